@@ -113,6 +113,8 @@ void prepare_ring(int nref, bool profile_items) {
   r.dense.assign(static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.dstride), 0.0f);
   r.lo.assign(static_cast<size_t>(nslot) + 1, 1);
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
+  r.span_lo = std::numeric_limits<int>::max();
+  r.span_hi = 0;
 }
 
 void clear_slot(int slot, int nref) {
@@ -283,6 +285,27 @@ void build_families(int n) {
       f32.assign(fam.begin(), fam.end());
       f32.resize(fam.size() + 8, 0);
     }
+  }
+  const std::vector<std::int32_t>* list = nullptr;
+  bool one = true;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    for (int asym = 0; asym <= 1; ++asym) {
+      const std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
+      if (list == nullptr) list = &f32;
+      one = one && f32 == *list;
+    }
+  }
+  st.p7_list = nullptr;
+  st.p7_low8 = true;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    for (int asym = 0; asym <= 1; ++asym)
+      for (const std::uint8_t f : st.family[static_cast<size_t>(2 * ph + asym)]) st.p7_low8 = st.p7_low8 && f < 8;
+  }
+  if (list != nullptr && one) {
+    st.p7_list = list->data();
+    family_halves(st.p7_list, nref, st.p7_half);
   }
 }
 
@@ -690,6 +713,10 @@ void detail::store_slot(int s, int nref) {
   for (int j = 1; j <= nref; ++j) row[j] = tp::DERIV(j);
   r.lo[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[0] : 1;
   r.hi[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[w.cnt - 1] : 0;
+  if (w.cnt > 0) {
+    r.span_lo = std::min(r.span_lo, w.idx[0]);
+    r.span_hi = std::max(r.span_hi, w.idx[w.cnt - 1]);
+  }
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -736,6 +763,17 @@ __attribute__((target("avx2"))) bool detail::chain_dense_avx2(const float* fac, 
 
 namespace {
 
+// The family lists of the reflections of a run: each its own, or one for
+// them all.
+struct each_list {
+  const std::int32_t* const* f;
+  const std::int32_t* operator[](int q) const { return f[q]; }
+};
+struct one_list {
+  const std::int32_t* f;
+  const std::int32_t* operator[](int) const { return f; }
+};
+
 // The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
 // every reflection of the run reaches; the last may reach past nref), the
 // sums held in registers from the first reflection to the last. A block
@@ -743,8 +781,8 @@ namespace {
 // and yk finite each product is a zero, and adding a zero leaves the sum as
 // it is (the sums are never -0), so every sum gets the products of its
 // parameter in the order of the reflections, as the sweeps one by one give.
-template <int NB>
-__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, const std::int32_t* const* fam,
+template <int NB, class Lists>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, Lists fam,
                                                                const float* const* v, const float* yk, int count,
                                                                float* D, int nref, int j0) {
   const __m256i seven = _mm256_set1_epi32(7);
@@ -773,52 +811,78 @@ __attribute__((target("avx2"))) inline void chain_dense_blocks(const float* cons
   for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
-                                                             const float* const* v, const int* lo, const int* hi,
-                                                             const float* yk, int count, float* D, int nref) {
-  if (count > 0) {
-    // The blocks the run reaches, when there are at most four of them (a
-    // slot without entries has lo = 1, hi = 0: it reaches none, and at most
-    // widens the blocks by the first, where its vector is zero).
-    // ((x - 1) >> 3 does not decrease with x: the least and greatest of the
-    // blocks are those of the least lo and greatest hi.)
-    int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
-    int q = 0;
-    if (count >= 8) {
-      __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
-              vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
-      for (q = 8; q + 8 <= count; q += 8) {
-        vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
-        vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
-      }
-      alignas(32) int l8[8], h8[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
-      for (int l = 0; l < 8; ++l) {
-        lo_min = std::min(lo_min, l8[l]);
-        hi_max = std::max(hi_max, h8[l]);
-      }
-    }
-    for (; q < count; ++q) {
-      lo_min = std::min(lo_min, lo[q]);
-      hi_max = std::max(hi_max, hi[q]);
-    }
-    int b0 = (lo_min - 1) >> 3, b1 = std::max(-1, (hi_max - 1) >> 3);
-    b1 = std::min(b1, (nref - 1) >> 3);
-    const int j0 = 1 + 8 * b0;
-    if (b0 >= 0 && b1 < 0) return;
-    if (b0 >= 0 && b1 >= b0) {
-      switch (b1 - b0) {
-        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
-        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
-        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
-        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
-        default: break;
-      }
+// chain_dense_blocks for a run whose reflections have the one family list
+// fam, each block of which picks its factors from one half of the sixteen
+// (half[b]: 0 for families 0..7, 8 for 8..15): the blocks' families loaded
+// once and each factor picked from its half by one permutation (the low
+// three bits of a family are its place in the half). The same products and
+// sums.
+template <int NB>
+__attribute__((target("avx2"))) inline void chain_half_blocks(const float* const* fac, const std::int32_t* fam,
+                                                              const float* const* v, const float* yk, int count,
+                                                              float* D, int nref, int j0, const int* half) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i in[NB], id[NB];
+  __m256 acc[NB];
+  int hb[NB];
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) {
+    in[b] = _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - (j0 + 8 * b) + 1), lane);
+    acc[b] = _mm256_maskload_ps(D + j0 + 8 * b, in[b]);
+    id[b] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j0 + 8 * b));
+    hb[b] = half[b];
+  }
+  for (int q = 0; q < count; ++q) {
+    const float* fq = fac[q];
+    const __m256 vyk = _mm256_set1_ps(yk[q]);
+    const float* vq = v[q] + j0;
+#pragma GCC unroll 4
+    for (int b = 0; b < NB; ++b) {
+      const __m256 pick = _mm256_permutevar8x32_ps(_mm256_loadu_ps(fq + hb[b]), id[b]);
+      acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
     }
   }
+#pragma GCC unroll 4
+  for (int b = 0; b < NB; ++b) _mm256_maskstore_ps(D + j0 + 8 * b, in[b], acc[b]);
+}
+
+// The blocks of eight a run reaches, b0..b1 (a slot without entries has
+// lo = 1, hi = 0: it reaches none, and at most widens the blocks by the
+// first, where its vector is zero); b1 < b0 when there is nothing to add.
+// ((x - 1) >> 3 does not decrease with x: the least and greatest of the
+// blocks are those of the least lo and greatest hi.)
+__attribute__((target("avx2"))) inline void run_blocks(const int* lo, const int* hi, int count, int nref, int& b0,
+                                                       int& b1) {
+  int lo_min = std::numeric_limits<int>::max(), hi_max = 0;
+  int q = 0;
+  if (count >= 8) {
+    __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+            vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+    for (q = 8; q + 8 <= count; q += 8) {
+      vlo = _mm256_min_epi32(vlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + q)));
+      vhi = _mm256_max_epi32(vhi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + q)));
+    }
+    alignas(32) int l8[8], h8[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l8), vlo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h8), vhi);
+    for (int l = 0; l < 8; ++l) {
+      lo_min = std::min(lo_min, l8[l]);
+      hi_max = std::max(hi_max, h8[l]);
+    }
+  }
+  for (; q < count; ++q) {
+    lo_min = std::min(lo_min, lo[q]);
+    hi_max = std::max(hi_max, hi[q]);
+  }
+  b0 = (lo_min - 1) >> 3;
+  b1 = std::min(std::max(-1, (hi_max - 1) >> 3), (nref - 1) >> 3);
+}
+
+// The sweeps of a run one reflection after the other, block by block.
+template <class Lists>
+__attribute__((target("avx2"))) void chain_dense_each(const float* const* fac, Lists fam, const float* const* v,
+                                                      const int* lo, const int* hi, const float* yk, int count,
+                                                      float* D, int nref) {
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < count; ++q) {
@@ -849,6 +913,86 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
   }
 }
 
+template <class Lists>
+__attribute__((target("avx2"))) void chain_dense_lists(const float* const* fac, Lists fam, const float* const* v,
+                                                       const int* lo, const int* hi, const float* yk, int count,
+                                                       float* D, int nref) {
+  if (count > 0) {
+    // The blocks the run reaches, when there are at most four of them.
+    int b0 = 0, b1 = 0;
+    run_blocks(lo, hi, count, nref, b0, b1);
+    const int j0 = 1 + 8 * b0;
+    if (b0 >= 0 && b1 < 0) return;
+    if (b0 >= 0 && b1 >= b0) {
+      switch (b1 - b0) {
+        case 0: return chain_dense_blocks<1>(fac, fam, v, yk, count, D, nref, j0);
+        case 1: return chain_dense_blocks<2>(fac, fam, v, yk, count, D, nref, j0);
+        case 2: return chain_dense_blocks<3>(fac, fam, v, yk, count, D, nref, j0);
+        case 3: return chain_dense_blocks<4>(fac, fam, v, yk, count, D, nref, j0);
+        default: break;
+      }
+    }
+  }
+  chain_dense_each(fac, fam, v, lo, hi, yk, count, D, nref);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void detail::chain_dense_run(const float* const* fac, const std::int32_t* const* fam,
+                                                             const float* const* v, const int* lo, const int* hi,
+                                                             const float* yk, int count, float* D, int nref) {
+  chain_dense_lists(fac, each_list{fam}, v, lo, hi, yk, count, D, nref);
+}
+
+__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
+                                                              const int* half, const float* const* v, int lo, int hi,
+                                                              const float* yk, int count, float* D, int nref) {
+  hi = std::min(hi, nref);
+  if (count <= 0 || lo < 1 || hi < lo) return;
+  // Four blocks at a time from the first the span reaches: every sum gets
+  // the products of its parameter in the order of the reflections.
+  const int b1 = (hi - 1) >> 3;
+  for (int b0 = (lo - 1) >> 3; b0 <= b1; b0 += 4) {
+    const int nb = std::min(4, b1 - b0 + 1);
+    const int* hb = half + b0;
+    // (-1 where a block has both halves)
+    const int sides = nb == 4 ? hb[0] | hb[1] | hb[2] | hb[3]
+                      : nb == 3 ? hb[0] | hb[1] | hb[2]
+                      : nb == 2 ? hb[0] | hb[1]
+                                : hb[0];
+    const int j0 = 1 + 8 * b0;
+    if (sides >= 0) {
+      switch (nb) {
+        case 1: chain_half_blocks<1>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+      }
+    } else {
+      switch (nb) {
+        case 1: chain_dense_blocks<1>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        case 2: chain_dense_blocks<2>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        case 3: chain_dense_blocks<3>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+        default: chain_dense_blocks<4>(fac, one_list{fam}, v, yk, count, D, nref, j0); break;
+      }
+    }
+  }
+}
+
+void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
+  half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, 0);
+  for (int j = 1; j <= nref; ++j) {
+    int& h = half[static_cast<size_t>(j - 1) / 8];
+    const int first = 1 + (j - 1) / 8 * 8;
+    const int side = fam[j] >= 8 ? 8 : 0;
+    if (j == first) {
+      h = side;
+    } else if (h != side) {
+      h = -1;
+    }
+  }
+}
+
 #else
 const bool detail::dense_chain_cpu = false;
 bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, float*, int, int, int, float) {
@@ -856,6 +1000,11 @@ bool detail::chain_dense_avx2(const float*, const std::int32_t*, const float*, f
 }
 void detail::chain_dense_run(const float* const*, const std::int32_t* const*, const float* const*, const int*,
                              const int*, const float*, int, float*, int) {}
+void detail::chain_dense_list(const float* const*, const std::int32_t*, const int*, const float* const*, int, int,
+                              const float*, int, float*, int) {}
+void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
+  half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
+}
 #endif
 
 // ---------------------------------------------------------------- derivatives of profiles 7, 12 and 4
@@ -1127,7 +1276,9 @@ struct pr7_inputs {
 // what the flush of a symmetric profile-7 reflection takes from its record
 // (its position, width and mixing; pr7_inputs' widths, width derivatives of the mixing, strain
 // mixing, strain root and tan theta; the intensity factor, scale and
-// CORR * FF of its value), one array a quantity, so that pending
+// CORR * FF of its value; the cell share of its slot, lp_cell_share, which
+// its reflection routine set before the record was made and no other
+// reflection's sets while it is pending), one array a quantity, so that pending
 // reflections that are consecutive reflections take them a block at a time.
 // Written when the record is filled; kPendingMax entries of room past the
 // last reflection.
@@ -1138,7 +1289,7 @@ struct pr7_inputs {
 // for its chain: its ring slot, its families and whether it goes with the
 // dense sweeps (cw_refl_record::s, fam32, dense_run).
 struct sym7_columns {
-  std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff;
+  std::vector<float> T, H, eta, HG, HL, dhdhg, dhdhl, detahg, detahl, xi, hss, tn, lp, scale, corr_ff, lps;
   std::vector<unsigned> tag;
   std::vector<int> ph, slot;
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
@@ -1148,7 +1299,7 @@ struct sym7_columns {
   void fit(size_t nrefl) {
     if (tag.size() < nrefl + kPendingMax) {
       for (std::vector<float>* v :
-           {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff})
+           {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff, &lps})
         v->resize(nrefl + kPendingMax);
       tag.resize(nrefl + kPendingMax);
       ph.resize(nrefl + kPendingMax);
@@ -1174,6 +1325,7 @@ struct sym7_columns {
     lp[k] = r.lp;
     scale[k] = r.scale;
     corr_ff[k] = r.corr_ff;
+    lps[k] = detail::lp_cell_share(r.s);
     ph[k] = r.ph;
     slot[k] = r.s;
     fam32[k] = r.fam32;
@@ -1199,18 +1351,6 @@ struct pr7_pointers {
   const float *R, *dg, *de, *dt, *HG, *dhdhg, *detahg, *HL, *dhdhl, *detahl, *hss, *xi, *tn, *lps, *fa, *fb, *A, *yk,
       *ds, *dd;
 };
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The cell shares 0.5 * lp_dT[sl[q]] (detail::lp_cell_share) of q < n
-// eight at a time; returns how many.
-__attribute__((target("avx2"))) int run_cell_shares(const int* sl, const float* lp_dT, int n, float* lps) {
-  int q = 0;
-  for (; q + 8 <= n; q += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + q));
-    _mm256_storeu_ps(lps + q, _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_i32gather_ps(lp_dT, s, 4)));
-  }
-  return q;
-}
-#endif
 alignas(16) constexpr float kZeros[kPendingMax] = {};
 alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -1442,14 +1582,17 @@ struct cw_general_sum {
       const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
           _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
                         _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      // (the first reflections of the point: the phase of the first)
+      const int run_ph = last7 != nullptr ? last_ph : c.ph[kk];
       const unsigned same_ph =
           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(last_ph))))) &
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(run_ph))))) &
           lanes;
-      if (same_ph == lanes && last7 != nullptr) {
-        // One phase, the last one's: the run's last record is the last to
-        // set the state; those within their windows join the pending ones
-        // in order.
+      if (same_ph == lanes) {
+        // One phase, the last one's (or that of the first reflections): the
+        // run's last record is the last to set the state; those within their
+        // windows join the pending ones in order.
+        last_ph = run_ph;
         unsigned pushed = lanes & ~out & in;
         for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
           const int l = std::countr_zero(m);
@@ -1570,20 +1713,12 @@ struct cw_general_sum {
   }
   // The inputs of the reflections push_sym7 and push_ax7 queued: where they are all the
   // pending ones and consecutive reflections (the walk takes them in
-  // increasing order) read from the columns in place, from sym7_k0 on (the
-  // cell shares taken now), else taken one by one.
+  // increasing order) read from the columns in place, from sym7_k0 on,
+  // else taken one by one.
   void take_sym7_inputs() {
     if (npend == 0 && run_n > 0) {
       // The run alone: it flushes as the pending ones (flush_pending_as).
-      const sym7_columns& c = sym7_cols;
       sym7_k0 = run_k0;
-      const float* lp_dT = detail::store.lp_dT.data();
-      const int* sl = c.slot.data() + run_k0;
-      int q = 0;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      if (detail::dense_chain_cpu) q = run_cell_shares(sl, lp_dT, run_n, pin.lps);
-#endif
-      for (; q < run_n; ++q) pin.lps[q] = 0.5f * lp_dT[sl[q]];
       return;
     }
     materialize_run();
@@ -1604,7 +1739,6 @@ struct cw_general_sum {
       return;
     }
     sym7_k0 = pend[0].rec - refl;
-    for (int q = 0; q < m; ++q) pin.lps[q] = detail::lp_cell_share(pend[q].rec->s);
   }
   // Profile-7 reflection rec (the session's record k) with the axial
   // divergence joins the pending ones: its profile and derivatives at the
@@ -1722,8 +1856,9 @@ struct cw_general_sum {
 namespace {
 
 // a[q..q+7], the lanes past n (tail: those before it) as pad.
+template <bool Padded>
 __attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, int n, __m256i tail, __m256 pad) {
-  if (q + 8 <= n) return _mm256_loadu_ps(a + q);
+  if (Padded || q + 8 <= n) return _mm256_loadu_ps(a + q);
   return _mm256_blendv_ps(pad, _mm256_maskload_ps(a + q, tail), _mm256_castsi256_ps(tail));
 }
 
@@ -1732,6 +1867,10 @@ __attribute__((target("avx"))) inline __m256 load_padded(const float* a, int q, 
 // of width 1 at the point, not stored). Up to 64 peaks at a time: their
 // Gaussians' arguments first (zero beyond the cut-off), then their
 // exponentials together, then the values.
+//
+// Padded: the inputs are read and the results written up to the multiple of
+// eight (the lanes past n are not used).
+template <bool Padded>
 __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, const float* eta, const float* H, int n,
                                                     float* P, float* dPdx0, float* dPdH, float* dPdeta) {
   namespace fd = crystlib::prof_finger::detail;
@@ -1749,8 +1888,8 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
     const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
     for (int e = 0; e < rows; ++e) {
       const int q = q0 + 8 * e;
-      const __m256 vH = load_padded(H, q, n, tail, one);
-      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 vH = load_padded<Padded>(H, q, n, tail, one);
+      const __m256 d = _mm256_sub_ps(vx, load_padded<Padded>(x0, q, n, tail, vx));
       const __m256 cut =
           _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(d, vabs), vH), _mm256_set1_ps(fd::kGaussCut), _CMP_GT_OS);
       const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
@@ -1762,8 +1901,8 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
     fd::exponential_rows(ex, skip, rows);
     for (int e = 0; e < rows; ++e) {
       const int q = q0 + 8 * e;
-      const __m256 vH = load_padded(H, q, n, tail, one), ve = load_padded(eta, q, n, tail, _mm256_setzero_ps());
-      const __m256 d = _mm256_sub_ps(vx, load_padded(x0, q, n, tail, vx));
+      const __m256 vH = load_padded<Padded>(H, q, n, tail, one), ve = load_padded<Padded>(eta, q, n, tail, _mm256_setzero_ps());
+      const __m256 d = _mm256_sub_ps(vx, load_padded<Padded>(x0, q, n, tail, vx));
       const __m256 cut = _mm256_load_ps(cuts[e]);
       const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
       const __m256 G = _mm256_andnot_ps(
@@ -1783,7 +1922,7 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
       const __m256 v0 = _mm256_add_ps(_mm256_mul_ps(ge, dGdx0), _mm256_mul_ps(ve, dLdx0));
       const __m256 vh = _mm256_add_ps(_mm256_mul_ps(ge, dGdH), _mm256_mul_ps(ve, dLdH));
       const __m256 vt = _mm256_sub_ps(L, G);
-      if (q + 8 <= n) {
+      if (Padded || q + 8 <= n) {
         _mm256_storeu_ps(P + q, vP);
         _mm256_storeu_ps(dPdx0 + q, v0);
         _mm256_storeu_ps(dPdH + q, vh);
@@ -1806,7 +1945,7 @@ void detail::pseudo_voigts(float x, const float* x0, const float* eta, const flo
   int q = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (avx_sums) {
-    pseudo_voigts_8(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
+    pseudo_voigts_8<false>(x, x0, eta, H, n, P, dPdx0, dPdH, dPdeta);
     return;
   }
 #endif
@@ -1930,7 +2069,9 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // pr7_factors_of eight reflections at a time with AVX, each lane the
 // operations of the four-lane loop in the same order (the inputs read to a
 // multiple of eight; lanes past n are not used).
-template <bool Axial, class Inputs>
+// Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
+// only the first eight factors of each reflection are stored.
+template <bool Axial, bool Low, class Inputs>
 __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint32_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
@@ -1975,7 +2116,7 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     bad |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
-    for (int c = 0; c < 16; c += 8) {
+    for (int c = 0; c < (Low ? 8 : 16); c += 8) {
       const __m256 t0 = _mm256_unpacklo_ps(f[c], f[c + 1]), t1 = _mm256_unpackhi_ps(f[c], f[c + 1]);
       const __m256 t2 = _mm256_unpacklo_ps(f[c + 2], f[c + 3]), t3 = _mm256_unpackhi_ps(f[c + 2], f[c + 3]);
       const __m256 t4 = _mm256_unpacklo_ps(f[c + 4], f[c + 5]), t5 = _mm256_unpackhi_ps(f[c + 4], f[c + 5]);
@@ -2008,6 +2149,8 @@ namespace {
 // how many): the rows of their factors in fac, their dense vectors and
 // spans; all cleared where one has no derivatives (R not above 1e-10) or does
 // not go with the dense sweeps (dr).
+// Spans: the spans too (chain_dense_run takes them, chain_dense_list not).
+template <bool Spans>
 __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
                                                      const float* fac, const float* dense, size_t dstride,
                                                      const int* rlo, const int* rhi, const float** fr,
@@ -2019,8 +2162,10 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
   int t = 0;
   for (; t + 8 <= m; t += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    if (Spans) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
+    }
     const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
                   s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
@@ -2038,6 +2183,12 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
 
 }  // namespace
 #endif
+
+namespace {
+// The chain factors of the reflections of a flush, 16 a reflection (zeros
+// until a flush writes them).
+alignas(32) float flush_factors[16 * kPendingMax] = {};
+}  // namespace
 
 void cw_general_sum::flush_pending(float& yB, bool deriv) {
   take_sym7_inputs();
@@ -2082,6 +2233,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     ip.xi = c.xi.data() + k0;
     ip.hss = c.hss.data() + k0;
     ip.tn = c.tn.data() + k0;
+    ip.lps = c.lps.data() + k0;
     ip.fa = ip.fb = kZeros;
     ip.A = kOnes;
     v_lp = c.lp.data() + k0;
@@ -2095,7 +2247,21 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // every pending reflection has the axial divergence, read where push
   // wrote them.
   float *v_om = om, *v_dt = in.dt, *v_dg = in.dg, *v_de = in.de;
-  if (!all_axial) detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+  if (!all_axial) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // The pending ones' values read and written to the multiple of eight
+    // (those past m in pend_T, pend_H and pend_eta given values first).
+    if (detail::avx_sums) {
+      if (v_T == pend_T)
+        for (int q = m; q < ((m + 7) & ~7); ++q) {
+          pend_T[q] = pend_H[q] = 1.0f;
+          pend_eta[q] = 0.0f;
+        }
+      pseudo_voigts_8<true>(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+    } else
+#endif
+      detail::pseudo_voigts(pr::twotheta, v_T, v_eta, v_H, m, om, in.dt, in.dg, in.de);
+  }
   if (all_axial) {
     v_om = ax_P;
     ip.dt = v_dt = ax_dt;
@@ -2141,22 +2307,40 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     in.yk[q] = yk;
     in.R[q] = omega * ip.A[q];
   }
-  for (int q = 0; q < m; ++q) yB += part[q];
+  // (in turn, four a step)
+  int qs = 0;
+  for (; qs + 4 <= m; qs += 4) {
+    yB += part[qs];
+    yB += part[qs + 1];
+    yB += part[qs + 2];
+    yB += part[qs + 3];
+  }
+  for (; qs < m; ++qs) yB += part[qs];
   if (!deriv) return;
   // The chain factors side by side: lanes past m, up to the eight-lane
   // kernels' multiple of eight, are given harmless values (they are not
   // used, but then no lane reads what no flush wrote).
+  // (those read from the columns, and the low-angle ones of a run, are
+  // not read from pin)
+  const bool from_pin = ip.HG == in.HG;
   for (int q = m; q < ((m + 7) & ~7); ++q) {
-    in.R[q] = in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
-    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
-    in.xi[q] = in.tn[q] = in.lps[q] = in.fa[q] = in.fb[q] = 0.0f;
+    in.R[q] = 1.0f;
+    in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = 0.0f;
+    if (from_pin) {
+      in.lps[q] = 0.0f;
+      in.HG[q] = in.HL[q] = in.hss[q] = in.A[q] = 1.0f;
+      in.dhdhg[q] = in.detahg[q] = in.dhdhl[q] = in.detahl[q] = 0.0f;
+      in.xi[q] = in.tn[q] = in.fa[q] = in.fb[q] = 0.0f;
+    }
     if constexpr (Axial) in.ds[q] = in.dd[q] = 0.0f;
   }
-  alignas(16) float fac[16 * kPending];
+  // (families 8..15 of the rows kept as an earlier flush left them where no
+  // chain reads them)
+  float* fac = flush_factors;
   std::uint32_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (detail::avx_sums)
-    bad = pr7_factors_8<Axial>(ip, m, fac);
+    bad = detail::store.p7_low8 ? pr7_factors_8<Axial, true>(ip, m, fac) : pr7_factors_8<Axial, false>(ip, m, fac);
   else
 #endif
     bad = pr7_factors_of<Axial>(ip, m, fac);
@@ -2183,6 +2367,8 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
     bool all = true;
     const std::int32_t* const* fams = fam;
+    // (the one family list's sweeps need no spans)
+    const bool spans = detail::store.p7_list == nullptr;
     if (in_run) {
       const sym7_columns& c = sym7_cols;
       const int* sl = c.slot.data() + k_run;
@@ -2191,15 +2377,20 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       int t = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (detail::dense_chain_cpu)
-        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
+        t = spans ? run_sweep_inputs<true>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec,
+                                           lo, hi, all)
+                  : run_sweep_inputs<false>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr,
+                                            vec, lo, hi, all);
 #endif
       for (; t < m; ++t) {
         const size_t s = static_cast<size_t>(sl[t]);
         all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
         fr[t] = fac + 16 * t;
         vec[t] = dense + s * dstride;
-        lo[t] = rg.lo[s];
-        hi[t] = rg.hi[s];
+        if (spans) {
+          lo[t] = rg.lo[s];
+          hi[t] = rg.hi[s];
+        }
       }
     } else {
       for (int t = 0; t < m; ++t) {
@@ -2214,7 +2405,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       }
     }
     if (all) {
-      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
+      const detail::cycle_store& st = detail::store;
+      if (st.p7_list != nullptr) {
+        detail::chain_dense_list(fr, st.p7_list, st.p7_half.data(), vec, rg.span_lo, rg.span_hi, in.yk, m, D,
+                                 rg.nref);
+      } else {
+        detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
+      }
       return;
     }
   }

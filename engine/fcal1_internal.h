@@ -150,6 +150,14 @@ struct cycle_store {
   // as 32-bit integers for the dense chain.
   std::vector<std::vector<std::uint8_t>> family;
   std::vector<std::vector<std::int32_t>> family32;
+  // Where the profile-7 phases contributing to the pattern have one family
+  // list between them, for either asymmetry switch: that list (as family32)
+  // and its halves (family_halves); else null.
+  const std::int32_t* p7_list = nullptr;
+  std::vector<int> p7_half;
+  // Every family of those phases' lists is below 8: no chain of their
+  // reflections reads the factors of families 8..15.
+  bool p7_low8 = false;
 };
 
 inline cycle_store store;
@@ -186,6 +194,10 @@ struct ring_type {
   int dstride = 0;
   crystlib::detail::fbuffer<float> dense;
   std::vector<int> lo, hi;
+  // The least first and greatest last parameter of the entries of every
+  // slot written since the ring was laid out: every vector is zero outside
+  // them.
+  int span_lo = std::numeric_limits<int>::max(), span_hi = 0;
 };
 inline ring_type ring;
 // Lays the ring out for the current number of refined parameters, with room
@@ -408,6 +420,18 @@ bool chain_dense_avx2(const float* fac, const std::int32_t* fam, const float* v,
 // that reaches past nref is added lane by lane up to nref.
 void chain_dense_run(const float* const* fac, const std::int32_t* const* fam, const float* const* v, const int* lo,
                      const int* hi, const float* yk, int count, float* D, int nref);
+// chain_dense_run for a run whose reflections all have the one family list
+// fam, with half (family_halves) the side of the sixteen factors each block
+// of eight of it picks from, over the blocks of eight from parameter 1 that
+// parameters lo..hi reach (every vector of the run zero outside them: the
+// ring's span_lo..span_hi, or lo = min lo[q], hi = max hi[q]): the same
+// sums.
+void chain_dense_list(const float* const* fac, const std::int32_t* fam, const int* half, const float* const* v,
+                      int lo, int hi, const float* yk, int count, float* D, int nref);
+// Per block of eight parameters of family list fam from parameter 1 (block
+// b: parameters 8b+1..8b+8, up to nref): 0 where the block's families are
+// all below 8, 8 where all are 8 or more, -1 where it has both.
+void family_halves(const std::int32_t* fam, int nref, std::vector<int>& half);
 // The processor has AVX2 (and the sweep is built).
 extern const bool dense_chain_cpu;
 inline void chain_by_kind(const float* fac, const std::int32_t* fam, int s, float yk) {

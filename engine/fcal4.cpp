@@ -196,7 +196,17 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* om
     B[q] = A[q] * NET[i0 + q] / YH[i0 + q];
   }
   double sc = Sc, so = So;
-  for (q = 0; q < nv; ++q) {
+  for (q = 0; q + 4 <= nv; q += 4) {
+    sc += A[q];
+    so += B[q];
+    sc += A[q + 1];
+    so += B[q + 1];
+    sc += A[q + 2];
+    so += B[q + 2];
+    sc += A[q + 3];
+    so += B[q + 3];
+  }
+  for (; q < nv; ++q) {
     sc += A[q];
     so += B[q];
   }

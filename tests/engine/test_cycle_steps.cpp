@@ -1310,6 +1310,94 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
   EXPECT_EQ(outside, 0);
 }
 
+// The sweeps of a run whose reflections share one family list (one phase)
+// add what the sweeps with a list for each reflection add, bit for bit, and
+// touch nothing outside 1..nref: lists whose blocks of eight take their
+// factors from the first eight, the last eight, one or the other block by
+// block, or both within a block; counts of parameters within one block to
+// more than four blocks; the run's span as the least and greatest of its
+// reflections' spans and as every parameter (the vectors are zero outside
+// their spans); runs of one reflection to more than a flush holds.
+TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
+  namespace dt = engine::fcal1::detail;
+  if (!dt::dense_chain_cpu) GTEST_SKIP() << "the sweeps need AVX2";
+  std::mt19937 gen(20261229);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  enum kind { low, high, alternate, mixed };
+  struct row {
+    const char* label;
+    kind k;
+  };
+  const row rows[] = {{"families 0..7", low},
+                      {"families 8..12", high},
+                      {"blocks of 0..7 and of 8..12 in turn", alternate},
+                      {"families 0..12 within a block", mixed}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    int differ = 0, touched = 0;
+    for (const int nref : {5, 21, 32, 45, 70}) {
+      tp::MAXS = nref;
+      dt::prepare_cycle_store(nref);
+      dt::prepare_ring(nref, false);
+      const dt::ring_type& rg = dt::ring;
+      std::vector<std::int32_t> fam(static_cast<size_t>(nref) + 9, 0);
+      for (int j = 1; j <= nref; ++j) {
+        const int b = (j - 1) / 8;
+        const bool up = r.k == high || (r.k == alternate && b % 2 == 1);
+        fam[static_cast<size_t>(j)] = static_cast<std::int32_t>(r.k == mixed ? gen() % 13 : up ? 8 + gen() % 5 : gen() % 8);
+      }
+      std::vector<int> half;
+      dt::family_halves(fam.data(), nref, half);
+      ASSERT_EQ(half.size(), static_cast<size_t>((nref + 7) / 8));
+      for (size_t b = 0; b < half.size() && r.k != mixed; ++b) {
+        EXPECT_EQ(half[b], r.k == high || (r.k == alternate && b % 2 == 1) ? 8 : 0);
+      }
+      for (const int count : {1, 3, 8, 13, 32, 35})
+        for (const bool whole_span : {false, true}) {
+          std::vector<std::vector<float>> fac(static_cast<size_t>(count), std::vector<float>(16, 0.0f));
+          std::vector<const float*> fr, vec;
+          std::vector<const std::int32_t*> fm;
+          std::vector<int> lo, hi;
+          std::vector<float> yk;
+          for (int q = 0; q < count; ++q) {
+            const int s = 1 + q;
+            const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
+            const int b = a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
+            for (int j = 1; j <= nref; ++j) {
+              const unsigned pick = gen() % 8;
+              tp::DERIV(j) = j < a || j > b ? 0.0f : pick == 0 ? 0.0f : pick == 1 ? -0.0f : val(gen);
+            }
+            dt::store_slot(s, nref);
+            for (int f = 0; f < 16; ++f) fac[static_cast<size_t>(q)][static_cast<size_t>(f)] = val(gen);
+            fr.push_back(fac[static_cast<size_t>(q)].data());
+            fm.push_back(fam.data());
+            vec.push_back(rg.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride));
+            lo.push_back(rg.lo[static_cast<size_t>(s)]);
+            hi.push_back(rg.hi[static_cast<size_t>(s)]);
+            yk.push_back(val(gen) * 1.0e3f);
+          }
+          int span_lo = whole_span ? 1 : *std::min_element(lo.begin(), lo.end());
+          int span_hi = whole_span ? nref : *std::max_element(hi.begin(), hi.end());
+          // The sums: eight -0 before parameter 1 and past nref.
+          std::vector<float> sums(static_cast<size_t>(nref) + 17, -0.0f), ref;
+          float* D = sums.data() + 8;
+          for (int j = 1; j <= nref; ++j) D[j] = gen() % 4 == 0 ? 0.0f : val(gen);
+          ref = sums;
+          dt::chain_dense_run(fr.data(), fm.data(), vec.data(), lo.data(), hi.data(), yk.data(), count,
+                              ref.data() + 8, nref);
+          dt::chain_dense_list(fr.data(), fam.data(), half.data(), vec.data(), span_lo, span_hi, yk.data(), count, D,
+                               nref);
+          for (int j = 1; j <= nref; ++j) differ += bits(D[j]) != bits(ref[static_cast<size_t>(j) + 8]);
+          for (int j = -7; j <= 0; ++j) touched += bits(D[j]) != bits(-0.0f);
+          for (int j = nref + 1; j <= nref + 8; ++j) touched += bits(D[j]) != bits(-0.0f);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(touched, 0);
+  }
+}
+
 // A run of sweeps in which some reflections have no entries (a slot whose
 // vector is all zero: first parameter 1, last 0) adds the products of the
 // others in their order and touches nothing outside 1..nref: the sums
@@ -1688,9 +1776,12 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     int contrib2;
     float wdt, rlim;
     bool come_round;  // the sessions' numbers come round after a session of another scale
+    bool xi_refined = false;  // the strain mixing refined: a family past the first eight
   };
   const row rows[] = {{"both phases", 1, 30.0f, 0.0f, false},
                       {"second phase not in the pattern", 0, 30.0f, 0.0f, false},
+                      {"second phase not in the pattern, strain mixing refined", 0, 30.0f, 0.0f, false, true},
+                      {"both phases, strain mixing refined", 1, 30.0f, 0.0f, false, true},
                       {"narrow window", 1, 4.0f, 0.0f, false},
                       {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f, false},
                       {"session numbers come round", 1, 30.0f, 0.0f, true}};
@@ -1742,6 +1833,14 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     tp::LPAR(2, 15, 1) = 8;
     tp::APAR(2, 15, 1) = 1.0f;
     tp::MAXS = 8;
+    if (r.xi_refined) {
+      // (with a strain, whose root the derivative by the mixing takes)
+      tp::ISMO(1) = 9;
+      tp::PAR(1, 18, 1) = 0.004f;
+      tp::PAR(1, 33, 1) = 0.3f;
+      ct::refine_phase(33, 9);
+      tp::MAXS = 9;
+    }
     ct::prepare_reflections();
     fc::assignk(1, tp::NPTS(1));
     auto walk = [&](bool session) {
