@@ -29,6 +29,7 @@
 #include "engine/fout_files.h"
 #include "engine/fwrite_out.h"
 #include "crystlib/otl_chem_scatt.h"
+#include "crystlib/otl_Profile_TOF.h"
 
 namespace engine::tessival_to_cif {
 
@@ -131,19 +132,59 @@ void equipment_lines(cif_lines& c) {
   c.line(";");
 }
 
-// Point i of pattern n lies in one of its excluded regions (limits included).
 // The d-spacing of a time of flight t0 counted from the pattern's zero
 // shifts: the root of Dtt1 d + Dtt2 d^2 = t0 (the form without cancellation),
-// t0 / Dtt1 when the quadratic term is absent. The epithermal-thermal
-// crossover profile keeps the linear form.
+// t0 / Dtt1 when the quadratic term is absent.
 float tof_d_spacing(float t0, int n) {
   const float dtt1 = tp::DTT1(n), dtt2 = tp::DTT2(n);
-  if (dtt2 == 0.0f || tp::NPROF(n) == 10) return t0 / dtt1;
+  if (dtt2 == 0.0f) return t0 / dtt1;
   const double disc = double(dtt1) * dtt1 + 4.0 * double(dtt2) * t0;
   if (!(disc >= 0.0)) return t0 / dtt1;
   return static_cast<float>(2.0 * t0 / (dtt1 + std::copysign(std::sqrt(disc), double(dtt1))));
 }
 
+// The d-spacing of a time of flight t under the epithermal-thermal crossover
+// calibration that places the reflections of pattern n:
+//   t = m (Zero + Dtt1 d) + (1 - m) (Zerot + Dtt1t d - Dtt2t / d),
+//   m = erfc(Wcross (Xcross - 1/d)) / 2.
+// The root lies between the roots of the two branches alone (both rise with
+// d) and is found there by bisection; where they do not bracket a change of
+// sign (calibrations that do not rise with d) the epithermal line is kept.
+float crossover_d_spacing(float t, int n) {
+  const double zero = tp::GLB(1, n), dtt1 = tp::DTT1(n);
+  const double zerot = tp::GLB(4, n), dtt1t = tp::DTT1t(n), dtt2t = tp::DTT2t(n);
+  const double xc = double(tp::xcross_i(n)) + tp::GLB(7, n), wc = double(tp::wcross_i(n)) + tp::GLB(8, n);
+  const double epi = (t - zero) / dtt1;
+  const double tt = t - zerot, disc = tt * tt + 4.0 * dtt1t * dtt2t;
+  if (!(dtt1 > 0.0 && dtt1t > 0.0 && disc >= 0.0)) return static_cast<float>(epi);
+  const double thermal = (tt + std::sqrt(disc)) / (2.0 * dtt1t);
+  auto excess = [&](double d) {
+    const double m = 0.5 * crystlib::tof_profiles::derfcc(wc * (xc - 1.0 / d));
+    return m * (zero + dtt1 * d) + (1.0 - m) * (zerot + dtt1t * d - dtt2t / d) - t;
+  };
+  // Widened a little: far from the crossover the root is one of the two
+  // ends up to rounding.
+  double lo = std::min(epi, thermal) * (1.0 - 1.0e-6), hi = std::max(epi, thermal) * (1.0 + 1.0e-6);
+  if (!(lo > 0.0)) return static_cast<float>(epi);
+  double flo = excess(lo);
+  const double fhi = excess(hi);
+  if (flo == 0.0) return static_cast<float>(lo);
+  if (fhi == 0.0) return static_cast<float>(hi);
+  if ((flo < 0.0) == (fhi < 0.0)) return static_cast<float>(epi);
+  for (int it = 0; it < 200 && hi - lo > 1.0e-12 * hi; ++it) {
+    const double mid = 0.5 * (lo + hi), fm = excess(mid);
+    if (fm == 0.0) return static_cast<float>(mid);
+    if ((fm < 0.0) == (flo < 0.0)) {
+      lo = mid;
+      flo = fm;
+    } else {
+      hi = mid;
+    }
+  }
+  return static_cast<float>(0.5 * (lo + hi));
+}
+
+// Point i of pattern n lies in one of its excluded regions (limits included).
 bool in_excluded_region(float t, int n) {
   for (int j = 1; j <= std::min(tp::NEXCRG(n), tp::IEXCL); ++j)
     if (t >= tp::ALOW(j, n) && t <= tp::AHIGH(j, n)) return true;
@@ -399,7 +440,9 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     std::string row = ff::write("(i6)", {i});
     size_t from = 20;
     if (uni == 0 || uni == 1) {
-      const float v = uni == 0 ? x - zero : tof_d_spacing(x - zero - tp::zero_i(n), n);
+      const float v = uni == 0                 ? x - zero
+                      : tp::NPROF(n) == 10 ? crossover_d_spacing(x, n)
+                                           : tof_d_spacing(x - zero - tp::zero_i(n), n);
       row += ff::write("(3x,f8.4)", {v});
     } else if (uni == 2) {
       row += ff::write("(3x,f15.4)", {(x - zero) * 1000.0f});

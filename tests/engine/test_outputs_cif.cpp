@@ -556,4 +556,37 @@ TEST_F(CifProfile, SameDataFileAddsABlockAndTimeOfFlightGivesD) {
   EXPECT_NEAR(2.0 * d + 0.1 * d * d, 9.0, (2.0 + 0.2 * d) * 5e-5 + 1e-6) << d;  // d to 4 decimals
 }
 
+// With the epithermal-thermal crossover calibration the d of every point is
+// the d the calibration places at its time of flight, in the epithermal and
+// thermal regimes and across the crossover, as the reflections' d are.
+TEST_F(CifProfile, CrossoverCalibrationGivesTheDOfEachPoint) {
+  tp::IXUNIT(1) = 1;
+  tp::NPROF(1) = 10;
+  tp::DTT1(1) = 2.0f;  // epithermal: 0.5 + 2 d
+  tp::DTT2(1) = 0.4f;  // not part of this calibration
+  tp::GLB(4, 1) = 0.2f;
+  tp::DTT1t(1) = 2.3f;  // thermal: 0.2 + 2.3 d - 0.6 / d
+  tp::DTT2t(1) = 0.6f;
+  const struct {
+    const char* regime;
+    float xcross, wcross;
+  } cases[] = {{"epithermal", -5.0f, 8.0f}, {"thermal", 5.0f, 8.0f}, {"crossover", 0.19f, 12.0f}};
+  for (const auto& c : cases) {
+    tp::xcross_i(1) = c.xcross;
+    tp::wcross_i(1) = c.wcross;
+    cif::forget_profile_files();
+    cif::write_cif_powder_profile("x.cif", 1);
+    const auto rows = loop_rows(rc::read_lines("x.cif"), "_pd_proc_point_id");
+    ASSERT_EQ(rows.size(), 10u) << c.regime;
+    for (int i = 1; i <= 10; ++i) {
+      const double d = std::stod(rows[static_cast<size_t>(i - 1)][1]);
+      const double m = 0.5 * std::erfc(c.wcross * (c.xcross - 1.0 / d));
+      const double t = m * (0.5 + 2.0 * d) + (1.0 - m) * (0.2 + 2.3 * d - 0.6 / d);
+      // d to four decimals: t within the slope of the calibration (at most
+      // about 2.4 + 12 * 0.3 / d^2 here) times half a unit of the last decimal.
+      EXPECT_NEAR(t, tp::TXV(i, 1), 6.0 * 5e-5 + 1e-6) << c.regime << " point " << i << " d " << d;
+    }
+  }
+}
+
 }  // namespace
