@@ -421,18 +421,29 @@ void trace_legend(int s, const tp::text_legend& l) {
 }
 
 // The file names of the plotted patterns, each in its colour; none above 17.
+// A name that starts inside the plot frame is clipped to the frame, so that
+// a long name (a file in a deep folder) ends at the frame's edge instead of
+// running over it and off the window; its start always shows.
 void trace_file_names(int s) {
   if (!tp::write_file_names || !tp::legend_filename.write) return;
   int k = 0;
+  bool clipped = false;
   for (int n = 1; n <= last_slot() && k < 17; ++n) {
     if (!plotted(n)) continue;
     const std::string name = n <= tp::Npat ? tp::data_file(n).name : tp::sup_comment;
     const double dy = 0.025 * k++;
     const double a = tp::legend_filename.rotation * 3.14159265358979 / 180;
-    realwin::write_text(s, name, tp::legend_filename.position_X + dy * std::sin(a),
-                        tp::legend_filename.position_Y + dy * std::cos(a), pattern_record(n).color,
-                        tp::legend_filename.font, tp::legend_filename.rotation);
+    const double x = tp::legend_filename.position_X + dy * std::sin(a);
+    const double y = tp::legend_filename.position_Y + dy * std::cos(a);
+    const bool inside = x >= frame_left && x < frame_right && y >= frame_top && y <= frame_bottom;
+    if (inside != clipped) {
+      realwin::set_clip(s, inside, frame_left, frame_top, frame_right, frame_bottom);
+      clipped = inside;
+    }
+    realwin::write_text(s, name, x, y, pattern_record(n).color, tp::legend_filename.font,
+                        tp::legend_filename.rotation);
   }
+  if (clipped) realwin::set_clip(s, false);
 }
 
 // The reflexion list of a profile file. When it is the store's slot 4 the

@@ -163,13 +163,11 @@ void mouse_move(int x, int y) {
 
 std::string scene_name(const std::vector<std::string>& args) {
   std::string name;
+  // The name is taken whole: a scene in a deep folder is not cut to
+  // another (or no) file.
   for (std::size_t i = 0; i < args.size(); ++i) name += (i ? " " : "") + args[i];
-  if (name.size() > 256) name.resize(256);
   if (blank(name)) return {};
-  if (crystlib::string_utilities::u_case(name).find(".TVS") == std::string::npos) {
-    name = crystlib::rtrim(name) + ".tvs";
-    if (name.size() > 256) name.resize(256);
-  }
+  if (crystlib::string_utilities::u_case(name).find(".TVS") == std::string::npos) name = crystlib::rtrim(name) + ".tvs";
   return name;
 }
 

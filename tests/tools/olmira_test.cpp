@@ -769,6 +769,36 @@ TEST(Olmira, FileNamesWithBlanks) {
   EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
 }
 
+// Files in a deep folder (names far over 256 characters): the control file,
+// the input file and the output code are taken whole, from the control file
+// and from the dialogue alike.
+TEST(Olmira, FileNamesInADeepFolderAreTakenWhole) {
+  rc::scratch_dir dir("olmira_deep");
+  std::string deep = (dir.path() / "runs").string();
+  while (deep.size() < 300) deep += "/a_rather_long_folder_name";
+  const std::string data = deep + "/data set.dat", engine = deep + "/data.int", out = deep + "/my out";
+  rc::write_file(data, "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
+  rc::write_file(engine, "t\n(3i4,2f14.2,i5,4f8.2)\n 0.71073  0  0\n"
+                         "   0   1   0        100.00          5.00    1   10.00    0.00    0.00    0.00\n"
+                         "   1   0   0         50.00          2.00    1   11.00    0.00    0.00    0.00\n"
+                         "   0  -1   0         20.00          1.00    1   10.00    0.00    0.00    0.00\n");
+  control(deep + "/job", data, out, {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  const struct {
+    const char* how;
+    std::string code, keyboard, input;
+  } rows[] = {
+      {"control file", deep + "/job", "", data},
+      {"dialogue", "", engine + "\n" + out + "\nn\nn\n3\nP 2\nn\n", engine},
+  };
+  for (const auto& r : rows) {
+    for (const char* e : {".out", ".int", ".rej"}) fs::remove(out + e);
+    std::string console;
+    ASSERT_EQ(run_olmira(r.code, &console, r.keyboard), 0) << r.how << "\n" << console;
+    EXPECT_NE(rc::read_file(out + ".out").find(" Input   file: " + r.input), std::string::npos) << r.how;
+    EXPECT_GE(rc::read_lines(out + ".int").size(), 4u) << r.how;
+  }
+}
+
 // A control-file matrix: two-theta of the transformed indices at reading,
 // the stored indices transformed once, after the sort.
 TEST(Olmira, ControlFileTransformationActsOnce) {

@@ -101,6 +101,44 @@ TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
   EXPECT_EQ(lines_of(slurp("pnma.ocf")), settings);
 }
 
+// A reflection file in a deep folder (its code far over 256 characters) is
+// found by its whole code in each way to start, and the settings file written
+// beside it names it whole, so that it gives the same run back.
+TEST_F(Pindrel, CodesInADeepFolderAreTakenWhole) {
+  std::string deep = (dir_ / "hkl").string();
+  while (deep.size() < 300) deep += "/a_rather_long_folder_name";
+  fs::create_directories(deep);
+  fs::copy_file(data("pnma.hkl"), deep + "/pnma.hkl");
+  const std::string code = deep + "/pnma";
+  std::string keys = pnma_keys;
+  keys.replace(0, keys.find('\n'), "FILE " + code);
+  std::ofstream(deep + "/k.ocf") << keys;
+  struct row {
+    const char* how;
+    std::vector<std::string> args;
+    std::string answers;
+  };
+  const row rows[] = {
+      {"keyword file", {"-f", deep + "/k"}, ""},
+      {"settings file", {"-f", code}, ""},
+      {"arguments", {code, "o", "y", "80", "1.5", "3"}, "Y\n1.5406\n5.47 7.61 5.38\n"},
+      {"dialogue", {}, "'" + code + "'\no\n\n80\n1.5\n3\nY\n1.5406\n5.47 7.61 5.38\n"},
+  };
+  for (const row& r : rows) {
+    // The settings-file row reads the one the keyword-file row wrote; a
+    // settings file that stands is kept and the new settings go beside it.
+    fs::remove(code + ".spg");
+    fs::remove(code + "_new.ocf");
+    if (r.args.size() != 2 || r.args[1] != code) fs::remove(code + ".ocf");
+    ASSERT_EQ(run(r.args, r.answers), 0) << r.how << "\n" << screen;
+    EXPECT_EQ(merit_rows(slurp(code + ".spg")).size(), 13u) << r.how;
+    const std::string written = fs::exists(code + "_new.ocf") ? code + "_new.ocf" : code + ".ocf";
+    const std::vector<std::string> settings = lines_of(slurp(written));
+    ASSERT_FALSE(settings.empty()) << r.how;
+    EXPECT_EQ(settings[0], "FILE " + code) << r.how;
+  }
+}
+
 // One setting row of the library's table with cctbx's absences of the
 // reflections of the file.
 struct setting {

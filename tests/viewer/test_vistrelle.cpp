@@ -105,9 +105,26 @@ TEST_F(Vistrelle, SceneNameFromTheCommandLine) {
     std::vector<std::string> args;
     std::string name;
   } rows[] = {{{"abc"}, "abc.tvs"},         {{"abc.TVS"}, "abc.TVS"}, {{"abc.tvs"}, "abc.tvs"},
-              {{"a.tvs.old"}, "a.tvs.old"}, {{"my", "scene"}, "my scene.tvs"}, {{}, ""}, {{"  "}, ""}};
+              {{"a.tvs.old"}, "a.tvs.old"}, {{"my", "scene"}, "my scene.tvs"}, {{}, ""}, {{"  "}, ""},
+              {{std::string(300, 'x')}, std::string(300, 'x') + ".tvs"},
+              {{std::string(254, 'y') + ".tvs"}, std::string(254, 'y') + ".tvs"}};
   for (const auto& r : rows) EXPECT_EQ(vs::scene_name(r.args), r.name);
-  EXPECT_EQ(vs::scene_name({std::string(300, 'x')}).size(), 256u);
+}
+
+// A scene in a deep folder (a path far over 256 characters) is read from its
+// whole path, given with or without its extension.
+TEST_F(Vistrelle, SceneInADeepFolderIsReadByItsWholePath) {
+  std::string deep = (dir_->path() / "scenes").string();
+  while (deep.size() < 300) deep += "/a_rather_long_folder_name";
+  const std::string whole = deep + "/sc.tvs";
+  rc::write_file(whole, scene_text);
+  for (const std::string& arg : {whole, deep + "/sc"}) {
+    run({arg}, {"quit"});
+    EXPECT_EQ(vs::S.scene_file, whole);
+    EXPECT_EQ(at::atom_list.size(), 2u) << arg;
+    EXPECT_FALSE(logged("message_box")) << arg;
+    vs::leave();
+  }
 }
 
 TEST_F(Vistrelle, StartUpWithASceneFileGoldenLog) {

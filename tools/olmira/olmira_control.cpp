@@ -243,10 +243,12 @@ void read_control(const std::vector<std::string>& args) {
     read_keywords();
     crystlib::units::close_unit(lun_control);
   } else {
+    // The names are taken whole: a file in a deep folder is not cut to
+    // another (or no) file.
     screen(" => Give the name of the input file: ");
-    infile = trim(ladjust(answer())).substr(0, 256);
+    infile = trim(ladjust(answer()));
     screen(" => Give the code of the output file (xx for xx.out,xx.int): ");
-    outcode = trim(ladjust(answer())).substr(0, 256);
+    outcode = trim(ladjust(answer()));
     screen(" => Is there a propagation vector?:");
     const std::string a = ladjust(answer());
     if (!a.empty() && (a[0] == 'y' || a[0] == 'Y')) {

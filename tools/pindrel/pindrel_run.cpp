@@ -1,6 +1,7 @@
 // The space-group candidate search: its settings from a keyword file, the
 // arguments or a dialogue, the reflection file, the settings file written at
 // the end, and the run as a whole.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -102,8 +103,10 @@ bool read_keyword_file(const std::string& code) {
     const std::string value = line.substr(4);
     const std::string what = "the value of " + key + " in " + keyfile;
     if (key == "FILE") {
-      // The code may start right after the keyword or after blanks.
-      filehkl = crystlib::cut(trim(value), 256);
+      // The code may start right after the keyword or after blanks. It is
+      // taken from the whole line, not its first 80 columns: a code in a
+      // deep folder names its own file, not a cut one.
+      filehkl = trim(raw.substr(std::min<std::size_t>(raw.size(), 4)));
     } else if (key == "SYST" || key == "CENT") {
       const std::string v = trim(value);
       (key == "SYST" ? csystem : cent) = first_char(v);
@@ -141,11 +144,16 @@ bool read_keyword_file(const std::string& code) {
 }  // namespace
 
 bool settings_from_command(const std::vector<std::string>& all) {
+  // The settings are cut to 20 characters; the file codes (the keyword
+  // file's after -f, the reflection file's first) are taken whole.
   std::vector<std::string> args;
   for (std::size_t i = 0; i < all.size() && i < 6; ++i) args.push_back(rtrim(crystlib::pad(all[i], 20)));
+  const bool keyword_mode = !args.empty() && args[0].compare(0, 2, "-f") == 0;
+  const std::size_t code_arg = keyword_mode ? 1 : 0;
+  if (code_arg < args.size()) args[code_arg] = rtrim(all[code_arg]);
   auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
 
-  if (!args.empty() && args[0].compare(0, 2, "-f") == 0) {
+  if (keyword_mode) {
     if (trim(arg(1)).empty()) {
       say(" => Error in the arguments, the name of the OCF file is empty!");
       return false;
@@ -174,7 +182,7 @@ bool settings_from_command(const std::vector<std::string>& all) {
     std::string code;
     const std::string a = answer_line();
     if (!ff::read(a, "*", {code})) code.clear();
-    filehkl = crystlib::cut(code, 256);
+    filehkl = code;
   }
   say_free({" => Please enter the crystallographic system (M,O,T,R,H,C): "});
   csystem = first_char(answer_line());
