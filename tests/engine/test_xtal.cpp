@@ -22,6 +22,7 @@
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_intint.h"
 #include "engine/fxtal.h"
+#include "engine/zv_init.h"
 #include "test_strfac_support.h"
 
 namespace {
@@ -124,6 +125,9 @@ constexpr int kReflDim = 20000;
 // plain data (twin 0) or the twinned observations (twin 1: a member row of
 // domain 1 for h k l, then the closing row of domain 2 for h k -l).
 void load_xtal(const xtal_fixture& x, bool twinned) {
+  // The model's defaults first, as a run starts from them: an earlier test's
+  // control file may have left settings that the phase here does not set.
+  engine::tessival_init::init_val();
   strfac_test::load_phase(x.block);
   tp::IRF(1, 1) = 4;
   tp::IPOW(1) = 0;
