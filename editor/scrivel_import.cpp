@@ -1,6 +1,8 @@
 #include "editor/scrivel_import.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -112,6 +114,26 @@ int numbers(const std::string& text, std::vector<float>& v, bool& extra) {
   return n;
 }
 
+// Cell lengths finite and positive, angles between 0 and 180 degrees (v:
+// the lengths, then the angles).
+template <class V>
+bool usable_cell(const V& v) {
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(std::isfinite(v[k]) && v[k] > 0.0f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f)) return false;
+  return true;
+}
+
+// The numbers of an atom line (coordinates, then B and occupancy when
+// given) within what a control file holds for them: the engine's reader
+// refuses a coordinate beyond a thousand, and every value must be finite.
+bool usable_atom(const std::vector<float>& v, int nv) {
+  for (int k = 0; k < std::min(nv, 5); ++k) {
+    const float limit = k < 3 ? 1.0e3f : 1.0e6f;
+    if (!(std::abs(v[static_cast<std::size_t>(k)]) <= limit)) return false;
+  }
+  return true;
+}
+
 void set_atom(int n, const std::string& label, const std::string& species, const crystlib::vec3f& x, float b,
               float occ) {
   tp::ATEXT(n) = crystlib::cut(label, 4);
@@ -191,12 +213,24 @@ bool read_asciifile(const std::string& file) {
   tp::TITLE = find_keyword(lines, 1, "title", value) ? crystlib::cut("COMM " + value, tp::len_TITLE) : "COMM";
   std::vector<float> v;
   bool extra = false;
-  if (!find_keyword(lines, 1, "cell", value) || numbers(value, v, extra) != 6) {
+  if (!find_keyword(lines, 1, "cell", value) || numbers(value, v, extra) != 6 || !usable_cell(v)) {
     error_message("Cannot read Cell parameters!");
     return false;
   }
   for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = v[static_cast<size_t>(k - 1)];
   tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(value, tp::len_SYMB) : "";
+  const std::string symbol = crystlib::trim(tp::SYMB(1));
+  if (!symbol.empty()) {
+    cs::group_symmetry_type group;
+    cs::init_err_symm();
+    cs::set_spacegroup(symbol, group);
+    const std::string why = crystlib::trim(cs::Err_Mess_Symm);
+    const bool built = !cs::Err_Symm && group.Multip > 0;
+    cs::init_err_symm();
+    if (!built)
+      info_message("No space group can be built from the symbol " + symbol + " of " + file + " (" + why +
+                   "): the symbol is kept as it stands");
+  }
   int n = 0;
   bool too_many = false, cut_numbers = false;
   for (int start = 1; start <= static_cast<int>(lines.size());) {
@@ -208,6 +242,12 @@ bool read_asciifile(const std::string& file) {
     su::cutst(value, nullptr, &species);
     const int nv = numbers(value, v, extra);
     if (nv < 3) continue;
+    if (!usable_atom(v, nv)) {
+      error_message("The atom of line " + std::to_string(at) + " of " + file +
+                    " has a value that is not a number the model can hold: it cannot be imported");
+      new_structure_model();
+      return false;
+    }
     cut_numbers = cut_numbers || extra;
     if (n == max_import_atoms) {
       too_many = true;
@@ -264,10 +304,21 @@ bool read_ciffile() {
       return false;
     }
   }
+  if (!usable_cell(std::array<float, 6>{cell.cell(1), cell.cell(2), cell.cell(3), cell.ang(1), cell.ang(2), cell.ang(3)})) {
+    error_message("Cannot read Cell parameters!");
+    return false;
+  }
   if (atoms.natoms > max_import_atoms) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
     return false;
   }
+  // A control file names every atom (a loop of sites without its label
+  // column gives atoms without one).
+  for (int n = 1; n <= atoms.natoms; ++n)
+    if (crystlib::trim(atoms.atom(n).Lab).empty()) {
+      error_message("Atom " + std::to_string(n) + " of " + file + " has no label: it cannot be imported");
+      return false;
+    }
   std::string title, file_symbol;
   int from = 1;
   io::read_cif_title(lines, from, nlines, title);
@@ -346,7 +397,8 @@ bool read_shxfile(const std::string& chosen_extension) {
   float wave = 0.0f;
   io::read_shx_cell(lines, n_ini, nlines, rcell, nullptr, &wave);
   crystlib::crystal_types::Cell_Type cell;
-  if (!(rcell(1) > 0.0f && rcell(2) > 0.0f && rcell(3) > 0.0f)) return refuse("Cannot read Cell parameters!");
+  if (!usable_cell(std::array<float, 6>{rcell(1), rcell(2), rcell(3), rcell(4), rcell(5), rcell(6)}))
+    return refuse("Cannot read Cell parameters!");
   crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{rcell(1), rcell(2), rcell(3)},
                                             crystlib::vec3f{rcell(4), rcell(5), rcell(6)}, cell);
   if (crystlib::crystal_types::Err_Crys) {
