@@ -107,7 +107,8 @@ void launch_appli(std::string_view kind) {
 
 void run_pdf_reader(std::string_view document) {
   const std::string doc = rtrim(document);
-  const std::string path = document_path(doc).substr(0, 256);
+  // The path is taken whole: a path cut short would name another file.
+  const std::string path = document_path(doc);
   tp::file_name = path.empty() ? "docs/" + doc : path;
   if (path.empty()) {
     info("docs/" + doc + " doesn't exist !");
@@ -178,7 +179,6 @@ void launch_browser(std::string_view argument) {
     }
     break;
   }
-  address = address.substr(0, 256);
   command c{program, {}, working_folder()};
   if (!address.empty()) c.args.push_back(address);
   start(c, false);
