@@ -172,7 +172,10 @@ void set_phase_group(cs::group_symmetry_type& group) {
     in_table = !cs::Err_Symm && check.Multip == group.Multip;
     cs::init_err_symm();
   }
-  tp::SYMB(1) = crystlib::cut(symbol, tp::len_SYMB);
+  // A group no symbol names is written as its operators, every one listed:
+  // the symbol then stands for a primitive lattice (the reader takes the
+  // lattice from its first letter, and "unknown" has none).
+  tp::SYMB(1) = crystlib::cut(su::l_case(symbol) == "unknown" ? "P unknown" : symbol, tp::len_SYMB);
   if (!in_table) {
     tp::ISYM(1) = -1;
     tp::MLTG(1) = group.Multip;

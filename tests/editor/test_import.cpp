@@ -354,6 +354,25 @@ TEST_F(Import, ShelxLatticeNumbersCompleteTheOperators) {
   }
 }
 
+TEST_F(Import, ShelxOperatorsThatNoSymbolNamesAreSavedAsOperators) {
+  // Operators of a group the builder finds no symbol for: the phase lists
+  // them and opens again with the same group.
+  fs::current_path(dir.path());
+  write("u.ins",
+        "TITL no symbol\nCELL 1 5.565 5.565 4.684 90 90 90\nLATT -1\nSYMM -X, Y, -Z\nSYMM 0.5-Y, 0.5-X, Z\n"
+        "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n");
+  ti::FILENAM = (dir.path() / "u").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_shxfile());
+  platform::kit::kit().script.clear();
+  EXPECT_EQ(tp::ISYM(1), -1);
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)).substr(0, 1), "P") << tp::SYMB(1);
+  const int multip = tp::MLTG(1);
+  save_and_reread();
+  EXPECT_EQ(tp::MLTG(1), multip);
+  EXPECT_EQ(tp::NATOM(1), 1);
+}
+
 TEST_F(Import, ShelxFilesAndRefusals) {
   fs::current_path(dir.path());
   const std::string atoms = "SFAC C O\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n";
