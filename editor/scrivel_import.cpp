@@ -114,12 +114,26 @@ int numbers(const std::string& text, std::vector<float>& v, bool& extra) {
   return n;
 }
 
-// Cell lengths finite and positive, angles between 0 and 180 degrees (v:
-// the lengths, then the angles).
+// A cell the control file's reader takes (v: the lengths, then the
+// angles): lengths finite and positive, angles between 0 and 180 degrees
+// that make a cell (1 - cos2 a - cos2 b - cos2 g + 2 cos a cos b cos g above
+// 1e-6), and a metric and a reciprocal metric within single precision.
 template <class V>
 bool usable_cell(const V& v) {
   for (std::size_t k = 0; k < 3; ++k)
     if (!(std::isfinite(v[k]) && v[k] > 0.0f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f)) return false;
+  const double d2r = 3.14159265358979323846 / 180.0, big = 3.0e38;
+  double c[3], s2[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    c[k] = std::cos(double(v[k + 3]) * d2r);
+    s2[k] = 1.0 - c[k] * c[k];
+  }
+  const double f = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+  if (!(f > 1.0e-6)) return false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double l2 = double(v[k]) * double(v[k]);
+    if (!(l2 < big && s2[k] / (l2 * f) < big)) return false;
+  }
   return true;
 }
 
@@ -132,6 +146,45 @@ bool usable_atom(const std::vector<float>& v, int nv) {
     if (!(std::abs(v[static_cast<std::size_t>(k)]) <= limit)) return false;
   }
   return true;
+}
+
+// Whether the atoms taken into the model hold values a control file can:
+// coordinates within a thousand, B, occupancy and the anisotropic terms
+// finite and within a million (the file's values are checked before by
+// unusable_atom; a term derived from them may still overflow in a tiny
+// cell). Else the user is told which atom it is and the model is left new.
+std::string unusable_atom_message(const std::string& label, const std::string& file);
+
+bool atoms_usable(int natoms, const std::string& file) {
+  for (int n = 1; n <= natoms; ++n) {
+    bool ok = true;
+    for (int k = 1; k <= 3; ++k) ok = ok && std::abs(tp::XL(n, k)) <= 1.0e3f;
+    for (int k : {4, 5, 13, 14, 15, 16, 17, 18}) ok = ok && std::abs(tp::XL(n, k)) <= 1.0e6f;
+    if (!ok) {
+      error_message(unusable_atom_message(crystlib::trim(tp::ATEXT(n)), file));
+      new_structure_model();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first atom of a file's set whose values a control file cannot hold
+// (coordinates beyond a thousand, occupancy, B, U_eq or a U term not finite
+// or beyond a million), 0 when there is none.
+int unusable_atom(const crystlib::atom_module::atom_set_type& atoms) {
+  for (int n = 1; n <= atoms.natoms; ++n) {
+    const auto& a = atoms.atom(n);
+    bool ok = std::abs(a.Occ) <= 1.0e6f && std::abs(a.Biso) <= 1.0e6f && std::abs(a.Ueq) <= 1.0e6f;
+    for (int k = 1; k <= 3; ++k) ok = ok && std::abs(a.X(k)) <= 1.0e3f;
+    for (int k = 1; k <= 6; ++k) ok = ok && std::abs(a.U(k)) <= 1.0e6f;
+    if (!ok) return n;
+  }
+  return 0;
+}
+
+std::string unusable_atom_message(const std::string& label, const std::string& file) {
+  return "The atom " + label + " of " + file + " has a value that is not a number the model can hold: it cannot be imported";
 }
 
 void set_atom(int n, const std::string& label, const std::string& species, const crystlib::vec3f& x, float b,
@@ -322,6 +375,10 @@ bool read_ciffile() {
       error_message("Atom " + std::to_string(n) + " of " + file + " has no label: it cannot be imported");
       return false;
     }
+  if (const int bad = unusable_atom(atoms)) {
+    error_message(unusable_atom_message(crystlib::trim(atoms.atom(bad).Lab), file));
+    return false;
+  }
   std::string title, file_symbol;
   int from = 1;
   io::read_cif_title(lines, from, nlines, title);
@@ -364,6 +421,7 @@ bool read_ciffile() {
       tp::XL(n, 4) = 78.9568f * ct::u_equiv(cell, u);
     }
   }
+  if (!atoms_usable(atoms.natoms, file)) return false;
   report_label_clashes(atoms.natoms);
   finish_import();
   return true;
@@ -446,6 +504,7 @@ bool read_shxfile(const std::string& chosen_extension) {
   if (io::err_form) return refuse("The atoms of " + file + " cannot be read:" + io::err_mess_form);
   if (atoms.natoms > max_import_atoms)
     return refuse("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
+  if (const int bad = unusable_atom(atoms)) return refuse(unusable_atom_message(crystlib::trim(atoms.atom(bad).Lab), file));
 
   new_structure_model();
   tp::PHSNM(1) = crystlib::cut(title, tp::len_PHSNM);
@@ -477,6 +536,7 @@ bool read_shxfile(const std::string& chosen_extension) {
   }
   if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
   io::init_warn_form();
+  if (!atoms_usable(atoms.natoms, file)) return false;
   report_label_clashes(atoms.natoms);
   finish_import();
   return true;
