@@ -210,10 +210,16 @@ void report_label_clashes(int natoms) {
   info_message("Atom labels cut to four characters are repeated: " + names);
 }
 
+std::string operators_not_held(const std::string& file) {
+  return "The symmetry operators of " + file +
+         " are more than 24 or of no Laue class the control file can give them: the space group is left blank";
+}
+
 // The phase's symmetry from a built group: the table's setting when it holds
 // the group (a group built from operators is named by the setting they make),
-// else the group's operators as user-defined lines.
-void set_phase_group(cs::group_symmetry_type& group) {
+// else the group's operators as user-defined lines; false (nothing set)
+// when the control file cannot hold them.
+bool set_phase_group(cs::group_symmetry_type& group) {
   cs::init_err_symm();
   if (su::l_case(crystlib::trim(group.SPG_Symb)) == "unknown") cs::get_hallsymb_from_gener(group);
   cs::init_err_symm();
@@ -225,6 +231,9 @@ void set_phase_group(cs::group_symmetry_type& group) {
     in_table = !cs::Err_Symm && check.Multip == group.Multip;
     cs::init_err_symm();
   }
+  // Operators the control file cannot hold: more than its 24, or of no
+  // Laue class against which its reader checks them.
+  if (!in_table && (group.Multip > 24 || cs::get_laue_num(group.Laue) < 1)) return false;
   // A group no symbol names is written as its operators, every one listed:
   // the symbol then stands for a primitive lattice (the reader takes the
   // lattice from its first letter, and "unknown" has none).
@@ -232,10 +241,13 @@ void set_phase_group(cs::group_symmetry_type& group) {
   if (!in_table) {
     tp::ISYM(1) = -1;
     tp::MLTG(1) = group.Multip;
+    // The reader checks the operators against the Laue class given with them.
+    tp::NUMSPG(1) = cs::get_laue_num(group.Laue);
     tp::ICET(1) = 1;
     tp::NLINES_TEXT(1) = group.Multip;
     for (int k = 1; k <= group.Multip; ++k) tp::PAGE_TEXT(1, k) = "SYMM " + crystlib::trim(group.SymopSymb(k));
   }
+  return true;
 }
 
 }  // namespace
@@ -401,8 +413,9 @@ bool read_ciffile() {
     tp::SYMB(1) = crystlib::cut(crystlib::trim(file_symbol), tp::len_SYMB);
     info_message("No space group can be built from the symmetry of " + file + " (" + why +
                  "): the occupancies are kept as the file gives them and the symbol as it stands");
-  } else {
-    set_phase_group(group);
+  } else if (!set_phase_group(group)) {
+    tp::SYMB(1).clear();
+    info_message(operators_not_held(file));
   }
   if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
   io::init_warn_form();
@@ -518,8 +531,9 @@ bool read_shxfile(const std::string& chosen_extension) {
     tp::SYMB(1).clear();
     info_message("No space group can be built from the symmetry operators of " + file + " (" + group_why +
                  "): the space group is left blank");
-  } else {
-    set_phase_group(group);
+  } else if (!set_phase_group(group)) {
+    tp::SYMB(1).clear();
+    info_message(operators_not_held(file));
   }
   tp::NATOM(1) = atoms.natoms;
   constexpr float eight_pi2 = 8.0f * 3.1415925f * 3.1415925f;

@@ -375,6 +375,20 @@ TEST_F(Import, ShelxOperatorsThatNoSymbolNamesAreSavedAsOperators) {
   EXPECT_EQ(tp::NATOM(1), 1);
 }
 
+TEST_F(Import, ShelxOperatorsTheControlFileCannotHoldLeaveTheGroupBlank) {
+  // A translation of a third along c among the operators: a group of no
+  // Laue class the reader could check the operators against.
+  fs::current_path(dir.path());
+  write("t.ins", "TITL translations\nCELL 1 5 5 6 90 90 120\nLATT -1\nSYMM -Y, X-Y, Z+2/3\nSYMM Y, X, -Z\nSYMM X, Y, Z+1/3\n"
+                 "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n");
+  ti::FILENAM = (dir.path() / "t").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_shxfile());
+  EXPECT_TRUE(logged("are more than 24 or of no Laue class the control file can give them"));
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "");
+  EXPECT_EQ(tp::NATOM(1), 1);
+}
+
 TEST_F(Import, ShelxFilesAndRefusals) {
   fs::current_path(dir.path());
   const std::string atoms = "SFAC C O\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n";
