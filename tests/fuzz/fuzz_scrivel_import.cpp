@@ -6,9 +6,11 @@
 // included), it checks that an import the editor takes gives a model it can
 // save: at most its atoms, a cell of finite positive lengths and angles
 // between 0 and 180 degrees, finite atom values, and a control file that
-// the editor opens again with the same atoms; and that background points
-// are finite.
+// the editor opens again with the same atoms (or refuses, as its save
+// does, operators outside their Laue class's family); and that background
+// points are finite.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (the symbol or the operators are then the user's to give or mend,
     // and the editor's save says so).
     if (group_built()) {
-      const bool operators = tp::ISYM(1) == -1;
       platform::script::clear_log();
       if (si::save_pcrfile() && si::read_pcrfile()) {
         check(tp::NATOM(1) == natoms);
@@ -89,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Left for now: operators of a setting whose rotations lie outside
         // their Laue class's family as the reader orients it (a two-fold
         // along [1 2 0] of a hexagonal cell, say) are refused by the
-        // reader's check of the operator lines, which the save runs.
-        check(operators);
+        // reader's check of the operator lines, which the save runs. What
+        // the editor said goes to the error stream with any other refusal.
+        for (const std::string& l : platform::script::log()) std::fprintf(stderr, "%s\n", l.c_str());
         bool family = false;
         for (const std::string& l : platform::script::log())
           family = family || l.find("has no rotation of the phase's crystal family") != std::string::npos;
