@@ -165,6 +165,13 @@ bool atoms_usable(int natoms, const std::string& file) {
       new_structure_model();
       return false;
     }
+    // A label or a species beginning with "!" would be a comment there.
+    if (crystlib::trim(tp::ATEXT(n)).rfind('!', 0) == 0 || crystlib::trim(tp::NTYP(n)).rfind('!', 0) == 0) {
+      error_message("The atom " + crystlib::trim(tp::ATEXT(n)) + " of " + file +
+                    " has a label or a species beginning with \"!\", a comment in a control file: it cannot be imported");
+      new_structure_model();
+      return false;
+    }
   }
   return true;
 }
@@ -331,6 +338,7 @@ bool read_asciifile(const std::string& file) {
     return false;
   }
   tp::NATOM(1) = n;
+  if (!atoms_usable(n, file)) return false;
   if (cut_numbers) info_message("Numbers after the tenth of a line were ignored");
   report_label_clashes(n);
   finish_import();
