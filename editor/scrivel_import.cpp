@@ -165,10 +165,14 @@ bool atoms_usable(int natoms, const std::string& file) {
       new_structure_model();
       return false;
     }
-    // A label or a species beginning with "!" would be a comment there.
-    if (crystlib::trim(tp::ATEXT(n)).rfind('!', 0) == 0 || crystlib::trim(tp::NTYP(n)).rfind('!', 0) == 0) {
+    // A label or a species beginning with "!" or "#" would be a comment there.
+    auto comment = [](const std::string& w) {
+      const std::string t = crystlib::trim(w);
+      return !t.empty() && (t.front() == '!' || t.front() == '#');
+    };
+    if (comment(tp::ATEXT(n)) || comment(tp::NTYP(n))) {
       error_message("The atom " + crystlib::trim(tp::ATEXT(n)) + " of " + file +
-                    " has a label or a species beginning with \"!\", a comment in a control file: it cannot be imported");
+                    " has a label or a species beginning with a comment mark of a control file: it cannot be imported");
       new_structure_model();
       return false;
     }
