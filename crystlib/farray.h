@@ -217,9 +217,12 @@ class fbuffer {
       p_ = p;
       n_ = n;
     } else {
+      // The bits first: should either allocation fail, nothing is held that
+      // release() would take for built elements.
+      std::unique_ptr<std::uint64_t[]> bits(new std::uint64_t[words(n)]());
       p_ = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
       n_ = n;
-      built_.reset(new std::uint64_t[words(n)]());
+      built_ = std::move(bits);
       all_built_ = false;
       if (v) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -239,9 +242,10 @@ class fbuffer {
       n_ = o.n_;
       std::copy(o.p_, o.p_ + n_, p_);
     } else {
+      std::unique_ptr<std::uint64_t[]> bits(new std::uint64_t[words(o.n_)]());
       p_ = static_cast<T*>(::operator new(o.n_ * sizeof(T), std::align_val_t{alignof(T)}));
       n_ = o.n_;
-      built_.reset(new std::uint64_t[words(n_)]());
+      built_ = std::move(bits);
       all_built_ = false;
       o.for_each_built([&](std::size_t i) {
         ::new (static_cast<void*>(p_ + i)) T(o.p_[i]);
@@ -314,16 +318,23 @@ class farray {
     allocate(std::array<fb, N>{b...});
   }
 
+  // Where the memory cannot be had (bad_alloc), the array stays as it was,
+  // its bounds with it.
   void allocate(const std::array<fb, N>& b) {
+    std::array<int, N> lo, ext;
+    std::array<std::size_t, N> stride;
     std::size_t total = 1;
     for (int d = 0; d < N; ++d) {
-      lo_[d] = b[d].lo;
-      ext_[d] = b[d].extent();
-      total *= static_cast<std::size_t>(ext_[d]);
+      lo[d] = b[d].lo;
+      ext[d] = b[d].extent();
+      total *= static_cast<std::size_t>(ext[d]);
     }
-    stride_[0] = 1;
-    for (int d = 1; d < N; ++d) stride_[d] = stride_[d - 1] * static_cast<std::size_t>(ext_[d - 1]);
+    stride[0] = 1;
+    for (int d = 1; d < N; ++d) stride[d] = stride[d - 1] * static_cast<std::size_t>(ext[d - 1]);
     data_.assign_default(total);
+    lo_ = lo;
+    ext_ = ext;
+    stride_ = stride;
     allocated_ = true;
   }
   template <class... I, class = std::enable_if_t<sizeof...(I) == N && (std::is_integral_v<I> && ...)>>

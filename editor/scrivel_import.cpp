@@ -1,6 +1,8 @@
 #include "editor/scrivel_import.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -112,6 +114,90 @@ int numbers(const std::string& text, std::vector<float>& v, bool& extra) {
   return n;
 }
 
+// A cell the control file's reader takes (v: the lengths, then the
+// angles): lengths finite and positive, angles between 0 and 180 degrees
+// that make a cell (1 - cos2 a - cos2 b - cos2 g + 2 cos a cos b cos g above
+// 1e-6), and a metric and a reciprocal metric within single precision.
+template <class V>
+bool usable_cell(const V& v) {
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(std::isfinite(v[k]) && v[k] > 0.0f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f)) return false;
+  const double d2r = 3.14159265358979323846 / 180.0, big = 3.0e38;
+  double c[3], s2[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    c[k] = std::cos(double(v[k + 3]) * d2r);
+    s2[k] = 1.0 - c[k] * c[k];
+  }
+  const double f = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+  if (!(f > 1.0e-6)) return false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double l2 = double(v[k]) * double(v[k]);
+    if (!(l2 < big && s2[k] / (l2 * f) < big)) return false;
+  }
+  return true;
+}
+
+// The numbers of an atom line (coordinates, then B and occupancy when
+// given) within what a control file holds for them: the engine's reader
+// refuses a coordinate beyond a thousand, and every value must be finite.
+bool usable_atom(const std::vector<float>& v, int nv) {
+  for (int k = 0; k < std::min(nv, 5); ++k) {
+    const float limit = k < 3 ? 1.0e3f : 1.0e6f;
+    if (!(std::abs(v[static_cast<std::size_t>(k)]) <= limit)) return false;
+  }
+  return true;
+}
+
+// Whether the atoms taken into the model hold values a control file can:
+// coordinates within a thousand, B, occupancy and the anisotropic terms
+// finite and within a million (the file's values are checked before by
+// unusable_atom; a term derived from them may still overflow in a tiny
+// cell). Else the user is told which atom it is and the model is left new.
+std::string unusable_atom_message(const std::string& label, const std::string& file);
+
+bool atoms_usable(int natoms, const std::string& file) {
+  for (int n = 1; n <= natoms; ++n) {
+    bool ok = true;
+    for (int k = 1; k <= 3; ++k) ok = ok && std::abs(tp::XL(n, k)) <= 1.0e3f;
+    for (int k : {4, 5, 13, 14, 15, 16, 17, 18}) ok = ok && std::abs(tp::XL(n, k)) <= 1.0e6f;
+    if (!ok) {
+      error_message(unusable_atom_message(crystlib::trim(tp::ATEXT(n)), file));
+      new_structure_model();
+      return false;
+    }
+    // A label or a species beginning with "!" or "#" would be a comment there.
+    auto comment = [](const std::string& w) {
+      const std::string t = crystlib::trim(w);
+      return !t.empty() && (t.front() == '!' || t.front() == '#');
+    };
+    if (comment(tp::ATEXT(n)) || comment(tp::NTYP(n))) {
+      error_message("The atom " + crystlib::trim(tp::ATEXT(n)) + " of " + file +
+                    " has a label or a species beginning with a comment mark of a control file: it cannot be imported");
+      new_structure_model();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first atom of a file's set whose values a control file cannot hold
+// (coordinates beyond a thousand, occupancy, B, U_eq or a U term not finite
+// or beyond a million), 0 when there is none.
+int unusable_atom(const crystlib::atom_module::atom_set_type& atoms) {
+  for (int n = 1; n <= atoms.natoms; ++n) {
+    const auto& a = atoms.atom(n);
+    bool ok = std::abs(a.Occ) <= 1.0e6f && std::abs(a.Biso) <= 1.0e6f && std::abs(a.Ueq) <= 1.0e6f;
+    for (int k = 1; k <= 3; ++k) ok = ok && std::abs(a.X(k)) <= 1.0e3f;
+    for (int k = 1; k <= 6; ++k) ok = ok && std::abs(a.U(k)) <= 1.0e6f;
+    if (!ok) return n;
+  }
+  return 0;
+}
+
+std::string unusable_atom_message(const std::string& label, const std::string& file) {
+  return "The atom " + label + " of " + file + " has a value that is not a number the model can hold: it cannot be imported";
+}
+
 void set_atom(int n, const std::string& label, const std::string& species, const crystlib::vec3f& x, float b,
               float occ) {
   tp::ATEXT(n) = crystlib::cut(label, 4);
@@ -135,10 +221,16 @@ void report_label_clashes(int natoms) {
   info_message("Atom labels cut to four characters are repeated: " + names);
 }
 
+std::string operators_not_held(const std::string& file) {
+  return "The symmetry operators of " + file +
+         " are more than 24 or of no Laue class the control file can give them: the space group is left blank";
+}
+
 // The phase's symmetry from a built group: the table's setting when it holds
 // the group (a group built from operators is named by the setting they make),
-// else the group's operators as user-defined lines.
-void set_phase_group(cs::group_symmetry_type& group) {
+// else the group's operators as user-defined lines; false (nothing set)
+// when the control file cannot hold them.
+bool set_phase_group(cs::group_symmetry_type& group) {
   cs::init_err_symm();
   if (su::l_case(crystlib::trim(group.SPG_Symb)) == "unknown") cs::get_hallsymb_from_gener(group);
   cs::init_err_symm();
@@ -150,14 +242,23 @@ void set_phase_group(cs::group_symmetry_type& group) {
     in_table = !cs::Err_Symm && check.Multip == group.Multip;
     cs::init_err_symm();
   }
-  tp::SYMB(1) = crystlib::cut(symbol, tp::len_SYMB);
+  // Operators the control file cannot hold: more than its 24, or of no
+  // Laue class against which its reader checks them.
+  if (!in_table && (group.Multip > 24 || cs::get_laue_num(group.Laue) < 1)) return false;
+  // A group no symbol names is written as its operators, every one listed:
+  // the symbol then stands for a primitive lattice (the reader takes the
+  // lattice from its first letter, and "unknown" has none).
+  tp::SYMB(1) = crystlib::cut(su::l_case(symbol) == "unknown" ? "P unknown" : symbol, tp::len_SYMB);
   if (!in_table) {
     tp::ISYM(1) = -1;
     tp::MLTG(1) = group.Multip;
+    // The reader checks the operators against the Laue class given with them.
+    tp::NUMSPG(1) = cs::get_laue_num(group.Laue);
     tp::ICET(1) = 1;
     tp::NLINES_TEXT(1) = group.Multip;
     for (int k = 1; k <= group.Multip; ++k) tp::PAGE_TEXT(1, k) = "SYMM " + crystlib::trim(group.SymopSymb(k));
   }
+  return true;
 }
 
 }  // namespace
@@ -191,12 +292,24 @@ bool read_asciifile(const std::string& file) {
   tp::TITLE = find_keyword(lines, 1, "title", value) ? crystlib::cut("COMM " + value, tp::len_TITLE) : "COMM";
   std::vector<float> v;
   bool extra = false;
-  if (!find_keyword(lines, 1, "cell", value) || numbers(value, v, extra) != 6) {
+  if (!find_keyword(lines, 1, "cell", value) || numbers(value, v, extra) != 6 || !usable_cell(v)) {
     error_message("Cannot read Cell parameters!");
     return false;
   }
   for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = v[static_cast<size_t>(k - 1)];
   tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(value, tp::len_SYMB) : "";
+  const std::string symbol = crystlib::trim(tp::SYMB(1));
+  if (!symbol.empty()) {
+    cs::group_symmetry_type group;
+    cs::init_err_symm();
+    cs::set_spacegroup(symbol, group);
+    const std::string why = crystlib::trim(cs::Err_Mess_Symm);
+    const bool built = !cs::Err_Symm && group.Multip > 0;
+    cs::init_err_symm();
+    if (!built)
+      info_message("No space group can be built from the symbol " + symbol + " of " + file + " (" + why +
+                   "): the symbol is kept as it stands");
+  }
   int n = 0;
   bool too_many = false, cut_numbers = false;
   for (int start = 1; start <= static_cast<int>(lines.size());) {
@@ -208,6 +321,12 @@ bool read_asciifile(const std::string& file) {
     su::cutst(value, nullptr, &species);
     const int nv = numbers(value, v, extra);
     if (nv < 3) continue;
+    if (!usable_atom(v, nv)) {
+      error_message("The atom of line " + std::to_string(at) + " of " + file +
+                    " has a value that is not a number the model can hold: it cannot be imported");
+      new_structure_model();
+      return false;
+    }
     cut_numbers = cut_numbers || extra;
     if (n == max_import_atoms) {
       too_many = true;
@@ -223,6 +342,7 @@ bool read_asciifile(const std::string& file) {
     return false;
   }
   tp::NATOM(1) = n;
+  if (!atoms_usable(n, file)) return false;
   if (cut_numbers) info_message("Numbers after the tenth of a line were ignored");
   report_label_clashes(n);
   finish_import();
@@ -264,8 +384,23 @@ bool read_ciffile() {
       return false;
     }
   }
+  if (!usable_cell(std::array<float, 6>{cell.cell(1), cell.cell(2), cell.cell(3), cell.ang(1), cell.ang(2), cell.ang(3)})) {
+    error_message("Cannot read Cell parameters!");
+    return false;
+  }
   if (atoms.natoms > max_import_atoms) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
+    return false;
+  }
+  // A control file names every atom (a loop of sites without its label
+  // column gives atoms without one).
+  for (int n = 1; n <= atoms.natoms; ++n)
+    if (crystlib::trim(atoms.atom(n).Lab).empty()) {
+      error_message("Atom " + std::to_string(n) + " of " + file + " has no label: it cannot be imported");
+      return false;
+    }
+  if (const int bad = unusable_atom(atoms)) {
+    error_message(unusable_atom_message(crystlib::trim(atoms.atom(bad).Lab), file));
     return false;
   }
   std::string title, file_symbol;
@@ -290,8 +425,9 @@ bool read_ciffile() {
     tp::SYMB(1) = crystlib::cut(crystlib::trim(file_symbol), tp::len_SYMB);
     info_message("No space group can be built from the symmetry of " + file + " (" + why +
                  "): the occupancies are kept as the file gives them and the symbol as it stands");
-  } else {
-    set_phase_group(group);
+  } else if (!set_phase_group(group)) {
+    tp::SYMB(1).clear();
+    info_message(operators_not_held(file));
   }
   if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
   io::init_warn_form();
@@ -310,6 +446,7 @@ bool read_ciffile() {
       tp::XL(n, 4) = 78.9568f * ct::u_equiv(cell, u);
     }
   }
+  if (!atoms_usable(atoms.natoms, file)) return false;
   report_label_clashes(atoms.natoms);
   finish_import();
   return true;
@@ -346,7 +483,8 @@ bool read_shxfile(const std::string& chosen_extension) {
   float wave = 0.0f;
   io::read_shx_cell(lines, n_ini, nlines, rcell, nullptr, &wave);
   crystlib::crystal_types::Cell_Type cell;
-  if (!(rcell(1) > 0.0f && rcell(2) > 0.0f && rcell(3) > 0.0f)) return refuse("Cannot read Cell parameters!");
+  if (!usable_cell(std::array<float, 6>{rcell(1), rcell(2), rcell(3), rcell(4), rcell(5), rcell(6)}))
+    return refuse("Cannot read Cell parameters!");
   crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{rcell(1), rcell(2), rcell(3)},
                                             crystlib::vec3f{rcell(4), rcell(5), rcell(6)}, cell);
   if (crystlib::crystal_types::Err_Crys) {
@@ -391,6 +529,7 @@ bool read_shxfile(const std::string& chosen_extension) {
   if (io::err_form) return refuse("The atoms of " + file + " cannot be read:" + io::err_mess_form);
   if (atoms.natoms > max_import_atoms)
     return refuse("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
+  if (const int bad = unusable_atom(atoms)) return refuse(unusable_atom_message(crystlib::trim(atoms.atom(bad).Lab), file));
 
   new_structure_model();
   tp::PHSNM(1) = crystlib::cut(title, tp::len_PHSNM);
@@ -404,8 +543,9 @@ bool read_shxfile(const std::string& chosen_extension) {
     tp::SYMB(1).clear();
     info_message("No space group can be built from the symmetry operators of " + file + " (" + group_why +
                  "): the space group is left blank");
-  } else {
-    set_phase_group(group);
+  } else if (!set_phase_group(group)) {
+    tp::SYMB(1).clear();
+    info_message(operators_not_held(file));
   }
   tp::NATOM(1) = atoms.natoms;
   constexpr float eight_pi2 = 8.0f * 3.1415925f * 3.1415925f;
@@ -422,6 +562,7 @@ bool read_shxfile(const std::string& chosen_extension) {
   }
   if (io::warning_form) info_message(crystlib::trim(io::warn_mess_form));
   io::init_warn_form();
+  if (!atoms_usable(atoms.natoms, file)) return false;
   report_label_clashes(atoms.natoms);
   finish_import();
   return true;

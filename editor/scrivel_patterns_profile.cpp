@@ -143,7 +143,8 @@ void store() {
   wdialogselect(IDD_DialogProfileDataA);
   std::string name;
   wdialoggetstring(ID_FILEDAT, name);
-  name = crystlib::trim(crystlib::cut(name, 255));
+  // Whole: a data-file name cut short would be another file.
+  name = crystlib::trim(name);
   std::string stem, ext;
   if (name == crystlib::trim(opened_name)) {
     // The name as shown: the data file stays as the model names it.

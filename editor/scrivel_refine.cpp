@@ -2,6 +2,7 @@
 #include "editor/scrivel_refine_cells.h"
 #include "editor/scrivel_refine_magnetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -463,6 +464,9 @@ bool read_background_file(const std::string& file, std::vector<background_point>
     int iv = 0;
     crystlib::string_utilities::getnum(t, vet, ivet, iv);
     const std::vector<float> v(vet, vet + std::clamp(iv, 0, 8));
+    // A number too large for single precision reads as infinite: no point
+    // of the pattern lies there.
+    if (!std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); })) continue;
     if (v.size() == 2) points.push_back({v[0], v[1], 0.0f});
     if (v.size() == 3) {
       points.push_back({v[0], v[1], v[2]});

@@ -44,7 +44,8 @@ void dialog_refpha_futher(int phase, int pattern);
 
 // A background file's points: position, height and codeword (0 for a
 // two-number line). three_columns tells whether any accepted line held three
-// numbers. False when the file cannot be opened.
+// numbers; a line holding a number too large for single precision is not
+// taken. False when the file cannot be opened.
 struct background_point {
   float pos = 0, height = 0, code = 0;
 };

@@ -144,7 +144,8 @@ void read_numerical_profile() {
 }
 
 // Reads the intensity-correction file of pattern p on unit 25. Every number
-// must be finite: the run stops on one that is not, naming the file and line.
+// must be finite and the abscissae of a table of points must not decrease:
+// the run stops on a line that breaks either, naming the file and line.
 void read_intensity_corrections(int p) {
   io::openfile(21, p, 0);
   stop_on_file_error();
@@ -178,6 +179,14 @@ void read_intensity_corrections(int p) {
       const std::vector<ff::in_item> items{pos_k, val};
       if (!next(items)) break;
       check_finite(items);
+      // The table is searched by bisection: an abscissa below the one
+      // before it would give some positions another interval's values.
+      if (k > 1 && pos_k < CORRP(k - 1, p)) {
+        io::mess_cons(" => The abscissae of the intensity-correction file must not decrease: file " + file +
+                      ", line " + std::to_string(static_cast<int>(start) + 2));
+        if (start < recs.size()) io::mess_cons("    '" + crystlib::trim(recs[start]).substr(0, 100) + "'");
+        stop(" => Error reading the intensity-correction file of pattern" + ff::write("(I3)", {p}));
+      }
       CORRP(k, p) = pos_k;
       CORRV(k, p) = val;
       NPCORR(p) = k;

@@ -194,9 +194,12 @@ void closing_checks() {
     for (int p = 1; p <= N_PATT; ++p)
       for (int i = 1; i <= NPTS(p); ++i) {
         // A point without counts, or without variance, would carry an
-        // infinite weight.
+        // infinite weight. A point with counts whose variance is gone (a
+        // variance correction that took away more than it held) is named
+        // for what it lacks.
         if (VAR(i, p) <= 1.0e-6f || Y(i, p) <= 1.0e-6f) {
-          put(lun_out, "(a,i7,a,f14.4,a)", {" => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ", TXV(i, p),
+          const char* what = Y(i, p) <= 1.0e-6f ? " => Zero counts at step no." : " => Variance at or below 1E-6 at step no.";
+          put(lun_out, "(a,i7,a,f14.4,a)", {what, i, " at 2theta/TOF/E(KeV): ", TXV(i, p),
                                             "  Intensity fixed to 1.0 and variance to 1E6"});
           Y(i, p) = 1.0f;
           VAR(i, p) = 1.0e6f;

@@ -24,9 +24,8 @@ namespace io = engine::tessival_inout;
 namespace un = crystlib::units;
 
 std::string configs_file_name(int s) {
-  std::string name = crystlib::rtrim(io::FILENAM) + ".so" + std::to_string(s);
-  if (name.size() > 256) name.resize(256);
-  return name;
+  // Whole: a name cut short would be another file.
+  return crystlib::rtrim(io::FILENAM) + ".so" + std::to_string(s);
 }
 
 namespace {

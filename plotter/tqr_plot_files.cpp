@@ -396,8 +396,10 @@ std::string read_tgf(const std::string& file) {
     int npts = -1;
     for (; k < lines.size() && !starts(lines[k], "#        DATA:"); ++k) {
       const std::string& l = lines[k];
-      if (starts(l, "#        FILE NAME  :")) d.name = trim(l.substr(22));
-      else if (starts(l, "#            TITLE  :")) d.comment = trim(l.substr(22));
+      // The name and the title from column 23 (a line that ends at its colon gives none).
+      const std::string rest = l.substr(std::min<std::size_t>(l.size(), 22));
+      if (starts(l, "#        FILE NAME  :")) d.name = trim(rest);
+      else if (starts(l, "#            TITLE  :")) d.comment = trim(rest);
       else if (starts(l, "#  NUMBER OF POINTS :") && !numbers_after(l, {npts})) return item + " NUMBER OF POINTS";
       else if (starts(l, "#            MARKER :") && !numbers_after(l, {f.type})) return item + " MARKER";
       else if (starts(l, "#              SIZE :") && !numbers_after(l, {f.size})) return item + " SIZE";

@@ -262,7 +262,8 @@ void run_tessival() {
 
 void get_dernier_fichier_pcr() {
   std::string folder, code;
-  if (!read_engine_dir(folder, code) || folder.size() >= 256) {
+  // A folder of any length: the file found in it is the one the run wrote.
+  if (!read_engine_dir(folder, code)) {
     tp::Lecture_ok = false;
     return;
   }

@@ -293,10 +293,13 @@ void working_directory_file() {
     tp::data_directory.clear();
     return;
   }
+  // The folder and the file name are taken whole: cut short, they would
+  // name another folder or file.
+  constexpr std::size_t whole = std::string::npos;
   std::string line;
-  if (next_line(unit, line)) tp::data_directory = trim(line);
+  if (next_line(unit, line, whole)) tp::data_directory = trim(line);
   else tp::data_directory.clear();
-  if (!next_line(unit, line) || trim(line).empty()) {
+  if (!next_line(unit, line, whole) || trim(line).empty()) {
     un::close_unit(unit);
     return;
   }

@@ -153,8 +153,8 @@ std::string vantrel_file_name(std::string_view data_file) {
   std::string name = rtrim(data_file);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
-  name += ".vti04";
-  return name.substr(0, 200);
+  // Whole: cut short, the name would be another file.
+  return name + ".vti04";
 }
 
 std::string vantrel_date(const platform::os::date_time& t) {

@@ -310,7 +310,7 @@ void choose_path(const path_ctl& k) {
   select(118);
   std::string v;
   wi::wdialoggetstring(k.field, v);
-  v = trim(v).substr(0, 180);
+  v = trim(v);
   const bool ok = k.directory ? wi::wselectdir(v, k.title) : wi::wselectfile(program_filter, v, k.title);
   if (!ok) return;
   v = trim(v);
@@ -331,7 +331,8 @@ void save(std::string_view scope) {
 void load_local_file() {
   int err = 1;
   std::string msg, info;
-  const std::string path = tqn_io_files::pref_file_path("local").substr(0, 180);
+  // Whole: cut short, the path would name another file.
+  const std::string path = tqn_io_files::pref_file_path("local");
   load_local(path, err, msg, info);
   if (err != 0) wi::wmessagebox(0, msg, "Loading preferences file");
   if (msg == "ERROR: Local preferences file not found") return;

@@ -14,7 +14,8 @@ namespace ff = crystlib::fortran_format;
 
 void mess(int window, std::string_view text) {
   if (window == 1 || window == 2) last_window = window;
-  std::string line = crystlib::rtrim(text.substr(0, std::min<std::size_t>(text.size(), 256)));
+  // Whole: a line naming a file or folder cut short would name another.
+  std::string line = crystlib::rtrim(text);
   if (line.empty()) line = "  ";
   window_lines[last_window].put(std::move(line));
 }

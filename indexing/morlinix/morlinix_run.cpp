@@ -81,7 +81,7 @@ int main_program(const std::string& tail) {
   mo::mess(1, "  ==> INPUT file:             " + shown);
   mo::input_file_name = win.input_file_name;
   if (un::open_unit(mo::in_unit, platform::os::native_path(win.input_file_name), "old", "asis", "read") != 0) {
-    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name.substr(0, 224), "");
+    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name, "");
     return stop_box(false, 1);
   }
   win.listing_file_name = win.base_path + ".out";

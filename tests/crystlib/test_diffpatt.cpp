@@ -271,7 +271,8 @@ TEST(DiffPatt, Background) {
   dp::read_background_file((dir / "bad.int").string(), "INT", pat);
   EXPECT_EQ(dp::err_diffpatt_mess, " Error reading background file!");
   dp::read_background_file((dir / "none.int").string(), "INT", pat);
-  EXPECT_EQ(dp::err_diffpatt_mess, " The file " + (dir / "none.int").string() + " doesn't exist");
+  // The module's message holds 150 characters (a deep folder is cut).
+  EXPECT_EQ(dp::err_diffpatt_mess, (" The file " + (dir / "none.int").string() + " doesn't exist").substr(0, 150));
 }
 
 TEST(DiffPatt, ExamplePattern) {

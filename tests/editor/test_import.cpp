@@ -68,6 +68,38 @@ TEST_F(Import, KeywordFileRefusals) {
   script::add_answers({"ok"});
   EXPECT_FALSE(si::read_asciifile((dir.path() / "missing.str").string()));
   EXPECT_TRUE(logged("No lines could be read"));
+  // A cell or an atom the model cannot hold refuses the file, whatever the
+  // rest of it; the atom is named by its line.
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"cell 5 5 0 90 90 90\n", "Cannot read Cell parameters!"},
+      {"cell 5 5 5 90 180 90\n", "Cannot read Cell parameters!"},
+      {"cell nan 5 5 90 90 90\n", "Cannot read Cell parameters!"},
+      {"cell 5 5 5 90 90 -inf\n", "Cannot read Cell parameters!"},
+      {"cell 0.71 4.9 4.9 5.4 90 120\n", "Cannot read Cell parameters!"},
+      {"cell 1e-30 5 5 90 90 90\n", "Cannot read Cell parameters!"},
+      {"cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3\natom C2 C 0.1 1e4 0.3\n", "The atom of line 3 of "},
+      {"cell 5 5 5 90 90 90\n\natom C1 C 0.1 0.2 -3e3 1 1\n", "The atom of line 3 of "},
+      {"cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3 0.5 1e30\n", "The atom of line 2 of "},
+      {"cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3 -1e39 1\n", "has a value that is not a number the model can hold"},
+      {"cell 5 5 5 90 90 90\natom O1 !O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
+      {"cell 5 5 5 90 90 90\natom #1 O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.text);
+    script::clear_log();
+    script::add_answers({"ok"});
+    EXPECT_FALSE(si::read_asciifile(write("bad.str", r.text).string()));
+    EXPECT_TRUE(logged(r.message));
+    EXPECT_EQ(tp::NATOM(1), 0);
+  }
+  // A symbol that builds no group is kept, and the user is told.
+  script::add_answers({"ok"});
+  ASSERT_TRUE(si::read_asciifile(write("q.str", "cell 5 5 5 90 90 90\nspgr Q 9 9\natom C1 C 0 0 0\n").string()));
+  EXPECT_TRUE(logged("No space group can be built from the symbol Q 9 9 of"));
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "Q 9 9");
   std::string many = "cell 5 5 5 90 90 90\n";
   for (int i = 0; i < 501; ++i) many += "atom C" + std::to_string(i) + " C 0.1 0.2 0.3\n";
   script::add_answers({"ok"});
@@ -175,6 +207,22 @@ TEST_F(Import, CifWithoutCellIsRefused) {
   EXPECT_FALSE(si::read_ciffile());
   EXPECT_TRUE(logged("The required input file wasn't found => " + (dir.path() / "absent.cif").string() + "\""));
   EXPECT_TRUE(ti::FILENAM.empty());
+}
+
+TEST_F(Import, CifAtomsWithoutLabelsAreRefused) {
+  // A loop of sites without its label column: the control file could not
+  // name the atoms.
+  const std::string text =
+      "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+      "_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\nC 0.1 0.2 0.3\nO 0.5 0.5 0.5\n";
+  write("nolabel.cif", text);
+  fs::current_path(dir.path());
+  ti::FILENAM = (dir.path() / "nolabel").string();
+  script::add_answers({"ok", "ok", "ok"});
+  EXPECT_FALSE(si::read_ciffile());
+  EXPECT_TRUE(logged("Atom 1 of " + (dir.path() / "nolabel.cif").string() + " has no label: it cannot be imported"));
+  EXPECT_FALSE(si::model_loaded);
 }
 
 TEST_F(Import, CifOperatorsWinOverTheSymbol) {
@@ -310,6 +358,39 @@ TEST_F(Import, ShelxLatticeNumbersCompleteTheOperators) {
   }
 }
 
+TEST_F(Import, ShelxOperatorsThatNoSymbolNamesAreSavedAsOperators) {
+  // Operators of a group the builder finds no symbol for: the phase lists
+  // them and opens again with the same group.
+  fs::current_path(dir.path());
+  write("u.ins",
+        "TITL no symbol\nCELL 1 5.565 5.565 4.684 90 90 90\nLATT -1\nSYMM -X, Y, -Z\nSYMM 0.5-Y, 0.5-X, Z\n"
+        "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n");
+  ti::FILENAM = (dir.path() / "u").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_shxfile());
+  platform::kit::kit().script.clear();
+  EXPECT_EQ(tp::ISYM(1), -1);
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)).substr(0, 1), "P") << tp::SYMB(1);
+  const int multip = tp::MLTG(1);
+  save_and_reread();
+  EXPECT_EQ(tp::MLTG(1), multip);
+  EXPECT_EQ(tp::NATOM(1), 1);
+}
+
+TEST_F(Import, ShelxOperatorsTheControlFileCannotHoldLeaveTheGroupBlank) {
+  // A translation of a third along c among the operators: a group of no
+  // Laue class the reader could check the operators against.
+  fs::current_path(dir.path());
+  write("t.ins", "TITL translations\nCELL 1 5 5 6 90 90 120\nLATT -1\nSYMM -Y, X-Y, Z+2/3\nSYMM Y, X, -Z\nSYMM X, Y, Z+1/3\n"
+                 "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n");
+  ti::FILENAM = (dir.path() / "t").string();
+  script::add_answers({"ok", "ok", "ok"});
+  ASSERT_TRUE(si::read_shxfile());
+  EXPECT_TRUE(logged("are more than 24 or of no Laue class the control file can give them"));
+  EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "");
+  EXPECT_EQ(tp::NATOM(1), 1);
+}
+
 TEST_F(Import, ShelxFilesAndRefusals) {
   fs::current_path(dir.path());
   const std::string atoms = "SFAC C O\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n";
@@ -336,6 +417,11 @@ TEST_F(Import, ShelxFilesAndRefusals) {
   const refusal refusals[] = {
       {"TITL no cell\n" + atoms, "Cannot read Cell parameters!"},
       {"CELL 1 0 5 5 90 90 90\n" + atoms, "Cannot read Cell parameters!"},
+      {"CELL 1 5 5 5 90 90 920\n" + atoms, "Cannot read Cell parameters!"},
+      {"CELL 1 5 5 5 90 90 90\nSFAC C\nC1 1 0.1E44 0.2 0.3 11.0 0.02\nEND\n",
+       "The atom C1 of " + (dir.path() / "bad.ins").string() + " has a value that is not a number the model can hold"},
+      {"CELL 1 5 5 5 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02 0.02 1e30 0 0 0\nEND\n", "The atom C1 of "},
+      {"CELL 1 5 5 5 0 90 90\n" + atoms, "Cannot read Cell parameters!"},
       {"CELL 1 5 5 5 90 90 90\nLATT -1\n" + ops + atoms, "More than 48 symmetry operators"},
       {"CELL 1 5 5 5 90 90 90\n" + sfac + "\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n", "More than 15 chemical species"},
       {"CELL 1 5 5 5 90 90 90\nSFAC C\nFVAR 1 2 3 4 5 6 7 8 9 10 11\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",

@@ -334,6 +334,8 @@ TEST_F(Refinement, BackgroundFileImport) {
       {"10 100\n20 200 21.0\n30 300\n", 3, true},
       {"10\n10 20 30 40\n  ! x\n5 6\n", 1, false},
       {"abc 10 20\n15 25\n", 1, false},
+      // a number too large for single precision: the line is left
+      {"10 1e39\n20 200 1e40\n30 300\n", 1, false},
   };
   for (const file_case& c : cases) {
     const fs::path f = dir.write("b.bgr", c.text);

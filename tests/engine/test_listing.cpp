@@ -626,7 +626,8 @@ TEST_F(Listing, AdditionalBackgroundProfiles) {
 }
 
 // A value of a background or correction file that is not a finite number
-// (or a background beyond the range of an intensity) stops the run; the
+// (or a background beyond the range of an intensity, or an abscissa of a
+// correction table below the one before it) stops the run; the
 // console names the file and the line, whatever the layout of the file.
 TEST_F(Listing, SideFileValuesThatAreNotNumbersStopTheRunNamingTheLine) {
   struct row {
@@ -680,6 +681,9 @@ TEST_F(Listing, SideFileValuesThatAreNotNumbersStopTheRunNamingTheLine) {
        background, "Error reading additional background file", "file prof.bac, line 5"},
       {"correction table", "hand.cor", "title\n10 1.0\n20 nan\n30 2.0\n", [] { tp::ICORR(1) = 1; }, corrections,
        "intensity-correction file of pattern  1", "file hand.cor, line 3"},
+      {"correction table out of order", "hand.cor", "title\n10 1.0\n30 2.0\n20 1.5\n", [] { tp::ICORR(1) = 1; },
+       corrections, "intensity-correction file of pattern  1",
+       "abscissae of the intensity-correction file must not decrease: file hand.cor, line 4"},
       {"correction polynomial", "hand.cor", "title\n1 1 3\n1.0\n2.0 inf\n", [] { tp::ICORR(1) = 2; }, corrections,
        "intensity-correction file of pattern  1", "file hand.cor, line 4"},
       {"correction that overflows", "hand.cor", "title\n2 1 2\n1.0 1e20\n0 0\n", [] { tp::ICORR(1) = 2; },

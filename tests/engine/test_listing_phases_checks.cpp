@@ -99,7 +99,11 @@ TEST_F(ClosingChecks, PointsWithoutCountsOrVarianceAreFixedAndReported) {
   const std::string out = text("t.out");
   EXPECT_THAT(out, HasSubstr(" => Zero counts at step no.      1 at 2theta/TOF/E(KeV):        11.0000"
                              "  Intensity fixed to 1.0 and variance to 1E6"));
-  EXPECT_EQ(count(out, "Zero counts"), 3);
+  // Point 4 has its counts: what it lacks is its variance.
+  EXPECT_THAT(out, HasSubstr(" => Variance at or below 1E-6 at step no.      4 at 2theta/TOF/E(KeV):        14.0000"
+                             "  Intensity fixed to 1.0 and variance to 1E6"));
+  EXPECT_EQ(count(out, "Zero counts"), 2);
+  EXPECT_EQ(count(out, "Variance at or below"), 1);
   for (int i : {1, 2, 4}) {
     EXPECT_EQ(tp::Y(i, 1), 1.0f) << i;
     EXPECT_EQ(tp::VAR(i, 1), 1.0e6f) << i;

@@ -539,3 +539,14 @@ TEST(MagneticConfigurations, MatricesReadBackToTheSameTable) {
 }
 
 }  // namespace
+
+// The configurations files of a job in a deep folder are named whole: a
+// name cut short would be another file.
+TEST(MagneticConfigurations, FilesOfADeepFolderAreNamedWhole) {
+  const std::string kept = engine::tessival_inout::FILENAM;
+  const std::string code = "/" + std::string(300, 'd') + "/job";
+  engine::tessival_inout::FILENAM = code;
+  EXPECT_EQ(engine::integrated_mod::configs_file_name(1), code + ".so1");
+  EXPECT_EQ(engine::integrated_mod::configs_file_name(9), code + ".so9");
+  engine::tessival_inout::FILENAM = kept;
+}

@@ -166,6 +166,19 @@ TEST(MorlinInput, NoInstrumentLineReadsTheTitleFromLineOneAndSetsFollow) {
   EXPECT_EQ(mo::window_lines[2].lines()[3], "Set one");
 }
 
+TEST(MorlinInput, WindowLinesNamingDeepFoldersAreKeptWhole) {
+  // A line naming a file of a deep folder keeps the whole name; trailing
+  // blanks go, a blank line is two blanks.
+  mo::window_lines[1].clear();
+  const std::string line = "  ==> Working directory:      /" + std::string(300, 'd') + "/";
+  mo::mess(1, line + "   ");
+  mo::mess(1, "");
+  ASSERT_EQ(mo::window_lines[1].lines().size(), 2u);
+  EXPECT_EQ(mo::window_lines[1].lines()[0], line);
+  EXPECT_EQ(mo::window_lines[1].lines()[1], "  ");
+  mo::window_lines[1].clear();
+}
+
 TEST(MorlinInput, NegativeVolumeAndDefaults) {
   std::string lines;
   for (int i = 1; i <= 40; ++i) lines += std::to_string(0.003 * i + 0.0007 * i * i / 40) + "\n";

@@ -378,6 +378,19 @@ TEST_F(TarquilWindow, QuitCases) {
   EXPECT_EQ(tp::data_directory, (dir / "other").string() + "/");
   EXPECT_EQ(tp::scroll_name.selected, "sample.dat");
   EXPECT_EQ(tp::Num_file_format, 12);
+  // A folder and a file name of more than 132 characters read back whole.
+  const fs::path deep = dir / std::string(140, 'd');
+  const std::string long_name = std::string(140, 's') + ".dat";
+  tp::scroll_name.selected = (deep / long_name).string();
+  tp::Npat = 1;
+  platform::script::add_answers({"yes"});
+  EXPECT_EQ(mw::shutdown_check(tp::main_window), 1);
+  tp::Npat = 0;
+  tp::data_directory.clear();
+  tp::scroll_name.selected.clear();
+  tarquil::settings::read_tarquil_set_suite(0, false);
+  EXPECT_EQ(tp::data_directory, deep.string() + "/");
+  EXPECT_EQ(tp::scroll_name.selected, long_name);
 
   // Background points and selected points: their saves are offered first.
   tp::BG_num = 3;

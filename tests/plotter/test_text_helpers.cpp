@@ -213,7 +213,9 @@ TEST(TextHelpers, ColourTextsBothWays) {
                       {"RGB(  1,  2,  3)", true, 1 + 2 * 256 + 3 * 65536},
                       {"RGB(12,34)", false, -5},                        // a missing component
                       {"RGB(1,x,3)", false, -5},
-                      {"255", false, -5}};
+                      {"255", false, -5},
+                      {"RGB(0,0,255192)", false, -5},  // beyond an integer
+                      {"RGB(-1,0,-32767)", true, -1 - 32767 * 65536}};
   for (const row& r : rows) {
     int colour = -5;
     bool ok = !r.ok;

@@ -483,6 +483,20 @@ TEST_F(TqrCommands, EngineLayoutTgfOpens) {
   EXPECT_EQ(tp::pattern(1).color, realwin::rgb(0, 0, 255));
   EXPECT_FLOAT_EQ(tp::X(3, 2), 0.3f);
   EXPECT_FLOAT_EQ(tp::Y(3, 2), 4.0f);
+  // A file name and a title that end at their colons are empty (they threw
+  // out of the reader).
+  {
+    std::vector<std::string> bare = l;
+    for (std::string& t : bare)
+      if (t.rfind("#        FILE NAME  :", 0) == 0 || t.rfind("#            TITLE  :", 0) == 0) t.resize(21);
+    write_lines(dir / "bare.tgf", bare);
+    command(107, {"file " + (dir / "bare.tgf").string()});
+    ASSERT_TRUE(tp::Lecture_ok);
+    EXPECT_EQ(tp::Npat, 2);
+    EXPECT_EQ(tp::data_file(1).name, "");
+    EXPECT_EQ(tp::data_file(2).comment, "");
+    EXPECT_FLOAT_EQ(tp::Y(3, 2), 4.0f);
+  }
   // Numbers that are none (a NaN frame width, an infinite window edge or
   // point) refuse the file.
   const std::pair<std::size_t, std::string> non_finite[] = {

@@ -134,6 +134,9 @@ TEST_F(PointFiles, IndexingInputWithPresetsAndTypedValues) {
     EXPECT_EQ(read_lines(out), golden);
     EXPECT_EQ(pf::vantrel_file_name(r.filename), r.proposed);
   }
+  // A name of a deep folder is proposed whole.
+  const std::string deep = "/" + std::string(250, 'd') + "/sample";
+  EXPECT_EQ(pf::vantrel_file_name(deep + ".dat"), deep + ".vti04");
   // Typed values reach their fields; d-spacing is the third button.
   sc::add_answers({"answer 150 1023 1", "answer 150 1384 12", "answer 150 1364 1", "answer 150 1360 0",
                    "answer 150 1373 1.2", "answer 150 1381 0", "ok", "file " + (dir / "t.vti04").string()});

@@ -2,6 +2,7 @@
 #include "tools/text_helpers/text_helpers.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -206,7 +207,10 @@ void decode_rgb_color(std::string_view text, int& colour, bool& ok) {
   };
   int r = 0, g = 0, b = 0;
   ok = read_integer(piece(i1, i2), r) && read_integer(piece(i2, i3), g) && read_integer(piece(i3, i4), b);
-  if (ok) colour = r + 256 * g + 65536 * b;
+  // A value that no integer holds (a component in the millions) is none.
+  const long long value = r + 256LL * g + 65536LL * b;
+  ok = ok && value >= INT_MIN && value <= INT_MAX;
+  if (ok) colour = static_cast<int>(value);
 }
 
 void get_rgb_color(int colour, std::string& text) {

@@ -75,7 +75,8 @@ void test_extension(std::string& name, std::string_view extension);
 // Colour value (red + 256 green + 65536 blue) of a text "RGB(r,g,b)": the
 // three integers between "(" and the first ",", the first and the last ","
 // and the last "," and ")". ok false and colour unchanged when one does not
-// read; the letters before "(" and the ranges are not looked at.
+// read or the value passes what an integer holds; the letters before "("
+// and the ranges of the components are not looked at.
 void decode_rgb_color(std::string_view text, int& colour, bool& ok);
 // "RGB(rrr,ggg,bbb)", each component right-justified in 3 characters.
 void get_rgb_color(int colour, std::string& text);
