@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -1703,6 +1704,10 @@ bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std:
   int* const results = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
   std::uint8_t* const done = reinterpret_cast<std::uint8_t*>(results + un * std::size_t(ints_per_box));
   out.results = results;
+  // The memory the process freed given back first: the fewer pages it maps,
+  // the less each fork copies of its page tables and the fewer pages the
+  // workers share with it.
+  malloc_trim(0);
   std::vector<pid_t> pids;
   for (int w = 0; w < n_workers; ++w) {
     const pid_t pid = fork();
