@@ -419,6 +419,7 @@ int judge_box(int L) {
         for (int i = 0; i < 8; ++i) ts.counts[i] += r[i];
         if (r[8] != 0)
           for (int i = 0; i < 6; ++i) dsd.tric_cell(i + 1) = std::bit_cast<float>(r[9 + i]);
+        mt.hl0_rebuild = 0;  // as its test leaves it
         ++ph.next;
         return cF;
       }

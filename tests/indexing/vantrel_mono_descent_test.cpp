@@ -287,7 +287,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     r.push_back("unindexed " + std::to_string(v4::baf.n_unindexed(1)) + " cell " +
                 std::to_string(dsd.tric_cell(1)) + " " + std::to_string(dsd.tric_cell(4)) + " " +
                 std::to_string(dsd.tric_cell(6)) + " cross " + std::to_string(v4::ddeeff.cross_terms(1)) + " " +
-                std::to_string(v4::ddeeff.cross_terms(3)));
+                std::to_string(v4::ddeeff.cross_terms(3)) + " store " + std::to_string(v4::mt.hl0_rebuild));
     for (int j = 1; j <= v4::jcount.n_used; ++j) {
       std::string l = "hl0 " + std::to_string(v4::mt.n_cand_hl0(j)) + ":";
       for (int n = 1; n <= v4::mt.n_cand_hl0(j); ++n)
