@@ -51,9 +51,9 @@ namespace {
 // The same in this process alone (the default shares the search among
 // worker processes, whose time the CPU column leaves out).
 void search_one_process(benchmark::State& state, const char* name, int system) {
-  v4::set_mono_workers(1);
+  v4::set_search_workers(1);
   search_case(state, name, system);
-  v4::set_mono_workers(0);
+  v4::set_search_workers(0);
 }
 
 }  // namespace
@@ -118,9 +118,9 @@ namespace {
 // The same with the monoclinic search in this process alone (the default
 // shares it among worker processes, whose time the CPU column leaves out).
 void driver_one_process(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr) {
-  v4::set_mono_workers(1);
+  v4::set_search_workers(1);
   driver_case(state, name, jc, jt, jh, jo, jm, jtr);
-  v4::set_mono_workers(0);
+  v4::set_search_workers(0);
 }
 
 }  // namespace

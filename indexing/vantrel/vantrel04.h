@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -285,17 +286,39 @@ void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_m
 void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
 
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min);
-// The worker processes among which monoc1 shares its first-level boxes (1:
-// the search in this process alone); 0 restores the default (the processors
-// of the machine, at most 8). The listing, solutions, counts and records a
-// search leaves are the same for every number.
-void set_mono_workers(int n);
-int mono_workers();
-// True in a worker process of monoc1. A listing or progress line there ends
-// the worker at once (mono_worker_stops): the main process searches the box
-// at hand again itself.
-inline bool in_mono_worker = false;
-[[noreturn]] void mono_worker_stops();
+// The worker processes among which the monoclinic and triclinic searches
+// share their first-level boxes (1: the search in this process alone); 0
+// restores the default (the processors of this process's affinity, at most
+// 8). The listing, solutions, counts and records a search leaves are the
+// same for every number.
+void set_search_workers(int n);
+int search_workers();
+// True in a worker process of a shared search. A listing or progress line
+// there ends the worker at once (search_worker_stops): the main process
+// searches the box at hand again itself.
+inline bool in_search_worker = false;
+[[noreturn]] void search_worker_stops();
+
+// The boxes [0, n) of a search shared among n_workers processes forked from
+// this one: search(o, out) searches box o in a worker, its outcome to out
+// (ints_per_box ints, zero on entry). Each worker takes chunks of `chunk`
+// consecutive boxes in order; a box whose search calls search_worker_stops
+// is left, with every box after it, to the caller. share_boxes returns once
+// every box before the first one left is done; false when no worker could
+// be started or one ended without its boxes done (nothing of the workers'
+// may then be taken).
+struct shared_boxes {
+  long stop = 0;                 // the first box left to the caller (n: none)
+  const int* results = nullptr;  // ints_per_box ints a box
+  void* map = nullptr;
+  std::size_t bytes = 0;
+  shared_boxes() = default;
+  shared_boxes(const shared_boxes&) = delete;
+  shared_boxes& operator=(const shared_boxes&) = delete;
+  ~shared_boxes();
+};
+bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+                 shared_boxes& out);
 void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
             int iac_hh, int iac_ll, int level);

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -1379,16 +1380,16 @@ void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p,
     dsd.last_a = ap_lo + 0.5f * dsd.step(7);
     const float v = dsd.last_a * dsd.last_b * dsd.last_c / std::sin(monoc12.last_beta);
     dsd.last_beta_deg = monoc12.last_beta * dsd.rad_to_deg;
-    if (in_mono_worker) {
+    if (in_search_worker) {
       // A worker process: a trial the refinement does not reject silently
       // is the main process's to make (see shared_work).
-      if (jcount.n_solutions + 1 > max_accepted) mono_worker_stops();
+      if (jcount.n_solutions + 1 > max_accepted) search_worker_stops();
       const int stored = solut.n_stored, solutions = jcount.n_solutions;
       const float v_max = dsd.vol_max;
       affpar(5, 4, v);
       if (baf.refine_flag != rejected || solut.n_stored != stored || jcount.n_solutions != solutions ||
           std::bit_cast<std::uint32_t>(dsd.vol_max) != std::bit_cast<std::uint32_t>(v_max))
-        mono_worker_stops();
+        search_worker_stops();
     } else {
       affpar(5, 4, v);
     }
@@ -1656,57 +1657,57 @@ worker_context worker;
 
 }  // namespace
 
-void mono_worker_stops() {
+void search_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
   _exit(0);
 }
 
+shared_boxes::~shared_boxes() {
+  if (map != nullptr) munmap(map, bytes);
+}
+
 namespace {
 
-// A worker's part: the boxes of the chunks it takes, their counts and
-// whether each failure is kept, to the shared arrays, and then the box
-// marked done.
-[[noreturn]] void worker_main(const std::vector<level1_box>& boxes, const mono_call& base, shared_work* work,
-                              int* counts, std::uint8_t* keep, std::uint8_t* done) {
-  in_mono_worker = true;
+// A worker's part: the boxes of the chunks it takes, their outcomes to the
+// shared array, and then each box marked done.
+[[noreturn]] void worker_main(long n, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+                              shared_work* work, int* results, std::uint8_t* done) {
+  in_search_worker = true;
   worker.work = work;
-  const long n = long(boxes.size());
   for (;;) {
-    const long first = work->next_chunk.fetch_add(1) * chunk_boxes;
+    const long first = work->next_chunk.fetch_add(1) * chunk;
     if (first >= n || first >= work->stop.load()) break;
-    for (long o = first; o < std::min(n, first + chunk_boxes) && o < work->stop.load(); ++o) {
-      const level1_box& b = boxes[std::size_t(o)];
+    for (long o = first; o < std::min(n, first + chunk) && o < work->stop.load(); ++o) {
       worker.box = o;
-      for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
-      for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
-      mono_call m = base;
-      bool kept = false;
-      if (!search_level1(m, b, kept)) keep[o] = kept ? 1 : 0;
-      std::copy(m.counts, m.counts + 7, counts + 7 * o);
+      search(o, results + std::size_t(ints_per_box) * std::size_t(o));
       __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
     }
   }
   _exit(0);
 }
 
-// The outcomes of the boxes by workers: false when none could be started.
-bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, int n_workers,
-                 shared_work*& work, int*& counts, std::uint8_t*& keep, std::size_t& bytes) {
-  const std::size_t n = boxes.size();
-  bytes = sizeof(shared_work) + n * 7 * sizeof(int) + 2 * n;
+}  // namespace
+
+bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+                 shared_boxes& out) {
+  const std::size_t un = std::size_t(n);
+  const std::size_t bytes = sizeof(shared_work) + un * std::size_t(ints_per_box) * sizeof(int) + un;
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
-  work = new (p) shared_work{};
+  out.map = p;
+  out.bytes = bytes;
+  shared_work* const work = new (p) shared_work{};
   work->next_chunk.store(0);
-  work->stop.store(long(n));
-  counts = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
-  keep = reinterpret_cast<std::uint8_t*>(counts + n * 7);
-  std::uint8_t* const done = keep + n;
-  // The groups and their tables made here, once, rather than by every
-  // worker (whose pages they would fill anew).
-  for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
+  work->stop.store(n);
+  int* const results = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
+  std::uint8_t* const done = reinterpret_cast<std::uint8_t*>(results + un * std::size_t(ints_per_box));
+  out.results = results;
+  // The memory the process freed given back first: the fewer pages it maps,
+  // the less each fork copies of its page tables and the fewer pages the
+  // workers share with it.
+  malloc_trim(0);
   std::vector<pid_t> pids;
   for (int w = 0; w < n_workers; ++w) {
     const pid_t pid = fork();
@@ -1715,7 +1716,7 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
       // the process: the worker ends unfinished, and the call is searched in
       // the main process.
       try {
-        worker_main(boxes, base, work, counts, keep, done);
+        worker_main(n, chunk, ints_per_box, search, work, results, done);
       } catch (...) {
       }
       _exit(1);
@@ -1752,7 +1753,7 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
     const timespec pause{0, 200000};
     nanosleep(&pause, nullptr);
   }
-  const bool left_one = work->stop.load() < long(n);
+  const bool left_one = work->stop.load() < n;
   for (std::size_t w = 0; w < pids.size(); ++w) {
     if (ended[w]) continue;
     if (left_one) kill(pids[w], SIGKILL);
@@ -1760,18 +1761,13 @@ bool run_workers(const std::vector<level1_box>& boxes, const mono_call& base, in
     while (waitpid(pids[w], &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (pids.empty() || !complete) {
-    munmap(p, bytes);
-    return false;
-  }
-  return true;
+  out.stop = work->stop.load();
+  return !pids.empty() && complete;
 }
 
-}  // namespace
+void set_search_workers(int n) { workers_wanted = std::max(n, 0); }
 
-void set_mono_workers(int n) { workers_wanted = std::max(n, 0); }
-
-int mono_workers() {
+int search_workers() {
   if (workers_wanted > 0) return workers_wanted;
   // The processors this process may run on (a job given fewer cores than
   // the machine has, by its affinity, forks no more workers than it has).
@@ -1807,7 +1803,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
     if (!search_level1(m, b, keep) && keep) fails.add(b.key);
   };
   if (jcount.n_used >= 6 && dsd.n_lines >= 6) {
-    const int n_workers = mono_workers();
+    const int n_workers = search_workers();
     // Phases from place `from` on: the boxes walked and recorded (with the
     // beta lines), those not known to fail searched by workers, then the
     // records taken in order; at the first box a worker left, that box
@@ -1840,21 +1836,32 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             if (known.back() == 0) work.push_back(b);
             return true;
           });
-      shared_work* shared = nullptr;
-      int* counts = nullptr;
-      std::uint8_t* keep = nullptr;
-      std::size_t bytes = 0;
       mono_call base = m;
       std::fill(std::begin(base.counts), std::end(base.counts), 0);
-      if (long(work.size()) < min_parallel_boxes ||
-          !run_workers(work, base, std::min<long>(n_workers, long(work.size()) / chunk_boxes), shared, counts, keep,
-                       bytes))
+      if (long(work.size()) < min_parallel_boxes) break;
+      // The groups and their tables made here, once, rather than by every
+      // worker (whose pages they would fill anew).
+      for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
+      // A box's outcome: its level counts and whether its failure is kept.
+      auto search_box = [&](long o, int* out) {
+        const level1_box& b = work[std::size_t(o)];
+        for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
+        for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
+        mono_call mb = base;
+        bool kept = false;
+        if (!search_level1(mb, b, kept)) out[7] = kept ? 1 : 0;
+        std::copy(mb.counts, mb.counts + 7, out);
+      };
+      shared_boxes shared;
+      if (!share_boxes(long(work.size()), int(std::min<long>(n_workers, long(work.size()) / chunk_boxes)), chunk_boxes,
+                       8, search_box, shared))
         break;
       // The index bounds at the end of the walk (those the search leaves).
       int end_max[6], end_read[3];
       for (int i = 0; i < 6; ++i) end_max[i] = dsd.hkl_max(i + 1);
       for (int i = 0; i < 3; ++i) end_read[i] = dsd.hkl_max_read(i + 1);
-      const long stop = shared->stop.load();
+      const long stop = shared.stop;
+      const int* const outcomes = shared.results;
       long w = 0;
       phases = false;
       for (const event& e : events) {
@@ -1881,11 +1888,10 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
         }
         last_known = true;
         last_failed = b.key;
-        if (keep[w] != 0) fails.add(b.key);
-        for (int i = 0; i < 7; ++i) m.counts[i] += counts[7 * w + i];
+        if (outcomes[8 * w + 7] != 0) fails.add(b.key);
+        for (int i = 0; i < 7; ++i) m.counts[i] += outcomes[8 * w + i];
         ++w;
       }
-      munmap(shared, bytes);
       if (!phases) {
         for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = end_max[i];
         for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = end_read[i];

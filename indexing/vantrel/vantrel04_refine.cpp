@@ -21,14 +21,14 @@ namespace indexing::vantrel04 {
 namespace ff = crystlib::fortran_format;
 
 void listing_line(std::string_view text) {
-  if (in_mono_worker) mono_worker_stops();
+  if (in_search_worker) search_worker_stops();
   crystlib::units::write_record(dsd.listing_unit, text);
 }
 
 namespace {
 
 void lst(std::string_view fmt, ff::out_list items) {
-  if (in_mono_worker) mono_worker_stops();
+  if (in_search_worker) search_worker_stops();
   ff::write_unit(dsd.listing_unit, fmt, items);
 }
 

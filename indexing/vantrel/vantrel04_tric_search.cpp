@@ -5,8 +5,12 @@
 // coupled ones are stepped finely at an eighth, and every surviving box gives
 // a trial cell for the refinement.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -43,6 +47,7 @@ struct tric_state {
   float coef[max_coef_entries + 1][6] = {};
   float cell[max_cell_entries + 1][6] = {};
   int n_found = 1, n_trial = 0;
+  int n_trials_made = 0;  // trial cells handed to the refinement
   int counts[8] = {};
   int stop = 0;
   bool full = false;
@@ -193,15 +198,33 @@ void trial_cell() {
   };
   const int entry = ts.n_trial == 0 ? 1 : ts.n_found + 1;
   if (entry > max_coef_entries) {
+    if (in_search_worker) search_worker_stops();
     if (!repeats(ts.n_found)) full_store();
     return;
   }
   ++ts.n_trial;
   ts.n_found = entry;
   for (int c = 0; c < 6; ++c) ts.coef[entry][c] = m[c];
-  if (entry > 1 && repeats(entry - 1)) return;
+  if (entry > 1 && repeats(entry - 1)) {
+    // The trial is kept without its refinement: the main process's to make.
+    if (in_search_worker) search_worker_stops();
+    return;
+  }
   for (int i = 1; i <= 6; ++i) dsd.tric_cell(i) = cellv[i - 1];
-  affpar(6, 6, v);
+  ++ts.n_trials_made;
+  if (in_search_worker) {
+    // A worker process: a trial the refinement does not reject silently
+    // is the main process's to make (see shared_walk).
+    if (jcount.n_solutions + 1 > max_accepted) search_worker_stops();
+    const int stored = solut.n_stored, solutions = jcount.n_solutions;
+    const float v_max = dsd.vol_max;
+    affpar(6, 6, v);
+    if (baf.refine_flag != rejected || solut.n_stored != stored || jcount.n_solutions != solutions ||
+        std::bit_cast<std::uint32_t>(dsd.vol_max) != std::bit_cast<std::uint32_t>(v_max))
+      search_worker_stops();
+  } else {
+    affpar(6, 6, v);
+  }
   if (baf.refine_flag == rejected) {
     --ts.n_trial;
     if (ts.n_found == 1)
@@ -249,8 +272,90 @@ void level8(int c) {
 
 int walk(int L, int c);
 
-// The tests of a box whose six windows are set at level L, and the descent.
+// A first-level box of a walk shared among worker processes: its place among
+// the level-1 tests of the walk, its windows, whether its test rebuilds the
+// store of h l = 0 candidates and the box whose test built the store it
+// reads (-1: the store as the phase began).
+struct tric_box {
+  long at = 0;
+  float lo[6] = {}, hi[6] = {};
+  int ilo[6] = {}, ihi[6] = {};
+  bool rebuild = false;
+  long source = -1;
+};
+
+// How judge() takes a first-level box: searched here (serial), recorded for
+// the workers (collect), searched in a worker (worker), or taken from the
+// workers' outcomes up to the first box they left, which is searched here
+// (replay).
+enum class walk_mode { serial, collect, worker, replay };
+
+struct level1_phase {
+  walk_mode mode = walk_mode::serial;
+  long calls = 0;  // the level-1 tests of this walk so far
+  long skip = 0;   // the tests made by the phases before (their outcomes in codes)
+  std::vector<signed char> codes;
+  std::vector<tric_box> boxes;
+  long source = -1;
+  const int* results = nullptr;
+  long stop = 0, next = 0;
+  bool restart = false;
+};
+level1_phase ph;
+
+constexpr long tric_chunk = 8;
+// A box's outcome: its level counts, whether it refined a trial cell and the
+// last one.
+constexpr int box_ints = 15;
+constexpr long min_tric_boxes = 4 * tric_chunk;
+
+// The store of h l = 0 candidates as the test of box b builds it (with the
+// level-1 lists of b).
+void build_store(const tric_box& b) {
+  const int* il = b.ilo;
+  const int* ih = b.ihi;
+  trihkl(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
+}
+
+// The hkl test of a first-level box (its integer windows il, ih): from
+// scratch at the first box after new intervals of A to E, on top of the
+// stored h l = 0 candidates otherwise.
+bool level1_passes(const int* il, const int* ih) {
+  const bool rebuild = mt.hl0_rebuild != 0;
+  if (rebuild) trihkl(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
+  else trihklb(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
+  if (!rebuild)
+    for (int j = 1; j <= jcount.n_used; ++j)
+      for (int n = 1; n <= mt.n_cand_hl0(j); ++n) {
+        baf.cand_h(j, n, 1) = mt.cand_hl0_h(j, n);
+        baf.cand_k(j, n, 1) = mt.cand_hl0_k(j, n);
+        baf.cand_l(j, n, 1) = mt.cand_hl0_l(j, n);
+      }
+  if (baf.n_unindexed(1) == dsd.unindexed_limit) return false;
+  return !count_unindexed_from(n5.stage2_first);
+}
+
+int judge_box(int L);
+
+// judge() of a first-level box as the mode of the walk takes it.
 int judge(int L) {
+  if (L != 1 || ph.mode == walk_mode::worker) return judge_box(L);
+  const long at = ++ph.calls;
+  if (at <= ph.skip) {
+    // Tested by an earlier phase (the last of them, the box searched by the
+    // main process, left the store built).
+    if (at == ph.skip) mt.hl0_rebuild = 0;
+    return ph.codes[std::size_t(at - 1)];
+  }
+  const int r = judge_box(1);
+  // The box searched here ends the walk (abandon); its outcome for the walks
+  // after it is that of the search in one process.
+  if (ph.mode == walk_mode::replay) ph.codes.push_back(static_cast<signed char>(ph.restart && !ts.full ? cF : r));
+  return r;
+}
+
+// The tests of a box whose six windows are set at level L, and the descent.
+int judge_box(int L) {
   const float* lo = ts.lo[L];
   const float* hi = ts.hi[L];
   for (int s = 1; s <= ts.n_found; ++s) {
@@ -288,18 +393,41 @@ int judge(int L) {
   const int* il = ts.ilo[L];
   const int* ih = ts.ihi[L];
   if (L == 1) {
-    const bool rebuild = mt.hl0_rebuild != 0;
-    if (rebuild) trihkl(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
-    else trihklb(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5]);
-    if (!rebuild)
-      for (int j = 1; j <= jcount.n_used; ++j)
-        for (int n = 1; n <= mt.n_cand_hl0(j); ++n) {
-          baf.cand_h(j, n, 1) = mt.cand_hl0_h(j, n);
-          baf.cand_k(j, n, 1) = mt.cand_hl0_k(j, n);
-          baf.cand_l(j, n, 1) = mt.cand_hl0_l(j, n);
-        }
-    if (baf.n_unindexed(1) == dsd.unindexed_limit) return cF;
-    if (count_unindexed_from(n5.stage2_first)) return cF;
+    if (ph.mode == walk_mode::collect) {
+      tric_box b;
+      b.at = ph.calls;
+      std::copy(lo, lo + 6, b.lo);
+      std::copy(hi, hi + 6, b.hi);
+      std::copy(il, il + 6, b.ilo);
+      std::copy(ih, ih + 6, b.ihi);
+      b.rebuild = mt.hl0_rebuild != 0;
+      if (b.rebuild) {
+        mt.hl0_rebuild = 0;
+        ph.source = long(ph.boxes.size());
+      }
+      b.source = ph.source;
+      ph.boxes.push_back(b);
+      return cF;
+    }
+    if (ph.mode == walk_mode::replay) {
+      if (ph.next >= long(ph.boxes.size()) || ph.boxes[std::size_t(ph.next)].at != ph.calls)
+        throw std::logic_error("the shared triclinic walk went out of step");
+      const tric_box& b = ph.boxes[std::size_t(ph.next)];
+      mt.hl0_rebuild = b.rebuild ? -1 : 0;
+      if (ph.next < ph.stop) {
+        const int* r = ph.results + box_ints * ph.next;
+        for (int i = 0; i < 8; ++i) ts.counts[i] += r[i];
+        if (r[8] != 0)
+          for (int i = 0; i < 6; ++i) dsd.tric_cell(i + 1) = std::bit_cast<float>(r[9 + i]);
+        mt.hl0_rebuild = 0;  // as its test leaves it
+        ++ph.next;
+        return cF;
+      }
+      // The box a worker left: searched here, the next phase after it.
+      if (!b.rebuild && b.source >= 0) build_store(ph.boxes[std::size_t(b.source)]);
+      ph.restart = true;
+    }
+    if (!level1_passes(il, ih)) return ph.restart ? abandon : cF;
   } else {
     trihkl1(il[0], il[1], il[2], il[3], il[4], il[5], ih[0], ih[1], ih[2], ih[3], ih[4], ih[5], L);
     if (baf.n_unindexed(L) == dsd.unindexed_limit) return cF;
@@ -308,7 +436,7 @@ int judge(int L) {
   ++ts.counts[L - 1];
   if (L < 7) walk(L + 1, 0);
   else level8(0);
-  return ts.full ? abandon : cF;
+  return ts.full || (L == 1 && ph.restart) ? abandon : cF;
 }
 
 // The loop of coefficient c at level L and everything inside it.
@@ -362,6 +490,102 @@ int walk(int L, int c) {
   return done;
 }
 
+// The walk of the first-level boxes shared among worker processes.
+//
+// The search of a first-level box reads the windows, the lines, the limits,
+// the found trial cells, the store of h l = 0 candidates (built by the test
+// of the first box after new intervals of A to E) and writes scratch
+// records, the level counts and, through the refinement of its trial cells,
+// the listing, the found cells and the solutions. So long as every trial
+// is rejected without a line, the boxes are independent but for the store,
+// which a worker builds as the box it depends on did; their counts add up
+// whatever their order. In phases: the walk records the boxes that reach the
+// hkl test (the tests before it made); the workers, processes of their own,
+// search them by chunks in order, a worker stopping at a trial the
+// refinement keeps or at a line; the walk is then made again taking the
+// workers' counts box by box up to the first box a worker left, which is
+// searched here, and the next phase walks from the box after it (the
+// outcomes of the level-1 tests before it kept). The records the workers'
+// searches leave are not taken over; the level-1 lists and the store of the
+// last box are made again at the end.
+void shared_walk() {
+  ph = level1_phase{};
+  const int n_workers = search_workers();
+  while (n_workers > 1 && !ts.full) {
+    ph.mode = walk_mode::collect;
+    ph.calls = 0;
+    ph.restart = false;
+    ph.boxes.clear();
+    ph.source = -1;
+    walk(1, 0);
+    const long n = long(ph.boxes.size());
+    if (n < min_tric_boxes) break;
+    long worker_store = -1;
+    auto search_box = [&](long o, int* out) {
+      const tric_box& b = ph.boxes[std::size_t(o)];
+      if (b.rebuild) {
+        worker_store = o;
+      } else if (b.source != worker_store) {
+        if (b.source < 0) search_worker_stops();
+        build_store(ph.boxes[std::size_t(b.source)]);
+        worker_store = b.source;
+      }
+      std::copy(b.lo, b.lo + 6, ts.lo[1]);
+      std::copy(b.hi, b.hi + 6, ts.hi[1]);
+      std::copy(b.ilo, b.ilo + 6, ts.ilo[1]);
+      std::copy(b.ihi, b.ihi + 6, ts.ihi[1]);
+      mt.hl0_rebuild = b.rebuild ? -1 : 0;
+      std::fill(ts.counts, ts.counts + 8, 0);
+      ph.mode = walk_mode::worker;
+      const int trials = ts.n_trials_made;
+      judge(1);
+      std::copy(ts.counts, ts.counts + 8, out);
+      // The last trial cell of the box (the refinement's input, left in the
+      // records).
+      if (ts.n_trials_made != trials) {
+        out[8] = 1;
+        for (int i = 0; i < 6; ++i) out[9 + i] = std::bit_cast<int>(dsd.tric_cell(i + 1));
+      }
+    };
+    shared_boxes shared;
+    if (!share_boxes(n, int(std::min<long>(n_workers, n / tric_chunk)), tric_chunk, box_ints, search_box, shared))
+      break;
+    ph.mode = walk_mode::replay;
+    ph.calls = 0;
+    ph.results = shared.results;
+    ph.stop = shared.stop;
+    ph.next = 0;
+    ph.restart = false;
+    walk(1, 0);
+    ph.results = nullptr;
+    if (ph.restart) {
+      if (ts.full) break;
+      ph.skip = ph.calls;
+      continue;
+    }
+    // Every box searched by the workers: the level-1 lists and the store as
+    // the searches left them, made here by the tests from the box that built
+    // the store on.
+    const int flag = mt.hl0_rebuild;
+    const long last = n - 1;
+    for (long o = std::max(ph.boxes[std::size_t(last)].source, 0L); o <= last; ++o) {
+      const tric_box& b = ph.boxes[std::size_t(o)];
+      mt.hl0_rebuild = b.rebuild ? -1 : 0;
+      level1_passes(b.ilo, b.ihi);
+    }
+    mt.hl0_rebuild = flag;
+    ph = level1_phase{};
+    return;
+  }
+  if (!ts.full) {
+    ph.mode = walk_mode::serial;
+    ph.calls = 0;
+    ph.restart = false;
+    walk(1, 0);
+  }
+  ph = level1_phase{};
+}
+
 // Stage 2 and below for the hypothesis set up: returns at once when a window
 // is empty.
 void triclini2() {
@@ -376,7 +600,7 @@ void triclini2() {
         ts.hi[L][c] = ts.whi[c];
         set_int(L, c);
       }
-  walk(1, 0);
+  shared_walk();
 }
 
 }  // namespace

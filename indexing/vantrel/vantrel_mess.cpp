@@ -11,7 +11,7 @@ namespace ff = crystlib::fortran_format;
 void mess(std::string_view text) {
   // A worker of the monoclinic search shows nothing (the window is the main
   // process's): the main process makes the search that shows the line.
-  if (vantrel04::in_mono_worker) vantrel04::mono_worker_stops();
+  if (vantrel04::in_search_worker) vantrel04::search_worker_stops();
   std::size_t n = text.find_last_not_of(' ');
   if (n == std::string_view::npos) {
     progress.put("  ");

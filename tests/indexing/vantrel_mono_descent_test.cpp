@@ -262,9 +262,13 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // records the search leaves (the last level-1 box's lists) are those of the
 // search in one process, whatever the number of workers:
 // on monoclinic patterns whose solutions a worker leaves to the main process
-// (which then searches from that box on) and on a triclinic one over two
-// shells, none found (the second with the failures of the first).
+// (which then searches from that box on), on a triclinic one over two
+// shells, none found (the second with the failures of the first), and in
+// the triclinic search of triclinic patterns, whose first solution a worker
+// leaves to the main process (the found cells, the memory of the last
+// solution and the store of h l = 0 candidates compared too).
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
+  enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
     std::string listing, condensed;
     std::vector<std::string> progress, shown;
@@ -280,7 +284,17 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     for (int s = 1; s <= v4::solut.n_stored; ++s)
       r.push_back(std::to_string(v4::solut.sol_a(s)) + " " + std::to_string(v4::solut.sol_b(s)) + " " +
                   std::to_string(v4::solut.sol_c(s)) + " " + std::to_string(v4::solut.sol_beta(s)));
-    r.push_back("unindexed " + std::to_string(v4::baf.n_unindexed(1)));
+    r.push_back("unindexed " + std::to_string(v4::baf.n_unindexed(1)) + " cell " +
+                std::to_string(dsd.tric_cell(1)) + " " + std::to_string(dsd.tric_cell(4)) + " " +
+                std::to_string(dsd.tric_cell(6)) + " cross " + std::to_string(v4::ddeeff.cross_terms(1)) + " " +
+                std::to_string(v4::ddeeff.cross_terms(3)) + " store " + std::to_string(v4::mt.hl0_rebuild));
+    for (int j = 1; j <= v4::jcount.n_used; ++j) {
+      std::string l = "hl0 " + std::to_string(v4::mt.n_cand_hl0(j)) + ":";
+      for (int n = 1; n <= v4::mt.n_cand_hl0(j); ++n)
+        l += " " + std::to_string(v4::mt.cand_hl0_h(j, n)) + "," + std::to_string(v4::mt.cand_hl0_k(j, n)) + "," +
+             std::to_string(v4::mt.cand_hl0_l(j, n));
+      r.push_back(l);
+    }
     for (int j = 1; j <= v4::jcount.n_used; ++j) {
       std::string l = std::to_string(v4::baf.n_cand(j, 1)) + ":";
       for (int n = 1; n <= v4::baf.n_cand(j, 1); ++n)
@@ -290,8 +304,8 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     }
     return r;
   };
-  auto run = [&](const std::string& name, bool whole, int workers) {
-    v4::set_mono_workers(workers);
+  auto run = [&](const std::string& name, how mode, float volume, int workers) {
+    v4::set_search_workers(workers);
     listing_files files("workers_" + name + "_" + std::to_string(workers));
     outcome o;
     const pid_t main_process = getpid();
@@ -302,8 +316,14 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     });
     fill_records(find_case(name).two_theta, run_options{});
     using v4::dsd;
-    if (whole) {
+    if (mode == how::whole_mono) {
       search(5);
+    } else if (mode == how::triclinic) {
+      // A shell about the cell's volume, as the driver's first.
+      dsd.shell_vmin = 0.9f * volume;
+      dsd.shell_vmax = 1.1f * volume;
+      float v_high = dsd.shell_vmax;
+      v4::triclini1(dsd.shell_vmin, v_high);
     } else {
       const float rad = dsd.deg_to_rad;
       v4::mono.first_pass = 1;
@@ -322,20 +342,29 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     o.records = records();
     o.listing = files.listing();
     o.condensed = files.condensed();
-    v4::set_mono_workers(0);
+    v4::set_search_workers(0);
     return o;
   };
-  for (const auto& [name, whole] : {std::pair{"mono_synthetic", true}, std::pair{"mono_c", true},
-                                    std::pair{"baddeleyite", true}, std::pair{"tric_synthetic", false}}) {
+  struct row {
+    const char* name;
+    how mode;
+    float volume;  // of the cell (triclinic rows)
+  };
+  for (const auto& [name, mode, volume] :
+       {row{"mono_synthetic", how::whole_mono, 0}, row{"mono_c", how::whole_mono, 0},
+        row{"baddeleyite", how::whole_mono, 0}, row{"tric_synthetic", how::mono_shells, 0},
+        row{"tric_synthetic", how::triclinic, 229.8f}, row{"kyanite", how::triclinic, 293.6f}}) {
     SCOPED_TRACE(name);
-    const outcome alone = run(name, whole, 1);
-    EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
-    if (whole) {
+    const outcome alone = run(name, mode, volume, 1);
+    if (mode != how::triclinic) {
+      EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
+    }
+    if (mode != how::mono_shells) {
       EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
     }
     for (const int workers : {2, 8}) {
       SCOPED_TRACE(workers);
-      const outcome shared = run(name, whole, workers);
+      const outcome shared = run(name, mode, volume, workers);
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
