@@ -42,6 +42,8 @@ inline void clear_listing_state() {
   clear_array(tp::MAG_MOD), clear_array(tp::n_shift_general), clear_array(tp::k_equiv_minus_k), clear_array(tp::n_atom_refined);
   clear_array(tp::first_site_occ), clear_array(tp::IMAGR), clear_array(tp::IKV), clear_array(tp::multipl);
   clear_array(tp::Num_refl), clear_array(tp::LP), clear_array(tp::LPAR), clear_array(tp::LGLB), clear_array(tp::LVK);
+  // The points of every pattern, which the data reader sets in a run.
+  clear_array(tp::NPTS);
   tp::divergence_check = 1;
 }
 
