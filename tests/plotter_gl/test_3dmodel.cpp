@@ -43,6 +43,10 @@ class Model3d : public PlotterGl {
     m3::m3d_scale = {1, 1, 1};
     pg::plot_mode = "multi";
     pg::os_kind = 4;
+    // The main loop's event record as a new process finds it (a test of
+    // another window leaves its last event there).
+    pg::event_kind = 0;
+    pg::event_msg = {};
   }
   void TearDown() override {
     wi::w3dmodeldestroy();
@@ -422,7 +426,9 @@ TEST_F(Model3d, LeavingTheViewInTheMultiModeGivesItsBarsTheModesStates) {
   EXPECT_EQ(before.at(40105), 4);
   m3::model3d_enter();
   EXPECT_TRUE(states().empty());
+  // The main window's close request leaves the view.
   pg::event_kind = wi::CloseRequest;
+  pg::event_msg.win = pg::main_window;
   EXPECT_FALSE(m3::model3d_event());
   sc::clear_log();
   m3::model3d_leave();
