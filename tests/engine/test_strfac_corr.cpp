@@ -30,7 +30,7 @@ class Corrections : public ::testing::Test {
     saved_par_ = tp::PAR, saved_lpar_ = tp::LPAR, saved_apar_ = tp::APAR, saved_pref_ = tp::PREF;
     saved_glb_ = tp::GLB, saved_lglb_ = tp::LGLB, saved_aglb_ = tp::AGLB, saved_ratio_ = tp::RATIO;
     saved_int_ = {tp::NORI(1), tp::JOBTYP(1), tp::ILOR(1), tp::IGLMORE(1), tp::IABSCOR(1), tp::Naxes(1, 1),
-                  tp::NOrstp(1, 1)};
+                  tp::NOrstp(1, 1), tp::ICRYG};
     saved_group_ = tp::Spgr(1);
     crystlib::crystallographic_symmetry::set_spacegroup("P 4/m m m", tp::Spgr(1));
     for (int i = 0; i < 9; ++i) M[i] = 0.0f;
@@ -41,13 +41,16 @@ class Corrections : public ::testing::Test {
     tp::NORI(1) = 0, tp::JOBTYP(1) = 1, tp::ILOR(1) = 0, tp::IGLMORE(1) = 0, tp::IABSCOR(1) = 0;
     axis(1, 0, 0, 1);
     tp::MAXS = 0;
+    // A refinement job, as the initial values leave it (a control-file test
+    // may leave a calculation-only job).
+    tp::ICRYG = 0;
   }
   void TearDown() override {
     tp::PAR = saved_par_, tp::LPAR = saved_lpar_, tp::APAR = saved_apar_, tp::PREF = saved_pref_;
     tp::GLB = saved_glb_, tp::LGLB = saved_lglb_, tp::AGLB = saved_aglb_, tp::RATIO = saved_ratio_;
     tp::NORI(1) = saved_int_[0], tp::JOBTYP(1) = saved_int_[1], tp::ILOR(1) = saved_int_[2];
     tp::IGLMORE(1) = saved_int_[3], tp::IABSCOR(1) = saved_int_[4], tp::Naxes(1, 1) = saved_int_[5];
-    tp::NOrstp(1, 1) = saved_int_[6];
+    tp::NOrstp(1, 1) = saved_int_[6], tp::ICRYG = saved_int_[7];
     tp::Spgr(1) = saved_group_;
   }
   void axis(int n, float p1, float p2, float p3) {
