@@ -105,6 +105,7 @@ TEST(DimensionFile, LinesGiveTheFourRunDimensions) {
       EXPECT_EQ(tp::MaxPARAM, 1234);  // nothing is taken from a refused file
     }
   }
+  standard_dimensions();
 }
 
 TEST(DimensionFile, WhereTheFileIsFound) {

@@ -19,6 +19,7 @@
 #include "engine/dfinou.h"
 #include "engine/zv_pcr.h"
 #include "test_pcr_phase_support.h"
+#include "test_work_arrays.h"
 
 namespace fs = std::filesystem;
 namespace tp = engine::tessival_params;
@@ -537,6 +538,8 @@ struct error_case {
 template <std::size_t N>
 void expect_errors(const error_case (&cases)[N]) {
   scratch_dir dir;
+  // The capacity errors are those of a run without a dimension file.
+  test_work_arrays::standard_dimensions();
   for (const auto& c : cases) {
     const fs::path p = dir.write("case.pcr", c.text);
     EXPECT_EQ(read_file(p), c.code) << c.name << "\n" << messages();
