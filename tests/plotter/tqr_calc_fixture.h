@@ -57,6 +57,9 @@ class CalcStore : public ::testing::Test {
     // No resolution function is known before a test gives one.
     tp::my_U = tp::my_V = tp::my_W = tp::my_X = tp::my_Y = tp::my_Z = 0;
     tp::IRESO = 0;
+    tp::IRF_known = false;
+    // Nor are the resolution files of a fit asked for.
+    tp::create_IRF_file = tp::create_IPC_file = false;
     redraws = 0;
     tarquil::calc::redraw = [] { ++redraws; };
   }
