@@ -57,6 +57,9 @@ class PlotOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
     cycle_test::ensure_arrays();
+    // The model as a run starts it, as the tear-down leaves it (a test that
+    // reads a control file leaves its phases' propagation vectors).
+    engine::tessival_init::init_val();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::make_unique<rc::scratch_dir>(std::string("plots_") + info->name());
     io::FILENAM = "job";
