@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_tarquil_store.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
@@ -80,18 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh store for every input, so that an input's result never hangs on
   // what the inputs before it left: one column of deviations per pattern or
   // a single one, as the input asks (format 14 turns the columns on itself).
-  tp::deallocate_arrays();
-  tp::sigma_arrays = (data[0] & 0x80) != 0;
-  tp::MaxCourbes = 6;
-  tp::MaxPoints = 300;
-  tp::MaxRefl = 40;
-  tp::allocate_arrays();
+  fresh_small_tarquil_store((data[0] & 0x80) != 0);
   const choice& c = formats[(data[0] & 0x7f) % (sizeof formats / sizeof formats[0])];
   const std::string name = scratch_stem() + c.ext;
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  write_input_file(name, data, size);
   platform::script::install(std::vector<std::string>(256, "ok"));
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 0;
   tf::buffer_mode = tf::another_scan = tf::sc_scan_mode = tf::user_axis_titles = false;

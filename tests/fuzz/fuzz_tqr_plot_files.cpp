@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_tarquil_store.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -30,19 +31,12 @@ namespace pf = tarquil::plot_files;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 8192) return 0;
-  tp::deallocate_arrays();
-  tp::MaxCourbes = 6;
-  tp::MaxPoints = 300;
-  tp::MaxRefl = 40;
-  tp::allocate_arrays();
+  fresh_small_tarquil_store(false);
   const bool tgf = data[0] % 2 == 0;
   const std::string name = (std::filesystem::temp_directory_path() /
                             ("fuzz_tqr_plot_files_" + std::to_string(::getpid()) + (tgf ? ".tgf" : ".tqr")))
                                .string();
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  write_input_file(name, data, size);
   platform::script::install(std::vector<std::string>(64, "ok"));
   tp::Npat = tp::nb_pattern_to_plot = 0;
   if (tgf) {

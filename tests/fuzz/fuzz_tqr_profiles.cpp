@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_tarquil_store.h"
 #include "platform/kit/kit.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
@@ -28,17 +29,10 @@ namespace tf = tarquil::tqr_file;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 8192) return 0;
-  tp::deallocate_arrays();
-  tp::MaxCourbes = 6;
-  tp::MaxPoints = 300;
-  tp::MaxRefl = 40;
-  tp::allocate_arrays();
+  fresh_small_tarquil_store(false);
   const std::string name =
       (std::filesystem::temp_directory_path() / ("fuzz_tqr_profiles_" + std::to_string(::getpid()))).string();
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  write_input_file(name, data, size);
   // OK for every message box; a single-crystal file (second line " Sinthet/lamb")
   // first gets the answers of its plot-type dialog.
   std::vector<std::string> answers;
