@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,8 +59,15 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
              QMainWindow* m = qt_input::main_window();
              QWidget* general = qt_input::find("1002");
              if (!m || !general || !general->isEnabled() || qt_input::modal()) return false;
-             copied = fs::last_write_time(dir / "sic_zn.pcr");
-             qt_input::action(m, "Save")->trigger();
+             // Save is enabled once the model is read (a disabled action does
+             // nothing when triggered).
+             QAction* save = qt_input::action(m, "Save");
+             if (!save || !save->isEnabled()) return false;
+             // The copy's time set an hour back, so that a save within the
+             // same tick of the file system's clock still shows as a new time.
+             copied = fs::last_write_time(dir / "sic_zn.pcr") - std::chrono::hours(1);
+             fs::last_write_time(dir / "sic_zn.pcr", copied);
+             save->trigger();
              return true;
            }},
           {"the file as written", [&] {
