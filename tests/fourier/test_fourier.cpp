@@ -1,16 +1,22 @@
 // The Fourier-map program end to end: the P1 example against its golden
 // listing, NaCl maps against a direct summation and cctbx's own map
 // (tests/data/fourier, written by scripts/gen_fourier_nacl_fixture.py), the
-// binary map file read back, the input errors, the grid rule, the reflection
+// binary map file read back, maps of a structure with a screw axis against
+// the direct synthesis, the input errors, the grid rule, the reflection
 // file and the file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +260,107 @@ TEST_F(FourierRun, NaclObservedDifferenceAndPattersonMaps) {
   EXPECT_EQ(pk[0].x + pk[0].y + pk[0].z, 0.0);
   EXPECT_EQ(nacl_site(pk[1].x, pk[1].y, pk[1].z, 1.0 / 32), 2);
   EXPECT_NE(read_file("t.fout").find("Type: Patterson (Fo) "), std::string::npos);
+}
+
+// A structure in P 41 (quarter translations along the screw axis, no centre
+// of symmetry), its structure factors by the textbook sum over the images of
+// its atoms, F(h) = sum f exp(2 pi i h.(R x + t)), every reflection of the
+// box |h|, |k|, |l| <= 6 given once. The map holds, at each grid point, half
+// of the two-sided synthesis (1/V) sum over h != 0 of F(h) exp(-2 pi i h.x):
+// for the Fourier map of Fc, and of |F|^2 for the Patterson map, each summed
+// here directly; the listing's statistics are those of the summed map, and
+// the strongest peak of the Fourier map lies on the heavy atom.
+TEST_F(FourierRun, ScrewAxisMapsAgainstTheDirectSynthesis) {
+  constexpr double pi = std::numbers::pi;
+  const double a = 5.3, c = 9.7, vol = a * a * c;
+  struct op {
+    int r[3][3];
+    double t[3];
+  };
+  const op ops[4] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}},
+                     {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {0, 0, 0.5}},
+                     {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 0, 0.25}},
+                     {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {0, 0, 0.75}}};
+  struct atom {
+    double x[3], z;
+  };
+  const atom atoms[2] = {{{0.13, 0.27, 0.05}, 26.0}, {{0.41, 0.12, 0.33}, 8.0}};
+  constexpr int N = 6, n = 16;
+  std::map<std::array<int, 3>, std::complex<double>> F;
+  for (int h = -N; h <= N; ++h)
+    for (int k = -N; k <= N; ++k)
+      for (int l = -N; l <= N; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        const double s2 = (h * h + k * k) / (4 * a * a) + l * l / (4 * c * c);  // (sin theta / lambda)^2
+        std::complex<double> f = 0;
+        for (const atom& at : atoms)
+          for (const op& o : ops) {
+            double ph = 0;
+            for (int i = 0; i < 3; ++i)
+              ph += (i == 0 ? h : i == 1 ? k : l) * (o.r[i][0] * at.x[0] + o.r[i][1] * at.x[1] + o.r[i][2] * at.x[2] + o.t[i]);
+            f += at.z * std::exp(-4.0 * s2) * std::polar(1.0, 2 * pi * ph);
+          }
+        F[{h, k, l}] = f;
+      }
+  std::string hkl;
+  for (const auto& [idx, f] : F) {
+    if (idx[2] < 0 || (idx[2] == 0 && (idx[0] < 0 || (idx[0] == 0 && idx[1] < 0)))) continue;
+    char line[128];
+    std::snprintf(line, sizeof line, "%4d%4d%4d %14.6f %14.6f %12.5f\n", idx[0], idx[1], idx[2], std::abs(f), std::abs(f),
+                  std::arg(f) * 180 / pi);
+    hkl += line;
+  }
+  write_file("p41.hkl", hkl);
+  const auto input = [](const std::string& kind) {
+    return "titl P41\ncell 5.3 5.3 9.7 90 90 90\nspgr P 41\nfour " + kind + "\nfile fou p41.hkl\ngrid 16 16 16\nscan 3\nfile bin\nend\n";
+  };
+  for (const bool patterson : {false, true}) {
+    SCOPED_TRACE(patterson ? "Patterson" : "Fourier");
+    ASSERT_EQ(run(input(patterson ? "patt fosq" : "fcal")), 0) << read_file("t.fout");
+    const auto rho = map_of(records_of("t.bin"), n);
+    std::vector<double> want(rho.size());
+    double top = 0, sum = 0, sum2 = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k) {
+          double v = 0;
+          for (const auto& [idx, f] : F) {
+            const double ph = -2 * pi * (idx[0] * i + idx[1] * j + idx[2] * k) / double(n);
+            v += patterson ? std::norm(f) * std::cos(ph) : std::real(f * std::polar(1.0, ph));
+          }
+          v *= 0.5 / vol;
+          want[static_cast<std::size_t>(i + n * j + n * n * k)] = v;
+          top = std::max(top, std::fabs(v));
+          sum += v;
+          sum2 += v * v;
+        }
+    for (std::size_t p = 0; p < rho.size(); ++p) ASSERT_NEAR(rho[p], want[p], 1e-5 * top) << p;
+    const double mean = sum / double(rho.size()), sd = std::sqrt(sum2 / double(rho.size()) - mean * mean);
+    const std::string fout = read_file("t.fout");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(fout, m, std::regex(R"(Density Max:\s+(\S+)\s+Density Min:\s+(\S+))")));
+    EXPECT_NEAR(std::stod(m[1]), *std::max_element(want.begin(), want.end()), 1e-3 + 1e-5 * top);
+    EXPECT_NEAR(std::stod(m[2]), *std::min_element(want.begin(), want.end()), 1e-3 + 1e-5 * top);
+    ASSERT_TRUE(std::regex_search(fout, m, std::regex(R"(Average Den:\s+(\S+)\s+Sigma Den:\s+(\S+))")));
+    EXPECT_NEAR(std::stod(m[1]), mean, 1e-3 + 1e-5 * top);
+    EXPECT_NEAR(std::stod(m[2]), sd, 1e-3 + 1e-4 * sd);
+    if (patterson) continue;
+    // The strongest peak: an image of the heavy atom, within 0.1 A.
+    const auto pk = read_peaks("t.pks");
+    ASSERT_FALSE(pk.empty());
+    double best = 1e9;
+    for (const op& o : ops) {
+      double d2 = 0;
+      const double p[3] = {pk[0].x, pk[0].y, pk[0].z};
+      for (int i = 0; i < 3; ++i) {
+        double u = o.r[i][0] * atoms[0].x[0] + o.r[i][1] * atoms[0].x[1] + o.r[i][2] * atoms[0].x[2] + o.t[i] - p[i];
+        u -= std::round(u);
+        d2 += std::pow(u * (i == 2 ? c : a), 2);
+      }
+      best = std::min(best, std::sqrt(d2));
+    }
+    EXPECT_LT(best, 0.1) << pk[0].x << " " << pk[0].y << " " << pk[0].z;
+  }
 }
 
 // One instruction changed in a valid input: one message each, naming the file
