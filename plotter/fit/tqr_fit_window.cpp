@@ -165,6 +165,7 @@ bool component_block(int win, bool to_file) {
     add("! ");
   }
   double s_size = 0, s_size2 = 0, s_strain = 0, s_strain2 = 0;
+  int n_sized = 0;  // the peaks whose size and strain enter the averages
   bool ok = true;
   for (int k = 1; k <= cw::npeakx && k <= cw::max_peaks; ++k) {
     const int p = cwl_peak(k);
@@ -208,6 +209,7 @@ bool component_block(int win, bool to_file) {
       s_size2 += double(size) * size;
       s_strain += strain;
       s_strain2 += double(strain) * strain;
+      ++n_sized;
     } else {
       for (float& v : star) v = 0.0f;
     }
@@ -215,8 +217,11 @@ bool component_block(int win, bool to_file) {
                   {pos, dstar, hgo, hgi, hg, hlo, hli, hl, star[0], star[2], star[4], star[1], star[3], star[5],
                    star[6], r1, r2, size, strain}));
   }
-  if (ok && cw::npeakx > 1) {
-    const double m = double(cw::npeakx);
+  // Averages over the peaks that gave a size: a peak without a Voigt profile
+  // or narrower than the instrument has none and does not count.
+  const bool averages = ok && cw::npeakx > 1 && n_sized > 0;
+  if (averages) {
+    const double m = double(n_sized);
     const double ms = s_size / m, mt = s_strain / m;
     add(" ");
     add(ff::write("(2(A,F9.2),A)", {"   >> Average apparent size and standard deviation (anisotropy): ", float(ms),
@@ -227,7 +232,7 @@ bool component_block(int win, bool to_file) {
   for (const std::string& l : lines) show(win, l);
   if (to_file) {
     for (const std::string& l : lines) ipc_file.lines.push_back(trimmed(l));
-    if (ok && cw::npeakx > 1) ipc_file.lines.push_back("");
+    if (averages) ipc_file.lines.push_back("");
   }
   return ok;
 }

@@ -3,10 +3,12 @@
 // final plot with a small store, and the time-of-flight run from a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +352,157 @@ TEST_F(FitParts, ResultWindowWithComponentBlocks) {
     EXPECT_GE(ipc.size(), 25u);
     EXPECT_TRUE(log_has("win_PF.IPC FILE has been created"));
   }
+}
+
+// The intrinsic components of the fitted peaks against the formulas they
+// stand for, computed here in double precision from each peak's total FWHM H
+// and mixing eta: the Thompson-Cox-Hastings split of (H, eta) into HG and HL
+// (solved by bisection), the instrument's HGi^2 = U tan^2 + V tan + W and
+// HLi = X tan + Y/cos + Z taken off, the sample's integral breadths in
+// 1/A (beta = b cos(theta) / lambda, b in radians of 2theta), the Voigt
+// breadth exp(-k^2)/erfc(k) times betaG with k = betaL/(sqrt(pi) betaG), the
+// Scherrer size 1/beta* and the maximum strain beta*/(2 d*). The listed breadth
+// follows de Keijser's approximation of the Voigt breadth, within 1.1 % of the
+// exact one. The averages go over the peaks that gave a size.
+TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
+  cw::vs = {};
+  cw::jobtyp = 2;
+  const float pos[5] = {25.0f, 48.0f, 60.0f, 75.0f, 110.0f};
+  const float dfwhm[5] = {0.05f, 0.12f, -0.09f, 0.0f, 0.03f};
+  const float deta[5] = {0.1f, 0.3f, 0.0f, 0.0f, 0.3f};
+  cw::n_ba = 2;
+  tp::npeak = cw::npeakx = 5;
+  cw::ain = 20.0f;
+  cw::afin = 120.0f;
+  cw::bac_pos(1) = 20.0f;
+  cw::bac_pos(2) = 120.0f;
+  cw::vs.np = 11 + 4 * 5;
+  cw::vs.pv(4) = 0.02f;  // U
+  cw::vs.pv(6) = 0.01f;  // W
+  cw::vs.pv(8) = 0.3f;   // Eta0
+  cw::vs.pv(10) = 100.0f;
+  cw::vs.pv(11) = 80.0f;
+  for (int k = 1; k <= 5; ++k) {
+    const int p = 12 + 4 * (k - 1);
+    cw::vs.pv(p) = pos[k - 1];
+    cw::vs.pv(p + 1) = 1000.0f;
+    cw::vs.pv(p + 2) = dfwhm[k - 1];
+    cw::vs.pv(p + 3) = deta[k - 1];
+  }
+  for (int i = 1; i <= cw::vs.np; ++i) cw::vs.code(i) = 1, cw::vs.spv(i) = 0.001f;
+  evaluate_model();
+  tp::IRF_known = true;
+  tp::create_IPC_file = true;
+  tp::IRESO = 1;
+  const double U = 0.004, V = -0.002, W = 0.003, X = 0.01, Y = 0.005, Z = 0.002;
+  tp::my_U = float(U), tp::my_V = float(V), tp::my_W = float(W);
+  tp::my_X = float(X), tp::my_Y = float(Y), tp::my_Z = float(Z);
+  tp::scroll_name.irf = "inst.irf";
+  tp::fit_file_name = (dir / "known.dat").string();
+  tp::fichier_reduit = "known.dat";
+  cw::filecode = (dir / "known").string();
+  tp::data_file(1).comment = "known";
+  tp::num_file_on_screen = 1;
+  tp::Npat = 1;
+  fit::open_result_file(fit::ref_file, (dir / "known_PF.REF").string(), {}, 0);
+  fit::open_result_file(fit::ipc_file, (dir / "known_PF.IPC").string(), {}, 0);
+  farray<float, 1> yo(4), yc(4), w(4);
+  for (int i = 1; i <= 4; ++i) yo(i) = 100.0f, yc(i) = 99.0f, w(i) = 0.01f;
+  platform::script::add_answers({"ok"});
+  cw::c.npvar = 6;
+  fit::cwl_zlf_output_window(1.0f, 4, yo, yc, w);
+  fit::close_result_files();
+
+  // Root of f in [lo, hi] by bisection (f(lo) and f(hi) of opposite signs).
+  const auto root = [](auto f, double lo, double hi) {
+    const bool up = f(hi) > f(lo);
+    for (int i = 0; i < 200; ++i) {
+      const double m = 0.5 * (lo + hi);
+      ((f(m) > 0) == up ? hi : lo) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  const auto tch = [](double g, double l) {
+    return std::pow(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
+                        4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5),
+                    0.2);
+  };
+  const double lambda = tp::alpha1, rad = M_PI / 180.0, gauss = 0.5 * std::sqrt(M_PI / std::log(2.0));
+  struct ref_line {
+    double hgo, hgi, hg, hlo, hli, hl, beta, size, strain;
+  };
+  std::vector<ref_line> want;
+  std::vector<bool> sized;
+  for (int k = 1; k <= 5; ++k) {
+    const double h = cw::fwhm1(k), eta = cw::eta1(k), th = 0.5 * pos[k - 1] * rad;
+    ASSERT_GT(h, 0.0);
+    ASSERT_TRUE(eta > 0.0 && eta < 1.0) << k;
+    const double q = root([&](double r) { return r * (1.36603 - 0.47719 * r + 0.11116 * r * r) - eta; }, 0.0, 1.0);
+    ref_line r{};
+    r.hlo = q * h;
+    r.hgo = root([&](double g) { return tch(g, r.hlo) - h; }, 0.0, h);
+    const double t = std::tan(th);
+    r.hgi = std::sqrt(U * t * t + V * t + W);
+    r.hli = X * t + Y / std::cos(th) + Z;
+    sized.push_back(r.hgo > r.hgi);
+    if (!sized.back()) {
+      want.push_back(r);
+      continue;
+    }
+    r.hg = std::sqrt(r.hgo * r.hgo - r.hgi * r.hgi);
+    r.hl = r.hlo - r.hli;
+    ASSERT_GT(r.hl, 0.0) << k;  // every sized peak is broader than the instrument in both parts
+    const double to_recip = std::cos(th) * rad / lambda;  // degrees of 2theta to 1/A
+    const double bg = gauss * r.hg * to_recip, bl = 0.5 * M_PI * r.hl * to_recip;
+    const double kk = bl / (std::sqrt(M_PI) * bg);
+    r.beta = bg * std::exp(-kk * kk) / std::erfc(kk);
+    r.size = 1.0 / r.beta;
+    r.strain = 0.5 * r.beta / (2.0 * std::sin(th) / lambda);
+    want.push_back(r);
+  }
+  // Peak 3 is narrower than the instrument: no size.
+  EXPECT_EQ(std::count(sized.begin(), sized.end(), true), 4);
+  EXPECT_FALSE(sized[2]);
+
+  std::vector<std::vector<double>> got;
+  double avg_size = 0, avg_strain = 0;
+  int negative = 0;
+  for (const std::string& l : read_file(dir / "known_PF.IPC")) {
+    if (l.find("HG_sample negative") != std::string::npos) ++negative;
+    std::smatch m;
+    if (std::regex_search(l, m, std::regex(R"(Average apparent size and standard deviation \(anisotropy\):\s+(\S+))")))
+      avg_size = std::stod(m[1]);
+    if (std::regex_search(l, m, std::regex(R"(Average max strain and standard deviation \(anisotropy\)   :\s+(\S+))")))
+      avg_strain = std::stod(m[1]);
+    if (l.empty() || l[0] == '!' || l.find("<<<") != std::string::npos || l.find(">>") != std::string::npos) continue;
+    std::istringstream in(l);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 19u) << l;
+    got.push_back(v);
+  }
+  EXPECT_EQ(negative, 1);
+  ASSERT_EQ(got.size(), 4u);
+  double sum_size = 0, sum_strain = 0;
+  std::size_t g = 0;
+  for (int k = 1; k <= 5; ++k) {
+    if (!sized[static_cast<std::size_t>(k - 1)]) continue;
+    SCOPED_TRACE(k);
+    const auto& v = got[g++];
+    const auto& r = want[static_cast<std::size_t>(k - 1)];
+    EXPECT_NEAR(v[0], pos[k - 1], 1e-4);
+    EXPECT_NEAR(v[1], 2.0 * std::sin(0.5 * pos[k - 1] * rad) / lambda, 1e-4);
+    const double widths[6] = {r.hgo, r.hgi, r.hg, r.hlo, r.hli, r.hl};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(v[2 + i], widths[i], 2e-4) << "width " << i;
+    // Breadths x 1000; the size in A, the strain in units of 10^-3.
+    EXPECT_NEAR(v[14], 1000.0 * r.beta, 0.011 * 1000.0 * r.beta);
+    EXPECT_NEAR(v[17], r.size, 0.011 * r.size);
+    EXPECT_NEAR(v[18], 1000.0 * r.strain, 0.011 * 1000.0 * r.strain);
+    sum_size += v[17];
+    sum_strain += v[18];
+  }
+  EXPECT_NEAR(avg_size, sum_size / 4.0, 0.01);
+  EXPECT_NEAR(avg_strain, sum_strain / 4.0, 1e-4);
 }
 
 // ---------------------------------------------------------------- final plot
