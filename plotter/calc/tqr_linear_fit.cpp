@@ -80,8 +80,11 @@ void affichage_info_linear_fit(const line_fit_result& fit) {
     line(fit.slope >= tp::eps ? " ===> Apparent size (A) = 1000./a   : " +
                                     ff::write("(F8.2)", {static_cast<float>(1000.0L / fit.slope)})
                               : " ===> Apparent size is not calculated: no size broadening");
+    // The plotted breadths are 1000 beta* (1/A): the intercept b is
+    // 10^6 (app_strain/2)^2, so app_strain = 2 sqrt(b) 10^-3, listed in
+    // units of 10^-4 (the slope a = 1000/app_size likewise).
     line(fit.intercept >= tp::eps ? " ===> Apparent strain   = 2.sqrt(b) : " +
-                                        ff::write("(F8.2)", {static_cast<float>(2.0L * std::sqrt(
+                                        ff::write("(F8.2)", {static_cast<float>(20.0L * std::sqrt(
                                                                  static_cast<ld>(fit.intercept)))}) +
                                         " E-04"
                                   : " ===> Apparent strain   = 2.sqrt(b) : not calculated !");

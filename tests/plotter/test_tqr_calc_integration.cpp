@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "plotter/calc/tqr_calc.h"
@@ -179,9 +180,9 @@ TEST_F(LineFit, SizeAndStrainAndTheGuards) {
   } cases[] = {
       {"three collinear points", {1, 2, 3}, {3, 5, 7},
        {"      a =    2.00000", "      b =    1.00000", "   Chi2 =   0.000000", " ===> Apparent size (A) = 1000./a   :   500.00",
-        " ===> Apparent strain   = 2.sqrt(b) :     2.00 E-04"}, 1},
+        " ===> Apparent strain   = 2.sqrt(b) :    20.00 E-04"}, 1},
       {"slope 0.5, intercept 4", {0, 2}, {4, 5},
-       {" ===> Apparent size (A) = 1000./a   :  2000.00", " ===> Apparent strain   = 2.sqrt(b) :     4.00 E-04"}, 1},
+       {" ===> Apparent size (A) = 1000./a   :  2000.00", " ===> Apparent strain   = 2.sqrt(b) :    40.00 E-04"}, 1},
       {"negative slope and intercept", {1, 2}, {-3, -4},
        {" ===> Apparent size is not calculated: no size broadening", " ===> Apparent strain   = 2.sqrt(b) : not calculated !"}, 1},
       {"one abscissa", {2, 2, 2}, {1, 2, 3}, {"    No line: every selected point has the same abscissa"}, 0},
@@ -197,6 +198,43 @@ TEST_F(LineFit, SizeAndStrainAndTheGuards) {
     EXPECT_EQ(tp::sup, c.sup) << c.name;
     for (const std::string& l : c.lines) EXPECT_TRUE(log_has(l)) << c.name << ": " << l;
     EXPECT_TRUE(log_has("    Data file: sample.ass")) << c.name;
+  }
+  tp::ASS_plot = false;
+}
+
+// Breadths made by the Halder-Wagner relation itself, beta*^2 = beta*/D +
+// (eps d*/2)^2 (beta*, d* in 1/A), for a size D and an apparent strain eps,
+// stored as the size-strain plot holds them (1000 beta*/d*^2 against
+// (1000 beta*/d*)^2): the line gives D and eps back.
+TEST_F(LineFit, SizeStrainPlotOfKnownBreadthsGivesBackSizeAndStrain) {
+  tp::ASS_plot = true;
+  tp::file_name = "known.ass";
+  struct {
+    double size, strain;
+  } cases[] = {{350.0, 2.4e-3}, {1200.0, 6.0e-4}, {80.0, 1.5e-2}};
+  for (const auto& c : cases) {
+    std::vector<float> x, y;
+    for (double ds = 0.15; ds < 1.0; ds += 0.1) {
+      const double b = 0.5 * (1.0 / c.size + std::sqrt(1.0 / (c.size * c.size) + c.strain * c.strain * ds * ds));
+      x.push_back(static_cast<float>(1000.0 * b / (ds * ds)));
+      y.push_back(static_cast<float>(std::pow(1000.0 * b / ds, 2)));
+    }
+    tp::Npat = tp::sup = 0;
+    pattern(1, x, y);
+    tp::num_file_on_screen = 1;
+    platform::script::clear_log();
+    platform::script::add_answers({"yes"});
+    tarquil::main_window::rw_control(620);
+    double size = 0, strain = 0;
+    for (const auto& l : platform::script::log()) {
+      std::smatch m;
+      if (std::regex_search(l, m, std::regex(R"(Apparent size \(A\) = 1000\./a   :\s+(\S+))"))) size = std::stod(m[1]);
+      if (std::regex_search(l, m, std::regex(R"(Apparent strain   = 2\.sqrt\(b\) :\s+(\S+) E-04)")))
+        strain = std::stod(m[1]) * 1e-4;
+    }
+    // The listed values carry two decimals; single-precision sums.
+    EXPECT_NEAR(size, c.size, 1e-4 * c.size + 0.01) << c.size;
+    EXPECT_NEAR(strain, c.strain, 1e-3 * c.strain + 1e-6) << c.strain;
   }
   tp::ASS_plot = false;
 }
