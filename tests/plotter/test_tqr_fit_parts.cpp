@@ -88,6 +88,17 @@ class FitParts : public CalcStore {
     crystlib::units::close_all();
     CalcStore::TearDown();
   }
+  // The names of a result-window run on the data file <base>.dat of the
+  // scratch folder, the pattern on screen titled title.
+  void component_run_names(const std::string& base, const std::string& title) {
+    tp::scroll_name.irf = "inst.irf";
+    tp::fit_file_name = (dir / (base + ".dat")).string();
+    tp::fichier_reduit = base + ".dat";
+    cw::filecode = (dir / base).string();
+    tp::data_file(1).comment = title;
+    tp::num_file_on_screen = 1;
+    tp::Npat = 1;
+  }
   // A model of npk peaks in 30..36, two background points.
   static void cw_model(int npk) {
     cw::n_ba = 2;
@@ -302,13 +313,7 @@ TEST_F(FitParts, ResultWindowWithComponentBlocks) {
     tp::IRF_known = true;
     tp::create_IPC_file = true;
     tp::IRESO = ireso;
-    tp::scroll_name.irf = "inst.irf";
-    tp::fit_file_name = (dir / "win.dat").string();
-    tp::fichier_reduit = "win.dat";
-    cw::filecode = (dir / "win").string();
-    tp::data_file(1).comment = "window";
-    tp::num_file_on_screen = 1;
-    tp::Npat = 1;
+    component_run_names("win", "window");
     if (ireso == 1) {
       // A large instrumental width on the first peak: no sample width.
       tp::my_U = 0.0f;
@@ -397,13 +402,7 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
   const double U = 0.004, V = -0.002, W = 0.003, X = 0.01, Y = 0.005, Z = 0.002;
   tp::my_U = float(U), tp::my_V = float(V), tp::my_W = float(W);
   tp::my_X = float(X), tp::my_Y = float(Y), tp::my_Z = float(Z);
-  tp::scroll_name.irf = "inst.irf";
-  tp::fit_file_name = (dir / "known.dat").string();
-  tp::fichier_reduit = "known.dat";
-  cw::filecode = (dir / "known").string();
-  tp::data_file(1).comment = "known";
-  tp::num_file_on_screen = 1;
-  tp::Npat = 1;
+  component_run_names("known", "known");
   fit::open_result_file(fit::ref_file, (dir / "known_PF.REF").string(), {}, 0);
   fit::open_result_file(fit::ipc_file, (dir / "known_PF.IPC").string(), {}, 0);
   farray<float, 1> yo(4), yc(4), w(4);

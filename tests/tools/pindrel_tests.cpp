@@ -4,10 +4,13 @@
 // (tests/data/tools/pindrel, written by scripts/gen_pindrel_fixture.py): the
 // true group is a candidate with the highest merit, no listed setting has an
 // observed resolved reflection that cctbx finds absent in it, and every
-// setting left out is rejected by one; and the input faults with their
-// messages.
+// setting left out is rejected by one; the merits against the distinct
+// positions of the reflections the true group allows; and the input faults
+// with their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -252,6 +255,77 @@ TEST_F(Pindrel, TrueGroupIsCandidateWithHighestMeritAndAbsencesAgreeWithCctbx) {
       if (it != listed.end() && r.row >= it->second->row) continue;
       EXPECT_TRUE(rejects(r)) << r.row << " " << r.hall;
     }
+  }
+}
+
+// The merit of a group is the number of distinct positions (sin(theta)/lambda
+// apart by 1e-4 or more, from 0.01 to sin(65 deg)/lambda) of the reflections
+// it allows, divided into the largest such number: that of a group without
+// conditions. Both counted here from the metric and the textbook reflection
+// conditions of the true group, over every reflection of the sphere
+// (equivalents share their position).
+TEST_F(Pindrel, MeritIsTheRatioOfDistinctPositionsOfAllowedReflections) {
+  struct merit_case {
+    const char* code;
+    const char* keys;
+    const char* hall;
+    double s2[6];  // 1/d^2 = s2[0] h^2 + s2[1] k^2 + s2[2] l^2 + s2[3] hk + s2[4] hl + s2[5] kl
+    bool (*absent)(int h, int k, int l);
+  };
+  const double rad = M_PI / 180.0, sb = std::sin(104.05 * rad), cb = std::cos(104.05 * rad);
+  const merit_case cases[] = {
+      {"pnma", "SYST o\nCELL 5.47 7.61 5.38 90 90 90\n", "-P 2ac 2n",
+       {1 / (5.47 * 5.47), 1 / (7.61 * 7.61), 1 / (5.38 * 5.38), 0, 0, 0},
+       [](int h, int k, int l) { return (h == 0 && (k + l) % 2 != 0) || (l == 0 && h % 2 != 0); }},
+      {"baso4_p21c", "SYST m\nCELL 7.655 9.256 6.026 90 104.05 90\n", "-P 2ybc",
+       {1 / (7.655 * 7.655 * sb * sb), 1 / (9.256 * 9.256), 1 / (6.026 * 6.026 * sb * sb), 0,
+        -2 * cb / (7.655 * 6.026 * sb * sb), 0},
+       [](int h, int k, int l) { return (k == 0 && l % 2 != 0) || (h == 0 && l == 0 && k % 2 != 0); }},
+      {"hcp", "SYST h\nCELL 3.21 3.21 5.21 90 90 120\n", "-P 6c 2c",
+       {4 / (3.0 * 3.21 * 3.21), 4 / (3.0 * 3.21 * 3.21), 1 / (5.21 * 5.21), 4 / (3.0 * 3.21 * 3.21), 0, 0},
+       // h h -2h l and its equivalents (two of h, k, i = -h-k equal): l even.
+       [](int h, int k, int l) {
+         const int i = -h - k;
+         return (h == k || k == i || h == i) && l % 2 != 0;
+       }},
+  };
+  const double lambda = 1.5406, smax = std::sin(65.0 * rad) / lambda;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    copy(std::string(c.code) + ".hkl");
+    std::ofstream("keys.ocf") << "FILE " << c.code << "\n" << c.keys << "ANGM 130\nDFWH 1.5\nTHRE 3\nLAMB 1.5406\n";
+    ASSERT_EQ(run({"-f", "keys"}), 0) << screen;
+    std::vector<double> all, allowed;
+    for (int h = -20; h <= 20; ++h)
+      for (int k = -20; k <= 20; ++k)
+        for (int l = -20; l <= 20; ++l) {
+          const double s = 0.5 * std::sqrt(c.s2[0] * h * h + c.s2[1] * k * k + c.s2[2] * l * l + c.s2[3] * h * k +
+                                           c.s2[4] * h * l + c.s2[5] * k * l);
+          if (s < 0.01 || s > smax) continue;
+          all.push_back(s);
+          if (!c.absent(h, k, l)) allowed.push_back(s);
+        }
+    const auto positions = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      int n = 1;
+      for (std::size_t j = 1; j < v.size(); ++j)
+        if (v[j] - v[j - 1] >= 1e-4) ++n;
+      return n;
+    };
+    const int n_all = positions(all), n_true = positions(allowed);
+    ASSERT_LT(n_true, n_all);
+    const auto rows = merit_rows(slurp(std::string(c.code) + ".spg"));
+    bool found = false, top_one = false;
+    for (const auto& m : rows) {
+      const double merit = std::stod(m.substr(m.size() - 8));
+      if (crystlib::rtrim(m.substr(51, 15)) == c.hall) {
+        found = true;
+        EXPECT_NEAR(merit, double(n_all) / n_true, 0.005) << m << ": " << n_all << " / " << n_true;
+      }
+      if (merit == 1.0) top_one = true;
+    }
+    EXPECT_TRUE(found) << c.hall;
+    EXPECT_TRUE(top_one);  // the groups without conditions
   }
 }
 
