@@ -1,7 +1,9 @@
 // modarix end to end: input files through the main program to the listing and
 // the block file; the basis functions read back from the block file span a
 // space that every element of G_k maps onto itself, in the number the
-// decomposition gives; the P-1 case; the published MnF2 case; the file names.
+// decomposition gives; at k = 0 the functions of each one-dimensional
+// representation carry its characters; the P-1 case; the published MnF2
+// case; the file names.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,17 +157,32 @@ std::map<std::pair<int, int>, std::pair<int, int>> headings(const std::string& m
   return out;
 }
 
+// One input of a table run in its scratch folder: the blocks of the block
+// file and the headings of the listing (empty blocks when the run failed).
+struct input_row {
+  const char* name;
+  const char* input;
+};
+struct run_output {
+  std::vector<block> blocks;
+  std::map<std::pair<int, int>, std::pair<int, int>> heads;
+};
+run_output run_row(const input_row& r, const std::string& prefix) {
+  modarix_test::scratch_dir dir(prefix + r.name);
+  write_file(dir.file(std::string(r.name) + ".opr"), std::string("TITLE ") + r.name + "\n" + r.input);
+  const int rc = run_modarix(dir, r.name);
+  EXPECT_EQ(rc, 0) << slurp(dir.file("screen.txt"));
+  if (rc != 0) return {};
+  return {read_blocks(slurp(dir.file(std::string(r.name) + ".zv"))), headings(slurp(dir.file(std::string(r.name) + ".mdx")))};
+}
+
 }  // namespace
 
 // A table of inputs: every basis set read back from the block file is mapped
 // into its own span by every element of G_k, and holds d x multiplicity
 // functions. Each input has one site, so the module data still describe it.
 TEST(ModarixRun, BasisFunctionsSpanInvariantSpaces) {
-  struct row {
-    const char* name;
-    const char* input;
-  };
-  const row rows[] = {
+  const input_row rows[] = {
       {"p1", "SPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Fe Fe 0.1 0.2 0.3\n"},
       {"pnma", "SPGR P n m a\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn Mn 0.1 0.25 0.3\n"},
       {"p21c", "SPGR P 1 21/c 1\nKVEC 0 0.5 0 Y\nBASIR AXI\nATOM Fe Fe 0.11 0.22 0.33\n"},
@@ -179,11 +196,7 @@ TEST(ModarixRun, BasisFunctionsSpanInvariantSpaces) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    modarix_test::scratch_dir dir(std::string("run_") + r.name);
-    write_file(dir.file(std::string(r.name) + ".opr"), std::string("TITLE ") + r.name + "\n" + r.input);
-    ASSERT_EQ(run_modarix(dir, r.name), 0) << slurp(dir.file("screen.txt"));
-    const auto blocks = read_blocks(slurp(dir.file(std::string(r.name) + ".zv")));
-    const auto heads = headings(slurp(dir.file(std::string(r.name) + ".mdx")));
+    const auto [blocks, heads] = run_row(r, "run_");
     ASSERT_FALSE(blocks.empty());
     int total = 0;
     for (const auto& b : blocks) {
@@ -202,6 +215,40 @@ TEST(ModarixRun, BasisFunctionsSpanInvariantSpaces) {
     int atoms = 0;
     for (int s = 1; s <= sv::nsites; ++s) atoms += sv::nat_site(s);
     EXPECT_EQ(total, 3 * atoms);  // sum of d x m over the irreps = 3n for every site
+  }
+}
+
+// At k = 0 every function of a one-dimensional representation is mapped by
+// each element g of G_k onto itself times the representation's character
+// chi(g) (real, +-1, in these groups): the image computed here from the
+// atoms' permutation and the turned moment. A function listed under the
+// wrong representation, or a representation with a wrong character, fails.
+TEST(ModarixRun, OneDimensionalFunctionsTransformByTheirCharacters) {
+  const input_row rows[] = {
+      {"pnma_c", "SPGR P n m a\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn Mn 0.1 0.25 0.3\n"},
+      {"pnma_g", "SPGR P n m a\nKVEC 0 0 0 GM\nATOM Mn Mn 0.11 0.07 0.32\n"},
+      {"mnf2_c", "SPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn Mn 0 0 0\n"},
+      {"p63_c", "SPGR P 63/m m c\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Ni Ni 0.3333 0.6667 0.25\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto [blocks, heads] = run_row(r, "chi_");
+    int checked = 0;
+    for (const auto& b : blocks) {
+      if (heads.at({b.site, b.irrep}).first != 1) continue;
+      SCOPED_TRACE(b.irrep);
+      for (int g = 1; g <= kp::nops_gk; ++g) {
+        const double turns = kp::irrep_phase(1, 1, b.irrep, g);
+        ASSERT_TRUE(std::fabs(turns) < 1e-6 || std::fabs(turns - 0.5) < 1e-6) << turns;
+        const double chi = kp::irrep_mod(1, 1, b.irrep, g) * (turns > 0.25 ? -1.0 : 1.0);
+        for (const auto& f : b.functions) {
+          const auto img = act(g, b.site, f);
+          for (std::size_t i = 0; i < f.size(); ++i) EXPECT_LT(std::abs(img[i] - chi * f[i]), 1e-4) << "element " << g;
+        }
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
   }
 }
 
