@@ -163,8 +163,9 @@ void launch_browser(std::string_view argument) {
   if (!setting_program(tp::system_browser, program)) return;
   const std::string arg = rtrim(argument);
   // An address given by the settings keeps to its field's 256 characters; the
-  // path of a shipped page is taken whole, however deep the suite is installed.
-  std::string address = arg.substr(0, 256);
+  // path of a shipped page or of a file that exists (the suite's README) is
+  // taken whole, however deep the suite is installed.
+  std::string address = platform::os::file_exists(arg) ? arg : arg.substr(0, 256);
   for (const page& p : pages) {
     if (arg.rfind(p.code, 0) != 0) continue;
     if (p.address == nullptr) {

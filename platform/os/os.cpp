@@ -425,7 +425,8 @@ std::string config_folder(std::initializer_list<const char*> variables) {
     }
   }
   if (dir.empty()) {
-    std::string xdg = get_env("XDG_CONFIG_HOME");
+    // A blank XDG_CONFIG_HOME is unset too: the folder is then ~/.config's.
+    std::string xdg = crystlib::trim(get_env("XDG_CONFIG_HOME"));
     dir = xdg.empty() ? fs::path(get_env("HOME")) / ".config" / "tessival" : fs::path(xdg) / "tessival";
   }
   std::error_code ec;

@@ -178,6 +178,7 @@ TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
       // A blank value names no folder: the rule goes on (no folder "   ").
       {"TESSIVAL", "", "   ", tar, xdg, tar},
       {"VANTRELIX_TEST_DIR", " ", "  ", "", xdg, xdg + "/tessival"},
+      {"TESSIVAL", "", "", "", "  ", home + "/.config/tessival"},
   };
   ::setenv("HOME", home.c_str(), 1);
   auto put = [](const char* v, const std::string& value) {

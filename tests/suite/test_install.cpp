@@ -148,7 +148,8 @@ TEST(SuiteInstall, ProgramsFindEachOtherAndTheirDataInBothTrees) {
   }
 }
 
-// The Help items of the windowed programs, each with the document it opens:
+// The Help items of the windowed programs, each with the document it opens
+// (the older plotter's web-site items open the suite's README):
 // from the installed tree (in a plain prefix and in one with blanks whose
 // documents' paths are longer than 256 characters) and from the build,
 // every one exists in that tree's run-time data and reaches the desktop's
@@ -167,7 +168,7 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
   struct item {
     const char* program;
     int command;
-    const char* document;  // under docs/
+    const char* document;  // under docs/ (the suite's README beside it)
   };
   const item items[] = {
       {"tarquil", 1101, "tarquil.txt"},      {"tarquil", 1102, "tarquil.pdf"},     {"tarquil", 1103, "tessicon.txt"},
@@ -176,9 +177,10 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
       {"tarquil", 1111, "vistrelle.pdf"},    {"tarquil", 1112, "modarix.txt"},     {"tarquil", 1113, "modarix.html"},
       {"tarquil", 1114, "olmira.txt"},       {"tarquil", 1115, "olmira.html"},     {"tarquil", 1116, "news.txt"},
       {"tarquil", 1117, "news.html"},        {"tarquil", 1118, "news.txt"},        {"tarquil", 1119, "news.html"},
-      {"tarquil", 1122, "tarquil.html"},     {"tarquilgl", 40082, "tessicon.txt"}, {"tarquilgl", 40085, "tessicon.pdf"},
-      {"tarquilgl", 40084, "tessicon.html"}, {"tarquilgl", 40086, "vistrelle.pdf"}, {"tarquilgl", 40121, "news.txt"},
-      {"tarquilgl", 40156, "news.html"},     {"tarquilgl", 40076, "news.html"},    {"scrivel", 40020, "scrivel_htman/index.htm"},
+      {"tarquil", 1122, "tarquil.html"},     {"tarquil", 1123, "../README.md"},     {"tarquilgl", 40082, "tessicon.txt"},
+      {"tarquilgl", 40085, "tessicon.pdf"},  {"tarquilgl", 40084, "tessicon.html"}, {"tarquilgl", 40086, "vistrelle.pdf"},
+      {"tarquilgl", 40121, "news.txt"},      {"tarquilgl", 40156, "news.html"},     {"tarquilgl", 40076, "news.html"},
+      {"scrivel", 40020, "scrivel_htman/index.htm"},
   };
   const char* const pages[] = {
       "dialog_constraints.htm",      "dialog_general.htm",          "dialog_main.htm",
@@ -210,7 +212,7 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
     std::map<std::string, std::string> scripts;
     std::vector<std::string> expected;
     for (const item& i : items) {
-      const fs::path doc = t.data / "docs" / i.document;
+      const fs::path doc = (t.data / "docs" / i.document).lexically_normal();
       EXPECT_TRUE(fs::is_regular_file(doc)) << doc;
       EXPECT_GT(fs::is_regular_file(doc) ? fs::file_size(doc) : 0, 0u) << doc;
       scripts[i.program] += "menu " + std::to_string(i.command) + "\n";
