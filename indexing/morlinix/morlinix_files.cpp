@@ -2,6 +2,7 @@
 // condensed results, the CRY file and the dated cell summary, the
 // profile-matching control file (the instrument dialogs and settings of the
 // shared front end), the settings file and the final box.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +114,15 @@ void lecture_fichier_cnd() {
     float sa = 0, sb = 0;
     if (ff::read(lines[found + 8 + k], "(6X,2F10.6,11X,2F10.6)", {cell[k], sa, cell[k + 3], sb}).iostat != 0) return;
   }
+  // A cell that no file made from it could hold is no solution; the file
+  // and its lines are named once a run.
+  if (const std::string why = pcr_module::unusable_cell(cell); !why.empty()) {
+    const std::string text = " ! ERROR READING THE " + trimmed(win.condensed_file_name) + " FILE AT LINES " +
+                             std::to_string(found + 9) + " TO " + std::to_string(found + 11) + "! " + why;
+    if (text != win.condensed_refusal) message_box(trimmed(text), "MORLINIX");
+    win.condensed_refusal = text;
+    return;
+  }
   // The block's header is the nearest line above the cell lines whose
   // characters 2 to 4 are "** "; none above them means no solution.
   int header = -1;
@@ -179,6 +189,17 @@ void lecture_fichier_out() {
     const int calc = ok ? find_line(lines, "NUMBER OF CALC. LINES =", i + 5) : -1;
     ok = ok && calc >= 0 && calc + 2 < n && number_after_equal(lines[calc + 2], '(', fom);
     if (!ok) {
+      complete = false;
+      break;
+    }
+    // Values the summary's fields cannot hold (a count of lines that is no
+    // count, a cell, volume or figure of merit out of range) end it there,
+    // named with the block's line.
+    if (!(nl >= 0.0f && nl < 1.0e6f) || !pcr_module::unusable_cell(cell).empty() || !(vol > 0.0f && vol < 1.0e7f) ||
+        !(std::fabs(fom) < 1.0e5f)) {
+      message_box(" ! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
+                      "! (the solution's values are out of range)",
+                  "MORLINIX");
       complete = false;
       break;
     }

@@ -34,10 +34,7 @@ bool usable_point(float x, float y) {
 // must be those the indexer writes there (lengths F8.4, angles, volume
 // F11.2, zero shift F8.4); empty when they are.
 std::string unusable_solution(const solution_line& s) {
-  for (int k = 0; k < 3; ++k)
-    if (!(s.cell[k] > 0.0f && s.cell[k] < 1000.0f)) return "(a cell length is not between 0 and 1000 A)";
-  for (int k = 3; k < 6; ++k)
-    if (!(s.cell[k] > 0.0f && s.cell[k] < 180.0f)) return "(a cell angle is not between 0 and 180 degrees)";
+  if (std::string why = pm::unusable_cell(s.cell); !why.empty()) return why;
   if (!(s.volume > 0.0f && s.volume < 1.0e8f)) return "(the volume is not between 0 and 1.0E8 A3)";
   if (!(std::fabs(s.zero_shift) < 100.0f)) return "(the zero shift is not between -100 and 100 degrees)";
   return {};
