@@ -8,10 +8,8 @@
 // one without is both. Besides crashes, hangs and sanitizer reports
 // (float-cast overflow included), it checks that every file written holds
 // usable numbers.
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ext == ".cry" || ext == ".pcr") fuzz_tool::file_numbers_usable(e.path().string());
     // The summary's first field is the count of lines in two columns, which
     // more than 99 lines fill with asterisks by its layout.
-    if (ext == ".sum") {
-      std::istringstream in(fuzz_tool::read(e.path().string()));
-      for (std::string l; std::getline(in, l);)
-        fuzz_tool::numbers_usable(std::string_view(l).substr(std::min<std::size_t>(2, l.size())));
-    }
+    if (ext == ".sum") fuzz_tool::file_numbers_usable_from(e.path().string(), 2);
   }
   return 0;
 }

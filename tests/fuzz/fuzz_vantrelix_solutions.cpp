@@ -10,9 +10,7 @@
 // and that every file written holds usable numbers (the refusals name the
 // file and its line).
 #include <cstdint>
-#include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ext == ".cry" || ext == ".pcr") fuzz_tool::file_numbers_usable(e.path().string());
     // The summary's first field is the N of M(N) in two columns, which a
     // run of more than 99 lines fills with asterisks by its layout.
-    if (ext == ".sum") {
-      std::istringstream in(fuzz_tool::read(e.path().string()));
-      for (std::string l; std::getline(in, l);) fuzz_tool::numbers_usable(std::string_view(l).substr(std::min<std::size_t>(2, l.size())));
-    }
+    if (ext == ".sum") fuzz_tool::file_numbers_usable_from(e.path().string(), 2);
   }
   return 0;
 }
