@@ -196,7 +196,7 @@ void lecture_fichier_out() {
     // count, a cell, volume or figure of merit out of range) end it there,
     // named with the block's line.
     if (!(nl >= 0.0f && nl < 1.0e6f) || !pcr_module::unusable_cell(cell).empty() || !(vol > 0.0f && vol < 1.0e7f) ||
-        !(std::fabs(fom) < 1.0e5f)) {
+        !(fom > -1.0e4f && fom < 1.0e5f)) {
       message_box(" ! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
                       "! (the solution's values are out of range)",
                   "MORLINIX");

@@ -31,11 +31,11 @@ bool usable_point(float x, float y) {
 }
 
 // Why a solution line of the condensed file cannot give a cell: the values
-// must be those the indexer writes there (lengths F8.4, angles, volume
-// F11.2, zero shift F8.4); empty when they are.
+// must be those the indexer writes there (lengths F8.4, angles, zero shift
+// F8.4) and the cell summary holds (volume F11.3); empty when they are.
 std::string unusable_solution(const solution_line& s) {
   if (std::string why = pm::unusable_cell(s.cell); !why.empty()) return why;
-  if (!(s.volume > 0.0f && s.volume < 1.0e8f)) return "(the volume is not between 0 and 1.0E8 A3)";
+  if (!(s.volume > 0.0f && s.volume < 1.0e7f)) return "(the volume is not between 0 and 1.0E7 A3)";
   if (!(std::fabs(s.zero_shift) < 100.0f)) return "(the zero shift is not between -100 and 100 degrees)";
   return {};
 }

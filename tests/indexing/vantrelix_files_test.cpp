@@ -252,7 +252,9 @@ TEST(VantrelixFiles, CondensedSolutionsOutsideTheirFieldsAreRefused) {
       {"  5.64  5.6400  5.6400  90.000  900.000  90.000    Cubic   179.41  -0.0120  751.4  226.7  10  0",
        "(a cell angle is not between 0 and 180 degrees)"},
       {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   Infinity  -0.0120  751.4  226.7  10  0",
-       "(the volume is not between 0 and 1.0E8 A3)"},
+       "(the volume is not between 0 and 1.0E7 A3)"},
+      {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   2.0E7  -0.0120  751.4  226.7  10  0",
+       "(the volume is not between 0 and 1.0E7 A3)"},
       {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   179.41  1.0E9  751.4  226.7  10  0",
        "(the zero shift is not between -100 and 100 degrees)"},
   };
