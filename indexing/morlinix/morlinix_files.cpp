@@ -114,15 +114,16 @@ void lecture_fichier_cnd() {
     float sa = 0, sb = 0;
     if (ff::read(lines[found + 8 + k], "(6X,2F10.6,11X,2F10.6)", {cell[k], sa, cell[k + 3], sb}).iostat != 0) return;
   }
-  // A cell that no file made from it could hold is no solution; the file
-  // and its lines are named once a run.
-  if (const std::string why = pcr_module::unusable_cell(cell); !why.empty()) {
-    const std::string text = " ! ERROR READING THE " + trimmed(win.condensed_file_name) + " FILE AT LINES " +
-                             std::to_string(found + 9) + " TO " + std::to_string(found + 11) + "! " + why;
+  // A cell that no file made from it could hold, or a crystal system that
+  // gives no Laue class, is no solution; the file and its lines are named
+  // once a run.
+  auto refuse = [](const std::string& where, const std::string& why) {
+    const std::string text = " ! ERROR READING THE " + trimmed(win.condensed_file_name) + " FILE AT " + where + "! " + why;
     if (text != win.condensed_refusal) message_box(trimmed(text), "MORLINIX");
     win.condensed_refusal = text;
-    return;
-  }
+  };
+  if (const std::string why = pcr_module::unusable_cell(cell); !why.empty())
+    return refuse("LINES " + std::to_string(found + 9) + " TO " + std::to_string(found + 11), why);
   // The block's header is the nearest line above the cell lines whose
   // characters 2 to 4 are "** "; none above them means no solution.
   int header = -1;
@@ -134,7 +135,12 @@ void lecture_fichier_cnd() {
   if (header < 0) return;
   const std::string& h = lines[header];
   const std::size_t test = h.find("TEST");
-  win.crystal_system = trimmed(h.substr(4, test == std::string::npos ? std::string::npos : test - 4));
+  const std::string system = trimmed(h.substr(4, test == std::string::npos ? std::string::npos : test - 4));
+  std::string laue;
+  pcr_module::laue_class_of_system(system, laue);
+  if (laue.empty())
+    return refuse("LINE " + std::to_string(header + 1), "(the header \"" + system + "\" names no crystal system)");
+  win.crystal_system = system;
   for (int k = 0; k < 6; ++k) win.solution_cell[k] = cell[k];
   win.result_flag = 1;
 }

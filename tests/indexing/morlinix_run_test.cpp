@@ -275,6 +275,21 @@ TEST(MorlinixFiles, SolutionOfTheCondensedFile) {
     EXPECT_EQ(shown, 1);
     platform::script::uninstall();
   }
+  // A header that names no crystal system gives no Laue class: refused with
+  // its line, where the CRY and control files had "** M" and no symbol.
+  mx::win = mx::morlinix_data{};
+  mx::win.condensed_file_name =
+      dir.write("r.cnd", " **  ** MONOCLINIC TEST\n CYCLE RESULTS\n" + seven + cell_lines).string();
+  platform::script::install({"ok"});
+  mx::lecture_fichier_cnd();
+  EXPECT_EQ(mx::win.result_flag, 0);
+  bool header_named = false;
+  for (const std::string& l : platform::script::log())
+    header_named = header_named || (l.find("r.cnd FILE AT LINE 1! (the header ") != std::string::npos &&
+                                    l.find("** MONOCLINIC") != std::string::npos &&
+                                    l.find("names no crystal system)") != std::string::npos);
+  EXPECT_TRUE(header_named);
+  platform::script::uninstall();
   // A listing block whose count of lines is no count (once cast to an int:
   // undefined) ends the summary at that block, named with its line.
   std::string listing = slurp(fs::path(TEST_DATA_DIR) / "indexing" / "morlin_nacl_listing.txt");
