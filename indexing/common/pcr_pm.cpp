@@ -10,6 +10,14 @@ namespace indexing::pcr_module {
 
 namespace ff = crystlib::fortran_format;
 
+std::string unusable_cell(const float cell[6]) {
+  for (int k = 0; k < 3; ++k)
+    if (!(cell[k] > 0.0f && cell[k] < 1000.0f)) return "(a cell length is not between 0 and 1000 A)";
+  for (int k = 3; k < 6; ++k)
+    if (!(cell[k] > 0.0f && cell[k] < 180.0f)) return "(a cell angle is not between 0 and 180 degrees)";
+  return {};
+}
+
 void laue_class(const std::string& symmetry, std::string& laue_symbol) {
   static const char* const table[][2] = {
       {"Cubic", "P M 3 M"},        // m-3m

@@ -38,6 +38,12 @@ struct pcr_record {
   int instrument_code = 0;
 };
 
+// Why an indexer's cell read back from its result files cannot go into
+// the files made from it: lengths must lie between 0 and 1000 A (the
+// F8.4 and F10.6 fields the indexers write them in), angles between 0 and
+// 180 degrees; empty when the cell is usable.
+std::string unusable_cell(const float cell[6]);
+
 // The primitive Laue-class symbol of a crystal-system text ("Cubic",
 // "Tetrag.", "Hexag.", "Orthorh.", "Monocl.", "Tricl."); any other text
 // leaves the symbol as it was.

@@ -2,6 +2,7 @@
 // condensed results, the CRY file and the dated cell summary, the
 // profile-matching control file (the instrument dialogs and settings of the
 // shared front end), the settings file and the final box.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +114,16 @@ void lecture_fichier_cnd() {
     float sa = 0, sb = 0;
     if (ff::read(lines[found + 8 + k], "(6X,2F10.6,11X,2F10.6)", {cell[k], sa, cell[k + 3], sb}).iostat != 0) return;
   }
+  // A cell that no file made from it could hold, or a crystal system that
+  // gives no Laue class, is no solution; the file and its lines are named
+  // once a run.
+  auto refuse = [](const std::string& where, const std::string& why) {
+    const std::string text = " ! ERROR READING THE " + trimmed(win.condensed_file_name) + " FILE AT " + where + "! " + why;
+    if (text != win.condensed_refusal) message_box(trimmed(text), "MORLINIX");
+    win.condensed_refusal = text;
+  };
+  if (const std::string why = pcr_module::unusable_cell(cell); !why.empty())
+    return refuse("LINES " + std::to_string(found + 9) + " TO " + std::to_string(found + 11), why);
   // The block's header is the nearest line above the cell lines whose
   // characters 2 to 4 are "** "; none above them means no solution.
   int header = -1;
@@ -124,7 +135,12 @@ void lecture_fichier_cnd() {
   if (header < 0) return;
   const std::string& h = lines[header];
   const std::size_t test = h.find("TEST");
-  win.crystal_system = trimmed(h.substr(4, test == std::string::npos ? std::string::npos : test - 4));
+  const std::string system = trimmed(h.substr(4, test == std::string::npos ? std::string::npos : test - 4));
+  std::string laue;
+  pcr_module::laue_class_of_system(system, laue);
+  if (laue.empty())
+    return refuse("LINE " + std::to_string(header + 1), "(the header \"" + system + "\" names no crystal system)");
+  win.crystal_system = system;
   for (int k = 0; k < 6; ++k) win.solution_cell[k] = cell[k];
   win.result_flag = 1;
 }
@@ -179,6 +195,17 @@ void lecture_fichier_out() {
     const int calc = ok ? find_line(lines, "NUMBER OF CALC. LINES =", i + 5) : -1;
     ok = ok && calc >= 0 && calc + 2 < n && number_after_equal(lines[calc + 2], '(', fom);
     if (!ok) {
+      complete = false;
+      break;
+    }
+    // Values the summary's fields cannot hold (a count of lines that is no
+    // count, a cell, volume or figure of merit out of range) end it there,
+    // named with the block's line.
+    if (!(nl >= 0.0f && nl < 1.0e6f) || !pcr_module::unusable_cell(cell).empty() || !(vol > 0.0f && vol < 1.0e7f) ||
+        !(fom > -1.0e4f && fom < 1.0e5f)) {
+      message_box(" ! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
+                      "! (the solution's values are out of range)",
+                  "MORLINIX");
       complete = false;
       break;
     }

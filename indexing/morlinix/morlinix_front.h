@@ -20,6 +20,7 @@ struct morlinix_data {
   int result_flag = 0;
   float solution_cell[6] = {0, 0, 0, 90, 90, 90};
   std::string crystal_system, laue_symbol;
+  std::string condensed_refusal;  // the refusal of the condensed file shown last
 };
 
 inline morlinix_data win;

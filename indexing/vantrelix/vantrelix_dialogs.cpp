@@ -1,5 +1,6 @@
 // The front end's boxes: the read-error box and the end box, the
 // diffractometer choice, the user's U, V, W and the choice of an IRF file.
+#include <cmath>
 #include <filesystem>
 
 #include "crystlib/fortran_format.h"
@@ -109,7 +110,8 @@ void dialog_box_u_v_w() {
         break;
       }
     }
-    if (read) u = a, v = b, w = c;
+    // Values that are not finite numbers are no resolution: the defaults stay.
+    if (read && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) u = a, v = b, w = c;
     crystlib::units::close_unit(unit);
   }
   std::string tu, tv, tw;
@@ -134,7 +136,7 @@ void dialog_box_u_v_w() {
   float* dest[3] = {&front.pcr.user_U, &front.pcr.user_V, &front.pcr.user_W};
   for (int k = 0; k < 3; ++k) {
     float x = 0;
-    if (ff::read(*field[k], "*", {x}).iostat != 0) return;
+    if (ff::read(*field[k], "*", {x}).iostat != 0 || !std::isfinite(x)) return;
     *dest[k] = x;
   }
   front.uvw_accepted = true;

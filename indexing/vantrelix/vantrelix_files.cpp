@@ -1,6 +1,7 @@
 // The files made from the solutions of a run: one profile-matching control
 // file per solution (with the background points and the instrument), the CRY
 // files and the cell summary, and the EXPO input files.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +24,21 @@ using namespace realwin;
 namespace {
 
 constexpr int max_background = 500;
+
+// A background point the control file's F13.3 fields hold.
+bool usable_point(float x, float y) {
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1.0e8f && std::fabs(y) < 1.0e8f;
+}
+
+// Why a solution line of the condensed file cannot give a cell: the values
+// must be those the indexer writes there (lengths F8.4, angles, zero shift
+// F8.4) and the cell summary holds (volume F11.3); empty when they are.
+std::string unusable_solution(const solution_line& s) {
+  if (std::string why = pm::unusable_cell(s.cell); !why.empty()) return why;
+  if (!(s.volume > 0.0f && s.volume < 1.0e7f)) return "(the volume is not between 0 and 1.0E7 A3)";
+  if (!(std::fabs(s.zero_shift) < 100.0f)) return "(the zero shift is not between -100 and 100 degrees)";
+  return {};
+}
 
 std::string name_only(const std::string& path) {
   std::string name, dir;
@@ -77,6 +93,7 @@ std::vector<solution_line> read_condensed(const std::string& base, int* instrume
                              s.zero_shift})
             .iostat != 0)
       reading_error(file, k);
+    if (const std::string why = unusable_solution(s); !why.empty()) reading_error(file, k, why);
     if (ff::read(line, "*", {s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5], s.symmetry, s.volume,
                              s.zero_shift, m, f, n})
             .iostat == 0)
@@ -125,6 +142,7 @@ void get_background_points(const std::string& base) {
     float a = 0, b = 0;
     // A line from which two numbers do not read is no point.
     if (ff::read(line, "*", {a, b}).iostat != 0) continue;
+    if (!usable_point(a, b)) reading_error(file, k, "(a background point is not a finite number below 1.0E8)");
     if (static_cast<int>(x.size()) == max_background)
       reading_error(file, k, "(more than " + std::to_string(max_background) + " background points)");
     x.push_back(a);

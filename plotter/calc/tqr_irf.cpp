@@ -395,6 +395,21 @@ bool read_table(int unit, const std::string& name) {
       return false;
     }
   }
+  // The rows are read before the table is touched: the room grows with the
+  // rows the file really gives (a count far beyond them asks for no memory),
+  // and a file that runs short leaves the table it had, whole.
+  std::vector<float> x, hg, hl;
+  for (int i = 1; i <= n; ++i) {
+    float v[3];
+    if (crystlib::units::read_record(unit, line) != 0 || !reals(line, 3, v)) {
+      box("Problem reading values of HG,HL in " + trim(name) + " file ");
+      tp::Lecture_ok = false;
+      return false;
+    }
+    x.push_back(v[0]);
+    hg.push_back(v[1]);
+    hl.push_back(v[2]);
+  }
   // The table holds every row the file gives.
   const int room = std::max(100, n);
   if (tp::X_IRESO_4.size() < room) {
@@ -404,15 +419,9 @@ bool read_table(int unit, const std::string& name) {
   }
   tp::npts_IRF = n;
   for (int i = 1; i <= n; ++i) {
-    float v[3];
-    if (crystlib::units::read_record(unit, line) != 0 || !reals(line, 3, v)) {
-      box("Problem reading values of HG,HL in " + trim(name) + " file ");
-      tp::Lecture_ok = false;
-      return false;
-    }
-    tp::X_IRESO_4(i) = v[0];
-    tp::HG_IRESO_4(i) = v[1];
-    tp::HL_IRESO_4(i) = v[2];
+    tp::X_IRESO_4(i) = x[std::size_t(i - 1)];
+    tp::HG_IRESO_4(i) = hg[std::size_t(i - 1)];
+    tp::HL_IRESO_4(i) = hl[std::size_t(i - 1)];
   }
   return true;
 }

@@ -4,20 +4,14 @@
 // binary map). Besides crashes, hangs and sanitizer reports it checks that
 // the run ends with status 0 or 1 and that a run that ends well has finite
 // densities, listed in fields that hold them.
-#include <cmath>
 #include <cstdint>
 
-#include "fourier/four_parametros.h"
-#include "fourier/fourier_run.h"
-#include "fuzz_tool_run.h"
-
-namespace fp = fourier::four_parametros;
+#include "fuzz_fourier_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) return 0;
   const fuzz_tool::scratch in_scratch("fourier_hkl");
-  // Small maps only: the time goes into the readers, not into transforms.
-  fp::max_grid_points = 262144.0;
+  fuzz_fourier::small_maps();
   // The layout of the columns chosen by the first byte.
   static const char* const layouts[] = {"", "form h k l fo fc ph\n", "form h k l a b fo\n", "form fo h k l si ph\n"};
   const int layout = size > 0 ? data[0] % 4 : 0;
@@ -26,11 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_tool::write("t.inp", std::string("titl fuzz\ncell 4.2 5.1 6.3 90 97 90\nspgr P 21/c\nfour ") + types[type] +
                                 "\n" + layouts[layout] + "file fou t.hkl\nscan 3\nlist atom\nfile bin\n");
   fuzz_tool::write("t.hkl", std::string_view(reinterpret_cast<const char*>(data), size));
-  const int status = fourier::run({"t.inp"});
-  check(status == 0 || status == 1);
-  if (status == 0) {
-    for (float v : {fp::rho_max, fp::rho_min, fp::rho_ave, fp::rho_sigma}) check(std::isfinite(v));
-    fuzz_tool::file_numbers_usable("t.fout", {"       Density Max", "       Average Den", "       F000 = "});
-  }
+  fuzz_fourier::run_and_check();
   return 0;
 }

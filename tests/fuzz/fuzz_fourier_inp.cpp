@@ -4,20 +4,14 @@
 // binary map). Besides crashes, hangs and sanitizer reports it checks that
 // the run ends with status 0 or 1 and that a run that ends well has finite
 // densities, listed in fields that hold them.
-#include <cmath>
 #include <cstdint>
 
-#include "fourier/four_parametros.h"
-#include "fourier/fourier_run.h"
-#include "fuzz_tool_run.h"
-
-namespace fp = fourier::four_parametros;
+#include "fuzz_fourier_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) return 0;
   const fuzz_tool::scratch in_scratch("fourier_inp");
-  // Small maps only: the time goes into the readers, not into transforms.
-  fp::max_grid_points = 262144.0;
+  fuzz_fourier::small_maps();
   fuzz_tool::write("t.hkl", " 1 0 0 10 9 0\n 0 1 0 8 7 90\n 0 0 1 6 5 180\n 1 1 0 4 3 270\n 1 1 1 2 2 45\n");
   fuzz_tool::write("a.atm", "Na 0 0 0\nCl 0.5 0.5 0.5 1\n");
   // The distance listing of a flat cell holds up to millions of lines, which
@@ -27,11 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; (at = inp.find("ist dist", at)) != std::string::npos;) inp.replace(at += 4, 4, "atom");
   for (std::size_t at = 0; (at = inp.find("IST DIST", at)) != std::string::npos;) inp.replace(at += 4, 4, "ATOM");
   fuzz_tool::write("t.inp", inp);
-  const int status = fourier::run({"t.inp"});
-  check(status == 0 || status == 1);
-  if (status == 0) {
-    for (float v : {fp::rho_max, fp::rho_min, fp::rho_ave, fp::rho_sigma}) check(std::isfinite(v));
-    fuzz_tool::file_numbers_usable("t.fout", {"       Density Max", "       Average Den", "       F000 = "});
-  }
+  fuzz_fourier::run_and_check();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,14 @@ inline void file_numbers_usable(const std::string& name, std::initializer_list<s
     for (std::string_view p : prefixes) take = take || l.rfind(p, 0) == 0;
     if (take) numbers_usable(l);
   }
+}
+
+// numbers_usable on every line of a file from its column `first` on (0
+// based): a layout whose first field is too narrow for some values by design
+// is checked on the rest.
+inline void file_numbers_usable_from(const std::string& name, std::size_t first) {
+  std::istringstream in(read(name));
+  for (std::string l; std::getline(in, l);) numbers_usable(std::string_view(l).substr(std::min(first, l.size())));
 }
 
 // The fuzz input split at its first form feed: the first part and the rest

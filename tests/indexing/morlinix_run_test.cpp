@@ -256,6 +256,62 @@ TEST(MorlinixFiles, SolutionOfTheCondensedFile) {
       EXPECT_FLOAT_EQ(mx::win.solution_cell[4], 91.5f);
     }
   }
+  // A cell no file made from it could hold is no solution, refused once
+  // with the file and its lines.
+  for (const char* bad : {"     NaN", "-5.64020", "1.0E+30 "}) {
+    SCOPED_TRACE(bad);
+    std::string lines = cell_lines;
+    lines.replace(lines.find("5.640200"), 8, bad);
+    mx::win = mx::morlinix_data{};
+    mx::win.condensed_file_name = dir.write("r.cnd", " ** CUBIC TEST\n CYCLE RESULTS\n" + seven + lines).string();
+    platform::script::install({"ok"});
+    mx::lecture_fichier_cnd();
+    mx::lecture_fichier_cnd();
+    EXPECT_EQ(mx::win.result_flag, 0);
+    int shown = 0;
+    for (const std::string& l : platform::script::log())
+      if (l.find("r.cnd FILE AT LINES 10 TO 12! (a cell length is not between 0 and 1000 A)") != std::string::npos)
+        ++shown;
+    EXPECT_EQ(shown, 1);
+    platform::script::uninstall();
+  }
+  // A header that names no crystal system gives no Laue class: refused with
+  // its line, where the CRY and control files had "** M" and no symbol.
+  mx::win = mx::morlinix_data{};
+  mx::win.condensed_file_name =
+      dir.write("r.cnd", " **  ** MONOCLINIC TEST\n CYCLE RESULTS\n" + seven + cell_lines).string();
+  platform::script::install({"ok"});
+  mx::lecture_fichier_cnd();
+  EXPECT_EQ(mx::win.result_flag, 0);
+  bool header_named = false;
+  for (const std::string& l : platform::script::log())
+    header_named = header_named || (l.find("r.cnd FILE AT LINE 1! (the header ") != std::string::npos &&
+                                    l.find("** MONOCLINIC") != std::string::npos &&
+                                    l.find("names no crystal system)") != std::string::npos);
+  EXPECT_TRUE(header_named);
+  platform::script::uninstall();
+  // A listing block whose count of lines is no count (once cast to an int:
+  // undefined) ends the summary at that block, named with its line.
+  std::string listing = slurp(fs::path(TEST_DATA_DIR) / "indexing" / "morlin_nacl_listing.txt");
+  const std::size_t second = listing.find("TOTAL NUMBER OF LINES =   10");
+  ASSERT_NE(second, std::string::npos);
+  listing.replace(second, 28, "TOTAL NUMBER OF LINES = 1e30");
+  mx::win = mx::morlinix_data{};
+  mx::win.listing_file_name = dir.write("s.out", listing).string();
+  platform::script::install({"ok"});
+  mx::lecture_fichier_out();
+  bool named = false, announced = false;
+  for (const std::string& l : platform::script::log()) {
+    named = named || l.find("s.out FILE AT LINE 68! (the solution's values are out of range)") != std::string::npos;
+    announced = announced || l.find("file has been created") != std::string::npos;
+  }
+  platform::script::uninstall();
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(announced);
+  std::istringstream sum(slurp(dir / "s_morlin_cell.sum"));
+  int rows = 0;
+  for (std::string l; std::getline(sum, l);) ++rows;
+  EXPECT_EQ(rows, 1);  // the block before it
   EXPECT_EQ(mx::summary_file_name("/data/run.v2/a.b.out"), "/data/run.v2/a_morlin_cell.sum");
   EXPECT_EQ(mx::summary_file_name("C:\\x.y\\s.out"), "C:\\x.y\\s_morlin_cell.sum");
 }

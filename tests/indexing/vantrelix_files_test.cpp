@@ -213,4 +213,68 @@ TEST(VantrelixFiles, BackgroundPoints) {
   for (const std::string& l : platform::script::log())
     named = named || l.find("b_background.xy FILE AT LINE") != std::string::npos;
   EXPECT_TRUE(named);
+  // A point the control file cannot hold (not finite, or beyond its F13.3
+  // fields) is refused with its line, not written as NaN or asterisks.
+  for (const char* point : {"20.0 NaN", "Infinity 5.0", "1.0E30 5.0", "20.0 -2.0E8"}) {
+    SCOPED_TRACE(point);
+    vx::front = vx::front_data{};
+    dir.write("b_background.xy", std::string("! points\n10.0 120.0\n") + point + "\n");
+    platform::script::install({"ok"});
+    try {
+      vx::get_background_points(base.string());
+      ADD_FAILURE() << "taken";
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_NE(std::string(e.what()).find("b_background.xy FILE AT LINE  3! (a background point is not a finite"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_FALSE(vx::front.pcr.background);
+  }
+}
+
+TEST(VantrelixFiles, CondensedSolutionsOutsideTheirFieldsAreRefused) {
+  scratch dir("ucp");
+  const std::string head = " VANTREL CONDENSED RESULTS: \n   . input  file: s.vti\n   . output file: s.ind\n"
+                           "   . INSTRM:  0\n    a(A)    b(A)    c(A)    alfa\n" + std::string(125, '-') + "\n";
+  const std::string good = "  5.6400  5.6400  5.6400  90.000  90.000  90.000    Cubic        179.41      -0.0120"
+                           "      751.4      226.7      10       0\n";
+  struct row {
+    const char* line;
+    const char* why;
+  };
+  const row rows[] = {
+      {"  NaN  5.6400  5.6400  90.000  90.000  90.000    Cubic   179.41  -0.0120  751.4  226.7  10  0",
+       "(a cell length is not between 0 and 1000 A)"},
+      {"  5.0E30  5.6400  5.6400  90.000  90.000  90.000    Cubic   179.41  -0.0120  751.4  226.7  10  0",
+       "(a cell length is not between 0 and 1000 A)"},
+      {"  -5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   179.41  -0.0120  751.4  226.7  10  0",
+       "(a cell length is not between 0 and 1000 A)"},
+      {"  5.64  5.6400  5.6400  90.000  900.000  90.000    Cubic   179.41  -0.0120  751.4  226.7  10  0",
+       "(a cell angle is not between 0 and 180 degrees)"},
+      {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   Infinity  -0.0120  751.4  226.7  10  0",
+       "(the volume is not between 0 and 1.0E7 A3)"},
+      {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   2.0E7  -0.0120  751.4  226.7  10  0",
+       "(the volume is not between 0 and 1.0E7 A3)"},
+      {"  5.64  5.6400  5.6400  90.000  90.000  90.000    Cubic   179.41  1.0E9  751.4  226.7  10  0",
+       "(the zero shift is not between -100 and 100 degrees)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    dir.write("s.ucp", head + good + r.line + "\n");
+    platform::script::install({"ok"});
+    try {
+      vx::read_condensed((dir / "s").string());
+      ADD_FAILURE() << "taken";
+    } catch (const crystlib::program_stop& e) {
+      EXPECT_NE(std::string(e.what()).find("s.ucp FILE AT LINE  8! " + std::string(r.why)), std::string::npos)
+          << e.what();
+    }
+  }
+  // The solution the indexer writes reads as before.
+  dir.write("s.ucp", head + good);
+  const std::vector<vx::solution_line> read = vx::read_condensed((dir / "s").string());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_FLOAT_EQ(read[0].cell[0], 5.64f);
+  EXPECT_FLOAT_EQ(read[0].zero_shift, -0.012f);
+  EXPECT_EQ(read[0].n, 10);
 }

@@ -140,6 +140,20 @@ TEST(VantrelixDialogs, UserResolutionAndInstrumentChoice) {
   EXPECT_FLOAT_EQ(vx::front.pcr.user_U, 0.0f);
   EXPECT_FLOAT_EQ(vx::front.pcr.user_V, 0.0f);
   EXPECT_FLOAT_EQ(vx::front.pcr.user_W, 0.05f);
+  // A value that is no finite number, in the plotter's settings or typed,
+  // gives no resolution: the defaults are shown, the typed one is refused.
+  dir.write("cfg/tarquil.set", "[x]\nMy resolution parameters (U,V,W) :\nNaN -0.002 0.01\n");
+  platform::script::install({"ok"});
+  vx::dialog_box_u_v_w();
+  EXPECT_TRUE(vx::front.uvw_accepted);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_U, 0.0f);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_V, 0.0f);
+  EXPECT_FLOAT_EQ(vx::front.pcr.user_W, 0.02f);
+  for (const char* typed : {"answer * 2 NaN", "answer * 4 Infinity"}) {
+    platform::script::install({typed, "ok"});
+    vx::dialog_box_u_v_w();
+    EXPECT_FALSE(vx::front.uvw_accepted) << typed;
+  }
   // Cancel: not accepted.
   platform::script::install({"cancel"});
   vx::dialog_box_u_v_w();

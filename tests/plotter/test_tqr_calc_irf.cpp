@@ -222,7 +222,20 @@ TEST_F(Resolution, TablesOfWidthsAndTheListing) {
     calc::read_irf_file("no");
     EXPECT_FALSE(tp::Lecture_ok);
     EXPECT_TRUE(log_has(r.message)) << r.message;
+    // The table read before is kept whole.
+    EXPECT_EQ(tp::npts_IRF, 150) << r.message;
+    EXPECT_FLOAT_EQ(tp::X_IRESO_4(150), 150.0f) << r.message;
   }
+  // A count far beyond the rows given is refused as rows that run short,
+  // without room made for it.
+  write_file("huge.irf", "Title\n2000000000\n10 0.05 0.01\n20 0.06 0.02\n");
+  tp::scroll_name.irf = "huge.irf";
+  platform::script::add_answers({"ok"});
+  calc::read_irf_file("no");
+  EXPECT_FALSE(tp::Lecture_ok);
+  EXPECT_TRUE(log_has("Problem reading values of HG,HL in huge.irf file "));
+  EXPECT_EQ(tp::npts_IRF, 150);
+  EXPECT_LT(tp::X_IRESO_4.size(), 1000);
 }
 
 TEST_F(Resolution, TimeOfFlightBanks) {
