@@ -715,7 +715,9 @@ class sub_group {
 
   // The plan tables made (before the first judge).
   void make_tables() {
-    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+    if (tables_ != nullptr) return;
+    tables_ = std::make_unique<plan_table[]>(n_tables);
+    for (int i = 0; i < n_tables; ++i) tables_[i].blocks.reserve(n_h * n_l);
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
@@ -881,12 +883,13 @@ class sub_group {
   }
 
   // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
-  // also as doubles for the wide test; `wide` marks those it may use.
-  // A block is cleared once, when the table first grows to it, and reused
-  // after: the lanes of plans not made hold an earlier group's plans or
-  // zeros, never unset memory.
+  // as doubles (the lanes of the wide test; a and b, below 2^42 with h and
+  // -l below 32, are exact integers in them); `wide` marks those the wide
+  // test may use. A block is cleared once, when the table first grows to it,
+  // and reused after: the lanes of plans not made hold an earlier group's
+  // plans or zeros, never unset memory. Every worker process fills its own
+  // blocks: the smaller a block, the fewer pages a worker writes.
   struct plan_block {
-    oblique_plan plan[8] = {};
     alignas(32) double a[8] = {}, b[8] = {}, s[8] = {}, t[8] = {};
     std::uint8_t made = 0;
     std::uint8_t wide = 0;
@@ -974,18 +977,19 @@ class sub_group {
 #endif
 
   // The plan of sub-box c: the b halves share it.
-  const oblique_plan& plan_in(plan_block& b, int c, int h, int l) {
+  oblique_plan plan_in(plan_block& b, int c, int h, int l) {
     const int pqt = (c >> 2) << 1 | (c & 1);
     if ((b.made >> pqt & 1u) == 0) {
-      const oblique_plan& p = b.plan[pqt] = plan_oblique(box_[c], h, l);
+      const oblique_plan p = plan_oblique(box_[c], h, l);
       b.made = std::uint8_t(b.made | 1u << pqt);
       b.a[pqt] = double(p.a);
       b.b[pqt] = double(p.b);
       b.s[pqt] = p.s;
       b.t[pqt] = p.t;
       if (plan_fits(p)) b.wide = std::uint8_t(b.wide | 1u << pqt);
+      return p;
     }
-    return b.plan[pqt];
+    return {i64(b.a[pqt]), i64(b.b[pqt]), b.s[pqt], b.t[pqt]};
   }
 
 #ifdef VANTREL_WIDE
@@ -1116,13 +1120,6 @@ class sub_group {
       fits |= unsigned(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(abs_s, two52, _CMP_LT_OQ),
                                                         _mm256_cmp_pd(abs_t, two52, _CMP_LT_OQ))))
               << sh;
-    }
-    for (int pqt = 0; pqt < 8; ++pqt) {
-      oblique_plan& p = b.plan[pqt];
-      p.a = i64(b.a[pqt]);
-      p.b = i64(b.b[pqt]);
-      p.s = b.s[pqt];
-      p.t = b.t[pqt];
     }
     b.wide = std::uint8_t(fits);
     b.made = 0xff;
@@ -1813,11 +1810,22 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       float beta_lo, beta_hi;
       long box;  // the box's place in `boxes`
     };
-    std::vector<event> events;
-    std::vector<level1_box> boxes;
-    std::vector<walk_place> places;
-    std::vector<std::uint8_t> known;
-    std::vector<level1_box> work;
+    // The records of a phase keep their room from call to call: grown anew
+    // at every call, they would fault in fresh pages and copy themselves
+    // each time they grow (tens of thousands of boxes a phase).
+    struct phase_records {
+      std::vector<event> events;
+      std::vector<level1_box> boxes;
+      std::vector<walk_place> places;
+      std::vector<std::uint8_t> known;
+      std::vector<level1_box> work;
+    };
+    static phase_records kept;
+    std::vector<event>& events = kept.events;
+    std::vector<level1_box>& boxes = kept.boxes;
+    std::vector<walk_place>& places = kept.places;
+    std::vector<std::uint8_t>& known = kept.known;
+    std::vector<level1_box>& work = kept.work;
     walk_place from{};
     bool first_line = true;
     for (bool phases = n_workers > 1; phases;) {
