@@ -13,7 +13,6 @@
 #include <memory>
 #include <new>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <malloc.h>
@@ -31,6 +30,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vantrel_key_set.h"
 #include "indexing/vantrel/vantrel_mess.h"
 
 namespace indexing::vantrel04 {
@@ -1474,7 +1474,7 @@ class level1_failures {
       last_.clear();
       current_.clear();
     }
-    std::swap(last_, current_);
+    last_.swap(current_);
     current_.clear();
     context_ = now;
     valid_ = true;
@@ -1485,20 +1485,20 @@ class level1_failures {
   }
   // Whether the box failed in the last search; it is then kept for the next.
   bool failed(const key& k) {
-    if (last_.count(k) == 0) return false;
+    if (!last_.contains(k)) return false;
     current_.insert(k);
     return true;
   }
   void add(const key& k) { current_.insert(k); }
   // Whether failed(k) holds, without keeping the box.
-  bool known(const key& k) const { return last_.count(k) != 0; }
+  bool known(const key& k) const { return last_.contains(k); }
 
  private:
   struct hash {
-    std::size_t operator()(const key& k) const {
+    std::uint64_t operator()(const key& k) const {
       std::uint64_t h = 0;
       for (const float f : k.v) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b97f4a7c15ull;
-      return std::size_t(h ^ h >> 29);
+      return h ^ h >> 29;
     }
   };
   static std::vector<i64> context() {
@@ -1512,7 +1512,7 @@ class level1_failures {
   }
   std::vector<i64> context_;
   bool valid_ = false;
-  std::unordered_set<key, hash> last_, current_;
+  key_set<key, hash> last_, current_;
 };
 
 level1_failures& failures() {
