@@ -1532,6 +1532,10 @@ struct level1_box {
   float v_hi;
 };
 
+// Records of the main process that the workers never read.
+template <class T>
+using main_only = std::vector<T, main_process_allocator<T>>;
+
 struct mono_loops {
   float ap_min;
   int n_ap, n_b;
@@ -1812,20 +1816,22 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
     };
     // The records of a phase keep their room from call to call: grown anew
     // at every call, they would fault in fresh pages and copy themselves
-    // each time they grow (tens of thousands of boxes a phase).
+    // each time they grow (tens of thousands of boxes a phase). The workers
+    // read only the boxes they search (`boxes` by `work`): the others are
+    // left out of their forks.
     struct phase_records {
-      std::vector<event> events;
+      main_only<event> events;
       std::vector<level1_box> boxes;
-      std::vector<walk_place> places;
-      std::vector<std::uint8_t> known;
-      std::vector<level1_box> work;
+      main_only<walk_place> places;
+      main_only<std::uint8_t> known;
+      std::vector<std::size_t> work;  // the boxes not known to fail, by their place in `boxes`
     };
     static phase_records kept;
-    std::vector<event>& events = kept.events;
+    main_only<event>& events = kept.events;
     std::vector<level1_box>& boxes = kept.boxes;
-    std::vector<walk_place>& places = kept.places;
-    std::vector<std::uint8_t>& known = kept.known;
-    std::vector<level1_box>& work = kept.work;
+    main_only<walk_place>& places = kept.places;
+    main_only<std::uint8_t>& known = kept.known;
+    std::vector<std::size_t>& work = kept.work;
     walk_place from{};
     bool first_line = true;
     for (bool phases = n_workers > 1; phases;) {
@@ -1841,7 +1847,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             boxes.push_back(b);
             places.push_back(at);
             known.push_back(fails.known(b.key) ? 1 : 0);
-            if (known.back() == 0) work.push_back(b);
+            if (known.back() == 0) work.push_back(boxes.size() - 1);
             return true;
           });
       mono_call base = m;
@@ -1852,7 +1858,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
       // A box's outcome: its level counts and whether its failure is kept.
       auto search_box = [&](long o, int* out) {
-        const level1_box& b = work[std::size_t(o)];
+        const level1_box& b = boxes[work[std::size_t(o)]];
         for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
         for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
         mono_call mb = base;

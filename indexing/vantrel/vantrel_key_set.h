@@ -3,18 +3,53 @@
 // hold a tag from the hash (0 for none) and the key's number, at most half
 // of them used. The monoclinic search looks up every first-level box it
 // meets in it (tens of thousands a call, in the main process alone): one
-// table and one array of keys, no node per key, and the fewer pages the
-// process holds, the less each fork of its workers copies.
+// table and one array of keys, no node per key, in pages that the forks of
+// the search's workers leave out (see main_process_allocator).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace indexing::vantrel04 {
+
+// Storage in pages of its own that a fork does not copy into the child
+// (MADV_DONTFORK): for records of the main process that its worker
+// processes never read. The fewer pages the process maps, the less each
+// fork copies of its page tables, and the main process's writes after a
+// fork do not fault on pages shared with the workers. A child that read
+// them would fault out: a worker that ends so leaves its boxes undone, and
+// the search is made in the main process.
+template <class T>
+struct main_process_allocator {
+  using value_type = T;
+  main_process_allocator() = default;
+  template <class U>
+  main_process_allocator(const main_process_allocator<U>&) {}
+  static std::size_t bytes_of(std::size_t n) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    return (n * sizeof(T) + page - 1) / page * page;
+  }
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = bytes_of(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_DONTFORK);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, bytes_of(n)); }
+  template <class U>
+  bool operator==(const main_process_allocator<U>&) const {
+    return true;
+  }
+};
 
 // Hash: a function object taking a key to a 64-bit hash.
 template <class Key, class Hash>
@@ -66,8 +101,8 @@ class key_set {
       table_[i] = {tag_of(h), std::uint32_t(n)};
     }
   }
-  std::vector<place> table_;
-  std::vector<Key> keys_;
+  std::vector<place, main_process_allocator<place>> table_;
+  std::vector<Key, main_process_allocator<Key>> keys_;
 };
 
 }  // namespace indexing::vantrel04
