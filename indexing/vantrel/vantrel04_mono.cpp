@@ -905,11 +905,14 @@ class sub_group {
   struct plan_table {
     plan_key key;
     bool used = false;
-    std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
+    // 1 + the block of (h, -l), 0 for none yet: one byte a place (every
+    // worker writes the tables it uses anew), at most 255 blocks a group.
+    std::uint8_t slot[n_h][n_l];
     std::vector<plan_block> blocks;  // the first n_blocks in use
     int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
+  static constexpr int max_blocks = 255;
 
   // The table of the current group's halves, emptied when it held others.
   void select_plans() {
@@ -930,17 +933,19 @@ class sub_group {
     plans_ = &t;
   }
 
-  // The plans of (h, l), l < 0, in this group; null beyond the table. The
+  // The plans of (h, l), l < 0, in this group; null beyond the table or
+  // when it holds 255 blocks (the plans are then made for each test). The
   // block stays valid until the next call.
   plan_block* block(int h, int l) {
     if (h >= n_h || -l >= n_l) return nullptr;
-    std::uint16_t& at = plans_->slot[h][-l];
+    std::uint8_t& at = plans_->slot[h][-l];
     if (at == 0) {
+      if (plans_->n_blocks == max_blocks) return nullptr;
       if (plans_->n_blocks == int(plans_->blocks.size())) plans_->blocks.emplace_back();
       plan_block& b = plans_->blocks[plans_->n_blocks++];
       b.made = 0;
       b.wide = 0;
-      at = std::uint16_t(plans_->n_blocks);
+      at = std::uint8_t(plans_->n_blocks);
     }
     return &plans_->blocks[at - 1];
   }
