@@ -13,7 +13,6 @@
 #include <memory>
 #include <new>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <malloc.h>
@@ -31,6 +30,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vantrel_key_set.h"
 #include "indexing/vantrel/vantrel_mess.h"
 
 namespace indexing::vantrel04 {
@@ -715,7 +715,9 @@ class sub_group {
 
   // The plan tables made (before the first judge).
   void make_tables() {
-    if (tables_ == nullptr) tables_ = std::make_unique<plan_table[]>(n_tables);
+    if (tables_ != nullptr) return;
+    tables_ = std::make_unique<plan_table[]>(n_tables);
+    for (int i = 0; i < n_tables; ++i) tables_[i].blocks.reserve(n_h * n_l);
   }
 
   bool rejected(int c) const { return (rejected_ >> c & 1u) != 0; }
@@ -881,12 +883,13 @@ class sub_group {
   }
 
   // The plans of one (h, l) for the eight (beta, a-perp, c-perp) halves,
-  // also as doubles for the wide test; `wide` marks those it may use.
-  // A block is cleared once, when the table first grows to it, and reused
-  // after: the lanes of plans not made hold an earlier group's plans or
-  // zeros, never unset memory.
+  // as doubles (the lanes of the wide test; a and b, below 2^42 with h and
+  // -l below 32, are exact integers in them); `wide` marks those the wide
+  // test may use. A block is cleared once, when the table first grows to it,
+  // and reused after: the lanes of plans not made hold an earlier group's
+  // plans or zeros, never unset memory. Every worker process fills its own
+  // blocks: the smaller a block, the fewer pages a worker writes.
   struct plan_block {
-    oblique_plan plan[8] = {};
     alignas(32) double a[8] = {}, b[8] = {}, s[8] = {}, t[8] = {};
     std::uint8_t made = 0;
     std::uint8_t wide = 0;
@@ -902,11 +905,14 @@ class sub_group {
   struct plan_table {
     plan_key key;
     bool used = false;
-    std::uint16_t slot[n_h][n_l];  // 1 + the block of (h, -l), 0 for none yet
+    // 1 + the block of (h, -l), 0 for none yet: one byte a place (every
+    // worker writes the tables it uses anew), at most 255 blocks a group.
+    std::uint8_t slot[n_h][n_l];
     std::vector<plan_block> blocks;  // the first n_blocks in use
     int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
+  static constexpr int max_blocks = 255;
 
   // The table of the current group's halves, emptied when it held others.
   void select_plans() {
@@ -927,17 +933,19 @@ class sub_group {
     plans_ = &t;
   }
 
-  // The plans of (h, l), l < 0, in this group; null beyond the table. The
+  // The plans of (h, l), l < 0, in this group; null beyond the table or
+  // when it holds 255 blocks (the plans are then made for each test). The
   // block stays valid until the next call.
   plan_block* block(int h, int l) {
     if (h >= n_h || -l >= n_l) return nullptr;
-    std::uint16_t& at = plans_->slot[h][-l];
+    std::uint8_t& at = plans_->slot[h][-l];
     if (at == 0) {
+      if (plans_->n_blocks == max_blocks) return nullptr;
       if (plans_->n_blocks == int(plans_->blocks.size())) plans_->blocks.emplace_back();
       plan_block& b = plans_->blocks[plans_->n_blocks++];
       b.made = 0;
       b.wide = 0;
-      at = std::uint16_t(plans_->n_blocks);
+      at = std::uint8_t(plans_->n_blocks);
     }
     return &plans_->blocks[at - 1];
   }
@@ -974,18 +982,19 @@ class sub_group {
 #endif
 
   // The plan of sub-box c: the b halves share it.
-  const oblique_plan& plan_in(plan_block& b, int c, int h, int l) {
+  oblique_plan plan_in(plan_block& b, int c, int h, int l) {
     const int pqt = (c >> 2) << 1 | (c & 1);
     if ((b.made >> pqt & 1u) == 0) {
-      const oblique_plan& p = b.plan[pqt] = plan_oblique(box_[c], h, l);
+      const oblique_plan p = plan_oblique(box_[c], h, l);
       b.made = std::uint8_t(b.made | 1u << pqt);
       b.a[pqt] = double(p.a);
       b.b[pqt] = double(p.b);
       b.s[pqt] = p.s;
       b.t[pqt] = p.t;
       if (plan_fits(p)) b.wide = std::uint8_t(b.wide | 1u << pqt);
+      return p;
     }
-    return b.plan[pqt];
+    return {i64(b.a[pqt]), i64(b.b[pqt]), b.s[pqt], b.t[pqt]};
   }
 
 #ifdef VANTREL_WIDE
@@ -1116,13 +1125,6 @@ class sub_group {
       fits |= unsigned(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(abs_s, two52, _CMP_LT_OQ),
                                                         _mm256_cmp_pd(abs_t, two52, _CMP_LT_OQ))))
               << sh;
-    }
-    for (int pqt = 0; pqt < 8; ++pqt) {
-      oblique_plan& p = b.plan[pqt];
-      p.a = i64(b.a[pqt]);
-      p.b = i64(b.b[pqt]);
-      p.s = b.s[pqt];
-      p.t = b.t[pqt];
     }
     b.wide = std::uint8_t(fits);
     b.made = 0xff;
@@ -1477,7 +1479,7 @@ class level1_failures {
       last_.clear();
       current_.clear();
     }
-    std::swap(last_, current_);
+    last_.swap(current_);
     current_.clear();
     context_ = now;
     valid_ = true;
@@ -1488,20 +1490,20 @@ class level1_failures {
   }
   // Whether the box failed in the last search; it is then kept for the next.
   bool failed(const key& k) {
-    if (last_.count(k) == 0) return false;
+    if (!last_.contains(k)) return false;
     current_.insert(k);
     return true;
   }
   void add(const key& k) { current_.insert(k); }
   // Whether failed(k) holds, without keeping the box.
-  bool known(const key& k) const { return last_.count(k) != 0; }
+  bool known(const key& k) const { return last_.contains(k); }
 
  private:
   struct hash {
-    std::size_t operator()(const key& k) const {
+    std::uint64_t operator()(const key& k) const {
       std::uint64_t h = 0;
       for (const float f : k.v) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b97f4a7c15ull;
-      return std::size_t(h ^ h >> 29);
+      return h ^ h >> 29;
     }
   };
   static std::vector<i64> context() {
@@ -1515,7 +1517,7 @@ class level1_failures {
   }
   std::vector<i64> context_;
   bool valid_ = false;
-  std::unordered_set<key, hash> last_, current_;
+  key_set<key, hash> last_, current_;
 };
 
 level1_failures& failures() {
@@ -1534,6 +1536,10 @@ struct level1_box {
   int hkl_max_read[3];
   float v_hi;
 };
+
+// Records of the main process that the workers never read.
+template <class T>
+using main_only = std::vector<T, main_process_allocator<T>>;
 
 struct mono_loops {
   float ap_min;
@@ -1813,11 +1819,24 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       float beta_lo, beta_hi;
       long box;  // the box's place in `boxes`
     };
-    std::vector<event> events;
-    std::vector<level1_box> boxes;
-    std::vector<walk_place> places;
-    std::vector<std::uint8_t> known;
-    std::vector<level1_box> work;
+    // The records of a phase keep their room from call to call: grown anew
+    // at every call, they would fault in fresh pages and copy themselves
+    // each time they grow (tens of thousands of boxes a phase). The workers
+    // read only the boxes they search (`boxes` by `work`): the others are
+    // left out of their forks.
+    struct phase_records {
+      main_only<event> events;
+      std::vector<level1_box> boxes;
+      main_only<walk_place> places;
+      main_only<std::uint8_t> known;
+      std::vector<std::size_t> work;  // the boxes not known to fail, by their place in `boxes`
+    };
+    static phase_records kept;
+    main_only<event>& events = kept.events;
+    std::vector<level1_box>& boxes = kept.boxes;
+    main_only<walk_place>& places = kept.places;
+    main_only<std::uint8_t>& known = kept.known;
+    std::vector<std::size_t>& work = kept.work;
     walk_place from{};
     bool first_line = true;
     for (bool phases = n_workers > 1; phases;) {
@@ -1833,7 +1852,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             boxes.push_back(b);
             places.push_back(at);
             known.push_back(fails.known(b.key) ? 1 : 0);
-            if (known.back() == 0) work.push_back(b);
+            if (known.back() == 0) work.push_back(boxes.size() - 1);
             return true;
           });
       mono_call base = m;
@@ -1844,7 +1863,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
       // A box's outcome: its level counts and whether its failure is kept.
       auto search_box = [&](long o, int* out) {
-        const level1_box& b = work[std::size_t(o)];
+        const level1_box& b = boxes[work[std::size_t(o)]];
         for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
         for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
         mono_call mb = base;
