@@ -1015,6 +1015,74 @@ bool detail::exponential_rows(float (*ex)[8], const std::uint8_t* skip, int rows
 
 namespace {
 
+// The lanes (bits) of a block in which the Gaussian's terms change no sum
+// at any node, from the nodes of the least and greatest angle, where d is
+// d_lo and d_hi (d falls as the node's angle rises: see point_sums_8): every
+// node of the lane on one side of the peak, at least 1.2 widths out (t of
+// at least 2), and there bounds of the Gaussian's terms at most 2^-27 of the
+// Lorentzian's, each a normal number. Beyond 1.2 widths the Gaussian's
+// terms fall, and the Lorentzian's too, as the distance grows (exactly, and
+// each rounding of the loop's operations is monotonic, or within a few of
+// its last places where a product of a rising and a falling factor is
+// rounded): the Gaussian's bounds are taken at the least distance, the
+// Lorentzian's terms at the greatest, so that each node's Gaussian terms
+// are at most 2^-26 of its Lorentzian's, the condition under which the
+// rounded sums are the Lorentzian's terms themselves (see point_sums_8; the
+// bounds are its bounds: past -101, where -t*t may lie here, its rounding
+// stays far within the 2^-10 taken, and below about -183 the bound is held at
+// 2^-126). Derivs false: the value's terms alone (om*G to eta*L).
+template <bool Derivs>
+__attribute__((target("avx"), always_inline)) inline int gaussian_below_lanes(__m256 d_lo, __m256 d_hi, int far_lanes,
+                                                                             const point_terms& p) {
+  const __m256 v_abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), zero = _mm256_setzero_ps();
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_eta = _mm256_set1_ps(p.eta);
+  // The node nearest to the peak and the one farthest from it, as distances.
+  const __m256 pos = _mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ), neg = _mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ);
+  const __m256 a_lo = _mm256_and_ps(d_lo, v_abs), a_hi = _mm256_and_ps(d_hi, v_abs);
+  const __m256 near = _mm256_blendv_ps(a_lo, a_hi, pos), far = _mm256_blendv_ps(a_hi, a_lo, pos);
+  const __m256 t = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kSqrt4Ln2), near), v_invh);
+  __m256 ok = _mm256_and_ps(_mm256_or_ps(pos, neg), _mm256_cmp_ps(t, _mm256_set1_ps(2.0f), _CMP_GE_OQ));
+  // (A lane left out leaves the block to the Gaussian: the bounds are not needed.)
+  if ((_mm256_movemask_ps(ok) | far_lanes) != 255) return 0;
+  // The bound of the exponential at the nearest node (as point_sums_8's).
+  const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
+  const __m256 y = _mm256_max_ps(
+      _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(tq, _mm256_set1_ps(1.442695f)), _mm256_set1_ps(0x1p-10f))),
+      _mm256_set1_ps(-127.0f));
+  const __m256i k = _mm256_cvttps_epi32(_mm256_add_ps(y, _mm256_set1_ps(128.0f)));
+  const __m128i klo = _mm_slli_epi32(_mm256_castsi256_si128(k), 23);
+  const __m128i khi = _mm_slli_epi32(_mm256_extractf128_si256(k, 1), 23);
+  const __m256 exb = _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(klo), khi, 1));
+  const __m256 Gb = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f * kGaussNorm), exb), v_invh);
+  const __m256 A = _mm256_mul_ps(_mm256_and_ps(_mm256_set1_ps(p.om), v_abs), Gb);
+  const __m256 v_min = _mm256_set1_ps(0x1p-126f), v_max = _mm256_set1_ps(0x1p100f), v_2m27 = _mm256_set1_ps(0x1p-27f);
+  // bound at most 2^-27 of the term at the farthest node, that a normal
+  // number, and the term at the nearest node (the largest) finite.
+  const auto below = [&](__m256 bound, __m256 term_far, __m256 term_near) __attribute__((target("avx"))) {
+    const __m256 lim = _mm256_mul_ps(_mm256_and_ps(term_far, v_abs), v_2m27);
+    return _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ), _mm256_cmp_ps(lim, v_min, _CMP_GE_OQ)),
+        _mm256_cmp_ps(_mm256_and_ps(term_near, v_abs), v_max, _CMP_LE_OQ));
+  };
+  const lorentz_lanes zf = lorentz_8(far, p), zn = lorentz_8(near, p);
+  ok = _mm256_and_ps(ok, below(A, _mm256_mul_ps(v_eta, zf.L), _mm256_mul_ps(v_eta, zn.L)));
+  if constexpr (Derivs) {
+    const __m256 bx0 = _mm256_mul_ps(
+        _mm256_mul_ps(A, _mm256_and_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), near), v_abs)), _mm256_set1_ps(p.invh2));
+    const __m256 bh = _mm256_mul_ps(
+        _mm256_mul_ps(A, _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t),
+                                                     _mm256_set1_ps(1.0f)),
+                                       v_abs)),
+        v_invh);
+    ok = _mm256_and_ps(ok, _mm256_and_ps(below(Gb, zf.L, zn.L),
+                                         _mm256_and_ps(below(bx0, _mm256_mul_ps(v_eta, zf.dLdx0),
+                                                             _mm256_mul_ps(v_eta, zn.dLdx0)),
+                                                       below(bh, _mm256_mul_ps(v_eta, zf.dLdH),
+                                                             _mm256_mul_ps(v_eta, zn.dLdH)))));
+  }
+  return _mm256_movemask_ps(ok);
+}
+
 // The sums of one reflection at m points (1 to 8), one point a lane, the
 // nodes one after the other: each lane takes the operations of the one-point
 // sums (node_sums_plain) in their order, and its sums their terms node after
@@ -1094,7 +1162,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     };
     const __m256 far_hi = _mm256_and_ps(_mm256_cmp_ps(d_hi, zero, _CMP_GT_OQ), beyond(d_hi));
     const __m256 far_lo = _mm256_and_ps(_mm256_cmp_ps(d_lo, zero, _CMP_LT_OQ), beyond(d_lo));
-    all_far = (_mm256_movemask_ps(_mm256_or_ps(far_hi, far_lo)) | pad_lanes) == 255;
+    const int far_lanes = _mm256_movemask_ps(_mm256_or_ps(far_hi, far_lo)) | pad_lanes;
+    all_far = far_lanes == 255;
+    // Lanes whose every node lies on one side of the peak far enough out
+    // that the Gaussian's terms leave the sums as the lanes beyond the
+    // cut-off do (gaussian_below_lanes): with the others beyond the cut-off,
+    // the block takes the Lorentzian alone, as all_far.
+    if (!all_far && p.om_finite)
+      all_far = (gaussian_below_lanes<Derivs>(d_lo, d_hi, far_lanes, p) | far_lanes) == 255;
   }
   for (int e = 0; e < nn && !all_far; ++e) {
     const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
@@ -1156,7 +1231,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // The sums node after node; Lorentz_only: every node of every lane beyond
   // the cut-off and 1 - eta finite (the loop then reads no node's lanes).
   const auto node_sums = [&](auto lorentz_only) __attribute__((target("avx"), always_inline)) {
-    for (int e = 0; e < nn; ++e) {
+    const auto node = [&](int e) __attribute__((target("avx"), always_inline)) {
       const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
                                      v_tth0);
       const lorentz_lanes z = lorentz_8(d, p);
@@ -1190,7 +1265,16 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       } else {
         swr = _mm256_add_ps(swr, _mm256_mul_ps(wW, profile().R));
       }
-    }
+    };
+    int e = 0;
+    // The value's Lorentzian nodes two at a time (the loop's steps shared;
+    // the sum still takes them node after node).
+    if constexpr (decltype(lorentz_only)::value && !Derivs)
+      for (; e + 2 <= nn; e += 2) {
+        node(e);
+        node(e + 1);
+      }
+    for (; e < nn; ++e) node(e);
   };
   if (all_far && p.om_finite) {
     node_sums(std::true_type{});
@@ -1231,17 +1315,18 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
     const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
     const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-    alignas(32) float rows[8][8];
-    _mm256_store_ps(rows[0], _mm256_permute2f128_ps(u0, u4, 0x20));
-    _mm256_store_ps(rows[1], _mm256_permute2f128_ps(u1, u5, 0x20));
-    _mm256_store_ps(rows[2], _mm256_permute2f128_ps(u2, u6, 0x20));
-    _mm256_store_ps(rows[3], _mm256_permute2f128_ps(u3, u7, 0x20));
-    _mm256_store_ps(rows[4], _mm256_permute2f128_ps(u0, u4, 0x31));
-    _mm256_store_ps(rows[5], _mm256_permute2f128_ps(u1, u5, 0x31));
-    _mm256_store_ps(rows[6], _mm256_permute2f128_ps(u2, u6, 0x31));
-    _mm256_store_ps(rows[7], _mm256_permute2f128_ps(u3, u7, 0x31));
-    static_assert(sizeof(finger_store::point_block::lane_values) == 6 * sizeof(float));
-    for (int l = 0; l < 8; ++l) std::memcpy(&b.v[l], rows[l], sizeof b.v[l]);
+    // Each row's eight floats over its lane and the first two of the next,
+    // which the next row then writes; the last row its six.
+    static_assert(sizeof b.v == 8 * 6 * sizeof(float));
+    float* to = &b.v[0].P;
+    _mm256_storeu_ps(to, _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_storeu_ps(to + 6, _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_storeu_ps(to + 12, _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_storeu_ps(to + 18, _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_storeu_ps(to + 24, _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_storeu_ps(to + 30, _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_storeu_ps(to + 36, _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_maskstore_ps(to + 42, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), _mm256_permute2f128_ps(u3, u7, 0x31));
   } else {
     alignas(32) float pv[8];
     _mm256_store_ps(pv, P);
