@@ -1239,8 +1239,12 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
       r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }
 
-// Symmetric profile-7 reflections a point forms together at most.
-constexpr int kPendingMax = 32;
+// Symmetric profile-7 reflections a point forms together at most (one bit
+// each in the 64-bit masks of the pending ones).
+constexpr int kPendingMax = 64;
+
+// Bits 0..m-1 (m up to 64).
+constexpr std::uint64_t low_bits(int m) { return m >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1u; }
 
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
 // the axial-divergence profile and its derivatives at the points that follow
@@ -1352,8 +1356,14 @@ struct pr7_pointers {
       *ds, *dd;
 };
 alignas(16) constexpr float kZeros[kPendingMax] = {};
-alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+struct ones_array {
+  alignas(16) float v[kPendingMax];
+  constexpr ones_array() : v() {
+    for (float& x : v) x = 1.0f;
+  }
+};
+constexpr ones_array kOnesArray;
+constexpr const float* kOnes = kOnesArray.v;
 
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
@@ -1642,8 +1652,8 @@ struct cw_general_sum {
   pr7_inputs pin;
   // The pending reflections with the axial divergence (bit q: pend[q]), and
   // their profile and its derivatives at the point, formed as they came.
-  static_assert(kPending <= 32, "one bit a pending reflection");
-  std::uint32_t pend_axial = 0;
+  static_assert(kPending <= 64, "one bit a pending reflection");
+  std::uint64_t pend_axial = 0;
   float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
   void end_reflections(float& yB, bool deriv) {
     if (npend + run_n > 0) flush_pending(yB, deriv);
@@ -1706,7 +1716,7 @@ struct cw_general_sum {
     for (int j = 0; j < run_n; ++j) {
       const detail::cw_refl_record& r = refl[run_k0 + j];
       pend[npend] = {&r, r.ph};
-      pend_sym7 |= 1u << npend;
+      pend_sym7 |= std::uint64_t{1} << npend;
       ++npend;
     }
     run_n = 0;
@@ -1722,13 +1732,12 @@ struct cw_general_sum {
       return;
     }
     materialize_run();
-    const std::uint32_t q7 = pend_sym7;
+    const std::uint64_t q7 = pend_sym7;
     if (q7 == 0) return;
     pend_sym7 = 0;
     const int m = npend;
-    const std::uint32_t all = m == 32 ? ~0u : (1u << m) - 1u;
-    if (q7 != all || pend[m - 1].rec - pend[0].rec != m - 1) {
-      for (std::uint32_t b = q7; b != 0; b &= b - 1) {
+    if (q7 != low_bits(m) || pend[m - 1].rec - pend[0].rec != m - 1) {
+      for (std::uint64_t b = q7; b != 0; b &= b - 1) {
         const int q = std::countr_zero(b);
         const detail::cw_refl_record& rec = *pend[q].rec;
         pend_T[q] = rec.T;
@@ -1780,7 +1789,7 @@ struct cw_general_sum {
   // derivatives at the point.
   [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q,
                                             const detail::cw_refl_record* before) {
-    pend_axial |= 1u << q;
+    pend_axial |= std::uint64_t{1} << q;
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)
@@ -1846,7 +1855,7 @@ struct cw_general_sum {
   void flush_pending_as(float& yB, bool deriv);
   // The intensity factor, scale and CORR * FF of the pending reflections.
   alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
-  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
+  std::uint64_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
   std::ptrdiff_t sym7_k0 = -1;  // their first, where they are read from the columns in place
 };
 
@@ -1995,9 +2004,9 @@ namespace {
 // reflections have the axial divergence, whose derivatives ds, dd (zero for
 // the others) are then divided by R as for one reflection.
 template <bool axial, class Inputs>
-std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
+std::uint64_t pr7_factors_of(const Inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
-  std::uint32_t bad = 0;
+  std::uint64_t bad = 0;
   int q = 0;
 #if defined(__SSE2__)
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
@@ -2040,7 +2049,7 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
     __m128 z = _mm_sub_ps(_mm_loadu_ps(in.yk + q), _mm_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
-    bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
+    bad |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
     for (int c = 0; c < 16; c += 4) {
       __m128 r0 = f[c], r1 = f[c + 1], r2 = f[c + 2], r3 = f[c + 3];
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -2060,7 +2069,7 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
                 in.dhdhl[q], in.detahl[q], in.xi[q], in.hss[q], in.tn[q], in.lps[q], in.fa[q], in.fb[q], in.A[q]);
     bool fin = std::isfinite(in.yk[q]);
     for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
-    if (!fin) bad |= 1u << q;
+    if (!fin) bad |= std::uint64_t{1} << q;
   }
   return bad;
 }
@@ -2072,8 +2081,8 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
 // only the first eight factors of each reflection are stored.
 template <bool Axial, bool Low, class Inputs>
-__attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
-  std::uint32_t bad = 0;
+__attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int n, float* fac) {
+  std::uint64_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
   const __m256 tiny = _mm256_set1_ps(1.0e-10f);
   for (int q = 0; q < n; q += 8) {
@@ -2113,7 +2122,7 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     __m256 z = _mm256_sub_ps(_mm256_loadu_ps(in.yk + q), _mm256_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
-    bad |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
+    bad |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
     for (int c = 0; c < (Low ? 8 : 16); c += 8) {
@@ -2211,7 +2220,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   const int m = npend + run_n;
   npend = 0;
   run_n = 0;
-  const std::uint32_t ax = Axial ? pend_axial : 0u;
+  const std::uint64_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The inputs from the columns in place, or from pin.
   pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
@@ -2242,7 +2251,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   }
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
-  const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  const bool all_axial = Axial && ax == low_bits(m);
   // The profile and its derivatives by position, width and mixing: where
   // every pending reflection has the axial divergence, read where push
   // wrote them.
@@ -2337,7 +2346,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // (families 8..15 of the rows kept as an earlier flush left them where no
   // chain reads them)
   float* fac = flush_factors;
-  std::uint32_t bad;
+  std::uint64_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (detail::avx_sums)
     bad = detail::store.p7_low8 ? pr7_factors_8<Axial, true>(ip, m, fac) : pr7_factors_8<Axial, false>(ip, m, fac);
@@ -2364,7 +2373,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   };
   // Where every pending reflection has derivatives, goes with the sweeps and
   // has finite factors: one run of them all.
-  if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
+  if ((bad & low_bits(m)) == 0) {
     bool all = true;
     const std::int32_t* const* fams = fam;
     // (the one family list's sweeps need no spans)
