@@ -1566,10 +1566,26 @@ struct cw_general_sum {
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  // sym7_run four reflections at a time from the columns: which are in the
+  // Bit l for lane l of eight 32-bit integers at p equal to v.
+  static unsigned equal8(const void* p, __m128i v) {
+    const __m128i* q = static_cast<const __m128i*>(p);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(q), v)))) |
+           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(q + 1), v)))) << 4;
+  }
+  // Bit l for x outside [lo[l], hi[l]], four lanes; inside4 for x within them.
+  __attribute__((target("avx"))) static unsigned outside4(__m256d x, const double* lo, const double* hi) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_loadu_pd(lo), _CMP_LT_OQ),
+                                                                 _mm256_cmp_pd(x, _mm256_loadu_pd(hi), _CMP_GT_OQ))));
+  }
+  __attribute__((target("avx"))) static unsigned inside4(__m256d x, const double* lo, const double* hi) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_loadu_pd(lo), _CMP_GE_OQ),
+                                                                  _mm256_cmp_pd(x, _mm256_loadu_pd(hi), _CMP_LE_OQ))));
+  }
+  // sym7_run eight reflections at a time from the columns: which are in the
   // run (their tags), outside or inside their windows by the bounds (near
   // the edge within_window decides), and whether their phases are the last
-  // one's.
+  // one's. (The columns have room past the last reflection: the eight are
+  // read where fewer are left, the lanes past kend not used.)
   __attribute__((target("avx"))) int sym7_run_avx(int k, int k2, bool deriv, float& yB) {
     const sym7_columns& c = sym7_cols;
     const int kend = static_cast<int>(std::min(static_cast<size_t>(k2) + 1, std::max(nrefl, static_cast<size_t>(k))));
@@ -1578,26 +1594,17 @@ struct cw_general_sum {
     const __m256d vx = _mm256_set1_pd(xd);
     const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
     while (k < kend) {
-      const int len = std::min(4, kend - k);
-      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k]));
-      const unsigned tagged =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, sid)))) & ((1u << len) - 1u);
+      const int len = std::min(8, kend - k);
+      const unsigned tagged = equal8(&c.tag[k], sid) & ((1u << len) - 1u);
       const int run = std::countr_one(tagged);
       if (run == 0) break;
       const unsigned lanes = (1u << run) - 1u;
       const size_t kk = static_cast<size_t>(k);
-      const unsigned out = static_cast<unsigned>(_mm256_movemask_pd(
-          _mm256_or_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_lo[kk]), _CMP_LT_OQ),
-                       _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_hi[kk]), _CMP_GT_OQ))));
-      const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
-          _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
-                        _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      const unsigned out = outside4(vx, &c.out_lo[kk], &c.out_hi[kk]) | outside4(vx, &c.out_lo[kk + 4], &c.out_hi[kk + 4]) << 4;
+      const unsigned in = inside4(vx, &c.in_lo[kk], &c.in_hi[kk]) | inside4(vx, &c.in_lo[kk + 4], &c.in_hi[kk + 4]) << 4;
       // (the first reflections of the point: the phase of the first)
       const int run_ph = last7 != nullptr ? last_ph : c.ph[kk];
-      const unsigned same_ph =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(run_ph))))) &
-          lanes;
+      const unsigned same_ph = equal8(&c.ph[kk], _mm_set1_epi32(run_ph)) & lanes;
       if (same_ph == lanes) {
         // One phase, the last one's (or that of the first reflections): the
         // run's last record is the last to set the state; those within their
@@ -1609,7 +1616,7 @@ struct cw_general_sum {
           if (within_window(refl[k + l])) pushed |= 1u << l;
         }
         // Consecutive ones that continue the run (or start it) join it at once.
-        const int a = std::countr_zero(pushed | 16u), cnt = std::popcount(pushed);
+        const int a = std::countr_zero(pushed | 256u), cnt = std::popcount(pushed);
         if (pushed != 0 && pushed == ((1u << cnt) - 1u) << a && npend + run_n + cnt <= kPending &&
             (run_n == 0 || k + a == run_k0 + run_n)) {
           if (run_n == 0) run_k0 = k + a;
