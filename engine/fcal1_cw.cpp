@@ -773,6 +773,23 @@ struct one_list {
   const std::int32_t* f;
   const std::int32_t* operator[](int) const { return f; }
 };
+// The rows of factors and the vectors of a run: pointers one a reflection,
+// or (rows_of / vectors_of) the rows one after the other, 16 factors
+// apart, and the vectors of the reflections' ring slots.
+struct each_ptr {
+  const float* const* p;
+  const float* operator[](int q) const { return p[q]; }
+};
+struct rows_of {
+  const float* base;
+  const float* operator[](int q) const { return base + 16 * q; }
+};
+struct vectors_of {
+  const float* dense;
+  size_t stride;
+  const int* slot;
+  const float* operator[](int q) const { return dense + static_cast<size_t>(slot[q]) * stride; }
+};
 
 // The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
 // every reflection of the run reaches; the last may reach past nref), the
@@ -781,9 +798,8 @@ struct one_list {
 // and yk finite each product is a zero, and adding a zero leaves the sum as
 // it is (the sums are never -0), so every sum gets the products of its
 // parameter in the order of the reflections, as the sweeps one by one give.
-template <int NB, class Lists>
-__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, Lists fam,
-                                                               const float* const* v, const float* yk, int count,
+template <int NB, class Lists, class Rows = each_ptr, class Vecs = each_ptr>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(Rows fac, Lists fam, Vecs v, const float* yk, int count,
                                                                float* D, int nref, int j0) {
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -816,11 +832,12 @@ __attribute__((target("avx2"))) inline void chain_dense_blocks(const float* cons
 // (half[b]: 0 for families 0..7, 8 for 8..15): the blocks' families loaded
 // once and each factor picked from its half by one permutation (the low
 // three bits of a family are its place in the half). The same products and
-// sums.
-template <int NB>
-__attribute__((target("avx2"))) inline void chain_half_blocks(const float* const* fac, const std::int32_t* fam,
-                                                              const float* const* v, const float* yk, int count,
-                                                              float* D, int nref, int j0, const int* half) {
+// sums. OneHalf: every block picks from the half of the first, loaded once a
+// reflection.
+template <int NB, bool OneHalf, class Rows, class Vecs>
+__attribute__((target("avx2"))) inline void chain_half_blocks(Rows fac, const std::int32_t* fam, Vecs v,
+                                                              const float* yk, int count, float* D, int nref, int j0,
+                                                              const int* half) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i in[NB], id[NB];
   __m256 acc[NB];
@@ -836,9 +853,10 @@ __attribute__((target("avx2"))) inline void chain_half_blocks(const float* const
     const float* fq = fac[q];
     const __m256 vyk = _mm256_set1_ps(yk[q]);
     const float* vq = v[q] + j0;
+    const __m256 f0 = _mm256_loadu_ps(fq + hb[0]);
 #pragma GCC unroll 4
     for (int b = 0; b < NB; ++b) {
-      const __m256 pick = _mm256_permutevar8x32_ps(_mm256_loadu_ps(fq + hb[b]), id[b]);
+      const __m256 pick = _mm256_permutevar8x32_ps(OneHalf ? f0 : _mm256_loadu_ps(fq + hb[b]), id[b]);
       acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
     }
   }
@@ -944,9 +962,12 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
   chain_dense_lists(fac, each_list{fam}, v, lo, hi, yk, count, D, nref);
 }
 
-__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
-                                                              const int* half, const float* const* v, int lo, int hi,
-                                                              const float* yk, int count, float* D, int nref) {
+namespace {
+
+template <class Rows, class Vecs>
+__attribute__((target("avx2"))) void chain_dense_list_of(Rows fac, const std::int32_t* fam, const int* half, Vecs v,
+                                                         int lo, int hi, const float* yk, int count, float* D,
+                                                         int nref) {
   hi = std::min(hi, nref);
   if (count <= 0 || lo < 1 || hi < lo) return;
   // Four blocks at a time from the first the span reaches: every sum gets
@@ -961,12 +982,24 @@ __attribute__((target("avx2"))) void detail::chain_dense_list(const float* const
                       : nb == 2 ? hb[0] | hb[1]
                                 : hb[0];
     const int j0 = 1 + 8 * b0;
-    if (sides >= 0) {
+    // (0 or 8 where every block has the half of the first)
+    const int one = nb == 4 ? hb[0] & hb[1] & hb[2] & hb[3]
+                    : nb == 3 ? hb[0] & hb[1] & hb[2]
+                    : nb == 2 ? hb[0] & hb[1]
+                              : hb[0];
+    if (sides >= 0 && one == sides) {
       switch (nb) {
-        case 1: chain_half_blocks<1>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        case 2: chain_half_blocks<2>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        case 3: chain_half_blocks<3>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        default: chain_half_blocks<4>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 1: chain_half_blocks<1, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+      }
+    } else if (sides >= 0) {
+      switch (nb) {
+        case 1: chain_half_blocks<1, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
       }
     } else {
       switch (nb) {
@@ -977,6 +1010,21 @@ __attribute__((target("avx2"))) void detail::chain_dense_list(const float* const
       }
     }
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
+                                                              const int* half, const float* const* v, int lo, int hi,
+                                                              const float* yk, int count, float* D, int nref) {
+  chain_dense_list_of(each_ptr{fac}, fam, half, each_ptr{v}, lo, hi, yk, count, D, nref);
+}
+
+__attribute__((target("avx2"))) void detail::chain_dense_list_slots(const float* fac, const std::int32_t* fam,
+                                                                    const int* half, const float* dense,
+                                                                    size_t dstride, const int* slot, int lo, int hi,
+                                                                    const float* yk, int count, float* D, int nref) {
+  chain_dense_list_of(rows_of{fac}, fam, half, vectors_of{dense, dstride, slot}, lo, hi, yk, count, D, nref);
 }
 
 void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
@@ -1002,6 +1050,8 @@ void detail::chain_dense_run(const float* const*, const std::int32_t* const*, co
                              const int*, const float*, int, float*, int) {}
 void detail::chain_dense_list(const float* const*, const std::int32_t*, const int*, const float* const*, int, int,
                               const float*, int, float*, int) {}
+void detail::chain_dense_list_slots(const float*, const std::int32_t*, const int*, const float*, size_t, const int*,
+                                    int, int, const float*, int, float*, int) {}
 void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
 }
@@ -2165,8 +2215,6 @@ namespace {
 // how many): the rows of their factors in fac, their dense vectors and
 // spans; all cleared where one has no derivatives (R not above 1e-10) or does
 // not go with the dense sweeps (dr).
-// Spans: the spans too (chain_dense_run takes them, chain_dense_list not).
-template <bool Spans>
 __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
                                                      const float* fac, const float* dense, size_t dstride,
                                                      const int* rlo, const int* rhi, const float** fr,
@@ -2178,10 +2226,8 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
   int t = 0;
   for (; t + 8 <= m; t += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
-    if (Spans) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
     const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
                   s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
@@ -2199,6 +2245,25 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
 
 }  // namespace
 #endif
+
+bool detail::pending_all_dense(const float* R, const std::uint8_t* dr, int m) {
+  bool all = true;
+  int t = 0;
+#if defined(__SSE2__)
+  const __m128 tiny = _mm_set1_ps(1.0e-10f);
+  for (; t < m; t += 8) {
+    // (bit l: dr[t + l] is 0, for the lanes below m)
+    const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dr + t)),
+                                                      _mm_setzero_si128())) &
+                     static_cast<int>(low_bits(std::min(8, m - t)));
+    const int r = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t), tiny)) &
+                  _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t + 4), tiny));
+    all = all && r == 15 && zero == 0;
+  }
+#endif
+  for (; t < m; ++t) all = all && R[t] > 1.0e-10f && dr[t] != 0;
+  return all;
+}
 
 namespace {
 // The chain factors of the reflections of a flush, 16 a reflection (zeros
@@ -2380,11 +2445,33 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   };
   // Where every pending reflection has derivatives, goes with the sweeps and
   // has finite factors: one run of them all.
-  if ((bad & low_bits(m)) == 0) {
+  if ((bad & low_bits(m)) == 0 && detail::store.p7_list != nullptr) {
+    // One family list for them all: the sweeps need no spans, and take the
+    // rows of factors and the ring slots in place.
+    const detail::cycle_store& st = detail::store;
+    bool all;
+    const int* sl;
+    int slots[kPending];
+    if (in_run) {
+      sl = sym7_cols.slot.data() + k_run;
+      all = detail::pending_all_dense(in.R, sym7_cols.dense_run.data() + k_run, m);
+    } else {
+      all = true;
+      for (int t = 0; t < m; ++t) {
+        const detail::cw_refl_record& rec = *pend[t].rec;
+        all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
+        slots[t] = rec.s;
+      }
+      sl = slots;
+    }
+    if (all) {
+      detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo, rg.span_hi,
+                                     in.yk, m, D, rg.nref);
+      return;
+    }
+  } else if ((bad & low_bits(m)) == 0) {
     bool all = true;
     const std::int32_t* const* fams = fam;
-    // (the one family list's sweeps need no spans)
-    const bool spans = detail::store.p7_list == nullptr;
     if (in_run) {
       const sym7_columns& c = sym7_cols;
       const int* sl = c.slot.data() + k_run;
@@ -2393,20 +2480,15 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       int t = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (detail::dense_chain_cpu)
-        t = spans ? run_sweep_inputs<true>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec,
-                                           lo, hi, all)
-                  : run_sweep_inputs<false>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr,
-                                            vec, lo, hi, all);
+        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
 #endif
       for (; t < m; ++t) {
         const size_t s = static_cast<size_t>(sl[t]);
         all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
         fr[t] = fac + 16 * t;
         vec[t] = dense + s * dstride;
-        if (spans) {
-          lo[t] = rg.lo[s];
-          hi[t] = rg.hi[s];
-        }
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
       }
     } else {
       for (int t = 0; t < m; ++t) {
@@ -2421,13 +2503,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       }
     }
     if (all) {
-      const detail::cycle_store& st = detail::store;
-      if (st.p7_list != nullptr) {
-        detail::chain_dense_list(fr, st.p7_list, st.p7_half.data(), vec, rg.span_lo, rg.span_hi, in.yk, m, D,
-                                 rg.nref);
-      } else {
-        detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
-      }
+      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
       return;
     }
   }
