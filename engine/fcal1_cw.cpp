@@ -1349,6 +1349,9 @@ struct sym7_columns {
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
   std::vector<const std::int32_t*> fam32;
   std::vector<std::uint8_t> dense_run;
+  // The last session in which a record without the dense sweeps was set (in
+  // any other, every record of the session goes with them).
+  unsigned apart_session = 0;
   // Room for nrefl reflections and kPendingMax past them.
   void fit(size_t nrefl) {
     if (tag.size() < nrefl + kPendingMax) {
@@ -1395,7 +1398,10 @@ sym7_columns sym7_cols;
 }  // namespace
 
 // Where the sessions' numbers come round, no tag may count as the new one's.
-void detail::forget_sym7_tags() { std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u); }
+void detail::forget_sym7_tags() {
+  std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
+  sym7_cols.apart_session = 0;
+}
 
 namespace {
 
@@ -1552,7 +1558,10 @@ struct cw_general_sum {
       r.ph = ph;
       r.stamp = session_id;
       sym7_cols.fit(nrefl);
-      if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), r);
+      if (r.sym7 || r.ax7) {
+        sym7_cols.set(static_cast<size_t>(k), r);
+        if (!r.dense_run) sym7_cols.apart_session = session_id;
+      }
       sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
     }
     cur = &r;
@@ -1665,9 +1674,12 @@ struct cw_general_sum {
           const int l = std::countr_zero(m);
           if (within_window(refl[k + l])) pushed |= 1u << l;
         }
-        // Consecutive ones that continue the run (or start it) join it at once.
-        const int a = std::countr_zero(pushed | 256u), cnt = std::popcount(pushed);
-        if (pushed != 0 && pushed == ((1u << cnt) - 1u) << a && npend + run_n + cnt <= kPending &&
+        // Consecutive ones that continue the run (or start it) join it at once
+        // (from lane a on, cnt of them, no other: s a run of ones from bit 0).
+        const int a = std::countr_zero(pushed | 256u);
+        const unsigned s = pushed >> a;
+        const int cnt = std::countr_one(s);
+        if (pushed != 0 && (s & (s + 1)) == 0 && npend + run_n + cnt <= kPending &&
             (run_n == 0 || k + a == run_k0 + run_n)) {
           if (run_n == 0) run_k0 = k + a;
           run_n += cnt;
@@ -2247,23 +2259,51 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
 #endif
 
 bool detail::pending_all_dense(const float* R, const std::uint8_t* dr, int m) {
-  bool all = true;
   int t = 0;
 #if defined(__SSE2__)
   const __m128 tiny = _mm_set1_ps(1.0e-10f);
-  for (; t < m; t += 8) {
-    // (bit l: dr[t + l] is 0, for the lanes below m)
-    const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dr + t)),
-                                                      _mm_setzero_si128())) &
-                     static_cast<int>(low_bits(std::min(8, m - t)));
-    const int r = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t), tiny)) &
-                  _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t + 4), tiny));
-    all = all && r == 15 && zero == 0;
-  }
+  __m128 above = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; t < m; t += 8)
+    above = _mm_and_ps(above, _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t), tiny), _mm_cmpgt_ps(_mm_loadu_ps(R + t + 4), tiny)));
+  if (_mm_movemask_ps(above) != 15) return false;
+  if (dr == nullptr) return true;
+  // (bit l: dr[t + l] is 0)
+  int apart = 0;
+  for (t = 0; t < m; t += 8)
+    apart |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dr + t)),
+                                              _mm_setzero_si128())) &
+             static_cast<int>(low_bits(std::min(8, m - t)));
+  return apart == 0;
+#else
+  for (; t < m; ++t)
+    if (!(R[t] > 1.0e-10f) || (dr != nullptr && dr[t] == 0)) return false;
+  return true;
 #endif
-  for (; t < m; ++t) all = all && R[t] > 1.0e-10f && dr[t] != 0;
-  return all;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// The values of pending reflections q < m with AVX, the whole blocks of
+// eight (returns how many it took): each lane the operations of the
+// four-lane loop of the flush, in the same order.
+__attribute__((target("avx"))) int flush_values_8(const float* A, const float* om, const float* lp,
+                                                  const float* scale, const float* cf, int m, float* part, float* yk,
+                                                  float* R) {
+  int q = 0;
+  for (; q + 8 <= m; q += 8) {
+    const __m256 a = _mm256_loadu_ps(A + q), omega = _mm256_loadu_ps(om + q);
+    const __m256 y = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(a, _mm256_loadu_ps(lp + q)), omega),
+                                   _mm256_loadu_ps(scale + q));
+    _mm256_storeu_ps(part + q, _mm256_mul_ps(_mm256_loadu_ps(cf + q), y));
+    _mm256_storeu_ps(yk + q, y);
+    _mm256_storeu_ps(R + q, _mm256_mul_ps(omega, a));
+  }
+  return q;
+}
+
+}  // namespace
+#endif
 
 namespace {
 // The chain factors of the reflections of a flush, 16 a reflection (zeros
@@ -2371,6 +2411,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // The values: the products four at a time, their sum in turn.
   float part[kPending];
   int q4 = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (detail::avx_sums) q4 = flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, m, part, in.yk, in.R);
+#endif
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
     const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(v_om + q4);
@@ -2454,7 +2497,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     int slots[kPending];
     if (in_run) {
       sl = sym7_cols.slot.data() + k_run;
-      all = detail::pending_all_dense(in.R, sym7_cols.dense_run.data() + k_run, m);
+      // (the records' own flags only where one of the session has none)
+      all = detail::pending_all_dense(
+          in.R, sym7_cols.apart_session == session_id ? sym7_cols.dense_run.data() + k_run : nullptr, m);
     } else {
       all = true;
       for (int t = 0; t < m; ++t) {

@@ -434,8 +434,9 @@ void chain_dense_list_slots(const float* fac, const std::int32_t* fam, const int
                             size_t dstride, const int* slot, int lo, int hi, const float* yk, int count, float* D,
                             int nref);
 // Every one of pending reflections q < m has derivatives (R[q] above
-// 1e-10) and goes with the dense sweeps (dr[q] != 0). Both are read to the
-// multiple of eight: R there above 1e-10, dr there anything.
+// 1e-10) and goes with the dense sweeps (dr[q] != 0; every one where dr is
+// null). Both are read to the multiple of eight: R there above 1e-10, dr
+// there anything.
 bool pending_all_dense(const float* R, const std::uint8_t* dr, int m);
 // Per block of eight parameters of family list fam from parameter 1 (block
 // b: parameters 8b+1..8b+8, up to nref): 0 where the block's families are

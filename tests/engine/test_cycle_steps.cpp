@@ -1414,7 +1414,8 @@ TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
 // flush, each reflection in turn without derivatives (R at 1e-10, zero or not
 // a number) or with a chain of its own, and what lies past the count (up to
 // the multiple of eight: R above 1e-10, reflections with chains of their
-// own) left out.
+// own) left out. Without the reflections' flags (none has a chain of its
+// own) R alone decides.
 TEST_F(CycleSteps, FlushSweepsTogetherOnlyWhereEveryReflectionGoesWithThem) {
   namespace dt = engine::fcal1::detail;
   int wrong = 0;
@@ -1435,6 +1436,7 @@ TEST_F(CycleSteps, FlushSweepsTogetherOnlyWhereEveryReflectionGoesWithThem) {
           if (kind == 3) dr[q] = 0;
         }
         wrong += dt::pending_all_dense(R.data(), dr.data(), m) != (odd < 0);
+        wrong += dt::pending_all_dense(R.data(), nullptr, m) != (odd < 0 || kind == 3);
       }
   EXPECT_EQ(wrong, 0);
 }
