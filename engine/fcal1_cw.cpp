@@ -1354,7 +1354,10 @@ struct sym7_columns {
   unsigned apart_session = 0;
   // Room for nrefl reflections and kPendingMax past them.
   void fit(size_t nrefl) {
-    if (tag.size() < nrefl + kPendingMax) {
+    if (tag.size() < nrefl + kPendingMax) grow(nrefl);
+  }
+  [[gnu::noinline]] void grow(size_t nrefl) {
+    {
       for (std::vector<float>* v :
            {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff, &lps})
         v->resize(nrefl + kPendingMax);
@@ -2302,6 +2305,18 @@ __attribute__((target("avx"))) int flush_values_8(const float* A, const float* o
   return q;
 }
 
+// The lanes of the last block of eight past m (m not a multiple of eight) as
+// the flush gives them: R 1, yk and the profile's derivatives 0.
+__attribute__((target("avx"))) void pad_tails(int m, float* R, float* yk, float* dg, float* de, float* dt) {
+  const int q0 = m & ~7;
+  const __m256i past = _mm256_castps_si256(_mm256_xor_ps(
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (m - q0)))),
+      _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  const __m256 zero = _mm256_setzero_ps();
+  _mm256_maskstore_ps(R + q0, past, _mm256_set1_ps(1.0f));
+  for (float* p : {yk, dg, de, dt}) _mm256_maskstore_ps(p + q0, past, zero);
+}
+
 }  // namespace
 #endif
 
@@ -2335,8 +2350,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   const std::uint64_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The inputs from the columns in place, or from pin.
-  pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
-                  in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
+  pr7_pointers ip;
   const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
   const float *v_T = pend_T, *v_H = pend_H, *v_eta = pend_eta;
   if (sym7_k0 >= 0) {
@@ -2345,21 +2359,16 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     v_T = c.T.data() + k0;
     v_H = c.H.data() + k0;
     v_eta = c.eta.data() + k0;
-    ip.HG = c.HG.data() + k0;
-    ip.HL = c.HL.data() + k0;
-    ip.dhdhg = c.dhdhg.data() + k0;
-    ip.dhdhl = c.dhdhl.data() + k0;
-    ip.detahg = c.detahg.data() + k0;
-    ip.detahl = c.detahl.data() + k0;
-    ip.xi = c.xi.data() + k0;
-    ip.hss = c.hss.data() + k0;
-    ip.tn = c.tn.data() + k0;
-    ip.lps = c.lps.data() + k0;
-    ip.fa = ip.fb = kZeros;
-    ip.A = kOnes;
+    ip = {in.R,           in.dg,           in.de,          in.dt,           c.HG.data() + k0, c.dhdhg.data() + k0,
+          c.detahg.data() + k0, c.HL.data() + k0, c.dhdhl.data() + k0, c.detahl.data() + k0, c.hss.data() + k0,
+          c.xi.data() + k0,  c.tn.data() + k0, c.lps.data() + k0, kZeros,          kZeros,           kOnes,
+          in.yk,          in.ds,           in.dd};
     v_lp = c.lp.data() + k0;
     v_scale = c.scale.data() + k0;
     v_cf = c.corr_ff.data() + k0;
+  } else {
+    ip = {in.R,   in.dg, in.de, in.dt,  in.HG, in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
+          in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
   }
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
@@ -2447,6 +2456,11 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // (those read from the columns, and the low-angle ones of a run, are
   // not read from pin)
   const bool from_pin = ip.HG == in.HG;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (detail::avx_sums && !from_pin && !Axial) {
+    if (m % 8 != 0) pad_tails(m, in.R, in.yk, v_dg, v_de, v_dt);
+  } else
+#endif
   for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = 1.0f;
     in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = 0.0f;
