@@ -773,6 +773,23 @@ struct one_list {
   const std::int32_t* f;
   const std::int32_t* operator[](int) const { return f; }
 };
+// The rows of factors and the vectors of a run: pointers one a reflection,
+// or (rows_of / vectors_of) the rows one after the other, 16 factors
+// apart, and the vectors of the reflections' ring slots.
+struct each_ptr {
+  const float* const* p;
+  const float* operator[](int q) const { return p[q]; }
+};
+struct rows_of {
+  const float* base;
+  const float* operator[](int q) const { return base + 16 * q; }
+};
+struct vectors_of {
+  const float* dense;
+  size_t stride;
+  const int* slot;
+  const float* operator[](int q) const { return dense + static_cast<size_t>(slot[q]) * stride; }
+};
 
 // The sweeps of a run over NB blocks of eight from parameter j0 (the blocks
 // every reflection of the run reaches; the last may reach past nref), the
@@ -781,9 +798,8 @@ struct one_list {
 // and yk finite each product is a zero, and adding a zero leaves the sum as
 // it is (the sums are never -0), so every sum gets the products of its
 // parameter in the order of the reflections, as the sweeps one by one give.
-template <int NB, class Lists>
-__attribute__((target("avx2"))) inline void chain_dense_blocks(const float* const* fac, Lists fam,
-                                                               const float* const* v, const float* yk, int count,
+template <int NB, class Lists, class Rows = each_ptr, class Vecs = each_ptr>
+__attribute__((target("avx2"))) inline void chain_dense_blocks(Rows fac, Lists fam, Vecs v, const float* yk, int count,
                                                                float* D, int nref, int j0) {
   const __m256i seven = _mm256_set1_epi32(7);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -816,11 +832,12 @@ __attribute__((target("avx2"))) inline void chain_dense_blocks(const float* cons
 // (half[b]: 0 for families 0..7, 8 for 8..15): the blocks' families loaded
 // once and each factor picked from its half by one permutation (the low
 // three bits of a family are its place in the half). The same products and
-// sums.
-template <int NB>
-__attribute__((target("avx2"))) inline void chain_half_blocks(const float* const* fac, const std::int32_t* fam,
-                                                              const float* const* v, const float* yk, int count,
-                                                              float* D, int nref, int j0, const int* half) {
+// sums. OneHalf: every block picks from the half of the first, loaded once a
+// reflection.
+template <int NB, bool OneHalf, class Rows, class Vecs>
+__attribute__((target("avx2"))) inline void chain_half_blocks(Rows fac, const std::int32_t* fam, Vecs v,
+                                                              const float* yk, int count, float* D, int nref, int j0,
+                                                              const int* half) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i in[NB], id[NB];
   __m256 acc[NB];
@@ -836,9 +853,10 @@ __attribute__((target("avx2"))) inline void chain_half_blocks(const float* const
     const float* fq = fac[q];
     const __m256 vyk = _mm256_set1_ps(yk[q]);
     const float* vq = v[q] + j0;
+    const __m256 f0 = _mm256_loadu_ps(fq + hb[0]);
 #pragma GCC unroll 4
     for (int b = 0; b < NB; ++b) {
-      const __m256 pick = _mm256_permutevar8x32_ps(_mm256_loadu_ps(fq + hb[b]), id[b]);
+      const __m256 pick = _mm256_permutevar8x32_ps(OneHalf ? f0 : _mm256_loadu_ps(fq + hb[b]), id[b]);
       acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(_mm256_mul_ps(pick, _mm256_loadu_ps(vq + 8 * b)), vyk));
     }
   }
@@ -944,9 +962,12 @@ __attribute__((target("avx2"))) void detail::chain_dense_run(const float* const*
   chain_dense_lists(fac, each_list{fam}, v, lo, hi, yk, count, D, nref);
 }
 
-__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
-                                                              const int* half, const float* const* v, int lo, int hi,
-                                                              const float* yk, int count, float* D, int nref) {
+namespace {
+
+template <class Rows, class Vecs>
+__attribute__((target("avx2"))) void chain_dense_list_of(Rows fac, const std::int32_t* fam, const int* half, Vecs v,
+                                                         int lo, int hi, const float* yk, int count, float* D,
+                                                         int nref) {
   hi = std::min(hi, nref);
   if (count <= 0 || lo < 1 || hi < lo) return;
   // Four blocks at a time from the first the span reaches: every sum gets
@@ -961,12 +982,24 @@ __attribute__((target("avx2"))) void detail::chain_dense_list(const float* const
                       : nb == 2 ? hb[0] | hb[1]
                                 : hb[0];
     const int j0 = 1 + 8 * b0;
-    if (sides >= 0) {
+    // (0 or 8 where every block has the half of the first)
+    const int one = nb == 4 ? hb[0] & hb[1] & hb[2] & hb[3]
+                    : nb == 3 ? hb[0] & hb[1] & hb[2]
+                    : nb == 2 ? hb[0] & hb[1]
+                              : hb[0];
+    if (sides >= 0 && one == sides) {
       switch (nb) {
-        case 1: chain_half_blocks<1>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        case 2: chain_half_blocks<2>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        case 3: chain_half_blocks<3>(fac, fam, v, yk, count, D, nref, j0, hb); break;
-        default: chain_half_blocks<4>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 1: chain_half_blocks<1, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4, true>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+      }
+    } else if (sides >= 0) {
+      switch (nb) {
+        case 1: chain_half_blocks<1, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 2: chain_half_blocks<2, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        case 3: chain_half_blocks<3, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
+        default: chain_half_blocks<4, false>(fac, fam, v, yk, count, D, nref, j0, hb); break;
       }
     } else {
       switch (nb) {
@@ -977,6 +1010,21 @@ __attribute__((target("avx2"))) void detail::chain_dense_list(const float* const
       }
     }
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void detail::chain_dense_list(const float* const* fac, const std::int32_t* fam,
+                                                              const int* half, const float* const* v, int lo, int hi,
+                                                              const float* yk, int count, float* D, int nref) {
+  chain_dense_list_of(each_ptr{fac}, fam, half, each_ptr{v}, lo, hi, yk, count, D, nref);
+}
+
+__attribute__((target("avx2"))) void detail::chain_dense_list_slots(const float* fac, const std::int32_t* fam,
+                                                                    const int* half, const float* dense,
+                                                                    size_t dstride, const int* slot, int lo, int hi,
+                                                                    const float* yk, int count, float* D, int nref) {
+  chain_dense_list_of(rows_of{fac}, fam, half, vectors_of{dense, dstride, slot}, lo, hi, yk, count, D, nref);
 }
 
 void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
@@ -1002,6 +1050,8 @@ void detail::chain_dense_run(const float* const*, const std::int32_t* const*, co
                              const int*, const float*, int, float*, int) {}
 void detail::chain_dense_list(const float* const*, const std::int32_t*, const int*, const float* const*, int, int,
                               const float*, int, float*, int) {}
+void detail::chain_dense_list_slots(const float*, const std::int32_t*, const int*, const float*, size_t, const int*,
+                                    int, int, const float*, int, float*, int) {}
 void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
 }
@@ -1239,8 +1289,12 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
       r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }
 
-// Symmetric profile-7 reflections a point forms together at most.
-constexpr int kPendingMax = 32;
+// Symmetric profile-7 reflections a point forms together at most (one bit
+// each in the 64-bit masks of the pending ones).
+constexpr int kPendingMax = 64;
+
+// Bits 0..m-1 (m up to 64).
+constexpr std::uint64_t low_bits(int m) { return m >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1u; }
 
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
 // the axial-divergence profile and its derivatives at the points that follow
@@ -1295,9 +1349,15 @@ struct sym7_columns {
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
   std::vector<const std::int32_t*> fam32;
   std::vector<std::uint8_t> dense_run;
+  // The last session in which a record without the dense sweeps was set (in
+  // any other, every record of the session goes with them).
+  unsigned apart_session = 0;
   // Room for nrefl reflections and kPendingMax past them.
   void fit(size_t nrefl) {
-    if (tag.size() < nrefl + kPendingMax) {
+    if (tag.size() < nrefl + kPendingMax) grow(nrefl);
+  }
+  [[gnu::noinline]] void grow(size_t nrefl) {
+    {
       for (std::vector<float>* v :
            {&T, &H, &eta, &HG, &HL, &dhdhg, &dhdhl, &detahg, &detahl, &xi, &hss, &tn, &lp, &scale, &corr_ff, &lps})
         v->resize(nrefl + kPendingMax);
@@ -1341,7 +1401,10 @@ sym7_columns sym7_cols;
 }  // namespace
 
 // Where the sessions' numbers come round, no tag may count as the new one's.
-void detail::forget_sym7_tags() { std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u); }
+void detail::forget_sym7_tags() {
+  std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
+  sym7_cols.apart_session = 0;
+}
 
 namespace {
 
@@ -1352,8 +1415,14 @@ struct pr7_pointers {
       *ds, *dd;
 };
 alignas(16) constexpr float kZeros[kPendingMax] = {};
-alignas(16) constexpr float kOnes[kPendingMax] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+struct ones_array {
+  alignas(16) float v[kPendingMax];
+  constexpr ones_array() : v() {
+    for (float& x : v) x = 1.0f;
+  }
+};
+constexpr ones_array kOnesArray;
+constexpr const float* kOnes = kOnesArray.v;
 
 // The general constant-wavelength reflection at a point, for the summation
 // skeleton.
@@ -1492,7 +1561,10 @@ struct cw_general_sum {
       r.ph = ph;
       r.stamp = session_id;
       sym7_cols.fit(nrefl);
-      if (r.sym7 || r.ax7) sym7_cols.set(static_cast<size_t>(k), r);
+      if (r.sym7 || r.ax7) {
+        sym7_cols.set(static_cast<size_t>(k), r);
+        if (!r.dense_run) sym7_cols.apart_session = session_id;
+      }
       sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
     }
     cur = &r;
@@ -1556,10 +1628,26 @@ struct cw_general_sum {
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  // sym7_run four reflections at a time from the columns: which are in the
+  // Bit l for lane l of eight 32-bit integers at p equal to v.
+  static unsigned equal8(const void* p, __m128i v) {
+    const __m128i* q = static_cast<const __m128i*>(p);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(q), v)))) |
+           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(q + 1), v)))) << 4;
+  }
+  // Bit l for x outside [lo[l], hi[l]], four lanes; inside4 for x within them.
+  __attribute__((target("avx"))) static unsigned outside4(__m256d x, const double* lo, const double* hi) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_loadu_pd(lo), _CMP_LT_OQ),
+                                                                 _mm256_cmp_pd(x, _mm256_loadu_pd(hi), _CMP_GT_OQ))));
+  }
+  __attribute__((target("avx"))) static unsigned inside4(__m256d x, const double* lo, const double* hi) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_loadu_pd(lo), _CMP_GE_OQ),
+                                                                  _mm256_cmp_pd(x, _mm256_loadu_pd(hi), _CMP_LE_OQ))));
+  }
+  // sym7_run eight reflections at a time from the columns: which are in the
   // run (their tags), outside or inside their windows by the bounds (near
   // the edge within_window decides), and whether their phases are the last
-  // one's.
+  // one's. (The columns have room past the last reflection: the eight are
+  // read where fewer are left, the lanes past kend not used.)
   __attribute__((target("avx"))) int sym7_run_avx(int k, int k2, bool deriv, float& yB) {
     const sym7_columns& c = sym7_cols;
     const int kend = static_cast<int>(std::min(static_cast<size_t>(k2) + 1, std::max(nrefl, static_cast<size_t>(k))));
@@ -1568,26 +1656,17 @@ struct cw_general_sum {
     const __m256d vx = _mm256_set1_pd(xd);
     const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
     while (k < kend) {
-      const int len = std::min(4, kend - k);
-      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.tag[k]));
-      const unsigned tagged =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, sid)))) & ((1u << len) - 1u);
+      const int len = std::min(8, kend - k);
+      const unsigned tagged = equal8(&c.tag[k], sid) & ((1u << len) - 1u);
       const int run = std::countr_one(tagged);
       if (run == 0) break;
       const unsigned lanes = (1u << run) - 1u;
       const size_t kk = static_cast<size_t>(k);
-      const unsigned out = static_cast<unsigned>(_mm256_movemask_pd(
-          _mm256_or_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_lo[kk]), _CMP_LT_OQ),
-                       _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.out_hi[kk]), _CMP_GT_OQ))));
-      const unsigned in = static_cast<unsigned>(_mm256_movemask_pd(
-          _mm256_and_pd(_mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_lo[kk]), _CMP_GE_OQ),
-                        _mm256_cmp_pd(vx, _mm256_loadu_pd(&c.in_hi[kk]), _CMP_LE_OQ))));
+      const unsigned out = outside4(vx, &c.out_lo[kk], &c.out_hi[kk]) | outside4(vx, &c.out_lo[kk + 4], &c.out_hi[kk + 4]) << 4;
+      const unsigned in = inside4(vx, &c.in_lo[kk], &c.in_hi[kk]) | inside4(vx, &c.in_lo[kk + 4], &c.in_hi[kk + 4]) << 4;
       // (the first reflections of the point: the phase of the first)
       const int run_ph = last7 != nullptr ? last_ph : c.ph[kk];
-      const unsigned same_ph =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.ph[kk])), _mm_set1_epi32(run_ph))))) &
-          lanes;
+      const unsigned same_ph = equal8(&c.ph[kk], _mm_set1_epi32(run_ph)) & lanes;
       if (same_ph == lanes) {
         // One phase, the last one's (or that of the first reflections): the
         // run's last record is the last to set the state; those within their
@@ -1598,9 +1677,12 @@ struct cw_general_sum {
           const int l = std::countr_zero(m);
           if (within_window(refl[k + l])) pushed |= 1u << l;
         }
-        // Consecutive ones that continue the run (or start it) join it at once.
-        const int a = std::countr_zero(pushed | 16u), cnt = std::popcount(pushed);
-        if (pushed != 0 && pushed == ((1u << cnt) - 1u) << a && npend + run_n + cnt <= kPending &&
+        // Consecutive ones that continue the run (or start it) join it at once
+        // (from lane a on, cnt of them, no other: s a run of ones from bit 0).
+        const int a = std::countr_zero(pushed | 256u);
+        const unsigned s = pushed >> a;
+        const int cnt = std::countr_one(s);
+        if (pushed != 0 && (s & (s + 1)) == 0 && npend + run_n + cnt <= kPending &&
             (run_n == 0 || k + a == run_k0 + run_n)) {
           if (run_n == 0) run_k0 = k + a;
           run_n += cnt;
@@ -1642,8 +1724,8 @@ struct cw_general_sum {
   pr7_inputs pin;
   // The pending reflections with the axial divergence (bit q: pend[q]), and
   // their profile and its derivatives at the point, formed as they came.
-  static_assert(kPending <= 32, "one bit a pending reflection");
-  std::uint32_t pend_axial = 0;
+  static_assert(kPending <= 64, "one bit a pending reflection");
+  std::uint64_t pend_axial = 0;
   float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
   void end_reflections(float& yB, bool deriv) {
     if (npend + run_n > 0) flush_pending(yB, deriv);
@@ -1706,7 +1788,7 @@ struct cw_general_sum {
     for (int j = 0; j < run_n; ++j) {
       const detail::cw_refl_record& r = refl[run_k0 + j];
       pend[npend] = {&r, r.ph};
-      pend_sym7 |= 1u << npend;
+      pend_sym7 |= std::uint64_t{1} << npend;
       ++npend;
     }
     run_n = 0;
@@ -1722,13 +1804,12 @@ struct cw_general_sum {
       return;
     }
     materialize_run();
-    const std::uint32_t q7 = pend_sym7;
+    const std::uint64_t q7 = pend_sym7;
     if (q7 == 0) return;
     pend_sym7 = 0;
     const int m = npend;
-    const std::uint32_t all = m == 32 ? ~0u : (1u << m) - 1u;
-    if (q7 != all || pend[m - 1].rec - pend[0].rec != m - 1) {
-      for (std::uint32_t b = q7; b != 0; b &= b - 1) {
+    if (q7 != low_bits(m) || pend[m - 1].rec - pend[0].rec != m - 1) {
+      for (std::uint64_t b = q7; b != 0; b &= b - 1) {
         const int q = std::countr_zero(b);
         const detail::cw_refl_record& rec = *pend[q].rec;
         pend_T[q] = rec.T;
@@ -1780,7 +1861,7 @@ struct cw_general_sum {
   // derivatives at the point.
   [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q,
                                             const detail::cw_refl_record* before) {
-    pend_axial |= 1u << q;
+    pend_axial |= std::uint64_t{1} << q;
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)
@@ -1846,7 +1927,7 @@ struct cw_general_sum {
   void flush_pending_as(float& yB, bool deriv);
   // The intensity factor, scale and CORR * FF of the pending reflections.
   alignas(16) float pend_lp[kPending], pend_scale[kPending], pend_cf[kPending];
-  std::uint32_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
+  std::uint64_t pend_sym7 = 0;  // pending reflections push_sym7 or push_ax7 queued (bit q: pend[q])
   std::ptrdiff_t sym7_k0 = -1;  // their first, where they are read from the columns in place
 };
 
@@ -1995,9 +2076,9 @@ namespace {
 // reflections have the axial divergence, whose derivatives ds, dd (zero for
 // the others) are then divided by R as for one reflection.
 template <bool axial, class Inputs>
-std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
+std::uint64_t pr7_factors_of(const Inputs& in, int n, float* fac) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
-  std::uint32_t bad = 0;
+  std::uint64_t bad = 0;
   int q = 0;
 #if defined(__SSE2__)
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
@@ -2040,7 +2121,7 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
     __m128 z = _mm_sub_ps(_mm_loadu_ps(in.yk + q), _mm_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm_add_ps(z, _mm_sub_ps(f[c], f[c]));
-    bad |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
+    bad |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmpunord_ps(z, z))) << q;
     for (int c = 0; c < 16; c += 4) {
       __m128 r0 = f[c], r1 = f[c + 1], r2 = f[c + 2], r3 = f[c + 3];
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -2060,7 +2141,7 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
                 in.dhdhl[q], in.detahl[q], in.xi[q], in.hss[q], in.tn[q], in.lps[q], in.fa[q], in.fb[q], in.A[q]);
     bool fin = std::isfinite(in.yk[q]);
     for (int c = 0; c < P7_COUNT; ++c) fin = fin && std::isfinite(fq[c]);
-    if (!fin) bad |= 1u << q;
+    if (!fin) bad |= std::uint64_t{1} << q;
   }
   return bad;
 }
@@ -2072,8 +2153,8 @@ std::uint32_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
 // only the first eight factors of each reflection are stored.
 template <bool Axial, bool Low, class Inputs>
-__attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int n, float* fac) {
-  std::uint32_t bad = 0;
+__attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int n, float* fac) {
+  std::uint64_t bad = 0;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
   const __m256 tiny = _mm256_set1_ps(1.0e-10f);
   for (int q = 0; q < n; q += 8) {
@@ -2113,7 +2194,7 @@ __attribute__((target("avx"))) std::uint32_t pr7_factors_8(const Inputs& in, int
     __m256 z = _mm256_sub_ps(_mm256_loadu_ps(in.yk + q), _mm256_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
     for (int c = 0; c < P7_COUNT; ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
-    bad |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
+    bad |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
     for (int c = 0; c < (Low ? 8 : 16); c += 8) {
@@ -2149,8 +2230,6 @@ namespace {
 // how many): the rows of their factors in fac, their dense vectors and
 // spans; all cleared where one has no derivatives (R not above 1e-10) or does
 // not go with the dense sweeps (dr).
-// Spans: the spans too (chain_dense_run takes them, chain_dense_list not).
-template <bool Spans>
 __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::uint8_t* dr, const float* R, int m,
                                                      const float* fac, const float* dense, size_t dstride,
                                                      const int* rlo, const int* rhi, const float** fr,
@@ -2162,10 +2241,8 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
   int t = 0;
   for (; t + 8 <= m; t += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sl + t));
-    if (Spans) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo + t), _mm256_i32gather_epi32(rlo, s, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi + t), _mm256_i32gather_epi32(rhi, s, 4));
     const __m256i s0 = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(s)),
                   s1 = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(s, 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vec + t), _mm256_add_epi64(base, _mm256_mul_epu32(s0, stride)));
@@ -2179,6 +2256,65 @@ __attribute__((target("avx2"))) int run_sweep_inputs(const int* sl, const std::u
           d8 == 0x0101010101010101ULL;
   }
   return t;
+}
+
+}  // namespace
+#endif
+
+bool detail::pending_all_dense(const float* R, const std::uint8_t* dr, int m) {
+  int t = 0;
+#if defined(__SSE2__)
+  const __m128 tiny = _mm_set1_ps(1.0e-10f);
+  __m128 above = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; t < m; t += 8)
+    above = _mm_and_ps(above, _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(R + t), tiny), _mm_cmpgt_ps(_mm_loadu_ps(R + t + 4), tiny)));
+  if (_mm_movemask_ps(above) != 15) return false;
+  if (dr == nullptr) return true;
+  // (bit l: dr[t + l] is 0)
+  int apart = 0;
+  for (t = 0; t < m; t += 8)
+    apart |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dr + t)),
+                                              _mm_setzero_si128())) &
+             static_cast<int>(low_bits(std::min(8, m - t)));
+  return apart == 0;
+#else
+  for (; t < m; ++t)
+    if (!(R[t] > 1.0e-10f) || (dr != nullptr && dr[t] == 0)) return false;
+  return true;
+#endif
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// The values of pending reflections q < m with AVX, the whole blocks of
+// eight (returns how many it took): each lane the operations of the
+// four-lane loop of the flush, in the same order.
+__attribute__((target("avx"))) int flush_values_8(const float* A, const float* om, const float* lp,
+                                                  const float* scale, const float* cf, int m, float* part, float* yk,
+                                                  float* R) {
+  int q = 0;
+  for (; q + 8 <= m; q += 8) {
+    const __m256 a = _mm256_loadu_ps(A + q), omega = _mm256_loadu_ps(om + q);
+    const __m256 y = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(a, _mm256_loadu_ps(lp + q)), omega),
+                                   _mm256_loadu_ps(scale + q));
+    _mm256_storeu_ps(part + q, _mm256_mul_ps(_mm256_loadu_ps(cf + q), y));
+    _mm256_storeu_ps(yk + q, y);
+    _mm256_storeu_ps(R + q, _mm256_mul_ps(omega, a));
+  }
+  return q;
+}
+
+// The lanes of the last block of eight past m (m not a multiple of eight) as
+// the flush gives them: R 1, yk and the profile's derivatives 0.
+__attribute__((target("avx"))) void pad_tails(int m, float* R, float* yk, float* dg, float* de, float* dt) {
+  const int q0 = m & ~7;
+  const __m256i past = _mm256_castps_si256(_mm256_xor_ps(
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (m - q0)))),
+      _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  const __m256 zero = _mm256_setzero_ps();
+  _mm256_maskstore_ps(R + q0, past, _mm256_set1_ps(1.0f));
+  for (float* p : {yk, dg, de, dt}) _mm256_maskstore_ps(p + q0, past, zero);
 }
 
 }  // namespace
@@ -2211,11 +2347,10 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   const int m = npend + run_n;
   npend = 0;
   run_n = 0;
-  const std::uint32_t ax = Axial ? pend_axial : 0u;
+  const std::uint64_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
   // The inputs from the columns in place, or from pin.
-  pr7_pointers ip{in.R,  in.dg, in.de,  in.dt, in.HG,  in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
-                  in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
+  pr7_pointers ip;
   const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
   const float *v_T = pend_T, *v_H = pend_H, *v_eta = pend_eta;
   if (sym7_k0 >= 0) {
@@ -2224,25 +2359,20 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     v_T = c.T.data() + k0;
     v_H = c.H.data() + k0;
     v_eta = c.eta.data() + k0;
-    ip.HG = c.HG.data() + k0;
-    ip.HL = c.HL.data() + k0;
-    ip.dhdhg = c.dhdhg.data() + k0;
-    ip.dhdhl = c.dhdhl.data() + k0;
-    ip.detahg = c.detahg.data() + k0;
-    ip.detahl = c.detahl.data() + k0;
-    ip.xi = c.xi.data() + k0;
-    ip.hss = c.hss.data() + k0;
-    ip.tn = c.tn.data() + k0;
-    ip.lps = c.lps.data() + k0;
-    ip.fa = ip.fb = kZeros;
-    ip.A = kOnes;
+    ip = {in.R,           in.dg,           in.de,          in.dt,           c.HG.data() + k0, c.dhdhg.data() + k0,
+          c.detahg.data() + k0, c.HL.data() + k0, c.dhdhl.data() + k0, c.detahl.data() + k0, c.hss.data() + k0,
+          c.xi.data() + k0,  c.tn.data() + k0, c.lps.data() + k0, kZeros,          kZeros,           kOnes,
+          in.yk,          in.ds,           in.dd};
     v_lp = c.lp.data() + k0;
     v_scale = c.scale.data() + k0;
     v_cf = c.corr_ff.data() + k0;
+  } else {
+    ip = {in.R,   in.dg, in.de, in.dt,  in.HG, in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
+          in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
   }
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
-  const bool all_axial = Axial && ax == (m == 32 ? ~0u : (1u << m) - 1u);
+  const bool all_axial = Axial && ax == low_bits(m);
   // The profile and its derivatives by position, width and mixing: where
   // every pending reflection has the axial divergence, read where push
   // wrote them.
@@ -2290,6 +2420,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // The values: the products four at a time, their sum in turn.
   float part[kPending];
   int q4 = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (detail::avx_sums) q4 = flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, m, part, in.yk, in.R);
+#endif
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
     const __m128 A = _mm_loadu_ps(ip.A + q4), omega = _mm_loadu_ps(v_om + q4);
@@ -2323,6 +2456,11 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // (those read from the columns, and the low-angle ones of a run, are
   // not read from pin)
   const bool from_pin = ip.HG == in.HG;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (detail::avx_sums && !from_pin && !Axial) {
+    if (m % 8 != 0) pad_tails(m, in.R, in.yk, v_dg, v_de, v_dt);
+  } else
+#endif
   for (int q = m; q < ((m + 7) & ~7); ++q) {
     in.R[q] = 1.0f;
     in.yk[q] = v_dg[q] = v_de[q] = v_dt[q] = 0.0f;
@@ -2337,7 +2475,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   // (families 8..15 of the rows kept as an earlier flush left them where no
   // chain reads them)
   float* fac = flush_factors;
-  std::uint32_t bad;
+  std::uint64_t bad;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   if (detail::avx_sums)
     bad = detail::store.p7_low8 ? pr7_factors_8<Axial, true>(ip, m, fac) : pr7_factors_8<Axial, false>(ip, m, fac);
@@ -2364,11 +2502,35 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   };
   // Where every pending reflection has derivatives, goes with the sweeps and
   // has finite factors: one run of them all.
-  if ((bad & (m == 32 ? ~0u : (1u << m) - 1u)) == 0) {
+  if ((bad & low_bits(m)) == 0 && detail::store.p7_list != nullptr) {
+    // One family list for them all: the sweeps need no spans, and take the
+    // rows of factors and the ring slots in place.
+    const detail::cycle_store& st = detail::store;
+    bool all;
+    const int* sl;
+    int slots[kPending];
+    if (in_run) {
+      sl = sym7_cols.slot.data() + k_run;
+      // (the records' own flags only where one of the session has none)
+      all = detail::pending_all_dense(
+          in.R, sym7_cols.apart_session == session_id ? sym7_cols.dense_run.data() + k_run : nullptr, m);
+    } else {
+      all = true;
+      for (int t = 0; t < m; ++t) {
+        const detail::cw_refl_record& rec = *pend[t].rec;
+        all &= (in.R[t] > 1.0e-10f) & rec.dense_run;
+        slots[t] = rec.s;
+      }
+      sl = slots;
+    }
+    if (all) {
+      detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo, rg.span_hi,
+                                     in.yk, m, D, rg.nref);
+      return;
+    }
+  } else if ((bad & low_bits(m)) == 0) {
     bool all = true;
     const std::int32_t* const* fams = fam;
-    // (the one family list's sweeps need no spans)
-    const bool spans = detail::store.p7_list == nullptr;
     if (in_run) {
       const sym7_columns& c = sym7_cols;
       const int* sl = c.slot.data() + k_run;
@@ -2377,20 +2539,15 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       int t = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (detail::dense_chain_cpu)
-        t = spans ? run_sweep_inputs<true>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec,
-                                           lo, hi, all)
-                  : run_sweep_inputs<false>(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr,
-                                            vec, lo, hi, all);
+        t = run_sweep_inputs(sl, dr, in.R, m, fac, dense, dstride, rg.lo.data(), rg.hi.data(), fr, vec, lo, hi, all);
 #endif
       for (; t < m; ++t) {
         const size_t s = static_cast<size_t>(sl[t]);
         all &= (in.R[t] > 1.0e-10f) & (dr[t] != 0);
         fr[t] = fac + 16 * t;
         vec[t] = dense + s * dstride;
-        if (spans) {
-          lo[t] = rg.lo[s];
-          hi[t] = rg.hi[s];
-        }
+        lo[t] = rg.lo[s];
+        hi[t] = rg.hi[s];
       }
     } else {
       for (int t = 0; t < m; ++t) {
@@ -2405,13 +2562,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       }
     }
     if (all) {
-      const detail::cycle_store& st = detail::store;
-      if (st.p7_list != nullptr) {
-        detail::chain_dense_list(fr, st.p7_list, st.p7_half.data(), vec, rg.span_lo, rg.span_hi, in.yk, m, D,
-                                 rg.nref);
-      } else {
-        detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
-      }
+      detail::chain_dense_run(fr, fams, vec, lo, hi, in.yk, m, D, rg.nref);
       return;
     }
   }

@@ -428,6 +428,16 @@ void chain_dense_run(const float* const* fac, const std::int32_t* const* fam, co
 // sums.
 void chain_dense_list(const float* const* fac, const std::int32_t* fam, const int* half, const float* const* v,
                       int lo, int hi, const float* yk, int count, float* D, int nref);
+// chain_dense_list with the factors of reflection q at fac + 16 q and its
+// vector that of ring slot slot[q] (dense + slot[q] * dstride): the same sums.
+void chain_dense_list_slots(const float* fac, const std::int32_t* fam, const int* half, const float* dense,
+                            size_t dstride, const int* slot, int lo, int hi, const float* yk, int count, float* D,
+                            int nref);
+// Every one of pending reflections q < m has derivatives (R[q] above
+// 1e-10) and goes with the dense sweeps (dr[q] != 0; every one where dr is
+// null). Both are read to the multiple of eight: R there above 1e-10, dr
+// there anything.
+bool pending_all_dense(const float* R, const std::uint8_t* dr, int m);
 // Per block of eight parameters of family list fam from parameter 1 (block
 // b: parameters 8b+1..8b+8, up to nref): 0 where the block's families are
 // all below 8, 8 where all are 8 or more, -1 where it has both.

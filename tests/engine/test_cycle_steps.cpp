@@ -1317,7 +1317,9 @@ TEST_F(CycleSteps, SweepsOfSeveralReflectionsAddAsTheirChainsInTurn) {
 // block, or both within a block; counts of parameters within one block to
 // more than four blocks; the run's span as the least and greatest of its
 // reflections' spans and as every parameter (the vectors are zero outside
-// their spans); runs of one reflection to more than a flush holds.
+// their spans); runs of one reflection to more than a flush holds. The same
+// sweeps with the rows of factors one after the other and the vectors named
+// by their ring slots (in another order than the reflections') add the same.
 TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
   namespace dt = engine::fcal1::detail;
   if (!dt::dense_chain_cpu) GTEST_SKIP() << "the sweeps need AVX2";
@@ -1353,15 +1355,16 @@ TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
       for (size_t b = 0; b < half.size() && r.k != mixed; ++b) {
         EXPECT_EQ(half[b], r.k == high || (r.k == alternate && b % 2 == 1) ? 8 : 0);
       }
-      for (const int count : {1, 3, 8, 13, 32, 35})
+      for (const int count : {1, 3, 8, 13, 32, 35, 64, 70})
         for (const bool whole_span : {false, true}) {
           std::vector<std::vector<float>> fac(static_cast<size_t>(count), std::vector<float>(16, 0.0f));
           std::vector<const float*> fr, vec;
           std::vector<const std::int32_t*> fm;
-          std::vector<int> lo, hi;
+          std::vector<int> lo, hi, slot;
           std::vector<float> yk;
           for (int q = 0; q < count; ++q) {
-            const int s = 1 + q;
+            const int s = count - q;
+            slot.push_back(s);
             const int a = 1 + static_cast<int>(gen() % static_cast<unsigned>(nref));
             const int b = a + static_cast<int>(gen() % static_cast<unsigned>(nref - a + 1));
             for (int j = 1; j <= nref; ++j) {
@@ -1386,9 +1389,17 @@ TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
           ref = sums;
           dt::chain_dense_run(fr.data(), fm.data(), vec.data(), lo.data(), hi.data(), yk.data(), count,
                               ref.data() + 8, nref);
+          std::vector<float> by_slots = sums, rows(16 * static_cast<size_t>(count));
+          for (int q = 0; q < count; ++q)
+            std::copy(fr[static_cast<size_t>(q)], fr[static_cast<size_t>(q)] + 16, rows.begin() + 16 * q);
           dt::chain_dense_list(fr.data(), fam.data(), half.data(), vec.data(), span_lo, span_hi, yk.data(), count, D,
                                nref);
+          dt::chain_dense_list_slots(rows.data(), fam.data(), half.data(), rg.dense.data(),
+                                     static_cast<size_t>(rg.dstride), slot.data(), span_lo, span_hi, yk.data(), count,
+                                     by_slots.data() + 8, nref);
           for (int j = 1; j <= nref; ++j) differ += bits(D[j]) != bits(ref[static_cast<size_t>(j) + 8]);
+          for (int j = -7; j <= nref + 8; ++j)
+            differ += bits(by_slots[static_cast<size_t>(j) + 8]) != bits(D[j]);
           for (int j = -7; j <= 0; ++j) touched += bits(D[j]) != bits(-0.0f);
           for (int j = nref + 1; j <= nref + 8; ++j) touched += bits(D[j]) != bits(-0.0f);
         }
@@ -1396,6 +1407,38 @@ TEST_F(CycleSteps, SweepsOfOneFamilyListAddAsTheSweepsOfEachReflection) {
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(touched, 0);
   }
+}
+
+// A flush sweeps its reflections together only where every one of them has
+// derivatives and goes with the sweeps: counts of one reflection to a full
+// flush, each reflection in turn without derivatives (R at 1e-10, zero or not
+// a number) or with a chain of its own, and what lies past the count (up to
+// the multiple of eight: R above 1e-10, reflections with chains of their
+// own) left out. Without the reflections' flags (none has a chain of its
+// own) R alone decides.
+TEST_F(CycleSteps, FlushSweepsTogetherOnlyWhereEveryReflectionGoesWithThem) {
+  namespace dt = engine::fcal1::detail;
+  int wrong = 0;
+  for (int m = 1; m <= 64; ++m)
+    for (int odd = -1; odd < m; ++odd)
+      for (int kind = 0; kind < 4; ++kind) {
+        std::vector<float> R(72, 1.0f);
+        std::vector<std::uint8_t> dr(72, 0);
+        for (int q = 0; q < m; ++q) {
+          R[static_cast<size_t>(q)] = 0.25f * static_cast<float>(q + 1);
+          dr[static_cast<size_t>(q)] = 1;
+        }
+        if (odd >= 0) {
+          const size_t q = static_cast<size_t>(odd);
+          if (kind == 0) R[q] = 1.0e-10f;
+          if (kind == 1) R[q] = 0.0f;
+          if (kind == 2) R[q] = std::numeric_limits<float>::quiet_NaN();
+          if (kind == 3) dr[q] = 0;
+        }
+        wrong += dt::pending_all_dense(R.data(), dr.data(), m) != (odd < 0);
+        wrong += dt::pending_all_dense(R.data(), nullptr, m) != (odd < 0 || kind == 3);
+      }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A run of sweeps in which some reflections have no entries (a slot whose
@@ -1764,8 +1807,9 @@ namespace {
 // last reflection (the state is spoilt before each point). Two phases of one cell alternate reflection by
 // reflection with different mixings and scales; rows: both contribute, the
 // second does not (the queued reflections of a point are then not
-// consecutive), a wide and a narrow window, the low-angle switch on with
-// its coefficients zero.
+// consecutive), a wide and a narrow window, a window wider than the
+// pattern (points with more reflections than are formed together at once),
+// the low-angle switch on with its coefficients zero.
 TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByReflection) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
@@ -1783,6 +1827,7 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
                       {"second phase not in the pattern, strain mixing refined", 0, 30.0f, 0.0f, false, true},
                       {"both phases, strain mixing refined", 1, 30.0f, 0.0f, false, true},
                       {"narrow window", 1, 4.0f, 0.0f, false},
+                      {"a window wider than the pattern: more reflections at a point than a flush takes", 1, 400.0f, 0.0f, false},
                       {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f, false},
                       {"session numbers come round", 1, 30.0f, 0.0f, true}};
   ct::pattern_data d;
