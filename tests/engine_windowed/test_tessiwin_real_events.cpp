@@ -4,6 +4,7 @@
 // over it; the run ends normally and writes its profile file.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QScreen>
 #include <filesystem>
 
@@ -85,4 +86,68 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
   ::unsetenv("TESSIVAL");
+}
+
+// The cyclic mode started without its answers asks for them in the main
+// window; the user closes the window instead of typing: the run ends at once,
+// with no box and the window gone.
+TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
+  const fs::path dir = test_temp_path("tessiwin_real_events_close");
+  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  const std::string here = platform::os::current_directory();
+  platform::os::set_current_directory(dir.string());
+  platform::qt::ensure_app();
+
+  auto waiting_field = []() -> QLineEdit* {
+    QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
+    if (!m) return nullptr;
+    for (QLineEdit* e : m->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  bool asked = false, box_shown = false;
+  player p(
+      {
+          {"the first question, the close box", [&] {
+             QLineEdit* e = waiting_field();
+             if (!e) return false;
+             asked = true;
+             e->window()->close();  // what the window manager's close box sends
+             return true;
+           }},
+          {"the window gone", [&] {
+             box_shown = box_shown || qt_input::modal();
+             return window_starting("Tessival.2k_Multi_Pattern") == nullptr;
+           }},
+      },
+      [&] {
+        // Questions still asked are answered with Enter and the boxes with
+        // OK, so that a failed play ends rather than waits for ever.
+        if (QLineEdit* e = waiting_field()) QTest::keyClick(e, Qt::Key_Return);
+        else answer("OK");
+      });
+  namespace t2k = engine::tessival_2k;
+  t2k::program_arguments = {"cyc"};
+  engine::windowed::install();
+  int status = -1;
+  try {
+    realwin::initialize_realwin();
+    engine::windowed::tessiwin();
+    status = 0;
+  } catch (const crystlib::program_stop& stop) {
+    status = stop.status();
+  }
+  crystlib::units::close_all();
+  platform::os::set_current_directory(here);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(box_shown);
+  EXPECT_EQ(status, 0);
+  ::unsetenv("TESSIVAL");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
