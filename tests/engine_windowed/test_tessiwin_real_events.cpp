@@ -18,6 +18,7 @@
 #include "platform/realwin/realwin.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
@@ -38,17 +39,10 @@ bool answer(const char* text) {
 }  // namespace
 
 TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
-  const fs::path dir = test_temp_path("tessiwin_real_events");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  real_session session("tessiwin_real_events", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
   for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
     fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   QRect main_frame, plot_frame;
   player p(
@@ -77,7 +71,6 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
     status = stop.status();
   }
   crystlib::units::close_all();
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
@@ -85,30 +78,15 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   // The plot begins below the main window's frame and lies on the screen.
   EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
-  ::unsetenv("TESSIVAL");
 }
 
 // The cyclic mode started without its answers asks for them in the main
 // window; the user closes the window instead of typing: the run ends at once,
 // with no box and the window gone.
 TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
-  const fs::path dir = test_temp_path("tessiwin_real_events_close");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
+  real_session session("tessiwin_real_events_close", {"TESSIVAL"});
 
-  auto waiting_field = []() -> QLineEdit* {
-    QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
-    if (!m) return nullptr;
-    for (QLineEdit* e : m->findChildren<QLineEdit*>())
-      if (e->isVisible()) return e;
-    return nullptr;
-  };
+  auto waiting_field = [] { return qt_input::waiting_line(window_starting("Tessival.2k_Multi_Pattern")); };
   bool asked = false, box_shown = false;
   player p(
       {
@@ -142,12 +120,8 @@ TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
     status = stop.status();
   }
   crystlib::units::close_all();
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(asked);
   EXPECT_FALSE(box_shown);
   EXPECT_EQ(status, 0);
-  ::unsetenv("TESSIVAL");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }

@@ -8,28 +8,14 @@
 
 #include <QLineEdit>
 #include <filesystem>
-#include <fstream>
 
-#include "platform/os/os.h"
-#include "platform/qt/qt_replay.h"
-#include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
-#include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 
-namespace fs = std::filesystem;
-namespace tp = tarquil::tarquil_params;
 using qt_input::player;
 
 namespace {
-
-// The line field of a text window that waits for a line, or null.
-QLineEdit* waiting_field(QWidget* window) {
-  if (!window) return nullptr;
-  for (QLineEdit* e : window->findChildren<QLineEdit*>())
-    if (e->isVisible()) return e;
-  return nullptr;
-}
 
 struct prompt_case {
   const char* name;
@@ -44,15 +30,7 @@ class TarquilPrompts : public ::testing::TestWithParam<prompt_case> {};
 
 TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
   const prompt_case& c = GetParam();
-  const fs::path dir = test_temp_path((std::string("tarquil_prompts_") + c.name).c_str());
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT", "TESSIVAL"}) ::unsetenv(v);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
+  real_session session((std::string("tarquil_prompts_") + c.name).c_str(), {"TARQUIL"});
 
   bool answered = false, gone = false;
   player p(
@@ -66,7 +44,7 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
            }},
           {"a line typed, Enter", [&] {
              if (!c.typed) return true;
-             QLineEdit* e = waiting_field(qt_input::window_titled(c.window));
+             QLineEdit* e = qt_input::waiting_line(qt_input::window_titled(c.window));
              if (!e) return false;
              qt_input::type(e, c.typed);
              QTest::keyClick(e, Qt::Key_Return);
@@ -74,7 +52,7 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
            }},
           {"the dialogue waits again", [&] {
              QWidget* w = qt_input::window_titled(c.window);
-             QLineEdit* e = waiting_field(w);
+             QLineEdit* e = qt_input::waiting_line(w);
              if (!e || !e->text().isEmpty()) return false;
              answered = true;
              // The close box of the window manager sends the window this event.
@@ -98,7 +76,7 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
       [&] {
         // A dialogue still waiting is answered with Enter, so that a failed
         // play ends rather than waits for ever.
-        if (QLineEdit* e = waiting_field(qt_input::window_titled(c.window))) {
+        if (QLineEdit* e = qt_input::waiting_line(qt_input::window_titled(c.window))) {
           e->clear();
           QTest::keyClick(e, Qt::Key_Return);
         } else {
@@ -106,13 +84,9 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
         }
       });
   EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(answered);
   EXPECT_TRUE(gone);
-  ::unsetenv("TARQUIL");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,10 +9,8 @@
 #include <QPlainTextEdit>
 #include <filesystem>
 
-#include "platform/os/os.h"
-#include "platform/qt/qt_replay.h"
-#include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 #include "tools/supercell/wsupercell.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +19,7 @@ using qt_input::player;
 namespace {
 
 // The line field of the program's window while it waits for a line.
-QLineEdit* waiting_field() {
-  QWidget* w = qt_input::window_titled("Super Cell");
-  if (!w) return nullptr;
-  for (QLineEdit* e : w->findChildren<QLineEdit*>())
-    if (e->isVisible()) return e;
-  return nullptr;
-}
+QLineEdit* waiting_field() { return qt_input::waiting_line(qt_input::window_titled("Super Cell")); }
 
 bool window_shows(const QString& text) {
   QWidget* w = qt_input::window_titled("Super Cell");
@@ -39,16 +31,9 @@ class SupercellRealEvents : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SupercellRealEvents, TheFileChosenTheSearchRunAndTheLastQuestionAnswered) {
   const bool close_box = GetParam();
-  const fs::path dir = test_temp_path(close_box ? "supercell_events_close" : "supercell_events_enter");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  real_session session(close_box ? "supercell_events_close" : "supercell_events_enter", {"TARQUIL"});
+  const fs::path& dir = session.dir();
   fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "k_half.sat", dir / "k_half.sat");
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   bool results_shown = false;
   player p(
@@ -75,15 +60,11 @@ TEST_P(SupercellRealEvents, TheFileChosenTheSearchRunAndTheLastQuestionAnswered)
         else qt_input::wind_down();
       });
   const int status = supercell::supercell_var::run({});
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(results_shown);
   EXPECT_TRUE(fs::exists(dir / "k_half.sup"));
   EXPECT_EQ(qt_input::window_titled("Super Cell"), nullptr);
-  ::unsetenv("TARQUIL");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SupercellRealEvents, ::testing::Values(false, true),

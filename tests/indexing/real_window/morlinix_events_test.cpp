@@ -12,33 +12,18 @@
 #include <sstream>
 
 #include "indexing/morlinix/morlinix_front.h"
-#include "platform/os/os.h"
-#include "platform/qt/qt_replay.h"
-#include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
 
-namespace {
-QWidget* modal_titled(const QString& title) {
-  QWidget* d = qt_input::modal();
-  return d && d->windowTitle().trimmed() == title ? d : nullptr;
-}
-}  // namespace
+using qt_input::modal_titled;
 
 TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
-  const fs::path dir = test_temp_path("morlinix_events");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  real_session session("morlinix_events", {"TARQUIL", "TESSIVAL"});
+  const fs::path& dir = session.dir();
   fs::copy_file(EXAMPLE_INPUT, dir / "nacl.INP");
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   QString preset_label;
   int file_boxes = 0;
@@ -76,7 +61,6 @@ TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
       },
       qt_input::wind_down);
   const int status = indexing::morlinix::run("nacl.INP");
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(preset_label.toStdString().substr(preset_label.size() - 7), "l=1.59A");
@@ -91,7 +75,4 @@ TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
   EXPECT_EQ(text.substr(text.find('\n', job) + 1, 4), "   1") << text;
   EXPECT_NE(text.find("\n  0.0860 -0.2290  0.2540 "), std::string::npos) << text;
   EXPECT_NE(text.find("\n 1.590000 1.590000 "), std::string::npos) << text;
-  for (const char* v : {"TARQUIL", "TESSIVAL"}) ::unsetenv(v);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
