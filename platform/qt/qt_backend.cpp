@@ -200,6 +200,7 @@ class kit_window : public QMainWindow {
   QString typed;
   bool have_line = false;
   QEventLoop* line_loop = nullptr;
+  bool reading = false;              // a line is awaited (from the field's showing to the answer)
   bool close_while_reading = false;  // the close box pressed while a line was awaited
   bool may_close = false;
   // The menu bar as built: its outline, and the action of each entry in the
@@ -216,11 +217,11 @@ class kit_window : public QMainWindow {
     }
     // The kit decides: the close procedure of the window is asked first.
     e->ignore();
-    if (line_loop) {
+    if (reading) {
       // The program waits for a typed line: the wait ends, and the kit runs
       // the close procedure as soon as it has the empty answer.
       close_while_reading = true;
-      line_loop->quit();
+      if (line_loop) line_loop->quit();
       return;
     }
     post({msg_kind::close, handle});
@@ -566,6 +567,7 @@ class qt_backend final : public kit::backend {
       throw kit::script_error("script: read_scroll_line " + std::to_string(w.handle) +
                               " expects a line, got: " + kit::kit().script.front());
     }
+    q->reading = true;
     QPointer<kit_window> guard(q);
     while (guard && !q->have_line && !q->close_while_reading) {
       // The screenshots after a scripted line belong to what comes next.
@@ -576,6 +578,7 @@ class qt_backend final : public kit::backend {
       if (guard) q->line_loop = nullptr;
     }
     if (!guard) return {};
+    q->reading = false;
     q->input->hide();
     if (!q->have_line) {
       q->close_while_reading = false;

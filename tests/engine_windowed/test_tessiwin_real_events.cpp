@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <filesystem>
 
@@ -86,7 +87,8 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
 TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
   real_session session("tessiwin_real_events_close", {"TESSIVAL"});
 
-  auto waiting_field = [] { return qt_input::waiting_line(window_starting("Tessival.2k_Multi_Pattern")); };
+  auto waiting_field = [] { return qt_input::waiting_line_of("Tessival.2k_Multi_Pattern"); };
+  QPointer<QWidget> asking;
   bool asked = false, box_shown = false;
   player p(
       {
@@ -94,12 +96,13 @@ TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
              QLineEdit* e = waiting_field();
              if (!e) return false;
              asked = true;
-             e->window()->close();  // what the window manager's close box sends
+             asking = e->window();
+             asking->close();  // what the window manager's close box sends
              return true;
            }},
           {"the window gone", [&] {
              box_shown = box_shown || qt_input::modal();
-             return window_starting("Tessival.2k_Multi_Pattern") == nullptr;
+             return !asking || !asking->isVisible();
            }},
       },
       [&] {

@@ -135,6 +135,16 @@ inline QLineEdit* waiting_line(QWidget* window) {
   return nullptr;
 }
 
+// The line field of the visible window whose title begins with that text
+// and that waits for a line (windows of one title may be several, or left
+// on the screen by an earlier run in the process), or null.
+inline QLineEdit* waiting_line_of(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(title))
+      if (QLineEdit* e = waiting_line(top)) return e;
+  return nullptr;
+}
+
 // A file named in the open file dialog: typed into its name field, then Enter.
 inline bool choose_file(const QString& path) {
   QWidget* d = modal();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <filesystem>
 
 #include "plotter/tqr_main_window.h"
@@ -33,6 +34,7 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
   real_session session((std::string("tarquil_prompts_") + c.name).c_str(), {"TARQUIL"});
 
   bool answered = false, gone = false;
+  QPointer<QWidget> asking;
   player p(
       {
           {"the menu command", [&] {
@@ -44,23 +46,25 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
            }},
           {"a line typed, Enter", [&] {
              if (!c.typed) return true;
-             QLineEdit* e = qt_input::waiting_line(qt_input::window_titled(c.window));
+             QLineEdit* e = qt_input::waiting_line_of(c.window);
              if (!e) return false;
              qt_input::type(e, c.typed);
              QTest::keyClick(e, Qt::Key_Return);
              return true;
            }},
           {"the dialogue waits again", [&] {
-             QWidget* w = qt_input::window_titled(c.window);
-             QLineEdit* e = qt_input::waiting_line(w);
+             // The description of a group typed goes to a window of the
+             // same title: the one that asks is the one with the field.
+             QLineEdit* e = qt_input::waiting_line_of(c.window);
              if (!e || !e->text().isEmpty()) return false;
              answered = true;
+             asking = e->window();
              // The close box of the window manager sends the window this event.
-             w->close();
+             asking->close();
              return true;
            }},
           {"the window gone", [&] {
-             if (qt_input::window_titled(c.window)) return false;
+             if (asking && asking->isVisible()) return false;
              gone = true;
              return true;
            }},
@@ -76,7 +80,7 @@ TEST_P(TarquilPrompts, TheCloseBoxEndsTheDialogueAndThePlotterGoesOn) {
       [&] {
         // A dialogue still waiting is answered with Enter, so that a failed
         // play ends rather than waits for ever.
-        if (QLineEdit* e = qt_input::waiting_line(qt_input::window_titled(c.window))) {
+        if (QLineEdit* e = qt_input::waiting_line_of(c.window)) {
           e->clear();
           QTest::keyClick(e, Qt::Key_Return);
         } else {

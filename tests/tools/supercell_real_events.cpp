@@ -19,7 +19,7 @@ using qt_input::player;
 namespace {
 
 // The line field of the program's window while it waits for a line.
-QLineEdit* waiting_field() { return qt_input::waiting_line(qt_input::window_titled("Super Cell")); }
+QLineEdit* waiting_field() { return qt_input::waiting_line_of("Super Cell"); }
 
 bool window_shows(const QString& text) {
   QWidget* w = qt_input::window_titled("Super Cell");
