@@ -200,6 +200,16 @@ int script_window(const std::string& word) {
   return (end && *end == 0 && !word.empty()) ? static_cast<int>(v) : -1;
 }
 
+bool script_closes(window& w) {
+  script_queue& q = kit().script;
+  if (q.empty() || q.head_word() != "close") return false;
+  const auto words = split_words(q.front());
+  if (words.size() < 2 || script_window(words[1]) != w.handle) return false;
+  q.pop();
+  w.close_asked = true;
+  return true;
+}
+
 // ---- State ----
 state& kit() {
   static state s;

@@ -144,6 +144,9 @@ struct window {
   std::vector<toolbar_button> toolbar;
   // A window that holds a modeless dialog.
   int dialog = 0;
+  // The user asked to close the window while it waited for a typed line:
+  // the wait ended with no line, and the kit's close procedure runs next.
+  bool close_asked = false;
 };
 
 // Whether the window's mouse handler takes an event of this code (512 left
@@ -243,6 +246,9 @@ class script_queue {
 // Splits a script line into its command word and the rest, and the rest into
 // words (a word may be double-quoted).
 std::vector<std::string> split_words(std::string_view s);
+// Whether the head of the script closes this window (a "close" of it, by its
+// handle or as "main"): then it is taken, and the window marked close_asked.
+bool script_closes(window& w);
 std::string quote_text(std::string_view s);
 // The text of a script line after its first words (one double-quoted value
 // loses its quotes).
@@ -267,6 +273,8 @@ class backend {
   virtual void dialog_closed(int handle) = 0;
   virtual void dialog_items_changed(int handle) = 0;
   virtual bool file_dialog(file_request& req) = 0;
+  // A typed line; a close of the window asked meanwhile ends the wait with
+  // an empty line and sets the window's close_asked.
   virtual std::string read_line(window& w) = 0;
   virtual colour choose_colour(const std::string& title, colour initial) = 0;
   virtual bool choose_font(const std::string& title, font_spec& f) = 0;

@@ -200,6 +200,8 @@ class kit_window : public QMainWindow {
   QString typed;
   bool have_line = false;
   QEventLoop* line_loop = nullptr;
+  bool reading = false;              // a line is awaited (from the field's showing to the answer)
+  bool close_while_reading = false;  // the close box pressed while a line was awaited
   bool may_close = false;
   // The menu bar as built: its outline, and the action of each entry in the
   // order of the program's menu (a separator's too).
@@ -215,6 +217,13 @@ class kit_window : public QMainWindow {
     }
     // The kit decides: the close procedure of the window is asked first.
     e->ignore();
+    if (reading) {
+      // The program waits for a typed line: the wait ends, and the kit runs
+      // the close procedure as soon as it has the empty answer.
+      close_while_reading = true;
+      if (line_loop) line_loop->quit();
+      return;
+    }
     post({msg_kind::close, handle});
   }
 };
@@ -540,8 +549,13 @@ class qt_backend final : public kit::backend {
     q->input->show();
     q->input->setFocus();
     q->have_line = false;
+    q->close_while_reading = false;
     // Screenshots asked for before the line show the window as it waits.
     kit::take_screenshots(*this);
+    if (kit::script_closes(w)) {
+      q->input->hide();
+      return {};
+    }
     const bool scripted = !kit::kit().script.empty() && kit::kit().script.head_word() == "line";
     if (scripted) {
       const std::string l = kit::kit().script.pop();
@@ -553,8 +567,9 @@ class qt_backend final : public kit::backend {
       throw kit::script_error("script: read_scroll_line " + std::to_string(w.handle) +
                               " expects a line, got: " + kit::kit().script.front());
     }
+    q->reading = true;
     QPointer<kit_window> guard(q);
-    while (guard && !q->have_line) {
+    while (guard && !q->have_line && !q->close_while_reading) {
       // The screenshots after a scripted line belong to what comes next.
       if (!scripted) kit::take_screenshots(*this);
       QEventLoop loop;
@@ -563,7 +578,13 @@ class qt_backend final : public kit::backend {
       if (guard) q->line_loop = nullptr;
     }
     if (!guard) return {};
+    q->reading = false;
     q->input->hide();
+    if (!q->have_line) {
+      q->close_while_reading = false;
+      w.close_asked = true;
+      return {};
+    }
     return q->typed.toStdString();
   }
 

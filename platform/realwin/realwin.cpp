@@ -405,8 +405,23 @@ void write_scroll_line(int window, std::string_view text, int length) {
 
 void read_scroll_line(int window, std::string& text) {
   kit::window& w = kit::get(window, "read_scroll_line");
+  if (!kit::find(window)) {
+    // A window that went (the user closed it) has nothing typed into it.
+    text.clear();
+    return;
+  }
   w.text_window = true;
   text = trimmed(kit::be().read_line(w));
+  if (kit::window* asked = kit::find(window); asked && asked->close_asked) {
+    // The user closed the window instead of typing: no line, and the
+    // window's close procedure decides whether it goes (a program that
+    // reads again from a closed window gets empty lines at once).
+    asked->close_asked = false;
+    text.clear();
+    kit::log("read_scroll_line " + std::to_string(window) + " -> closed");
+    request_close(window);
+    return;
+  }
   kit::log("read_scroll_line " + std::to_string(window) + " -> " + quote_text(text));
   // The typed line stays in the window, as typed.
   if (kit::window* again = kit::find(window)) {

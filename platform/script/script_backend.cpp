@@ -53,6 +53,7 @@ class script_backend final : public backend {
   }
   std::string read_line(window& w) override {
     const std::string call = "read_scroll_line " + std::to_string(w.handle);
+    if (script_closes(w)) return {};
     const std::string line = take_answer(call, *this);
     if (line.rfind("line", 0) != 0 || (line.size() > 4 && line[4] != ' '))
       throw script_error("script: " + call + " expects a line, got: " + line);

@@ -4,6 +4,8 @@
 // over it; the run ends normally and writes its profile file.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <filesystem>
 
@@ -17,6 +19,7 @@
 #include "platform/realwin/realwin.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
@@ -37,17 +40,10 @@ bool answer(const char* text) {
 }  // namespace
 
 TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
-  const fs::path dir = test_temp_path("tessiwin_real_events");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  real_session session("tessiwin_real_events", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
   for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
     fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   QRect main_frame, plot_frame;
   player p(
@@ -76,7 +72,6 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
     status = stop.status();
   }
   crystlib::units::close_all();
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
@@ -84,5 +79,52 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   // The plot begins below the main window's frame and lies on the screen.
   EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
-  ::unsetenv("TESSIVAL");
+}
+
+// The cyclic mode started without its answers asks for them in the main
+// window; the user closes the window instead of typing: the run ends at once,
+// with no box and the window gone.
+TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
+  real_session session("tessiwin_real_events_close", {"TESSIVAL"});
+
+  auto waiting_field = [] { return qt_input::waiting_line_of("Tessival.2k_Multi_Pattern"); };
+  QPointer<QWidget> asking;
+  bool asked = false, box_shown = false;
+  player p(
+      {
+          {"the first question, the close box", [&] {
+             QLineEdit* e = waiting_field();
+             if (!e) return false;
+             asked = true;
+             asking = e->window();
+             asking->close();  // what the window manager's close box sends
+             return true;
+           }},
+          {"the window gone", [&] {
+             box_shown = box_shown || qt_input::modal();
+             return !asking || !asking->isVisible();
+           }},
+      },
+      [&] {
+        // Questions still asked are answered with Enter and the boxes with
+        // OK, so that a failed play ends rather than waits for ever.
+        if (QLineEdit* e = waiting_field()) QTest::keyClick(e, Qt::Key_Return);
+        else answer("OK");
+      });
+  namespace t2k = engine::tessival_2k;
+  t2k::program_arguments = {"cyc"};
+  engine::windowed::install();
+  int status = -1;
+  try {
+    realwin::initialize_realwin();
+    engine::windowed::tessiwin();
+    status = 0;
+  } catch (const crystlib::program_stop& stop) {
+    status = stop.status();
+  }
+  crystlib::units::close_all();
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(box_shown);
+  EXPECT_EQ(status, 0);
 }

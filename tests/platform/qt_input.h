@@ -116,8 +116,34 @@ inline bool click_modal_button(const QString& text) {
   return true;
 }
 
+// The modal window on top when its title, without its padding blanks, is
+// that; else null.
+inline QWidget* modal_titled(const QString& title) {
+  QWidget* d = modal();
+  return d && d->windowTitle().trimmed() == title ? d : nullptr;
+}
+
 // The resource dialog of that number when it is shown in a window of its own.
 inline QWidget* dialog(int id) { return find(QString("dlg%1").arg(id)); }
+
+// The line field of a text window while the program waits for a line typed
+// into it (shown only then), or null.
+inline QLineEdit* waiting_line(QWidget* window) {
+  if (!window) return nullptr;
+  for (QLineEdit* e : window->findChildren<QLineEdit*>())
+    if (e->isVisible()) return e;
+  return nullptr;
+}
+
+// The line field of the visible window whose title begins with that text
+// and that waits for a line (windows of one title may be several, or left
+// on the screen by an earlier run in the process), or null.
+inline QLineEdit* waiting_line_of(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(title))
+      if (QLineEdit* e = waiting_line(top)) return e;
+  return nullptr;
+}
 
 // A file named in the open file dialog: typed into its name field, then Enter.
 inline bool choose_file(const QString& path) {

@@ -193,6 +193,39 @@ TEST_F(KitTest, ScrollWindowsWriteLinesAndReadATypedLine) {
   EXPECT_TRUE(has("write_scroll_line: no window 1"));
 }
 
+// A window closed while it waits for a typed line: the read ends with no
+// line, the window's close procedure decides whether it goes, and reads from
+// a window that went give empty lines at once. A close of another window is
+// not an answer to the read.
+TEST_F(KitTest, AWindowClosedWhileItWaitsForALineEndsTheRead) {
+  script::install({"line 14", "close 2", "close main", "line kept", "close 2", "line after"});
+  int asked = 0;
+  const int w = create_main_window({.title = "Tarquil", .width = 0.5, .height = 0.5,
+                                    .close = [&](int) { return ++asked > 1 ? 1 : 0; }});
+  const int prompt = create_window({.title = "Space group infos (sg.out):", .width = 0.6, .height = 0.3,
+                                    .style = 0x6800});
+  ASSERT_EQ(prompt, 2);
+  std::string text;
+  read_scroll_line(prompt, text);
+  EXPECT_EQ(text, "14");
+  read_scroll_line(prompt, text);
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(window_exists(prompt));
+  EXPECT_TRUE(has("read_scroll_line 2 -> closed"));
+  read_scroll_line(prompt, text);
+  EXPECT_EQ(text, "");
+  // The main window's close procedure keeps it the first time.
+  text = "x";
+  read_scroll_line(w, text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window_exists(w));
+  read_scroll_line(w, text);
+  EXPECT_EQ(text, "kept");
+  // "close 2" names a window that is gone: the line waited for is not its answer.
+  EXPECT_THROW(read_scroll_line(w, text), script_error);
+}
+
 TEST_F(KitTest, DrawingGoesIntoTheRetainedList) {
   script::install({});
   const int w = create_window({.title = "Tessival Refinement for pattern #  1", .left = 0.15, .top = 0.47,

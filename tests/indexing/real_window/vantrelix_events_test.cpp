@@ -15,30 +15,17 @@
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
 
-namespace {
-// The modal dialog on top whose title, without its padding blanks, is that.
-QWidget* modal_titled(const QString& title) {
-  QWidget* d = qt_input::modal();
-  return d && d->windowTitle().trimmed() == title ? d : nullptr;
-}
-}  // namespace
+using qt_input::modal_titled;
 
 TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile) {
-  const fs::path dir = test_temp_path("vantrelix_events");
-  for (const char* d : {"cfg", "runtime"}) fs::create_directories(dir / d);
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  real_session session("vantrelix_events", {"TARQUIL", "TESSIVAL"});
+  const fs::path& dir = session.dir();
   fs::copy_file(EXAMPLE_INPUT, dir / "nacl.vti");
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  const std::string here = platform::os::current_directory();
-  platform::os::set_current_directory(dir.string());
-  platform::qt::ensure_app();
 
   bool first_checked = false, mine_checked = false;
   QString w_shown;
@@ -81,7 +68,6 @@ TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile
       },
       qt_input::wind_down);
   const int status = indexing::vantrelix::run({"nacl.vti"});
-  platform::os::set_current_directory(here);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(first_checked);
@@ -91,5 +77,4 @@ TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile
   std::stringstream pcr;
   pcr << in.rdbuf();
   EXPECT_NE(pcr.str().find("\n  0.0125  0.0000  0.0200 "), std::string::npos) << pcr.str();
-  for (const char* v : {"TARQUIL", "TESSIVAL"}) ::unsetenv(v);
 }
