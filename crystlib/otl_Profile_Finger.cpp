@@ -1,6 +1,7 @@
 // prof_finger: pseudo-Voigt with axial-divergence asymmetry, evaluated as a
 // Gauss-Legendre sum over the weight function of the axial divergence.
 #include "crystlib/otl_Profile_Finger.h"
+#include "crystlib/simd_transpose.h"
 
 #include <algorithm>
 #include <bit>
@@ -1306,27 +1307,17 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     // Lane l's six values side by side: the rows of the transposed 8 x 8
     // (P, dt, dg, de, ds, dd and two unused).
     const __m256 c0 = P, c1 = _mm256_div_ps(swt, sw), c2 = _mm256_div_ps(swg, sw), c3 = _mm256_div_ps(swe, sw);
-    const __m256 c4 = ds, c5 = dd, c6 = _mm256_setzero_ps(), c7 = c6;
-    const __m256 t0 = _mm256_unpacklo_ps(c0, c1), t1 = _mm256_unpackhi_ps(c0, c1);
-    const __m256 t2 = _mm256_unpacklo_ps(c2, c3), t3 = _mm256_unpackhi_ps(c2, c3);
-    const __m256 t4 = _mm256_unpacklo_ps(c4, c5), t5 = _mm256_unpackhi_ps(c4, c5);
-    const __m256 t6 = _mm256_unpacklo_ps(c6, c7), t7 = _mm256_unpackhi_ps(c6, c7);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    const __m256 c4 = ds, c5 = dd, c6 = _mm256_setzero_ps();
+    const __m256 rows[8] = {c0, c1, c2, c3, c4, c5, c6, c6};
+    __m256 cols[8];
+    transpose_8x8(rows, cols);
     // Each row's eight floats over its lane and the first two of the next,
     // which the next row then writes; the last row its six.
     static_assert(sizeof b.v == 8 * 6 * sizeof(float));
     float* to = &b.v[0].P;
-    _mm256_storeu_ps(to, _mm256_permute2f128_ps(u0, u4, 0x20));
-    _mm256_storeu_ps(to + 6, _mm256_permute2f128_ps(u1, u5, 0x20));
-    _mm256_storeu_ps(to + 12, _mm256_permute2f128_ps(u2, u6, 0x20));
-    _mm256_storeu_ps(to + 18, _mm256_permute2f128_ps(u3, u7, 0x20));
-    _mm256_storeu_ps(to + 24, _mm256_permute2f128_ps(u0, u4, 0x31));
-    _mm256_storeu_ps(to + 30, _mm256_permute2f128_ps(u1, u5, 0x31));
-    _mm256_storeu_ps(to + 36, _mm256_permute2f128_ps(u2, u6, 0x31));
-    _mm256_maskstore_ps(to + 42, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), _mm256_permute2f128_ps(u3, u7, 0x31));
+#pragma GCC unroll 7
+    for (int l = 0; l < 7; ++l) _mm256_storeu_ps(to + 6 * l, cols[l]);
+    _mm256_maskstore_ps(to + 42, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), cols[7]);
   } else {
     alignas(32) float pv[8];
     _mm256_store_ps(pv, P);

@@ -17,6 +17,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/simd_transpose.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
@@ -2198,23 +2199,11 @@ __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
     for (int c = 0; c < (Low ? 8 : 16); c += 8) {
-      const __m256 t0 = _mm256_unpacklo_ps(f[c], f[c + 1]), t1 = _mm256_unpackhi_ps(f[c], f[c + 1]);
-      const __m256 t2 = _mm256_unpacklo_ps(f[c + 2], f[c + 3]), t3 = _mm256_unpackhi_ps(f[c + 2], f[c + 3]);
-      const __m256 t4 = _mm256_unpacklo_ps(f[c + 4], f[c + 5]), t5 = _mm256_unpackhi_ps(f[c + 4], f[c + 5]);
-      const __m256 t6 = _mm256_unpacklo_ps(f[c + 6], f[c + 7]), t7 = _mm256_unpackhi_ps(f[c + 6], f[c + 7]);
-      const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xee);
-      const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xee);
-      const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xee);
-      const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xee);
+      __m256 cols[8];
+      crystlib::transpose_8x8(f + c, cols);
       float* o = fac + 16 * q + c;
-      _mm256_storeu_ps(o, _mm256_permute2f128_ps(u0, u4, 0x20));
-      _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(u1, u5, 0x20));
-      _mm256_storeu_ps(o + 32, _mm256_permute2f128_ps(u2, u6, 0x20));
-      _mm256_storeu_ps(o + 48, _mm256_permute2f128_ps(u3, u7, 0x20));
-      _mm256_storeu_ps(o + 64, _mm256_permute2f128_ps(u0, u4, 0x31));
-      _mm256_storeu_ps(o + 80, _mm256_permute2f128_ps(u1, u5, 0x31));
-      _mm256_storeu_ps(o + 96, _mm256_permute2f128_ps(u2, u6, 0x31));
-      _mm256_storeu_ps(o + 112, _mm256_permute2f128_ps(u3, u7, 0x31));
+#pragma GCC unroll 8
+      for (int l = 0; l < 8; ++l) _mm256_storeu_ps(o + 16 * l, cols[l]);
     }
   }
   return bad;
