@@ -2,7 +2,8 @@
 // driven by real clicks and typing: Yes to the control-file question, a click
 // on "my X-Ray diffractometer" and OK, U typed into the resolution dialog and
 // Enter, then the end box's button. The control file written carries the
-// typed U; each dialog closes when it is answered.
+// typed U, or no U at all where the typed text is no finite number; each
+// dialog closes when it is answered.
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
@@ -22,7 +23,15 @@ using qt_input::player;
 
 using qt_input::modal_titled;
 
-TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile) {
+struct typed_u {
+  const char* typed;
+  const char* line;  // the resolution line of the control file, absent when null
+};
+
+class VantrelixEvents : public ::testing::TestWithParam<typed_u> {};
+
+TEST_P(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile) {
+  const typed_u c = GetParam();
   real_session session("vantrelix_events", {"TARQUIL", "TESSIVAL"});
   const fs::path& dir = session.dir();
   fs::copy_file(EXAMPLE_INPUT, dir / "nacl.vti");
@@ -54,7 +63,7 @@ TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile
              auto* w = d ? d->findChild<QLineEdit*>("item6") : nullptr;
              if (!u || !w) return false;
              w_shown = w->text();
-             qt_input::type(u, "0.0125");
+             qt_input::type(u, c.typed);
              QTest::keyClick(u, Qt::Key_Return);
              return true;
            }},
@@ -76,5 +85,11 @@ TEST(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFile
   std::ifstream in(dir / "nacl_1.pcr");
   std::stringstream pcr;
   pcr << in.rdbuf();
-  EXPECT_NE(pcr.str().find("\n  0.0125  0.0000  0.0200 "), std::string::npos) << pcr.str();
+  if (c.line) EXPECT_NE(pcr.str().find(c.line), std::string::npos) << pcr.str();
+  for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
+    EXPECT_EQ(pcr.str().find(bad), std::string::npos) << bad << " in\n" << pcr.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(TypedU, VantrelixEvents,
+                         ::testing::Values(typed_u{"0.0125", "\n  0.0125  0.0000  0.0200 "}, typed_u{"nan", nullptr},
+                                           typed_u{"inf", nullptr}));
