@@ -3,7 +3,9 @@
 // search it asks for (the supercells or the propagation vectors), on the
 // script backend of the kit. Besides crashes, hangs and sanitizer reports it
 // checks that only the program's own stop ends the reading and that the
-// result file's lines hold no non-finite number.
+// result file's lines hold no non-finite number but the unbounded F.O.M. of
+// an exact match (R_factor 0), which the program shows as Infinity in the
+// F.O.M.'s own fields.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,24 @@
 #include "tools/supercell/wsupercell.h"
 
 namespace sv = supercell::supercell_var;
+
+namespace {
+
+// True when the line's one "Infinity" fills an F.O.M. field of the supercell
+// search: a progress line, the best-F.O.M. head, a best-cell line or a row of
+// the ordered lists (the 0-based column where the word starts).
+bool unbounded_fom_only(const std::string& l) {
+  const std::size_t p = l.find("Infinity");
+  if (p == std::string::npos) return true;
+  if (l.find("Infinity", p + 1) != std::string::npos) return false;
+  const auto starts = [&](const char* head) { return l.rfind(head, 0) == 0; };
+  if (starts(" => SOLUTION No:") && l.compare(32, 11, " )  F.O.M.:") == 0) return p == 49;
+  if (starts(" => Best solution for  F.O.M = ")) return p == 31;
+  if (starts(" => The best cell is:") && l.compare(34, 13, "   (F.O.M. = ") == 0) return p == 47;
+  return l.size() >= 64 && l.compare(4, 2, " (") == 0 && p == 56;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
@@ -57,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& l : sv::sv.out_lines) {
     if (l.rfind(" => Title:", 0) == 0) continue;  // the input's own text
     check(l.find("NaN") == std::string::npos);
-    check(l.find("Infinity") == std::string::npos);
+    check(unbounded_fom_only(l));
   }
   realwin::destroy_window(supercell::window_module::main_handle);
   platform::script::uninstall();
