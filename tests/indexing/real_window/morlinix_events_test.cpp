@@ -137,6 +137,35 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
       {"an input that is not there", "none.INP", {}, {},
        [](const fs::path&) { return std::vector<std::string>{"|ERROR OPENING MORLIN INPUT FILE: none.INP"}; },
        "End of MORLINIX: error", 1, {}, {"none.out"}},
+      {"a peak line that does not read", "nacl.INP",
+       [](const fs::path& dir) {
+         std::string in = slurp(dir / "nacl.INP");
+         in.replace(in.find("45.447"), 6, "45.4x7");
+         write(dir / "nacl.INP", in);
+       },
+       {},
+       [](const fs::path& dir) {
+         const std::string in = slurp(dir / "nacl.INP");
+         return std::vector<std::string>{"|**ERROR** PROGRAM CONTROL CARD INVALID.\n nacl.INP, line " +
+                                         std::to_string(line_at(in, in.find("45.4x7")) + 1) + ": ..."};
+       },
+       "End of MORLINIX: error", 1, {}, {"nacl_morlin.cry", "nacl_morlin.pcr", "nacl_morlin_cell.sum"}},
+      {"a resolution file of the settings without its job", "nacl.INP",
+       [](const fs::path& dir) {
+         write(dir / "bad.irf", "a resolution file\nJOBT\n");
+         write(dir / "cfg" / "morlinix.ini",
+               "[TESSIVAL]\ncreate_PCR_input_file=y\nIRF_file=" + (dir / "bad.irf").string() +
+                   "\n[CRYSFIRE]\ncreate_CRY_input_file=y\n");
+       },
+       {},
+       [](const fs::path&) {
+         // The file gives no resolution: the instrument is asked for.
+         return std::vector<std::string>{"MORLINIX| !! JOBT item not defined !!",
+                                         "| ==> nacl_morlin.pcr file has been created",
+                                         "| ==> nacl_morlin.cry file has been created",
+                                         "| ==>> nacl_morlin_cell.sum file has been created"};
+       },
+       "Normal end of MORLINIX", 0, {"nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}, {}},
       {"a listing that cannot be made", "nacl.INP", [](const fs::path& dir) { fs::create_directory(dir / "nacl.out"); },
        {}, [](const fs::path&) { return std::vector<std::string>{"| ! ERROR OPENING THE nacl.out FILE !"}; },
        "End of MORLINIX: error", 1, {}, {"nacl_morlin.cry", "nacl_morlin.pcr"}},
@@ -176,7 +205,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
        [](const fs::path&) {
          return std::vector<std::string>{
              "Win_MORLINIX| Create PCR input file (profile matching mode)\n for Tessival?",
-             "| ==> nacl_morlin.pcr file has been created", "| ! ERROR WRITING THE nacl_morlin.cry FILE ! "};
+             "| ==> nacl_morlin.pcr file has been created", "| ! ERROR WRITING THE nacl_morlin.cry FILE ! ..."};
        },
        "Normal end of MORLINIX", 0, {"nacl_morlin.pcr"}, {"nacl_morlin_cell.sum"}},
   };
@@ -225,10 +254,12 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
     EXPECT_EQ(end, c.end);
     EXPECT_TRUE(closed);
     std::vector<std::string> want = c.boxes(dir);
-    // A write failure's box ends with the system's reason, which varies.
-    if (!want.empty() && !shown.empty() && want.back().back() == ' ' && shown.size() == want.size() &&
-        shown.back().rfind(want.back(), 0) == 0)
-      shown.back() = want.back();
+    // A text ending in "..." stands for any text it begins (a system's
+    // reason, a message of the search told elsewhere).
+    for (std::size_t i = 0; i < want.size() && i < shown.size(); ++i)
+      if (want[i].size() > 3 && want[i].compare(want[i].size() - 3, 3, "...") == 0 &&
+          shown[i].rfind(want[i].substr(0, want[i].size() - 3), 0) == 0)
+        shown[i] = want[i];
     EXPECT_EQ(shown, want);
     for (const std::string& f : c.made) EXPECT_TRUE(fs::is_regular_file(dir / f)) << f;
     for (const std::string& f : c.not_made) EXPECT_FALSE(fs::is_regular_file(dir / f)) << f;
