@@ -115,27 +115,31 @@ std::vector<form> resources() {
                       with_state(real(1090, "U11", 0), Disabled), with_state(real(1092, "U22", 0), Disabled),
                       with_state(real(1094, "U33", 0), Disabled), with_state(real(1096, "U12", 0), Disabled),
                       with_state(real(1098, "U13", 0), Disabled), with_state(real(1100, "U23", 0), Disabled)}));
+  // The names of the colour track bars are their labels, greyed with them
+  // while the colour comes from the table; the bars draw no caption of their
+  // own beside them, or each name would show twice.
   d.push_back(dialog(114, "Display", 0, 0,
                      {field(1101, CheckBox, "Show atom"), spinner(real(1103, "Radius", 1.0, {}, 0, 50)),
                       field(1106, GroupBox, "Color"), on(field(1107, RadioButton, "From table")),
                       field(1108, RadioButton, "User defined"), with_state(field(1121, StaticText, "Red"), Disabled),
-                      track(1124, "Red", 0, 100, Disabled), with_state(field(1122, StaticText, "Green"), Disabled),
-                      track(1125, "Green", 0, 100, Disabled), with_state(field(1123, StaticText, "Blue"), Disabled),
-                      track(1126, "Blue", 0, 100, Disabled), with_state(field(1104, StaticText, "Transparency"), Disabled),
-                      track(1105, "Transparency", 0, 100, Disabled), field(1112, PushButton, "Delete")}));
+                      track(1124, "", 0, 100, Disabled), with_state(field(1122, StaticText, "Green"), Disabled),
+                      track(1125, "", 0, 100, Disabled), with_state(field(1123, StaticText, "Blue"), Disabled),
+                      track(1126, "", 0, 100, Disabled), with_state(field(1104, StaticText, "Transparency"), Disabled),
+                      track(1105, "", 0, 100, Disabled), field(1112, PushButton, "Delete")}));
   d.push_back(dialog(115, "General", 0, 0,
                      {field(1143, StaticText, "Connect by ..."), on(field(1144, RadioButton, "Symbol")),
                       field(1145, RadioButton, "Label"), text(1168, FieldString, "Atom 1", ""),
                       field(1146, StaticText, "----"), text(1169, FieldString, "Atom 2", ""),
                       spinner(real(1149, "Min distance", 0.0, "(f10.4)", 0, 20)), spinner(real(1150, "Max distance", 2.0, "(f10.4)", 0, 20))}));
+  // The colour track bars named by their labels, as on the atoms' page.
   d.push_back(dialog(116, "Display", 0, 0,
                      {on(field(1154, CheckBox, "Show bond")), spinner(real(1156, "Radius", 1.0, {}, 0, 50)),
                       field(1155, GroupBox, "Color"), on(field(1157, RadioButton, "From atoms")),
                       field(1158, RadioButton, "User defined"), with_state(field(1159, StaticText, "Red"), Disabled),
-                      track(1163, "Red", 0, 100, Disabled), with_state(field(1160, StaticText, "Green"), Disabled),
-                      track(1164, "Green", 0, 100, Disabled), with_state(field(1161, StaticText, "Blue"), Disabled),
-                      track(1165, "Blue", 0, 100, Disabled), with_state(field(1162, StaticText, "Transparency"), Disabled),
-                      track(1166, "Transparency", 0, 100, Disabled)}));
+                      track(1163, "", 0, 100, Disabled), with_state(field(1160, StaticText, "Green"), Disabled),
+                      track(1164, "", 0, 100, Disabled), with_state(field(1161, StaticText, "Blue"), Disabled),
+                      track(1165, "", 0, 100, Disabled), with_state(field(1162, StaticText, "Transparency"), Disabled),
+                      track(1166, "", 0, 100, Disabled)}));
   d.push_back(dialog(117, "Graphics...", 0, 0,
                      {track(1171, "Graphic quality", 0, 60), field(1172, StaticText, "Min."),
                       field(1173, StaticText, "Max."), track(1175, "Shininess", 0, 128),

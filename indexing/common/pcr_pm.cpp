@@ -18,6 +18,16 @@ std::string unusable_cell(const float cell[6]) {
   return {};
 }
 
+std::string summary_with_count(const std::string& line, int count) {
+  if (line.compare(0, 2, "**") != 0) return line;
+  const std::string digits = std::to_string(count);
+  std::string rest = line.substr(2);
+  const std::size_t blanks = std::min(rest.find_first_not_of(' '), rest.size());
+  const std::size_t spare = blanks > 0 ? blanks - 1 : 0;
+  rest.erase(0, std::min(spare, digits.size() - 2));
+  return digits + (blanks == 0 ? " " : "") + rest;
+}
+
 void laue_class(const std::string& symmetry, std::string& laue_symbol) {
   static const char* const table[][2] = {
       {"Cubic", "P M 3 M"},        // m-3m

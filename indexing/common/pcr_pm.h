@@ -44,6 +44,14 @@ struct pcr_record {
 // 180 degrees; empty when the cell is usable.
 std::string unusable_cell(const float cell[6]);
 
+// A cell-summary line whose first field, the count of lines in two
+// columns, was written as "**" because the count has more digits: the count
+// in full, taking the blanks it needs from the start of the next field
+// (one blank always kept between them), so that every later field stays in
+// its columns and a free-format read gives the count back. A line whose
+// count fits is returned as it is.
+std::string summary_with_count(const std::string& line, int count);
+
 // The primitive Laue-class symbol of a crystal-system text ("Cubic",
 // "Tetrag.", "Hexag.", "Orthorh.", "Monocl.", "Tricl."); any other text
 // leaves the symbol as it was.

@@ -203,7 +203,7 @@ void lecture_fichier_out() {
     // named with the block's line.
     if (!(nl >= 0.0f && nl < 1.0e6f) || !pcr_module::unusable_cell(cell).empty() || !(vol > 0.0f && vol < 1.0e7f) ||
         !(fom > -1.0e4f && fom < 1.0e5f)) {
-      message_box(" ! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
+      message_box("! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
                       "! (the solution's values are out of range)",
                   "MORLINIX");
       complete = false;
@@ -212,9 +212,11 @@ void lecture_fichier_out() {
     const platform::os::date_time t = platform::os::local_date_time();
     const std::string date = ff::write("(I2.2,'/',I2.2,'/',I2.2)", {t.day, t.month, t.year % 100});
     const std::string time = ff::write("(I2.2,':',I2.2,':',I2.2)", {t.hour, t.minute, t.second});
-    out.push_back(ff::write("(I2,F8.2,F11.3,F6.2,A2,A12,A9,A9,7X,3F9.4,3F8.3)",
-                            {static_cast<int>(nl), fom, vol, 1.0f, " P", " WinMORLINIX", " " + date, " " + time,
-                             cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}));
+    out.push_back(pcr_module::summary_with_count(
+        ff::write("(I2,F8.2,F11.3,F6.2,A2,A12,A9,A9,7X,3F9.4,3F8.3)",
+                  {static_cast<int>(nl), fom, vol, 1.0f, " P", " WinMORLINIX", " " + date, " " + time, cell[0],
+                   cell[1], cell[2], cell[3], cell[4], cell[5]}),
+        static_cast<int>(nl)));
   }
   std::string why;
   if (crystlib::units::write_file_replacing(platform::os::native_path(sum), out, &why) != 0) {
@@ -248,7 +250,8 @@ void get_background_points() {
   std::string name, dir;
   text_helpers::get_name_directory(win.input_file_name, name, dir);
   if (dot == std::string::npos || name.find('.') == std::string::npos) return;
-  vx::get_background_points(win.input_file_name.substr(0, dot));
+  // Its reading errors are morlinix's own: a box without title.
+  vx::get_background_points(win.input_file_name.substr(0, dot), "");
 }
 
 void creation_fichier_pcr() {

@@ -30,12 +30,12 @@ void row(std::vector<dialog_item>& items, int kind, const std::string& caption, 
 
 }  // namespace
 
-void reading_error(const std::string& file, int line, const std::string& reason) {
+void reading_error(const std::string& file, int line, const std::string& reason, const std::string& title) {
   std::string text = line == 0 ? " ! ERROR OPENING THE " + trimmed(file) + " FILE !"
                                : " ! ERROR READING THE " + trimmed(file) + " FILE AT LINE " +
                                      (line < 100 ? ff::write("(I2)", {line}) : std::to_string(line)) + "!";
   if (!reason.empty()) text += " " + reason;
-  message_box(trimmed(text), "VANTRELIX");
+  message_box(trimmed(text), title);
   throw crystlib::program_stop(text, 1);
 }
 

@@ -119,7 +119,7 @@ void dialog_box_tessival_files() {
   front.settings.create_PCR_input_file = dialog_box(items, "VANTRELIX ", front.main_window) == IDYES;
 }
 
-void get_background_points(const std::string& base) {
+void get_background_points(const std::string& base, const std::string& title) {
   pm::pcr_record& p = front.pcr;
   const std::string file = base + "_background.xy";
   if (!platform::os::file_exists(file)) {
@@ -133,7 +133,7 @@ void get_background_points(const std::string& base) {
     return;
   }
   std::ifstream in(platform::os::native_path(file));
-  if (!in) reading_error(file, 0);
+  if (!in) reading_error(file, 0, {}, title);
   std::vector<float> x, y;
   std::string line;
   for (int k = 1; std::getline(in, line); ++k) {
@@ -142,9 +142,9 @@ void get_background_points(const std::string& base) {
     float a = 0, b = 0;
     // A line from which two numbers do not read is no point.
     if (ff::read(line, "*", {a, b}).iostat != 0) continue;
-    if (!usable_point(a, b)) reading_error(file, k, "(a background point is not a finite number below 1.0E8)");
+    if (!usable_point(a, b)) reading_error(file, k, "(a background point is not a finite number below 1.0E8)", title);
     if (static_cast<int>(x.size()) == max_background)
-      reading_error(file, k, "(more than " + std::to_string(max_background) + " background points)");
+      reading_error(file, k, "(more than " + std::to_string(max_background) + " background points)", title);
     x.push_back(a);
     y.push_back(b);
   }
@@ -199,9 +199,11 @@ std::string summary_line(const solution_line& s) {
   const platform::os::date_time t = platform::os::local_date_time();
   const std::string date = ff::write("(I2.2,'/',I2.2,'/',I2.2)", {t.day, t.month, t.year % 100});
   const std::string time = ff::write("(I2.2,':',I2.2,':',I2.2)", {t.hour, t.minute, t.second});
-  return ff::write("(I2,F8.2,F11.3,F6.2,A2,A12,A9,A9,A7,3F9.4,3F8.3)",
-                   {s.n, s.zero_shift, s.volume, 1.0f, "P", " VANTRELXC", date, time, " ", s.cell[0], s.cell[1],
-                    s.cell[2], s.cell[3], s.cell[4], s.cell[5]});
+  return pm::summary_with_count(
+      ff::write("(I2,F8.2,F11.3,F6.2,A2,A12,A9,A9,A7,3F9.4,3F8.3)",
+                {s.n, s.zero_shift, s.volume, 1.0f, "P", " VANTRELXC", date, time, " ", s.cell[0], s.cell[1],
+                 s.cell[2], s.cell[3], s.cell[4], s.cell[5]}),
+      s.n);
 }
 
 void create_fichier_cry(const std::string& name, int n, const std::string& symmetry, const std::string& laue) {

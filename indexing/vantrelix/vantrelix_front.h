@@ -78,8 +78,9 @@ void read_peak_list(const std::string& path, vt04_main::vantrel_input& in);
 // ---- Ends of the run ----
 // Message box naming the file (line 0: it could not be opened), then the
 // run ends through the end box with status 1.
-// A reason, when given, follows the text.
-[[noreturn]] void reading_error(const std::string& file, int line, const std::string& reason = {});
+// A reason, when given, follows the text; the box bears the title given.
+[[noreturn]] void reading_error(const std::string& file, int line, const std::string& reason = {},
+                                const std::string& title = "VANTRELIX");
 // A fatal input error: the text in the window and the listing, then the end
 // box with status 1.
 [[noreturn]] void input_error(const std::string& text);
@@ -104,7 +105,10 @@ std::vector<solution_line> read_condensed(const std::string& base, int* instrume
 // base's directory, its file name cut at its first ".", "_", n and suffix.
 std::string solution_file_name(const std::string& base, int n, const std::string& suffix);
 void dialog_box_tessival_files();
-void get_background_points(const std::string& base);
+// The background points of base + "_background.xy" (else the peaks' own
+// levels); a file that does not read ends the run through reading_error,
+// its box under the title of the program that reads it.
+void get_background_points(const std::string& base, const std::string& title = "VANTRELIX");
 void creation_fichiers_pcr(const std::string& base);
 void creation_fichiers_cry(const std::string& base);
 void create_fichier_cry(const std::string& name, int n, const std::string& symmetry, const std::string& laue);

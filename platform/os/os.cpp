@@ -3,6 +3,7 @@
 #include "platform/os/command_words.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -412,6 +413,19 @@ spawn_result open_document(std::string_view file_or_url) {
 spawn_result edit_file(std::string_view file) { return spawn("notepad", {native_path(file)}); }
 
 namespace {
+// The account's home folder: HOME when it is set (and not blank), else the
+// one the password database gives the user; empty when neither does.
+std::string home_folder() {
+  std::string home = crystlib::trim(get_env("HOME"));
+  if (!home.empty()) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    home = found->pw_dir;
+  return home;
+}
+
 // The folder named by the first of the variables that is set, else the
 // desktop's configuration folder of the suite; created when missing.
 std::string config_folder(std::initializer_list<const char*> variables) {
@@ -425,9 +439,10 @@ std::string config_folder(std::initializer_list<const char*> variables) {
     }
   }
   if (dir.empty()) {
-    // A blank XDG_CONFIG_HOME is unset too: the folder is then ~/.config's.
+    // A blank XDG_CONFIG_HOME is unset too: the folder is then ~/.config's
+    // (relative to the current folder only when no home is known at all).
     std::string xdg = crystlib::trim(get_env("XDG_CONFIG_HOME"));
-    dir = xdg.empty() ? fs::path(get_env("HOME")) / ".config" / "tessival" : fs::path(xdg) / "tessival";
+    dir = xdg.empty() ? fs::path(home_folder()) / ".config" / "tessival" : fs::path(xdg) / "tessival";
   }
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -192,6 +192,13 @@ bool component_block(int win, bool to_file) {
       add(ff::write("(1X,F9.4,A)", {pos, "   <<< problem: HG_sample negative !!"}));
       continue;
     }
+    // A peak narrower than the instrument in its Lorentzian part has no size
+    // either: its negative sample Lorentzian width would make the Voigt
+    // breadth smaller than the Gaussian breadth alone, the size too large.
+    if (hli > hlo || blo - bli < 0.0f) {
+      add(ff::write("(1X,F9.4,A)", {pos, "   <<< problem: HL_sample negative !!"}));
+      continue;
+    }
     const float hg = std::sqrt(hgo * hgo - hgi * hgi), hl = hlo - hli;
     const float bg = std::sqrt(bgo * bgo - bgi * bgi), bl = blo - bli;
     float b = 0;

@@ -59,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string ext = e.path().extension().string();
-    if (ext == ".cry" || ext == ".pcr") fuzz_tool::file_numbers_usable(e.path().string());
-    // The summary's first field is the count of lines in two columns, which
-    // more than 99 lines fill with asterisks by its layout.
-    if (ext == ".sum") fuzz_tool::file_numbers_usable_from(e.path().string(), 2);
+    // The summary too: a count of lines of three digits or more is written
+    // whole, not as asterisks.
+    if (ext == ".cry" || ext == ".pcr" || ext == ".sum") fuzz_tool::file_numbers_usable(e.path().string());
   }
   return 0;
 }

@@ -95,14 +95,6 @@ inline void file_numbers_usable(const std::string& name, std::initializer_list<s
   }
 }
 
-// numbers_usable on every line of a file from its column `first` on (0
-// based): a layout whose first field is too narrow for some values by design
-// is checked on the rest.
-inline void file_numbers_usable_from(const std::string& name, std::size_t first) {
-  std::istringstream in(read(name));
-  for (std::string l; std::getline(in, l);) numbers_usable(std::string_view(l).substr(std::min(first, l.size())));
-}
-
 // The fuzz input split at its first form feed: the first part and the rest
 // (the whole input and nothing when it holds none).
 inline std::pair<std::string_view, std::string_view> split(const std::uint8_t* data, std::size_t size) {

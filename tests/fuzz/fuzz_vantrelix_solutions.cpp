@@ -46,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
     const std::string ext = e.path().extension().string();
-    if (ext == ".cry" || ext == ".pcr") fuzz_tool::file_numbers_usable(e.path().string());
-    // The summary's first field is the N of M(N) in two columns, which a
-    // run of more than 99 lines fills with asterisks by its layout.
-    if (ext == ".sum") fuzz_tool::file_numbers_usable_from(e.path().string(), 2);
+    // The summary too: a count of lines of three digits or more is written
+    // whole, not as asterisks.
+    if (ext == ".cry" || ext == ".pcr" || ext == ".sum") fuzz_tool::file_numbers_usable(e.path().string());
   }
   return 0;
 }

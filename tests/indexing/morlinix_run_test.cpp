@@ -316,6 +316,54 @@ TEST(MorlinixFiles, SolutionOfTheCondensedFile) {
   EXPECT_EQ(mx::summary_file_name("C:\\x.y\\s.out"), "C:\\x.y\\s_morlin_cell.sum");
 }
 
+// The summary's first field counts the solution's lines, up to 100 in a data
+// set: a count of three digits is written whole (two columns held "**"),
+// taking a blank of the figure of merit's field where it has one to spare,
+// and every value reads back in free format.
+TEST(MorlinixFiles, SummaryCountsOfAHundredLinesReadBack) {
+  scratch dir("morlinix_sum_count");
+  std::string listing = slurp(fs::path(TEST_DATA_DIR) / "indexing" / "morlin_nacl_listing.txt");
+  auto put = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = listing.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    listing.replace(at, from.size(), to);
+  };
+  put("TOTAL NUMBER OF LINES =    8", "TOTAL NUMBER OF LINES =  100");
+  put("TOTAL NUMBER OF LINES =   10", "TOTAL NUMBER OF LINES =  100");
+  // A figure of merit that fills its eight columns leaves no blank to spare.
+  put("F 10 =1982.(", "F 10 =99999.(");
+  mx::win = mx::morlinix_data{};
+  mx::win.listing_file_name = dir.write("s.out", listing).string();
+  platform::script::install({"ok"});
+  mx::lecture_fichier_out();
+  platform::script::uninstall();
+  std::istringstream sum(slurp(dir / "s_morlin_cell.sum"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(sum, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u);
+  const double fom[2] = {1408.0, 99999.0}, volume[2] = {179.43, 179.42};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::istringstream in(lines[i]);
+    double count = 0, f = 0, v = 0, one = 0, cell[6] = {};
+    std::string p, program, date, time;
+    in >> count >> f >> v >> one >> p >> program >> date >> time;
+    for (double& c : cell) in >> c;
+    ASSERT_TRUE(in && (in >> std::ws).eof());
+    EXPECT_EQ(count, 100.0);
+    EXPECT_EQ(f, fom[i]);
+    EXPECT_NEAR(v, volume[i], 1e-9);
+    EXPECT_EQ(program, "WinMORLINIX");
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(cell[k], 5.6402);
+    for (int k = 3; k < 6; ++k) EXPECT_EQ(cell[k], 90.0);
+  }
+  // A figure of merit with one leading blank keeps it: the rest of the line
+  // is that of a count of two digits, one column further on.
+  const std::string eight = slurp(golden("nacl_morlin_cell.sum"));
+  EXPECT_EQ(lines[0].substr(3), eight.substr(2, eight.find('\n') - 2));
+  EXPECT_EQ(lines[1].substr(0, 12), "100 99999.00");
+}
+
 TEST(MorlinixSettings, KeysAndTheirDefaults) {
   struct setting_case {
     std::string text;

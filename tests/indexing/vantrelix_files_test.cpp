@@ -4,6 +4,7 @@
 // summary and the EXPO input file, and the names of the solutions' files.
 #include <gtest/gtest.h>
 
+#include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
 #include "engine/test_pcr_phase_support.h"
 #include "indexing/common/pcr_pm.h"
@@ -12,6 +13,7 @@
 using namespace vantrelix_test;
 namespace vx = indexing::vantrelix;
 namespace pm = indexing::pcr_module;
+namespace ff = crystlib::fortran_format;
 namespace tp = engine::tessival_params;
 
 namespace {
@@ -159,6 +161,68 @@ TEST(VantrelixFiles, SolutionsGiveTheirFilesByNumber) {
   // A condensed file that is not there ends the run through the error box.
   platform::script::install({"ok"});
   EXPECT_THROW(vx::read_condensed((dir / "none").string()), crystlib::program_stop);
+}
+
+namespace {
+
+// A summary line read back: its fifteen fields in free format (the date and
+// time as texts), as another program takes them.
+struct summary_values {
+  double count = 0, first = 0, volume = 0, one = 0;
+  std::string p, program, date, time;
+  double cell[6] = {};
+};
+summary_values read_summary(const std::string& line) {
+  std::istringstream in(line);
+  summary_values v;
+  in >> v.count >> v.first >> v.volume >> v.one >> v.p >> v.program >> v.date >> v.time;
+  for (double& c : v.cell) in >> c;
+  EXPECT_TRUE(in && (in >> std::ws).eof()) << line;
+  return v;
+}
+
+}  // namespace
+
+// The summary's first field counts the solution's lines, up to 150 in a run:
+// counts of three digits are written whole (two columns held "**"), taking a
+// blank of the zero shift's field, so every later field keeps its columns.
+TEST(VantrelixFiles, SummaryCountsOfAHundredLinesAndMoreReadBack) {
+  scratch dir("sum_count");
+  struct count_case {
+    int n;
+    float zero;
+  };
+  const count_case cases[] = {{8, -0.012f}, {99, 0.0f}, {100, -0.012f}, {150, 1.5f}, {150, -99.99f}, {1234, 0.25f}};
+  std::string ucp = " VANTREL CONDENSED RESULTS: \n   . input  file: s.vti\n   . output file: s.ind\n   . INSTRM:  0\n"
+                    "    a(A)    b(A)    c(A)    alfa\n" + std::string(125, '-') + "\n";
+  for (const count_case& c : cases)
+    ucp += ff::write("(A,F9.4,A,I8,A)", {"  5.1000  6.2000  7.3000  91.000  92.000  93.000    Tricl.       230.00   ",
+                                         c.zero, "       20.0       15.0", c.n, "       1"}) + "\n";
+  dir.write("s.ucp", ucp);
+  platform::script::install();
+  vx::front = vx::front_data{};
+  vx::creation_fichiers_cry((dir / "s").string());
+  platform::script::uninstall();
+  const std::vector<std::string> sum = lines_of(dir / "s_vantrel_cell.sum");
+  ASSERT_EQ(sum.size(), std::size(cases));
+  for (std::size_t i = 0; i < sum.size(); ++i) {
+    SCOPED_TRACE(sum[i]);
+    const summary_values v = read_summary(sum[i]);
+    EXPECT_EQ(v.count, cases[i].n);
+    EXPECT_NEAR(v.first, cases[i].zero, 0.005);
+    EXPECT_EQ(v.volume, 230.0);
+    EXPECT_EQ(v.program, "VANTRELXC");
+    const double cell[6] = {5.1, 6.2, 7.3, 91.0, 92.0, 93.0};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(v.cell[k], cell[k]);
+    // From the volume on, the line of every count is the same, column for column.
+    EXPECT_EQ(sum[i].substr(10), sum[0].substr(10));
+    EXPECT_EQ(sum[i].size(), sum[0].size());
+  }
+  EXPECT_EQ(sum[0].substr(0, 10), " 8   -0.01");
+  EXPECT_EQ(sum[1].substr(0, 10), "99    0.00");
+  EXPECT_EQ(sum[2].substr(0, 10), "100  -0.01");
+  EXPECT_EQ(sum[4].substr(0, 10), "150 -99.99");
+  EXPECT_EQ(sum[5].substr(0, 10), "1234  0.25");
 }
 
 TEST(VantrelixFiles, ExpoInputFile) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,23 @@ std::vector<std::string> captions_of(const kit::form& f) {
   return out;
 }
 
+// A label of a form that says what the kit already writes beside another of
+// its fields (the caption of an edit, a list or a track bar): the user reads
+// the name twice.
+void check_twice(const kit::form& f, const std::string& name) {
+  std::map<std::string, int> drawn;
+  for (const auto& x : f.fields)
+    if ((x.kind == kit::f_string || x.kind == kit::f_real || x.kind == kit::f_integer || x.kind == kit::f_menu ||
+         x.kind == kit::f_track) &&
+        !trimmed(x.caption).empty())
+      drawn.emplace(trimmed(x.caption), x.id);
+  for (const auto& x : f.fields)
+    if (x.kind == kit::f_static)
+      if (auto it = drawn.find(trimmed(x.text.empty() ? x.caption : x.text)); it != drawn.end())
+        G.faults.push_back(name + ": label " + std::to_string(x.id) + " repeats the caption \"" + it->first +
+                           "\" of item " + std::to_string(it->second));
+}
+
 // Every form of a resource table shown by itself (tab pages inside their
 // tab control, each page shown in turn).
 void check_forms(const std::string& program, std::vector<kit::form> table) {
@@ -131,6 +149,7 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
       continue;
     }
     std::vector<std::string> caps = captions_of(*f);
+    check_twice(*f, name);
     // Items the table gives no place take the kit's default places: never
     // below the OK or Cancel button the table places, where a user who has
     // read the buttons would not look for them.
@@ -158,8 +177,10 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
         tabs->setCurrentIndex(i);
         std::vector<std::string> all = caps;
         if (tab && i < static_cast<int>(tab->pages.size()))
-          if (const kit::form* p = kit::find_form(tab->pages[static_cast<size_t>(i)]))
+          if (const kit::form* p = kit::find_form(tab->pages[static_cast<size_t>(i)])) {
             for (auto& c : captions_of(*p)) all.push_back(c);
+            check_twice(*p, name + " page " + tabs->tabText(i).toStdString());
+          }
         check(d, name + " page " + tabs->tabText(i).toStdString(), all);
       }
     }

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "platform/os/os.h"
 #include "test_temp.h"
 
@@ -154,16 +157,23 @@ TEST(Os, SettingsLiveInTheConfigurationFolder) {
 
 TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
   // The program's own variable, then TESSIVAL, TARQUIL, XDG_CONFIG_HOME and
-  // HOME: the first that is set (and not blank) names the folder, which is
-  // made when missing.
+  // HOME, then the account's home in the password database: the first that
+  // is set (and not blank) names the folder, which is made when missing.
   const fs::path root = test_temp_path("os_config_rule");
   const std::string own = (root / "own").string(), tes = (root / "tes").string(), tar = (root / "tar").string(),
                     xdg = (root / "xdg").string(), home = (root / "home").string();
   const std::string old_home = os::get_env("HOME"), old_xdg = os::get_env("XDG_CONFIG_HOME");
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_TRUE(account && account->pw_dir && account->pw_dir[0] == '/');
+  const fs::path account_config = fs::path(account->pw_dir) / ".config";
+  const std::string account_folder = (account_config / "tessival").string();
+  // The account's folders this test makes are removed at its end.
+  const bool had_config = fs::exists(account_config), had_folder = fs::exists(account_folder);
   struct row {
     const char* variable;  // the program's variable
     std::string own_value, tessival, tarquil, xdg_home;
     std::string folder;
+    const char* home_value = nullptr;  // HOME when not the test's home ("" unset)
   };
   const std::vector<row> rows = {
       {"VANTRELIX_TEST_DIR", own, tes, tar, xdg, own},
@@ -179,14 +189,19 @@ TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
       {"TESSIVAL", "", "   ", tar, xdg, tar},
       {"VANTRELIX_TEST_DIR", " ", "  ", "", xdg, xdg + "/tessival"},
       {"TESSIVAL", "", "", "", "  ", home + "/.config/tessival"},
+      // Without HOME (or with a blank one) the account's home is asked for,
+      // not a ".config" under the current folder.
+      {"TARQUIL", "", "", "", "", account_folder, ""},
+      {"VANTRELIX_TEST_DIR", "", "", "", " ", account_folder, "  "},
+      {"TESSIVAL", "", "", "", xdg, xdg + "/tessival", ""},
   };
-  ::setenv("HOME", home.c_str(), 1);
   auto put = [](const char* v, const std::string& value) {
     if (value.empty()) ::unsetenv(v);
     else ::setenv(v, value.c_str(), 1);
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.variable) + " -> " + r.folder);
+    put("HOME", r.home_value ? r.home_value : home);
     put("TESSIVAL", r.tessival);
     put("TARQUIL", r.tarquil);
     put("XDG_CONFIG_HOME", r.xdg_home);
@@ -199,6 +214,9 @@ TEST(Os, OneRuleForTheConfigurationFolderOfEveryProgram) {
   for (const char* v : {"TESSIVAL", "TARQUIL"}) ::unsetenv(v);
   put("HOME", old_home);
   put("XDG_CONFIG_HOME", old_xdg);
+  std::error_code ec;
+  if (!had_folder) fs::remove(account_folder, ec);
+  if (!had_config) fs::remove(account_config, ec);
 }
 
 TEST(Os, ConsoleProgramsInATerminalAndTheProgramsOutsideTheSuite) {

@@ -368,26 +368,29 @@ TEST_F(FitParts, ResultWindowWithComponentBlocks) {
 // breadth exp(-k^2)/erfc(k) times betaG with k = betaL/(sqrt(pi) betaG), the
 // Scherrer size 1/beta* and the maximum strain beta*/(2 d*). The listed breadth
 // follows de Keijser's approximation of the Voigt breadth, within 1.1 % of the
-// exact one. The averages go over the peaks that gave a size.
+// exact one. The averages go over the peaks that gave a size: a peak
+// narrower than the instrument in its Gaussian or in its Lorentzian part has
+// none.
 TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
   cw::vs = {};
   cw::jobtyp = 2;
-  const float pos[5] = {25.0f, 48.0f, 60.0f, 75.0f, 110.0f};
-  const float dfwhm[5] = {0.05f, 0.12f, -0.09f, 0.0f, 0.03f};
-  const float deta[5] = {0.1f, 0.3f, 0.0f, 0.0f, 0.3f};
+  constexpr int peaks = 6;
+  const float pos[peaks] = {25.0f, 48.0f, 60.0f, 75.0f, 110.0f, 90.0f};
+  const float dfwhm[peaks] = {0.05f, 0.12f, -0.09f, 0.0f, 0.03f, 0.1f};
+  const float deta[peaks] = {0.1f, 0.3f, 0.0f, 0.0f, 0.3f, -0.29f};
   cw::n_ba = 2;
-  tp::npeak = cw::npeakx = 5;
+  tp::npeak = cw::npeakx = peaks;
   cw::ain = 20.0f;
   cw::afin = 120.0f;
   cw::bac_pos(1) = 20.0f;
   cw::bac_pos(2) = 120.0f;
-  cw::vs.np = 11 + 4 * 5;
+  cw::vs.np = 11 + 4 * peaks;
   cw::vs.pv(4) = 0.02f;  // U
   cw::vs.pv(6) = 0.01f;  // W
   cw::vs.pv(8) = 0.3f;   // Eta0
   cw::vs.pv(10) = 100.0f;
   cw::vs.pv(11) = 80.0f;
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= peaks; ++k) {
     const int p = 12 + 4 * (k - 1);
     cw::vs.pv(p) = pos[k - 1];
     cw::vs.pv(p + 1) = 1000.0f;
@@ -432,7 +435,7 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
   };
   std::vector<ref_line> want;
   std::vector<bool> sized;
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= peaks; ++k) {
     const double h = cw::fwhm1(k), eta = cw::eta1(k), th = 0.5 * pos[k - 1] * rad;
     ASSERT_GT(h, 0.0);
     ASSERT_TRUE(eta > 0.0 && eta < 1.0) << k;
@@ -443,14 +446,13 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
     const double t = std::tan(th);
     r.hgi = std::sqrt(U * t * t + V * t + W);
     r.hli = X * t + Y / std::cos(th) + Z;
-    sized.push_back(r.hgo > r.hgi);
+    sized.push_back(r.hgo > r.hgi && r.hlo > r.hli);
     if (!sized.back()) {
       want.push_back(r);
       continue;
     }
     r.hg = std::sqrt(r.hgo * r.hgo - r.hgi * r.hgi);
     r.hl = r.hlo - r.hli;
-    ASSERT_GT(r.hl, 0.0) << k;  // every sized peak is broader than the instrument in both parts
     const double to_recip = std::cos(th) * rad / lambda;  // degrees of 2theta to 1/A
     const double bg = gauss * r.hg * to_recip, bl = 0.5 * M_PI * r.hl * to_recip;
     const double kk = bl / (std::sqrt(M_PI) * bg);
@@ -459,15 +461,22 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
     r.strain = 0.5 * r.beta / (2.0 * std::sin(th) / lambda);
     want.push_back(r);
   }
-  // Peak 3 is narrower than the instrument: no size.
+  // Peak 3 is narrower than the instrument, peak 6 only in its Lorentzian
+  // part: no size.
   EXPECT_EQ(std::count(sized.begin(), sized.end(), true), 4);
   EXPECT_FALSE(sized[2]);
+  EXPECT_FALSE(sized[5]);
+  EXPECT_GT(want[5].hgo, want[5].hgi);
 
   std::vector<std::vector<double>> got;
   double avg_size = 0, avg_strain = 0;
-  int negative = 0;
+  int negative = 0, lorentzian_negative = 0;
   for (const std::string& l : read_file(dir / "known_PF.IPC")) {
     if (l.find("HG_sample negative") != std::string::npos) ++negative;
+    if (l.find("HL_sample negative") != std::string::npos) {
+      ++lorentzian_negative;
+      EXPECT_NEAR(std::stod(l), pos[5], 1e-4);
+    }
     std::smatch m;
     if (std::regex_search(l, m, std::regex(R"(Average apparent size and standard deviation \(anisotropy\):\s+(\S+))")))
       avg_size = std::stod(m[1]);
@@ -481,10 +490,11 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
     got.push_back(v);
   }
   EXPECT_EQ(negative, 1);
+  EXPECT_EQ(lorentzian_negative, 1);
   ASSERT_EQ(got.size(), 4u);
   double sum_size = 0, sum_strain = 0;
   std::size_t g = 0;
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= peaks; ++k) {
     if (!sized[static_cast<std::size_t>(k - 1)]) continue;
     SCOPED_TRACE(k);
     const auto& v = got[g++];
