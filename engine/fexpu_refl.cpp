@@ -291,9 +291,13 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const float rs = RS != 0.0f ? RS : 1.0f;
   v.Fcalc = std::sqrt(std::fabs(v.Icalc / rs));
   v.Fobs = std::sqrt(std::fabs(v.Iobs / rs));
-  v.sigF = std::sqrt(std::fabs(W / rs + v.Fcalc * v.Fcalc)) - v.Fcalc;
   const float dI = v.Iobs - v.Icalc;
   v.sigI = std::sqrt(std::fabs(B * B * dI * dI + v.Icalc * v.Icalc * W));
+  // sigma(F) from sigma(F^2) = sigma(I) / (R S): the rise of F when F^2
+  // rises by sigma(F^2) (W is the relative variance of the window's sum,
+  // not a variance of F^2). In double: F^2 is far larger than sigma(F^2).
+  const double f = v.Fcalc;
+  v.sigF = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(v.sigI) / rs + f * f)) - f);
 }
 
 // ---------------------------------------------------------------- the listing table

@@ -757,7 +757,8 @@ fx::reflection_values integrated(int r) {
 }
 
 // The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
-// for every reflection in range and its closing blank line, ".fou" (Fou 1),
+// for every reflection in range and its closing blank line, ".fou" (Fou 1)
+// with sigma(F) from sigma(I),
 // and the per-phase file of a profile-matching phase, whose values are the
 // extracted intensities for Jbt 2 and the moduli for Jbt -2.
 TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
@@ -796,6 +797,10 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
       EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
       EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 0.06f) << row;
       EXPECT_NEAR(std::stof(fou[1 + k].substr(35, 10)), v.Fobs, 1e-4f * v.Fobs + 6e-5f) << fou[1 + k];
+      // sigma(F) carries sigma(I) over to F = sqrt(I / (R S)): to first
+      // order sigma(I) / (2 F R S).
+      const float sF = v.sigI / (tp::REFS(r, 3, 1) * tp::PAR(1, 1, 1)) / (2.0f * v.Fcalc);
+      EXPECT_NEAR(std::stof(fou[1 + k].substr(45, 10)), sF, 0.02f * sF + 6e-5f) << fou[1 + k];
       const float expect = jbt == 2 ? std::max(v.K / v.ratio, 1e-4f) : std::sqrt(std::fabs(tp::FF(r, 1) / v.ratio));
       EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
     }
