@@ -36,8 +36,8 @@ Files written:
   written as squared structure factors (Jbt -2): I_k / (m LP / 2) with m
   the multiplicity;
 - truth.txt: h k l, 2theta, FWHM, eta and I_k of every reflection (of the
-  first wavelength), and the group number, equal for the reflections at
-  exactly the same angle.
+  first wavelength), the group number, equal for the reflections at
+  exactly the same angle, and the counting deviation of I_k in lebail.dat.
 """
 import math
 import os
@@ -158,10 +158,25 @@ def simulate(name, lambda2):
             fh.write(f"{THMIN + STEP * j:8.2f} {y:14.4f} {math.sqrt(y):10.4f}\n")
     if lambda2:
         return
+    # The counting deviation of each intensity as the observed counts are
+    # shared among the reflections: I_k = sum_j s_kj (y_j - b) dx with the
+    # share s_kj = I_k P_k(x_j) / (y_j - b) of the true model, y_j of
+    # variance y_j (the sigma column) and b, estimated from the same counts,
+    # of variance b: sigma^2(I_k) = sum_j (s_kj dx)^2 (y_j + b) over the
+    # window of k.
+    sig = []
+    for (_, _, _, tth, fw, eta, inten, _) in rows:
+        v = 0.0
+        for j in range(npts):
+            d = THMIN + STEP * j - tth
+            if abs(d) <= WDT * fw:
+                share = inten * pv(d, fw, eta) / bragg[j]
+                v += (share * STEP) ** 2 * (ys[j] + B0)
+        sig.append(math.sqrt(v))
     with open(os.path.join(OUT, "truth.txt"), "w") as fh:
-        fh.write("# h k l 2theta FWHM eta I group (made by scripts/gen_lebail_job_fixture.py)\n")
-        for (h, k, l, tth, fw, eta, inten, g) in rows:
-            fh.write(f"{h:3d}{k:3d}{l:3d} {tth:10.5f} {fw:9.6f} {eta:8.5f} {inten:14.5f} {g:4d}\n")
+        fh.write("# h k l 2theta FWHM eta I group sigma(I) (made by scripts/gen_lebail_job_fixture.py)\n")
+        for (h, k, l, tth, fw, eta, inten, g), si in zip(rows, sig):
+            fh.write(f"{h:3d}{k:3d}{l:3d} {tth:10.5f} {fw:9.6f} {eta:8.5f} {inten:14.5f} {g:4d} {si:10.5f}\n")
 
 
 def control_file(name, lambda2, data, jbt=2):

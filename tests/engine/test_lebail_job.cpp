@@ -38,6 +38,7 @@ using hkl = std::array<int, 3>;
 struct true_row {
   double tth, fwhm, I;
   int group;
+  double sigma;  // counting deviation of I in the one-wavelength pattern
   double sep = 1e9;
 };
 
@@ -49,7 +50,7 @@ std::map<hkl, true_row> truth() {
     hkl h;
     true_row r{};
     double eta = 0;
-    w >> h[0] >> h[1] >> h[2] >> r.tth >> r.fwhm >> eta >> r.I >> r.group;
+    w >> h[0] >> h[1] >> h[2] >> r.tth >> r.fwhm >> eta >> r.I >> r.group >> r.sigma;
     t[h] = r;
   }
   for (auto& [h, r] : t)
@@ -82,6 +83,11 @@ std::map<hkl, extracted> extracted_rows(const std::string& file) {
 // - reflections more than half a FWHM from any other: within 1e-3 (they
 //   come out within 4e-4; the slowest are those half to one FWHM apart);
 // - the two pairs about a third of a FWHM apart, still converging: 1e-2;
+// - the deviation of each of these with one wavelength: the counting
+//   deviation of the observed counts as the true model shares them among
+//   the reflections, the background's own deviation included, within 1e-2
+//   (the file's deviation is that of the share inside the window of
+//   20 FWHM, some 0.5 % of the intensity short of the whole);
 // - reflections at exactly the same angle cannot be told apart: their sum
 //   within 2e-4, shared equally (the extraction starts them equal);
 // - positions and FWHM (of the pseudo-Voigt of Thompson, Cox and Hastings)
@@ -120,6 +126,9 @@ TEST(LeBailJob, KnownIntensitiesAreExtractedWithOneWavelengthAndWithADoublet) {
         const double rel = (e.at(members[0]).I - r.I) / r.I;
         EXPECT_LT(std::fabs(rel), r.sep < 0.5 ? 1e-2 : 1e-3)
             << members[0][0] << ' ' << members[0][1] << ' ' << members[0][2] << " sep " << r.sep;
+        if (job == std::string("lebail") && r.sep >= 0.5)
+          EXPECT_NEAR(e.at(members[0]).sigma / r.sigma, 1.0, 1e-2)
+              << members[0][0] << ' ' << members[0][1] << ' ' << members[0][2];
         continue;
       }
       ++coincident;
