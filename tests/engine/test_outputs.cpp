@@ -678,9 +678,9 @@ TEST_F(Outputs, CorrelationsAndFinalValues) {
   EXPECT_NE(out.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
 }
 
-// A calculated-only pattern: analytic intensities, R-factors 0, the
-// reflection table headed again every 60 rows; the simulated file of its
-// Poisson counts.
+// A calculated-only pattern: analytic intensities, R-factors 0, moduli and
+// their deviations, the reflection table headed again every 60 rows; the
+// simulated file of its Poisson counts.
 TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
   tp::N_PATT = 1;
   tp::AFFpat(1) = 1;
@@ -715,6 +715,14 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
   fx::integrate_reflection(1, 1, 1, 11.0f, 0.1f, 0.1f, v);
   EXPECT_FLOAT_EQ(v.Icalc, 10.0f * 3.0f * 2.0f);
   EXPECT_FLOAT_EQ(v.Iobs, v.Icalc);
+  // The moduli of the Fourier list are |F| = sqrt(F^2), and F + sigma(F)
+  // is the modulus of F^2 raised by the counting deviation sqrt(I) carried
+  // to F^2: sqrt(I) / (R S).
+  EXPECT_FLOAT_EQ(v.Fcalc, std::sqrt(10.0f));
+  EXPECT_FLOAT_EQ(v.Fobs, v.Fcalc);
+  EXPECT_NEAR((v.Fcalc + v.sigF) * (v.Fcalc + v.sigF), 10.0 + std::sqrt(60.0) / 6.0, 1e-4);
+  // The relative deviation of F (the other Fourier layouts): sigma(I) / 2I.
+  EXPECT_FLOAT_EQ(v.rel, 0.5f / std::sqrt(60.0f));
   crystlib::units::close_unit(7);
   const std::string out = rc::read_file("job.out");
   size_t headings = 0;
