@@ -203,10 +203,19 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     v.Icalc = v.Iobs = FF * RS * CR;
     v.Imag = M * RS;
     v.sigI = 0.0f;
-    v.Fcalc = v.Fobs = FF;
-    v.sigF = 0.5f * std::sqrt(std::fabs(FF));
+    // The modulus, as the Fourier list of an observed pattern holds it (FF
+    // is the squared structure factor), with the deviation of F^2 from the
+    // counting deviation sqrt(I) of the calculated intensity, as the
+    // SHELX list takes it.
+    const double f = std::sqrt(std::fabs(static_cast<double>(FF)));
+    const double lsc = std::fabs(static_cast<double>(RS) * CR);
+    const double sf2 = lsc != 0.0 ? std::sqrt(std::fabs(static_cast<double>(v.Icalc))) / lsc : 0.0;
+    v.Fcalc = v.Fobs = static_cast<float>(f);
+    v.sigF = static_cast<float>(std::sqrt(f * f + sf2) - f);
     v.ratio = 1.0f;
-    v.rel = 0.5f * std::sqrt(std::fabs(v.Icalc));
+    // The relative deviation of F from the same counting deviation:
+    // sigma(I) / 2I.
+    v.rel = v.Icalc != 0.0f ? 0.5f / std::sqrt(std::fabs(v.Icalc)) : 0.0f;
     return;
   }
   const int np = tp::NPTS(n);
@@ -291,9 +300,13 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const float rs = RS != 0.0f ? RS : 1.0f;
   v.Fcalc = std::sqrt(std::fabs(v.Icalc / rs));
   v.Fobs = std::sqrt(std::fabs(v.Iobs / rs));
-  v.sigF = std::sqrt(std::fabs(W / rs + v.Fcalc * v.Fcalc)) - v.Fcalc;
   const float dI = v.Iobs - v.Icalc;
   v.sigI = std::sqrt(std::fabs(B * B * dI * dI + v.Icalc * v.Icalc * W));
+  // sigma(F) from sigma(F^2) = sigma(I) / (R S): the rise of F when F^2
+  // rises by sigma(F^2) (W is the relative variance of the window's sum,
+  // not a variance of F^2). In double: F^2 is far larger than sigma(F^2).
+  const double f = v.Fcalc;
+  v.sigF = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(v.sigI) / rs + f * f)) - f);
 }
 
 // ---------------------------------------------------------------- the listing table

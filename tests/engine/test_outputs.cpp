@@ -678,9 +678,9 @@ TEST_F(Outputs, CorrelationsAndFinalValues) {
   EXPECT_NE(out.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
 }
 
-// A calculated-only pattern: analytic intensities, R-factors 0, the
-// reflection table headed again every 60 rows; the simulated file of its
-// Poisson counts.
+// A calculated-only pattern: analytic intensities, R-factors 0, moduli and
+// their deviations, the reflection table headed again every 60 rows; the
+// simulated file of its Poisson counts.
 TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
   tp::N_PATT = 1;
   tp::AFFpat(1) = 1;
@@ -715,6 +715,14 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
   fx::integrate_reflection(1, 1, 1, 11.0f, 0.1f, 0.1f, v);
   EXPECT_FLOAT_EQ(v.Icalc, 10.0f * 3.0f * 2.0f);
   EXPECT_FLOAT_EQ(v.Iobs, v.Icalc);
+  // The moduli of the Fourier list are |F| = sqrt(F^2), and F + sigma(F)
+  // is the modulus of F^2 raised by the counting deviation sqrt(I) carried
+  // to F^2: sqrt(I) / (R S).
+  EXPECT_FLOAT_EQ(v.Fcalc, std::sqrt(10.0f));
+  EXPECT_FLOAT_EQ(v.Fobs, v.Fcalc);
+  EXPECT_NEAR((v.Fcalc + v.sigF) * (v.Fcalc + v.sigF), 10.0 + std::sqrt(60.0) / 6.0, 1e-4);
+  // The relative deviation of F (the other Fourier layouts): sigma(I) / 2I.
+  EXPECT_FLOAT_EQ(v.rel, 0.5f / std::sqrt(60.0f));
   crystlib::units::close_unit(7);
   const std::string out = rc::read_file("job.out");
   size_t headings = 0;
@@ -757,7 +765,8 @@ fx::reflection_values integrated(int r) {
 }
 
 // The reflection files of the refined pattern: ".hkl" (Hkl 1) with a row
-// for every reflection in range and its closing blank line, ".fou" (Fou 1),
+// for every reflection in range and its closing blank line, ".fou" (Fou 1)
+// with sigma(F) from sigma(I),
 // and the per-phase file of a profile-matching phase, whose values are the
 // extracted intensities for Jbt 2 and the moduli for Jbt -2.
 TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
@@ -796,6 +805,10 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
       EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 0.06f) << row;
       EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 0.06f) << row;
       EXPECT_NEAR(std::stof(fou[1 + k].substr(35, 10)), v.Fobs, 1e-4f * v.Fobs + 6e-5f) << fou[1 + k];
+      // sigma(F) carries sigma(I) over to F = sqrt(I / (R S)): to first
+      // order sigma(I) / (2 F R S).
+      const float sF = v.sigI / (tp::REFS(r, 3, 1) * tp::PAR(1, 1, 1)) / (2.0f * v.Fcalc);
+      EXPECT_NEAR(std::stof(fou[1 + k].substr(45, 10)), sF, 0.02f * sF + 6e-5f) << fou[1 + k];
       const float expect = jbt == 2 ? std::max(v.K / v.ratio, 1e-4f) : std::sqrt(std::fabs(tp::FF(r, 1) / v.ratio));
       EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
     }
