@@ -392,8 +392,9 @@ void flush_batch() {
   const double* Dd = st.batch_d.data();
   if (normal_avx) {
     // Three rows at a time, sharing the derivatives' loads.
+    const bool fused = normal_fma && st.batch_single;
     for (int a = 0; a < cnt; a += 3)
-      sum_row_group_avx(acc, st.row_off.data(), idx, F, Dd, stride, nb, a, std::min(3, cnt - a), cnt);
+      sum_row_group_avx(acc, st.row_off.data(), idx, F, Dd, stride, nb, a, std::min(3, cnt - a), cnt, fused);
     st.batch_n = 0;
     return;
   }

@@ -137,6 +137,10 @@ struct cycle_store {
   std::vector<int> batch_idx;
   std::vector<std::uint64_t> batch_mask, point_mask;
   std::vector<double> batch_f, batch_d;
+  // Every weight times derivative of the batch is a single-precision number
+  // (the single-precision weight's product, converted): its products with
+  // the derivatives are then exact in double.
+  bool batch_single = true;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Per reflection of the session's pattern: what the constant-wavelength
   // point sum takes from it at every point (valid where the stamp is the

@@ -27,6 +27,17 @@ bool avx_and_popcnt() {
 
 const bool normal_avx = avx_and_popcnt();
 
+namespace {
+
+bool fma_too() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma");
+}
+
+}  // namespace
+
+const bool normal_fma = normal_avx && fma_too();
+
 // The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
 // 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
 __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(const float* D, int nref,
@@ -184,6 +195,7 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
   }
   int* list = st.batch_idx.data();
   if (st.batch_n == 0) {
+    st.batch_single = true;
     for (int wd = 0; wd < words; ++wd) bmask[wd] = mask[wd];
     st.batch_cnt = cnt;
     int c = 0;
@@ -287,9 +299,17 @@ __attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n,
 // is where entry q of row r is summed, f + r the weights of row r; the rows
 // share the derivatives d of the entries, loaded once a point. Each entry is
 // summed over the points in their order, with the same products and sums.
-template <int W, int R>
-__attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const double* f, const double* d,
-                                                        size_t stride, int nb) {
+//
+// Fused: each product and sum as one fused multiply-add, for a batch whose
+// weights times derivatives are single-precision numbers: the product of two
+// single-precision numbers is exact in double (48 bits of significand at
+// most, its exponent far inside the range), so rounding the sum alone gives
+// the sum of the rounded product, to the bit. (The plain form holds no fused
+// operation: the build keeps every product and sum apart, -ffp-contract=off,
+// and it runs where the processor has no fused multiply-add.)
+template <int W, int R, bool Fused>
+__attribute__((target("avx,fma"))) void sum_rows_avx(double* const* e, const double* f, const double* d, size_t stride,
+                                                    int nb) {
   __m256d a[R][W / 4];
 #pragma GCC unroll 4
   for (int r = 0; r < R; ++r)
@@ -306,7 +326,8 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
     for (int h = 0; h < W / 4; ++h) {
       const __m256d dv = _mm256_loadu_pd(d + 4 * h);
 #pragma GCC unroll 4
-      for (int r = 0; r < R; ++r) a[r][h] = _mm256_add_pd(a[r][h], _mm256_mul_pd(dv, fv[r]));
+      for (int r = 0; r < R; ++r)
+        a[r][h] = Fused ? _mm256_fmadd_pd(dv, fv[r], a[r][h]) : _mm256_add_pd(a[r][h], _mm256_mul_pd(dv, fv[r]));
     }
   }
 #pragma GCC unroll 4
@@ -320,6 +341,24 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
     }
 }
 
+// sum_rows_avx of chunk width W (16, 8 or 4) and rr rows (1 to 3).
+template <bool Fused>
+void sum_rows_of(int W, int rr, double* const* e, const double* f, const double* d, size_t stride, int nb) {
+  if (W == 16) {
+    if (rr == 3) sum_rows_avx<16, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<16, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<16, 1, Fused>(e, f, d, stride, nb);
+  } else if (W == 8) {
+    if (rr == 3) sum_rows_avx<8, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<8, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<8, 1, Fused>(e, f, d, stride, nb);
+  } else {
+    if (rr == 3) sum_rows_avx<4, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<4, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<4, 1, Fused>(e, f, d, stride, nb);
+  }
+}
+
 // The rows a .. a + rr - 1 of the batch (rr of 1 to 3) with AVX: row a + r
 // takes its entries a + r .. cnt - 1, in chunks of 16, 8 and 4 entries
 // whose lanes outside the row (before its diagonal, past its last entry)
@@ -328,7 +367,7 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
 // last point.
 __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* row_off, const int* idx,
                                                       const double* F, const double* Dd, size_t stride, int nb,
-                                                      int a, int rr, int cnt) {
+                                                      int a, int rr, int cnt, bool fused) {
   double scratch[4] = {};
   double* row[3] = {};
   for (int r = 0; r < rr; ++r) {
@@ -346,18 +385,10 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
         e[r * W + q] = m >= a + r && m < cnt ? row[r] + idx[m] : scratch + (q & 3);
       }
     const double* d = Dd + b;
-    if (W == 16) {
-      if (rr == 3) sum_rows_avx<16, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<16, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<16, 1>(e, fa, d, stride, nb);
-    } else if (W == 8) {
-      if (rr == 3) sum_rows_avx<8, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<8, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<8, 1>(e, fa, d, stride, nb);
+    if (fused) {
+      sum_rows_of<true>(W, rr, e, fa, d, stride, nb);
     } else {
-      if (rr == 3) sum_rows_avx<4, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<4, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<4, 1>(e, fa, d, stride, nb);
+      sum_rows_of<false>(W, rr, e, fa, d, stride, nb);
     }
     b += W;
   }
@@ -366,10 +397,11 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 #else
 
 const bool normal_avx = false;
+const bool normal_fma = false;
 void point_into_batch_avx(const float*, int, float, float) {}
 bool session_point_share_avx(int, int, float) { return false; }
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
-                       int) {}
+                       int, bool) {}
 
 #endif
 
