@@ -851,6 +851,8 @@ __attribute__((target("avx2"))) inline void chain_half_blocks(Rows fac, const st
     id[b] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j0 + 8 * b));
     hb[b] = half[b];
   }
+  // (two reflections a step: the sums still take them one after the other)
+#pragma GCC unroll 2
   for (int q = 0; q < count; ++q) {
     const float* fq = fac[q];
     const __m256 vyk = _mm256_set1_ps(yk[q]);

@@ -379,11 +379,15 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
   for (int b = a; b < cnt;) {
     const int left = cnt - b;
     const int W = left >= 16 ? 16 : left > 4 ? 8 : 4;
-    for (int r = 0; r < rr; ++r)
-      for (int q = 0; q < W; ++q) {
-        const int m = b + q;
-        e[r * W + q] = m >= a + r && m < cnt ? row[r] + idx[m] : scratch + (q & 3);
-      }
+    for (int r = 0; r < rr; ++r) {
+      // Lanes q0 .. q1 - 1 within the row, the others to the scratch.
+      const int q0 = std::max(0, a + r - b), q1 = std::min(W, cnt - b);
+      double** er = e + r * W;
+      const int* im = idx + b;
+      for (int q = 0; q < q0; ++q) er[q] = scratch + (q & 3);
+      for (int q = q0; q < q1; ++q) er[q] = row[r] + im[q];
+      for (int q = std::max(q0, q1); q < W; ++q) er[q] = scratch + (q & 3);
+    }
     const double* d = Dd + b;
     if (fused) {
       sum_rows_of<true>(W, rr, e, fa, d, stride, nb);
