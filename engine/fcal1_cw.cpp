@@ -2155,7 +2155,10 @@ std::uint64_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // operations of the four-lane loop in the same order (the inputs read to a
 // multiple of eight; lanes past n are not used).
 // Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
-// only the first eight factors of each reflection are stored.
+// only the first eight factors of each reflection are formed, stored and
+// tested (bit q set where one of them or yk[q] is not finite: the factors
+// no chain reads neither enter a sum nor decide how a reflection is
+// chained).
 template <bool Axial, bool Low, class Inputs>
 __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint64_t bad = 0;
@@ -2197,7 +2200,7 @@ __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int
     // x - x is zero for a finite x, else NaN.
     __m256 z = _mm256_sub_ps(_mm256_loadu_ps(in.yk + q), _mm256_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
-    for (int c = 0; c < P7_COUNT; ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
+    for (int c = 0; c < (Low ? 8 : P7_COUNT); ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
     bad |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
