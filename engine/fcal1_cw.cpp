@@ -1031,6 +1031,13 @@ __attribute__((target("avx2"))) void detail::chain_dense_list_slots(const float*
   chain_dense_list_of(rows_of{fac}, fam, half, vectors_of{dense, dstride, slot}, lo, hi, yk, count, D, nref);
 }
 
+__attribute__((target("avx2"))) void detail::chain_dense_list_vecs(const float* fac, const std::int32_t* fam,
+                                                                   const int* half, const float* const* v, int lo,
+                                                                   int hi, const float* yk, int count, float* D,
+                                                                   int nref) {
+  chain_dense_list_of(rows_of{fac}, fam, half, each_ptr{v}, lo, hi, yk, count, D, nref);
+}
+
 void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, 0);
   for (int j = 1; j <= nref; ++j) {
@@ -1056,6 +1063,8 @@ void detail::chain_dense_list(const float* const*, const std::int32_t*, const in
                               const float*, int, float*, int) {}
 void detail::chain_dense_list_slots(const float*, const std::int32_t*, const int*, const float*, size_t, const int*,
                                     int, int, const float*, int, float*, int) {}
+void detail::chain_dense_list_vecs(const float*, const std::int32_t*, const int*, const float* const*, int, int,
+                                   const float*, int, float*, int) {}
 void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
 }
@@ -1353,6 +1362,13 @@ struct sym7_columns {
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
   std::vector<const std::int32_t*> fam32;
   std::vector<std::uint8_t> dense_run;
+  // Per reflection its slot's dense vector in the ring, and the ring's
+  // vectors and stride these were found in, in the session vec_session
+  // (vec_dense null where they were not all found in one layout).
+  std::vector<const float*> vec;
+  unsigned vec_session = 0;
+  const float* vec_dense = nullptr;
+  int vec_stride = 0;
   // The last session in which a record without the dense sweeps was set (in
   // any other, every record of the session goes with them).
   unsigned apart_session = 0;
@@ -1370,6 +1386,7 @@ struct sym7_columns {
       slot.resize(nrefl + kPendingMax);
       fam32.resize(nrefl + kPendingMax);
       dense_run.resize(nrefl + kPendingMax);
+      vec.resize(nrefl + kPendingMax);
       for (std::vector<double>* v : {&out_lo, &out_hi, &in_lo, &in_hi}) v->resize(nrefl + kPendingMax);
     }
   }
@@ -1399,6 +1416,24 @@ struct sym7_columns {
     in_lo[k] = r.win.in_lo;
     in_hi[k] = r.win.in_hi;
   }
+  // vec[k] for slot s, within session.
+  void set_vector(size_t k, int s, unsigned session) {
+    const detail::ring_type& rg = detail::ring;
+    const float* d = rg.dense.data();
+    if (vec_session != session) {
+      vec_session = session;
+      vec_dense = d;
+      vec_stride = rg.dstride;
+    } else if (vec_dense != d || vec_stride != rg.dstride) {
+      vec_dense = nullptr;
+    }
+    vec[k] = d + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride);
+  }
+  // The vectors of the records of session hold those of their slots.
+  bool vectors_hold(unsigned session) const {
+    const detail::ring_type& rg = detail::ring;
+    return vec_session == session && vec_dense != nullptr && vec_dense == rg.dense.data() && vec_stride == rg.dstride;
+  }
 };
 sym7_columns sym7_cols;
 
@@ -1408,6 +1443,7 @@ sym7_columns sym7_cols;
 void detail::forget_sym7_tags() {
   std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
   sym7_cols.apart_session = 0;
+  sym7_cols.vec_session = 0;
 }
 
 namespace {
@@ -1567,6 +1603,7 @@ struct cw_general_sum {
       sym7_cols.fit(nrefl);
       if (r.sym7 || r.ax7) {
         sym7_cols.set(static_cast<size_t>(k), r);
+        sym7_cols.set_vector(static_cast<size_t>(k), r.s, session_id);
         if (!r.dense_run) sym7_cols.apart_session = session_id;
       }
       sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
@@ -2565,8 +2602,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       sl = slots;
     }
     if (all) {
-      detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo, rg.span_hi,
-                                     in.yk, m, D, rg.nref);
+      if (in_run && sym7_cols.vectors_hold(session_id)) {
+        detail::chain_dense_list_vecs(fac, st.p7_list, st.p7_half.data(), sym7_cols.vec.data() + k_run, rg.span_lo,
+                                      rg.span_hi, in.yk, m, D, rg.nref);
+      } else {
+        detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo,
+                                       rg.span_hi, in.yk, m, D, rg.nref);
+      }
       return;
     }
   } else if ((bad & low_bits(m)) == 0) {

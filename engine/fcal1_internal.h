@@ -437,6 +437,9 @@ void chain_dense_list(const float* const* fac, const std::int32_t* fam, const in
 void chain_dense_list_slots(const float* fac, const std::int32_t* fam, const int* half, const float* dense,
                             size_t dstride, const int* slot, int lo, int hi, const float* yk, int count, float* D,
                             int nref);
+// The same with the vector of reflection q at v[q].
+void chain_dense_list_vecs(const float* fac, const std::int32_t* fam, const int* half, const float* const* v, int lo,
+                           int hi, const float* yk, int count, float* D, int nref);
 // Every one of pending reflections q < m has derivatives (R[q] above
 // 1e-10) and goes with the dense sweeps (dr[q] != 0; every one where dr is
 // null). Both are read to the multiple of eight: R there above 1e-10, dr
