@@ -2392,7 +2392,10 @@ __attribute__((target("avx"))) void pad_tails(int m, float* R, float* yk, float*
       _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
   const __m256 zero = _mm256_setzero_ps();
   _mm256_maskstore_ps(R + q0, past, _mm256_set1_ps(1.0f));
-  for (float* p : {yk, dg, de, dt}) _mm256_maskstore_ps(p + q0, past, zero);
+  _mm256_maskstore_ps(yk + q0, past, zero);
+  _mm256_maskstore_ps(dg + q0, past, zero);
+  _mm256_maskstore_ps(de + q0, past, zero);
+  _mm256_maskstore_ps(dt + q0, past, zero);
 }
 
 }  // namespace
@@ -2499,7 +2502,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   float part[kPending];
   int q4 = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (detail::avx_sums) q4 = flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, m, part, in.yk, in.R);
+  // (to the multiple of eight: every input is read there, and the lanes
+  // past m of part, yk and R are not used or are set again below)
+  if (detail::avx_sums) q4 = std::min(m, flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, (m + 7) & ~7, part, in.yk, in.R));
 #endif
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
@@ -2518,13 +2523,17 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     in.yk[q] = yk;
     in.R[q] = omega * ip.A[q];
   }
-  // (in turn, four a step)
+  // (in turn, eight a step)
   int qs = 0;
-  for (; qs + 4 <= m; qs += 4) {
+  for (; qs + 8 <= m; qs += 8) {
     yB += part[qs];
     yB += part[qs + 1];
     yB += part[qs + 2];
     yB += part[qs + 3];
+    yB += part[qs + 4];
+    yB += part[qs + 5];
+    yB += part[qs + 6];
+    yB += part[qs + 7];
   }
   for (; qs < m; ++qs) yB += part[qs];
   if (!deriv) return;
