@@ -87,11 +87,10 @@ __attribute__((target("avx,popcnt"), always_inline)) inline std::uint64_t nonzer
   return m;
 }
 
-// The batch's entries as runs of consecutive parameters, in blocks of at
-// most eight: parameters lo .. lo + len - 1 are the entries pos .. pos +
-// len - 1. They follow from the batch's mask alone, so they are kept with
-// the mask they were found from and found again when a batch has other
-// entries.
+// The batch's entries as runs of consecutive parameters: parameters lo ..
+// lo + len - 1 are the entries pos .. pos + len - 1. They follow from the
+// batch's mask alone, so they are kept with the mask they were found from
+// and found again when a batch has other entries.
 struct entry_run {
   int lo, pos, len;
 };
@@ -123,42 +122,24 @@ void find_runs(const std::uint64_t* mask, int words, run_table& t) {
       m = b + len >= 64 ? 0 : m & ~((~0ULL >> (64 - len)) << b);
     }
   }
-  // The runs in blocks of at most eight entries.
-  std::vector<entry_run> blocks;
-  for (const entry_run& r : t.runs)
-    for (int a = 0; a < r.len; a += 8) blocks.push_back({r.lo + a, r.pos + a, std::min(8, r.len - a)});
-  t.runs = std::move(blocks);
   t.nruns = static_cast<int>(t.runs.size());
 }
 
-// The entries of a point with finite weight and residual, block by block of
-// a run: per entry the products and sums of the entry-by-entry update. A
-// block is loaded with the lanes past its end as zeros: their entries and
-// derivatives land past the block, where the next block's (or the next
-// point's) are written after them, and their shares rd * (wv * 0) are
-// zeros, which leave vx as it is (the sums start at +0 and never reach -0).
-// So fb, db and vx need room for eight lanes past their last entry.
+// The entries of a point with finite weight and residual, eight at a time
+// along each run: per entry the products and sums of the entry-by-entry
+// update. A run's last block is loaded with the lanes past its end as
+// zeros: their entries and derivatives land past the run, where the next
+// run's (or the next point's) are written after them, and their shares
+// rd * (wv * 0) are zeros, which leave vx as it is (the sums start at +0 and
+// never reach -0). So fb, db and vx need room for eight lanes past their
+// last entry.
 __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, float wv, double rd,
-                                                                          const entry_run* blocks, int nblocks,
+                                                                          const entry_run* runs, int nruns,
                                                                           double* fb, double* db, double* vx) {
   alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   const __m256 w8 = _mm256_set1_ps(wv);
   const __m256d r4 = _mm256_set1_pd(rd);
-  for (int u = 0; u < nblocks; ++u) {
-    const entry_run& b = blocks[u];
-    const float* d = D + b.lo;
-    double* f = fb + b.pos;
-    double* e = db + b.pos;
-    double* v = vx + b.lo;
-    if (b.len <= 4) {
-      const __m128 d4 = _mm_maskload_ps(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - b.len)));
-      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-      _mm256_storeu_pd(f, f4);
-      _mm256_storeu_pd(e, _mm256_cvtps_pd(d4));
-      _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, f4)));
-      continue;
-    }
-    const __m256 d8 = _mm256_maskload_ps(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - b.len)));
+  auto block8 = [&](const __m256 d8, double* f, double* e, double* v) __attribute__((target("avx"), always_inline)) {
     const __m256 f8 = _mm256_mul_ps(w8, d8);
     const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
     const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
@@ -168,6 +149,28 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
     _mm256_storeu_pd(e + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
     _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, flo)));
     _mm256_storeu_pd(v + 4, _mm256_add_pd(_mm256_loadu_pd(v + 4), _mm256_mul_pd(r4, fhi)));
+  };
+  for (int u = 0; u < nruns; ++u) {
+    const entry_run& b = runs[u];
+    const float* d = D + b.lo;
+    double* f = fb + b.pos;
+    double* e = db + b.pos;
+    double* v = vx + b.lo;
+    int a = 0;
+    for (; a + 8 <= b.len; a += 8) block8(_mm256_loadu_ps(d + a), f + a, e + a, v + a);
+    const int left = b.len - a;
+    if (left == 0) continue;
+    if (left <= 4) {
+      const __m128 d4 =
+          _mm_maskload_ps(d + a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - left)));
+      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+      _mm256_storeu_pd(f + a, f4);
+      _mm256_storeu_pd(e + a, _mm256_cvtps_pd(d4));
+      _mm256_storeu_pd(v + a, _mm256_add_pd(_mm256_loadu_pd(v + a), _mm256_mul_pd(r4, f4)));
+      continue;
+    }
+    block8(_mm256_maskload_ps(d + a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - left))), f + a,
+           e + a, v + a);
   }
 }
 
