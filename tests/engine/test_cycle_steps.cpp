@@ -943,6 +943,20 @@ int store_sums_differ(const std::vector<double>& acc, const std::vector<double>&
   return differ;
 }
 
+// Points 1..np of pattern 1 with observations, backgrounds and variances
+// drawn from val, and their calculated values (yc[i]).
+std::vector<float> random_points(int np, std::mt19937& gen, std::uniform_real_distribution<float>& val) {
+  tp::NPTS(1) = np;
+  std::vector<float> yc(static_cast<size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = 100.0f + val(gen);
+    tp::BK(i, 1) = 10.0f + val(gen);
+    tp::VAR(i, 1) = 5.0f + val(gen);
+    yc[static_cast<size_t>(i)] = 80.0f + val(gen);
+  }
+  return yc;
+}
+
 // The pattern's normal matrix summed in batches of points with the same
 // non-zero derivatives (runs shorter and longer than a batch, a parameter
 // count past one mask word, -0 derivatives that count as zero, one point
@@ -983,15 +997,8 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
     }
   }
   const int np = static_cast<int>(deriv.size());
-  tp::NPTS(1) = np;
   deriv[100][67] = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> yc(static_cast<size_t>(np) + 1);
-  for (int i = 1; i <= np; ++i) {
-    tp::Y(i, 1) = 100.0f + val(gen);
-    tp::BK(i, 1) = 10.0f + val(gen);
-    tp::VAR(i, 1) = 5.0f + val(gen);
-    yc[static_cast<size_t>(i)] = 80.0f + val(gen);
-  }
+  const std::vector<float> yc = random_points(np, gen, val);
   for (int j = 1; j <= nref; ++j) {
     tp::VX(j) = 0.0f;
     for (int m = 1; m <= nref; ++m) tp::RJAC(j, m) = 0.0f;
@@ -1043,14 +1050,7 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
         }
       }
       const int np = static_cast<int>(deriv.size());
-      tp::NPTS(1) = np;
-      std::vector<float> yc(static_cast<size_t>(np) + 1);
-      for (int i = 1; i <= np; ++i) {
-        tp::Y(i, 1) = 100.0f + val(gen);
-        tp::BK(i, 1) = 10.0f + val(gen);
-        tp::VAR(i, 1) = 5.0f + val(gen);
-        yc[static_cast<size_t>(i)] = 80.0f + val(gen);
-      }
+      const std::vector<float> yc = random_points(np, gen, val);
       tp::Y(3, 1) = std::numeric_limits<float>::infinity();  // the second run's first point
       std::vector<double> acc, vx;
       point_by_point_sums(deriv, yc, nref, acc, vx);
@@ -1099,14 +1099,7 @@ TEST_F(CycleSteps, NormalMatrixSumsOfSingleAndDoubleWeightsRoundEachProduct) {
       }
     }
     const int np = static_cast<int>(deriv.size());
-    tp::NPTS(1) = np;
-    std::vector<float> yc(static_cast<size_t>(np) + 1);
-    for (int i = 1; i <= np; ++i) {
-      tp::Y(i, 1) = 100.0f + val(gen);
-      tp::BK(i, 1) = 10.0f + val(gen);
-      tp::VAR(i, 1) = 5.0f + val(gen);
-      yc[static_cast<size_t>(i)] = 80.0f + val(gen);
-    }
+    const std::vector<float> yc = random_points(np, gen, val);
     std::vector<double> acc, vx;
     if (v.double_weight) {
       acc.assign(static_cast<size_t>(nref + 1) * (nref + 1), 0.0);
