@@ -1850,9 +1850,6 @@ struct cw_general_sum {
     pend_sym7 = 0;
     const int m = npend;
     if (q7 != low_bits(m) || pend[m - 1].rec - pend[0].rec != m - 1) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      if (detail::dense_chain_cpu) return gather_sym7_inputs(q7, m);
-#endif
       for (std::uint64_t b = q7; b != 0; b &= b - 1) {
         const int q = std::countr_zero(b);
         const detail::cw_refl_record& rec = *pend[q].rec;
@@ -1865,49 +1862,6 @@ struct cw_general_sum {
     }
     sym7_k0 = pend[0].rec - refl;
   }
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  // Eight lanes of column col at the reflections k into out, those of mask
-  // alone.
-  __attribute__((target("avx2"), always_inline)) static void gather8(const std::vector<float>& col, __m256i k,
-                                                                     __m256i mask, float* out) {
-    _mm256_maskstore_ps(out, mask, _mm256_i32gather_ps(col.data(), k, 4));
-  }
-  // The inputs take_inputs(q, *pend[q].rec, 0, 0, 1) takes, with the
-  // position, width and mixing, of the pending reflections q < m of q7
-  // (bit q), those queued by push_sym7, from the columns (which hold their
-  // records' values) eight at a time; the others keep theirs.
-  __attribute__((target("avx2"))) void gather_sym7_inputs(std::uint64_t q7, int m) {
-    const sym7_columns& c = sym7_cols;
-    alignas(32) int ks[kPending];
-    for (int q = 0; q < m; ++q) ks[q] = static_cast<int>(pend[q].rec - refl);
-    for (int q = m; q < ((m + 7) & ~7); ++q) ks[q] = ks[0];
-    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    for (int q = 0; q < m; q += 8) {
-      const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(ks + q));
-      const __m256i in = _mm256_cmpeq_epi32(
-          _mm256_and_si256(_mm256_set1_epi32(static_cast<int>((q7 >> q) & 255u)), bit), bit);
-      gather8(c.T, k, in, pend_T + q);
-      gather8(c.H, k, in, pend_H + q);
-      gather8(c.eta, k, in, pend_eta + q);
-      gather8(c.lp, k, in, pend_lp + q);
-      gather8(c.scale, k, in, pend_scale + q);
-      gather8(c.corr_ff, k, in, pend_cf + q);
-      gather8(c.HG, k, in, pin.HG + q);
-      gather8(c.HL, k, in, pin.HL + q);
-      gather8(c.dhdhg, k, in, pin.dhdhg + q);
-      gather8(c.dhdhl, k, in, pin.dhdhl + q);
-      gather8(c.detahg, k, in, pin.detahg + q);
-      gather8(c.detahl, k, in, pin.detahl + q);
-      gather8(c.xi, k, in, pin.xi + q);
-      gather8(c.hss, k, in, pin.hss + q);
-      gather8(c.tn, k, in, pin.tn + q);
-      gather8(c.lps, k, in, pin.lps + q);
-      _mm256_maskstore_ps(pin.fa + q, in, _mm256_setzero_ps());
-      _mm256_maskstore_ps(pin.fb + q, in, _mm256_setzero_ps());
-      _mm256_maskstore_ps(pin.A + q, in, _mm256_set1_ps(1.0f));
-    }
-  }
-#endif
   // Profile-7 reflection rec (the session's record k) with the axial
   // divergence joins the pending ones: its profile and derivatives at the
   // point are those prof_val_asym gives (as profil forms them). Where the
