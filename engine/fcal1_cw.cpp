@@ -392,8 +392,9 @@ void flush_batch() {
   const double* Dd = st.batch_d.data();
   if (normal_avx) {
     // Three rows at a time, sharing the derivatives' loads.
+    const bool fused = normal_fma && st.batch_single;
     for (int a = 0; a < cnt; a += 3)
-      sum_row_group_avx(acc, st.row_off.data(), idx, F, Dd, stride, nb, a, std::min(3, cnt - a), cnt);
+      sum_row_group_avx(acc, st.row_off.data(), idx, F, Dd, stride, nb, a, std::min(3, cnt - a), cnt, fused);
     st.batch_n = 0;
     return;
   }
@@ -850,6 +851,8 @@ __attribute__((target("avx2"))) inline void chain_half_blocks(Rows fac, const st
     id[b] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fam + j0 + 8 * b));
     hb[b] = half[b];
   }
+  // (two reflections a step: the sums still take them one after the other)
+#pragma GCC unroll 2
   for (int q = 0; q < count; ++q) {
     const float* fq = fac[q];
     const __m256 vyk = _mm256_set1_ps(yk[q]);
@@ -1028,6 +1031,13 @@ __attribute__((target("avx2"))) void detail::chain_dense_list_slots(const float*
   chain_dense_list_of(rows_of{fac}, fam, half, vectors_of{dense, dstride, slot}, lo, hi, yk, count, D, nref);
 }
 
+__attribute__((target("avx2"))) void detail::chain_dense_list_vecs(const float* fac, const std::int32_t* fam,
+                                                                   const int* half, const float* const* v, int lo,
+                                                                   int hi, const float* yk, int count, float* D,
+                                                                   int nref) {
+  chain_dense_list_of(rows_of{fac}, fam, half, each_ptr{v}, lo, hi, yk, count, D, nref);
+}
+
 void detail::family_halves(const std::int32_t* fam, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, 0);
   for (int j = 1; j <= nref; ++j) {
@@ -1053,6 +1063,8 @@ void detail::chain_dense_list(const float* const*, const std::int32_t*, const in
                               const float*, int, float*, int) {}
 void detail::chain_dense_list_slots(const float*, const std::int32_t*, const int*, const float*, size_t, const int*,
                                     int, int, const float*, int, float*, int) {}
+void detail::chain_dense_list_vecs(const float*, const std::int32_t*, const int*, const float* const*, int, int,
+                                   const float*, int, float*, int) {}
 void detail::family_halves(const std::int32_t*, int nref, std::vector<int>& half) {
   half.assign(static_cast<size_t>(std::max(nref, 0) + 7) / 8, -1);
 }
@@ -1350,6 +1362,13 @@ struct sym7_columns {
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
   std::vector<const std::int32_t*> fam32;
   std::vector<std::uint8_t> dense_run;
+  // Per reflection its slot's dense vector in the ring, and the ring's
+  // vectors and stride these were found in, in the session vec_session
+  // (vec_dense null where they were not all found in one layout).
+  std::vector<const float*> vec;
+  unsigned vec_session = 0;
+  const float* vec_dense = nullptr;
+  int vec_stride = 0;
   // The last session in which a record without the dense sweeps was set (in
   // any other, every record of the session goes with them).
   unsigned apart_session = 0;
@@ -1367,6 +1386,7 @@ struct sym7_columns {
       slot.resize(nrefl + kPendingMax);
       fam32.resize(nrefl + kPendingMax);
       dense_run.resize(nrefl + kPendingMax);
+      vec.resize(nrefl + kPendingMax);
       for (std::vector<double>* v : {&out_lo, &out_hi, &in_lo, &in_hi}) v->resize(nrefl + kPendingMax);
     }
   }
@@ -1396,6 +1416,24 @@ struct sym7_columns {
     in_lo[k] = r.win.in_lo;
     in_hi[k] = r.win.in_hi;
   }
+  // vec[k] for slot s, within session.
+  void set_vector(size_t k, int s, unsigned session) {
+    const detail::ring_type& rg = detail::ring;
+    const float* d = rg.dense.data();
+    if (vec_session != session) {
+      vec_session = session;
+      vec_dense = d;
+      vec_stride = rg.dstride;
+    } else if (vec_dense != d || vec_stride != rg.dstride) {
+      vec_dense = nullptr;
+    }
+    vec[k] = d + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride);
+  }
+  // The vectors of the records of session hold those of their slots.
+  bool vectors_hold(unsigned session) const {
+    const detail::ring_type& rg = detail::ring;
+    return vec_session == session && vec_dense != nullptr && vec_dense == rg.dense.data() && vec_stride == rg.dstride;
+  }
 };
 sym7_columns sym7_cols;
 
@@ -1405,6 +1443,7 @@ sym7_columns sym7_cols;
 void detail::forget_sym7_tags() {
   std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
   sym7_cols.apart_session = 0;
+  sym7_cols.vec_session = 0;
 }
 
 namespace {
@@ -1564,6 +1603,7 @@ struct cw_general_sum {
       sym7_cols.fit(nrefl);
       if (r.sym7 || r.ax7) {
         sym7_cols.set(static_cast<size_t>(k), r);
+        sym7_cols.set_vector(static_cast<size_t>(k), r.s, session_id);
         if (!r.dense_run) sym7_cols.apart_session = session_id;
       }
       sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
@@ -2152,7 +2192,10 @@ std::uint64_t pr7_factors_of(const Inputs& in, int n, float* fac) {
 // operations of the four-lane loop in the same order (the inputs read to a
 // multiple of eight; lanes past n are not used).
 // Low: families 8..15 are read by no chain (cycle_store::p7_low8), and
-// only the first eight factors of each reflection are stored.
+// only the first eight factors of each reflection are formed, stored and
+// tested (bit q set where one of them or yk[q] is not finite: the factors
+// no chain reads neither enter a sum nor decide how a reflection is
+// chained).
 template <bool Axial, bool Low, class Inputs>
 __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int n, float* fac) {
   std::uint64_t bad = 0;
@@ -2194,7 +2237,7 @@ __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int
     // x - x is zero for a finite x, else NaN.
     __m256 z = _mm256_sub_ps(_mm256_loadu_ps(in.yk + q), _mm256_loadu_ps(in.yk + q));
 #pragma GCC unroll 16
-    for (int c = 0; c < P7_COUNT; ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
+    for (int c = 0; c < (Low ? 8 : P7_COUNT); ++c) z = _mm256_add_ps(z, _mm256_sub_ps(f[c], f[c]));
     bad |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_cmp_ps(z, z, _CMP_UNORD_Q))) << q;
     // Each half of the sixteen factors transposed eight by eight: row l of
     // the half into reflection q + l.
@@ -2303,7 +2346,10 @@ __attribute__((target("avx"))) void pad_tails(int m, float* R, float* yk, float*
       _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
   const __m256 zero = _mm256_setzero_ps();
   _mm256_maskstore_ps(R + q0, past, _mm256_set1_ps(1.0f));
-  for (float* p : {yk, dg, de, dt}) _mm256_maskstore_ps(p + q0, past, zero);
+  _mm256_maskstore_ps(yk + q0, past, zero);
+  _mm256_maskstore_ps(dg + q0, past, zero);
+  _mm256_maskstore_ps(de + q0, past, zero);
+  _mm256_maskstore_ps(dt + q0, past, zero);
 }
 
 }  // namespace
@@ -2410,7 +2456,9 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   float part[kPending];
   int q4 = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (detail::avx_sums) q4 = flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, m, part, in.yk, in.R);
+  // (to the multiple of eight: every input is read there, and the lanes
+  // past m of part, yk and R are not used or are set again below)
+  if (detail::avx_sums) q4 = std::min(m, flush_values_8(ip.A, v_om, v_lp, v_scale, v_cf, (m + 7) & ~7, part, in.yk, in.R));
 #endif
 #if defined(__SSE2__)
   for (; q4 + 4 <= m; q4 += 4) {
@@ -2429,13 +2477,17 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     in.yk[q] = yk;
     in.R[q] = omega * ip.A[q];
   }
-  // (in turn, four a step)
+  // (in turn, eight a step)
   int qs = 0;
-  for (; qs + 4 <= m; qs += 4) {
+  for (; qs + 8 <= m; qs += 8) {
     yB += part[qs];
     yB += part[qs + 1];
     yB += part[qs + 2];
     yB += part[qs + 3];
+    yB += part[qs + 4];
+    yB += part[qs + 5];
+    yB += part[qs + 6];
+    yB += part[qs + 7];
   }
   for (; qs < m; ++qs) yB += part[qs];
   if (!deriv) return;
@@ -2513,8 +2565,13 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
       sl = slots;
     }
     if (all) {
-      detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo, rg.span_hi,
-                                     in.yk, m, D, rg.nref);
+      if (in_run && sym7_cols.vectors_hold(session_id)) {
+        detail::chain_dense_list_vecs(fac, st.p7_list, st.p7_half.data(), sym7_cols.vec.data() + k_run, rg.span_lo,
+                                      rg.span_hi, in.yk, m, D, rg.nref);
+      } else {
+        detail::chain_dense_list_slots(fac, st.p7_list, st.p7_half.data(), dense, dstride, sl, rg.span_lo,
+                                       rg.span_hi, in.yk, m, D, rg.nref);
+      }
       return;
     }
   } else if ((bad & low_bits(m)) == 0) {

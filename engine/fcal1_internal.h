@@ -137,6 +137,10 @@ struct cycle_store {
   std::vector<int> batch_idx;
   std::vector<std::uint64_t> batch_mask, point_mask;
   std::vector<double> batch_f, batch_d;
+  // Every weight times derivative of the batch is a single-precision number
+  // (the single-precision weight's product, converted): its products with
+  // the derivatives are then exact in double.
+  bool batch_single = true;
   std::vector<float> lp_dT;       // per slot: d ln(Lorentz-polarisation-absorption factor)/d(2theta, degrees)
   // Per reflection of the session's pattern: what the constant-wavelength
   // point sum takes from it at every point (valid where the stamp is the
@@ -433,6 +437,9 @@ void chain_dense_list(const float* const* fac, const std::int32_t* fam, const in
 void chain_dense_list_slots(const float* fac, const std::int32_t* fam, const int* half, const float* dense,
                             size_t dstride, const int* slot, int lo, int hi, const float* yk, int count, float* D,
                             int nref);
+// The same with the vector of reflection q at v[q].
+void chain_dense_list_vecs(const float* fac, const std::int32_t* fam, const int* half, const float* const* v, int lo,
+                           int hi, const float* yk, int count, float* D, int nref);
 // Every one of pending reflections q < m has derivatives (R[q] above
 // 1e-10) and goes with the dense sweeps (dr[q] != 0; every one where dr is
 // null). Both are read to the multiple of eight: R there above 1e-10, dr

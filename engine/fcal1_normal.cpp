@@ -27,6 +27,17 @@ bool avx_and_popcnt() {
 
 const bool normal_avx = avx_and_popcnt();
 
+namespace {
+
+bool fma_too() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma");
+}
+
+}  // namespace
+
+const bool normal_fma = normal_avx && fma_too();
+
 // The non-zero entries of D[1..nref] as a mask (bit j-1 for parameter j,
 // 64 a word); returns their number. A NaN counts as non-zero, -0 as zero.
 __attribute__((target("avx,popcnt"), always_inline)) inline int nonzero_mask_of(const float* D, int nref,
@@ -76,11 +87,10 @@ __attribute__((target("avx,popcnt"), always_inline)) inline std::uint64_t nonzer
   return m;
 }
 
-// The batch's entries as runs of consecutive parameters, in blocks of at
-// most eight: parameters lo .. lo + len - 1 are the entries pos .. pos +
-// len - 1. They follow from the batch's mask alone, so they are kept with
-// the mask they were found from and found again when a batch has other
-// entries.
+// The batch's entries as runs of consecutive parameters: parameters lo ..
+// lo + len - 1 are the entries pos .. pos + len - 1. They follow from the
+// batch's mask alone, so they are kept with the mask they were found from
+// and found again when a batch has other entries.
 struct entry_run {
   int lo, pos, len;
 };
@@ -112,42 +122,24 @@ void find_runs(const std::uint64_t* mask, int words, run_table& t) {
       m = b + len >= 64 ? 0 : m & ~((~0ULL >> (64 - len)) << b);
     }
   }
-  // The runs in blocks of at most eight entries.
-  std::vector<entry_run> blocks;
-  for (const entry_run& r : t.runs)
-    for (int a = 0; a < r.len; a += 8) blocks.push_back({r.lo + a, r.pos + a, std::min(8, r.len - a)});
-  t.runs = std::move(blocks);
   t.nruns = static_cast<int>(t.runs.size());
 }
 
-// The entries of a point with finite weight and residual, block by block of
-// a run: per entry the products and sums of the entry-by-entry update. A
-// block is loaded with the lanes past its end as zeros: their entries and
-// derivatives land past the block, where the next block's (or the next
-// point's) are written after them, and their shares rd * (wv * 0) are
-// zeros, which leave vx as it is (the sums start at +0 and never reach -0).
-// So fb, db and vx need room for eight lanes past their last entry.
+// The entries of a point with finite weight and residual, eight at a time
+// along each run: per entry the products and sums of the entry-by-entry
+// update. A run's last block is loaded with the lanes past its end as
+// zeros: their entries and derivatives land past the run, where the next
+// run's (or the next point's) are written after them, and their shares
+// rd * (wv * 0) are zeros, which leave vx as it is (the sums start at +0 and
+// never reach -0). So fb, db and vx need room for eight lanes past their
+// last entry.
 __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, float wv, double rd,
-                                                                          const entry_run* blocks, int nblocks,
+                                                                          const entry_run* runs, int nruns,
                                                                           double* fb, double* db, double* vx) {
   alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   const __m256 w8 = _mm256_set1_ps(wv);
   const __m256d r4 = _mm256_set1_pd(rd);
-  for (int u = 0; u < nblocks; ++u) {
-    const entry_run& b = blocks[u];
-    const float* d = D + b.lo;
-    double* f = fb + b.pos;
-    double* e = db + b.pos;
-    double* v = vx + b.lo;
-    if (b.len <= 4) {
-      const __m128 d4 = _mm_maskload_ps(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - b.len)));
-      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-      _mm256_storeu_pd(f, f4);
-      _mm256_storeu_pd(e, _mm256_cvtps_pd(d4));
-      _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, f4)));
-      continue;
-    }
-    const __m256 d8 = _mm256_maskload_ps(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - b.len)));
+  auto block8 = [&](const __m256 d8, double* f, double* e, double* v) __attribute__((target("avx"), always_inline)) {
     const __m256 f8 = _mm256_mul_ps(w8, d8);
     const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
     const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
@@ -157,6 +149,28 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
     _mm256_storeu_pd(e + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
     _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, flo)));
     _mm256_storeu_pd(v + 4, _mm256_add_pd(_mm256_loadu_pd(v + 4), _mm256_mul_pd(r4, fhi)));
+  };
+  for (int u = 0; u < nruns; ++u) {
+    const entry_run& b = runs[u];
+    const float* d = D + b.lo;
+    double* f = fb + b.pos;
+    double* e = db + b.pos;
+    double* v = vx + b.lo;
+    int a = 0;
+    for (; a + 8 <= b.len; a += 8) block8(_mm256_loadu_ps(d + a), f + a, e + a, v + a);
+    const int left = b.len - a;
+    if (left == 0) continue;
+    if (left <= 4) {
+      const __m128 d4 =
+          _mm_maskload_ps(d + a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - left)));
+      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+      _mm256_storeu_pd(f + a, f4);
+      _mm256_storeu_pd(e + a, _mm256_cvtps_pd(d4));
+      _mm256_storeu_pd(v + a, _mm256_add_pd(_mm256_loadu_pd(v + a), _mm256_mul_pd(r4, f4)));
+      continue;
+    }
+    block8(_mm256_maskload_ps(d + a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - left))), f + a,
+           e + a, v + a);
   }
 }
 
@@ -184,6 +198,7 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
   }
   int* list = st.batch_idx.data();
   if (st.batch_n == 0) {
+    st.batch_single = true;
     for (int wd = 0; wd < words; ++wd) bmask[wd] = mask[wd];
     st.batch_cnt = cnt;
     int c = 0;
@@ -287,9 +302,17 @@ __attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n,
 // is where entry q of row r is summed, f + r the weights of row r; the rows
 // share the derivatives d of the entries, loaded once a point. Each entry is
 // summed over the points in their order, with the same products and sums.
-template <int W, int R>
-__attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const double* f, const double* d,
-                                                        size_t stride, int nb) {
+//
+// Fused: each product and sum as one fused multiply-add, for a batch whose
+// weights times derivatives are single-precision numbers: the product of two
+// single-precision numbers is exact in double (48 bits of significand at
+// most, its exponent far inside the range), so rounding the sum alone gives
+// the sum of the rounded product, to the bit. (The plain form holds no fused
+// operation: the build keeps every product and sum apart, -ffp-contract=off,
+// and it runs where the processor has no fused multiply-add.)
+template <int W, int R, bool Fused>
+__attribute__((target("avx,fma"))) void sum_rows_avx(double* const* e, const double* f, const double* d, size_t stride,
+                                                    int nb) {
   __m256d a[R][W / 4];
 #pragma GCC unroll 4
   for (int r = 0; r < R; ++r)
@@ -306,7 +329,8 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
     for (int h = 0; h < W / 4; ++h) {
       const __m256d dv = _mm256_loadu_pd(d + 4 * h);
 #pragma GCC unroll 4
-      for (int r = 0; r < R; ++r) a[r][h] = _mm256_add_pd(a[r][h], _mm256_mul_pd(dv, fv[r]));
+      for (int r = 0; r < R; ++r)
+        a[r][h] = Fused ? _mm256_fmadd_pd(dv, fv[r], a[r][h]) : _mm256_add_pd(a[r][h], _mm256_mul_pd(dv, fv[r]));
     }
   }
 #pragma GCC unroll 4
@@ -320,6 +344,24 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
     }
 }
 
+// sum_rows_avx of chunk width W (16, 8 or 4) and rr rows (1 to 3).
+template <bool Fused>
+void sum_rows_of(int W, int rr, double* const* e, const double* f, const double* d, size_t stride, int nb) {
+  if (W == 16) {
+    if (rr == 3) sum_rows_avx<16, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<16, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<16, 1, Fused>(e, f, d, stride, nb);
+  } else if (W == 8) {
+    if (rr == 3) sum_rows_avx<8, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<8, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<8, 1, Fused>(e, f, d, stride, nb);
+  } else {
+    if (rr == 3) sum_rows_avx<4, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<4, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<4, 1, Fused>(e, f, d, stride, nb);
+  }
+}
+
 // The rows a .. a + rr - 1 of the batch (rr of 1 to 3) with AVX: row a + r
 // takes its entries a + r .. cnt - 1, in chunks of 16, 8 and 4 entries
 // whose lanes outside the row (before its diagonal, past its last entry)
@@ -328,7 +370,7 @@ __attribute__((target("avx"))) inline void sum_rows_avx(double* const* e, const 
 // last point.
 __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* row_off, const int* idx,
                                                       const double* F, const double* Dd, size_t stride, int nb,
-                                                      int a, int rr, int cnt) {
+                                                      int a, int rr, int cnt, bool fused) {
   double scratch[4] = {};
   double* row[3] = {};
   for (int r = 0; r < rr; ++r) {
@@ -340,24 +382,20 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
   for (int b = a; b < cnt;) {
     const int left = cnt - b;
     const int W = left >= 16 ? 16 : left > 4 ? 8 : 4;
-    for (int r = 0; r < rr; ++r)
-      for (int q = 0; q < W; ++q) {
-        const int m = b + q;
-        e[r * W + q] = m >= a + r && m < cnt ? row[r] + idx[m] : scratch + (q & 3);
-      }
+    for (int r = 0; r < rr; ++r) {
+      // Lanes q0 .. q1 - 1 within the row, the others to the scratch.
+      const int q0 = std::max(0, a + r - b), q1 = std::min(W, cnt - b);
+      double** er = e + r * W;
+      const int* im = idx + b;
+      for (int q = 0; q < q0; ++q) er[q] = scratch + (q & 3);
+      for (int q = q0; q < q1; ++q) er[q] = row[r] + im[q];
+      for (int q = std::max(q0, q1); q < W; ++q) er[q] = scratch + (q & 3);
+    }
     const double* d = Dd + b;
-    if (W == 16) {
-      if (rr == 3) sum_rows_avx<16, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<16, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<16, 1>(e, fa, d, stride, nb);
-    } else if (W == 8) {
-      if (rr == 3) sum_rows_avx<8, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<8, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<8, 1>(e, fa, d, stride, nb);
+    if (fused) {
+      sum_rows_of<true>(W, rr, e, fa, d, stride, nb);
     } else {
-      if (rr == 3) sum_rows_avx<4, 3>(e, fa, d, stride, nb);
-      else if (rr == 2) sum_rows_avx<4, 2>(e, fa, d, stride, nb);
-      else sum_rows_avx<4, 1>(e, fa, d, stride, nb);
+      sum_rows_of<false>(W, rr, e, fa, d, stride, nb);
     }
     b += W;
   }
@@ -366,10 +404,11 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 #else
 
 const bool normal_avx = false;
+const bool normal_fma = false;
 void point_into_batch_avx(const float*, int, float, float) {}
 bool session_point_share_avx(int, int, float) { return false; }
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
-                       int) {}
+                       int, bool) {}
 
 #endif
 

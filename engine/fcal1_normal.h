@@ -12,8 +12,9 @@
 
 namespace engine::fcal1::detail {
 
-// The processor has AVX and POPCNT.
+// The processor has AVX and POPCNT; normal_fma: and the fused multiply-add.
 extern const bool normal_avx;
+extern const bool normal_fma;
 
 // The point's share within a pattern session (D = DERIV(1..nref) indexed by
 // parameter, wv the weight over the variance, r the residual): its non-zero
@@ -34,7 +35,10 @@ bool session_point_share_avx(int i, int n, float yc);
 // over the entries a + r .. cnt - 1 of the nb points, the weights F and
 // derivatives Dd of point p at p * stride. Up to three derivatives past a
 // point's last entry are read (and their products summed into a scratch).
+// fused (normal_fma, every weight times derivative of the batch a
+// single-precision number): each product and sum as one fused multiply-add,
+// the same sums to the bit.
 void sum_row_group_avx(double* acc, const int* row_off, const int* idx, const double* F, const double* Dd,
-                       std::size_t stride, int nb, int a, int rr, int cnt);
+                       std::size_t stride, int nb, int a, int rr, int cnt, bool fused);
 
 }  // namespace engine::fcal1::detail

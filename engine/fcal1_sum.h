@@ -134,6 +134,8 @@ void normal_equations_at_point(int i, int n, float yc) {
       (st.batch_n == kBatch || st.batch_cnt != cnt || !std::equal(mask, mask + words, st.batch_mask.data())))
     flush_batch();
   int* list = st.batch_idx.data();
+  constexpr bool single = std::is_same_v<Weight, single_weight>;
+  st.batch_single = (st.batch_n == 0 || st.batch_single) && single;
   if (st.batch_n == 0) {
     std::copy(mask, mask + words, st.batch_mask.data());
     st.batch_cnt = cnt;

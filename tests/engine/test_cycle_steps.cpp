@@ -22,6 +22,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
+#include "engine/fcal1_sum.h"
 #include "engine/prfx.h"
 #include "test_cycle_model.h"
 
@@ -942,6 +943,20 @@ int store_sums_differ(const std::vector<double>& acc, const std::vector<double>&
   return differ;
 }
 
+// Points 1..np of pattern 1 with observations, backgrounds and variances
+// drawn from val, and their calculated values (yc[i]).
+std::vector<float> random_points(int np, std::mt19937& gen, std::uniform_real_distribution<float>& val) {
+  tp::NPTS(1) = np;
+  std::vector<float> yc(static_cast<size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = 100.0f + val(gen);
+    tp::BK(i, 1) = 10.0f + val(gen);
+    tp::VAR(i, 1) = 5.0f + val(gen);
+    yc[static_cast<size_t>(i)] = 80.0f + val(gen);
+  }
+  return yc;
+}
+
 // The pattern's normal matrix summed in batches of points with the same
 // non-zero derivatives (runs shorter and longer than a batch, a parameter
 // count past one mask word, -0 derivatives that count as zero, one point
@@ -982,15 +997,8 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
     }
   }
   const int np = static_cast<int>(deriv.size());
-  tp::NPTS(1) = np;
   deriv[100][67] = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> yc(static_cast<size_t>(np) + 1);
-  for (int i = 1; i <= np; ++i) {
-    tp::Y(i, 1) = 100.0f + val(gen);
-    tp::BK(i, 1) = 10.0f + val(gen);
-    tp::VAR(i, 1) = 5.0f + val(gen);
-    yc[static_cast<size_t>(i)] = 80.0f + val(gen);
-  }
+  const std::vector<float> yc = random_points(np, gen, val);
   for (int j = 1; j <= nref; ++j) {
     tp::VX(j) = 0.0f;
     for (int m = 1; m <= nref; ++m) tp::RJAC(j, m) = 0.0f;
@@ -1042,14 +1050,7 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
         }
       }
       const int np = static_cast<int>(deriv.size());
-      tp::NPTS(1) = np;
-      std::vector<float> yc(static_cast<size_t>(np) + 1);
-      for (int i = 1; i <= np; ++i) {
-        tp::Y(i, 1) = 100.0f + val(gen);
-        tp::BK(i, 1) = 10.0f + val(gen);
-        tp::VAR(i, 1) = 5.0f + val(gen);
-        yc[static_cast<size_t>(i)] = 80.0f + val(gen);
-      }
+      const std::vector<float> yc = random_points(np, gen, val);
       tp::Y(3, 1) = std::numeric_limits<float>::infinity();  // the second run's first point
       std::vector<double> acc, vx;
       point_by_point_sums(deriv, yc, nref, acc, vx);
@@ -1058,6 +1059,78 @@ TEST_F(CycleSteps, NormalMatrixSumsOfEveryShapeAreThePointByPointSumsInDouble) {
       EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << nref << " parameters, gaps " << gaps;
       dt::end_pattern(1);
     }
+  }
+}
+
+// The batch sums with weights in single precision over derivatives of every
+// size a float holds (subnormal, near its largest, both signs), and with
+// weights in double precision (time of flight, energy dispersive), whose
+// weights times derivatives are not single-precision numbers: every entry
+// equals, to the bit, the sum point by point of products rounded on their
+// own (a fused multiply-add over the double weights would not round them).
+TEST_F(CycleSteps, NormalMatrixSumsOfSingleAndDoubleWeightsRoundEachProduct) {
+  namespace dt = engine::fcal1::detail;
+  struct variant {
+    const char* what;
+    bool double_weight;
+    int exp_lo, exp_span;  // derivatives of magnitude 2^exp_lo .. 2^(exp_lo + exp_span)
+  };
+  const variant variants[] = {{"single weights, moderate derivatives", false, -20, 40},
+                              {"single weights, subnormal to large derivatives", false, -148, 250},
+                              {"double weights, moderate derivatives", true, -20, 40},
+                              {"double weights, subnormal to large derivatives", true, -148, 250}};
+  for (const variant& v : variants) {
+    normal_matrix_pattern();
+    const int nref = 30;
+    tp::MAXS = nref;
+    std::mt19937 gen(20261231);
+    std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+    std::vector<std::vector<float>> deriv;
+    for (int run : {7, dt::kBatch + 9, 40}) {
+      std::vector<bool> on(static_cast<size_t>(nref) + 1, true);
+      for (int j = 2; j < nref; ++j) on[static_cast<size_t>(j)] = gen() % 4 != 0;
+      for (int q = 0; q < run; ++q) {
+        std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+        for (int j = 1; j <= nref; ++j)
+          if (on[static_cast<size_t>(j)])
+            d[static_cast<size_t>(j)] =
+                std::ldexp(val(gen), v.exp_lo + static_cast<int>(gen() % static_cast<unsigned>(v.exp_span)));
+        deriv.push_back(d);
+      }
+    }
+    const int np = static_cast<int>(deriv.size());
+    const std::vector<float> yc = random_points(np, gen, val);
+    std::vector<double> acc, vx;
+    if (v.double_weight) {
+      acc.assign(static_cast<size_t>(nref + 1) * (nref + 1), 0.0);
+      vx.assign(static_cast<size_t>(nref) + 1, 0.0);
+      for (int i = 1; i <= np; ++i) {
+        const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
+        const float r = tp::Y(i, 1) - tp::BK(i, 1) - yc[static_cast<size_t>(i)];
+        const double wv = static_cast<double>(tp::W_pat(1)) / static_cast<double>(tp::VAR(i, 1));
+        for (int j = 1; j <= nref; ++j) {
+          if (d[static_cast<size_t>(j)] == 0.0f) continue;
+          const double f = wv * static_cast<double>(d[static_cast<size_t>(j)]);
+          vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
+          for (int m = j; m <= nref; ++m)
+            if (d[static_cast<size_t>(m)] != 0.0f) {
+              const double p = f * static_cast<double>(d[static_cast<size_t>(m)]);
+              acc[static_cast<size_t>(j) * (nref + 1) + static_cast<size_t>(m)] += p;
+            }
+        }
+      }
+      dt::begin_pattern(1);
+      for (int i = 1; i <= np; ++i) {
+        for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
+        dt::normal_equations_at_point<dt::double_weight>(i, 1, yc[static_cast<size_t>(i)]);
+      }
+    } else {
+      point_by_point_sums(deriv, yc, nref, acc, vx);
+      sums_of_the_session(deriv, yc, nref);
+    }
+    dt::flush_batch();
+    EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << v.what;
+    dt::end_pattern(1);
   }
 }
 
