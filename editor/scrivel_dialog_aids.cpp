@@ -144,34 +144,30 @@ bool reachable_in(kit::form& f, int dialog) {
   return false;
 }
 
-// The first enabled number field with a range, on the dialog or a page of
-// it the user can reach, whose text is no number or a number outside the
+// The first enabled real field with a range, on the dialog or a page of it
+// the user can reach, whose text is no number or a number outside the
 // range: a box says why, and the field's id is given back (0: every field
-// reads). A field left empty is not refused (the program keeps its value).
+// reads). A field left empty is not refused (the program keeps its value);
+// integer fields are left to the dialogs, which name their own ranges.
 int refused_number(int dialog) {
   for (auto& [id, f] : kit::forms()) {
     if (!reachable_in(f, dialog)) continue;
     for (const kit::form_field& x : f.fields) {
-      if (x.state != kit::field_enabled || crystlib::trim(x.text).empty()) continue;
-      const bool real = x.kind == kit::f_real && x.rmin < x.rmax;
-      const bool integer = x.kind == kit::f_integer && x.imin < x.imax;
-      if (!real && !integer) continue;
+      if (x.kind != kit::f_real || !(x.rmin < x.rmax) || x.state != kit::field_enabled ||
+          crystlib::trim(x.text).empty())
+        continue;
+      const std::string typed = crystlib::trim(x.text);
       std::string why;
-      if (real) {
-        double v = 0;
-        if (!kit::parse_real(x.text, v)) why = "is not a number";
-        else if (!(v >= x.rmin && v <= x.rmax))
-          why = "must lie between " + range_number(x.rmin) + " and " + range_number(x.rmax);
-      } else {
-        int v = 0;
-        if (!kit::parse_int(x.text, v)) why = "is not a whole number";
-        else if (v < x.imin || v > x.imax)
-          why = "must lie between " + std::to_string(x.imin) + " and " + std::to_string(x.imax);
-      }
+      double v = 0;
+      if (!kit::parse_real(typed, v)) why = "\"" + typed + "\" is not a number";
+      else if (!(v >= x.rmin && v <= x.rmax))
+        why = "the value " + typed + " must lie between " + range_number(x.rmin) + " and " + range_number(x.rmax);
       if (why.empty()) continue;
       std::string name = crystlib::trim(x.caption);
       while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-      error_message((name.empty() ? std::string("The value typed ") : name + ": the value typed ") + why);
+      if (!name.empty()) why = name + ": " + why;
+      else if (why[0] == 't') why[0] = 'T';
+      error_message(why);
       return x.id;
     }
   }
