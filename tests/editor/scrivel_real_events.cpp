@@ -5,13 +5,16 @@
 // file afterwards carries the typed title, and nothing else of it changed
 // from the file the editor saved before the change. Enter in the main
 // window presses its marked default button (General), not the focused one.
-// Open with no last folder starts in the working folder.
+// Open with no last folder starts in the working folder. The Patterns and
+// Phases dialogs are driven by clicks on their buttons and typing, and the
+// pattern dialogs' number fields refuse values outside their ranges.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <algorithm>
 #include <chrono>
@@ -654,3 +657,111 @@ TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
   EXPECT_EQ(tp::ATZ(1), 0.0f);
   ::unsetenv("TESSIVAL");
 }
+
+// The pattern dialogs reached from the Patterns dialog share one shape: a
+// number typed outside its field's range on one of their pages and OK
+// clicked bring a box that names the value and the range; the dialog stays
+// open, and Cancel then closes it with the model as it was.
+namespace {
+struct range_case {
+  const char* name;
+  const char* button;  // the Patterns dialog's button that opens the dialog
+  int dialog;
+  const char* page;    // the start of the tab's text that shows the field
+  const char* field;
+  const char* typed;
+  const char* message;
+};
+void PrintTo(const range_case& c, std::ostream* os) { *os << c.name; }
+class ScrivelPatternRanges : public ::testing::TestWithParam<range_case> {};
+
+// A click on the tab whose text starts with that one, in a dialog.
+bool click_tab(QWidget* d, const QString& start) {
+  for (QTabBar* bar : d ? d->findChildren<QTabBar*>() : QList<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i).remove('&').startsWith(start) && bar->isVisible()) {
+        qt_input::click(bar, bar->tabRect(i).center());
+        return true;
+      }
+  return false;
+}
+}  // namespace
+
+TEST_P(ScrivelPatternRanges, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
+  const range_case& c = GetParam();
+  const fs::path dir = example_session((std::string("scrivel_ranges_") + c.name).c_str());
+  namespace tp = engine::tessival_params;
+  QString message;
+  bool stayed = false;
+  float lambda = 0, sent0 = 0;
+  player p(
+      {
+          {"Patterns", [] {
+             QWidget* b = qt_input::find("1004");
+             QMainWindow* m = qt_input::main_window();
+             QAction* save = m ? qt_input::action(m, "Save") : nullptr;
+             if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
+             qt_input::click(b);
+             return true;
+           }},
+          {"the pattern dialog", [&] {
+             QWidget* b = qt_input::dialog(107) ? qt_input::dialog(107)->findChild<QWidget*>(c.button) : nullptr;
+             if (!b) return false;
+             lambda = tp::LAMDA(1, 1);
+             sent0 = tp::SENT0(1);
+             qt_input::click(b);
+             return true;
+           }},
+          {"its page", [&] { return click_tab(qt_input::dialog(c.dialog), c.page); }},
+          {"typed, OK", [&] {
+             QWidget* d = qt_input::dialog(c.dialog);
+             QWidget* f = d ? qt_input::find(c.field) : nullptr;
+             if (!f || !f->isEnabled()) return false;
+             qt_input::type(f, c.typed);
+             qt_input::click(d->findChild<QWidget*>("1"));
+             return true;
+           }},
+          {"the box", [&] {
+             auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+             if (!box) return !qt_input::dialog(c.dialog);  // closed without a word
+             message = box->text();
+             qt_input::click(qt_input::button(box, "OK"));
+             return true;
+           }},
+          {"Cancel", [&] {
+             if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+             QWidget* d = qt_input::dialog(c.dialog);
+             stayed = d != nullptr;
+             if (d) qt_input::click(d->findChild<QWidget*>("2"));
+             return true;
+           }},
+          {"Cancel the Patterns dialog", [&] {
+             if (qt_input::dialog(c.dialog) || !qt_input::dialog(107)) return false;
+             qt_input::click(qt_input::dialog(107)->findChild<QWidget*>("2"));
+             return true;
+           }},
+          {"Exit", [] {
+             if (qt_input::dialog(107) || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+          {"no to saving", [] { return qt_input::click_modal_button("No"); }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(message.indexOf(c.message), -1) << message.toStdString();
+  EXPECT_EQ(tp::LAMDA(1, 1), lambda);
+  EXPECT_EQ(tp::SENT0(1), sent0);
+  ::unsetenv("TESSIVAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ScrivelPatternRanges,
+    ::testing::Values(range_case{"wavelength", "1022", 300, "Refinement", "1159", "60",
+                                 "value 60 must lie between 0 and 50"},
+                      range_case{"ratio", "1022", 300, "Refinement", "1161", "abc", "\"abc\" is not a number"},
+                      range_case{"monochromator", "1039", 302, "Corrections", "1183", "400",
+                                 "value 400 must lie between 0 and 360"}),
+    [](const auto& info) { return std::string(info.param.name); });
