@@ -351,6 +351,33 @@ TEST(ScrivelRealEvents, OpenWithNoLastFolderStartsInTheWorkingFolder) {
 // (OK, Cancel, Escape, the close box): it closes, the patterns added stay,
 // and only OK turns the file to the multi-pattern layout.
 namespace {
+// A step that clicks a button of the main window once the example is read
+// (its Save enabled) and nothing modal is up.
+// Plays the steps on the editor started on the example's control file,
+// then Exit (once no dialog of the steps is up) with No to saving; gives
+// the failure of the play ("" when none).
+std::string play_then_exit(const fs::path& dir, std::vector<player::step> steps) {
+  steps.push_back({"Exit", [] {
+                     if (qt_input::modal() || qt_input::dialog(107) || qt_input::dialog(101)) return false;
+                     qt_input::action(qt_input::main_window(), "Exit")->trigger();
+                     return true;
+                   }});
+  steps.push_back({"no to saving", [] { return qt_input::click_modal_button("No"); }});
+  player p(std::move(steps), qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  return p.failure();
+}
+
+player::step main_button(const char* name, const char* id) {
+  return {name, [id] {
+            QWidget* b = qt_input::find(id);
+            QMainWindow* m = qt_input::main_window();
+            QAction* save = m ? qt_input::action(m, "Save") : nullptr;
+            if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
+            qt_input::click(b);
+            return true;
+          }};
+}
 QString text_of(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -400,48 +427,34 @@ TEST_P(ScrivelPatternsDialog, ButtonsWeightsAndTheWayItEnds) {
     QWidget* w = field_107("1132");
     views.push_back({text_of(field_107("1035")), picture_states(), w && w->isEnabled(), text_of(w)});
   };
+  // Once the label shows that pattern: the dialog looked at, a weight typed
+  // (when given) and a picture button clicked.
+  auto on_pattern = [&look](const char* name, const char* shown, const char* weight, const char* button) {
+    return player::step{name, [=, &look] {
+                          if (!text_of(field_107("1035")).endsWith(shown)) return false;
+                          look();
+                          if (weight) qt_input::type(weight_edit(), weight);
+                          qt_input::click(field_107(button));
+                          return true;
+                        }};
+  };
   bool refused_kept_open = false, refused_box = false;
   QString refusal;
   bool closed = false;
   float w2_after = 0;
   int npatt_after = 0;
   bool single_after = true;
-  player p(
-      {
-          {"Patterns", [] {
-             QWidget* b = qt_input::find("1004");
-             QMainWindow* m = qt_input::main_window();
-             QAction* save = m ? qt_input::action(m, "Save") : nullptr;
-             if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
-             qt_input::click(b);
-             return true;
-           }},
+  const std::string failure = play_then_exit(dir, {
+          main_button("Patterns", "1004"),
           {"as it opens, then Add", [&] {
              if (!field_107("1138")) return false;
              look();
              qt_input::click(field_107("1138"));
              return true;
            }},
-          {"after Add, a weight typed, First", [&] {
-             if (!text_of(field_107("1035")).endsWith("2/2")) return false;
-             look();
-             qt_input::type(weight_edit(), "0.3");
-             qt_input::click(field_107("1136"));
-             return true;
-           }},
-          {"after First, Next", [&] {
-             if (!text_of(field_107("1035")).endsWith("1/2")) return false;
-             look();
-             qt_input::click(field_107("1140"));
-             return true;
-           }},
-          {"after Next, 1.5 typed, First", [&] {
-             if (!text_of(field_107("1035")).endsWith("2/2")) return false;
-             look();
-             qt_input::type(weight_edit(), "1.5");
-             qt_input::click(field_107("1136"));
-             return true;
-           }},
+          on_pattern("after Add, a weight typed, First", "2/2", "0.3", "1136"),
+          on_pattern("after First, Next", "1/2", nullptr, "1140"),
+          on_pattern("after Next, 1.5 typed, First", "2/2", "1.5", "1136"),
           {"1.5 refused", [&] {
              QWidget* m = qt_input::modal();
              if (auto* box = qobject_cast<QMessageBox*>(m)) {
@@ -475,16 +488,8 @@ TEST_P(ScrivelPatternsDialog, ButtonsWeightsAndTheWayItEnds) {
              single_after = tp::S_format;
              return true;
            }},
-          {"Exit", [] {
-             if (qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"no to saving", [] { return qt_input::click_modal_button("No"); }},
-      },
-      qt_input::wind_down);
-  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
-  EXPECT_EQ(p.failure(), "");
+      });
+  EXPECT_EQ(failure, "");
   ASSERT_GE(views.size(), 5u);
   // One pattern in the single-pattern layout: the weight greyed, only Add and Del live.
   EXPECT_EQ(views[0].label.toStdString(), "Pattern: 1/1");
@@ -550,16 +555,20 @@ TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
   bool user_mode = false, atz_greyed = false;
   std::vector<QString> refusals;
   bool stayed_open = true;
-  player p(
-      {
-          {"Phases", [] {
-             QWidget* b = qt_input::find("1005");
-             QMainWindow* m = qt_input::main_window();
-             QAction* save = m ? qt_input::action(m, "Save") : nullptr;
-             if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
-             qt_input::click(b);
-             return true;
-           }},
+  // The box of a refused number answered OK; none, and the dialog gone,
+  // when OK took the number.
+  auto refusal = [&] {
+    auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+    if (!box) {
+      if (!qt_input::dialog(101)) stayed_open = false;
+      return !qt_input::dialog(101);
+    }
+    refusals.push_back(box->text());
+    qt_input::click(qt_input::button(box, "OK"));
+    return true;
+  };
+  const std::string failure = play_then_exit(dir, {
+          main_button("Phases", "1005"),
           {"as it opens, -5 typed, OK", [&] {
              if (!field("1268")) return false;
              title1 = qt_input::dialog(101)->window()->windowTitle();
@@ -572,16 +581,7 @@ TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
              qt_input::click(field("1"));
              return true;
            }},
-          {"the refusal of -5, then no number typed, OK", [&] {
-             auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
-             if (!box) {
-               if (!qt_input::dialog(101)) stayed_open = false;
-               return !qt_input::dialog(101);
-             }
-             refusals.push_back(box->text());
-             qt_input::click(qt_input::button(box, "OK"));
-             return true;
-           }},
+          {"the refusal of -5", refusal},
           {"no number typed, OK", [&] {
              if (!qt_input::dialog(101)) return true;
              if (qt_input::modal() && qt_input::modal() != qt_input::dialog(101)) return false;
@@ -589,16 +589,7 @@ TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
              qt_input::click(field("1"));
              return true;
            }},
-          {"the refusal of no number", [&] {
-             auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
-             if (!box) {
-               if (!qt_input::dialog(101)) stayed_open = false;
-               return !qt_input::dialog(101);
-             }
-             refusals.push_back(box->text());
-             qt_input::click(qt_input::button(box, "OK"));
-             return true;
-           }},
+          {"the refusal of no number", refusal},
           {"Calculated automatically", [&] {
              if (!qt_input::dialog(101)) return true;
              if (qt_input::modal() && qt_input::modal() != qt_input::dialog(101)) return false;
@@ -623,15 +614,8 @@ TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
              return true;
            }},
           {"closed", [] { return !qt_input::dialog(101) && !qt_input::modal(); }},
-          {"Exit", [] {
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"no to saving", [] { return qt_input::click_modal_button("No"); }},
-      },
-      qt_input::wind_down);
-  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
-  EXPECT_EQ(p.failure(), "");
+      });
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(title1.toStdString(), "Phase Information: Phase 1");
   EXPECT_EQ(states1, "001111");
   EXPECT_EQ(name1.trimmed().toStdString(), "3C-SiC");
@@ -694,16 +678,8 @@ TEST_P(ScrivelPatternRanges, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
   QString message;
   bool stayed = false;
   float lambda = 0, sent0 = 0;
-  player p(
-      {
-          {"Patterns", [] {
-             QWidget* b = qt_input::find("1004");
-             QMainWindow* m = qt_input::main_window();
-             QAction* save = m ? qt_input::action(m, "Save") : nullptr;
-             if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
-             qt_input::click(b);
-             return true;
-           }},
+  const std::string failure = play_then_exit(dir, {
+          main_button("Patterns", "1004"),
           {"the pattern dialog", [&] {
              QWidget* b = qt_input::dialog(107) ? qt_input::dialog(107)->findChild<QWidget*>(c.button) : nullptr;
              if (!b) return false;
@@ -740,16 +716,8 @@ TEST_P(ScrivelPatternRanges, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
              qt_input::click(qt_input::dialog(107)->findChild<QWidget*>("2"));
              return true;
            }},
-          {"Exit", [] {
-             if (qt_input::dialog(107) || qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"no to saving", [] { return qt_input::click_modal_button("No"); }},
-      },
-      qt_input::wind_down);
-  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
-  EXPECT_EQ(p.failure(), "");
+      });
+  EXPECT_EQ(failure, "");
   EXPECT_TRUE(stayed);
   EXPECT_NE(message.indexOf(c.message), -1) << message.toStdString();
   EXPECT_EQ(tp::LAMDA(1, 1), lambda);
