@@ -1,6 +1,7 @@
 #include "editor/scrivel_dialog_aids.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "crystlib/ftext.h"
 #include "editor/scrivel_par_win.h"
@@ -117,6 +118,64 @@ int item_of(const std::vector<int>& codes, int code) {
   return 0;
 }
 
+namespace {
+
+// A bound of a range as a user reads it: 1, 0.5, 1e+15.
+std::string range_number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// Whether a form is the dialog or a page of it that its tab controls let
+// the user reach (a page of a greyed tab holds nothing the user typed).
+bool reachable_in(kit::form& f, int dialog) {
+  kit::form* at = &f;
+  for (int guard = 0; guard < 8; ++guard) {
+    if (at->id == dialog) return true;
+    kit::form* owner = at->owner ? kit::find_form(at->owner) : nullptr;
+    if (!owner) return false;
+    for (const kit::form_field& t : owner->fields)
+      if (t.kind == kit::f_tab)
+        for (std::size_t k = 0; k < t.pages.size(); ++k)
+          if (t.pages[k] == at->id && k < t.page_states.size() && t.page_states[k] == 0) return false;
+    at = owner;
+  }
+  return false;
+}
+
+// The first enabled real field with a range, on the dialog or a page of it
+// the user can reach, whose text is no number or a number outside the
+// range: a box says why, and the field's id is given back (0: every field
+// reads). A field left empty is not refused (the program keeps its value);
+// integer fields are left to the dialogs, which name their own ranges.
+int refused_number(int dialog) {
+  for (auto& [id, f] : kit::forms()) {
+    if (!reachable_in(f, dialog)) continue;
+    for (const kit::form_field& x : f.fields) {
+      if (x.kind != kit::f_real || !(x.rmin < x.rmax) || x.state != kit::field_enabled ||
+          crystlib::trim(x.text).empty())
+        continue;
+      const std::string typed = crystlib::trim(x.text);
+      std::string why;
+      double v = 0;
+      if (!kit::parse_real(typed, v)) why = "\"" + typed + "\" is not a number";
+      else if (!(v >= x.rmin && v <= x.rmax))
+        why = "the value " + typed + " must lie between " + range_number(x.rmin) + " and " + range_number(x.rmax);
+      if (why.empty()) continue;
+      std::string name = crystlib::trim(x.caption);
+      while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+      if (!name.empty()) why = name + ": " + why;
+      else if (why[0] == 't') why[0] = 'T';
+      error_message(why);
+      return x.id;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 void run_loop(int dialog, const std::function<bool(int)>& press,
               const std::function<void(int, const win_message&)>& change,
               const std::function<void(const win_message&)>& tab, bool page_buttons) {
@@ -133,6 +192,9 @@ void run_loop(int dialog, const std::function<bool(int)>& press,
       continue;
     }
     if (kind == PushButtonMsg && (m.win == dialog || (page_buttons && of_dialog(m.win)))) {
+      // A button that reads the fields waits until their numbers are ones
+      // their ranges allow: a value typed outside it is refused, not lost.
+      if (m.value1 != IDCANCEL && m.value1 != IDHELP && refused_number(dialog) != 0) continue;
       if (press(m.value1)) return;
     } else if (kind == FieldChanged && change) {
       if (of_dialog(m.win)) change(m.win, m);

@@ -34,6 +34,15 @@ using namespace dialog_loop;
 
 namespace {
 
+// A real field's number; false when its text is no number (the kit's
+// error, cleared here): the caller changes nothing with it.
+bool typed_number(int field, double& v) {
+  wi::infoerror(1);
+  wi::wdialoggetreal(field, v);
+  return wi::infoerror(1) == 0;
+}
+const char* const not_a_number = "ERROR: a value typed is not a number. Nothing is changed";
+
 constexpr char CR = '\r';
 
 std::string i_field(int v, int width) {
@@ -279,10 +288,11 @@ void insert_exclreg(float xa, float xb, int& ierr, std::string& message) {
       break;
     } else if (is_button(m, wi::IDOK)) {
       double from = 0, to = 0;
-      wi::wdialoggetreal(ctl_excl_from, from);
-      wi::wdialoggetreal(ctl_excl_to, to);
+      const bool read_from = typed_number(ctl_excl_from, from), read_to = typed_number(ctl_excl_to, to);
       const std::vector<int> ticks = read_ticks(ctl_excl_grid, 3);
-      if (from >= to) {
+      if (!read_from || !read_to) {
+        message = not_a_number;
+      } else if (from >= to) {
         message = "ERROR: minimal X value >= maximal X value";
       } else if (std::none_of(ticks.begin(), ticks.end(), [](int t) { return t != 0; })) {
         message = "ERROR: No profile selected to add excluded region";
@@ -615,8 +625,12 @@ bool run_selecting(const selecting_dialog& d, int& manual, std::vector<int>& sel
       message.clear();
       if (!manual) {
         values.assign(d.numbers.size(), 0.0);
-        for (size_t i = 0; i < d.numbers.size(); ++i) wi::wdialoggetreal(d.numbers[i], values[i]);
         apply = true;
+        for (size_t i = 0; i < d.numbers.size(); ++i) apply = typed_number(d.numbers[i], values[i]) && apply;
+        if (!apply) {
+          ierr = 1;
+          message = not_a_number;
+        }
       }
       break;
     }
@@ -728,8 +742,12 @@ void shift_profiles(int& ierr, std::string& message) {
     return;
   }
   double nx = 0, ny = 0;
-  wi::wdialoggetreal(ctl_shift_x, nx);
-  wi::wdialoggetreal(ctl_shift_y, ny);
+  const bool read_x = typed_number(ctl_shift_x, nx), read_y = typed_number(ctl_shift_y, ny);
+  if (!read_x || !read_y) {
+    message = not_a_number;
+    wi::wdialogunload(dlg_shift);
+    return;
+  }
   const auto ddx = static_cast<float>(nx) - pg::shift_step_x, ddy = static_cast<float>(ny) - pg::shift_step_y;
   for (int k = 1; k <= pg::NumProfiles; ++k) {
     const auto f = static_cast<float>(k - 1);

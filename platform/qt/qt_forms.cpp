@@ -386,7 +386,19 @@ void user_changed(int form, int field) {
 
 void fill_table(QTableWidget* t, kit::grid_model& g) {
   t->blockSignals(true);
+  const bool new_columns = t->columnCount() != g.ncols();
   t->setColumnCount(g.ncols());
+  // A column is at least as wide as the characters its table gives it (an
+  // operator text of 30 characters wrapped in the default width), never
+  // narrower than the default; set when the columns are made, so that a
+  // column the user widened stays as it is.
+  if (new_columns) {
+    const int ch = t->fontMetrics().averageCharWidth();
+    for (int c = 0; c < g.ncols(); ++c) {
+      const int want = ch * g.columns[static_cast<size_t>(c)].width + 2 * ch;
+      t->setColumnWidth(c, std::max(t->horizontalHeader()->defaultSectionSize(), want));
+    }
+  }
   t->setRowCount(g.rows);
   QStringList heads, rows;
   for (const auto& c : g.columns) heads << QString::fromStdString(c.label);

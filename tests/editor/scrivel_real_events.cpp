@@ -5,12 +5,16 @@
 // file afterwards carries the typed title, and nothing else of it changed
 // from the file the editor saved before the change. Enter in the main
 // window presses its marked default button (General), not the focused one.
-// Open with no last folder starts in the working folder.
+// Open with no last folder starts in the working folder. The Patterns and
+// Phases dialogs are driven by clicks on their buttons and typing, and the
+// pattern dialogs' number fields refuse values outside their ranges.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <algorithm>
 #include <chrono>
@@ -18,7 +22,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "crystlib/ftext.h"
 #include "editor/scrivel_main.h"
+#include "engine/afpd_par.h"
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
@@ -337,3 +343,393 @@ TEST(ScrivelRealEvents, OpenWithNoLastFolderStartsInTheWorkingFolder) {
   EXPECT_TRUE(loaded);
   ::unsetenv("TESSIVAL");
 }
+
+// The Patterns dialog driven by clicks on its picture buttons and typing in
+// its weight: the states of the buttons after each move, the weight typed
+// for a pattern stored when that pattern is left, a weight outside 0 to 1
+// or no number refused where it is typed, and each way of ending the dialog
+// (OK, Cancel, Escape, the close box): it closes, the patterns added stay,
+// and only OK turns the file to the multi-pattern layout.
+namespace {
+// A step that clicks a button of the main window once the example is read
+// (its Save enabled) and nothing modal is up.
+// Plays the steps on the editor started on the example's control file,
+// then Exit (once no dialog of the steps is up) with No to saving; gives
+// the failure of the play ("" when none).
+std::string play_then_exit(const fs::path& dir, std::vector<player::step> steps) {
+  steps.push_back({"Exit", [] {
+                     if (qt_input::modal() || qt_input::dialog(107) || qt_input::dialog(101)) return false;
+                     qt_input::action(qt_input::main_window(), "Exit")->trigger();
+                     return true;
+                   }});
+  steps.push_back({"no to saving", [] { return qt_input::click_modal_button("No"); }});
+  player p(std::move(steps), qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  return p.failure();
+}
+
+player::step main_button(const char* name, const char* id) {
+  return {name, [id] {
+            QWidget* b = qt_input::find(id);
+            QMainWindow* m = qt_input::main_window();
+            QAction* save = m ? qt_input::action(m, "Save") : nullptr;
+            if (!b || !b->isEnabled() || qt_input::modal() || !save || !save->isEnabled()) return false;
+            qt_input::click(b);
+            return true;
+          }};
+}
+QString text_of(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* e = w ? w->findChild<QLineEdit*>() : nullptr) return e->text();
+  return {};
+}
+QWidget* field_107(const char* id) {
+  QWidget* d = qt_input::dialog(107);
+  return d ? d->findChild<QWidget*>(id) : nullptr;
+}
+// Enabled states of First, Previous, Add, Del, Next, Last, as 0/1 digits.
+std::string picture_states() {
+  std::string s;
+  for (const char* id : {"1136", "1137", "1138", "1139", "1140", "1141"}) {
+    QWidget* b = field_107(id);
+    s += !b ? '?' : b->isEnabled() ? '1' : '0';
+  }
+  return s;
+}
+// The weight field's line edit (a plain edit or the edit of a spinner).
+QLineEdit* weight_edit() {
+  QWidget* w = field_107("1132");
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+  return w ? w->findChild<QLineEdit*>() : nullptr;
+}
+struct patterns_end {
+  const char* name;
+  std::function<void(QWidget*)> close;
+  bool multi_layout;  // the file turned to the multi-pattern layout
+};
+void PrintTo(const patterns_end& c, std::ostream* os) { *os << c.name; }
+class ScrivelPatternsDialog : public ::testing::TestWithParam<patterns_end> {};
+}  // namespace
+
+TEST_P(ScrivelPatternsDialog, ButtonsWeightsAndTheWayItEnds) {
+  const patterns_end& end = GetParam();
+  const fs::path dir = example_session((std::string("scrivel_patterns_") + end.name).c_str());
+  namespace tp = engine::tessival_params;
+  struct seen {
+    QString label;
+    std::string buttons;
+    bool weight_on = false;
+    QString weight;
+  };
+  std::vector<seen> views;
+  auto look = [&views] {
+    QWidget* w = field_107("1132");
+    views.push_back({text_of(field_107("1035")), picture_states(), w && w->isEnabled(), text_of(w)});
+  };
+  // Once the label shows that pattern: the dialog looked at, a weight typed
+  // (when given) and a picture button clicked.
+  auto on_pattern = [&look](const char* name, const char* shown, const char* weight, const char* button) {
+    return player::step{name, [=, &look] {
+                          if (!text_of(field_107("1035")).endsWith(shown)) return false;
+                          look();
+                          if (weight) qt_input::type(weight_edit(), weight);
+                          qt_input::click(field_107(button));
+                          return true;
+                        }};
+  };
+  bool refused_kept_open = false, refused_box = false;
+  QString refusal;
+  bool closed = false;
+  float w2_after = 0;
+  int npatt_after = 0;
+  bool single_after = true;
+  const std::string failure = play_then_exit(dir, {
+          main_button("Patterns", "1004"),
+          {"as it opens, then Add", [&] {
+             if (!field_107("1138")) return false;
+             look();
+             qt_input::click(field_107("1138"));
+             return true;
+           }},
+          on_pattern("after Add, a weight typed, First", "2/2", "0.3", "1136"),
+          on_pattern("after First, Next", "1/2", nullptr, "1140"),
+          on_pattern("after Next, 1.5 typed, First", "2/2", "1.5", "1136"),
+          {"1.5 refused", [&] {
+             QWidget* m = qt_input::modal();
+             if (auto* box = qobject_cast<QMessageBox*>(m)) {
+               refused_box = true;
+               refusal = box->text();
+               refused_kept_open = text_of(field_107("1035")).endsWith("2/2");
+               qt_input::click(qt_input::button(box, "OK"));
+               return true;
+             }
+             // No box: the move went on with the typed value dropped.
+             if (text_of(field_107("1035")).endsWith("1/2")) return true;
+             return false;
+           }},
+          {"back on pattern 2, the end", [&] {
+             if (qt_input::modal() && qt_input::modal() != qt_input::dialog(107)) return false;
+             if (!text_of(field_107("1035")).endsWith("2/2")) {
+               if (!field_107("1140") || !field_107("1140")->isEnabled()) return false;
+               qt_input::click(field_107("1140"));
+               return false;
+             }
+             look();
+             qt_input::type(weight_edit(), "0.3");
+             end.close(qt_input::dialog(107));
+             return true;
+           }},
+          {"closed", [&] {
+             if (qt_input::dialog(107)) return false;
+             closed = true;
+             npatt_after = tp::N_PATT;
+             w2_after = tp::W_pat(2);
+             single_after = tp::S_format;
+             return true;
+           }},
+      });
+  EXPECT_EQ(failure, "");
+  ASSERT_GE(views.size(), 5u);
+  // One pattern in the single-pattern layout: the weight greyed, only Add and Del live.
+  EXPECT_EQ(views[0].label.toStdString(), "Pattern: 1/1");
+  EXPECT_FALSE(views[0].weight_on);
+  EXPECT_EQ(views[0].buttons, "001100");
+  // Added: 2/2, weight 1.0000 and live, First and Previous live, Next and Last greyed.
+  EXPECT_EQ(views[1].label.toStdString(), "Pattern: 2/2");
+  EXPECT_TRUE(views[1].weight_on);
+  EXPECT_EQ(views[1].weight.trimmed().toStdString(), "1.0000");
+  EXPECT_EQ(views[1].buttons, "111100");
+  EXPECT_EQ(views[2].buttons, "001111");
+  // The weight typed for pattern 2 was stored when it was left.
+  EXPECT_EQ(views[3].weight.trimmed().toStdString(), "0.3000");
+  // 1.5 lies outside the weight's range: refused where it was typed, with a box.
+  EXPECT_TRUE(refused_box);
+  EXPECT_TRUE(refused_kept_open);
+  EXPECT_NE(refusal.indexOf("1"), -1) << refusal.toStdString();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(npatt_after, 2);  // no way of ending undoes the Add
+  EXPECT_EQ(single_after, !end.multi_layout);
+  if (end.multi_layout) {
+    EXPECT_FLOAT_EQ(w2_after, 0.3f);
+  }
+  ::unsetenv("TESSIVAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ScrivelPatternsDialog,
+    ::testing::Values(patterns_end{"ok", [](QWidget* d) { qt_input::click(d->findChild<QWidget*>("1")); }, true},
+                      patterns_end{"cancel", [](QWidget* d) { qt_input::click(d->findChild<QWidget*>("2")); }, false},
+                      patterns_end{"escape",
+                                   [](QWidget* d) {
+                                     qt_input::activate(d);
+                                     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d,
+                                                     Qt::Key_Escape);
+                                   },
+                                   false},
+                      patterns_end{"close_box", [](QWidget* d) { d->window()->close(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Phases dialog on the example's two phases, driven by clicks and
+// typing: its title, the navigation states and the kind list as it opens;
+// a coefficient typed below its range (and one that is no number) refused
+// by OK with a box while the dialog stays; "Calculated automatically"
+// clicked greys the value and shows 0.00; Next shows phase 2 (its title,
+// Next and Last greyed); a name typed there and OK store that page.
+TEST(ScrivelRealEvents, PhasesDialogPagesRefusalsAndTheStoredPage) {
+  const fs::path dir = example_session("scrivel_phases");
+  namespace tp = engine::tessival_params;
+  auto field = [](const char* id) {
+    QWidget* d = qt_input::dialog(101);
+    return d ? d->findChild<QWidget*>(id) : nullptr;
+  };
+  auto states = [&field] {
+    std::string s;
+    for (const char* id : {"1136", "1137", "1138", "1139", "1140", "1141"})
+      s += !field(id) ? '?' : field(id)->isEnabled() ? '1' : '0';
+    return s;
+  };
+  QString title1, title2, name1, atz1, atz_auto;
+  std::string states1, states2;
+  int kinds = 0, kind_index = -1;
+  bool user_mode = false, atz_greyed = false;
+  std::vector<QString> refusals;
+  bool stayed_open = true;
+  // The box of a refused number answered OK; none, and the dialog gone,
+  // when OK took the number.
+  auto refusal = [&] {
+    auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+    if (!box) {
+      if (!qt_input::dialog(101)) stayed_open = false;
+      return !qt_input::dialog(101);
+    }
+    refusals.push_back(box->text());
+    qt_input::click(qt_input::button(box, "OK"));
+    return true;
+  };
+  const std::string failure = play_then_exit(dir, {
+          main_button("Phases", "1005"),
+          {"as it opens, -5 typed, OK", [&] {
+             if (!field("1268")) return false;
+             title1 = qt_input::dialog(101)->window()->windowTitle();
+             states1 = states();
+             name1 = text_of(field("1239"));
+             atz1 = text_of(field("1268"));
+             if (auto* c = qobject_cast<QComboBox*>(field("1270"))) kinds = c->count(), kind_index = c->currentIndex();
+             if (auto* r = qobject_cast<QAbstractButton*>(field("1206"))) user_mode = r->isChecked();
+             qt_input::type(field("1268"), "-5");
+             qt_input::click(field("1"));
+             return true;
+           }},
+          {"the refusal of -5", refusal},
+          {"no number typed, OK", [&] {
+             if (!qt_input::dialog(101)) return true;
+             if (qt_input::modal() && qt_input::modal() != qt_input::dialog(101)) return false;
+             qt_input::type(field("1268"), "many");
+             qt_input::click(field("1"));
+             return true;
+           }},
+          {"the refusal of no number", refusal},
+          {"Calculated automatically", [&] {
+             if (!qt_input::dialog(101)) return true;
+             if (qt_input::modal() && qt_input::modal() != qt_input::dialog(101)) return false;
+             qt_input::click(field("1205"));
+             return true;
+           }},
+          {"greyed, 0.00; Next", [&] {
+             if (!qt_input::dialog(101)) return true;
+             if (field("1268")->isEnabled()) return false;
+             atz_greyed = true;
+             atz_auto = text_of(field("1268"));
+             qt_input::click(field("1140"));
+             return true;
+           }},
+          {"phase 2, a name typed, OK", [&] {
+             if (!qt_input::dialog(101)) return true;
+             if (!qt_input::dialog(101)->window()->windowTitle().endsWith("2")) return false;
+             title2 = qt_input::dialog(101)->window()->windowTitle();
+             states2 = states();
+             qt_input::type(field("1239"), "Zinc");
+             qt_input::click(field("1"));
+             return true;
+           }},
+          {"closed", [] { return !qt_input::dialog(101) && !qt_input::modal(); }},
+      });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(title1.toStdString(), "Phase Information: Phase 1");
+  EXPECT_EQ(states1, "001111");
+  EXPECT_EQ(name1.trimmed().toStdString(), "3C-SiC");
+  EXPECT_EQ(kinds, 13);
+  EXPECT_EQ(kind_index, 0);
+  EXPECT_TRUE(user_mode);
+  // Shown with the decimals that give the stored value back (two at least).
+  EXPECT_EQ(atz1.trimmed().toStdString(), "160.384");
+  EXPECT_TRUE(stayed_open) << "OK took a coefficient outside 0 to 1E15";
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_NE(refusals[0].indexOf("between 0 and 1e+15"), -1) << refusals[0].toStdString();
+  EXPECT_NE(refusals[1].indexOf("not a number"), -1) << refusals[1].toStdString();
+  EXPECT_TRUE(atz_greyed);
+  EXPECT_EQ(atz_auto.trimmed().toStdString(), "0.00");
+  EXPECT_EQ(title2.toStdString(), "Phase Information: Phase 2");
+  EXPECT_EQ(states2, "111100");
+  // OK stored the page shown (phase 2): its name, and the automatic
+  // coefficient (the choice stays from page to page); phase 1's page was
+  // stored when Next left it, its typed numbers refused before.
+  EXPECT_EQ(crystlib::trim(tp::PHSNM(2)), "Zinc");
+  EXPECT_EQ(tp::ATZ(2), 0.0f);
+  EXPECT_EQ(crystlib::trim(tp::PHSNM(1)), "3C-SiC");
+  EXPECT_EQ(tp::ATZ(1), 0.0f);
+  ::unsetenv("TESSIVAL");
+}
+
+// The pattern dialogs reached from the Patterns dialog share one shape: a
+// number typed outside its field's range on one of their pages and OK
+// clicked bring a box that names the value and the range; the dialog stays
+// open, and Cancel then closes it with the model as it was.
+namespace {
+struct range_case {
+  const char* name;
+  const char* button;  // the Patterns dialog's button that opens the dialog
+  int dialog;
+  const char* page;    // the start of the tab's text that shows the field
+  const char* field;
+  const char* typed;
+  const char* message;
+};
+void PrintTo(const range_case& c, std::ostream* os) { *os << c.name; }
+class ScrivelPatternRanges : public ::testing::TestWithParam<range_case> {};
+
+// A click on the tab whose text starts with that one, in a dialog.
+bool click_tab(QWidget* d, const QString& start) {
+  for (QTabBar* bar : d ? d->findChildren<QTabBar*>() : QList<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i).remove('&').startsWith(start) && bar->isVisible()) {
+        qt_input::click(bar, bar->tabRect(i).center());
+        return true;
+      }
+  return false;
+}
+}  // namespace
+
+TEST_P(ScrivelPatternRanges, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
+  const range_case& c = GetParam();
+  const fs::path dir = example_session((std::string("scrivel_ranges_") + c.name).c_str());
+  namespace tp = engine::tessival_params;
+  QString message;
+  bool stayed = false;
+  float lambda = 0, sent0 = 0;
+  const std::string failure = play_then_exit(dir, {
+          main_button("Patterns", "1004"),
+          {"the pattern dialog", [&] {
+             QWidget* b = qt_input::dialog(107) ? qt_input::dialog(107)->findChild<QWidget*>(c.button) : nullptr;
+             if (!b) return false;
+             lambda = tp::LAMDA(1, 1);
+             sent0 = tp::SENT0(1);
+             qt_input::click(b);
+             return true;
+           }},
+          {"its page", [&] { return click_tab(qt_input::dialog(c.dialog), c.page); }},
+          {"typed, OK", [&] {
+             QWidget* d = qt_input::dialog(c.dialog);
+             QWidget* f = d ? qt_input::find(c.field) : nullptr;
+             if (!f || !f->isEnabled()) return false;
+             qt_input::type(f, c.typed);
+             qt_input::click(d->findChild<QWidget*>("1"));
+             return true;
+           }},
+          {"the box", [&] {
+             auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+             if (!box) return !qt_input::dialog(c.dialog);  // closed without a word
+             message = box->text();
+             qt_input::click(qt_input::button(box, "OK"));
+             return true;
+           }},
+          {"Cancel", [&] {
+             if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+             QWidget* d = qt_input::dialog(c.dialog);
+             stayed = d != nullptr;
+             if (d) qt_input::click(d->findChild<QWidget*>("2"));
+             return true;
+           }},
+          {"Cancel the Patterns dialog", [&] {
+             if (qt_input::dialog(c.dialog) || !qt_input::dialog(107)) return false;
+             qt_input::click(qt_input::dialog(107)->findChild<QWidget*>("2"));
+             return true;
+           }},
+      });
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(message.indexOf(c.message), -1) << message.toStdString();
+  EXPECT_EQ(tp::LAMDA(1, 1), lambda);
+  EXPECT_EQ(tp::SENT0(1), sent0);
+  ::unsetenv("TESSIVAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ScrivelPatternRanges,
+    ::testing::Values(range_case{"wavelength", "1022", 300, "Refinement", "1159", "60",
+                                 "value 60 must lie between 0 and 50"},
+                      range_case{"ratio", "1022", 300, "Refinement", "1161", "abc", "\"abc\" is not a number"},
+                      range_case{"monochromator", "1039", 302, "Corrections", "1183", "400",
+                                 "value 400 must lie between 0 and 360"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -113,9 +113,15 @@ TEST_F(PatternItems, ProfileDataOfTimeOfFlightAndCodesWithoutAButton) {
   EXPECT_FLOAT_EQ(tp::LAMDA(1, 2), l1);
   EXPECT_FLOAT_EQ(tp::ALPSD(2), alpsd);
   // Switched to 2theta: the wavelength fields live, their values stored.
-  run(2, {"button 1022", "answer 109 1162 1", "answer 303 1159 1.2345", "answer 109 1166 150", "ok"});
+  // The time-of-flight minimum left in the field lies outside 0 to 360:
+  // OK refuses it with a box, and takes the angle typed then.
+  run(2, {"button 1022", "answer 109 1162 1", "answer 303 1159 1.2345", "answer 109 1166 150", "ok", "ok",
+          "answer 109 1165 10", "ok"});
+  EXPECT_TRUE(logged("The value 1500.0000 must lie between 0 and 360"));
   EXPECT_EQ(shown(109, 1098).text, "Theta_min:");
   EXPECT_EQ(tp::IXUNIT(2), 0);
+  EXPECT_FLOAT_EQ(tp::THMIN(2), 10.0f);
+  EXPECT_FLOAT_EQ(tp::THMAX(2), 150.0f);
   EXPECT_FLOAT_EQ(tp::LAMDA(1, 2), 1.2345f);
   // Codes without a button are shown with none chosen and kept.
   tp::INSTR(1) = -1;

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -190,6 +191,44 @@ inline QAction* action(QMainWindow* w, const QString& text) {
   for (QAction* a : w->findChildren<QAction*>())
     if (matches(a)) return a;
   return nullptr;
+}
+
+// A command chosen from the menu bar as a user does: a click on the menu's
+// title, then on each item of the path in the menus that open (a sub-menu
+// opened by a click on its item). False, with every menu closed again, when
+// an item of the path is not there or is greyed.
+inline bool choose_menu(QMainWindow* w, const QStringList& path) {
+  if (!w || path.isEmpty()) return false;
+  auto caption = [](QAction* a) {
+    QString t = a->text();
+    t.remove('&');
+    return t.trimmed();
+  };
+  auto close_all = [] {
+    while (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close();
+  };
+  QMenuBar* bar = w->menuBar();
+  QAction* top = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() && caption(a) == path.front()) top = a;
+  if (!top || !top->isEnabled()) return false;
+  click(bar, bar->actionGeometry(top).center());
+  QMenu* menu = top->menu();
+  for (int k = 1; k < path.size(); ++k) {
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) break;
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (caption(a) == path[k]) item = a;
+    if (!item || !item->isEnabled()) break;
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    if (k + 1 == path.size()) return true;
+    if (!item->menu()) break;
+    menu = item->menu();
+  }
+  close_all();
+  return false;
 }
 
 // A click on a tool-bar button: the widget the tool bar shows for the action.

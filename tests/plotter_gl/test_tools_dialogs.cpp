@@ -63,6 +63,9 @@ TEST_F(Tools, InsertExcludedRegions) {
       {"none ticked", 2, 5, {"button 1332", "button 1333", "ok"}, 1,
        "ERROR: No profile selected to add excluded region", {0, 10, 0}},
       {"cancelled", 2, 5, {"button 1332", "cancel"}, 1, "Cancelled", {0, 10, 0}},
+      // A limit typed that is no number adds no region (it read as 0: [0, 5]).
+      {"from no number", 0, 0, {"answer 121 1224 low", "answer 121 1225 5", "button 1332", "ok"}, 1,
+       "ERROR: a value typed is not a number. Nothing is changed", {0, 10, 0}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -236,6 +239,15 @@ TEST_F(Tools, OffsetAndScaling) {
       {"nothing ticked", 40124, {"ok", "ok"}, {10, 15, 20}, {100, 200, 300}, r0,
        "No files have been selected for scaling X. Operation cancelled", 0},
       {"scaling Y by mouse", 40115, {"button 1332", "ok"}, {10, 15, 20}, {100, 200, 300}, r0, "", 4},
+      // A value typed that is no number changes nothing (it read as 0: the
+      // new value 0 scaled every count to 0, an offset of 0 moved nothing).
+      {"scaling Y to no number", 40115,
+       {"answer 152 1411 0", "answer 152 1413 0", "answer 152 1414 100", "answer 152 1415 none", "button 1332", "ok",
+        "ok"},
+       {10, 15, 20}, {100, 200, 300}, r0, "ERROR: a value typed is not a number. Nothing is changed", 0},
+      {"offset by no number", 40149,
+       {"answer 105 1343 0", "answer 105 1341 1.5", "answer 105 1342 1e", "cell 105 1340 3 1 1", "ok", "ok"},
+       {10, 15, 20}, {100, 200, 300}, r0, "ERROR: a value typed is not a number. Nothing is changed", 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -280,10 +292,17 @@ TEST_F(Tools, ShiftFansOutAndEachShiftUndoesTheLast) {
   EXPECT_EQ(pg::ProfileBas(3).xmin, 14.0f);
   EXPECT_EQ(pg::ProfileBas(3).ymax, 320.0f);
   EXPECT_EQ(pg::shift_step_x, 2.0f);
-  // Cancel and a loaded profile file change nothing.
+  // Cancel, a shift typed that is no number (it read as 0 and undid the
+  // fan-out) and a loaded profile file change nothing.
   sc::add_answers({"answer 143 1334 5", "cancel"});
   td::tools_command(40141);
   EXPECT_EQ(xs(3), (std::vector<float>{14, 19, 24}));
+  sc::add_answers({"answer 143 1334 two", "ok", "ok"});
+  td::tools_command(40141);
+  EXPECT_EQ(log_with("ERROR: a value typed is not a number. Nothing is changed").size(), 1u);
+  EXPECT_EQ(xs(3), (std::vector<float>{14, 19, 24}));
+  EXPECT_EQ(ys(3), (std::vector<float>{120, 220, 320}));
+  EXPECT_EQ(pg::shift_step_x, 2.0f);
   pg::prf_loaded = 1;
   sc::add_answers({"ok"});
   td::tools_command(40141);

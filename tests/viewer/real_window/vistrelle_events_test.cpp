@@ -4,10 +4,15 @@
 // inserted by a click, a second one by Enter (the dialog's default button,
 // Insert), Enter with the focus on Delete deleting nothing, Enter in the
 // lattice dialog applying its values, the scene saved; the commands without
-// an action greyed.
+// an action greyed; then, from menus opened by clicks, a space group typed
+// into the Symmetry dialog and a propagation vector inserted.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +41,12 @@ const char* const sic_scene =
     "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15\n"
     "ATOM Si1 SI 0.00000 0.00000 0.00000\n"
     "ATOM C1  C  0.25000 0.25000 0.25000\n";
+
+QString text_of(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* e = w ? w->findChild<QLineEdit*>() : nullptr) return e->text();
+  return {};
+}
 
 class VistrelleEvents : public ::testing::Test {
  protected:
@@ -82,6 +93,11 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   const char* const without_action[] = {"New", "Magnetic atoms", "Polyhedra"};
   std::size_t bonds_before = 0, drawn = 0;
   bool focus_on_delete = false;
+  bool symmetry_opened = false, symmetry_hidden = false, grid_greyed = false;
+  QString system_shown, hall_shown, first_row_label, first_operator;
+  int operator_rows = 0, rows_after_fallback = 0, narrowest_fit = 1 << 20;
+  std::vector<QString> k_entries;
+  int k_selected = -1;
   const std::string failure = run({
       {"first size", [&] {
          QMainWindow* m = qt_input::main_window();
@@ -195,6 +211,72 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          return true;
        }},
       {"Save", [] { return qt_input::click_tool(qt_input::main_window(), "Save File"); }},
+      // The Symmetry dialog from its menu, clicked: a symbol typed and
+      // Enter, then one the library cannot read (it falls back to P 1).
+      {"Symmetry from the menu", [] {
+         return qt_input::choose_menu(qt_input::main_window(), {"Crystal Structure", "Symmetry"});
+       }},
+      {"P 21/c typed, Enter", [&] {
+         QWidget* symbol = qt_input::find("1008");
+         if (!symbol) return false;
+         symmetry_opened = true;
+         qt_input::type(symbol, "P 21/c");
+         QTest::keyClick(symbol, Qt::Key_Return);
+         return true;
+       }},
+      {"the group shown", [&] {
+         // The library's table writes its symbols in capitals.
+         if (!text_of(qt_input::find("1061")).contains("P 21/C")) return false;
+         system_shown = text_of(qt_input::find("1059"));
+         hall_shown = text_of(qt_input::find("1057"));
+         if (auto* g = qobject_cast<QTableWidget*>(qt_input::find("1012"))) {
+           operator_rows = g->rowCount();
+           if (g->verticalHeaderItem(0)) first_row_label = g->verticalHeaderItem(0)->text();
+           if (g->item(0, 0)) first_operator = g->item(0, 0)->text();
+           // Each operator's text fits its cell on one line.
+           for (int r = 0; r < g->rowCount(); ++r)
+             if (QTableWidgetItem* it = g->item(r, 0))
+               narrowest_fit = std::min(narrowest_fit, g->columnWidth(0) - g->fontMetrics().horizontalAdvance(it->text()) -
+                                                           2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1));
+           grid_greyed = !g->isEnabled();
+         }
+         qt_input::type(qt_input::find("1008"), "Q 9 z");
+         QTest::keyClick(qt_input::find("1008"), Qt::Key_Return);
+         return true;
+       }},
+      {"P 1 after a symbol no one reads", [&] {
+         if (text_of(qt_input::find("1061")).trimmed() != "P 1") return false;
+         if (auto* g = qobject_cast<QTableWidget*>(qt_input::find("1012"))) rows_after_fallback = g->rowCount();
+         // The close box hides the dialog.
+         qt_input::find("1008")->window()->close();
+         return true;
+       }},
+      {"Symmetry hidden", [&] {
+         if (qt_input::find("1008")) return false;
+         symmetry_hidden = true;
+         return true;
+       }},
+      // A propagation vector inserted on the "-New k vector-" entry.
+      {"Lattice and K vectors from the menu", [] {
+         return qt_input::choose_menu(qt_input::main_window(), {"Magnetic structure", "Lattice and K vectors"});
+       }},
+      {"-New k vector-, k typed, Insert", [] {
+         auto* l = qobject_cast<QListWidget*>(qt_input::find("1113"));
+         QWidget *kx = qt_input::find("1117"), *ky = qt_input::find("1118"), *kz = qt_input::find("1119");
+         if (!l || !kx || !ky || !kz || !qt_input::click_entry(l, "-New k vector-")) return false;
+         qt_input::type(kx, "0.5");
+         qt_input::type(ky, "0");
+         qt_input::type(kz, "0");
+         qt_input::click(qt_input::find("1120"));
+         return true;
+       }},
+      {"the vector listed", [&] {
+         auto* l = qobject_cast<QListWidget*>(qt_input::find("1113"));
+         if (!l || l->count() < 2) return false;
+         for (int i = 0; i < l->count(); ++i) k_entries.push_back(l->item(i)->text());
+         k_selected = l->currentRow();
+         return true;
+       }},
   });
   EXPECT_EQ(failure, "");
   ASSERT_EQ(greyed.size(), std::size(without_action));
@@ -222,6 +304,23 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   all << in.rdbuf();
   EXPECT_NE(all.str().find("CONN Si        C          0.000 2.000"), std::string::npos) << all.str();
   EXPECT_NE(all.str().find("CONN Si        Si         0.000 3.200"), std::string::npos) << all.str();
+  // Symmetry: P 21/c with its four operators in a greyed grid, rows
+  // labelled from "  1"; a symbol no one reads shows P 1; the close box hides it.
+  EXPECT_TRUE(symmetry_opened);
+  EXPECT_EQ(system_shown.trimmed().toStdString(), "Monoclinic");
+  EXPECT_FALSE(hall_shown.trimmed().isEmpty());
+  EXPECT_EQ(operator_rows, 4);
+  EXPECT_EQ(first_row_label.toStdString(), "  1");
+  EXPECT_EQ(first_operator.toStdString(), "x,y,z");
+  EXPECT_TRUE(grid_greyed);
+  EXPECT_GT(narrowest_fit, 0) << "an operator's text is wider than its column";
+  EXPECT_EQ(rows_after_fallback, 1);
+  EXPECT_TRUE(symmetry_hidden);
+  // The vector's entry, then "-New k vector-" selected.
+  ASSERT_EQ(k_entries.size(), 2u);
+  EXPECT_EQ(k_entries[0].toStdString(), " 1-   0.500  0.000  0.000");
+  EXPECT_EQ(k_entries[1].trimmed().toStdString(), "-New k vector-");
+  EXPECT_EQ(k_selected, 1);
 }
 
 }  // namespace
