@@ -5,7 +5,8 @@
 // as the fit command runs it, on a pattern of 60 points already in a small
 // store. The input is kept under 1.5 KB and the pattern short, so that the
 // fits a file asks for stay bounded: few peak lines over all its jobs, and
-// fewer free parameters than points. Every question is answered No and
+// fewer free parameters than points; simulation jobs, which sample up to
+// 10 million points, are left out. Every question is answered No and
 // every message OK; the file dialogs give the input file and the pattern's
 // data file. Besides crashes, hangs and sanitizer reports (float-cast
 // overflow included), it checks that the store keeps its pattern within
@@ -16,10 +17,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
 #include "fuzz_check.h"
 #include "fuzz_outputs.h"
@@ -107,6 +110,23 @@ void store_pattern(bool tof_fit, const std::string& data) {
   fuzz_tool::write(data, "! two peaks\n");
 }
 
+// Whether a line of the input reads as the job line of a constant-wavelength
+// simulation (job type 3 or 4): its fourteen values, the eighth 3 or 4.
+bool asks_for_simulation(const std::string& input) {
+  std::istringstream in(input);
+  for (std::string l; std::getline(in, l);) {
+    float ain = 0, afin = 0, percent = 0;
+    int n_ba = 0, npeak = 0, icyc = 0, inter = 0, itype = 0, jobtyp = 0, icont = 0, iw = 0, corrmax = 0, constr = 0,
+        irf = 0;
+    if (crystlib::fortran_format::read(l, "*", {ain, afin, n_ba, npeak, icyc, inter, itype, jobtyp, icont, iw, corrmax,
+                                                constr, percent, irf})
+            .iostat == 0 &&
+        (jobtyp == 3 || jobtyp == 4))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -114,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool tof_fit = (data[0] & 1) != 0;
   const bool dot_new = (data[0] & 2) != 0;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+  // A simulation samples up to 10 million points over the window, 20 a
+  // width: writing them takes longer than a fuzzing run gives an input, so
+  // simulation jobs are left to the unit tests.
+  if (!tof_fit && asks_for_simulation(input)) return 0;
   fuzz_tool::scratch here("tqr_fit_pik");
   const std::string dir = std::filesystem::current_path().string();
   const std::string pik = dir + (dot_new ? "/job.new" : "/job.pik"), dat = dir + "/two_peaks.xy";
