@@ -703,7 +703,9 @@ void take_job(const job_line& j, const job_model& m) {
   m.afin = j.afin;
   m.n_ba = j.n_ba;
   m.npeakx = j.npeak;
-  tp::npeak = j.npeak;
+  // A negative count is refused once the wavelengths are read; a file that
+  // ends before leaves no negative count behind.
+  tp::npeak = std::max(j.npeak, 0);
   m.c.icyc = j.icyc;
   m.itype = j.itype;
   m.jobtyp = j.jobtyp;

@@ -417,6 +417,15 @@ TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
   EXPECT_TRUE(log_has("read ain, afin ...: unknown format"));
   EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.OUT"));
   EXPECT_EQ(platform::script::answers_left(), 0u);
+  // A negative peak count in a job whose wavelengths do not read leaves no
+  // negative count behind.
+  lines = read_file(job_file("bad.pik"));
+  lines[2] = "30.0 36.0 2 -2 30 1 10 1 0 0 50 0 0 0";
+  lines[3] = "1.540560 NaN";
+  write_file(dir / "bad.pik", lines);
+  run_job(dir / "bad.pik", abort);
+  EXPECT_TRUE(log_has("Wrong PIK file format"));
+  EXPECT_EQ(tp::npeak, 0);
 }
 
 // A peak held at 2theta 0 has no d-spacing: its line of the result list
