@@ -436,8 +436,11 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   }
   const double demin = (T1 > 0.0 && std::fabs(v) <= 1.0) ? -a * c / std::sqrt(T1) : 0.0;
 
-  // The rule grows with the angular extent of the asymmetry.
-  const int k = static_cast<int>(kNodeScale * (t0 - emin));
+  // The rule grows with the angular extent of the asymmetry; an extent past
+  // every rule (a position far outside the pattern, or none at all) takes
+  // the largest, one below every rule the smallest.
+  const double extent = kNodeScale * (t0 - emin);
+  const int k = extent < -1.0e9 ? 0 : extent <= 1.0e9 ? static_cast<int>(extent) : 1000000000;
   int g = 1;
   while (g < 14 && k > rule_sizes(g)) ++g;
   const int n = rule_sizes(g);

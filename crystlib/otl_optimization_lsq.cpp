@@ -1,6 +1,7 @@
 #include "crystlib/otl_optimization_lsq.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -64,6 +65,7 @@ void unpack(fit_parameter_vector& vs) {
 
 void init_err_lsq() {
   err_lsq = false;
+  err_lsq_not_finite = false;
   ERR_MESS_LSQ.clear();
 }
 
@@ -113,6 +115,17 @@ void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& 
   for (int k = 0; k < n; ++k)
     for (int j = k + 1; j < n; ++j) cv[k + std::size_t(j) * ld] = cv[j + std::size_t(k) * ld];
 
+  // A calculated value or a derivative that is no finite number (a model
+  // overflowing at these values) leaves nothing to solve for.
+  bool finite = true;
+  for (int i = 1; i <= nobs && finite; ++i) finite = std::isfinite(yc(i));
+  for (int j = 1; j <= n && finite; ++j) finite = std::isfinite(curvature(j, j)) && std::isfinite(gradient(j));
+  if (!finite) {
+    ifail = 3;
+    err_lsq = err_lsq_not_finite = true;
+    ERR_MESS_LSQ = " => The model gives a value that is no finite number: the fit stops";
+    return;
+  }
   for (int j = 1; j <= n; ++j) {
     if (curvature(j, j) < 1.0e-30f) {
       ifail = 2;
@@ -233,9 +246,13 @@ void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x,
     sum_w += double(w(i)) * r * r;
   }
   const int n = c.npvar;
-  const float rfact = float(100.0 * sum_abs / sum_y);
-  const float rwfact = float(100.0 * std::sqrt(sum_w / sum_y));
-  const float rex = float(100.0 * std::sqrt(double(nobs - n) / sum_y));
+  // An agreement factor without a value (observations that sum to zero or
+  // less, weights 1/yc of negative calculated values) or beyond the reals
+  // is written as 0.
+  auto factor = [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max() ? float(v) : 0.0f; };
+  const float rfact = factor(100.0 * sum_abs / sum_y);
+  const float rwfact = factor(100.0 * std::sqrt(sum_w / sum_y));
+  const float rex = factor(100.0 * std::sqrt(double(nobs - n) / sum_y));
   ff::write_unit(unit, "(/,3(A,F8.3))", {"  Rfact= ", rfact, "   Rwfact= ", rwfact, "   Rex= ", rex});
   ff::write_unit(unit, "(/,A,F16.3)", {"  Final value of Marquardt F-Lambda = ", lambda});
   ff::write_unit(unit, "(/,A,/)", {" => Correlation Matrix: "});
@@ -338,6 +355,12 @@ void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<floa
     int ifail = 0;
     curfit(model, x, y, w, nobs, c, vs, free_values, free_sigmas, lambda, yc, chi2, ifail);
 
+    if (ifail == 3) {
+      // Nothing the model gave at these values can be written.
+      screen.put("(A)", {ERR_MESS_LSQ});
+      ff::write_unit(unit, "(/,A,/)", {ERR_MESS_LSQ});
+      return;
+    }
     if (ifail != 0) {
       screen.put("(A,I3)", {" => IFAIL /= 0 : ", ifail});
       if (ifail == 1 && relative_change(chi2, previous) <= 0.001) {

@@ -54,6 +54,9 @@ inline farray<float, 2> work_matrix{max_fit_params, max_fit_params};
 inline float marquardt_lambda = 0.001f;
 inline bool err_lsq = false;
 inline std::string ERR_MESS_LSQ;
+// Set with err_lsq when the model gave a value that is no finite number:
+// the fit then leaves no result.
+inline bool err_lsq_not_finite = false;
 
 // Clears the error flag and message (the fit itself never clears them).
 void init_err_lsq();
@@ -63,7 +66,8 @@ float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float,
 
 // One damped Gauss-Newton step on the packed free values a; sa gets their
 // standard deviations. ifail: 0 step done, 1 lambda increased too much or the
-// trial limit reached, 2 singular matrix (err_lsq and ERR_MESS_LSQ set).
+// trial limit reached, 2 singular matrix, 3 the model gave a value that is no
+// finite number at a (err_lsq, ERR_MESS_LSQ set, and err_lsq_not_finite for 3).
 void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w, int nobs,
             fit_conditions& c, const fit_parameter_vector& vs, farray<float, 1>& a, farray<float, 1>& sa,
             float& lambda, farray<float, 1>& yc, float& chi2, int& ifail);

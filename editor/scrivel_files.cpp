@@ -1,5 +1,6 @@
 #include "editor/scrivel_files.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +136,10 @@ void keep_run_comments(const std::string& file) {
         ff::read(l.substr(from, colon - from), "*", {pattern}).iostat != 0 ||
         ff::read(l.substr(colon + 1), "*", {r}).iostat != 0)
       continue;
+    // A value that is no finite number (a comment edited by hand) is not
+    // taken: the writer refuses a control file holding one, and the comment
+    // would then stop the save of the whole model.
+    if (!std::isfinite(r)) continue;
     if (phase >= 1 && phase <= tp::NPHASE && phase <= tp::R_braggs.size(1) && pattern >= 1 && pattern <= tp::N_PATT &&
         pattern <= tp::R_braggs.size(2))
       tp::R_braggs(phase, pattern) = r;

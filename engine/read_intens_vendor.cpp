@@ -242,6 +242,7 @@ void data_panalytical_jcp(int n) {
   ICONSTEP(n) = 0;
   std::string line;
   bool data_read = false;
+  int points_read = 0;
   for (;;) {
     if (get_line(line) != 0) end_of_file("JCP");
     if (starts(line, "## END=")) break;
@@ -282,9 +283,12 @@ void data_panalytical_jcp(int n) {
         }
       }
       data_read = true;
+      points_read = NPTS(n);
     }
   }
-  if (!data_read) NPTS(n) = 0;
+  // The count checked against the store at the data block stands: a
+  // "## NPOINTS=" line after it does not change the points read.
+  NPTS(n) = data_read ? points_read : 0;
   panalytical_variances(n);
 }
 

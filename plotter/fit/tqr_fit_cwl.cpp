@@ -186,6 +186,7 @@ int window_observations(int p, float lo, float hi, observations& o) {
 }
 
 bool fit_gave_result(const farray<std::string, 1>& lines, bool reached) {
+  if (lsq::err_lsq_not_finite) return false;
   if (reached) return true;
   for (int i = 1; i <= lines.size(); ++i)
     if (lines(i).rfind(" => Cycle No.:", 0) == 0) return true;
@@ -662,11 +663,25 @@ bool choose_job_data_file() {
   return true;
 }
 
-// One free-format line of values; false at the end of the file or when it
-// does not read.
+namespace {
+// Whether every real the items took is a finite number: the reader takes
+// "Inf" and "NaN", and a fit started from one writes no usable number.
+bool reals_finite(std::span<const ff::in_item> items) {
+  for (const ff::in_item& i : items) {
+    if (auto* v = std::get_if<float*>(&i.get()); v && !std::isfinite(**v)) return false;
+    if (auto* a = std::get_if<std::span<float>>(&i.get()))
+      for (float v : *a)
+        if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// One free-format line of values; false at the end of the file, when it
+// does not read or when a real it holds is no finite number.
 bool read_values(int unit, std::string& line, std::span<const ff::in_item> items) {
   if (macros::get_texte(unit, line) != 0) return false;
-  return ff::read(line, "*", items).iostat == 0;
+  return ff::read(line, "*", items).iostat == 0 && reals_finite(items);
 }
 
 bool read_job_line(int unit, job_line& j, bool cwl, bool first_check) {
@@ -688,7 +703,9 @@ void take_job(const job_line& j, const job_model& m) {
   m.afin = j.afin;
   m.n_ba = j.n_ba;
   m.npeakx = j.npeak;
-  tp::npeak = j.npeak;
+  // A negative count is refused once the wavelengths are read; a file that
+  // ends before leaves no negative count behind.
+  tp::npeak = std::max(j.npeak, 0);
   m.c.icyc = j.icyc;
   m.itype = j.itype;
   m.jobtyp = j.jobtyp;

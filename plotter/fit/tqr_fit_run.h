@@ -59,7 +59,8 @@ void sort_displayed_pattern(int p);
 float point_sigma(int i, int p);
 // The points of pattern p with lo <= x <= hi; their number.
 int window_observations(int p, float lo, float hi, observations& o);
-// False when marquardt_fit refused the job or stopped before a cycle.
+// False when marquardt_fit refused the job, stopped before a cycle or met a
+// value of the model that is no finite number.
 bool fit_gave_result(const farray<std::string, 1>& lines, bool reached);
 void show_cycle_lines(int win, const farray<std::string, 1>& lines);
 void add_angular_range(float lo, float hi);
@@ -75,8 +76,8 @@ bool refuse_job(int n_ba, long long np, int icyc);
 int cycle_window(const char* title, const std::string& job);
 // Parameters 1..np with a non-zero refine flag.
 int count_free(const crystlib::optimization_lsq::fit_parameter_vector& vs, int np);
-// Values of one free-format line of the unit; false at the end or when it
-// does not read.
+// Values of one free-format line of the unit; false at the end, when it
+// does not read or when a real it holds is no finite number.
 bool read_values(int unit, std::string& line, std::span<const crystlib::fortran_format::in_item> items);
 // The message of a fit input file that does not read; the unit is closed.
 void wrong_format(int unit);

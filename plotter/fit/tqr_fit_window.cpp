@@ -328,7 +328,10 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
     }
     if (rst_file.open) {
       if (tp::alpha1 > tp::eps) {
-        const float d = float(tp::alpha1 / (2.0 * std::sin(0.5 * double(pv(p)) * kPi / 180.0)));
+        // A position whose sine is 0 (or a fit gone off to one) has no
+        // d-spacing: 0 is written in place of an infinite one.
+        float d = float(tp::alpha1 / (2.0 * std::sin(0.5 * double(pv(p)) * kPi / 180.0)));
+        if (!std::isfinite(d)) d = 0.0f;
         rst_file.lines.push_back(ff::write("(2F12.6,F12.5,2F12.2)", {pv(p), spv(p), d, pv(p + 1), spv(p + 1)}));
       } else {
         rst_file.lines.push_back(ff::write("(2F12.6,2F12.2)", {pv(p), spv(p), pv(p + 1), spv(p + 1)}));

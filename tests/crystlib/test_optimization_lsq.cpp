@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crystlib/units.h"
 #include "lsq_cases.h"
@@ -202,6 +204,48 @@ TEST_F(Lsq, ParameterWithoutEffectIsSingular) {
   EXPECT_EQ(f.lines(1), " => IFAIL /= 0 :   2");
   EXPECT_NE(f.listing.find(" =>  Diagonal elements of LSQ-matrix before inversion"), std::string::npos);
   EXPECT_NE(f.listing.find("    Centre_1         (  3,  3)        0.000000"), std::string::npos) << f.listing;
+}
+
+// Values at which the model gives no finite number (a zero width: NaN
+// derivatives; two heights at the float limit: an infinite sum) stop the fit
+// with its message before anything is solved or listed from them.
+TEST_F(Lsq, AModelWithoutAFiniteValueStopsTheFit) {
+  struct start {
+    const char* what;
+    std::vector<std::pair<int, float>> values;  // parameter, value
+  };
+  const start rows[] = {{"zero width", {{4, 0.0f}}}, {"heights at the float limit", {{2, 3.0e38f}, {5, 3.0e38f}}}};
+  for (const start& r : rows) {
+    SCOPED_TRACE(r.what);
+    lsq::init_err_lsq();
+    fit_run f(read_lsq_case("gauss2"));
+    for (const auto& [k, v] : r.values) f.vs.pv(k) = v;
+    const farray<float, 1> before = f.vs.pv;
+    f.run();
+    EXPECT_TRUE(lsq::err_lsq);
+    EXPECT_TRUE(lsq::err_lsq_not_finite);
+    EXPECT_EQ(lsq::ERR_MESS_LSQ, " => The model gives a value that is no finite number: the fit stops");
+    EXPECT_FALSE(f.c.reached);
+    EXPECT_EQ(f.lines(1), lsq::ERR_MESS_LSQ);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(f.vs.pv(k), before(k)) << k;
+    for (const char* word : {"NaN", "Inf"}) EXPECT_EQ(f.listing.find(word), std::string::npos) << f.listing;
+  }
+  lsq::init_err_lsq();
+  EXPECT_FALSE(lsq::err_lsq_not_finite);
+}
+
+// Observations that sum to less than zero leave the weighted and expected
+// factors without a value: they are written as 0, never as NaN.
+TEST_F(Lsq, AgreementFactorsWithoutAValueAreWrittenAsZero) {
+  fit_run f(read_lsq_case("gauss2"));
+  for (int i = 1; i <= f.y.size(); ++i) f.y(i) -= 1000.0f;
+  f.vs.pv(1) -= 1000.0f;
+  f.run();
+  const std::size_t at = f.listing.find("  Rfact= ");
+  ASSERT_NE(at, std::string::npos) << f.listing;
+  const std::string line = f.listing.substr(at, f.listing.find('\n', at) - at);
+  EXPECT_EQ(line.find("NaN"), std::string::npos) << line;
+  EXPECT_NE(line.find("   Rwfact=    0.000   Rex=    0.000"), std::string::npos) << line;
 }
 
 TEST_F(Lsq, TooFewObservationsAreRefusedBeforeAnyCycle) {

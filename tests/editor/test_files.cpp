@@ -201,6 +201,33 @@ TEST_F(Files, ControlFilesTheEngineRewroteSaveToTheSameBytes) {
   for (const char* f : {"sic_zn.pcr", "al2o3.pcr", "joint.pcr", "mnf2.pcr"}) EXPECT_EQ(checked.count(f), 1u) << f;
 }
 
+// The R_Bragg comment of a rewritten control file is kept over a save when
+// it holds a number; one edited by hand into no finite number is not taken
+// (the saved comment shows the model's 0.00) and does not stop the save.
+TEST_F(Files, RBraggCommentsThatHoldNoFiniteNumberDoNotReachTheSavedFile) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr";
+  const std::string given = "  ==> Current R_Bragg for Pattern#  1:     0.00";
+  struct row {
+    const char* value;   // the comment's value in the opened file
+    const char* saved;   // the value the saved comment shows
+  };
+  const row rows[] = {{"    7.42", "    7.42"}, {"     NaN", "    0.00"}, {"Infinity", "    0.00"},
+                      {"    -Inf", "    0.00"}, {" nan(12)", "    0.00"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.value);
+    std::string text = slurp(src);
+    const auto at = text.find(given);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, given.size(), given.substr(0, given.size() - 8) + r.value);
+    const fs::path job = dir.write("job.pcr", text);
+    fs::current_path(dir.path());
+    ASSERT_TRUE(open_and_save(job));
+    EXPECT_NE(slurp(job).find(given.substr(0, given.size() - 8) + r.saved + "\n"), std::string::npos);
+    fs::current_path(old_dir);
+  }
+}
+
 // The line after the first line of a file that begins with the text.
 std::string line_after(const fs::path& p, const std::string& head) {
   std::istringstream in(slurp(p));

@@ -267,6 +267,18 @@ TEST(PatternVendor, JcpKeepsTheDeclaredPoints) {
     EXPECT_FLOAT_EQ(tp::THMAX(1), -1.0f);  // "## LASTX=" needs its blank
   }
   {
+    // A count given again after the data block (beyond the store, or below
+    // the points read) leaves the points the block read.
+    for (const char* again : {"## NPOINTS= 100000", "## NPOINTS= 2", "## NPOINTS= -3"}) {
+      pattern_scratch s("jcp_npoints_after");
+      std::string text = jcp_file(7);
+      text.insert(text.find("## END="), std::string(again) + "\n");
+      ASSERT_EQ(read_text(text, 13, ".jcp").stop, "") << again;
+      EXPECT_EQ(tp::NPTS(1), 7) << again;
+      EXPECT_FLOAT_EQ(tp::VAR(7, 1), 700.0f) << again;
+    }
+  }
+  {
     pattern_scratch s("jcp_eof");
     auto r = read_text("## TITLE= x\n## NPOINTS= 5\n", 13, ".jcp");
     EXPECT_EQ(r.stop, " Program interrupted");

@@ -381,6 +381,69 @@ TEST_F(FitRun, AFileCutShortIsAWrongFormatAndClosesItsUnit) {
                                    [&](const fs::path& job, bool& abort) { run_job(job, abort); });
 }
 
+// A value that is no finite number, in the wavelengths, a global, a
+// background or a peak line, is refused as a wrong format before any fit:
+// no result file is written. In the job line it is the job line's message.
+TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
+  load();
+  struct bad_line {
+    std::size_t line;  // 0-based line of the job file
+    const char* text;
+  };
+  const bad_line rows[] = {{3, "1.540560 NaN"}, {3, "inf 1.544390"}, {9, "Infinity 1"}, {13, "30.0 nan 1"},
+                           {15, "32.0 -Inf 0 0 1 1 0 0"}};
+  for (const bad_line& r : rows) {
+    SCOPED_TRACE(r.text);
+    auto lines = read_file(job_file("bad.pik"));
+    lines[r.line] = r.text;
+    write_file(dir / "bad.pik", lines);
+    platform::script::clear_log();
+    // The data-file dialog is not reached when the job line is refused.
+    bool abort = false;
+    run_job(dir / "bad.pik", abort);
+    EXPECT_TRUE(log_has("Wrong PIK file format"));
+    EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.OUT"));
+    EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.ZLF"));
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+  auto lines = read_file(job_file("bad.pik"));
+  lines[2] = "NaN 36.0 2 2 30 1 10 1 0 0 50 0 0 0";
+  write_file(dir / "bad.pik", lines);
+  platform::script::clear_log();
+  platform::script::add_answers({"file " + (dir / "bad.pik").string(), "ok"});
+  bool abort = false;
+  tp::fit_from_pik = true;
+  fit::cwl_profile_fitting_start(abort);
+  EXPECT_TRUE(log_has("read ain, afin ...: unknown format"));
+  EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.OUT"));
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  // A negative peak count in a job whose wavelengths do not read leaves no
+  // negative count behind.
+  lines = read_file(job_file("bad.pik"));
+  lines[2] = "30.0 36.0 2 -2 30 1 10 1 0 0 50 0 0 0";
+  lines[3] = "1.540560 NaN";
+  write_file(dir / "bad.pik", lines);
+  run_job(dir / "bad.pik", abort);
+  EXPECT_TRUE(log_has("Wrong PIK file format"));
+  EXPECT_EQ(tp::npeak, 0);
+}
+
+// A peak held at 2theta 0 has no d-spacing: its line of the result list
+// shows 0 there, not an infinite one.
+TEST_F(FitRun, APeakAtZeroHasNoDSpacingInTheResultList) {
+  load();
+  auto lines = read_file(job_file("zero.pik"));
+  lines[16] = "0.0 100.0 0 0 0 0 0 0";
+  write_file(dir / "zero.pik", lines);
+  bool abort = false;
+  run_job(dir / "zero.pik", abort);
+  ASSERT_FALSE(abort);
+  const auto rst = read_file(dir / "two_peaks_PF.RST");
+  ASSERT_GE(rst.size(), 2u);
+  EXPECT_EQ(rst.back().substr(0, 36), "    0.000000    0.000000     0.00000") << rst.back();
+  EXPECT_EQ(rst[rst.size() - 2].find("Infinity"), std::string::npos);
+}
+
 TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   load();
   bool abort = false;
