@@ -9,16 +9,20 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolBar>
 #include <QStringList>
@@ -152,7 +156,32 @@ inline bool choose_file(const QString& path) {
   if (!d || !d->inherits("QFileDialog")) return false;
   auto* name = d->findChild<QLineEdit*>("fileNameEdit");
   if (!name) return false;
+  // The name field's completion list, once the dialog has read its folder,
+  // opens as a popup that takes the keys (a slow run sees it open before
+  // the name is typed): closed before the name and before Enter, as a
+  // user's Escape would.
+  auto close_popups = [] {
+    for (int k = 0; k < 4; ++k)
+      if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  };
+  close_popups();
   type(name, path);
+  close_popups();
+  // A name with its folder may send the dialog to that folder as it is
+  // typed, leaving the bare name in the field and, in a slow run, the
+  // folders passed on the way selected in its views (Enter would then open
+  // the first of them). Then, once the dialog shows the folder, the
+  // selection is cleared and the bare name typed again.
+  if (auto* fd = qobject_cast<QFileDialog*>(d); fd && QFileInfo(path).isAbsolute() && name->text() != path) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (QTest::qWaitFor([fd, folder] { return fd->directory().absolutePath() == folder; }, 5000)) {
+      for (QAbstractItemView* v : fd->findChildren<QAbstractItemView*>())
+        if (v->selectionModel()) v->clearSelection();
+      type(name, file.fileName());
+      close_popups();
+    }
+  }
   QTest::keyClick(name, Qt::Key_Return);
   return true;
 }
@@ -298,7 +327,11 @@ class player {
     if (done) {
       ++next_;
       tries_ = 0;
-    } else if (++tries_ > 500) {  // 20 s without what the step waits for
+    } else if (++tries_ == 1) {
+      waiting_.start();
+    } else if (tries_ > 500 || waiting_.elapsed() > 20000) {
+      // 20 s without what the step waits for (a step that itself waits, as
+      // for a window to become active, counts its own time too).
       failure_ = "step \"" + steps_[next_].name + "\" never found what it needs";
       return;
     }
@@ -309,6 +342,7 @@ class player {
   QTimer timer_;
   std::size_t next_ = 0;
   int tries_ = 0;
+  QElapsedTimer waiting_;
   bool busy_ = false;
   std::string failure_;
 };

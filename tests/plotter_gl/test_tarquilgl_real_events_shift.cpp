@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <algorithm>
 #include <filesystem>
@@ -25,11 +26,14 @@ namespace {
 // dialog, the file named in the file dialog (in whichever order they come).
 player::step open_pattern(const char* name, const fs::path& file, int loaded) {
   auto asked = std::make_shared<bool>(false);
-  return {name, [file, loaded, asked] {
+  // The file dialog the name was typed into: typed once, as a user does,
+  // while the dialog closes (a slow run may show it a few ticks more).
+  auto named = std::make_shared<QPointer<QWidget>>();
+  return {name, [file, loaded, asked, named] {
             if (pg::NumProfiles >= loaded && !qt_input::modal()) return true;
             QWidget* m = qt_input::modal();
             if (m && m->inherits("QFileDialog")) {
-              qt_input::choose_file(file.string().c_str());
+              if (*named != m && qt_input::choose_file(file.string().c_str())) *named = m;
               return false;
             }
             if (m) {
