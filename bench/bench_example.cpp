@@ -2,7 +2,8 @@
 // parameters) run by the engine as a user runs it: the whole run (start-up,
 // tables, listing, the cycles to convergence, end-of-run files), and runs of
 // 1 and 101 cycles with the shift test switched off, whose difference over
-// 100 is the time of one cycle. Single-threaded, as the engine is. Counters:
+// 100 is the time of one cycle, and the fixed cost of a run (a run of one
+// cycle less that cycle). Single-threaded, as the engine is. Counters:
 // points, reflections, refined parameters, cycles.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -71,5 +73,28 @@ void BM_example_run(benchmark::State& state) {
 }
 // 0: the example as given (it converges); 1 and 101 cycles without the shift test.
 BENCHMARK(BM_example_run)->Arg(0)->Arg(1)->Arg(101)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The fixed cost of a run: a run of 1 cycle less one cycle, the cycle taken
+// from a run of 101 cycles made in the same iteration ((t101 - t1) / 100),
+// so that the two runs share the machine's load of the moment. Counter:
+// cycle_ms, the cycle of the iteration.
+void BM_example_fixed(benchmark::State& state) {
+  double cycles = 0.0;
+  int n = 0;
+  for (auto _ : state) {
+    example_dir one(1), many(101);
+    const double t1 = run(one), t101 = run(many);
+    if (t1 < 0.0 || t101 < 0.0) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    const double cycle = (t101 - t1) / 100.0;
+    state.SetIterationTime(std::max(t1 - cycle, 0.0));
+    cycles += cycle;
+    ++n;
+  }
+  if (n > 0) state.counters["cycle_ms"] = 1000.0 * cycles / n;
+}
+BENCHMARK(BM_example_fixed)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -441,7 +441,9 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 // The process's file-creation mask, read without changing it (a new file
 // gets the mode an ordinary open would give it); 022 when it cannot be read.
-mode_t current_umask() {
+// Read once: none of the programs changes its mask, and each read opened
+// /proc (four opens of an engine run's end).
+mode_t read_umask() {
   std::FILE* f = std::fopen("/proc/self/status", "rb");
   mode_t mask = 022;
   if (!f) return mask;
@@ -456,6 +458,10 @@ mode_t current_umask() {
   std::fclose(f);
   return mask;
 }
+mode_t current_umask() {
+  static const mode_t mask = read_umask();
+  return mask;
+}
 
 }  // namespace
 
@@ -465,7 +471,7 @@ namespace {
 // still open, waits to be flushed and renamed onto its target.
 struct pending_replacement {
   int fd = -1;
-  std::string temp, target, dir;
+  std::string temp, target;
   std::string key;  // the target as file_key gives it
 };
 
@@ -549,7 +555,7 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
     }
   // An existing target keeps its mode, and one the user may not write is
   // refused rather than replaced.
-  mode_t mode = 0666 & ~current_umask();
+  mode_t mode = 0;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     // The superuser passes every access check, so a file that nobody may
@@ -559,6 +565,8 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return fail("open");
+  } else {
+    mode = 0666 & ~current_umask();
   }
   // A temporary of its own in the target's directory, created exclusively so
   // that neither a planted link nor a second writer is ever shared.
@@ -577,7 +585,7 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
 #if defined(SYNC_FILE_RANGE_WRITE)
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    b.pending.push_back({fd, temp, target.string(), dir.string(), key});
+    b.pending.push_back({fd, temp, target.string(), key});
     // (Each pending file holds a descriptor: a long batch is put in place
     // in parts.)
     if (b.pending.size() >= max_pending) settle_replacements();
@@ -625,17 +633,18 @@ void settle_replacements() {
     const bool ok = ::fsync(pending[i].fd) == 0;
     flushed[i] = (::close(pending[i].fd) == 0) && ok;
   }
-  std::vector<std::string> dirs;
+  // The directories are not flushed: each file already stands whole on
+  // disk, so a crash before the file system's next commit leaves the old
+  // file or the new one (kept as its temporary), never part of one; only
+  // the rename may be lost, as a listing written in place may be. That
+  // flush was a second commit to wait for at the end of every run.
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const pending_replacement& p = pending[i];
     if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
       ::unlink(p.temp.c_str());
       if (b.failed.empty()) b.failed = p.target;
-      continue;
     }
-    if (std::find(dirs.begin(), dirs.end(), p.dir) == dirs.end()) dirs.push_back(p.dir);
   }
-  for (const std::string& d : dirs) sync_directory(d);
 }
 }  // namespace
 

@@ -104,11 +104,14 @@ int write_bytes_replacing(std::string_view file, std::string_view bytes, std::st
 // above write and check their temporaries as always (and report failures as
 // always) but leave them pending: the files are flushed to disk and renamed
 // into place, in the order written, when the outermost batch ends (or at
-// finish_replacements, or when the program exits), and each directory is
-// made durable once. Waiting for the disk once for several files is what
-// saves the time. A file written again, or opened through a unit, while its
-// replacement is pending has the pending replacements put in place first;
-// another reader of such a file calls finish_replacements before it reads.
+// finish_replacements, or when the program exits). Waiting for the disk
+// once for several files is what saves the time. The renames of a batch are
+// not flushed with their directory: a crash soon after may undo them (the
+// old files then stand, whole, the new ones beside them as hidden
+// temporaries), never leave part of a file. A file written again, or opened
+// through a unit, while its replacement is pending has the pending
+// replacements put in place first; another reader of such a file calls
+// finish_replacements before it reads.
 class replacement_batch {
  public:
   replacement_batch();
