@@ -444,7 +444,7 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   // or, in back reflection, above it; an extent past every rule (a position
   // far outside the pattern, or none at all) takes the largest.
   const double extent = kNodeScale * std::fabs(t0 - emin);
-  const int k = extent < -1.0e9 ? 0 : extent <= 1.0e9 ? static_cast<int>(extent) : 1000000000;
+  const int k = extent <= 1.0e9 ? static_cast<int>(extent) : 1000000000;
   int g = 1;
   while (g < 14 && k > rule_sizes(g)) ++g;
   const int n = rule_sizes(g);
