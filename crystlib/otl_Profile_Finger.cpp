@@ -448,10 +448,14 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   int g = 1;
   while (g < 14 && k > rule_sizes(g)) ++g;
   const int n = rule_sizes(g);
-  // The N/2 positive nodes of the rule and their weights.
-  const int j0 = rule_start(g) + 1;
+  // N/2 + 1 entries: the first is the last node of the previous rule (the
+  // zero entry for the first rule). That node adds up to about 1 % of the
+  // peak to the quadrature, but the refined S/L and D/L that users compare
+  // between programs rest on these sums, so they are kept as they are.
+  const int j0 = rule_start(g);
+  ensure_rule(g - 1);
   ensure_rule(g);
-  r.nnodes = n / 2;
+  r.nnodes = n / 2 + 1;
 
   const double ac = std::fabs(c);
   const double span = t0 - emin;

@@ -174,7 +174,7 @@ struct finger_reflection {
   float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;  // the reflection's S/L, D/L and 2theta0
   bool asym = false;     // false: the plain pseudo-Voigt applies
   bool tables = false;   // the tables were loaded when it was prepared
-  int nnodes = 0;        // the N/2 positive nodes of the rule
+  int nnodes = 0;        // N/2 + 1 table entries
   float sum_w = 1.0f;    // sum of w*W, 1 when not above 1.0E-8
   float sum_ws = 0.0f;   // sum of w*dW/dS
   float sum_wd = 0.0f;   // sum of w*dW/dD
