@@ -423,7 +423,11 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   // Inflection and lowest angles of the weight function.
   const double u = std::sqrt(1.0 + b * b) * c;
   double einfl = std::fabs(u) > 1.0 ? std::acos(c) * kRadToDeg : std::acos(u) * kRadToDeg;
-  if (asym1 <= kZeroAsym || asym2 <= kZeroAsym) einfl = t0;
+  // One length zero: the weight of the other alone, 1/(h cos delta) over the
+  // whole range (the limit of 2 min(S, D) F / cos delta with the factor
+  // 2 min(S, D), common to every node, left out of the normalised sums); the
+  // branch of (S + D - h) has shrunk to nothing.
+  const bool one_zero = asym1 <= kZeroAsym || asym2 <= kZeroAsym;
   const double T2 = 1.0 + a * a;
   const double v = std::sqrt(T2) * c;
   double emin, T1;
@@ -436,20 +440,21 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
   }
   const double demin = (T1 > 0.0 && std::fabs(v) <= 1.0) ? -a * c / std::sqrt(T1) : 0.0;
 
-  // The rule grows with the angular extent of the asymmetry; an extent past
-  // every rule (a position far outside the pattern, or none at all) takes
-  // the largest, one below every rule the smallest.
-  const double extent = kNodeScale * (t0 - emin);
-  const int k = extent < -1.0e9 ? 0 : extent <= 1.0e9 ? static_cast<int>(extent) : 1000000000;
+  // The rule grows with the angular extent of the asymmetry, below 2theta0
+  // or, in back reflection, above it; an extent past every rule (a position
+  // far outside the pattern, or none at all) takes the largest.
+  const double extent = kNodeScale * std::fabs(t0 - emin);
+  const int k = extent <= 1.0e9 ? static_cast<int>(extent) : 1000000000;
   int g = 1;
   while (g < 14 && k > rule_sizes(g)) ++g;
   const int n = rule_sizes(g);
+  // N/2 + 1 entries: the first is the last node of the previous rule (the
+  // zero entry for the first rule). That node adds up to about 1 % of the
+  // peak to the quadrature, but the refined S/L and D/L that users compare
+  // between programs rest on these sums, so they are kept as they are.
   const int j0 = rule_start(g);
-  // The rule and the last node of the one before it (its first entry).
   ensure_rule(g - 1);
   ensure_rule(g);
-  // N/2 + 1 entries: the first is the last node of the previous rule (the
-  // zero entry for the first rule).
   r.nnodes = n / 2 + 1;
 
   const double ac = std::fabs(c);
@@ -476,7 +481,13 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
       dFdA = ac * cd * sd * ddda / (q * q * q);
     }
     double W, dWdS, dWdD;
-    if (std::fabs(delta - emin) > einfl_span) {
+    if (one_zero) {
+      // d/dA of F r; the zero length's own term, 2 F r over the common
+      // factor, is proportional to W and drops out of the profile's
+      // derivative.
+      W = F * rc;
+      dWdS = dWdD = rc * (dFdA + F * td * ddda);
+    } else if (std::fabs(delta - emin) > einfl_span) {
       W = 2.0 * m * F * rc;
       const double Z = 2.0 * m * rc * (dFdA + F * td * ddda);
       dWdS = s_larger ? Z : Z + 2.0 * F * rc;

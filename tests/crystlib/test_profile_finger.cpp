@@ -1,6 +1,6 @@
 // Axial-divergence profile: the Gauss-Legendre tables against numpy, the
-// symmetric limit, areas and tails, every derivative against central
-// differences.
+// symmetric limit, areas and tails, the values against a direct convolution,
+// every derivative against central differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,7 +153,7 @@ TEST(FingerProfile, AsymmetricPeaksKeepUnitAreaAndTailTowardLowAngles) {
   };
   // Low angle, the tail case, one axial length zero (only the inner branch of
   // the weight function), S above D, a reflection so low that the lowest
-  // angle is 0, and back reflection (2theta0 > 90, the 6-point rule).
+  // angle is 0, and back reflection (2theta0 > 90).
   const Case cases[] = {{0.4f, 0.08f, 0.03f, 0.02f, 10.0f}, {0.2f, 0.1f, 0.02f, 0.03f, 25.0f},
                         {0.5f, 0.08f, 0.0f, 0.04f, 12.0f},  {0.3f, 0.1f, 0.04f, 0.01f, 40.0f},
                         {0.3f, 0.2f, 0.06f, 0.05f, 2.0f},   {0.3f, 0.2f, 0.03f, 0.02f, 120.0f}};
@@ -167,11 +167,17 @@ TEST(FingerProfile, AsymmetricPeaksKeepUnitAreaAndTailTowardLowAngles) {
           << "2theta0=" << c.tth0;
     }
   }
-  // The 10-degree peak sums 301 entries of the 600-point rule: its 300 nodes
-  // and the last node of the 400-point rule before it.
+  // The 10-degree peak (extent 0.41 degrees) sums 301 entries: the 300 nodes
+  // of the 600-point rule and the last node of the 400-point rule before it;
+  // the 160-degree one (0.20 degrees above 2theta0) the 101 of the 200-point
+  // rule: the rule follows the extent on either side of 90 degrees (back
+  // reflection took the 6-point rule whatever its extent, a profile of three
+  // pseudo-Voigts some per cent off the convolution).
   finger_reflection r;
   finger_prepare(r, 0.03f, 0.02f, 10.0f, true);
   EXPECT_EQ(r.nnodes, 301);
+  finger_prepare(r, 0.03f, 0.02f, 160.0f, true);
+  EXPECT_EQ(r.nnodes, 101);
   // The 10-degree peak: its maximum lies just below 2theta0.
   float best = 0.0f, at = 0.0f;
   for (int i = -400; i <= 100; ++i) {
@@ -186,6 +192,54 @@ TEST(FingerProfile, AsymmetricPeaksKeepUnitAreaAndTailTowardLowAngles) {
   EXPECT_GT(at, 9.8f);
 }
 
+// The profile against the direct convolution of the axial weight function
+// with the pseudo-Voigt (scripts/gen_axial_divergence_reference.py, the
+// weight in s = sqrt(|2theta0 - delta|) by a composite Gauss-Legendre rule,
+// good to 1e-7 of the peak), 96 reflections from 4 to 170 degrees: S above,
+// equal to and below D, one of them zero, narrow and broad peaks, 41 points
+// each across the asymmetric extent and three widths beyond. The tabulated
+// rules meet the 1/sqrt singularity of the weight at 2theta0 with up to
+// 0.5 % of the peak height, and the last node of the previous rule, summed
+// with each rule as the profile has always done, adds up to about 1.3 %
+// more; within 2 %. Two faults went far beyond it, in per cent of the peak:
+// the 6-point rule in back reflection whatever the extent (up to 54 at 170
+// degrees), and a zero length (S/L or D/L up to 1e-7) weighted by
+// (S + D - h) in place of the other length's uniform weight (the peak 67 too
+// high at 4 degrees, and a jump of the profile when the length passes
+// 1e-7).
+TEST(FingerProfile, AgreesWithTheDirectConvolutionOfTheAxialWeight) {
+  load();
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/profile_axial_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  float eta = 0, H = 0, S = 0, D = 0, tth0 = 0;
+  double peak = 0;
+  int cases = 0, points = 0;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    if (line.rfind("case", 0) == 0) {
+      std::string tag;
+      ASSERT_TRUE(w >> tag >> eta >> H >> S >> D >> tth0 >> peak) << line;
+      ++cases;
+      continue;
+    }
+    float tth = 0;
+    double want = 0;
+    ASSERT_TRUE(w >> tth >> want) << line;
+    EXPECT_NEAR(prof(eta, H, S, D, tth, tth0).P, want, 2.0E-2 * peak)
+        << "eta " << eta << " H " << H << " S/L " << S << " D/L " << D << " 2theta0 " << tth0 << " at " << tth;
+    ++points;
+  }
+  EXPECT_EQ(cases, 96);
+  EXPECT_EQ(points, 96 * 41);
+  // A length at the threshold of zero and just above it: the same profile.
+  for (const float tth : {9.6f, 9.8f, 9.9f, 10.0f, 10.05f}) {
+    const float at = prof(0.4f, 0.08f, 1.0E-7f, 0.04f, tth, 10.0f).P;
+    EXPECT_NEAR(prof(0.4f, 0.08f, 2.0E-7f, 0.04f, tth, 10.0f).P, at, 1.0E-4f * 4.1f) << tth;
+    EXPECT_NEAR(prof(0.4f, 0.08f, 0.04f, 1.0E-7f, tth, 10.0f).P, at, 1.0E-4f * 4.1f) << tth;
+  }
+}
+
 TEST(FingerProfile, DerivativesAgreeWithCentralDifferences) {
   load();
   struct Case {
@@ -196,7 +250,7 @@ TEST(FingerProfile, DerivativesAgreeWithCentralDifferences) {
   const Case cases[] = {{0.4f, 0.08f, 0.025f, 0.015f, 9.9f, 10.0f},  {0.4f, 0.08f, 0.025f, 0.015f, 10.05f, 10.0f},
                         {0.2f, 0.1f, 0.015f, 0.02f, 24.7f, 25.0f},    {0.6f, 0.15f, 0.03f, 0.01f, 39.8f, 40.0f},
                         {0.3f, 0.12f, 0.02f, 0.02f, 59.95f, 60.0f},   {0.5f, 0.1f, 0.0f, 0.03f, 19.8f, 20.0f},
-                        {0.3f, 0.2f, 0.03f, 0.02f, 119.9f, 120.0f},   {0.3f, 0.2f, 0.03f, 0.02f, 150.1f, 150.0f}};
+                        {0.3f, 0.2f, 0.03f, 0.02f, 124.9f, 125.0f},   {0.3f, 0.2f, 0.03f, 0.02f, 150.1f, 150.0f}};
   for (const Case& c : cases) {
     const pv_result r = prof(c.eta, c.H, c.S, c.D, c.tth, c.tth0);
     auto fd = [&](int which, float h) {
@@ -223,6 +277,10 @@ TEST(FingerProfile, DerivativesAgreeWithCentralDifferences) {
     const double fs = fd(2, 1.0E-3f), fdd = fd(3, 1.0E-3f);
     if (c.S > 0.0f) {
       EXPECT_NEAR(r.ds, fs, 3.0E-2 * std::fabs(fs) + 2.0E-3 * scale / 0.03) << "S/L, 2theta=" << c.tth;
+    } else {
+      // At a zero length, the difference on the side of positive lengths.
+      const double one_sided = (prof(c.eta, c.H, 1.0E-4f, c.D, c.tth, c.tth0).P - r.P) / 1.0E-4;
+      EXPECT_NEAR(r.ds, one_sided, 3.0E-2 * std::fabs(one_sided) + 2.0E-3 * scale / 0.03) << "S/L, 2theta=" << c.tth;
     }
     EXPECT_NEAR(r.dd, fdd, 3.0E-2 * std::fabs(fdd) + 2.0E-3 * scale / 0.03) << "D/L, 2theta=" << c.tth;
     // The position derivative is that of the shifted pseudo-Voigts at fixed
