@@ -301,9 +301,10 @@ inline bool in_search_worker = false;
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out
-// (ints_per_box ints, zero on entry). Each worker takes chunks of `chunk`
-// consecutive boxes in order; a box whose search calls search_worker_stops
-// is left, with every box after it, to the caller.
+// (ints_per_box ints, zero on entry). Each worker takes `chunk` consecutive
+// boxes at a time in order (fewer once the number of boxes is known and few
+// are left); a box whose search calls search_worker_stops is left, with
+// every box after it, to the caller.
 //
 // The caller may hand the boxes over as it finds them: with room for at most
 // `capacity` boxes (open), it writes box o's record at item(o) and makes the

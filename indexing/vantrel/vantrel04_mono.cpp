@@ -1653,7 +1653,8 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // Each on a line of its own: the walk reads `stop` at every box and writes
 // `published` at every chunk while the workers read both.
 struct shared_work {
-  alignas(64) std::atomic<long> next_chunk;
+  alignas(64) std::atomic<long> next_box;  // the first box no worker took
+  std::atomic<int> n_workers;
   alignas(64) std::atomic<long> stop;       // the first box left to the main process
   alignas(64) std::atomic<long> published;  // the boxes before it are known
   alignas(64) std::atomic<long> total;      // their number once known, else -1
@@ -1699,15 +1700,26 @@ bool wait_for_box(shared_work* work, long o) {
   }
 }
 
-// A worker's part: the boxes of the chunks it takes, their outcomes to the
-// shared array, and then each box marked done.
+// The boxes a worker takes next: `chunk` of them, and once their number is
+// known, fewer as the boxes left grow few (half the boxes left a worker, at
+// least an eighth of a chunk), so that the workers end about together.
+long boxes_to_take(shared_work* work, long chunk) {
+  const long total = work->total.load(std::memory_order_acquire);
+  if (total < 0) return chunk;
+  const long left = total - work->next_box.load(std::memory_order_relaxed);
+  return std::clamp(left / (2L * std::max(1, work->n_workers.load())), std::max(1L, chunk / 8), chunk);
+}
+
+// A worker's part: the boxes it takes, their outcomes to the shared array,
+// and then each box marked done.
 [[noreturn]] void worker_main(long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
                               shared_work* work, int* results, std::uint8_t* done) {
   in_search_worker = true;
   worker.work = work;
   for (;;) {
-    const long first = work->next_chunk.fetch_add(1) * chunk;
-    for (long o = first; o < first + chunk; ++o) {
+    const long take = boxes_to_take(work, chunk);
+    const long first = work->next_box.fetch_add(take);
+    for (long o = first; o < first + take; ++o) {
       if (!wait_for_box(work, o)) _exit(0);
       worker.box = o;
       search(o, results + std::size_t(ints_per_box) * std::size_t(o));
@@ -1736,7 +1748,8 @@ bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes)
   ints_per_box_ = ints_per_box;
   item_bytes_ = item_bytes;
   shared_work* const work = new (p) shared_work{};
-  work->next_chunk.store(0);
+  work->next_box.store(0);
+  work->n_workers.store(0);
   work->stop.store(capacity);
   work->published.store(0);
   work->total.store(-1);
@@ -1773,6 +1786,7 @@ bool shared_boxes::add_worker(long chunk, const std::function<void(long, int*)>&
   }
   if (pid < 0) return false;
   pids_.push_back(pid);
+  work->n_workers.fetch_add(1);
   return true;
 }
 
