@@ -1886,6 +1886,18 @@ int search_workers() {
 
 namespace {
 
+// The workers for the first n boxes not known to fail (at most `most`): a
+// worker costs the main process its fork (about a millisecond) and itself
+// the pages it fills anew (a few milliseconds), against some 20 us a box, so
+// the number that ends the boxes soonest grows as the root of theirs: one
+// worker for every 32 k^2 boxes (2 from the second chunk on, 15 from 7200
+// boxes), never more than one a chunk.
+long workers_for(long n, int most) {
+  long k = 2;
+  while ((k + 1) * (k + 1) * 32 <= n) ++k;
+  return std::min({long(most), n / chunk_boxes, k});
+}
+
 // At least the number of boxes level1_walk visits from place `from` on.
 long walk_bound(const mono_loops& a, walk_place from) {
   const int n_beta = static_cast<int>((a.beta_max - a.beta_min) / (5.0f * dsd.deg_to_rad));
@@ -1975,9 +1987,8 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       };
       // The walk hands the boxes not known to fail to the workers as it
       // finds them, a chunk at a time; the workers are started as the boxes
-      // come, one for each chunk found from the second on (up to n_workers),
-      // and the walk ends after the first box a worker left (the next phase
-      // walks on from it).
+      // come (workers_for, up to n_workers), and the walk ends after the
+      // first box a worker left (the next phase walks on from it).
       bool forks_failed = false;
       level1_walk(
           loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
@@ -1991,8 +2002,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
             std::memcpy(shared.item(n - 1), &b, sizeof b);
             if (n % chunk_boxes != 0) return true;
             shared.publish(n);
-            while (!forks_failed && shared.workers() < std::min<long>(n_workers, n / chunk_boxes) &&
-                   n >= min_parallel_boxes)
+            while (!forks_failed && n >= min_parallel_boxes && shared.workers() < workers_for(n, n_workers))
               forks_failed = !shared.add_worker(chunk_boxes, search_box);
             return shared.workers() == 0 || n <= shared.left_at();
           });
