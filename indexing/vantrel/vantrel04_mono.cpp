@@ -1645,13 +1645,13 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // index bounds, which each box's record brings) and takes boxes by chunks of
 // consecutive ones (which share the corner plans of their a-perp, c-perp and
 // beta ranges) in the order of the walk, as the walk hands them over; the
-// main process then takes the walk's records in order: it writes the lines, takes over
-// the outcomes and makes the failure memory's own lookups. A worker whose
-// trial is not rejected silently stops there (as does one that would write
-// a line): the main process searches that box itself and shares the boxes
-// after it again. The records the workers' searches leave are not taken
-// over; the lists of the last first-level box are made again at the end (as
-// for a box known to fail).
+// main process then takes the walk's records in order: it writes the lines,
+// takes over the outcomes and makes the failure memory's own lookups. A
+// worker whose trial is not rejected silently stops there (as does one that
+// would write a line): the main process searches that box itself and shares
+// the boxes after it again. The records the workers' searches leave are not
+// taken over; the lists of the last first-level box are made again at the
+// end (as for a box known to fail).
 //
 // Each on a line of its own: the walk reads `stop` at every box and writes
 // `published` at every chunk while the workers read both.
