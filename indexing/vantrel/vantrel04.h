@@ -289,7 +289,7 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
 // The worker processes among which the monoclinic and triclinic searches
 // share their first-level boxes (1: the search in this process alone); 0
 // restores the default (the processors of this process's affinity, at most
-// 8). The listing, solutions, counts and records a search leaves are the
+// 32). The listing, solutions, counts and records a search leaves are the
 // same for every number.
 void set_search_workers(int n);
 int search_workers();
@@ -299,24 +299,55 @@ int search_workers();
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
 
-// The boxes [0, n) of a search shared among n_workers processes forked from
-// this one: search(o, out) searches box o in a worker, its outcome to out
-// (ints_per_box ints, zero on entry). Each worker takes chunks of `chunk`
-// consecutive boxes in order; a box whose search calls search_worker_stops
-// is left, with every box after it, to the caller. share_boxes returns once
-// every box before the first one left is done; false when no worker could
-// be started or one ended without its boxes done (nothing of the workers'
-// may then be taken).
-struct shared_boxes {
-  long stop = 0;                 // the first box left to the caller (n: none)
+// The boxes of a search shared among worker processes forked from this one:
+// search(o, out) searches box o in a worker, its outcome to out
+// (ints_per_box ints, zero on entry). Each worker takes `chunk` consecutive
+// boxes at a time in order (fewer once the number of boxes is known and few
+// are left); a box whose search calls search_worker_stops is left, with
+// every box after it, to the caller.
+//
+// The caller may hand the boxes over as it finds them: with room for at most
+// `capacity` boxes (open), it writes box o's record at item(o) and makes the
+// boxes before n known (publish) while the workers it added search those
+// already known (a worker waits for the box it takes, and a record is read
+// only after its box is published); finish(n) gives their number and
+// returns once every box before the first one left is done; false when no
+// worker was started or one ended without its boxes done (nothing of the
+// workers' may then be taken).
+class shared_boxes {
+ public:
+  long stop = 0;                 // after finish: the first box left to the caller (n: none)
   const int* results = nullptr;  // ints_per_box ints a box
-  void* map = nullptr;
-  std::size_t bytes = 0;
   shared_boxes() = default;
   shared_boxes(const shared_boxes&) = delete;
   shared_boxes& operator=(const shared_boxes&) = delete;
+  // Workers still running (when the caller left before finish) are ended.
   ~shared_boxes();
+  // Shared room for the boxes' records (item_bytes each) and outcomes.
+  bool open(long capacity, int ints_per_box, std::size_t item_bytes);
+  void* item(long o) const { return items_ + std::size_t(o) * item_bytes_; }
+  void publish(long n);
+  // One more worker; false when it could not be forked. The first gives
+  // back the memory the process freed (the fewer pages it maps, the less a
+  // fork copies).
+  bool add_worker(long chunk, const std::function<void(long, int*)>& search);
+  int workers() const { return int(pids_.size()); }
+  // The first box a worker has left so far (capacity when none).
+  long left_at() const;
+  bool finish(long n);
+
+ private:
+  void* map_ = nullptr;
+  std::size_t bytes_ = 0;
+  long capacity_ = 0;
+  int ints_per_box_ = 0;
+  std::size_t item_bytes_ = 0;
+  char* items_ = nullptr;
+  std::uint8_t* done_ = nullptr;
+  std::vector<int> pids_;
+  bool finished_ = false;
 };
+// The boxes [0, n) among n_workers workers, all known at once.
 bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
                  shared_boxes& out);
 void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,

@@ -1299,12 +1299,16 @@ class sub_group {
 
   // The candidates that pass for some kept sub-box, line by line from
   // line_begin_[j], and the set of kept sub-boxes each passes for (eight
-  // places more, which the wide copy may read).
+  // places more, which the wide copy may read). These large arrays are
+  // left to the zeros of static storage (the groups are static objects): a
+  // constructor writing them would bring their pages (4 MB for the eight
+  // groups) into the process, whose every fork copies the page tables of
+  // the pages it holds.
   static constexpr int n_passed_max = max_lines * max_cand + 8;
   int n_passed_ = 0;
   int line_begin_[max_lines + 2] = {};
-  int passed_h_[n_passed_max] = {}, passed_k_[n_passed_max] = {}, passed_l_[n_passed_max] = {};
-  std::uint32_t passed_mask_[n_passed_max] = {};
+  int passed_h_[n_passed_max], passed_k_[n_passed_max], passed_l_[n_passed_max];
+  std::uint32_t passed_mask_[n_passed_max];
 
 #ifdef VANTREL_WIDE
   const bool wide_ = wide_available();
@@ -1329,7 +1333,8 @@ class sub_group {
   plan_table* plans_ = nullptr;
 };
 
-// One group per level: a sub-box's own sub-boxes use the next one.
+// One group per level: a sub-box's own sub-boxes use the next one. Static:
+// see passed_h_.
 sub_group& group_of(int level) {
   static sub_group groups[8];
   return groups[level];
@@ -1635,23 +1640,32 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 // cells, the listing, the store and the memory. So long as every trial is
 // rejected without a line or a stored solution, the boxes are independent
 // and their outcomes (counts, failures found) add up whatever their order.
-// Each worker is a process of its own (a copy of every record) and takes
-// boxes by chunks of consecutive ones (which share the corner plans of their
-// a-perp, c-perp and beta ranges) in the order of the walk; the main process
-// then takes the walk's records in order: it writes the lines, takes over
-// the outcomes and makes the failure memory's own lookups. A worker whose
-// trial is not rejected silently stops there (as does one that would write
-// a line): the main process searches that box itself and shares the boxes
-// after it again. The records the workers' searches leave are not taken
-// over; the lists of the last first-level box are made again at the end (as
-// for a box known to fail).
+// Each worker is a process of its own (a copy of every record, made while
+// the walk goes on: the walk changes nothing a box's search reads but the
+// index bounds, which each box's record brings) and takes boxes by chunks of
+// consecutive ones (which share the corner plans of their a-perp, c-perp and
+// beta ranges) in the order of the walk, as the walk hands them over; the
+// main process then takes the walk's records in order: it writes the lines,
+// takes over the outcomes and makes the failure memory's own lookups. A
+// worker whose trial is not rejected silently stops there (as does one that
+// would write a line): the main process searches that box itself and shares
+// the boxes after it again. The records the workers' searches leave are not
+// taken over; the lists of the last first-level box are made again at the
+// end (as for a box known to fail).
+//
+// Each on a line of its own: the walk reads `stop` at every box and writes
+// `published` at every chunk while the workers read both.
 struct shared_work {
-  std::atomic<long> next_chunk;
-  std::atomic<long> stop;  // the first box left to the main process
+  alignas(64) std::atomic<long> next_box;  // the first box no worker took
+  std::atomic<int> n_workers;
+  alignas(64) std::atomic<long> stop;       // the first box left to the main process
+  alignas(64) std::atomic<long> published;  // the boxes before it are known
+  alignas(64) std::atomic<long> total;      // their number once known, else -1
 };
 
 constexpr long chunk_boxes = 64;
 constexpr long min_parallel_boxes = 2 * chunk_boxes;
+constexpr int max_default_workers = 32;
 
 int workers_wanted = 0;
 
@@ -1670,105 +1684,186 @@ void search_worker_stops() {
   _exit(0);
 }
 
-shared_boxes::~shared_boxes() {
-  if (map != nullptr) munmap(map, bytes);
-}
-
 namespace {
 
-// A worker's part: the boxes of the chunks it takes, their outcomes to the
-// shared array, and then each box marked done.
-[[noreturn]] void worker_main(long n, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+// Whether box o is to be searched: false when it lies at or beyond the first
+// box left to the main process or beyond the last box; else once it is
+// published. Every box is published before the number of boxes is set, so a
+// box below that number is published.
+bool wait_for_box(shared_work* work, long o) {
+  for (;;) {
+    if (o >= work->stop.load()) return false;
+    if (work->published.load(std::memory_order_acquire) > o) return true;
+    const long total = work->total.load(std::memory_order_acquire);
+    if (total >= 0) return o < total;
+    // The walk that finds the boxes is much faster than their search: a
+    // worker waits only for the first boxes of a call.
+    const timespec pause{0, 20000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The boxes a worker takes next: `chunk` of them, and once their number is
+// known, fewer as the boxes left grow few (half the boxes left a worker, at
+// least an eighth of a chunk), so that the workers end about together.
+long boxes_to_take(shared_work* work, long chunk) {
+  const long total = work->total.load(std::memory_order_acquire);
+  if (total < 0) return chunk;
+  const long left = total - work->next_box.load(std::memory_order_relaxed);
+  return std::clamp(left / (2L * std::max(1, work->n_workers.load())), std::max(1L, chunk / 8), chunk);
+}
+
+// A worker's part: the boxes it takes, their outcomes to the shared array,
+// and then each box marked done.
+[[noreturn]] void worker_main(long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
                               shared_work* work, int* results, std::uint8_t* done) {
   in_search_worker = true;
   worker.work = work;
   for (;;) {
-    const long first = work->next_chunk.fetch_add(1) * chunk;
-    if (first >= n || first >= work->stop.load()) break;
-    for (long o = first; o < std::min(n, first + chunk) && o < work->stop.load(); ++o) {
+    const long take = boxes_to_take(work, chunk);
+    const long first = work->next_box.fetch_add(take);
+    for (long o = first; o < first + take; ++o) {
+      if (!wait_for_box(work, o)) _exit(0);
       worker.box = o;
       search(o, results + std::size_t(ints_per_box) * std::size_t(o));
       __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
     }
   }
-  _exit(0);
 }
+
+shared_work* work_of(void* map) { return static_cast<shared_work*>(map); }
 
 }  // namespace
 
-bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
-                 shared_boxes& out) {
-  const std::size_t un = std::size_t(n);
-  const std::size_t bytes = sizeof(shared_work) + un * std::size_t(ints_per_box) * sizeof(int) + un;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes) {
+  const std::size_t un = std::size_t(capacity);
+  const std::size_t header = (sizeof(shared_work) + 63) / 64 * 64;
+  const std::size_t result_bytes = (un * std::size_t(ints_per_box) * sizeof(int) + 63) / 64 * 64;
+  const std::size_t item_room = (un * item_bytes + 63) / 64 * 64;
+  const std::size_t bytes = header + result_bytes + item_room + un;
+  // Pages are given only to the parts written: room for the largest walk
+  // costs nothing until used.
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
-  out.map = p;
-  out.bytes = bytes;
+  map_ = p;
+  bytes_ = bytes;
+  capacity_ = capacity;
+  ints_per_box_ = ints_per_box;
+  item_bytes_ = item_bytes;
   shared_work* const work = new (p) shared_work{};
-  work->next_chunk.store(0);
-  work->stop.store(n);
-  int* const results = reinterpret_cast<int*>(static_cast<char*>(p) + sizeof(shared_work));
-  std::uint8_t* const done = reinterpret_cast<std::uint8_t*>(results + un * std::size_t(ints_per_box));
-  out.results = results;
+  work->next_box.store(0);
+  work->n_workers.store(0);
+  work->stop.store(capacity);
+  work->published.store(0);
+  work->total.store(-1);
+  char* const base = static_cast<char*>(p);
+  results = reinterpret_cast<int*>(base + header);
+  items_ = base + header + result_bytes;
+  done_ = reinterpret_cast<std::uint8_t*>(items_ + item_room);
+  return true;
+}
+
+void shared_boxes::publish(long n) { work_of(map_)->published.store(n, std::memory_order_release); }
+
+long shared_boxes::left_at() const { return work_of(map_)->stop.load(); }
+
+bool shared_boxes::add_worker(long chunk, const std::function<void(long, int*)>& search) {
   // The memory the process freed given back first: the fewer pages it maps,
   // the less each fork copies of its page tables and the fewer pages the
   // workers share with it.
-  malloc_trim(0);
-  std::vector<pid_t> pids;
-  for (int w = 0; w < n_workers; ++w) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // Nothing a worker throws may reach the caller's code in this copy of
-      // the process: the worker ends unfinished, and the call is searched in
-      // the main process.
-      try {
-        worker_main(n, chunk, ints_per_box, search, work, results, done);
-      } catch (...) {
-      }
-      _exit(1);
+  if (pids_.empty()) malloc_trim(0);
+  shared_work* const work = work_of(map_);
+  int* const out = const_cast<int*>(results);
+  const int n_ints = ints_per_box_;
+  std::uint8_t* const done = done_;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Nothing a worker throws may reach the caller's code in this copy of
+    // the process: the worker ends unfinished, and the call is searched in
+    // the main process.
+    try {
+      worker_main(chunk, n_ints, search, work, out, done);
+    } catch (...) {
     }
-    if (pid < 0) break;
-    pids.push_back(pid);
+    _exit(1);
   }
+  if (pid < 0) return false;
+  pids_.push_back(pid);
+  work->n_workers.fetch_add(1);
+  return true;
+}
+
+bool shared_boxes::finish(long n) {
+  shared_work* const work = work_of(map_);
+  finished_ = true;
+  publish(n);
+  work->total.store(n, std::memory_order_release);
   // Waited for until every box before the first one left to the main
   // process is done (all of them when none is left); workers still busy
   // beyond it are ended. A worker that ended without its boxes done (the
   // caller's handler may have reaped it) leaves them undone: then nothing of
-  // the workers' is taken.
-  std::vector<bool> ended(pids.size(), false);
+  // the workers' is taken. The workers' ends are looked for now and then
+  // only: a worker ends early only when it fails.
+  std::vector<bool> ended(pids_.size(), false);
   std::size_t n_ended = 0;
   long frontier = 0;
   bool complete = false;
-  for (;;) {
-    const long stop = work->stop.load();
-    while (frontier < stop && __atomic_load_n(done + frontier, __ATOMIC_ACQUIRE) != 0) ++frontier;
+  for (int round = 0;; ++round) {
+    const long stop = std::min(work->stop.load(), n);
+    while (frontier < stop && __atomic_load_n(done_ + frontier, __ATOMIC_ACQUIRE) != 0) ++frontier;
     if (frontier >= stop) {
       complete = true;
       break;
     }
-    if (n_ended == pids.size()) break;
-    for (std::size_t w = 0; w < pids.size(); ++w) {
-      if (ended[w]) continue;
-      int status = 0;
-      const pid_t r = waitpid(pids[w], &status, WNOHANG);
-      if (r == pids[w] || (r < 0 && errno != EINTR)) {
-        ended[w] = true;
-        ++n_ended;
+    if (n_ended == pids_.size()) break;
+    if (round % 16 == 0) {
+      for (std::size_t w = 0; w < pids_.size(); ++w) {
+        if (ended[w]) continue;
+        int status = 0;
+        const pid_t r = waitpid(pids_[w], &status, WNOHANG);
+        if (r == pids_[w] || (r < 0 && errno != EINTR)) {
+          ended[w] = true;
+          ++n_ended;
+        }
       }
     }
     const timespec pause{0, 200000};
     nanosleep(&pause, nullptr);
   }
   const bool left_one = work->stop.load() < n;
-  for (std::size_t w = 0; w < pids.size(); ++w) {
+  for (std::size_t w = 0; w < pids_.size(); ++w) {
     if (ended[w]) continue;
-    if (left_one) kill(pids[w], SIGKILL);
+    if (left_one) kill(pids_[w], SIGKILL);
     int status = 0;
-    while (waitpid(pids[w], &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pids_[w], &status, 0) < 0 && errno == EINTR) {
     }
   }
-  out.stop = work->stop.load();
-  return !pids.empty() && complete;
+  pids_.clear();
+  stop = std::min(work->stop.load(), n);
+  return !ended.empty() && complete;
+}
+
+shared_boxes::~shared_boxes() {
+  if (!finished_ && map_ != nullptr) {
+    // Left before finish (the caller threw): no box is wanted any more.
+    work_of(map_)->stop.store(0);
+    for (const int pid : pids_) {
+      kill(pid, SIGKILL);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (map_ != nullptr) munmap(map_, bytes_);
+}
+
+bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+                 shared_boxes& out) {
+  if (!out.open(n, ints_per_box, 0)) return false;
+  out.publish(n);
+  for (int w = 0; w < n_workers; ++w)
+    if (!out.add_worker(chunk, search)) break;
+  return out.finish(n);
 }
 
 void set_search_workers(int n) { workers_wanted = std::max(n, 0); }
@@ -1781,8 +1876,36 @@ int search_workers() {
   CPU_ZERO(&set);
   const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
                                                                     : int(std::thread::hardware_concurrency());
-  return std::clamp(allowed, 1, 8);
+  // One worker a processor, as many as the search can use: the main process
+  // forks the workers one after the other (about a millisecond each, the
+  // copy of its page tables) while a call's boxes take some tenths of a
+  // second of one processor, so past a few tens of workers their forks
+  // would cost more than they share.
+  return std::clamp(allowed, 1, max_default_workers);
 }
+
+namespace {
+
+// The workers for the first n boxes not known to fail (at most `most`): a
+// worker costs the main process its fork (about a millisecond) and itself
+// the pages it fills anew (a few milliseconds), against some 20 us a box, so
+// the number that ends the boxes soonest grows as the root of theirs: one
+// worker for every 32 k^2 boxes (2 from the second chunk on, 15 from 7200
+// boxes), never more than one a chunk.
+long workers_for(long n, int most) {
+  long k = 2;
+  while ((k + 1) * (k + 1) * 32 <= n) ++k;
+  return std::min({long(most), n / chunk_boxes, k});
+}
+
+// At least the number of boxes level1_walk visits from place `from` on.
+long walk_bound(const mono_loops& a, walk_place from) {
+  const int n_beta = static_cast<int>((a.beta_max - a.beta_min) / (5.0f * dsd.deg_to_rad));
+  return std::max<long>(1, long(n_beta + 1 - from.i)) * (std::max(a.n_ap, 0) + 1L) * (std::max(a.n_b, 0) + 1L) *
+         (std::max(a.n_cp, 0) + 1L);
+}
+
+}  // namespace
 
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min) {
   mono_call m{};
@@ -1822,21 +1945,20 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
     // The records of a phase keep their room from call to call: grown anew
     // at every call, they would fault in fresh pages and copy themselves
     // each time they grow (tens of thousands of boxes a phase). The workers
-    // read only the boxes they search (`boxes` by `work`): the others are
-    // left out of their forks.
+    // read only the boxes they search, which the walk copies to them: these
+    // are left out of their forks (and the walk's writes after a fork do not
+    // fault on pages shared with a worker).
     struct phase_records {
       main_only<event> events;
-      std::vector<level1_box> boxes;
+      main_only<level1_box> boxes;
       main_only<walk_place> places;
       main_only<std::uint8_t> known;
-      std::vector<std::size_t> work;  // the boxes not known to fail, by their place in `boxes`
     };
     static phase_records kept;
     main_only<event>& events = kept.events;
-    std::vector<level1_box>& boxes = kept.boxes;
+    main_only<level1_box>& boxes = kept.boxes;
     main_only<walk_place>& places = kept.places;
     main_only<std::uint8_t>& known = kept.known;
-    std::vector<std::size_t>& work = kept.work;
     walk_place from{};
     bool first_line = true;
     for (bool phases = n_workers > 1; phases;) {
@@ -1844,26 +1966,18 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       boxes.clear();
       places.clear();
       known.clear();
-      work.clear();
-      level1_walk(
-          loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
-          [&](const level1_box& b, walk_place at) {
-            events.push_back({false, 0.0f, 0.0f, long(boxes.size())});
-            boxes.push_back(b);
-            places.push_back(at);
-            known.push_back(fails.known(b.key) ? 1 : 0);
-            if (known.back() == 0) work.push_back(boxes.size() - 1);
-            return true;
-          });
+      long n_work = 0;  // the boxes not known to fail
       mono_call base = m;
       std::fill(std::begin(base.counts), std::end(base.counts), 0);
-      if (long(work.size()) < min_parallel_boxes) break;
       // The groups and their tables made here, once, rather than by every
       // worker (whose pages they would fill anew).
       for (int level = 2; level <= 7; ++level) group_of(level).make_tables();
+      shared_boxes shared;
+      if (!shared.open(walk_bound(loops, from), 8, sizeof(level1_box))) break;
       // A box's outcome: its level counts and whether its failure is kept.
-      auto search_box = [&](long o, int* out) {
-        const level1_box& b = boxes[work[std::size_t(o)]];
+      const std::function<void(long, int*)> search_box = [&](long o, int* out) {
+        level1_box b;
+        std::memcpy(&b, shared.item(o), sizeof b);
         for (int i = 0; i < 6; ++i) dsd.hkl_max(i + 1) = b.key.hkl_max[i];
         for (int i = 0; i < 3; ++i) dsd.hkl_max_read(i + 1) = b.hkl_max_read[i];
         mono_call mb = base;
@@ -1871,10 +1985,30 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
         if (!search_level1(mb, b, kept)) out[7] = kept ? 1 : 0;
         std::copy(mb.counts, mb.counts + 7, out);
       };
-      shared_boxes shared;
-      if (!share_boxes(long(work.size()), int(std::min<long>(n_workers, long(work.size()) / chunk_boxes)), chunk_boxes,
-                       8, search_box, shared))
-        break;
+      // The walk hands the boxes not known to fail to the workers as it
+      // finds them, a chunk at a time; the workers are started as the boxes
+      // come (workers_for, up to n_workers), and the walk ends after the
+      // first box a worker left (the next phase walks on from it).
+      bool forks_failed = false;
+      level1_walk(
+          loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
+          [&](const level1_box& b, walk_place at) {
+            events.push_back({false, 0.0f, 0.0f, long(boxes.size())});
+            boxes.push_back(b);
+            places.push_back(at);
+            known.push_back(fails.known(b.key) ? 1 : 0);
+            if (known.back() != 0) return true;
+            const long n = ++n_work;
+            std::memcpy(shared.item(n - 1), &b, sizeof b);
+            if (n % chunk_boxes != 0) return true;
+            shared.publish(n);
+            while (!forks_failed && n >= min_parallel_boxes && shared.workers() < workers_for(n, n_workers))
+              forks_failed = !shared.add_worker(chunk_boxes, search_box);
+            return shared.workers() == 0 || n <= shared.left_at();
+          });
+      // Fewer boxes than make sharing worth it, or no worker started.
+      if (shared.workers() == 0) break;
+      if (!shared.finish(n_work)) break;
       // The index bounds at the end of the walk (those the search leaves).
       int end_max[6], end_read[3];
       for (int i = 0; i < 6; ++i) end_max[i] = dsd.hkl_max(i + 1);

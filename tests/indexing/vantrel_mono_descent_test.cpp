@@ -362,7 +362,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     if (mode != how::mono_shells) {
       EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
     }
-    for (const int workers : {2, 8}) {
+    for (const int workers : {2, 8, 32}) {
       SCOPED_TRACE(workers);
       const outcome shared = run(name, mode, volume, workers);
       EXPECT_EQ(shared.listing, alone.listing);
