@@ -204,6 +204,18 @@ TEST(VantrelixDialogs, UserResolutionAndInstrumentChoice) {
   platform::script::install();
   vx::creation_fichiers_pcr((dir / "s").string());
   EXPECT_TRUE(fs::exists(dir / "s_1.pcr"));
+  // A resolution file the settings name that is gone: its box, then the
+  // instrument dialog (cancelled here: no control file).
+  fs::remove(dir / "s_1.pcr");
+  vx::front.settings.irf_file.clear();
+  vx::front.settings.irf_file_missing = (dir / "gone.irf").string();
+  platform::script::install({"ok", "cancel"});
+  vx::creation_fichiers_pcr((dir / "s").string());
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  const std::string box = "message_box \"VANTRELIX\" \" ! ERROR OPENING THE " + (dir / "gone.irf").string() + " FILE !\"";
+  const std::vector<std::string> log = platform::script::log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(box) != std::string::npos; }));
+  EXPECT_FALSE(fs::exists(dir / "s_1.pcr"));
 }
 
 TEST(VantrelixIrf, KeywordLinesAndTheResolutionLine) {
