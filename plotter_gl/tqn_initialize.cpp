@@ -95,7 +95,11 @@ void init_configure() {
   pg::program_date = "February - 2006";
   pg::about_line1 = "a Powder Diffraction graphic tool";
   pg::about_line2 = "for Windows, Linux and MacOS";
-  pg::home_page_url = "README.md";
+  // The suite's README among the run-time data (share/tessival of an
+  // installed copy): a bare name would be looked for in whatever folder the
+  // user is in.
+  pg::home_page_url = platform::os::data_path("README.md");
+  if (pg::home_page_url.empty()) pg::home_page_url = "README.md";
   pg::refl_window_open = false;
   configure_for_os(operating_system_kind());
   pg::start_dir = cut(wi::iosdirname(), 250);

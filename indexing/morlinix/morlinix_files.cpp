@@ -272,6 +272,9 @@ void creation_fichier_pcr() {
     if (!irf_module::read_irf_file(f.irf, "MORLINIX")) s.irf_file.clear();
   }
   if (s.irf_file.empty()) {
+    // The resolution file of the settings is gone: the user is told, and
+    // chooses the instrument for this run; the settings keep its name.
+    if (!s.irf_file_missing.empty()) message_box(" ! ERROR OPENING THE " + s.irf_file_missing + " FILE !", "MORLINIX");
     vx::dialog_box_diffractometer(radiation, choice);
     if (choice == 0) return;
   }

@@ -166,6 +166,10 @@ void creation_fichiers_pcr(const std::string& base) {
     if (!indexing::irf_module::read_irf_file(front.irf)) s.irf_file.clear();
   }
   if (s.irf_file.empty()) {
+    // The resolution file of the settings is gone: the user is told, and
+    // chooses the instrument for this run; the settings keep its name.
+    if (!s.irf_file_missing.empty())
+      realwin::message_box(" ! ERROR OPENING THE " + s.irf_file_missing + " FILE !", "VANTRELIX");
     dialog_box_diffractometer(radiation, choice);
     if (choice == 0) return;
   }

@@ -19,6 +19,9 @@ struct settings_record {
   bool create_PCR_input_file = true;
   bool pcr_answered = false;  // the file held create_PCR_input_file
   std::string irf_file;
+  // A resolution file the settings name that is not there: not used, but
+  // kept for the settings file (and shown when a control file is made).
+  std::string irf_file_missing;
   bool create_CRY_input_file = true;
   bool create_expo_input_file = false;
   std::string structure, cell_content, space_group;

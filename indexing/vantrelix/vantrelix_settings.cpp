@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
@@ -104,10 +105,11 @@ void lecture_winvantrel_ini() {
   }
   yes_no("create_PCR_input_file", s.create_PCR_input_file, &s.pcr_answered);
   s.irf_file.clear();
+  s.irf_file_missing.clear();
   std::string line, v;
   if (key_line("IRF_FILE", line) && value_of(line, v)) {
     s.irf_file = v;
-    if (!platform::os::file_exists(s.irf_file)) s.irf_file.clear();
+    if (!platform::os::file_exists(s.irf_file)) s.irf_file_missing = std::exchange(s.irf_file, {});
   }
   yes_no("create_CRY_input_file", s.create_CRY_input_file);
   yes_no("create_expo_input_file", s.create_expo_input_file);
@@ -135,7 +137,9 @@ std::vector<std::string> setting_lines(const settings_record& s) {
   r.push_back(" ");
   r.push_back("[TESSIVAL]");
   r.push_back(std::string("create_PCR_input_file=") + yn(s.create_PCR_input_file));
-  if (!trimmed(s.irf_file).empty()) r.push_back("irf_file=" + trimmed(s.irf_file));
+  // A file chosen in this run replaces the one named but missing.
+  const std::string irf = trimmed(s.irf_file).empty() ? trimmed(s.irf_file_missing) : trimmed(s.irf_file);
+  if (!irf.empty()) r.push_back("irf_file=" + irf);
   r.push_back(" ");
   r.push_back("[CRYSFIRE]");
   r.push_back(std::string("create_CRY_input_file=") + yn(s.create_CRY_input_file));

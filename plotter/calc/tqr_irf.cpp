@@ -170,6 +170,12 @@ void calcul_hg_hl(float two_theta, float& hg, float& hl) {
 }
 
 void calcul_beta(float beta_g, float beta_l, float& beta) {
+  // Without a Gaussian part the Voigt function is the Lorentzian (k would be
+  // infinite, or 0/0 when both breadths are 0, and the breadth NaN).
+  if (beta_g <= 1.0e-8f) {
+    beta = beta_l;
+    return;
+  }
   const double sqrt_pi = std::sqrt(kPi);
   const float k = float(beta_l / (sqrt_pi * beta_g));
   const double den = 0.5 * std::sqrt(kPi * double(k) * k + 4.0) - 0.5f * sqrt_pi * k - 0.234f * k * std::exp(-2.176f * k);

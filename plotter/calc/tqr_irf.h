@@ -29,7 +29,8 @@ void caglioti_formula(float two_theta, float& fwhm);
 // -1 and 1; hg = -0.1 after a message. The shared h, hl and hg stay.
 void calcul_hg_hl(float two_theta, float& hg, float& hl);
 // Integral breadth of the Voigt function of the given Gaussian and
-// Lorentzian integral breadths.
+// Lorentzian integral breadths (the Lorentzian one when there is no
+// Gaussian part).
 void calcul_beta(float beta_g, float beta_l, float& beta);
 
 // ---- Resolution files ----

@@ -210,13 +210,19 @@ bool component_block(int win, bool to_file) {
       for (float& v : star) v = float(v * std::cos(th) * 1000.0 * (kPi / 180.0) / lambda);
       r1 = dstar != 0 ? star[6] / (dstar * dstar) : 0.0f;
       r2 = dstar != 0 ? (star[6] / dstar) * (star[6] / dstar) : 0.0f;
-      size = star[6] != 0 ? 1000.0f / star[6] : 0.0f;
       strain = dstar != 0 ? 0.5f * star[6] / dstar : 0.0f;
-      s_size += size;
-      s_size2 += double(size) * size;
-      s_strain += strain;
-      s_strain2 += double(strain) * strain;
-      ++n_sized;
+      // A peak exactly as broad as the instrument has no sample breadth and
+      // no finite size: 99999 stands for it, and it stays out of the averages.
+      if (star[6] > 0.0f) {
+        size = 1000.0f / star[6];
+        s_size += size;
+        s_size2 += double(size) * size;
+        s_strain += strain;
+        s_strain2 += double(strain) * strain;
+        ++n_sized;
+      } else {
+        size = 99999.0f;
+      }
     } else {
       for (float& v : star) v = 0.0f;
     }

@@ -6,6 +6,8 @@
 // settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/afpd_par.h"
 #include "indexing/morlin/morlin_refine.h"
 #include "indexing/morlinix/morlinix_front.h"
@@ -155,6 +157,24 @@ TEST(MorlinixRun, ControlFileOfEachInstrumentReadByTheEngine) {
     EXPECT_NE(text.find("Lau\xEB group"), std::string::npos);
     EXPECT_NE(text.find(c.job == 1 ? "1.0000        0.00" : ".10000E-03"), std::string::npos);
   }
+}
+
+// A resolution file named in the settings that is not there: its box, the
+// instrument dialog for this run, and the settings still name it (it may be
+// on a drive not mounted today).
+TEST(MorlinixRun, AMissingResolutionFileOfTheSettingsIsShownAndKept) {
+  scratch dir("morlinix_irf_gone");
+  dir.write("nacl.INP", nacl_input());
+  const std::string gone = (dir / "gone.irf").string();
+  dir.write("cfg/morlinix.ini", "create_PCR_input_file=y\nIRF_FILE=" + gone + "\ncreate_CRY_input_file=n\n");
+  std::vector<std::string> log;
+  // The box, the instrument dialog (X-rays), the control file's box, the end.
+  ASSERT_EQ(run((dir / "nacl.INP").string(), {"ok", "ok", "ok", "button 3"}, &log), 0);
+  EXPECT_TRUE(logged(log, "message_box \"MORLINIX\" \" ! ERROR OPENING THE " + gone + " FILE !\""));
+  ASSERT_EQ(pcr_phase_test::read_file(dir / "nacl_morlin.pcr"), 0) << pcr_phase_test::messages();
+  EXPECT_EQ(tp::JOBTYP(1), 0);
+  const std::vector<std::string> ini = lines_of(dir / "cfg" / "morlinix.ini");
+  EXPECT_NE(std::find(ini.begin(), ini.end(), "IRF_file=" + gone), ini.end());
 }
 
 TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {

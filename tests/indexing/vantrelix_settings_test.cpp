@@ -2,6 +2,8 @@
 // the IRF reader and the text helpers as the front end uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crystlib/units.h"
 #include "indexing/common/irf_file.h"
 #include "tools/text_helpers/text_helpers.h"
@@ -101,13 +103,16 @@ TEST(VantrelixSettings, KeysAndTheirEdges) {
     }
     EXPECT_TRUE(s.irf_file.empty());
   }
-  // An IRF file that is not there is forgotten; a settings file that cannot
-  // be read gives the defaults.
+  // An IRF file that is not there is not used, but the settings written
+  // back still name it; a settings file that cannot be read gives the
+  // defaults.
   scratch dir("ini_unreadable");
   dir.write("cfg/vantrelix.ini", "irf_file=/no/such/file.irf\n");
   vx::front = vx::front_data{};
   vx::get_setting_file_name();
   EXPECT_TRUE(vx::front.settings.irf_file.empty());
+  const std::vector<std::string> kept = vx::setting_lines(vx::front.settings);
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "irf_file=/no/such/file.irf"), kept.end());
   fs::remove(dir / "cfg" / "vantrelix.ini");
   fs::create_directory(dir / "cfg" / "vantrelix.ini");
   vx::front = vx::front_data{};
@@ -199,6 +204,18 @@ TEST(VantrelixDialogs, UserResolutionAndInstrumentChoice) {
   platform::script::install();
   vx::creation_fichiers_pcr((dir / "s").string());
   EXPECT_TRUE(fs::exists(dir / "s_1.pcr"));
+  // A resolution file the settings name that is gone: its box, then the
+  // instrument dialog (cancelled here: no control file).
+  fs::remove(dir / "s_1.pcr");
+  vx::front.settings.irf_file.clear();
+  vx::front.settings.irf_file_missing = (dir / "gone.irf").string();
+  platform::script::install({"ok", "cancel"});
+  vx::creation_fichiers_pcr((dir / "s").string());
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  const std::string box = "message_box \"VANTRELIX\" \" ! ERROR OPENING THE " + (dir / "gone.irf").string() + " FILE !\"";
+  const std::vector<std::string> log = platform::script::log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(box) != std::string::npos; }));
+  EXPECT_FALSE(fs::exists(dir / "s_1.pcr"));
 }
 
 TEST(VantrelixIrf, KeywordLinesAndTheResolutionLine) {

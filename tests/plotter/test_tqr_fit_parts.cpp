@@ -99,6 +99,18 @@ class FitParts : public CalcStore {
     tp::num_file_on_screen = 1;
     tp::Npat = 1;
   }
+  // The result window of a four-point fit of the model, with its files
+  // <base>_PF.REF and <base>_PF.IPC in the scratch folder.
+  void four_point_result_window(const std::string& base) {
+    fit::open_result_file(fit::ref_file, (dir / (base + "_PF.REF")).string(), {}, 0);
+    fit::open_result_file(fit::ipc_file, (dir / (base + "_PF.IPC")).string(), {}, 0);
+    farray<float, 1> yo(4), yc(4), w(4);
+    for (int i = 1; i <= 4; ++i) yo(i) = 100.0f, yc(i) = 99.0f, w(i) = 0.01f;
+    platform::script::add_answers({"ok"});
+    cw::c.npvar = 6;
+    fit::cwl_zlf_output_window(1.0f, 4, yo, yc, w);
+    fit::close_result_files();
+  }
   // A model of npk peaks in 30..36, two background points.
   static void cw_model(int npk) {
     cw::n_ba = 2;
@@ -406,14 +418,7 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
   tp::my_U = float(U), tp::my_V = float(V), tp::my_W = float(W);
   tp::my_X = float(X), tp::my_Y = float(Y), tp::my_Z = float(Z);
   component_run_names("known", "known");
-  fit::open_result_file(fit::ref_file, (dir / "known_PF.REF").string(), {}, 0);
-  fit::open_result_file(fit::ipc_file, (dir / "known_PF.IPC").string(), {}, 0);
-  farray<float, 1> yo(4), yc(4), w(4);
-  for (int i = 1; i <= 4; ++i) yo(i) = 100.0f, yc(i) = 99.0f, w(i) = 0.01f;
-  platform::script::add_answers({"ok"});
-  cw::c.npvar = 6;
-  fit::cwl_zlf_output_window(1.0f, 4, yo, yc, w);
-  fit::close_result_files();
+  four_point_result_window("known");
 
   // Root of f in [lo, hi] by bisection (f(lo) and f(hi) of opposite signs).
   const auto root = [](auto f, double lo, double hi) {
@@ -512,6 +517,107 @@ TEST_F(FitParts, IntrinsicComponentsAgreeWithTheirFormulas) {
   }
   EXPECT_NEAR(avg_size, sum_size / 4.0, 0.01);
   EXPECT_NEAR(avg_strain, sum_strain / 4.0, 1e-4);
+}
+
+// A peak exactly as broad as the instrument in one part or both: the
+// instrument is built from the first peak's own Gaussian and Lorentzian
+// widths (U = V = X = Y = 0, W = HGo^2, Z = HLo), so the sample's width of
+// that part is exactly 0. With no Gaussian part the Voigt breadth is the
+// Lorentzian one (it was NaN); with neither, the peak has no finite size
+// (99999) and stays out of the averages, which are the second peak's. The
+// file holds numbers only, as the plotter reads it back.
+TEST_F(FitParts, IntrinsicComponentsOfAPeakAsBroadAsTheInstrument) {
+  struct edge_case {
+    const char* name;
+    bool gauss_equal, lorentz_equal;
+  };
+  const edge_case cases[] = {
+      {"Gaussian equal", true, false},
+      {"Lorentzian equal", false, true},
+      {"both equal", true, true},
+  };
+  for (const edge_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::script::clear_log();
+    tp::zelfit_text_window = 0;
+    cw::vs = {};
+    cw::jobtyp = 2;
+    cw_model(2);
+    cw::vs.pv(6) = 0.01f;  // W
+    cw::vs.pv(8) = 0.4f;   // Eta0
+    cw::vs.pv(18) = 0.2f;  // the second peak broader
+    for (int i = 1; i <= cw::vs.np; ++i) cw::vs.code(i) = 1, cw::vs.spv(i) = 0.001f;
+    evaluate_model();
+    // The first peak's split as the block makes it.
+    tp::Lecture_ok = true;
+    cw::h = cw::fwhm1(1);
+    cw::eta = cw::eta1(1);
+    const float hlo = tarquil::calc::zbrent(tarquil::calc::feta, 0.0f, 1.0f, 1.0e-6f) * cw::fwhm1(1);
+    cw::hl = hlo;
+    const float hgo = tarquil::calc::zbrent(tarquil::calc::fgau, 0.0f, cw::fwhm1(1), 1.0e-6f);
+    ASSERT_TRUE(tp::Lecture_ok);
+    ASSERT_GT(hgo, 0.0f);
+    ASSERT_GT(hlo, 0.0f);
+    tp::IRF_known = true;
+    tp::create_IPC_file = true;
+    tp::IRESO = 1;
+    tp::my_U = tp::my_V = tp::my_X = tp::my_Y = 0.0f;
+    tp::my_W = c.gauss_equal ? hgo * hgo : 0.25f * hgo * hgo;
+    tp::my_Z = c.lorentz_equal ? hlo : 0.5f * hlo;
+    float hgi = 0, hli = 0;
+    tarquil::calc::calcul_hg_hl(cw::vs.pv(12), hgi, hli);
+    ASSERT_EQ(hgi == hgo, c.gauss_equal);
+    ASSERT_EQ(hli == hlo, c.lorentz_equal);
+    component_run_names("edge", "edge");
+    fs::remove(dir / "edge_PF.REF");
+    fs::remove(dir / "edge_PF.IPC");
+    four_point_result_window("edge");
+
+    std::vector<std::vector<double>> peaks;
+    double avg_size = -1;
+    for (const std::string& l : read_file(dir / "edge_PF.IPC")) {
+      std::string lower = l;
+      for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(lower.find("nan"), std::string::npos) << l;
+      EXPECT_EQ(lower.find("inf"), std::string::npos) << l;
+      std::smatch m;
+      if (std::regex_search(l, m, std::regex(R"(Average apparent size and standard deviation \(anisotropy\):\s+(\S+))")))
+        avg_size = std::stod(m[1]);
+      if (l.empty() || l[0] == '!' || l.find("<<<") != std::string::npos || l.find(">>") != std::string::npos) continue;
+      std::istringstream in(l);
+      std::vector<double> v;
+      for (double x; in >> x;) v.push_back(x);
+      ASSERT_EQ(v.size(), 19u) << l;
+      peaks.push_back(v);
+    }
+    for (const std::string& l : window_lines(tp::zelfit_text_window)) {
+      EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+      EXPECT_EQ(l.find("Inf"), std::string::npos) << l;
+    }
+    ASSERT_EQ(peaks.size(), 2u);
+    const auto& v = peaks[0];
+    // Columns: 4 HG, 7 HL, 10 betaG*, 13 betaL*, 14 beta*.
+    if (c.gauss_equal) {
+      EXPECT_EQ(v[4], 0.0);
+      EXPECT_EQ(v[10], 0.0);
+      EXPECT_EQ(v[14], v[13]) << "beta* is betaL*";
+    }
+    if (c.lorentz_equal) {
+      EXPECT_EQ(v[7], 0.0);
+      EXPECT_EQ(v[13], 0.0);
+      EXPECT_EQ(v[14], v[10]) << "beta* is betaG*";
+    }
+    if (c.gauss_equal && c.lorentz_equal) {
+      EXPECT_EQ(v[14], 0.0);
+      EXPECT_EQ(v[17], 99999.0);
+      EXPECT_EQ(v[18], 0.0);
+      EXPECT_NEAR(avg_size, peaks[1][17], 0.011);
+    } else {
+      EXPECT_GT(v[14], 0.0);
+      EXPECT_NEAR(v[17], 1000.0 / v[14], 1e-3 * v[17]);
+      EXPECT_NEAR(avg_size, 0.5 * (v[17] + peaks[1][17]), 0.011);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- final plot

@@ -193,6 +193,9 @@ TEST_F(TqnInitialize, ConfigurationOfTheSystemAndTheSettingsFileName) {
   EXPECT_EQ(pg::end_of_line, "\r\n");
   EXPECT_EQ(pg::settings_file_name, "tqgraph036.set");
   EXPECT_EQ(pg::recent_list_name, "tarquil.mlf");
+  // The web-site item opens the suite's README wherever the user is.
+  EXPECT_EQ(pg::home_page_url, platform::os::data_path("README.md"));
+  EXPECT_TRUE(fs::path(pg::home_page_url).is_absolute());
   EXPECT_EQ(pg::recent_files[4], "-");
   EXPECT_EQ(pg::engine_program, "tessicon");
   EXPECT_EQ(pg::viewer_program, "vistrelle");

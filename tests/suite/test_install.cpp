@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "suite_trees.h"
@@ -180,6 +181,7 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
       {"tarquil", 1122, "tarquil.html"},     {"tarquil", 1123, "../README.md"},     {"tarquilgl", 40082, "tessicon.txt"},
       {"tarquilgl", 40085, "tessicon.pdf"},  {"tarquilgl", 40084, "tessicon.html"}, {"tarquilgl", 40086, "vistrelle.pdf"},
       {"tarquilgl", 40121, "news.txt"},      {"tarquilgl", 40156, "news.html"},     {"tarquilgl", 40076, "news.html"},
+      {"tarquilgl", 40130, "../README.md"},
       {"scrivel", 40020, "scrivel_htman/index.htm"},
   };
   const char* const pages[] = {
@@ -237,6 +239,10 @@ TEST(SuiteInstall, EveryHelpItemOpensAShippedDocumentInBothTrees) {
       }
     }
     EXPECT_TRUE(wait_for_texts(record, expected)) << slurp(record);
+    // Every document is named by its whole path: a bare name would be looked
+    // for in the folder the user happens to be in.
+    std::istringstream opened(slurp(record));
+    for (std::string line; std::getline(opened, line);) EXPECT_TRUE(fs::path(line).is_absolute()) << line;
   }
 }
 
