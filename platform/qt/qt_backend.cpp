@@ -1064,10 +1064,12 @@ class qt_backend final : public kit::backend {
             auto& its = *f->second.req->items;
             its[static_cast<size_t>(item - 1)].ivalue = v;
             its[static_cast<size_t>(item - 1)].text = std::to_string(v);
-            if (its[static_cast<size_t>(item - 1)].callback) {
+            // The bar's own call-back (a value shown beside it follows the
+            // bar); the kit presses only buttons.
+            if (auto cb = its[static_cast<size_t>(item - 1)].callback) {
               read_widgets(f->second);
-              kit::press_item(h, its, item);
-              sync_widgets(f->second);
+              cb(h, its, item);
+              if (auto again = dialogs_.find(h); again != dialogs_.end()) sync_widgets(again->second);
             }
           });
           wdg = s;
