@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSpinBox>
+#include <QAbstractSpinBox>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,7 +40,7 @@ std::string shown(QWidget* d, int k) {
   QWidget* w = d ? d->findChild<QWidget*>(QString("item%1").arg(k)) : nullptr;
   if (!w) return "<none>";
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().trimmed().toStdString();
-  if (auto* s = qobject_cast<QSpinBox*>(w)) return s->text().trimmed().toStdString();
+  if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text().trimmed().toStdString();
   if (auto* c = qobject_cast<QAbstractButton*>(w); c && c->isCheckable()) return c->isChecked() ? "ticked" : "clear";
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text().trimmed().toStdString();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().trimmed().toStdString();
@@ -238,6 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
         dialog_case{"frame_width_by_enter", frame_width_menu, "",
                     [](seen_t& s) { return type_and_press(s, "", {}, 2, "0.8", nullptr); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.8"}}},
+        // Its arrows step the width by 0.01 and stop at the range's end.
+        dialog_case{"frame_width_by_arrows", frame_width_menu, "",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{{"Up, Up, Page Up twice, OK", [&s] {
+                                                          QWidget* d = qt_input::modal_titled("");
+                                                          QWidget* f = item(d, 2);
+                                                          if (!f) return false;
+                                                          qt_input::click(f);
+                                                          QTest::keyClick(f, Qt::Key_Up);
+                                                          QTest::keyClick(f, Qt::Key_Up);
+                                                          s["stepped"] = shown(d, 2);
+                                                          QTest::keyClick(f, Qt::Key_PageUp);
+                                                          QTest::keyClick(f, Qt::Key_PageUp);
+                                                          s["at the end"] = shown(d, 2);
+                                                          qt_input::click(qt_input::button(d, "OK"));
+                                                          return true;
+                                                        }}};
+                    },
+                    [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); },
+                    {{"stepped", "0.72"}, {"at the end", "0.80"}, {"setting", "0.8"}}},
         dialog_case{"frame_width_out_of_range", frame_width_menu, "",
                     [](seen_t& s) { return type_and_press(s, "", {}, 2, "0.81", "OK"); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.7"}}},
@@ -434,6 +454,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {{"top", "926"}},
                     true},
+        dialog_case{"multiply",
+                    {"Calculations", "Multiply X and/or Y"},
+                    "",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{{"the Y coefficient, OK", [&s] {
+                                                          QWidget* d = qt_input::modal();
+                                                          if (!d || !item(d, 4)) return false;
+                                                          s["title"] = d->windowTitle().toStdString();
+                                                          for (int k : {1, 2, 3, 4}) s["open" + std::to_string(k)] = shown(d, k);
+                                                          qt_input::type(item(d, 4), "2");
+                                                          qt_input::click(qt_input::button(d, "OK"));
+                                                          return true;
+                                                        }}};
+                    },
+                    [](seen_t& s) {
+                      float top = 0;
+                      for (int k = 1; k <= tp::nombre_de_points(1); ++k) top = std::max(top, tp::Y(k, 1));
+                      s["top"] = num(top);
+                    },
+                    {{"open1", "X multiplying coefficient:"}, {"open2", "1"}, {"open3", "Y multiplying coefficient:"},
+                     {"open4", "1"}, {"top", "1852"}},
+                    true},
         dialog_case{"peak_search",
                     {"Points Selection", "Automatic peak search"},
                     "",
@@ -467,6 +509,50 @@ INSTANTIATE_TEST_SUITE_P(
                      {"open5", "Background threshold: [default= 0.05]:"}, {"open6", "0.05"},
                      {"open7", "ticked"}, {"open11", "Iterations num. for smoothing [0-10 /default= 3]:"},
                      {"open12", "3"}, {"open13", "clear"}, {"found", "yes"}, {"warned", "yes"}},
+                    true},
+        // A vertical line outside the drawn range is refused without a word:
+        // its box ticked draws nothing.
+        dialog_case{"vertical_line_outside",
+                    {"Plot", "draw vertical line"},
+                    "Draw vertical line:",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{{"a value past the end, the box, OK", [&s] {
+                                                          QWidget* d = qt_input::modal_titled("Draw vertical line:");
+                                                          if (!d || !item(d, 3)) return false;
+                                                          s["open3"] = shown(d, 3);
+                                                          qt_input::type(item(d, 2), num(tp::last_X + 10).c_str());
+                                                          qt_input::click(item(d, 3));
+                                                          qt_input::click(qt_input::button(d, "OK"));
+                                                          return true;
+                                                        }}};
+                    },
+                    [](seen_t& s) { s["draw"] = tp::draw_vert_line ? "yes" : "no"; },
+                    {{"open3", "clear"}, {"draw", "no"}}},
+        // One excluded region of the measured pattern (a profile file keeps
+        // the refinement's): its count asked first, then its limits, typed
+        // the wrong way round and kept in order.
+        dialog_case{"excluded_region",
+                    {"Plot", "excluded regions"},
+                    "",
+                    [](seen_t& s) {
+                      auto v = type_and_press(s, "", {1, 2}, 2, "1", "OK");
+                      v.push_back({"the limits, OK", [&s] {
+                                     QWidget* d = qt_input::modal_titled("Enter excluded regions limits:");
+                                     if (!d || !item(d, 5)) return false;
+                                     for (int k : {1, 2}) s["limits" + std::to_string(k)] = shown(d, k);
+                                     qt_input::type(item(d, 4), "40");
+                                     qt_input::type(item(d, 5), "30");
+                                     qt_input::click(qt_input::button(d, "OK"));
+                                     return true;
+                                   }});
+                      return v;
+                    },
+                    [](seen_t& s) {
+                      s["count"] = num(tp::nombre_de_regions_exclues);
+                      s["region"] = num(tp::ALOW(1)) + " " + num(tp::AHIGH(1));
+                    },
+                    {{"open1", "Number of excluded regions (<10):"}, {"open2", "0"}, {"limits1", "Lower limit"},
+                     {"limits2", "Upper limit"}, {"count", "1"}, {"region", "30 40"}},
                     true},
         // The crystallographic tools: the hkl list of a cubic cell written
         // and shown, the volume of a cell told in a message.
