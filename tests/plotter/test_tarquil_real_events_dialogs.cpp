@@ -105,11 +105,18 @@ player::step click_item(seen_t& seen, QString t, std::vector<int> read, int k, c
 
 // The dialog of each plotted curve answered in turn (their titles kept in
 // seen as "titles"): text typed into field k, or item click clicked, then OK.
+// The step ends once every plotted curve's dialog has been answered (the
+// program may handle events between two of them, no dialog then shown).
 player::step each_curve(seen_t& seen, int k, QString text, int click) {
-  return {"the dialog of each curve", [&seen, k, text, click] {
+  return {"the dialog of each curve", [&seen, k, text, click, answered = 0]() mutable {
             QWidget* d = qt_input::modal();
-            if (!d) return !seen["titles"].empty();
+            if (!d) {
+              int plotted = 0;
+              for (int i = 1; i <= tp::Npat + tp::sup; ++i) plotted += tp::trace_pattern(i) ? 1 : 0;
+              return answered > 0 && answered >= plotted;
+            }
             if (!item(d, 1)) return false;
+            ++answered;
             if (seen["titles"].empty()) seen["open1"] = shown(d, 1), seen["open2"] = shown(d, 2);
             seen["titles"] += "[" + d->windowTitle().toStdString() + "]";
             if (k) qt_input::type(item(d, k), text);
