@@ -399,7 +399,10 @@ void lecture_rietveld_file() {
       ++j;
     }
   };
-  auto file_legend = [&] { tp::data_file(pattern_index).comment = name_only(tp::data_file(pattern_index).name); };
+  auto file_legend = [&] {
+    if (pattern_index >= 1 && pattern_index <= tp::Max_Patterns)
+      tp::data_file(pattern_index).comment = name_only(tp::data_file(pattern_index).name);
+  };
   if (f.prf || f.rietan || f.jana || f.cif) {
     if (!sc_prf) {
       if (pattern_index == 3) legends({"Yobs", "Ycalc", "Yobs-Ycalc"});

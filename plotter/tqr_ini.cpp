@@ -267,6 +267,11 @@ void reinitialisation() {
   tqr_file::another_scan = tqr_file::sc_scan_mode = tqr_file::scan_axis_not_2theta = tqr_file::user_axis_titles =
       false;
   tqr_file::multianalyser_set = tqr_file::multicounter_set = tqr_file::multicounter_70_set = false;
+  // The store is empty: the next file fills the slots from the first again
+  // (a profile file opened once more would else count its slots on from
+  // the last ones, miss its curves' legends and, by the fourth, write past
+  // the store).
+  tqr_file::pattern_index = 0;
   settings::read_tarquil_set(false);
   definition_couleurs();
 

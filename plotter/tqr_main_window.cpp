@@ -74,6 +74,7 @@ int tarquil_main(const std::vector<std::string>& arguments) {
     tp::allocate_arrays();
     tp::allocate_tmp_arrays();
     tp::init_param();
+    tqr_file::pattern_index = 0;
     tp::init_font();
     settings::read_tarquil_set(true);
     tp::definition_couleurs();

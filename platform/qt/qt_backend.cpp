@@ -41,6 +41,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -1017,8 +1018,18 @@ class qt_backend final : public kit::backend {
           wdg = l;
           break;
         }
-        case kit::k_edit:
-        case kit::k_real_edit: {
+        case kit::k_real_edit:
+          // A real field given a range and a step has up and down arrows.
+          if (it.rstep > 0 && it.rmin < it.rmax) {
+            auto* s = new qt::real_spin_box;
+            s->set_steps(it.rstep, 10 * it.rstep, it.rmin, it.rmax,
+                         std::max(0, static_cast<int>(std::ceil(-std::log10(it.rstep) - 1e-9))));
+            s->edit()->setMaxLength(it.length > 0 ? it.length : 256);
+            wdg = s;
+            break;
+          }
+          [[fallthrough]];
+        case kit::k_edit: {
           auto* e = new QLineEdit;
           e->setMaxLength(it.length > 0 ? it.length : 256);
           wdg = e;
@@ -1064,10 +1075,12 @@ class qt_backend final : public kit::backend {
             auto& its = *f->second.req->items;
             its[static_cast<size_t>(item - 1)].ivalue = v;
             its[static_cast<size_t>(item - 1)].text = std::to_string(v);
-            if (its[static_cast<size_t>(item - 1)].callback) {
+            // The bar's own call-back (a value shown beside it follows the
+            // bar); the kit presses only buttons.
+            if (auto cb = its[static_cast<size_t>(item - 1)].callback) {
               read_widgets(f->second);
-              kit::press_item(h, its, item);
-              sync_widgets(f->second);
+              cb(h, its, item);
+              if (auto again = dialogs_.find(h); again != dialogs_.end()) sync_widgets(again->second);
             }
           });
           wdg = s;
@@ -1149,6 +1162,7 @@ class qt_backend final : public kit::backend {
       QWidget* w = od.widgets[i];
       kit::dialog_item& it = items[i];
       if (!w) continue;
+      if (auto* r = dynamic_cast<qt::real_spin_box*>(w)) w = r->edit();
       if (auto* e = qobject_cast<QLineEdit*>(w)) {
         it.text = e->text().toStdString();
         if (it.kind == kit::k_real_edit) it.rvalue = std::atof(it.text.c_str());
@@ -1177,6 +1191,7 @@ class qt_backend final : public kit::backend {
       QWidget* w = od.widgets[i];
       const kit::dialog_item& it = items[i];
       if (!w) continue;
+      if (auto* r = dynamic_cast<qt::real_spin_box*>(w)) w = r->edit();
       if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::fromStdString(it.text));
       else if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(it.ivalue);
       else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(it.state != 0);
