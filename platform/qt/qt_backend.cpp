@@ -442,6 +442,10 @@ class qt_backend final : public kit::backend {
       run_dialog_probe(d);
       return 0;
     }
+    // Beside an open modeless dialog, a modal one blocks only its own
+    // parent windows: the modeless dialog's buttons stay live (a press ends
+    // the wait, see pressed()).
+    if (!kit::kit().modeless.empty()) d->setWindowModality(Qt::WindowModal);
     QTimer::singleShot(0, d, [this, h = req.handle] {
       auto it = dialogs_.find(h);
       if (it == dialogs_.end()) return;
@@ -459,7 +463,9 @@ class qt_backend final : public kit::backend {
       const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
       if (code >= 0) it->second.dlg->done(code);
     });
+    modal_running_.push_back(d);
     const int code = d->exec();
+    modal_running_.pop_back();
     read_widgets(od);
     dialogs_.erase(req.handle);
     d->deleteLater();
@@ -1134,6 +1140,7 @@ class qt_backend final : public kit::backend {
     read_widgets(od);
     if (od.req->modeless) {
       post({msg_kind::press, h, item});
+      if (!modal_running_.empty()) modal_running_.back()->done(kit::dialog_interrupted);
       return;
     }
     const int code = kit::press_item(h, *od.req->items, item);
@@ -1196,6 +1203,7 @@ class qt_backend final : public kit::backend {
 
   std::map<int, kit_window*> windows_;
   std::map<int, open_dialog> dialogs_;
+  std::vector<QDialog*> modal_running_;  // the modal dialogs waiting, innermost last
   std::deque<kit::message> queue_;
   QEventLoop* wait_loop_ = nullptr;
   QTimer* timer_ = nullptr;
