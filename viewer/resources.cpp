@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "crystlib/fortran_format.h"
-#include "crystlib/ftext.h"
-
 namespace vistrelle {
 
 using namespace winteracter;
@@ -17,9 +14,6 @@ form_field real(int id, std::string caption, double v, std::string format = {}, 
   form_field f = field(id, FieldReal, std::move(caption));
   f.rvalue = v;
   f.format = std::move(format);
-  // A field with its own format shows its initial value before the program
-  // puts one (the Axes dialog's position is never put).
-  if (!f.format.empty()) f.text = crystlib::trim(crystlib::fortran_format::write(f.format, {v}));
   f.rmin = lo;
   f.rmax = hi;
   return f;
