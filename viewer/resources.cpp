@@ -33,6 +33,15 @@ form_field track(int id, std::string caption, int lo, int hi, int state = Enable
   return f;
 }
 
+// An item given its place in dialog units.
+form_field placed(form_field f, double x, double y, double w, double h) {
+  f.x = x;
+  f.y = y;
+  f.w = w;
+  f.h = h;
+  return f;
+}
+
 form_field with_state(form_field f, int state) {
   f.state = state;
   return f;
@@ -140,11 +149,15 @@ std::vector<form> resources() {
                       track(1164, "", 0, 100, Disabled), with_state(field(1161, StaticText, "Blue"), Disabled),
                       track(1165, "", 0, 100, Disabled), with_state(field(1162, StaticText, "Transparency"), Disabled),
                       track(1166, "", 0, 100, Disabled)}));
-  d.push_back(dialog(117, "Graphics...", 0, 0,
-                     {track(1171, "Graphic quality", 0, 60), field(1172, StaticText, "Min."),
-                      field(1173, StaticText, "Max."), track(1175, "Shininess", 0, 128),
-                      field(1180, GroupBox, "Specular color"), track(1181, "Red", 0, 100), track(1182, "Green", 0, 100),
-                      track(1183, "Blue", 0, 100)}));
+  // The quality bar's ends are labelled below them, "Min." on the left and
+  // "Max." on the right.
+  d.push_back(dialog(117, "Graphics...", 180, 112,
+                     {placed(track(1171, "Graphic quality", 0, 60), 70, 6, 100, 12),
+                      field(1172, StaticText, "Min.", 70, 19, 24, 9), field(1173, StaticText, "Max.", 152, 19, 18, 9),
+                      placed(track(1175, "Shininess", 0, 128), 70, 34, 100, 12),
+                      field(1180, GroupBox, "Specular color", 4, 52, 172, 56),
+                      placed(track(1181, "Red", 0, 100), 70, 64, 96, 12), placed(track(1182, "Green", 0, 100), 70, 78, 96, 12),
+                      placed(track(1183, "Blue", 0, 100), 70, 92, 96, 12)}));
   d.push_back(dialog(118, "Lamp...", 0, 0,
                      {field(1188, GroupBox, "Position"), spinner(real(1189, "X", 0)), spinner(real(1190, "Y", 0)), spinner(real(1191, "Z", 50)),
                       field(1195, GroupBox, "Color"), track(1196, "Red", 0, 100), track(1197, "Green", 0, 100),

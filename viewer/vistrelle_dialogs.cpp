@@ -31,10 +31,16 @@ namespace {
 
 int lattice_position = 0;  // the lattice-type list's last position
 
-int bar(double c) { return static_cast<int>(100.0 * c); }
+// A colour or size as a track-bar position: the integer part of 100 c. The
+// values are single-precision numbers: 0.9 is 0.8999999762 in the scene,
+// and the bar at 90 gives back 0.01 x 90, which is 0.8999999762 as well;
+// each still shows the whole percent it stands for.
+int bar(double c) { return static_cast<int>(std::floor(100.0 * c + 1e-4)); }
 
-float real_field(int field) {
-  double v = 0;
+// The number of a real field; a text that is no number, or one outside the
+// field's range, is refused and gives `kept` (what the scene holds now).
+float real_field(int field, float kept = 0) {
+  double v = kept;
   wdialoggetreal(field, v);
   return static_cast<float>(v);
 }
@@ -60,8 +66,9 @@ void colour_controls(std::initializer_list<int> fields, bool enabled) {
 
 void define_box_from_dialog() {
   wdialogselect(103);
-  mx::define_box(real_field(1015), real_field(1017), real_field(1019), real_field(1021), real_field(1023),
-                 real_field(1025));
+  const mx::view_box now = mx::current_box.value_or(mx::view_box{});
+  mx::define_box(real_field(1015, now[0]), real_field(1017, now[1]), real_field(1019, now[2]), real_field(1021, now[3]),
+                 real_field(1023, now[4]), real_field(1025, now[5]));
 }
 
 std::string k_string(int n, const vec3f& k) { return ff::write("(i2,a,3f7.3)", {n, "- ", k(1), k(2), k(3)}); }
@@ -328,9 +335,8 @@ void get_values(int dialog) {
       break;
     case 118:
       wdialogselect(118);
-      dsp::lamp_position[0] = real_field(1189);
-      dsp::lamp_position[1] = real_field(1190);
-      dsp::lamp_position[2] = real_field(1191);
+      for (std::size_t k = 0; k < 3; ++k)
+        dsp::lamp_position[k] = real_field(1189 + static_cast<int>(k), dsp::lamp_position[k]);
       break;
     default: break;
   }
@@ -387,7 +393,10 @@ void get_fields(int dialog, int field) {
       break;
     case 118:
       wdialogselect(118);
-      if (field >= 1189 && field <= 1191) dsp::lamp_position[static_cast<std::size_t>(field - 1189)] = real_field(field);
+      if (field >= 1189 && field <= 1191) {
+        float& p = dsp::lamp_position[static_cast<std::size_t>(field - 1189)];
+        p = real_field(field, p);
+      }
       if (field >= 1196 && field <= 1198)
         dsp::lamp_colour[static_cast<std::size_t>(field - 1196)] = 0.01f * static_cast<float>(track(field));
       break;

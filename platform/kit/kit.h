@@ -192,6 +192,9 @@ struct dialog_item {
 // presses no button).
 int default_item(const std::vector<dialog_item>& items);
 
+// The code of a modal dialog left for a press in a modeless dialog.
+inline constexpr int dialog_interrupted = -2;
+
 struct dialog_request {
   int handle = 0;
   std::string title;
@@ -267,8 +270,10 @@ class backend {
   enum class change { title, lines, drawing, status, menu, toolbar, foreground, show_text, cursor };
   virtual void window_changed(window& w, change what) = 0;
   virtual int message_box(const std::string& text, const std::string& caption, int style) = 0;
-  // Modal: returns the closing code with the items updated. Modeless: shows
-  // the dialog and returns 0; presses arrive as messages.
+  // Modal: returns the closing code with the items updated, or
+  // dialog_interrupted when a button of a modeless dialog beside it was
+  // pressed (the press waits as a message). Modeless: shows the dialog and
+  // returns 0; presses arrive as messages.
   virtual int dialog(dialog_request& req) = 0;
   virtual void dialog_closed(int handle) = 0;
   virtual void dialog_items_changed(int handle) = 0;

@@ -443,6 +443,10 @@ class qt_backend final : public kit::backend {
       run_dialog_probe(d);
       return 0;
     }
+    // Beside an open modeless dialog, a modal one blocks only its own
+    // parent windows: the modeless dialog's buttons stay live (a press ends
+    // the wait, see pressed()).
+    if (!kit::kit().modeless.empty()) d->setWindowModality(Qt::WindowModal);
     QTimer::singleShot(0, d, [this, h = req.handle] {
       auto it = dialogs_.find(h);
       if (it == dialogs_.end()) return;
@@ -460,7 +464,9 @@ class qt_backend final : public kit::backend {
       const int code = kit::answer_dialog(*it->second.req, [this, h] { sync_widgets(dialogs_[h]); });
       if (code >= 0) it->second.dlg->done(code);
     });
+    modal_running_.push_back(d);
     const int code = d->exec();
+    modal_running_.pop_back();
     read_widgets(od);
     dialogs_.erase(req.handle);
     d->deleteLater();
@@ -1147,6 +1153,7 @@ class qt_backend final : public kit::backend {
     read_widgets(od);
     if (od.req->modeless) {
       post({msg_kind::press, h, item});
+      if (!modal_running_.empty()) modal_running_.back()->done(kit::dialog_interrupted);
       return;
     }
     const int code = kit::press_item(h, *od.req->items, item);
@@ -1211,6 +1218,7 @@ class qt_backend final : public kit::backend {
 
   std::map<int, kit_window*> windows_;
   std::map<int, open_dialog> dialogs_;
+  std::vector<QDialog*> modal_running_;  // the modal dialogs waiting, innermost last
   std::deque<kit::message> queue_;
   QEventLoop* wait_loop_ = nullptr;
   QTimer* timer_ = nullptr;

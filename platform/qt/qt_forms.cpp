@@ -429,7 +429,14 @@ void fill_table(QTableWidget* t, kit::grid_model& g) {
       if (cell.bg >= 0) it->setBackground(qc(cell.bg));
     }
   t->blockSignals(false);
-  if (g.rows > 0 && g.ncols() > 0) t->setCurrentCell(g.current_row - 1, g.current_col - 1);
+  // A greyed grid shows no current cell: its first row would read as chosen
+  // where the user can choose nothing.
+  if (g.rows > 0 && g.ncols() > 0 && t->isEnabled()) {
+    t->setCurrentCell(g.current_row - 1, g.current_col - 1);
+  } else {
+    t->setCurrentCell(-1, -1);
+    t->clearSelection();
+  }
 }
 
 void sync(kit::form& f, kit::form_field& x, QWidget* w) {

@@ -339,7 +339,14 @@ int dialog_box(std::vector<dialog_item>& items, std::string_view title, int pare
   }
   req.items = &items;
   kit::log_dialog(req, items, "shown", 0);
-  const int code = kit::be().dialog(req);
+  int code = kit::be().dialog(req);
+  // A modeless dialog stays live beside a modal one (a stop button while a
+  // question waits): its press is handled at once, and its call-back may end
+  // the program from here; else the dialog is shown again as it was left.
+  while (code == kit::dialog_interrupted) {
+    process_messages();
+    code = kit::be().dialog(req);
+  }
   kit::log_dialog(req, items, "closed", code);
   return code;
 }

@@ -145,6 +145,9 @@ void load_tree(int id, int owner, int depth) {
       x.grid = g;
     }
     if (x.kind == TabControl) x.page_states.assign(x.pages.size(), 1);
+    // A real field with its own format shows the resource's value until
+    // the program puts one (a field the program never fills is not blank).
+    if (x.kind == FieldReal && x.text.empty() && !x.format.empty()) x.text = format_real(x.rvalue, x.format);
   }
   kit::forms()[id] = f;
   for (const auto& x : f.fields)
