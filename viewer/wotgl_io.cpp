@@ -275,7 +275,10 @@ void reader::skp_group(const std::string& line, std::size_t from) {
     ++next;
     skp_entry(l, *p);
   }
-  mt::push_matom(p_label, p_symbol, p_xyz, sets, scale, false, group);
+  // An atom none of whose SKP lines gave a term is kept no more than one
+  // given no SKP line: the file written from the scene would hold it without
+  // a term, and so read back without it.
+  if (!sets.empty()) mt::push_matom(p_label, p_symbol, p_xyz, sets, scale, false, group);
   pending = false;
   group = false;
   scale = 1.0f;
