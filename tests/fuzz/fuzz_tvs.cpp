@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& a : mt::matom_list) check(a.moment.size() <= wotgl_io::max_coefficients);
   for (float v : q) check(std::isfinite(v));
   // The scene written out reads back into a scene written the same.
-  const std::vector<std::string> written = wotgl_io::tvs_lines(q);
+  std::vector<std::string> written = wotgl_io::tvs_lines(q);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     for (const std::string& l : written) out << l << '\n';
@@ -72,7 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wotgl_quaternion::quaternion q2{1, 0, 0, 0};
   wotgl_io::read_tvs_file(file, &q2);
   std::remove(file.c_str());
-  const std::vector<std::string> again = wotgl_io::tvs_lines(q2);
+  std::vector<std::string> again = wotgl_io::tvs_lines(q2);
+  // The operators of a group without a symbol, written as generators, come
+  // back as the same group in an order of its own: compared as sets.
+  auto generators_sorted = [](std::vector<std::string>& lines) {
+    auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("GENR ", 0) == 0; });
+    auto last = std::find_if(first, lines.end(), [](const std::string& l) { return l.rfind("GENR ", 0) != 0; });
+    std::sort(first, last);
+  };
+  generators_sorted(written);
+  generators_sorted(again);
   // The first line that differs, to the error stream.
   for (std::size_t i = 0; i < std::max(written.size(), again.size()); ++i) {
     const std::string a = i < written.size() ? written[i] : std::string("(none)");

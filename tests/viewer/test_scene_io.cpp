@@ -159,6 +159,17 @@ TEST_F(SceneFile, ReaderCases) {
          EXPECT_EQ(mt::matom_list[0].label, "Mn1");
          EXPECT_EQ(mt::matom_list[0].moment.size(), 1u);
        }},
+      {"a block with a phase and no atom gives the phase",
+       "{\nLATTICE I\nK 0.5 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n}\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mt::current_magnetic_lattice);
+         EXPECT_EQ(*mt::current_magnetic_lattice, "I");
+         ASSERT_TRUE(mt::current_k_list);
+         EXPECT_EQ(mt::current_k_list->size(), 1u);
+         EXPECT_TRUE(mt::matom_list.empty());
+       }},
+      {"an empty block gives no phase", "{\n}\n",
+       [](const quaternion&) { EXPECT_FALSE(mt::current_magnetic_lattice); }},
       {"no LATTICE line: P", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
        [](const quaternion&) {
          EXPECT_EQ(*mt::current_magnetic_lattice, "P");
