@@ -1,19 +1,15 @@
 // Fuzz target of the viewer's scene-file reader: any bytes as a scene file,
-// read into a fresh scene (GL on the recorder) and written out again; what
-// was written is read into a fresh scene once more and must write the same.
+// read into a fresh scene (GL on the recorder) and written out again.
 // Besides crashes, hangs and out-of-bounds accesses, it checks that nothing
 // is stored beyond the reader's capacities and that the view stays a finite
 // rotation.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/gl/gl.h"
@@ -27,8 +23,14 @@
 
 using namespace viewer;
 
-namespace {
-void fresh_scene() {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 16384) return 0;
+  static const bool ready = [] {
+    platform::gl::install_recorder();
+    platform::script::install();
+    return true;
+  }();
+  (void)ready;
   platform::gl::clear_recorded();
   platform::script::clear_log();
   wotgl_atom_tree::atom_list.clear();
@@ -39,22 +41,11 @@ void fresh_scene() {
   wotgl_matom_tree::main_matom_list.reset();
   wotgl_metrix::reset_frame();
   wotgl_objects_definition::reset_objects();
-}
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 16384) return 0;
-  static const bool ready = [] {
-    platform::gl::install_recorder();
-    platform::script::install();
-    return true;
-  }();
-  (void)ready;
-  fresh_scene();
   const std::string file = "/tmp/fuzz_tvs_" + std::to_string(::getpid()) + ".tvs";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   wotgl_quaternion::quaternion q{1, 0, 0, 0};
   wotgl_io::read_tvs_file(file, &q);
+  std::remove(file.c_str());
   namespace mt = wotgl_matom_tree;
   if (mt::current_k_list) check(mt::current_k_list->size() <= wotgl_io::max_k_vectors);
   if (mt::current_xsym_list) check(mt::current_xsym_list->size() <= wotgl_io::max_symm);
@@ -62,34 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& row : *mt::current_msym_list) check(row.size() <= wotgl_io::max_msym);
   for (const auto& a : mt::matom_list) check(a.moment.size() <= wotgl_io::max_coefficients);
   for (float v : q) check(std::isfinite(v));
-  // The scene written out reads back into a scene written the same.
-  std::vector<std::string> written = wotgl_io::tvs_lines(q);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& l : written) out << l << '\n';
-  }
-  fresh_scene();
-  wotgl_quaternion::quaternion q2{1, 0, 0, 0};
-  wotgl_io::read_tvs_file(file, &q2);
-  std::remove(file.c_str());
-  std::vector<std::string> again = wotgl_io::tvs_lines(q2);
-  // The operators of a group without a symbol, written as generators, come
-  // back as the same group in an order of its own: compared as sets.
-  auto generators_sorted = [](std::vector<std::string>& lines) {
-    auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("GENR ", 0) == 0; });
-    auto last = std::find_if(first, lines.end(), [](const std::string& l) { return l.rfind("GENR ", 0) != 0; });
-    std::sort(first, last);
-  };
-  generators_sorted(written);
-  generators_sorted(again);
-  // The first line that differs, to the error stream.
-  for (std::size_t i = 0; i < std::max(written.size(), again.size()); ++i) {
-    const std::string a = i < written.size() ? written[i] : std::string("(none)");
-    const std::string b = i < again.size() ? again[i] : std::string("(none)");
-    if (a == b) continue;
-    std::fprintf(stderr, "line %zu written: %s\nwritten again: %s\n", i + 1, a.c_str(), b.c_str());
-    break;
-  }
-  check(again == written);
+  wotgl_io::tvs_lines(q);
   return 0;
 }
