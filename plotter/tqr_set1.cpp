@@ -188,7 +188,9 @@ void programs(int unit, bool exists) {
       if (tp::nb_user_progr >= tp::n_user_programs) continue;  // a thirteenth is passed over
       const int k = ++tp::nb_user_progr;
       const int slot = tp::user_version_slot(k);
-      tp::user_progr_name(k) = pl.key.substr(0, 16);
+      // The name as the settings file's name field holds it (13 columns),
+      // without the blanks a cut may leave, so that it is written back as read.
+      tp::user_progr_name(k) = trim(pl.key.substr(0, 13));
       tp::user_progr(k) = tp::user_progr_help(k) = tp::version(slot) = "";
       tp::nb_dos_arg(slot) = 0;
       tp::tessival_progr(k) = false;

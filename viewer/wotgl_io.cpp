@@ -129,6 +129,7 @@ struct reader {
   int nmsym = 0;
   bool in_block = false, generators_allowed = true, msym_allowed = true, pending = false;
   int matoms_met = 0;
+  bool phase_lines = false;  // a LATTICE, K or SYMM line in the block
   std::string p_label, p_symbol;
   vec3f p_xyz{};
   std::vector<mt::term_input> sets;
@@ -146,6 +147,11 @@ struct reader {
   void k_group(const std::string& line, std::size_t from);
   void msym_group(const std::string& line, std::size_t from);
   void report_missing_msym() const;
+  void define_phase() const {
+    report_missing_msym();
+    mt::define_magnetic_phase(lattice.empty() ? "P" : lattice, kvec, symm, msym, static_cast<int>(kvec.size()),
+                              static_cast<int>(symm.size()), nmsym);
+  }
   void skp_group(const std::string& line, std::size_t from);
   bool skp_entry(const std::string& line, std::size_t from);
   void one_line(const std::string& line);
@@ -275,7 +281,10 @@ void reader::skp_group(const std::string& line, std::size_t from) {
     ++next;
     skp_entry(l, *p);
   }
-  mt::push_matom(p_label, p_symbol, p_xyz, sets, scale, false, group);
+  // An atom none of whose SKP lines gave a term is kept no more than one
+  // given no SKP line: the file written from the scene would hold it without
+  // a term, and so read back without it.
+  if (!sets.empty()) mt::push_matom(p_label, p_symbol, p_xyz, sets, scale, false, group);
   pending = false;
   group = false;
   scale = 1.0f;
@@ -303,6 +312,10 @@ void reader::one_line(const std::string& line) {
     }
   if (up.find('{') != std::string::npos) in_block = true;
   if (up.find('}') != std::string::npos) {
+    // A block that gives a magnetic phase but no atom (as one is written)
+    // has its phase; a MATOM of a later block defines it anew.
+    if (was_in_block && phase_lines && matoms_met == 0) define_phase();
+    phase_lines = false;
     in_block = false;
     kvec.clear();
     symm.clear();
@@ -358,12 +371,15 @@ void reader::one_line(const std::string& line) {
   if (const auto p = after(up, "LATTICE")) {
     std::string letter;
     if (values(line, *p, {letter}) && !letter.empty()) lattice = letter.substr(0, 1);
+    phase_lines = true;
   }
   if (const auto p = after(up, "K ")) {
+    phase_lines = true;
     k_group(line, *p - 1);
     return;
   }
   if (const auto p = after(up, "SYMM")) {
+    phase_lines = true;
     if (static_cast<int>(symm.size()) < max_symm) {
       symm.push_back(rest80(line, *p));
       msym.emplace_back();
@@ -380,11 +396,7 @@ void reader::one_line(const std::string& line) {
     }
   }
   if (const auto p = after(up, "MATOM")) {
-    if (matoms_met == 0) {
-      report_missing_msym();
-      mt::define_magnetic_phase(lattice.empty() ? "P" : lattice, kvec, symm, msym, static_cast<int>(kvec.size()),
-                                static_cast<int>(symm.size()), nmsym);
-    }
+    if (matoms_met == 0) define_phase();
     ++matoms_met;
     std::string label, symbol;
     vec3f x{};

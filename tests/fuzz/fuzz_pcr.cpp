@@ -2,13 +2,15 @@
 // file and read through read_pcr as a run reads it (unit 1, the data file
 // named). Besides crashes, hangs and out-of-bounds accesses (AddressSanitizer),
 // it checks that every count the reader stored stays within its store and
-// that the message record keeps to its five lines of 132 characters. A file
+// that the message record keeps to its five lines of 132 characters, and
+// that a refusal names the file and the line it stopped at. A file
 // that reads is then given the code treatment a run gives it: every stored
 // value must be finite and every parameter number within 0..MaxPARAM.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(su::Mess_FindFMT.nlines >= 0 && su::Mess_FindFMT.nlines <= 5);
   for (int i = 1; i <= 5; ++i) check(su::Mess_FindFMT.txt(i).size() <= su::message_line_length);
   check(tp::N_PATT >= 1 && tp::N_PATT <= tp::NPATT);
+  // A refusal names the file and the line it stopped at.
+  if (su::iErr_fmt != 0) {
+    const std::string file = std::filesystem::path(scratch_file()).filename().string();
+    bool named = false;
+    for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) {
+      const std::string& t = su::Mess_FindFMT.txt(i);
+      named = named || (t.find(" line") != std::string::npos && t.find(file) != std::string::npos);
+    }
+    if (!named)
+      for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) std::fprintf(stderr, "%s\n", su::Mess_FindFMT.txt(i).c_str());
+    check(named);
+  }
   if (su::iErr_fmt == 0 && !ti::file_error) {
     check(tp::NPHASE >= 1 && tp::NPHASE <= tp::NPHT);
     check(tp::NLINC <= tp::N_LINC);

@@ -6,9 +6,11 @@
 // included), it checks that an import the editor takes gives a model it can
 // save: at most its atoms, a cell of finite positive lengths and angles
 // between 0 and 180 degrees, finite atom values, and a control file that
-// the editor opens again with the same atoms (or refuses, as its save
+// the editor opens again with the same atoms, labels, species, coordinates,
+// B and occupancy (or refuses, as its save
 // does, operators outside their Laue class's family); and that background
 // points are finite.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -84,8 +86,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // and the editor's save says so).
     if (group_built()) {
       platform::script::clear_log();
-      if (si::save_pcrfile() && si::read_pcrfile()) {
+      // The atoms as saved: the save gives atoms that share a site the
+      // coordinates of the first of them.
+      const bool saved = si::save_pcrfile();
+      std::vector<std::array<float, 5>> x(static_cast<std::size_t>(natoms));
+      std::vector<std::string> names(static_cast<std::size_t>(natoms));
+      for (int n = 1; n <= natoms; ++n) {
+        for (int k = 1; k <= 5; ++k) x[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k - 1)] = tp::XL(n, k);
+        names[static_cast<std::size_t>(n - 1)] = crystlib::trim(tp::ATEXT(n)) + " " + crystlib::trim(tp::NTYP(n));
+      }
+      if (saved && si::read_pcrfile()) {
+        // The same atoms, their coordinates, B and occupancy as written (five
+        // decimals, the last digit rounded; a long float's own precision).
         check(tp::NATOM(1) == natoms);
+        for (int n = 1; n <= natoms; ++n) {
+          check(names[static_cast<std::size_t>(n - 1)] == crystlib::trim(tp::ATEXT(n)) + " " + crystlib::trim(tp::NTYP(n)));
+          for (int k = 1; k <= 5; ++k) {
+            const float was = x[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k - 1)];
+            if (!(std::fabs(tp::XL(n, k) - was) <= 6.0e-6f + 1.0e-6f * std::fabs(was)))
+              std::fprintf(stderr, "atom %d value %d: saved %.9g, read back %.9g\n", n, k, was, tp::XL(n, k));
+            check(std::fabs(tp::XL(n, k) - was) <= 6.0e-6f + 1.0e-6f * std::fabs(was));
+          }
+        }
       } else {
         // Left for now: operators of a setting whose rotations lie outside
         // their Laue class's family as the reader orients it (a two-fold

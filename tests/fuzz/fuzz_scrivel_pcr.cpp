@@ -7,8 +7,11 @@
 // R_Bragg the model keeps is a finite number, that a save the editor takes
 // writes R_Bragg comments of finite numbers, and that a refused save is not
 // refused for one of those comments (a comment the engine writes for the
-// user must not stop the save of the model).
+// user must not stop the save of the model). A file the editor saved opens
+// again, and saved once more it is the same file: what the editor writes it
+// reads back unchanged.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -52,6 +55,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (l.rfind("!  Data for PHASE number:", 0) == 0 && at != std::string::npos)
           fuzz_tool::numbers_usable(std::string_view(l).substr(at + bragg.size()));
       }
+      const std::string saved = fuzz_tool::read("f.pcr");
+      si::model_loaded = false;
+      si::close_pcrfile();
+      engine::tessival_inout::FILENAM = "f";
+      platform::script::clear_log();
+      const bool reopened = si::read_pcrfile();
+      if (!reopened)
+        for (const std::string& l : platform::script::log()) std::fprintf(stderr, "%s\n", l.c_str());
+      check(reopened);
+      check(si::save_pcrfile());
+      const std::string again = fuzz_tool::read("f.pcr");
+      if (again != saved) {
+        // The first line that differs, to the error stream.
+        std::istringstream a(saved), b(again);
+        for (int n = 1;; ++n) {
+          std::string la, lb;
+          const bool more_a = static_cast<bool>(std::getline(a, la));
+          const bool more_b = static_cast<bool>(std::getline(b, lb));
+          if (!more_a && !more_b) break;
+          if (la != lb) {
+            std::fprintf(stderr, "line %d saved: %s\nsaved again: %s\n", n, la.c_str(), lb.c_str());
+            break;
+          }
+        }
+      }
+      check(again == saved);
     } else {
       for (const std::string& l : platform::script::log()) check(l.find("R_Bragg") == std::string::npos);
     }

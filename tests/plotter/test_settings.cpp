@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
@@ -47,6 +48,15 @@ class Settings : public ::testing::Test {
     tp::deallocate_arrays();
     ::unsetenv("TARQUIL");
     fs::remove_all(dir);
+  }
+  // The settings written by the program's save, as lines.
+  std::vector<std::string> save_lines() {
+    const fs::path out = dir / "written.set";
+    const int unit = crystlib::units::free_unit();
+    EXPECT_EQ(crystlib::units::open_unit(unit, out.string(), "replace"), 0);
+    ts::write_tarquil_set(unit);
+    crystlib::units::close_unit(unit);
+    return read_lines(out);
   }
   void read(const std::vector<std::string>& lines) {
     write_lines(dir / "tarquil.set", lines);
@@ -326,6 +336,20 @@ TEST_F(Settings, Programs) {
   EXPECT_EQ(tp::user_progr(12), "/u/p12");
   // Every slot is its own: the tenth built-in program keeps its kind.
   EXPECT_EQ(tp::version(10), "Windows version");
+}
+
+// A user program's name is kept as the name field of the written file holds
+// it (13 columns, no blank a cut leaves), so that a file written from what
+// was read reads back with the same names and writes the same lines.
+TEST_F(Settings, UserProgramNamesReadAsWritten) {
+  read({"[RUN PROGRAMS]", " X GRADUATI    LONG = /u/x ! h ! w", " A VERY LONG NAME = /u/long ! h"});
+  ASSERT_EQ(tp::nb_user_progr, 2);
+  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI");
+  EXPECT_EQ(tp::user_progr_name(2), "A VERY LONG N");
+  const std::vector<std::string> first = save_lines();
+  read(first);
+  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI");
+  EXPECT_EQ(save_lines(), first);
 }
 
 TEST_F(Settings, ViewersWebSitesAfterRun) {

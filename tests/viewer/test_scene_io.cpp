@@ -151,6 +151,25 @@ TEST_F(SceneFile, ReaderCases) {
          EXPECT_TRUE(mt::matom_list[0].group);
          EXPECT_EQ(mt::matom_list[0].moment.size(), 2u);
        }},
+      {"an atom whose SKP lines give no term is not kept, as one without SKP lines",
+       "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP\nSKP 1 1 bad\nMATOM Mn1 Mn 0 0 0\n"
+       "SKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_list.size(), 1u);
+         EXPECT_EQ(mt::matom_list[0].label, "Mn1");
+         EXPECT_EQ(mt::matom_list[0].moment.size(), 1u);
+       }},
+      {"a block with a phase and no atom gives the phase",
+       "{\nLATTICE I\nK 0.5 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n}\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mt::current_magnetic_lattice);
+         EXPECT_EQ(*mt::current_magnetic_lattice, "I");
+         ASSERT_TRUE(mt::current_k_list);
+         EXPECT_EQ(mt::current_k_list->size(), 1u);
+         EXPECT_TRUE(mt::matom_list.empty());
+       }},
+      {"an empty block gives no phase", "{\n}\n",
+       [](const quaternion&) { EXPECT_FALSE(mt::current_magnetic_lattice); }},
       {"no LATTICE line: P", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
        [](const quaternion&) {
          EXPECT_EQ(*mt::current_magnetic_lattice, "P");
