@@ -188,9 +188,7 @@ void programs(int unit, bool exists) {
       if (tp::nb_user_progr >= tp::n_user_programs) continue;  // a thirteenth is passed over
       const int k = ++tp::nb_user_progr;
       const int slot = tp::user_version_slot(k);
-      // The name as the settings file's name field holds it (13 columns),
-      // without the blanks a cut may leave, so that it is written back as read.
-      tp::user_progr_name(k) = trim(pl.key.substr(0, 13));
+      tp::user_progr_name(k) = pl.key.substr(0, 16);
       tp::user_progr(k) = tp::user_progr_help(k) = tp::version(slot) = "";
       tp::nb_dos_arg(slot) = 0;
       tp::tessival_progr(k) = false;
@@ -352,6 +350,10 @@ std::string rgb(int colour) {
   return t;
 }
 
+std::string name_field(const std::string& name) {
+  return name.size() >= 13 ? name : std::string(13 - name.size(), ' ') + name;
+}
+
 std::string yn(bool b, std::string_view lead) { return std::string(lead) + (b ? "Y" : "N"); }
 
 std::string style(int n, const tp::pattern_features& p) {
@@ -411,8 +413,11 @@ int write_tarquil_set(int unit) {
     const std::string kind = p.num >= 1 && p.num <= tp::version.size() ? trim(tp::version(p.num)) : std::string();
     l.push_back(ff::write("(A16,A,A,A,A)", {p.key, trim(p.path), p.comment, "  !  ", kind}));
   }
+  // A user program's name right-justified in 13 columns; a longer one (the
+  // menu takes 16 characters) is written whole, so that it reads back as it
+  // stands rather than cut.
   for (int k = 1; k <= tp::nb_user_progr; ++k)
-    l.push_back(ff::write("(A13,A,A,A,A,A,A)", {trim(tp::user_progr_name(k)), " = ", trim(tp::user_progr(k)), "  ! ",
+    l.push_back(ff::write("(A,A,A,A,A,A,A)", {name_field(trim(tp::user_progr_name(k))), " = ", trim(tp::user_progr(k)), "  ! ",
                                                  trim(tp::user_progr_help(k)), "  !  ",
                                                  trim(tp::version(tp::user_version_slot(k)))}));
   l.push_back("");

@@ -338,17 +338,19 @@ TEST_F(Settings, Programs) {
   EXPECT_EQ(tp::version(10), "Windows version");
 }
 
-// A user program's name is kept as the name field of the written file holds
-// it (13 columns, no blank a cut leaves), so that a file written from what
-// was read reads back with the same names and writes the same lines.
+// A user program's name keeps the 16 characters the menu shows: one longer
+// than the 13 columns of the name field is written whole (it was cut, and
+// read back as another name), so that a file written from what was read reads
+// back with the same names and writes the same lines.
 TEST_F(Settings, UserProgramNamesReadAsWritten) {
-  read({"[RUN PROGRAMS]", " X GRADUATI    LONG = /u/x ! h ! w", " A VERY LONG NAME = /u/long ! h"});
-  ASSERT_EQ(tp::nb_user_progr, 2);
-  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI");
-  EXPECT_EQ(tp::user_progr_name(2), "A VERY LONG N");
+  read({"[RUN PROGRAMS]", " X GRADUATI    LONG = /u/x ! h ! w", " A VERY LONG NAME = /u/long ! h", "SHORT = /u/s ! h"});
+  ASSERT_EQ(tp::nb_user_progr, 3);
+  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI    LO");
+  EXPECT_EQ(tp::user_progr_name(2), "A VERY LONG NAME");
   const std::vector<std::string> first = save_lines();
   read(first);
-  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI");
+  EXPECT_EQ(tp::user_progr_name(1), "X GRADUATI    LO");
+  EXPECT_EQ(tp::user_progr_name(2), "A VERY LONG NAME");
   EXPECT_EQ(save_lines(), first);
 }
 
@@ -501,7 +503,7 @@ TEST_F(Settings, RoundTripIsByteIdenticalAndMatchesTheGoldenFile) {
   EXPECT_FLOAT_EQ(tp::offset_y, -3.5f);
   EXPECT_EQ(tp::Tessival, "/opt/Tess/tessiwin");
   EXPECT_EQ(tp::version(tp::num_tessival), "DOS version (3)");
-  EXPECT_EQ(tp::user_progr_name(1), "A VERY LONG N");  // 13 columns
+  EXPECT_EQ(tp::user_progr_name(1), "A VERY LONG NAME");  // longer than its 13 columns: whole
   EXPECT_EQ(tp::user_progr(2), "/u/Short");
   EXPECT_EQ(tp::system_CIF_viewer, "/usr/bin/Vesta");
   EXPECT_EQ(tp::web_site_address(2), "https://other.example");
