@@ -20,19 +20,15 @@
 #include "editor/scrivel_main.h"
 #include "engine/afpd_par.h"
 #include "tests/platform/qt_input.h"
+#include "tests/editor/scrivel_real_events_support.h"
 #include "tests/platform/real_session.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
+using scrivel_real_events::click_tab;
+using scrivel_real_events::lines_of;
 
 namespace {
-
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 // The visible, enabled widget of that object name in a resource dialog
 // (0: the main window), or null.
@@ -52,17 +48,6 @@ std::string joined(const std::vector<std::string>& texts) {
   std::string all;
   for (const std::string& t : texts) all += (all.empty() ? "" : " | ") + t;
   return all;
-}
-
-// A click on the tab whose text starts with that one, in a dialog.
-bool click_tab(QWidget* d, const QString& start) {
-  for (QTabBar* bar : d ? d->findChildren<QTabBar*>() : QList<QTabBar*>())
-    for (int i = 0; i < bar->count(); ++i)
-      if (bar->tabText(i).remove('&').startsWith(start) && bar->isVisible()) {
-        if (bar->currentIndex() != i) qt_input::click(bar, bar->tabRect(i).center());
-        return bar->currentIndex() == i;
-      }
-  return false;
 }
 
 // The scratch session of one play: the control file (and the data files of
