@@ -235,6 +235,7 @@ const char* lamno3 = "tests/data/engine/mag_job/lamno3_job.pcr";
 const char* anneal = "tests/data/engine/pcr/annealing_single.pcr";
 const char* tof = "tests/data/engine/pcr/tof_single.pcr";
 const char* four = "tests/data/engine/pcr/four_patterns_multi.pcr";
+const char* kinds = "tests/data/engine/pcr/atom_kinds_single.pcr";
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,7 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{"ref_further", sic, {{0, "1030", 104}, {104, "1396", 172}}},
         walk_case{"ref_atoms_pbso4", pbso4, {{0, "1030", 104}, {104, "1034", 174}}},
         walk_case{"ref_magnetic", lamno3, {{0, "1030", 104}, {104, "1034", 178, "Phase 2"}}},
-        walk_case{"ref_propagation", lamno3, {{0, "1030", 104}, {104, "1273", 170}}}),
+        walk_case{"ref_propagation", lamno3, {{0, "1030", 104}, {104, "1273", 170}}},
+        walk_case{"ref_polynomial", pbso4, {{0, "1030", 104}, {104, "1125", 128}}},
+        walk_case{"ref_intensity", "tests/data/engine/xtal_job/xtal.pcr", {{0, "1030", 104}, {104, "1271", 194}}},
+        walk_case{"ref_atoms_j10", kinds, {{0, "1030", 104}, {104, "1034", 185, "Phase 2"}}},
+        walk_case{"ref_atoms_j15", kinds, {{0, "1030", 104}, {104, "1034", 189, "Phase 3"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
