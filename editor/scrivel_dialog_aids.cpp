@@ -144,16 +144,39 @@ bool reachable_in(kit::form& f, int dialog) {
   return false;
 }
 
+// The name a user reads for a field: its own caption, else the text of the
+// label that stands before it on its line (the nearest to its left whose
+// height overlaps the field's), without its colon.
+std::string name_of(const kit::form& f, const kit::form_field& x) {
+  std::string name = crystlib::trim(x.caption);
+  if (name.empty()) {
+    double best = 0;
+    for (const kit::form_field& l : f.fields) {
+      if (l.kind != kit::f_static || l.x + l.w > x.x + 1 || l.y > x.y + x.h || l.y + l.h < x.y) continue;
+      const std::string t = crystlib::trim(l.text.empty() ? l.caption : l.text);
+      if (!t.empty() && (name.empty() || l.x > best)) name = t, best = l.x;
+    }
+  }
+  while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
 // The first enabled real field with a range, on the dialog or a page of it
-// the user can reach, whose text is no number or a number outside the
-// range: a box says why, and the field's id is given back (0: every field
-// reads). A field left empty is not refused (the program keeps its value);
-// integer fields are left to the dialogs, which name their own ranges.
+// the user can reach, whose text is held to its range and is no number or
+// a number outside the range: a box says why, and the field's id is given
+// back (0: every field reads). A text is held when the user typed it, or
+// when the dialog set the field's range anew after putting it (a change of
+// unit the user chose). A value the dialog put under its range (the control
+// file's own, perhaps outside the range the dialog offers) reads back as
+// the model's value and is kept, so the user is never made to retype a
+// value he did not touch. A field left
+// empty is not refused (the program keeps its value); integer fields are
+// left to the dialogs, which name their own ranges.
 int refused_number(int dialog) {
   for (auto& [id, f] : kit::forms()) {
     if (!reachable_in(f, dialog)) continue;
     for (const kit::form_field& x : f.fields) {
-      if (x.kind != kit::f_real || !(x.rmin < x.rmax) || x.state != kit::field_enabled ||
+      if (x.kind != kit::f_real || !x.held || !(x.rmin < x.rmax) || x.state != kit::field_enabled ||
           crystlib::trim(x.text).empty())
         continue;
       const std::string typed = crystlib::trim(x.text);
@@ -163,8 +186,7 @@ int refused_number(int dialog) {
       else if (!(v >= x.rmin && v <= x.rmax))
         why = "the value " + typed + " must lie between " + range_number(x.rmin) + " and " + range_number(x.rmax);
       if (why.empty()) continue;
-      std::string name = crystlib::trim(x.caption);
-      while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+      const std::string name = name_of(f, x);
       if (!name.empty()) why = name + ": " + why;
       else if (why[0] == 't') why[0] = 'T';
       error_message(why);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "crystlib/ftext.h"
 #include "editor/rc/scrivel_rc_patterns.h"
@@ -276,16 +277,21 @@ void dialog_excludereg(int& p) {
             int count = tp::NEXCRG(p);
             wdialoggetinteger(ID_NEXCRG, count);
             if (infoerror() != 0) return false;
-            tp::NEXCRG(p) = count;
-            for (int col = 1; col <= 2; ++col)
-              for (int i = 1; i <= count; ++i) {
-                float v = 0;
-                if (!get_cell(ID_REGLH, col, i, v)) {
-                  error_message("Cells are undefined. Please check it!");
-                  return false;
-                }
-                (col == 1 ? tp::ALOW : tp::AHIGH)(i, p) = v;
+            // Every bound is read before any is stored: an OK refused for an
+            // empty cell leaves the model as it was, so that Cancel after it
+            // keeps the pattern's regions (no count without its bounds).
+            std::vector<float> low(static_cast<size_t>(count)), high(static_cast<size_t>(count));
+            for (int i = 1; i <= count; ++i)
+              if (!get_cell(ID_REGLH, 1, i, low[static_cast<size_t>(i - 1)]) ||
+                  !get_cell(ID_REGLH, 2, i, high[static_cast<size_t>(i - 1)])) {
+                error_message("Cells are undefined. Please check it!");
+                return false;
               }
+            tp::NEXCRG(p) = count;
+            for (int i = 1; i <= count; ++i) {
+              tp::ALOW(i, p) = low[static_cast<size_t>(i - 1)];
+              tp::AHIGH(i, p) = high[static_cast<size_t>(i - 1)];
+            }
             return true;
           }
           default: return false;

@@ -131,8 +131,8 @@ bool parse_int(const std::string& t, int& v) {
 void apply_value(form_field& x, const std::string& v) {
   switch (x.kind) {
     case f_check: x.ivalue = (v == "1" || v == "on" || v == "yes") ? 1 : 0; break;
-    case f_integer: case f_track: parse_int(v, x.ivalue); x.text = v; break;
-    case f_real: parse_real(v, x.rvalue); x.text = v; break;
+    case f_integer: case f_track: parse_int(v, x.ivalue); x.text = v; x.held = true; break;
+    case f_real: parse_real(v, x.rvalue); x.text = v; x.held = true; break;
     case f_menu: case f_list: {
       auto it = std::find(x.entries.begin(), x.entries.end(), v);
       if (it != x.entries.end()) x.ivalue = static_cast<int>(it - x.entries.begin()) + 1;

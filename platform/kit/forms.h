@@ -75,6 +75,10 @@ struct form_field {
   int imin = 0, imax = 0, istep = 1, ibig = 10;
   double rmin = 0, rmax = 0, rstep = 0, rbig = 0;
   std::string format;   // real fields: the edit format
+  // Real and integer fields: the text is held to the field's range, as the
+  // user typed it or as the range was set anew since the program put it
+  // (a text the program put under its range is the program's own value).
+  bool held = false;
   bool spinner = false; // real fields: a spinner (arrows step by rstep, rbig; 1 and 10 while not set)
   std::vector<std::string> entries;
   int state = field_enabled;

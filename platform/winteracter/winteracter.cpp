@@ -517,6 +517,7 @@ int infoerror(int item) {
 void wdialogputstring(int id, const std::string& text) {
   if (form_field* x = fld(id, "wdialogputstring")) {
     x->text = text;
+    x->held = false;
     changed(id);
   }
 }
@@ -527,6 +528,7 @@ void wdialogputinteger(int id, int value) {
   if (form_field* x = fld(id, "wdialogputinteger")) {
     x->ivalue = value;
     x->text = std::to_string(value);
+    x->held = false;
     changed(id);
   }
 }
@@ -545,6 +547,7 @@ void wdialogputreal(int id, double value, const std::string& format) {
   if (form_field* x = fld(id, "wdialogputreal", FieldReal)) {
     x->rvalue = value;
     x->text = format_real(value, format.empty() ? x->format : format);
+    x->held = false;
     changed(id);
   }
 }
@@ -571,6 +574,7 @@ void wdialograngeinteger(int id, int lo, int hi) {
 }
 void wdialograngereal(int id, double lo, double hi) {
   if (form_field* x = fld(id, "wdialograngereal")) {
+    if (x->rmin != lo || x->rmax != hi) x->held = true;
     x->rmin = lo;
     x->rmax = hi;
     changed(id);

@@ -28,17 +28,14 @@
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/editor/scrivel_real_events_support.h"
 
 namespace fs = std::filesystem;
 using qt_input::player;
+using scrivel_real_events::click_tab;
+using scrivel_real_events::lines_of;
 
 namespace {
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 // A scratch folder holding the bundled example, with the settings and
 // runtime folders the editor uses on the Qt backend, the application made.
 fs::path example_session(const char* name) {
@@ -659,16 +656,6 @@ struct range_case {
 void PrintTo(const range_case& c, std::ostream* os) { *os << c.name; }
 class ScrivelPatternRanges : public ::testing::TestWithParam<range_case> {};
 
-// A click on the tab whose text starts with that one, in a dialog.
-bool click_tab(QWidget* d, const QString& start) {
-  for (QTabBar* bar : d ? d->findChildren<QTabBar*>() : QList<QTabBar*>())
-    for (int i = 0; i < bar->count(); ++i)
-      if (bar->tabText(i).remove('&').startsWith(start) && bar->isVisible()) {
-        qt_input::click(bar, bar->tabRect(i).center());
-        return true;
-      }
-  return false;
-}
 }  // namespace
 
 TEST_P(ScrivelPatternRanges, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {

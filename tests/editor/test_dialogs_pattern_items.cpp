@@ -117,7 +117,7 @@ TEST_F(PatternItems, ProfileDataOfTimeOfFlightAndCodesWithoutAButton) {
   // OK refuses it with a box, and takes the angle typed then.
   run(2, {"button 1022", "answer 109 1162 1", "answer 303 1159 1.2345", "answer 109 1166 150", "ok", "ok",
           "answer 109 1165 10", "ok"});
-  EXPECT_TRUE(logged("The value 1500.0000 must lie between 0 and 360"));
+  EXPECT_TRUE(logged("Theta_min: the value 1500.0000 must lie between 0 and 360"));
   EXPECT_EQ(shown(109, 1098).text, "Theta_min:");
   EXPECT_EQ(tp::IXUNIT(2), 0);
   EXPECT_FLOAT_EQ(tp::THMIN(2), 10.0f);
@@ -193,7 +193,7 @@ TEST_F(PatternItems, BackgroundKinds) {
 TEST_F(PatternItems, ExcludedRegions) {
   ASSERT_TRUE(open_copy(single_file));
   ASSERT_EQ(tp::NEXCRG(1), 2);
-  // Raised to 4 without filling the new rows: the message, the count already stored.
+  // Raised to 4 without filling the new rows: the message; the rows filled, OK stores the four.
   script::add_answers({"button 1134", "answer 119 1181 4", "ok", "ok", "cell 119 1182 1 3 20.5", "cell 119 1182 2 3 22",
                        "cell 119 1182 1 4 50", "cell 119 1182 2 4 52.25", "ok", "ok"});
   sp::info_patterns();

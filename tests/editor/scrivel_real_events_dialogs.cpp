@@ -1,0 +1,366 @@
+// scrivel run in this process on the Qt backend, its section dialogs and the
+// dialogs they open reached by real clicks on their buttons, as a user
+// reaches them: opened on a control file and closed with OK untouched, the
+// file saved afterwards is the file the editor saved before (nothing lost or
+// changed by the dialog's own fill and read-back through the real widgets);
+// values typed into them, refused or taken, and what the file keeps.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTabBar>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/scrivel_main.h"
+#include "engine/afpd_par.h"
+#include "tests/platform/qt_input.h"
+#include "tests/editor/scrivel_real_events_support.h"
+#include "tests/platform/real_session.h"
+
+namespace fs = std::filesystem;
+using qt_input::player;
+using scrivel_real_events::click_tab;
+using scrivel_real_events::lines_of;
+
+namespace {
+
+// The visible, enabled widget of that object name in a resource dialog
+// (0: the main window), or null.
+QWidget* field(int dialog, const char* id) {
+  if (dialog == 0) {
+    QWidget* w = qt_input::find(id);
+    return w && w->isEnabled() ? w : nullptr;
+  }
+  QWidget* d = qt_input::dialog(dialog);
+  if (!d) return nullptr;
+  for (QWidget* w : d->findChildren<QWidget*>(id))
+    if (w->isVisible() && w->isEnabled()) return w;
+  return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += (all.empty() ? "" : " | ") + t;
+  return all;
+}
+
+// The scratch session of one play: the control file (and the data files of
+// its folder) copied in, the settings in its cfg/ folder. `edit` may change
+// the copied control file first (a fixture made from a bundled one).
+struct session {
+  real_session s;
+  fs::path pcr;
+  session(const char* name, const fs::path& src, const std::function<void(std::string&)>& edit = {})
+      : s(name, {"TESSIVAL"}) {
+    for (const auto& e : fs::directory_iterator(src.parent_path()))
+      if (e.is_regular_file() && e.path().stem() == src.stem()) fs::copy_file(e.path(), s.dir() / e.path().filename());
+    pcr = s.dir() / src.filename();
+    if (edit) {
+      std::ifstream in(pcr);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      in.close();
+      edit(text);
+      std::ofstream(pcr, std::ios::trunc) << text;
+    }
+  }
+};
+
+// The steps of a Save chosen from the File menu, waiting for the file to be
+// written anew (its time first set an hour back so that a save within the
+// same tick of the file system's clock shows); `lines` gets the file.
+std::vector<player::step> save_steps(const fs::path& pcr, std::vector<std::string>& lines,
+                                     const std::vector<int>& gone) {
+  auto stamp = std::make_shared<fs::file_time_type>();
+  return {
+      {"Save", [&pcr, gone, stamp] {
+         QMainWindow* m = qt_input::main_window();
+         if (!m || qt_input::modal()) return false;
+         for (int d : gone)
+           if (qt_input::dialog(d)) return false;
+         QAction* save = qt_input::action(m, "Save");
+         if (!save || !save->isEnabled() || !qt_input::find("1002") || !qt_input::find("1002")->isEnabled())
+           return false;
+         *stamp = fs::last_write_time(pcr) - std::chrono::hours(1);
+         fs::last_write_time(pcr, *stamp);
+         return qt_input::choose_menu(m, {"File", "Save"});
+       }},
+      {"the file written", [&pcr, &lines, stamp] {
+         if (fs::last_write_time(pcr) == *stamp) return false;
+         lines = lines_of(pcr);
+         return !lines.empty();
+       }},
+  };
+}
+
+// Ends a play that went wrong: a box answered OK (or No: nothing saved), a
+// dialog cancelled (OK might be refused again and again), else Exit.
+void wind_down() {
+  if (auto* box = qobject_cast<QMessageBox*>(qt_input::modal())) {
+    for (const char* t : {"No", "OK", "Cancel"})
+      if (QAbstractButton* b = qt_input::button(box, t)) {
+        b->click();
+        return;
+      }
+    box->close();
+    return;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QDialog*>(top)) {
+      if (QAbstractButton* b = qt_input::button(top, "Cancel")) b->click();
+      else top->close();
+      return;
+    }
+  qt_input::wind_down();
+}
+
+// The play's end: Exit from the File menu, No to saving when asked.
+void play(std::vector<player::step> steps, const fs::path& pcr, std::string& failure) {
+  steps.push_back({"Exit", [] {
+                     if (qt_input::modal()) return false;
+                     return qt_input::choose_menu(qt_input::main_window(), {"File", "Exit"});
+                   }});
+  player p(std::move(steps), wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({pcr.string()}), 0);
+  failure = p.failure();
+}
+
+// A step that clicks a button once it is shown and live (in a resource
+// dialog, or in the main window for dialog 0) and nothing else is modal
+// above that dialog.
+player::step click_step(int dialog, const char* id) {
+  return {std::string("click ") + id, [dialog, id] {
+            if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+            QWidget* b = field(dialog, id);
+            if (!b) return false;
+            qt_input::click(b);
+            return true;
+          }};
+}
+
+// A step that answers a message box that a dialog shows: its text kept,
+// its first button of OK, No, Cancel clicked.
+bool answer_box(std::vector<std::string>& texts) {
+  auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+  if (!box) return false;
+  texts.push_back(box->text().toStdString());
+  for (const char* t : {"OK", "No", "Cancel"})
+    if (QAbstractButton* b = qt_input::button(box, t)) {
+      qt_input::click(b);
+      return true;
+    }
+  return true;
+}
+
+// Each dialog of a path: the button clicked in the dialog before it (0: the
+// main window) that opens it.
+struct opened {
+  int in;
+  const char* button;
+  int dialog;
+  const char* tab = nullptr;  // the tab of `in` clicked first (its text's start)
+};
+struct walk_case {
+  const char* name;
+  const char* file;  // below the source tree
+  std::vector<opened> path;
+};
+void PrintTo(const walk_case& c, std::ostream* os) { *os << c.name; }
+class ScrivelDialogOkUntouched : public ::testing::TestWithParam<walk_case> {};
+
+}  // namespace
+
+// Each dialog reached by its path of clicks, then closed with OK from the
+// innermost out without a field touched: no box shows, and the file saved
+// afterwards is the file the editor saved before. With SCRIVEL_SHOTS naming
+// a folder, the innermost dialog is photographed there as it opens.
+TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
+  const walk_case& c = GetParam();
+  session s((std::string("scrivel_walk_") + c.name).c_str(), fs::path(SOURCE_DIR) / c.file);
+  std::vector<std::string> before, after, boxes;
+  std::vector<int> dialogs;
+  for (const opened& o : c.path) dialogs.push_back(o.dialog);
+  std::vector<player::step> steps = save_steps(s.pcr, before, {});
+  for (const opened& o : c.path) {
+    if (o.tab)
+      steps.push_back({std::string("tab ") + o.tab, [o] { return click_tab(qt_input::dialog(o.in), o.tab); }});
+    steps.push_back(click_step(o.in, o.button));
+    const int d = o.dialog;
+    steps.push_back({"dialog " + std::to_string(d) + " shown", [d, &boxes] {
+                       if (answer_box(boxes)) return false;
+                       QWidget* w = qt_input::dialog(d);
+                       return w && w->isVisible();
+                     }});
+  }
+  steps.push_back({"the picture", [&] {
+                     QWidget* w = qt_input::dialog(c.path.back().dialog);
+                     if (!w) return false;
+                     if (const char* shots = std::getenv("SCRIVEL_SHOTS"))
+                       w->window()->grab().save(QString("%1/%2.png").arg(shots, c.name));
+                     return true;
+                   }});
+  for (auto it = c.path.rbegin(); it != c.path.rend(); ++it) {
+    const int d = it->dialog;
+    steps.push_back({"OK in " + std::to_string(d), [d, &boxes] {
+                       if (answer_box(boxes)) return false;
+                       QWidget* ok = field(d, "1");
+                       if (!ok) return false;
+                       qt_input::click(ok);
+                       return true;
+                     }});
+    steps.push_back({std::to_string(d) + " closed", [d, &boxes] {
+                       if (answer_box(boxes)) return false;
+                       return qt_input::dialog(d) == nullptr;
+                     }});
+  }
+  for (player::step& st : save_steps(s.pcr, after, dialogs)) steps.push_back(std::move(st));
+  std::string failure;
+  play(std::move(steps), s.pcr, failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(boxes.empty()) << joined(boxes);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+}
+
+namespace {
+const char* sic = "examples/sic_zn/sic_zn.pcr";
+const char* pbso4 = "tests/data/engine/pbso4_job/pbso4_xray.pcr";
+const char* lamno3 = "tests/data/engine/mag_job/lamno3_job.pcr";
+const char* anneal = "tests/data/engine/pcr/annealing_single.pcr";
+const char* tof = "tests/data/engine/pcr/tof_single.pcr";
+const char* four = "tests/data/engine/pcr/four_patterns_multi.pcr";
+const char* kinds = "tests/data/engine/pcr/atom_kinds_single.pcr";
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ScrivelDialogOkUntouched,
+    ::testing::Values(
+        walk_case{"general", sic, {{0, "1002", 103}}},
+        walk_case{"annealing", anneal, {{0, "1002", 103}, {103, "1040", 146}}},
+        walk_case{"background", sic, {{0, "1004", 107}, {107, "1133", 118}}},
+        walk_case{"excluded", "tests/data/engine/pcr/xray_cw_single.pcr", {{0, "1004", 107}, {107, "1134", 119}}},
+        walk_case{"profile_tof", tof, {{0, "1004", 107}, {107, "1022", 300}}},
+        walk_case{"geometry_multi", four, {{0, "1004", 107}, {107, "1039", 302}}},
+        walk_case{"scattering", sic, {{0, "1004", 107}, {107, "1129", 122}}},
+        walk_case{"symmetry", sic, {{0, "1005", 101}, {101, "1232", 148}}},
+        walk_case{"contribution", sic, {{0, "1005", 101}, {101, "1283", 168}}},
+        walk_case{"constraints", pbso4, {{0, "1457", 129}}},
+        walk_case{"restraints", pbso4, {{0, "1006", 139}}},
+        walk_case{"output", sic, {{0, "1008", 326}}},
+        walk_case{"refinement", sic, {{0, "1030", 104}}},
+        walk_case{"ref_background", sic, {{0, "1030", 104}, {104, "1125", 127}}},
+        walk_case{"ref_instrumental", sic, {{0, "1030", 104}, {104, "1127", 131}}},
+        walk_case{"ref_microabs", sic, {{0, "1030", 104}, {104, "1126", 132}}},
+        walk_case{"ref_profile", sic, {{0, "1030", 104}, {104, "1271", 200}}},
+        walk_case{"ref_micro", sic, {{0, "1030", 104}, {104, "1346", 198}}},
+        walk_case{"ref_shifts", sic, {{0, "1030", 104}, {104, "1383", 199}}},
+        walk_case{"ref_further", sic, {{0, "1030", 104}, {104, "1396", 172}}},
+        walk_case{"ref_atoms_pbso4", pbso4, {{0, "1030", 104}, {104, "1034", 174}}},
+        walk_case{"ref_magnetic", lamno3, {{0, "1030", 104}, {104, "1034", 178, "Phase 2"}}},
+        walk_case{"ref_propagation", lamno3, {{0, "1030", 104}, {104, "1273", 170}}},
+        walk_case{"ref_polynomial", pbso4, {{0, "1030", 104}, {104, "1125", 128}}},
+        walk_case{"ref_intensity", "tests/data/engine/xtal_job/xtal.pcr", {{0, "1030", 104}, {104, "1271", 194}}},
+        walk_case{"ref_atoms_j10", kinds, {{0, "1030", 104}, {104, "1034", 185, "Phase 2"}}},
+        walk_case{"ref_atoms_j15", kinds, {{0, "1030", 104}, {104, "1034", 189, "Phase 3"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+// A step that types into a field of a dialog once it is shown and live.
+player::step type_step(int dialog, const char* id, const char* text) {
+  return {std::string("type ") + text + " into " + id, [dialog, id, text] {
+            if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+            QWidget* w = field(dialog, id);
+            QWidget* edit = qobject_cast<QLineEdit*>(w) ? w : w ? w->findChild<QLineEdit*>() : nullptr;
+            if (!edit) return false;
+            qt_input::type(edit, text);
+            return true;
+          }};
+}
+// A step that waits for a message box and answers it (its text kept).
+player::step box_step(std::vector<std::string>& boxes) {
+  return {"the box", [&boxes] { return answer_box(boxes); }};
+}
+// A step that waits until a dialog has closed, answering any box on the
+// way (its text kept).
+player::step closed_step(int dialog, std::vector<std::string>& boxes) {
+  return {std::to_string(dialog) + " closed", [dialog, &boxes] {
+            if (answer_box(boxes)) return false;
+            return qt_input::dialog(dialog) == nullptr;
+          }};
+}
+std::string line_after(const std::vector<std::string>& lines, const std::string& head) {
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind(head, 0) == 0) return lines[i + 1];
+  return {};
+}
+}  // namespace
+
+// A 2Theta pattern whose range starts below 0 in the control file: the
+// Profile Data dialog's range fields allow 0 to 360. The start, untouched,
+// does not stop OK; a number typed outside the range (Theta_max 400) is
+// refused with a box that names the field by its label and the range, and
+// the dialog stays; a good one typed in its place is taken. The file keeps
+// the start as it was and carries the typed end.
+TEST(ScrivelRealEventsRanges, OnlyATypedNumberIsHeldToItsRange) {
+  session s("scrivel_range_untouched", fs::path(SOURCE_DIR) / "examples/sic_zn/sic_zn.pcr", [](std::string& t) {
+    const std::string from = "     20.0000   0.020000   100.0000";
+    t.replace(t.find(from), from.size(), "     -1.0000   0.020000   100.0000");
+  });
+  std::vector<std::string> boxes, after;
+  std::vector<player::step> steps = {
+      click_step(0, "1004"),
+      click_step(107, "1022"),
+      {"its range page", [] { return click_tab(qt_input::dialog(300), "Pattern Calculation"); }},
+      type_step(300, "1166", "400"),
+      click_step(300, "1"),
+      box_step(boxes),
+      type_step(300, "1166", "95"),
+      click_step(300, "1"),
+      closed_step(300, boxes),
+      click_step(107, "1"),
+      closed_step(107, boxes),
+  };
+  for (player::step& st : save_steps(s.pcr, after, {300, 107})) steps.push_back(std::move(st));
+  std::string failure;
+  play(std::move(steps), s.pcr, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(boxes.size(), 1u) << joined(boxes);
+  EXPECT_EQ(boxes[0], "Theta_max: the value 400 must lie between 0 and 360");
+  const std::string range = line_after(after, "!NCY");
+  EXPECT_NE(range.find("-1.0000   0.020000    95.0000"), std::string::npos) << range;
+}
+
+// The Excluded Regions dialog on a pattern of two regions: the count raised
+// to 4 and OK clicked with the new rows empty bring "Cells are undefined.
+// Please check it!" and the dialog stays; Cancel then leaves the pattern's
+// two regions in the model and the file as they were.
+TEST(ScrivelRealEventsRegions, CancelAfterARefusedOkKeepsTheRegions) {
+  session s("scrivel_regions_cancel", fs::path(SOURCE_DIR) / "tests/data/engine/pcr/xray_cw_single.pcr");
+  namespace tp = engine::tessival_params;
+  std::vector<std::string> boxes, before, after;
+  int count_after = -1;
+  std::vector<player::step> steps = save_steps(s.pcr, before, {});
+  for (player::step st : {click_step(0, "1004"), click_step(107, "1134"), type_step(119, "1181", "4"),
+                          click_step(119, "1"), box_step(boxes), click_step(119, "2"), closed_step(119, boxes)})
+    steps.push_back(std::move(st));
+  steps.push_back({"the count", [&] {
+                     count_after = tp::NEXCRG(1);
+                     return true;
+                   }});
+  steps.push_back(click_step(107, "1"));
+  steps.push_back(closed_step(107, boxes));
+  for (player::step& st : save_steps(s.pcr, after, {119, 107})) steps.push_back(std::move(st));
+  std::string failure;
+  play(std::move(steps), s.pcr, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(boxes.size(), 1u) << joined(boxes);
+  EXPECT_EQ(boxes[0], "Cells are undefined. Please check it!");
+  EXPECT_EQ(count_after, 2);
+  EXPECT_EQ(after, before);
+}
