@@ -37,6 +37,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QTimer>
@@ -384,6 +385,50 @@ void user_changed(int form, int field) {
   if (f) kit::focus_moved(*f, field);
 }
 
+// A grid of few rows given little height (a row of parameters and their
+// codes, 20 dialog units high) showed its header and scroll bar and no row
+// at all: its header and rows are then made one line of text high, and when
+// even so the scroll bar leaves no room for the rows it goes (the columns
+// still scroll as the current cell moves, by the keys or a click).
+void fit_rows(QTableWidget* t) {
+  const int rows = t->rowCount();
+  if (rows <= 0 || t->height() <= 0) return;
+  QHeaderView* top = t->horizontalHeader();
+  QHeaderView* side = t->verticalHeader();
+  const int inside = t->height() - 2 * t->frameWidth();
+  const int bar = t->horizontalScrollBar()->sizeHint().height();
+  if (inside - bar - top->sizeHint().height() - rows * side->defaultSectionSize() >= 0) return;
+  // The header and each row one line high (a little more where there is
+  // room); the scroll bar kept when the lines still fit beside it.
+  const int text = t->fontMetrics().height();
+  const bool with_bar = (inside - bar) / (rows + 1) >= text + 2;
+  const int room = inside - (with_bar ? bar : 0);
+  // The header first (its labels' underscores showed cut at one line high),
+  // the rows what it leaves.
+  const int head = std::clamp(room - rows * (text + 1), text + 1, text + 4);
+  const int line = std::clamp((room - head) / rows, text + 1, text + 4);
+  top->setFixedHeight(head);
+  side->setMinimumSectionSize(line);
+  side->setDefaultSectionSize(line);
+  for (int r = 0; r < rows; ++r) t->setRowHeight(r, line);
+  if (!with_bar) t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// Fits the rows again whenever the grid is given its size.
+class rows_fitter : public QObject {
+ public:
+  explicit rows_fitter(QTableWidget* t) : QObject(t), t_(t) { t->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == t_ && e->type() == QEvent::Resize) fit_rows(t_);
+    return false;
+  }
+
+ private:
+  QTableWidget* t_;
+};
+
 void fill_table(QTableWidget* t, kit::grid_model& g) {
   t->blockSignals(true);
   const bool new_columns = t->columnCount() != g.ncols();
@@ -428,6 +473,7 @@ void fill_table(QTableWidget* t, kit::grid_model& g) {
       if (cell.fg >= 0) it->setForeground(qc(cell.fg));
       if (cell.bg >= 0) it->setBackground(qc(cell.bg));
     }
+  fit_rows(t);
   t->blockSignals(false);
   // A greyed grid shows no current cell: its first row would read as chosen
   // where the user can choose nothing.
@@ -652,6 +698,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     case kit::f_grid: {
       auto* t = new QTableWidget;
       t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+      new rows_fitter(t);
       QObject::connect(t, &QTableWidget::currentCellChanged, [fid, id](int r, int c, int, int) {
         if (G().syncing || r < 0 || c < 0) return;
         if (kit::form* fo = kit::find_form(fid)) kit::focus_moved(*fo, id, c + 1, r + 1);

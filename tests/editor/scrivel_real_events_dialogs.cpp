@@ -197,11 +197,21 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
                        return w && w->isVisible();
                      }});
   }
+  // Every grid shown shows its first row whole (a row of parameters given
+  // 20 dialog units showed its header and scroll bar only).
+  std::vector<std::string> hidden_rows;
   steps.push_back({"the picture", [&] {
                      QWidget* w = qt_input::dialog(c.path.back().dialog);
                      if (!w) return false;
                      if (const char* shots = std::getenv("SCRIVEL_SHOTS"))
                        w->window()->grab().save(QString("%1/%2.png").arg(shots, c.name));
+                     for (QTableWidget* t : w->window()->findChildren<QTableWidget*>()) {
+                       if (!t->isVisible() || t->rowCount() == 0 || t->columnCount() == 0) continue;
+                       const QRect row = t->visualRect(t->model()->index(0, 0));
+                       if (!t->viewport()->rect().contains(row))
+                         hidden_rows.push_back(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text().toStdString()
+                                                                           : std::string("?"));
+                     }
                      return true;
                    }});
   for (auto it = c.path.rbegin(); it != c.path.rend(); ++it) {
@@ -223,6 +233,7 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   play(std::move(steps), s.pcr, failure);
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(boxes.empty()) << joined(boxes);
+  EXPECT_TRUE(hidden_rows.empty()) << "grids whose first row is hidden, by their first column: " << joined(hidden_rows);
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
