@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "plotter_gl/tarquilgl_main.h"
 #include "plotter_gl/tqn_param_global.h"
@@ -66,8 +67,10 @@ TEST(TarquilglRealEvents, OffsetScalingAndExcludedRegionDialogsDrivenByClicks) {
   auto menu = [](const char* top, const char* item) {
     return [top, item] { return !qt_input::modal() && qt_input::choose_menu(qt_input::main_window(), {top, item}); };
   };
-  auto seen = [](int dialog, const char* manual, std::initializer_list<const char*> numbers, opened& o) {
-    return [dialog, manual, numbers, &o] {
+  // The field names copied: an initializer list's array ends with the call
+  // that made it, before the step runs.
+  auto seen = [](int dialog, const char* manual, std::initializer_list<const char*> fields, opened& o) {
+    return [dialog, manual, numbers = std::vector<const char*>(fields), &o] {
       auto* box = qobject_cast<QCheckBox*>(in_dialog(dialog, manual));
       if (!box) return false;
       o.manual_ticked = box->isChecked();
