@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -150,7 +151,8 @@ inline QLineEdit* waiting_line_of(const QString& title) {
   return nullptr;
 }
 
-// A file named in the open file dialog: typed into its name field, then Enter.
+// A file named in the open file dialog: typed into its name field, then
+// Enter; true once the dialog has taken it (false: try again).
 inline bool choose_file(const QString& path) {
   QWidget* d = modal();
   if (!d || !d->inherits("QFileDialog")) return false;
@@ -183,7 +185,11 @@ inline bool choose_file(const QString& path) {
     }
   }
   QTest::keyClick(name, Qt::Key_Return);
-  return true;
+  // Taken once the dialog is gone or a box shows over it; a dialog still
+  // waiting (a slow run may drop the Enter while it reads a folder) has the
+  // step tried again.
+  QPointer<QWidget> dialog(d);
+  return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible() || (modal() && modal() != dialog); }, 3000);
 }
 
 // A mouse drag on a widget: press at a, moves to b, release at b.
