@@ -65,6 +65,19 @@ class key_set {
       if (table_[i].tag == tag && same(keys_[table_[i].at], k)) return true;
     return false;
   }
+  // Brings the table's place for k toward the cache: a walk that looks up
+  // many keys asks for the places of those it will look up next while it
+  // looks up the current one (the table is too large for the cache). A
+  // prefetch never faults, whatever the address (that of an empty table
+  // means nothing). The address goes through an empty asm statement: the
+  // compiler (GCC 12) otherwise drops the hash, and the prefetch with it, as
+  // a computation whose result nothing uses.
+  void prefetch(const Key& k) const {
+    const std::size_t i = Hash{}(k) & mask();
+    const place* at = reinterpret_cast<const place*>(reinterpret_cast<std::uintptr_t>(table_.data()) + i * sizeof(place));
+    asm volatile("" : "+r"(at));
+    __builtin_prefetch(at);
+  }
   void insert(const Key& k) {
     if (2 * (keys_.size() + 1) > table_.size()) grow();
     const std::uint64_t h = Hash{}(k);
