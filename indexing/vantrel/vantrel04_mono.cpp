@@ -908,7 +908,11 @@ class sub_group {
     // 1 + the block of (h, -l), 0 for none yet: one byte a place (every
     // worker writes the tables it uses anew), at most 255 blocks a group.
     std::uint8_t slot[n_h][n_l];
-    std::vector<plan_block> blocks;  // the first n_blocks in use
+    // The first n_blocks in use. A worker process finds them zero, i.e.
+    // with no plan made (made = 0), and makes those it needs: the blocks the
+    // main process filled for its own boxes are no pages for its forks to
+    // copy.
+    std::vector<plan_block, worker_fresh_allocator<plan_block>> blocks;
     int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
