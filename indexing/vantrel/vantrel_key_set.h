@@ -88,8 +88,8 @@ class key_set {
   // compiler (GCC 12) otherwise drops the hash, and the prefetch with it, as
   // a computation whose result nothing uses.
   void prefetch(const Key& k) const {
-    const std::size_t i = Hash{}(k) & mask();
-    const place* at = reinterpret_cast<const place*>(reinterpret_cast<std::uintptr_t>(table_.data()) + i * sizeof(place));
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(table_.data());
+    const place* at = reinterpret_cast<const place*>(base + (Hash{}(k) & mask()) * sizeof(place));
     asm volatile("" : "+r"(at));
     __builtin_prefetch(at);
   }
