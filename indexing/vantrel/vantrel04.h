@@ -14,9 +14,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "crystlib/farray.h"
 
@@ -72,17 +77,38 @@ struct amaxdd_record {
 // One index of the candidate store: element (j, n, L) is candidate n of line
 // j at level L. The candidates of one line and level lie side by side, as the
 // box tests walk them.
+//
+// The store is in pages of its own, zero as mapped: a search writes the
+// places of its few lines only (a few pages of the 940 kB), and pages never
+// written are not the process's to copy when the searches fork their
+// workers (a zeroed vector would have written every one).
 class cand_index {
  public:
+  cand_index() : data_(map()) {}
+  cand_index(const cand_index& o) : data_(map()) { std::memcpy(data_, o.data_, bytes); }
+  cand_index(cand_index&& o) noexcept : data_(std::exchange(o.data_, nullptr)) {}
+  cand_index& operator=(cand_index o) noexcept {
+    std::swap(data_, o.data_);
+    return *this;
+  }
+  ~cand_index() {
+    if (data_ != nullptr) munmap(data_, bytes);
+  }
   int& operator()(int j, int n, int level) { return data_[at(j, n, level)]; }
   int operator()(int j, int n, int level) const { return data_[at(j, n, level)]; }
-  int* data() { return data_.data(); }
+  int* data() { return data_; }
   static std::size_t at(int j, int n, int level) {
     return (std::size_t(level - 1) * max_lines + std::size_t(j - 1)) * max_cand + std::size_t(n - 1);
   }
 
  private:
-  std::vector<int> data_ = std::vector<int>(std::size_t(max_lines) * max_cand * max_levels);
+  static constexpr std::size_t bytes = std::size_t(max_lines) * max_cand * max_levels * sizeof(int);
+  static int* map() {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<int*>(p);
+  }
+  int* data_;
 };
 
 // The candidate store: element (j, n, L) is candidate n of line j at level L.

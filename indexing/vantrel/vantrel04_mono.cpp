@@ -908,7 +908,11 @@ class sub_group {
     // 1 + the block of (h, -l), 0 for none yet: one byte a place (every
     // worker writes the tables it uses anew), at most 255 blocks a group.
     std::uint8_t slot[n_h][n_l];
-    std::vector<plan_block> blocks;  // the first n_blocks in use
+    // The first n_blocks in use. A worker process finds them zero, i.e.
+    // with no plan made (made = 0), and makes those it needs: the blocks the
+    // main process filled for its own boxes are no pages for its forks to
+    // copy.
+    std::vector<plan_block, worker_fresh_allocator<plan_block>> blocks;
     int n_blocks = 0;
   };
   static constexpr int n_tables = 64;
@@ -1502,6 +1506,12 @@ class level1_failures {
   void add(const key& k) { current_.insert(k); }
   // Whether failed(k) holds, without keeping the box.
   bool known(const key& k) const { return last_.contains(k); }
+  // The places known(k), failed(k) and add(k) will read, asked for ahead.
+  void prefetch_known(const key& k) const { last_.prefetch(k); }
+  void prefetch_kept(const key& k) const {
+    last_.prefetch(k);
+    current_.prefetch(k);
+  }
 
  private:
   struct hash {
@@ -1990,22 +2000,42 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       // come (workers_for, up to n_workers), and the walk ends after the
       // first box a worker left (the next phase walks on from it).
       bool forks_failed = false;
+      // Box `at` of the walk's records looked up among the failures and, if
+      // not known to fail, handed over; false once the walk is to end.
+      auto take_box = [&](std::size_t at) {
+        const level1_box& b = boxes[at];
+        known[at] = fails.known(b.key) ? 1 : 0;
+        if (known[at] != 0) return true;
+        const long n = ++n_work;
+        std::memcpy(shared.item(n - 1), &b, sizeof b);
+        if (n % chunk_boxes != 0) return true;
+        shared.publish(n);
+        while (!forks_failed && n >= min_parallel_boxes && shared.workers() < workers_for(n, n_workers))
+          forks_failed = !shared.add_worker(chunk_boxes, search_box);
+        return shared.workers() == 0 || n <= shared.left_at();
+      };
+      // The failures are looked up `look_ahead` boxes behind the walk, their
+      // places in the table asked for as the walk meets the boxes: the
+      // lookups of a call miss the cache (boxes far apart in the table) and
+      // would otherwise wait for memory one after the other. When the walk
+      // ends early, the boxes it recorded past the last one taken are never
+      // read: the records are read up to the box a worker left, before them.
+      constexpr std::size_t look_ahead = 16;
+      std::size_t taken = 0;
+      bool walking = true;
       level1_walk(
           loops, from, first_line, [&](float lo, float hi) { events.push_back({true, lo, hi, 0}); },
           [&](const level1_box& b, walk_place at) {
             events.push_back({false, 0.0f, 0.0f, long(boxes.size())});
             boxes.push_back(b);
             places.push_back(at);
-            known.push_back(fails.known(b.key) ? 1 : 0);
-            if (known.back() != 0) return true;
-            const long n = ++n_work;
-            std::memcpy(shared.item(n - 1), &b, sizeof b);
-            if (n % chunk_boxes != 0) return true;
-            shared.publish(n);
-            while (!forks_failed && n >= min_parallel_boxes && shared.workers() < workers_for(n, n_workers))
-              forks_failed = !shared.add_worker(chunk_boxes, search_box);
-            return shared.workers() == 0 || n <= shared.left_at();
+            known.push_back(0);
+            fails.prefetch_known(b.key);
+            if (boxes.size() - taken <= look_ahead) return true;
+            walking = take_box(taken++);
+            return walking;
           });
+      while (walking && taken < boxes.size()) walking = take_box(taken++);
       // Fewer boxes than make sharing worth it, or no worker started.
       if (shared.workers() == 0) break;
       if (!shared.finish(n_work)) break;
@@ -2017,7 +2047,13 @@ void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_
       const int* const outcomes = shared.results;
       long w = 0;
       phases = false;
-      for (const event& e : events) {
+      // The failures' places for the boxes a few events on asked for ahead
+      // (see look_ahead).
+      constexpr std::size_t replay_ahead = 16;
+      for (std::size_t at = 0; at < events.size(); ++at) {
+        if (at + replay_ahead < events.size() && !events[at + replay_ahead].line)
+          fails.prefetch_kept(boxes[std::size_t(events[at + replay_ahead].box)].key);
+        const event& e = events[at];
         if (e.line) {
           write_beta_line(e.beta_lo, e.beta_hi);
           continue;

@@ -1,6 +1,6 @@
 // The set of first-level boxes that failed: every key put is found, through
 // the growths of its table, and no other, however close; emptied, it holds
-// none; swapped, each holds the other's.
+// none; swapped, each holds the other's; asked for ahead, it is unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,7 +55,12 @@ std::vector<box_key> neighbours(const box_key& k) {
 template <class Hash>
 void check_set(int n_keys) {
   indexing::vantrel04::key_set<box_key, Hash> set;
+  // Asking ahead for a key's place, in an empty table or a full one, reads
+  // and changes nothing.
+  set.prefetch(key_number(0));
+  EXPECT_FALSE(set.contains(key_number(0)));
   for (int n = 0; n < n_keys; ++n) {
+    set.prefetch(key_number(n));
     set.insert(key_number(n));
     set.insert(key_number(n / 2));  // put again: no second copy
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "vantrel_fixture.h"
@@ -184,4 +185,47 @@ TEST(SearchKnownCells, HigherSymmetryThanTheTrueOneFindsNothing) {
     EXPECT_EQ(v4::dsd.vol_max, 2500.0f);
     EXPECT_NE(listing.find("ITERATION NUMBER AT EACH DICHOTOMY LEVEL :"), std::string::npos);
   }
+}
+
+// The candidate store: a copy is its own (writing it leaves the source as it
+// was), a move carries the candidates over, and a run's records made anew
+// read zero everywhere, also at the places a search wrote.
+TEST(CandidateStore, CopiesMovesAndResets) {
+  struct place {
+    int j, n, level;
+  };
+  const place places[] = {{1, 1, 1}, {2, 7, 3}, {v4::max_lines, v4::max_cand, v4::max_levels}};
+  v4::cand_index a;
+  for (const place& p : places) {
+    EXPECT_EQ(a(p.j, p.n, p.level), 0);
+    a(p.j, p.n, p.level) = 100 * p.j + p.n;
+  }
+  v4::cand_index b(a);
+  for (const place& p : places) b(p.j, p.n, p.level) += 1;
+  v4::cand_index c(std::move(b));
+  for (const place& p : places) {
+    EXPECT_EQ(a(p.j, p.n, p.level), 100 * p.j + p.n);
+    EXPECT_EQ(c(p.j, p.n, p.level), 100 * p.j + p.n + 1);
+  }
+  a = c;
+  c = v4::cand_index{};
+  for (const place& p : places) {
+    EXPECT_EQ(a(p.j, p.n, p.level), 100 * p.j + p.n + 1);
+    EXPECT_EQ(c(p.j, p.n, p.level), 0);
+  }
+
+  // A cubic search writes the first lines' candidates at every level.
+  fill_records(find_case("nacl").two_theta, run_options{});
+  crystlib::units::open_unit(8, "/dev/null", "unknown");
+  crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
+  search(1);
+  crystlib::units::close_unit(8);
+  crystlib::units::close_unit(v4::condensed_unit);
+  ASSERT_GT(v4::baf.n_cand(1, 1), 0);
+  v4::init_vantrel04();
+  for (int level = 1; level <= v4::max_levels; ++level)
+    for (int n = 1; n <= v4::max_cand; ++n)
+      ASSERT_TRUE(v4::baf.cand_h(1, n, level) == 0 && v4::baf.cand_k(1, n, level) == 0 &&
+                  v4::baf.cand_l(1, n, level) == 0)
+          << n << " " << level;
 }
