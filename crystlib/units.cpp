@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -618,6 +620,37 @@ replacement_batch::~replacement_batch() {
 }
 
 namespace {
+// Flushes every pending file to disk (flushed[i]: its fsync succeeded), the
+// flushes at the same time: each one waits for the device to empty its
+// write cache (a few ms here even when nothing is left to write), and
+// flushes made at once share the commits and the device's cache flushes
+// where flushes made in turn waited for one each. The first file is flushed
+// by the caller, the others by helper threads (at most max_flushers, each
+// taking every max_flushers-th file), all joined before the return; where a
+// thread cannot be started, its files are flushed by the caller.
+constexpr std::size_t max_flushers = 8;
+void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed) {
+  const std::size_t n = pending.size();
+  auto flush_from = [&](std::size_t first, std::size_t stride) {
+    for (std::size_t i = first; i < n; i += stride) flushed[i] = ::fsync(pending[i].fd) == 0;
+  };
+  const std::size_t stride = std::min(n, max_flushers);
+  std::array<std::thread, max_flushers> helpers;
+  for (std::size_t t = 1; t < stride; ++t) {
+    try {
+      helpers[t] = std::thread(flush_from, t, stride);
+    } catch (const std::exception&) {  // no thread (or no memory for one)
+    }
+  }
+  flush_from(0, stride);
+  for (std::size_t t = 1; t < stride; ++t) {
+    if (helpers[t].joinable())
+      helpers[t].join();
+    else
+      flush_from(t, stride);
+  }
+}
+
 // Puts the pending replacements in place; the first file that could not be
 // is kept for finish_replacements to report.
 void settle_replacements() {
@@ -627,12 +660,10 @@ void settle_replacements() {
   // Every file is flushed before any is renamed: the flushes then share the
   // system's commits of its journal, where a flush after a rename waited for
   // a commit of its own (a few ms each); the renames follow in the order the
-  // files were written.
+  // files were written, once every flush has ended.
   std::vector<char> flushed(pending.size());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    const bool ok = ::fsync(pending[i].fd) == 0;
-    flushed[i] = (::close(pending[i].fd) == 0) && ok;
-  }
+  flush_together(pending, flushed);
+  for (std::size_t i = 0; i < pending.size(); ++i) flushed[i] = (::close(pending[i].fd) == 0) && flushed[i];
   // The directories are not flushed: each file already stands whole on
   // disk, so a crash before the file system's next commit leaves the old
   // file or the new one (kept as its temporary), never part of one; only

@@ -444,7 +444,7 @@ std::string slurp(const std::string& f) {
 }
 
 // Names in the directory other than those listed: a temporary left behind.
-std::vector<std::string> strays(const fs::path& dir, std::initializer_list<std::string> known) {
+std::vector<std::string> strays(const fs::path& dir, const std::vector<std::string>& known) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string n = e.path().filename().string();
@@ -572,6 +572,47 @@ TEST_F(UnitTable, ReplacingWriterLeavesOldFileOnFailedWriteAndNeverInterleaves) 
 // through a unit, is put in place first; a refused file is refused at once;
 // a temporary that cannot be renamed is reported and removed; a program that
 // exits inside a batch still puts its files in place.
+// A batch's files are flushed together, by several threads: every file of
+// batches of any size lands with its own text, and a file that cannot land
+// (its target turned into a directory), wherever it stands in the batch, is
+// the one reported while all the others land.
+TEST_F(UnitTable, EveryFileOfALargeBatchLandsWithItsOwnText) {
+  struct batch_case {
+    int files;
+    int failing;  // index of the file whose target becomes a directory, -1 none
+  };
+  const batch_case cases[] = {{1, -1}, {2, -1}, {8, -1}, {9, -1}, {17, -1}, {70, -1},
+                              {1, 0},  {9, 0},  {9, 5},  {9, 8},  {17, 16}, {70, 66}};
+  int round = 0;
+  for (const batch_case& c : cases) {
+    SCOPED_TRACE("files " + std::to_string(c.files) + " failing " + std::to_string(c.failing));
+    const fs::path sub = dir / ("round" + std::to_string(round++));
+    fs::create_directories(sub);
+    auto name = [&](int i) { return (sub / ("f" + std::to_string(i) + ".txt")).string(); };
+    auto text = [&](int i) { return "file " + std::to_string(i) + " of " + std::to_string(c.files); };
+    std::string why;
+    {
+      units::replacement_batch batch;
+      for (int i = 0; i < c.files; ++i) {
+        ASSERT_EQ(units::write_file_replacing(name(i), std::vector<std::string>{text(i), std::string(i * 97, 'x')}), 0);
+        if (i == c.failing) fs::create_directory(name(i));
+      }
+      EXPECT_EQ(units::finish_replacements(&why), c.failing < 0 ? 0 : units::iostat_error);
+    }
+    EXPECT_EQ(why, c.failing < 0 ? std::string() : name(c.failing));
+    std::vector<std::string> names;
+    for (int i = 0; i < c.files; ++i) {
+      names.push_back(fs::path(name(i)).filename().string());
+      if (i == c.failing) {
+        EXPECT_TRUE(fs::is_directory(name(i)));
+        continue;
+      }
+      EXPECT_EQ(slurp(name(i)), text(i) + "\n" + std::string(i * 97, 'x') + "\n") << name(i);
+    }
+    EXPECT_TRUE(strays(sub, names).empty()) << "no temporary is left";
+  }
+}
+
 TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
   const std::string a = path("a.txt"), b = path("b.txt"), c = path("c.txt"), ro = path("ro.txt");
   ASSERT_EQ(units::write_file_replacing(a, std::vector<std::string>{"a0"}), 0);
