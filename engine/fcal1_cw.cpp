@@ -1643,9 +1643,17 @@ struct cw_general_sum {
   // The run of the session's symmetric profile-7 records from k on (to k2
   // at most) as reflections takes them; returns the first reflection past
   // the run.
+  //
+  // Each reflection passed over sets the shared state (mark_passed7) as the
+  // last of a run of its phase; nothing reads that state before the end of
+  // the run (the pending ones' flush neither), so the last record of each
+  // phase is kept (last_of, bit ph of passed) and the state is set at the
+  // end as those calls one after the other leave it.
   int sym7_run(int k, int k2, bool deriv, float& yB) {
     const detail::cw_refl_record* last7 = nullptr;
     int last_ph = 0;
+    const detail::cw_refl_record* last_of[tp::NPHT + 1];
+    unsigned passed = 0;
     for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
       const detail::cw_refl_record& r = refl[k];
       if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
@@ -1653,19 +1661,32 @@ struct cw_general_sum {
         // reflection() takes it: passed over, then pending.
         if (!(r.stamp == session_id && r.ax7)) break;
         const int ph = r.ph;
-        if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+        if (ph != last_ph && last7 != nullptr) {
+          last_of[last_ph] = last7;
+          passed |= 1u << last_ph;
+        }
         last7 = &r;
         last_ph = ph;
         if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
         continue;
       }
       const int ph = r.ph;
-      if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+      if (ph != last_ph && last7 != nullptr) {
+        last_of[last_ph] = last7;
+        passed |= 1u << last_ph;
+      }
       last7 = &r;
       last_ph = ph;
       if (within_window(r)) push_sym7(r, ph, yB, deriv);
     }
-    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    if (last7 != nullptr) {
+      for (unsigned m = passed; m != 0; m &= m - 1) {
+        const int ph = std::countr_zero(m);
+        eta_rec[ph] = last_of[ph];
+      }
+      eta_skipped |= passed;
+      mark_passed7(last_ph, *last7);
+    }
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
