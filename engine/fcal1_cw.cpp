@@ -1895,7 +1895,7 @@ struct cw_general_sum {
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
-    axial_pending(rec, k, npend - 1, npend > 1 ? pend[npend - 2].rec : nullptr);
+    axial_pending(rec, k, npend - 1);
   }
   // A reflection of the session with the axial divergence and without the
   // low-angle correction (ax7) joins the pending ones as push_axial(rec, k,
@@ -1908,7 +1908,6 @@ struct cw_general_sum {
   [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int /*ph*/, float& yB, bool deriv) {
     if (npend + run_n == kPending) flush_pending(yB, deriv);
     const int q = npend + run_n;
-    const detail::cw_refl_record* before = run_n > 0 ? &refl[run_k0 + run_n - 1] : npend > 0 ? pend[npend - 1].rec : nullptr;
     if (run_n > 0 && k == run_k0 + run_n) {
       ++run_n;
     } else {
@@ -1916,14 +1915,18 @@ struct cw_general_sum {
       run_k0 = k;
       run_n = 1;
     }
-    axial_pending(rec, k, q, before);
+    axial_pending(rec, k, q);
   }
-  // Pending reflection q (record rec, the session's k-th; the pending one
-  // before it: before) with the axial divergence: its profile and
-  // derivatives at the point.
-  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q,
-                                            const detail::cw_refl_record* before) {
+  // Pending reflection q (record rec, the session's k-th) with the axial
+  // divergence: its profile and derivatives at the point. Where the pending
+  // one before it has the axial divergence too, it is the one the last call
+  // took (ax_last): every pending one with it comes through here, and the
+  // flush starts the pending ones afresh.
+  const detail::cw_refl_record* ax_last = nullptr;
+  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= std::uint64_t{1} << q;
+    const detail::cw_refl_record* before = ax_last;
+    ax_last = &rec;
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)
