@@ -94,13 +94,16 @@ constexpr int kPassNodes = 16;
 // hash, which is then needed only where the window moves.
 //
 // An entry's node values are five runs of nnodes floats in the shared pool:
-// delta, wW, wWa, wdS, wdD.
+// delta, wW, wWa, wdS, wdD. The last three (with their sums) serve the
+// derivatives by S/L and D/L alone: they are formed the first time a sum
+// asks for those derivatives.
 struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
     float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;
     bool used = false;
     bool asym = false;
+    bool lengths = false;  // its runs wWa, wdS, wdD and sums sum_ws, sum_wd are formed
     int nnodes = 0;
     float sum_w = 1.0f, sum_ws = 0.0f, sum_wd = 0.0f;
     float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
@@ -400,7 +403,13 @@ void init_prof_val() {
   if (the_store != nullptr) the_store->clear();
 }
 
-void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym) {
+namespace {
+// finger_prepare; Lengths false: the node angles, w*W and their sum alone
+// (wWa, wdS, wdD, sum_ws and sum_wd are left as they are), the part a sum
+// without the derivatives by S/L and D/L reads. Those are the same numbers
+// either way (the cosine alone is the one the sine and cosine together give).
+template <bool Lengths>
+void prepare_nodes(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym) {
   r.asym1 = asym1;
   r.asym2 = asym2;
   r.twoth0 = twoth0;
@@ -471,44 +480,54 @@ void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0
     const double drad = delta * kDegToRad;
     double cd = std::cos(drad);
     if (std::fabs(cd) < kCosFloor) cd = kCosFloor;
-    const double sd = std::sin(drad);
-    const double td = std::tan(drad);
     const double rc = 1.0 / cd;
-    double F = 0.0, dFdA = 0.0;
+    double F = 0.0, q = 0.0;
     if (cd * cd > c * c) {
-      const double q = std::sqrt(cd * cd - c * c);
+      q = std::sqrt(cd * cd - c * c);
       F = ac / q;
-      dFdA = ac * cd * sd * ddda / (q * q * q);
     }
-    double W, dWdS, dWdD;
-    if (one_zero) {
-      // d/dA of F r; the zero length's own term, 2 F r over the common
-      // factor, is proportional to W and drops out of the profile's
-      // derivative.
-      W = F * rc;
-      dWdS = dWdD = rc * (dFdA + F * td * ddda);
-    } else if (std::fabs(delta - emin) > einfl_span) {
-      W = 2.0 * m * F * rc;
-      const double Z = 2.0 * m * rc * (dFdA + F * td * ddda);
-      dWdS = s_larger ? Z : Z + 2.0 * F * rc;
-      dWdD = s_larger ? Z + 2.0 * F * rc : Z;
-    } else {
-      W = (a * F - 1.0) * rc;
-      dWdS = rc * (F - td * ddda + a * dFdA + a * F * td * ddda);
-      dWdD = dWdS;
-    }
+    // The branch of the weight function: one length zero (the weight of the
+    // other alone), beyond the inflection angle, or within it.
+    const int branch = one_zero ? 0 : std::fabs(delta - emin) > einfl_span ? 1 : 2;
+    const double W = branch == 0 ? F * rc : branch == 1 ? 2.0 * m * F * rc : (a * F - 1.0) * rc;
     r.delta[e] = static_cast<float>(delta);
     r.wW[e] = static_cast<float>(w * W);
-    r.wWa[e] = static_cast<float>(w * W * ddda * kRadToDeg);
-    r.wdS[e] = static_cast<float>(w * dWdS);
-    r.wdD[e] = static_cast<float>(w * dWdD);
     sw += w * W;
-    sws += w * dWdS;
-    swd += w * dWdD;
+    if constexpr (Lengths) {
+      const double sd = std::sin(drad);
+      const double td = std::tan(drad);
+      const double dFdA = cd * cd > c * c ? ac * cd * sd * ddda / (q * q * q) : 0.0;
+      double dWdS, dWdD;
+      if (branch == 0) {
+        // d/dA of F r; the zero length's own term, 2 F r over the common
+        // factor, is proportional to W and drops out of the profile's
+        // derivative.
+        dWdS = dWdD = rc * (dFdA + F * td * ddda);
+      } else if (branch == 1) {
+        const double Z = 2.0 * m * rc * (dFdA + F * td * ddda);
+        dWdS = s_larger ? Z : Z + 2.0 * F * rc;
+        dWdD = s_larger ? Z + 2.0 * F * rc : Z;
+      } else {
+        dWdS = rc * (F - td * ddda + a * dFdA + a * F * td * ddda);
+        dWdD = dWdS;
+      }
+      r.wWa[e] = static_cast<float>(w * W * ddda * kRadToDeg);
+      r.wdS[e] = static_cast<float>(w * dWdS);
+      r.wdD[e] = static_cast<float>(w * dWdD);
+      sws += w * dWdS;
+      swd += w * dWdD;
+    }
   }
   r.sum_w = std::fabs(sw) <= kSumFloor ? 1.0f : static_cast<float>(sw);
-  r.sum_ws = static_cast<float>(sws);
-  r.sum_wd = static_cast<float>(swd);
+  if constexpr (Lengths) {
+    r.sum_ws = static_cast<float>(sws);
+    r.sum_wd = static_cast<float>(swd);
+  }
+}
+}  // namespace
+
+void finger_prepare(finger_reflection& r, float asym1, float asym2, float twoth0, bool use_asym) {
+  prepare_nodes<true>(r, asym1, asym2, twoth0, use_asym);
 }
 
 namespace {
@@ -1475,9 +1494,24 @@ namespace {
           e.delta_lo, e.delta_hi};
 }
 
+// The runs and sums of entry e that the derivatives by S/L and D/L take.
+[[gnu::noinline]] void form_lengths(finger_store& fs, finger_store::entry& e) {
+  finger_reflection& r = fs.scratch;
+  prepare_nodes<true>(r, e.asym1, e.asym2, e.twoth0, true);
+  const std::size_t nn = static_cast<std::size_t>(e.nnodes);
+  float* p = fs.pool.data() + e.off;
+  std::copy_n(r.wWa.begin(), nn, p + 2 * nn);
+  std::copy_n(r.wdS.begin(), nn, p + 3 * nn);
+  std::copy_n(r.wdD.begin(), nn, p + 4 * nn);
+  e.sum_ws = r.sum_ws;
+  e.sum_wd = r.sum_wd;
+  e.lengths = true;
+}
+
 // The prepared reflection of S/L, D/L and 2theta0 from the hash, or prepared
 // now and kept; it becomes the successor of the entry found before it.
-[[gnu::noinline]] finger_nodes find_or_prepare(finger_store& fs, float asym1, float asym2, float twoth0) {
+[[gnu::noinline]] finger_nodes find_or_prepare(finger_store& fs, float asym1, float asym2, float twoth0,
+                                               bool lengths) {
   if (fs.tables != quad_tables_ready) {
     fs.clear();
     fs.tables = quad_tables_ready;
@@ -1491,11 +1525,16 @@ namespace {
     if (e.is(asym1, asym2, twoth0)) {
       if (before != finger_store::kNone) fs.slot[before].next = static_cast<std::uint32_t>(i);
       fs.last = static_cast<std::uint32_t>(i);
+      if (lengths && !e.lengths) form_lengths(fs, fs.slot[i]);
       return view_of(fs, e);
     }
   }
   finger_reflection& r = fs.scratch;
-  finger_prepare(r, asym1, asym2, twoth0, true);
+  if (lengths) {
+    prepare_nodes<true>(r, asym1, asym2, twoth0, true);
+  } else {
+    prepare_nodes<false>(r, asym1, asym2, twoth0, true);
+  }
   const std::size_t nn = static_cast<std::size_t>(r.nnodes);
   bool linked = before != finger_store::kNone;
   if (fs.entries >= finger_store::kMaxEntries || fs.pool.size() + 5 * nn > finger_store::kMaxPool) {
@@ -1509,39 +1548,48 @@ namespace {
   e.twoth0 = twoth0;
   e.used = true;
   e.asym = r.asym;
+  e.lengths = lengths;
   e.nnodes = r.nnodes;
   e.sum_w = r.sum_w;
-  e.sum_ws = r.sum_ws;
-  e.sum_wd = r.sum_wd;
+  e.sum_ws = lengths ? r.sum_ws : 0.0f;
+  e.sum_wd = lengths ? r.sum_wd : 0.0f;
   std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
   e.off = fs.pool.size();
-  for (const auto* run : {&r.delta, &r.wW, &r.wWa, &r.wdS, &r.wdD})
-    fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+  fs.pool.insert(fs.pool.end(), r.delta.begin(), r.delta.begin() + nn);
+  fs.pool.insert(fs.pool.end(), r.wW.begin(), r.wW.begin() + nn);
+  if (lengths) {
+    for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+  } else {
+    fs.pool.resize(fs.pool.size() + 3 * nn);
+  }
   ++fs.entries;
   if (linked) fs.slot[before].next = static_cast<std::uint32_t>(i);
   fs.last = static_cast<std::uint32_t>(i);
-  return nodes_of(r);
+  return view_of(fs, e);
 }
 
 
 // The prepared reflection: the entry found last, its successor, or through
 // the hash.
-[[gnu::always_inline]] inline finger_nodes stored_reflection(float asym1, float asym2, float twoth0) {
+// Lengths: the sums take the derivatives by S/L and D/L (the entry's runs
+// for them formed now where they are not yet).
+[[gnu::always_inline]] inline finger_nodes stored_reflection(float asym1, float asym2, float twoth0, bool lengths) {
   finger_store* fs = the_store;
   if (fs != nullptr && fs->tables == quad_tables_ready && fs->last != finger_store::kNone) {
-    const finger_store::entry& e = fs->slot[fs->last];
-    if (e.is(asym1, asym2, twoth0)) return view_of(*fs, e);
-    if (e.next != finger_store::kNone) {
-      const finger_store::entry& n = fs->slot[e.next];
-      if (n.used && n.is(asym1, asym2, twoth0)) {
-        fs->last = e.next;
-        return view_of(*fs, n);
-      }
+    finger_store::entry* e = &fs->slot[fs->last];
+    if (!e->is(asym1, asym2, twoth0)) {
+      const std::uint32_t i = e->next;
+      e = i != finger_store::kNone ? &fs->slot[i] : nullptr;
+      if (e == nullptr || !e->used || !e->is(asym1, asym2, twoth0))
+        return find_or_prepare(*fs, asym1, asym2, twoth0, lengths);
+      fs->last = i;
     }
+    if (lengths && !e->lengths) form_lengths(*fs, *e);
+    return view_of(*fs, *e);
   }
-  return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0);
+  return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0, lengths);
 }
 
 // The sums four nodes at a time, out of line: the entry points then keep a
@@ -1549,12 +1597,12 @@ namespace {
 [[gnu::noinline]] void prof_val_narrow(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0,
                                        float& dprdt, float& dprdg, float& dprde, float& dprds, float& dprdd,
                                        float& profval) {
-  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth, dprdt, dprdg, dprde, dprds,
-                        dprdd, profval);
+  prof_val_nodes<false>(stored_reflection(asym1, asym2, twoth0, true), eta, gamma, twoth, dprdt, dprdg, dprde,
+                        dprds, dprdd, profval);
 }
 [[gnu::noinline]] float prof_value_narrow(float eta, float gamma, float asym1, float asym2, float twoth,
                                           float twoth0) {
-  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0), eta, gamma, twoth);
+  return prof_value_nodes<false>(stored_reflection(asym1, asym2, twoth0, false), eta, gamma, twoth);
 }
 
 // The block of the reflection of S/L, D/L and 2theta0 for eta and H (their
@@ -1582,7 +1630,7 @@ namespace {
 __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                               float twoth0, float& dprdt, float& dprdg, float& dprde, float& dprds,
                                               float& dprdd, float& profval) {
-  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0, true);
   if (r.asym && !grid.x.empty()) {
     // The sums of the points that follow are formed with these: the cycle
     // asks for them next (the reflection at each point of its window).
@@ -1623,7 +1671,7 @@ __attribute__((target("avx"))) void asym_wide(float eta, float gamma, float asym
 // each kept in the pass's list as the call for its point keeps it.
 __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                  float twoth0, float* points, float (*values)[6], bool lengths) {
-  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0, lengths);
   if (!r.asym) return 0;
   finger_store& fs = *the_store;
   const std::uint32_t eta_bits = std::bit_cast<std::uint32_t>(eta), gamma_bits = std::bit_cast<std::uint32_t>(gamma);
@@ -1691,7 +1739,7 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
 }
 __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, float asym1, float asym2, float twoth,
                                                      float twoth0) {
-  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0, false);
   if (!r.asym) return prof_value_nodes<true>(r, eta, gamma, twoth);
   return value_of_entry(*the_store, r, eta, gamma, std::bit_cast<std::uint32_t>(eta),
                         std::bit_cast<std::uint32_t>(gamma), twoth);
@@ -1763,7 +1811,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
 // reflection is found once.
 __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, float asym1, float asym2,
                                                      float twoth0, const float* twoth, float* P, int n) {
-  const finger_nodes r = stored_reflection(asym1, asym2, twoth0);
+  const finger_nodes r = stored_reflection(asym1, asym2, twoth0, false);
   if (!r.asym) {
     for (int q = 0; q < n; ++q) P[q] = prof_value_nodes<true>(r, eta, gamma, twoth[q]);
     return;

@@ -1643,9 +1643,17 @@ struct cw_general_sum {
   // The run of the session's symmetric profile-7 records from k on (to k2
   // at most) as reflections takes them; returns the first reflection past
   // the run.
+  //
+  // Each reflection passed over sets the shared state (mark_passed7) as the
+  // last of a run of its phase; nothing reads that state before the end of
+  // the run (the pending ones' flush neither), so the last record of each
+  // phase is kept (last_of, bit ph of passed) and the state is set at the
+  // end as those calls one after the other leave it.
   int sym7_run(int k, int k2, bool deriv, float& yB) {
     const detail::cw_refl_record* last7 = nullptr;
     int last_ph = 0;
+    const detail::cw_refl_record* last_of[tp::NPHT + 1];
+    unsigned passed = 0;
     for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
       const detail::cw_refl_record& r = refl[k];
       if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
@@ -1653,19 +1661,32 @@ struct cw_general_sum {
         // reflection() takes it: passed over, then pending.
         if (!(r.stamp == session_id && r.ax7)) break;
         const int ph = r.ph;
-        if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+        if (ph != last_ph && last7 != nullptr) {
+          last_of[last_ph] = last7;
+          passed |= 1u << last_ph;
+        }
         last7 = &r;
         last_ph = ph;
         if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
         continue;
       }
       const int ph = r.ph;
-      if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
+      if (ph != last_ph && last7 != nullptr) {
+        last_of[last_ph] = last7;
+        passed |= 1u << last_ph;
+      }
       last7 = &r;
       last_ph = ph;
       if (within_window(r)) push_sym7(r, ph, yB, deriv);
     }
-    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    if (last7 != nullptr) {
+      for (unsigned m = passed; m != 0; m &= m - 1) {
+        const int ph = std::countr_zero(m);
+        eta_rec[ph] = last_of[ph];
+      }
+      eta_skipped |= passed;
+      mark_passed7(last_ph, *last7);
+    }
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -1874,7 +1895,7 @@ struct cw_general_sum {
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
                   float& yB, bool deriv) {
     push(rec, ph, T, H, fa, fb, A, yB, deriv);
-    axial_pending(rec, k, npend - 1, npend > 1 ? pend[npend - 2].rec : nullptr);
+    axial_pending(rec, k, npend - 1);
   }
   // A reflection of the session with the axial divergence and without the
   // low-angle correction (ax7) joins the pending ones as push_axial(rec, k,
@@ -1887,7 +1908,6 @@ struct cw_general_sum {
   [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int /*ph*/, float& yB, bool deriv) {
     if (npend + run_n == kPending) flush_pending(yB, deriv);
     const int q = npend + run_n;
-    const detail::cw_refl_record* before = run_n > 0 ? &refl[run_k0 + run_n - 1] : npend > 0 ? pend[npend - 1].rec : nullptr;
     if (run_n > 0 && k == run_k0 + run_n) {
       ++run_n;
     } else {
@@ -1895,14 +1915,18 @@ struct cw_general_sum {
       run_k0 = k;
       run_n = 1;
     }
-    axial_pending(rec, k, q, before);
+    axial_pending(rec, k, q);
   }
-  // Pending reflection q (record rec, the session's k-th; the pending one
-  // before it: before) with the axial divergence: its profile and
-  // derivatives at the point.
-  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q,
-                                            const detail::cw_refl_record* before) {
+  // Pending reflection q (record rec, the session's k-th) with the axial
+  // divergence: its profile and derivatives at the point. Where the pending
+  // one before it has the axial divergence too, it is the one the last call
+  // took (ax_last): every pending one with it comes through here, and the
+  // flush starts the pending ones afresh.
+  const detail::cw_refl_record* ax_last = nullptr;
+  [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= std::uint64_t{1} << q;
+    const detail::cw_refl_record* before = ax_last;
+    ax_last = &rec;
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)

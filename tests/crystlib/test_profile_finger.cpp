@@ -720,6 +720,85 @@ TEST(FingerProfile, ARunWithoutTheLengthDerivativesServesNoCallThatReadsThem) {
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, AReflectionFirstAskedForWithoutTheLengthDerivativesGivesThemLater) {
+  load();
+  // A reflection the first call asks for without the derivatives by S/L and
+  // D/L (the value alone, a window's values, a run without them) keeps only
+  // what those calls read; a later call that reads the derivatives (the
+  // one-point call, a run with them) must give the node-by-node sums all
+  // the same, with the sums eight and four nodes at a time, on the pattern's
+  // points and off them. The first calls go over every reflection before the
+  // later ones: the later ones find the first reflection again by its key,
+  // the others as the successor of the one before.
+  std::vector<float> grid;
+  for (int i = 0; i <= 17000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  const struct {
+    float S, D, tth0, eta, H;
+  } refl[] = {{0.0264f, 0.0264f, 12.0f, 0.35f, 0.08f}, {0.001f, 0.002f, 20.0f, 0.9f, 0.05f},
+              {0.03f, 0.02f, 10.0f, 0.0f, 0.25f},      {0.0f, 0.04f, 20.0f, 0.5f, 0.1f},
+              {0.02f, 0.03f, 150.0f, 0.6f, 0.12f}};
+  enum class first_call { value, values, run_without, none };
+  enum class later_call { one_point, run_with };
+  const auto same = [](const pv_result& a, const pv_result& b) {
+    return same_bits(a.P, b.P) && same_bits(a.dt, b.dt) && same_bits(a.dh, b.dh) && same_bits(a.de, b.de) &&
+           same_bits(a.ds, b.ds) && same_bits(a.dd, b.dd);
+  };
+  // The reflection's eight pattern points from just below its peak.
+  const auto points_of = [&](const auto& c, float* pts) {
+    const std::size_t i = static_cast<std::size_t>((c.tth0 - 0.05f - 5.0f) / 0.01f + 0.5f);
+    for (int q = 0; q < 8; ++q) pts[q] = grid[i + static_cast<std::size_t>(q)];
+  };
+  for (const bool wide : {true, false}) {
+    const bool wide_before = wide_node_sums(wide);
+    for (const bool on_grid : {true, false}) {
+      set_pattern_points(on_grid ? grid.data() : nullptr, on_grid ? static_cast<int>(grid.size()) : 0);
+      for (const first_call f : {first_call::value, first_call::values, first_call::run_without, first_call::none}) {
+        for (const later_call l : {later_call::one_point, later_call::run_with}) {
+          init_prof_val();  // a fresh store: the first calls prepare the reflections
+          float pts[8], P[8], points[8], values[8][6];
+          for (const auto& c : refl) {
+            points_of(c, pts);
+            if (f == first_call::value) prof_value(c.eta, c.H, c.S, c.D, pts[0], c.tth0, true);
+            if (f == first_call::values) prof_values(c.eta, c.H, c.S, c.D, c.tth0, pts, P, 8, true);
+            if (f == first_call::run_without)
+              prof_val_asym_run(c.eta, c.H, c.S, c.D, pts[0], c.tth0, points, values, false);
+          }
+          for (const auto& c : refl) {
+            finger_reflection r;
+            finger_prepare(r, c.S, c.D, c.tth0, true);
+            ASSERT_TRUE(r.asym);
+            points_of(c, pts);
+            // (the later call with another width: nothing the first formed answers it)
+            const float H = c.H * 1.5f;
+            std::vector<pv_result> got;
+            if (l == later_call::run_with) {
+              const int n = prof_val_asym_run(c.eta, H, c.S, c.D, pts[0], c.tth0, points, values, true);
+              // (runs are formed on the pattern's points with the sums eight nodes at a time)
+              ASSERT_EQ(n, on_grid && wide ? 8 : 0);
+              for (int q = 0; q < n; ++q) {
+                ASSERT_TRUE(same_bits(points[q], pts[q]));
+                got.push_back({values[q][0], values[q][1], values[q][2], values[q][3], values[q][4], values[q][5]});
+              }
+            } else {
+              for (const float t : pts) got.push_back(prof(c.eta, H, c.S, c.D, t, c.tth0));
+            }
+            for (std::size_t q = 0; q < got.size(); ++q) {
+              const pv_result want = plain_node_sum(r, c.eta, H, pts[q]);
+              EXPECT_TRUE(same(got[q], want))
+                  << "wide " << wide << " grid " << on_grid << " first " << static_cast<int>(f) << " later "
+                  << static_cast<int>(l) << " 2theta0 " << c.tth0 << " at " << pts[q] << ": ds " << got[q].ds
+                  << " against " << want.ds;
+            }
+          }
+        }
+      }
+    }
+    wide_node_sums(wide_before);
+  }
+  init_prof_val();
+  set_pattern_points(nullptr, 0);
+}
+
 namespace {
 
 // The Gaussian's exponentials of the point sums, taken eight at a time, are
