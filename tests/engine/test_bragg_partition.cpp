@@ -42,13 +42,14 @@ struct point {
 struct reflection {
   int phase = 0, code = 0, mult = 0;
   hkl h{};
-  double pos = 0, H = 0, eta = 0, Ic = 0, Io = 0;
+  double pos = 0, H = 0, eta = 0, Ic = 0, Io = 0, corr = 0;
 };
 
 struct printed {
   std::vector<point> points;
   std::vector<reflection> rows;  // the listing's rows, with the profile file's positions
   std::map<int, double> rb_end, rf_end, rb_cycle, rf_cycle;
+  std::array<double, 3> cell{};  // a, b, c of the last cell listed (the preferred-orientation case has one phase)
 };
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -88,6 +89,8 @@ printed read_printed(const std::string& code) {
     if (std::regex_search(out[i], m, ph_re)) phase = std::stoi(m[1]);
     if (out[i].rfind(" =>    Bragg R-factor:", 0) == 0) p.rb_cycle[phase] = std::stod(out[i].substr(23));
     if (out[i].rfind(" =>    RF-factor     :", 0) == 0) p.rf_cycle[phase] = std::stod(out[i].substr(23));
+    if (out[i].rfind(" => Cell parameters:", 0) == 0 && i + 3 < out.size())
+      for (size_t k = 0; k < 3; ++k) p.cell[k] = std::stod(words(out[i + 1 + k])[0]);
   }
   for (size_t i = block; i < out.size(); ++i) {
     if (std::regex_search(out[i], m, ph_re)) phase = std::stoi(m[1]);
@@ -113,6 +116,7 @@ printed read_printed(const std::string& code) {
     r.Ic = v["Icalc"];
     r.Io = v["Iobs"];
     r.pos = v.count("2theta") ? v["2theta"] : v["2theta/TOF"];
+    r.corr = v["CORR"];
     p.rows.push_back(r);
   }
 
@@ -160,7 +164,38 @@ struct job_terms {
   double cthm = 0;             // the monochromator's polarisation term
   double asylim = 0;           // low-angle correction at and below this angle
   std::array<double, 4> asy{};  // its four coefficients
+  // Preferred orientation of an orthorhombic phase (point group mmm) along
+  // the reciprocal-lattice direction po: g1 (0: none) and g2 its
+  // parameters, exponential its model (else March-Dollase); component 2 of
+  // the doublet weighs ratio2.
+  double g1 = 0, g2 = 0;
+  bool exponential = false;
+  std::array<double, 3> po{};
+  double ratio2 = 0.5;
 };
+
+// The preferred-orientation correction of (h k l), g2 + (1 - g2) S, with a
+// the angle between a scattering vector and po in the orthorhombic
+// reciprocal metric of cell a, b, c: March-Dollase, S the mean over the
+// eight equivalents (+-h +-k +-l) of (g1^2 cos^2 a + sin^2 a / g1)^(-3/2);
+// exponential, S = exp(g1 a^2) of (h k l) itself (g1 carries the sign).
+double preferred_orientation(const hkl& h, const std::array<double, 3>& cell, const job_terms& j) {
+  auto dot = [&](const std::array<double, 3>& u, const std::array<double, 3>& w) {
+    return u[0] * w[0] / (cell[0] * cell[0]) + u[1] * w[1] / (cell[1] * cell[1]) + u[2] * w[2] / (cell[2] * cell[2]);
+  };
+  double S = 0;
+  if (j.exponential) {
+    const std::array<double, 3> q{double(h[0]), double(h[1]), double(h[2])};
+    const double a = std::acos(std::min(1.0, std::fabs(dot(q, j.po)) / std::sqrt(dot(q, q) * dot(j.po, j.po))));
+    return j.g2 + (1.0 - j.g2) * std::exp(j.g1 * a * a);
+  }
+  for (int e = 0; e < 8; ++e) {
+    const std::array<double, 3> q{(e & 1 ? -1.0 : 1.0) * h[0], (e & 2 ? -1.0 : 1.0) * h[1], (e & 4 ? -1.0 : 1.0) * h[2]};
+    const double c2 = dot(q, j.po) * dot(q, j.po) / (dot(q, q) * dot(j.po, j.po));
+    S += std::pow(j.g1 * j.g1 * c2 + (1.0 - c2) / j.g1, -1.5) / 8.0;
+  }
+  return j.g2 + (1.0 - j.g2) * S;
+}
 
 // The normalised pseudo-Voigt of FWHM H and Lorentzian fraction eta.
 double pseudo_voigt(double d, double H, double eta) {
@@ -327,6 +362,29 @@ const std::vector<partition_case>& cases() {
                  {{"     71.000     81.000     91.000    271.000    281.000", 0,
                    "     71.000     81.000     91.000    271.000      0.000      0.000      0.000"},
                   {"      28    !Number of refined parameters", 0, "      27    !Number of refined parameters"}}});
+    std::vector<field_edit> po = printing;
+    po.push_back({"!Job Npr", 7, "1"});
+    po.push_back({"!Nat Dis", 4, "1.0"});
+    po.push_back({"!Nat Dis", 5, "1.0"});
+    po.push_back({"!Nat Dis", 6, "0.0"});
+    job_terms po_terms{10.0};
+    po_terms.g1 = 0.8;
+    po_terms.po = {1.0, 1.0, 0.0};
+    v.push_back({"March-Dollase preferred orientation off the symmetry axes", "pbso4_job", "pbso4_xray", false, po_terms,
+                 po,
+                 {{"!  Pref1    Pref2      Asy1", 1,
+                   "  0.80000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"}}});
+    std::vector<field_edit> po_exp = po;
+    po_exp[printing.size()].value = "0";  // Nor
+    job_terms exp_terms{10.0};
+    exp_terms.g1 = -0.3;
+    exp_terms.g2 = 0.2;
+    exp_terms.exponential = true;
+    exp_terms.po = {1.0, 1.0, 0.0};
+    v.push_back({"the exponential preferred orientation with a random fraction", "pbso4_job", "pbso4_xray", false,
+                 exp_terms, po_exp,
+                 {{"!  Pref1    Pref2      Asy1", 1,
+                   " -0.30000  0.20000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"}}});
     v.push_back({"two phases with broad peaks that run past the end of the range", "sic_zn", "sic_zn", true, {8.0},
                  printing, {}});
     return v;
@@ -357,6 +415,16 @@ TEST(BraggPartition, RFactorsAndObservedIntensitiesAgreeWithTheDirectPartitionOf
                       << " at " << r.pos << ": Iobs " << r.Io << ", partition " << ref.Io[k];
     }
     EXPECT_EQ(off, 0) << "observed intensities off the partition";
+    // The correction factor of each row (printed to 1e-6): the preferred
+    // orientation, and the weight of the doublet's second component.
+    int corr_off = 0;
+    for (const reflection& r : p.rows) {
+      const double want = (c.terms.g1 != 0 ? preferred_orientation(r.h, p.cell, c.terms) : 1.0) * (r.code == 2 ? c.terms.ratio2 : 1.0);
+      if (std::fabs(r.corr - want) > 2e-6 + 1e-5 * want && ++corr_off <= 5)
+        ADD_FAILURE() << "(" << r.h[0] << ' ' << r.h[1] << ' ' << r.h[2] << ") code " << r.code << ": CORR " << r.corr
+                      << ", expected " << want;
+    }
+    EXPECT_EQ(corr_off, 0) << "correction factors off";
     for (const auto& [ph, rb] : ref.rb) {
       SCOPED_TRACE(::testing::Message() << "phase " << ph);
       ASSERT_TRUE(p.rb_end.count(ph) && p.rb_cycle.count(ph) && p.rf_end.count(ph));
