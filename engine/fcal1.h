@@ -107,6 +107,12 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n);
 // the run.
 void prsvii(int n);
 
+// The pseudo-Voigt mixing parameter of profiles 5, 11 (its low-angle half)
+// and 12 of phase ph in pattern n for a reflection at tthk of FWHM H.
+inline float pv_mixing(int ph, int n, float tthk, float H) {
+  return tp::PAR(ph, 17, n) + tp::PAR(ph, 15, n) * tthk + tp::PAR(ph, 33, n) * H;
+}
+
 // The two functions of the low-angle asymmetry correction:
 // Fa = 2 z exp(-z^2), Fb = (4 z^2 - 3) Fa.
 void fabzp(float z, float& fa, float& fb);

@@ -1254,7 +1254,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.asym_on = tthk <= tp::RLIM(n);
   r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
   r.scale = P(ph, 1, n);
-  if (npr == 5 || npr == 11 || npr == 12) r.eta = P(ph, 17, n) + P(ph, 15, n) * tthk + P(ph, 33, n) * H;
+  if (npr == 5 || npr == 11 || npr == 12) r.eta = pv_mixing(ph, n, tthk, H);
   if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
   if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
   r.T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +

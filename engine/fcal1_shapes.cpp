@@ -306,6 +306,9 @@ cw_reflection cw_reflection_state(int k, int n) {
   // half of profile 11.
   const int npr = tp::NPRO(ph, n);
   r.npr = npr;
+  // The pseudo-Voigts whose mixing is a phase parameter take it as the
+  // cycle's sums do (GAM holds the mixing of profile 7 alone).
+  if (npr == 5 || npr == 11 || npr == 12) shape_eta(ph, n) = pv_mixing(ph, n, tthk, H);
   if (npr == 4) {
     const float tn = std::tan(theta * kDegToRad);
     shape_eta(ph, n) = tp::PAR(ph, 17, n);

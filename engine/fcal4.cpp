@@ -415,10 +415,15 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   }
   const float Fo = std::sqrt(std::fabs(Io / tp::REFS(r, 3, p) / scale));
   const float Fc = std::sqrt(std::fabs(Ic / tp::REFS(r, 3, p) / scale));
-  s.Io += Io;
-  s.dI += std::fabs(Io - Ic);
-  s.Fo += Fo;
-  s.dF += std::fabs(Fo - Fc);
+  // A reflection beyond the end of the pattern (its tail alone reaches the
+  // points) is not observed: it is left out of the R-factors, as in those of
+  // the end of the run, and keeps its share of the profile matching below.
+  if (c <= tp::THMAX(p)) {
+    s.Io += Io;
+    s.dI += std::fabs(Io - Ic);
+    s.Fo += Fo;
+    s.dF += std::fabs(Fo - Fc);
+  }
 
   if (std::abs(tp::JBT(ph)) == 2) {
     const rm::irefs_parts me = rm::irefs_unpack(tp::IREFS(r, p));

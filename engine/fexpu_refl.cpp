@@ -68,7 +68,8 @@ float shape1_eta(int ph, int n, int r, float t) {
     case 5:
     case 11:
     case 12:
-      return tp::PAR(ph, 17, n) + tp::PAR(ph, 15, n) * t;
+      // The mixing the profile of the window takes.
+      return fcal1::pv_mixing(ph, n, t, tp::REFS(r, 1, n));
     case 6:
       return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
     case 4:

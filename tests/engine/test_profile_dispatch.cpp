@@ -592,7 +592,9 @@ TEST_F(ProfileModel, ConstantWavelengthContributionWithAndWithoutAsymmetry) {
   EXPECT_FLOAT_EQ(pr::twoth0, 30.07f);
   // Profiles whose shape terms belong to the phase get them as the summation
   // prepares them: the Pearson VII exponent from items 17, 15, 16, the
-  // high-angle half of the split pseudo-Voigt from HALFL and items 49, 50.
+  // split pseudo-Voigt's low-angle mixing from items 17, 15, 33 (GAM holds
+  // that of profile 7 alone) and its high-angle half from HALFL and items
+  // 49, 50.
   tp::GLB(1, 1) = 0.0f;
   tp::PAR(1, 95, 1) = 0.0f;
   tp::PAR(1, 15, 1) = 0.3f;
@@ -601,9 +603,15 @@ TEST_F(ProfileModel, ConstantWavelengthContributionWithAndWithoutAsymmetry) {
   tp::PAR(1, 49, 1) = 0.1f;
   tp::PAR(1, 50, 1) = 0.01f;
   tp::HALFL(1, 1) = 0.3f;
-  tp::GAM(1, 1) = 0.25f;
+  tp::GAM(1, 1) = 0.7f;
   for (int npr : {6, 11}) {
     tp::NPRO(1, 1) = npr;
+    if (npr == 11) {
+      // Low-angle mixing 0.05 + 0.005 * 30 + 0.25 * H (H = 0.2): 0.25.
+      tp::PAR(1, 17, 1) = 0.05f;
+      tp::PAR(1, 15, 1) = 0.005f;
+      tp::PAR(1, 33, 1) = 0.25f;
+    }
     for (float x : {29.9f, 30.1f}) {
       tp::TXV(1, 1) = x;
       prof_contrib_cw(1, 1, 1, v);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -182,6 +183,38 @@ TEST(SearchJobs, TheRewrittenControlFileReadsBackWithTheFoundSite) {
   EXPECT_EQ(again.log.find("Error"), std::string::npos) << again.log;
   EXPECT_NEAR(value_after(again.listing, " => Initial configuration cost: "), best, 0.01f);
   EXPECT_EQ(oxygen_xy(again.pcr), oxygen_xy(first.pcr));
+}
+
+// The cost of a configuration away from the structure is the R-factor on
+// |F|^2 it claims, after the scale that matches the sums: started from the
+// file's configuration with no temperature, the annealing gives the cost of
+// each site (x, x, 0) of the table that scripts/gen_search_cost_reference.py
+// computes by direct summation, its model meeting the observations at the
+// true site within 1e-4 (cost_reference.txt). The best cost is printed to
+// 1e-3, the initial one to 1e-2.
+TEST(SearchJobs, TheCostOfASiteAwayFromTheStructureIsTheRFactorOfItsScaledIntensities) {
+  int rows = 0;
+  for (const std::string& line : lines_of(rc::read_file(kData / "cost_reference.txt"))) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    float x = NAN, cost = NAN;
+    w >> x >> cost;
+    SCOPED_TRACE(line);
+    char site[64];
+    std::snprintf(site, sizeof site, "O1   O       %7.5f  %7.5f", x, x);
+    const job j = run_job("rutile_sa", [&](std::string& t) {
+      replace_next_line(t, kAnnealHeader, "  20.000   0.900   0.001        0        5        1         4711");
+      const size_t at = t.find("O1   O       0.10000  0.10000");
+      ASSERT_NE(at, std::string::npos);
+      t.replace(at, std::string(site).size(), site);
+    });
+    ASSERT_EQ(j.status, 0) << j.log;
+    EXPECT_EQ(oxygen_xy(j.so1), std::make_pair(x, x));
+    EXPECT_NEAR(value_after(j.listing, " Sol#: 1 RF2="), cost, 3e-3f);
+    EXPECT_NEAR(value_after(j.listing, " => Initial configuration cost: "), cost, 6e-3f);
+    ++rows;
+  }
+  EXPECT_GE(rows, 5);
 }
 
 // The same seed gives byte-identical search files; a seed of 0 is the
