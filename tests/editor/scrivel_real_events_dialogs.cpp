@@ -327,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{"refinement", sic, {{0, "1030", 104}}},
         walk_case{"ref_background", sic, {{0, "1030", 104}, {104, "1125", 127}}},
         walk_case{"ref_instrumental", sic, {{0, "1030", 104}, {104, "1127", 131}}},
+        walk_case{"ref_instrumental_tof", tof, {{0, "1030", 104}, {104, "1127", 131}}},
         walk_case{"ref_microabs", sic, {{0, "1030", 104}, {104, "1126", 132}}},
         walk_case{"ref_profile", sic, {{0, "1030", 104}, {104, "1271", 200}}},
         walk_case{"ref_micro", sic, {{0, "1030", 104}, {104, "1346", 198}}},
