@@ -162,8 +162,9 @@ std::vector<kit::form> general_forms() {
                     8, 114, 304, 10)};
   g.fields.push_back(ok_cancel_help(g.fields, 148));
 
-  kit::form sa = dialog(IDD_DialogSimulAnnealOp, "Simulated Annealing Options", 420, 330);
-  sa.fields = {group("General Conditions for Simulated Annealing", 6, 4, 408, 214)};
+  // Wide enough for the algorithm list to show its longest item whole.
+  kit::form sa = dialog(IDD_DialogSimulAnnealOp, "Simulated Annealing Options", 520, 330);
+  sa.fields = {group("General Conditions for Simulated Annealing", 6, 4, 508, 214)};
   const char* const labels[] = {"Algorithm:", "Initial Configuration:", "Starting Temperature:", "Cooling rate:",
                                 "Max. number of tested Temperatures:"};
   for (int i = 0; i < 5; ++i) sa.fields.push_back(label(labels[i], 12, 16 + 14.0 * i, 186));
@@ -171,8 +172,8 @@ std::vector<kit::form> general_forms() {
                            {"Conventional Algorithm with Fixed Steps",
                             "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
                             "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"},
-                           200, 14, 208));
-  sa.fields.push_back(menu(ID_INITCONF, {"Initial configuration is given by user", "Random configuration"}, 200, 28, 208));
+                           200, 14, 308));
+  sa.fields.push_back(menu(ID_INITCONF, {"Initial configuration is given by user", "Random configuration"}, 200, 28, 308));
   sa.fields.push_back(field(ID_TINI, FieldReal, "", 200, 42, 60, 12));
   sa.fields.push_back(field(ID_ANNEAL, FieldReal, "", 200, 56, 60, 12));
   sa.fields.push_back(field(ID_NUMTEMPS, FieldInteger, "", 200, 70, 60, 12));
@@ -193,11 +194,11 @@ std::vector<kit::form> general_forms() {
   sa.fields.push_back(field(ID_ISWAP, CheckBox, "Allow interchange of atoms in S.A. Algorithm each", 12, 194, 186, 10));
   sa.fields.push_back(field(ID_ISWAPN, FieldInteger, "", 200, 192, 60, 12));
   sa.fields.push_back(label("Montecarlo cycles", 264, 194, 80));
-  sa.fields.push_back(group("Magnetic Structures", 6, 222, 408, 84));
+  sa.fields.push_back(group("Magnetic Structures", 6, 222, 508, 84));
   sa.fields.push_back(label("Number of coefficients to be switched between real or pure imaginary:", 12, 234, 250));
   sa.fields.push_back(field(ID_MCOMPL, FieldInteger, "", 264, 232, 40, 12));
   sa.fields.push_back(label("(Useful only when basis functions of Irreducible representations are used)", 12, 250, 250));
-  sa.fields.push_back(grid(ID_CPL, {column(GridCheckBox, "Var", 10)}, 25, 310, 232, 98, 70));
+  sa.fields.push_back(grid(ID_CPL, {column(GridCheckBox, "Var", 10)}, 25, 410, 232, 98, 70));
   sa.fields.push_back(ok_cancel_help(sa.fields, 310));
   return {g, sa};
 }
@@ -406,14 +407,15 @@ std::vector<kit::form> pattern_forms() {
 
 std::vector<kit::form> irf_forms() {
   std::vector<kit::form> all;
-  kit::form d = dialog(IDD_DialogIRFTemplate, "Visualize | Create | Modify Instrumental Resolution File", 460, 330);
+  // Wide enough for the profile list to show its longest item whole.
+  kit::form d = dialog(IDD_DialogIRFTemplate, "Visualize | Create | Modify Instrumental Resolution File", 540, 330);
   d.fields = {group("IRF File", 6, 4, 448, 28), field(ID_TP_FileIRF, FieldString, "", 12, 14, 250, 12),
               field(IDB_Browse, PushButton, "Browse", 268, 14, 44, 14), field(IDB_Load, PushButton, "Load", 316, 14, 44, 14),
               field(IDB_Save, PushButton, "Save", 364, 14, 44, 14), field(IDB_Exit, PushButton, "Exit", 412, 14, 38, 14),
               group("General", 6, 36, 448, 28), label("TITLE", 12, 48, 30),
               field(ID_TP_Title, FieldString, "", 44, 46, 300, 12), label("IRESO", 352, 48, 30),
               field(ID_TP_IRESO, FieldInteger, "", 386, 46, 40, 12),
-              tabs(IDT_IRF, {IDD_DialogIRFTemplateA, IDD_DialogIRFTemplateB, IDD_DialogIRFTemplateC}, 6, 68, 448, 256)};
+              tabs(IDT_IRF, {IDD_DialogIRFTemplateA, IDD_DialogIRFTemplateB, IDD_DialogIRFTemplateC}, 6, 68, 528, 256)};
   all.push_back(d);
   const std::vector<std::string> jobs = {"X-Ray", "X-Ray - Pattern calculation", "Neutron", "Neutron - Pattern Calculation",
                                          "T.O.F.", "T.O.F. - Pattern Calculation"};
@@ -422,7 +424,7 @@ std::vector<kit::form> irf_forms() {
     for (const char* h : heads) c.push_back(column(GridReal, h, 10, fmt));
     return c;
   };
-  kit::form a = page(IDD_DialogIRFTemplateA, IDD_DialogIRFTemplate, 440, 236);
+  kit::form a = page(IDD_DialogIRFTemplateA, IDD_DialogIRFTemplate, 520, 236);
   a.title = "X-Ray / Neutron (CW)";
   a.fields = {field(IDC_JOBT, CheckBox, "JOBT", 8, 8, 40, 10), menu(ID_TP_JOBT, jobs, 60, 6, 160),
               field(IDC_PROF, CheckBox, "PROF", 8, 24, 40, 10), menu(ID_TP_PROF, [] {
@@ -430,8 +432,8 @@ std::vector<kit::form> irf_forms() {
                 p.emplace_back("T.O.F. pseudo-Voigt * Exponential function");
                 p.emplace_back("T.O.F. pseudo-Voigt * D-Spacing");
                 return p;
-              }(), 60, 22, 160),
-              grid(ID_TP_SHAPE, reals({"Shape_1", "Shape_2", "Shape_3"}, "(g12.5)"), 1, 226, 20, 206, 24),
+              }(), 60, 22, 250),
+              grid(ID_TP_SHAPE, reals({"Shape_1", "Shape_2", "Shape_3"}, "(g12.5)"), 1, 314, 20, 200, 24),
               field(IDC_WAVE, CheckBox, "WAVE", 8, 52, 40, 10),
               grid(ID_TP_WAVE, reals({"Lambda1", "Lambda2", "Ratio"}, "(f11.5)"), 1, 60, 48, 206, 24),
               field(IDC_GEOM, CheckBox, "GEOM", 8, 80, 40, 10),
@@ -451,7 +453,7 @@ std::vector<kit::form> irf_forms() {
               field(IDC_UVW, CheckBox, "UVW", 8, 176, 40, 10),
               grid(ID_TP_UVW, reals({"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "(g12.5)"), 2, 60, 172, 372, 40)};
   all.push_back(a);
-  kit::form b = page(IDD_DialogIRFTemplateB, IDD_DialogIRFTemplate, 440, 236);
+  kit::form b = page(IDD_DialogIRFTemplateB, IDD_DialogIRFTemplate, 520, 236);
   b.title = "T.O.F.";
   b.fields = {field(IDC_JOBT, CheckBox, "JOBT", 8, 8, 40, 10), menu(ID_TP_JOBT, jobs, 60, 6, 160),
               field(IDC_TWOTH, CheckBox, "TWOTH", 8, 26, 44, 10), field(ID_TP_TWOTH, FieldReal, "", 60, 24, 60, 12),
@@ -470,7 +472,7 @@ std::vector<kit::form> irf_forms() {
               field(IDC_ALFBT, CheckBox, "ALFBT", 8, 202, 44, 10),
               grid(ID_TP_ALFBT, reals({"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "(g12.5)"), 1, 60, 198, 272, 24)};
   all.push_back(b);
-  kit::form c = page(IDD_DialogIRFTemplateC, IDD_DialogIRFTemplate, 440, 236);
+  kit::form c = page(IDD_DialogIRFTemplateC, IDD_DialogIRFTemplate, 520, 236);
   c.title = "Gaussian - Lorentzian Table";
   std::vector<kit::grid_column> tcols;
   for (int k = 0; k < 2; ++k) {
@@ -623,9 +625,9 @@ std::vector<kit::form> refinement_resources() {
         grid(IDG_Grid1416,
              pair_columns({"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover", "Width Crossover"}, 12),
              1, 12, 84, 486, 20)};
-    // The buttons stand under the first group: the dialog is cut to a
-    // height of 70 when the second group has nothing to show.
-    closing_buttons(f, 44, true);
+    // The buttons stand under both groups; the dialog cut to its first
+    // group takes them up under it (instrumental_buttons_y).
+    closing_buttons(f, 114, true);
     out.push_back(form_of(sr::IDD_Instrumental, "Intrumental Parameters", 510, 140, std::move(f)));
   }
   {
@@ -817,17 +819,18 @@ std::vector<kit::form> phases_forms() {
   all.push_back(s3);
 
   // Contribution to the patterns: one page per pattern, all alike.
-  kit::form pc = dialog(IDD_DialogProfileContributions, "Pattern Contribution Information for Phase", 420, 300);
+  // Wide enough for the peak-shape list to show its longest item whole.
+  kit::form pc = dialog(IDD_DialogProfileContributions, "Pattern Contribution Information for Phase", 500, 300);
   std::vector<int> pages;
   for (int p = 0; p < 7; ++p) pages.push_back(IDD_DialogProfileContributions1 + p);
-  pc.fields = {tabs(IDT_ProfileContributions, pages, 6, 4, 408, 270)};
+  pc.fields = {tabs(IDT_ProfileContributions, pages, 6, 4, 488, 270)};
   pc.fields.push_back(ok_cancel_help(pc.fields, 280));
   all.push_back(pc);
   std::vector<std::string> shapes, sources;
   for (const auto& s : scrivel_phases::peak_shapes) shapes.emplace_back(s.text);
   for (const auto& s : scrivel_phases::reflection_sources) sources.emplace_back(s.text);
   for (int p = 0; p < 7; ++p) {
-    kit::form pg = page(IDD_DialogProfileContributions1 + p, IDD_DialogProfileContributions, 400, 250);
+    kit::form pg = page(IDD_DialogProfileContributions1 + p, IDD_DialogProfileContributions, 480, 250);
     pg.title = "Pattern " + std::to_string(p + 1);
     pg.fields = {field(ID_JCONTR, CheckBox, "Current Phase contributes to the pattern", 8, 6, 200, 10),
                  group("Type of Pattern", 6, 18, 206, 96),
@@ -838,7 +841,7 @@ std::vector<kit::form> phases_forms() {
                  field(ID_JTYP5, RadioButton, "Pattern Calculation (Neutron - Constant Wavelength)", 12, 86, 194, 10),
                  field(ID_JTYP6, RadioButton, "Pattern Calculation (Neutron - T.O.F.)", 12, 100, 194, 10),
                  label("Nuclear and Magnetic", 132, 44, 76), label("Nuclear and Magnetic", 132, 58, 76),
-                 group("Peak Shape", 214, 18, 180, 60), menu(ID_NPRO, shapes, 220, 30, 168),
+                 group("Peak Shape", 214, 18, 262, 60), menu(ID_NPRO, shapes, 220, 30, 250),
                  field(ID_NUMFILE1, RadioButton, "Codefil.shp", 220, 48, 78, 10),
                  field(ID_NUMFILE2, RadioButton, "Global.shp", 304, 48, 78, 10),
                  label("Reflection list:", 8, 122, 60), menu(ID_IRF, sources, 70, 120, 320),
@@ -1052,7 +1055,13 @@ std::vector<kit::form> template_resources() {
                  field(ID_TMag, CheckBox, "Magnetic Phase", 8, 58, 90, 10),
                  label("Number of total Operators:", 110, 58, 100),
                  field(ID_TNs, FieldInteger, "", 214, 56, 40, 12),
-                 grid(ID_TSymm, texts({"Symmetry Operator", "Magnetic Matrix", "Phase"}),
+                 grid(ID_TSymm,
+                      // The operators take the room their texts need (x,y,z-like triples).
+                      [&] {
+                        std::vector<kit::grid_column> c = texts({"Symmetry Operator", "Magnetic Matrix", "Phase"});
+                        c[0].width = c[1].width = 24;
+                        return c;
+                      }(),
                       scrivel_templates::template_symm_rows, 8, 74, 424, 100)};
   all.push_back(cell);
   kit::form atoms = dialog(IDD_Dialog_Template3, "Atoms Information", 440, 180);

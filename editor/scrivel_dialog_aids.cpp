@@ -161,29 +161,33 @@ std::string name_of(const kit::form& f, const kit::form_field& x) {
   return name;
 }
 
-// The first enabled real field with a range, on the dialog or a page of it
-// the user can reach, whose text is held to its range and is no number or
-// a number outside the range: a box says why, and the field's id is given
-// back (0: every field reads). A text is held when the user typed it, or
-// when the dialog set the field's range anew after putting it (a change of
-// unit the user chose). A value the dialog put under its range (the control
-// file's own, perhaps outside the range the dialog offers) reads back as
-// the model's value and is kept, so the user is never made to retype a
-// value he did not touch. A field left
-// empty is not refused (the program keeps its value); integer fields are
-// left to the dialogs, which name their own ranges.
-int refused_number(int dialog) {
+// The first enabled real field, on the dialog or a page of it the user can
+// reach, whose text is held and is no number, or is a number outside the
+// field's range: a box says why, and the field's id is given back (0:
+// every field reads). A word in a field without a range was otherwise
+// dropped, the model's value kept without a word; with `own_words` such a
+// field is the dialog's to report. A text is held when the user typed it,
+// or when the dialog set the field's range anew after putting it (a change
+// of unit the user chose). A value the dialog put (the control file's own,
+// perhaps outside the range the dialog offers) reads back as the model's
+// value and is kept, so the user is never made to retype a value he did
+// not touch. A field left empty is not refused (the program keeps its
+// value); integer fields are left to the dialogs, which name their own
+// ranges.
+int refused_number(int dialog, bool own_words) {
   for (auto& [id, f] : kit::forms()) {
     if (!reachable_in(f, dialog)) continue;
     for (const kit::form_field& x : f.fields) {
-      if (x.kind != kit::f_real || !x.held || !(x.rmin < x.rmax) || x.state != kit::field_enabled ||
-          crystlib::trim(x.text).empty())
+      if (x.kind != kit::f_real || !x.held || x.state != kit::field_enabled || crystlib::trim(x.text).empty())
         continue;
       const std::string typed = crystlib::trim(x.text);
       std::string why;
       double v = 0;
-      if (!kit::parse_real(typed, v)) why = "\"" + typed + "\" is not a number";
-      else if (!(v >= x.rmin && v <= x.rmax))
+      const bool ranged = x.rmin < x.rmax;
+      if (!kit::parse_real(typed, v)) {
+        if (own_words && !ranged) continue;
+        why = "\"" + typed + "\" is not a number";
+      } else if (ranged && !(v >= x.rmin && v <= x.rmax))
         why = "the value " + typed + " must lie between " + range_number(x.rmin) + " and " + range_number(x.rmax);
       if (why.empty()) continue;
       const std::string name = name_of(f, x);
@@ -198,9 +202,27 @@ int refused_number(int dialog) {
 
 }  // namespace
 
+int refused_integer(int dialog) {
+  for (auto& [id, f] : kit::forms()) {
+    if (!reachable_in(f, dialog)) continue;
+    for (const kit::form_field& x : f.fields) {
+      int v = 0;
+      if (x.kind != kit::f_integer || !x.held || x.state != kit::field_enabled || !(x.imin < x.imax) ||
+          !kit::parse_int(crystlib::trim(x.text), v) || (v >= x.imin && v <= x.imax))
+        continue;
+      std::string why = "the value " + std::to_string(v) + " must lie between " + std::to_string(x.imin) + " and " +
+                        std::to_string(x.imax);
+      const std::string name = name_of(f, x);
+      error_message(name.empty() ? "T" + why.substr(1) : name + ": " + why);
+      return x.id;
+    }
+  }
+  return 0;
+}
+
 void run_loop(int dialog, const std::function<bool(int)>& press,
               const std::function<void(int, const win_message&)>& change,
-              const std::function<void(const win_message&)>& tab, bool page_buttons) {
+              const std::function<void(const win_message&)>& tab, bool page_buttons, bool own_words) {
   auto of_dialog = [dialog](int win) {
     kit::form* f = kit::find_form(win);
     return f && kit::top_form(*f).id == dialog;
@@ -216,7 +238,7 @@ void run_loop(int dialog, const std::function<bool(int)>& press,
     if (kind == PushButtonMsg && (m.win == dialog || (page_buttons && of_dialog(m.win)))) {
       // A button that reads the fields waits until their numbers are ones
       // their ranges allow: a value typed outside it is refused, not lost.
-      if (m.value1 != IDCANCEL && m.value1 != IDHELP && refused_number(dialog) != 0) continue;
+      if (m.value1 != IDCANCEL && m.value1 != IDHELP && refused_number(dialog, own_words) != 0) continue;
       if (press(m.value1)) return;
     } else if (kind == FieldChanged && change) {
       if (of_dialog(m.win)) change(m.win, m);

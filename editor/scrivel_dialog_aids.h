@@ -67,10 +67,21 @@ inline bool inside(const winteracter::win_message& m) { return m.value1 == m.val
 // (true leaves the loop), `change` its field changes (with the page form
 // that reported it), `tab` its tab changes. With page_buttons the push
 // buttons of its tab pages go to `press` too. A close request leaves like
-// Cancel; every other message is ignored.
+// Cancel; every other message is ignored. A button that reads the fields
+// is refused while a typed number lies outside its field's range, or a
+// typed text is no number (unless `own_words`: the dialog names the fields
+// that hold no number itself).
 void run_loop(int dialog, const std::function<bool(int)>& press,
               const std::function<void(int form, const winteracter::win_message&)>& change = {},
-              const std::function<void(const winteracter::win_message&)>& tab = {}, bool page_buttons = false);
+              const std::function<void(const winteracter::win_message&)>& tab = {}, bool page_buttons = false,
+              bool own_words = false);
+
+// The first enabled integer field of the dialog (or a page of it the user
+// can reach) whose typed number lies outside its range: a box names the
+// field and the range, and the field's id is given back (0: none). For the
+// dialogs that name no ranges of their own, whose reads would keep the
+// model's value in silence.
+int refused_integer(int dialog);
 
 // "Pattern" and the pattern number, as the dialog titles show it.
 std::string pattern_text(int n);

@@ -150,6 +150,8 @@ void dialog_simulannealing() {
           case IDHELP: help_page("dialog_simann.htm"); return false;
           case IDCANCEL: return true;
           case IDOK: {
+            // A count typed outside its range would be read as the model's.
+            if (refused_integer(IDD_DialogSimulAnnealOp) != 0) return false;
             int k = 0;
             wdialoggetmenu1(ID_NALGOR, k);
             if (k >= 1 && k <= 3) tp::nalgor = algorithms[static_cast<size_t>(k - 1)];

@@ -363,7 +363,9 @@ void info_refinement() {
     if (m.value1 == IDT_Phases) current_phase = page_index(phase_pages, 16, m.value2);
     wdialogselect(IDD_Refinement);
   };
-  scrivel::dialog_aids::run_loop(IDD_Refinement, press, change, tab, true);
+  // Its OK names the fields that hold no number itself ("Some fields are
+  // undefined").
+  scrivel::dialog_aids::run_loop(IDD_Refinement, press, change, tab, true, true);
   wdialogselect(IDD_Refinement);
   wmessageenable(FieldChangedMsgs, 0);
   wmessageenable(TabChangedMsgs, 0);
@@ -675,11 +677,20 @@ void dialog_refpat_instrumental(int i) {
   const bool tof10 = l.thermal;
   wdialogload(IDD_Instrumental);
   wdialogtitle("Instrumental Parameters Refinement: " + pattern_tag(i));
-  // The loaded copy is cut to its first group (and the buttons beside it)
-  // unless the thermal constants show.
-  if (platform::kit::form* f = platform::kit::find_form(IDD_Instrumental)) f->h = l.height;
+  // The loaded copy is cut to its first group unless the thermal constants
+  // show: the group of the thermal constants leaves it and the buttons go
+  // up under the first group (a window keeps every field it holds inside
+  // it, so a field below the cut would stretch it again).
+  if (platform::kit::form* f = platform::kit::find_form(IDD_Instrumental)) {
+    f->h = l.height;
+    if (!tof10) {
+      std::erase_if(f->fields, [](const platform::kit::form_field& x) { return x.id == IDG_TOF || x.id == IDG_Grid1416; });
+      for (platform::kit::form_field& x : f->fields)
+        if (x.kind == platform::kit::f_push) x.y = instrumental_cut_buttons_y;
+    }
+  }
   wgridlabelrow(IDG_Grid1415, 1, "Coefficients");
-  wgridlabelrow(IDG_Grid1416, 1, "Coefficients");
+  if (tof10) wgridlabelrow(IDG_Grid1416, 1, "Coefficients");
   const std::string fmt = l.format;
   wdialogputstring(IDG_Instr, l.caption);
   for (int k = 0; k < 4; ++k)
@@ -690,11 +701,6 @@ void dialog_refpat_instrumental(int i) {
   else wgridstate(IDG_Grid1415, 8, ReadOnly);
   std::vector<cell_ref> tof;
   for (int k = 4; k <= 8; ++k) tof.push_back({IDG_Grid1416, 2 * (k - 4) + 1, 1, &tp::GLB(k, i), &tp::AGLB(k, i), "(f14.6)"});
-  // The group of the thermal constants shows only for the time-of-flight function 10.
-  if (!tof10) {
-    wdialogfieldstate(IDG_TOF, Disabled);
-    wdialogfieldstate(IDG_Grid1416, Disabled);
-  }
   fill_cells(cells);
   if (tof10) fill_cells(tof);
   float bank = tp::TOFTET(i);

@@ -65,6 +65,8 @@ struct instrumental_layout {
   int height = 70;
 };
 instrumental_layout instrumental_layout_of(int uni, int npr);
+// The row of the dialog's buttons when it is cut to its first group.
+inline constexpr double instrumental_cut_buttons_y = 44;
 
 // Grid 1380 of the profile dialog for a constant-wavelength (or energy)
 // pattern by the profile function: the headers of its value columns 1, 3,

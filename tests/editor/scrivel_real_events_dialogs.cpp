@@ -6,10 +6,14 @@
 // values typed into them, refused or taken, and what the file keeps.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTabBar>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -160,8 +164,8 @@ bool answer_box(std::vector<std::string>& texts) {
 // Each dialog of a path: the button clicked in the dialog before it (0: the
 // main window) that opens it.
 struct opened {
-  int in;
-  const char* button;
+  int in;              // -1: a command of the main window's menus
+  const char* button;  // for a command, its menu path joined by '|'
   int dialog;
   const char* tab = nullptr;  // the tab of `in` clicked first (its text's start)
 };
@@ -169,6 +173,8 @@ struct walk_case {
   const char* name;
   const char* file;  // below the source tree
   std::vector<opened> path;
+  std::function<void(std::string&)> edit = {};  // the copied file changed first
+  const char* closer = "1";  // the button that closes the innermost dialog
 };
 void PrintTo(const walk_case& c, std::ostream* os) { *os << c.name; }
 class ScrivelDialogOkUntouched : public ::testing::TestWithParam<walk_case> {};
@@ -181,7 +187,7 @@ class ScrivelDialogOkUntouched : public ::testing::TestWithParam<walk_case> {};
 // a folder, the innermost dialog is photographed there as it opens.
 TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   const walk_case& c = GetParam();
-  session s((std::string("scrivel_walk_") + c.name).c_str(), fs::path(SOURCE_DIR) / c.file);
+  session s((std::string("scrivel_walk_") + c.name).c_str(), fs::path(SOURCE_DIR) / c.file, c.edit);
   std::vector<std::string> before, after, boxes;
   std::vector<int> dialogs;
   for (const opened& o : c.path) dialogs.push_back(o.dialog);
@@ -189,7 +195,13 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   for (const opened& o : c.path) {
     if (o.tab)
       steps.push_back({std::string("tab ") + o.tab, [o] { return click_tab(qt_input::dialog(o.in), o.tab); }});
-    steps.push_back(click_step(o.in, o.button));
+    if (o.in == -1)
+      steps.push_back({std::string("menu ") + o.button, [o] {
+                         if (qt_input::modal()) return false;
+                         return qt_input::choose_menu(qt_input::main_window(), QString(o.button).split('|'));
+                       }});
+    else
+      steps.push_back(click_step(o.in, o.button));
     const int d = o.dialog;
     steps.push_back({"dialog " + std::to_string(d) + " shown", [d, &boxes] {
                        if (answer_box(boxes)) return false;
@@ -199,7 +211,7 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   }
   // Every grid shown shows its first row whole (a row of parameters given
   // 20 dialog units showed its header and scroll bar only).
-  std::vector<std::string> hidden_rows;
+  std::vector<std::string> hidden_rows, cut_lists, below_buttons;
   steps.push_back({"the picture", [&] {
                      QWidget* w = qt_input::dialog(c.path.back().dialog);
                      if (!w) return false;
@@ -212,13 +224,39 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
                          hidden_rows.push_back(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text().toStdString()
                                                                            : std::string("?"));
                      }
+                     // No field of the dialog starts below its closing button
+                     // across from it (a group greyed below the buttons was
+                     // left in a dialog cut short).
+                     const std::string closer = c.closer;
+                     if (QWidget* ok = closer == "1" || closer == "2" ? field(c.path.back().dialog, c.closer) : nullptr) {
+                       const QRect b(ok->mapTo(w->window(), QPoint(0, 0)), ok->size());
+                       for (QWidget* f : w->window()->findChildren<QWidget*>()) {
+                         const QRect r(f->mapTo(w->window(), QPoint(0, 0)), f->size());
+                         if (f->property("kit_item").toBool() && f->isVisible() && !qobject_cast<QAbstractButton*>(f) &&
+                             r.top() >= b.bottom() && r.left() < b.right() && r.right() > b.left())
+                           below_buttons.push_back(f->objectName().toStdString());
+                       }
+                     }
+                     // Every drop-down list shown has room for each of its
+                     // items in its closed box (a long item was cut at its end).
+                     for (QComboBox* c : w->window()->findChildren<QComboBox*>()) {
+                       if (!c->isVisible()) continue;
+                       QStyleOptionComboBox o;
+                       o.initFrom(c);
+                       const int room =
+                           c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c).width();
+                       for (int i = 0; i < c->count(); ++i)
+                         if (c->fontMetrics().horizontalAdvance(c->itemText(i)) > room)
+                           cut_lists.push_back(c->itemText(i).toStdString());
+                     }
                      return true;
                    }});
   for (auto it = c.path.rbegin(); it != c.path.rend(); ++it) {
     const int d = it->dialog;
-    steps.push_back({"OK in " + std::to_string(d), [d, &boxes] {
+    const char* closer = it == c.path.rbegin() ? c.closer : "1";
+    steps.push_back({"OK in " + std::to_string(d), [d, closer, &boxes] {
                        if (answer_box(boxes)) return false;
-                       QWidget* ok = field(d, "1");
+                       QWidget* ok = field(d, closer);
                        if (!ok) return false;
                        qt_input::click(ok);
                        return true;
@@ -234,6 +272,8 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(boxes.empty()) << joined(boxes);
   EXPECT_TRUE(hidden_rows.empty()) << "grids whose first row is hidden, by their first column: " << joined(hidden_rows);
+  EXPECT_TRUE(cut_lists.empty()) << "list items cut in their box: " << joined(cut_lists);
+  EXPECT_TRUE(below_buttons.empty()) << "fields below the OK button: " << joined(below_buttons);
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
@@ -247,6 +287,26 @@ const char* anneal = "tests/data/engine/pcr/annealing_single.pcr";
 const char* tof = "tests/data/engine/pcr/tof_single.pcr";
 const char* four = "tests/data/engine/pcr/four_patterns_multi.pcr";
 const char* kinds = "tests/data/engine/pcr/atom_kinds_single.pcr";
+const char* rigid = "tests/data/engine/rigid_job/rigid.pcr";
+
+// The four lines of the free atom Ba moved after the block's atoms (the
+// last atom's four lines): a free atom that stands after the block.
+void free_atom_last(std::string& t) {
+  const size_t ba = t.find("\nBa   BA") + 1;
+  size_t end = ba;
+  for (int k = 0; k < 4; ++k) end = t.find('\n', end) + 1;
+  const std::string atom = t.substr(ba, end - ba);
+  t.erase(ba, end - ba);
+  size_t at = t.find("\nSO5  O") + 1;
+  for (int k = 0; k < 4; ++k) at = t.find('\n', at) + 1;
+  t.insert(at, atom);
+}
+
+// The magnetic phase given spherical moments (Jbt -1).
+void spherical_moments(std::string& t) {
+  const std::string from = "   1   0   0 0.0 0.0 1.0   1   0   1   0   0          0.000   0   7   0";
+  t.replace(t.find(from), from.size(), "   1   0   0 0.0 0.0 1.0  -1   0   1   0   0          0.000   0   7   0");
+}
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{"refinement", sic, {{0, "1030", 104}}},
         walk_case{"ref_background", sic, {{0, "1030", 104}, {104, "1125", 127}}},
         walk_case{"ref_instrumental", sic, {{0, "1030", 104}, {104, "1127", 131}}},
+        walk_case{"ref_instrumental_tof", tof, {{0, "1030", 104}, {104, "1127", 131}}},
         walk_case{"ref_microabs", sic, {{0, "1030", 104}, {104, "1126", 132}}},
         walk_case{"ref_profile", sic, {{0, "1030", 104}, {104, "1271", 200}}},
         walk_case{"ref_micro", sic, {{0, "1030", 104}, {104, "1346", 198}}},
@@ -274,11 +335,20 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{"ref_further", sic, {{0, "1030", 104}, {104, "1396", 172}}},
         walk_case{"ref_atoms_pbso4", pbso4, {{0, "1030", 104}, {104, "1034", 174}}},
         walk_case{"ref_magnetic", lamno3, {{0, "1030", 104}, {104, "1034", 178, "Phase 2"}}},
+        walk_case{"ref_magnetic_spherical", lamno3, {{0, "1030", 104}, {104, "1034", 178, "Phase 2"}}, spherical_moments},
+        walk_case{"ref_magnetic_spherical_mnf2", "tests/data/engine/mag_job/true_sph.pcr",
+                  {{0, "1030", 104}, {104, "1034", 178, "Phase 2"}}},
         walk_case{"ref_propagation", lamno3, {{0, "1030", 104}, {104, "1273", 170}}},
         walk_case{"ref_polynomial", pbso4, {{0, "1030", 104}, {104, "1125", 128}}},
         walk_case{"ref_intensity", "tests/data/engine/xtal_job/xtal.pcr", {{0, "1030", 104}, {104, "1271", 194}}},
         walk_case{"ref_atoms_j10", kinds, {{0, "1030", 104}, {104, "1034", 185, "Phase 2"}}},
-        walk_case{"ref_atoms_j15", kinds, {{0, "1030", 104}, {104, "1034", 189, "Phase 3"}}}),
+        walk_case{"ref_atoms_j15", kinds, {{0, "1030", 104}, {104, "1034", 189, "Phase 3"}}},
+        walk_case{"about", sic, {{-1, "Help|About...", 102}}},
+        walk_case{"irf_editor", sic, {{-1, "Templates|Instrumental Resolution File", 305}}, {}, "1486"},
+        walk_case{"template", sic, {{-1, "Templates|Simple Calculations ...", 213}}, {}, "2"},
+        walk_case{"parameter_chooser", pbso4, {{0, "1457", 129}, {129, "1449", 246}}, {}, "2"},
+        walk_case{"ref_atoms_rigid", rigid, {{0, "1030", 104}, {104, "1034", 167}}},
+        walk_case{"ref_atoms_rigid_free_last", rigid, {{0, "1030", 104}, {104, "1034", 167}}, free_atom_last}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -375,3 +445,163 @@ TEST(ScrivelRealEventsRegions, CancelAfterARefusedOkKeepsTheRegions) {
   EXPECT_EQ(count_after, 2);
   EXPECT_EQ(after, before);
 }
+
+namespace {
+// Typing into a cell of a grid as a user does: a click on the cell, a
+// double click that opens its editor, everything selected, the text typed
+// and Tab (the grid takes the text and moves on).
+bool type_cell(QTableWidget* t, int col, int row, const QString& text) {
+  if (!t || !t->isEnabled() || t->rowCount() < row || t->columnCount() < col) return false;
+  QTableWidgetItem* item = t->item(row - 1, col - 1);
+  if (!item) return false;
+  t->scrollToItem(item);
+  const QPoint at = t->visualItemRect(item).center();
+  qt_input::click(t->viewport(), at);
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  auto* editor = t->viewport()->findChild<QLineEdit*>();
+  if (!editor || !editor->isVisible()) return false;
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  return true;
+}
+
+// A value typed into a field or a grid cell of a dialog reached by its path
+// of clicks, the dialog ended one way; the outer dialogs closed with OK and
+// the file saved.
+struct typed_case {
+  const char* name;
+  const char* file;
+  std::vector<opened> path;
+  const char* tab;     // the tab of the innermost dialog that shows the field (its text's start), or null
+  const char* field;   // a field's id, or "grid:col:row"
+  const char* typed;
+  const char* ending;  // "OK", "Cancel" or "close" (the window's close box)
+  const char* box;     // the text of the box OK brings ("" none: the dialog closes)
+  const char* line;    // "" : the file saved is the file before; else the one line that changed holds this
+};
+void PrintTo(const typed_case& c, std::ostream* os) { *os << c.name; }
+class ScrivelTypedValues : public ::testing::TestWithParam<typed_case> {};
+
+// A step that types the case's value into its field once it is shown and live.
+player::step typed_step(int dialog, const typed_case& c) {
+  const std::string target = c.field;
+  if (target.rfind("grid:", 0) != 0) return type_step(dialog, c.field, c.typed);
+  int grid = 0, col = 0, row = 0;
+  std::sscanf(target.c_str(), "grid:%d:%d:%d", &grid, &col, &row);
+  return {"type " + std::string(c.typed) + " into " + target, [dialog, grid, col, row, typed = c.typed] {
+            if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+            auto* t = qobject_cast<QTableWidget*>(field(dialog, std::to_string(grid).c_str()));
+            return type_cell(t, col, row, typed);
+          }};
+}
+}  // namespace
+
+// A good value lands in its place in the file, written as the file writes
+// it; a value out of range or no number is refused by OK with a box that
+// names it, and Cancel then leaves the file as it was; Cancel and the close
+// box after typing change nothing.
+TEST_P(ScrivelTypedValues, WhatTheFileKeeps) {
+  const typed_case& c = GetParam();
+  session s((std::string("scrivel_typed_") + c.name).c_str(), fs::path(SOURCE_DIR) / c.file);
+  std::vector<std::string> before, after, boxes, unexpected;
+  std::vector<int> dialogs;
+  for (const opened& o : c.path) dialogs.push_back(o.dialog);
+  const int d = c.path.back().dialog;
+  std::vector<player::step> steps = save_steps(s.pcr, before, {});
+  for (const opened& o : c.path) {
+    if (o.tab)
+      steps.push_back({std::string("tab ") + o.tab, [o] { return click_tab(qt_input::dialog(o.in), o.tab); }});
+    steps.push_back(click_step(o.in, o.button));
+  }
+  if (c.tab) steps.push_back({std::string("tab ") + c.tab, [d, &c] { return click_tab(qt_input::dialog(d), c.tab); }});
+  steps.push_back(typed_step(d, c));
+  const std::string ending = c.ending;
+  if (ending == "close") {
+    steps.push_back({"the close box", [d] {
+                       if (qt_input::modal() && qt_input::modal() != qt_input::dialog(d)->window()) return false;
+                       qt_input::dialog(d)->window()->close();
+                       return true;
+                     }});
+  } else {
+    steps.push_back(click_step(d, ending == "OK" ? "1" : "2"));
+  }
+  if (*c.box) {
+    steps.push_back(box_step(boxes));
+    steps.push_back(click_step(d, "2"));
+  }
+  steps.push_back(closed_step(d, unexpected));
+  for (auto it = c.path.rbegin() + 1; it != c.path.rend(); ++it) {
+    steps.push_back(click_step(it->dialog, "1"));
+    steps.push_back(closed_step(it->dialog, unexpected));
+  }
+  for (player::step& st : save_steps(s.pcr, after, dialogs)) steps.push_back(std::move(st));
+  std::string failure;
+  play(std::move(steps), s.pcr, failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(unexpected.empty()) << joined(unexpected);
+  if (*c.box) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+  }
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::string> changed;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back("line " + std::to_string(i + 1) + ": " + before[i] + " -> " + after[i]);
+  if (!*c.line) {
+    EXPECT_TRUE(changed.empty()) << joined(changed);
+  } else {
+    ASSERT_EQ(changed.size(), 1u) << joined(changed);
+    EXPECT_NE(changed[0].find(std::string("-> ") + c.line), std::string::npos) << changed[0];
+  }
+}
+
+namespace {
+const std::vector<opened> profile_data = {{0, "1004", 107}, {107, "1022", 300}};
+const std::vector<opened> instrumental = {{0, "1030", 104}, {104, "1127", 131}};
+const std::vector<opened> background = {{0, "1004", 107}, {107, "1133", 118}};
+const std::vector<opened> atoms = {{0, "1030", 104}, {104, "1034", 174}};
+const std::vector<opened> profile = {{0, "1030", 104}, {104, "1271", 200}};
+const std::vector<opened> annealing = {{0, "1002", 103}, {103, "1040", 146}};
+const std::vector<opened> refinement = {{0, "1030", 104}};
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ScrivelTypedValues,
+    ::testing::Values(
+        typed_case{"thmax_good", sic, profile_data, "Pattern Calculation", "1166", "95", "OK", "",
+                   " 20  0.10  1.00  1.00  1.00  1.00     20.0000   0.020000    95.0000"},
+        typed_case{"thmax_out_of_range", sic, profile_data, "Pattern Calculation", "1166", "400", "OK",
+                   "Theta_max: the value 400 must lie between 0 and 360", ""},
+        typed_case{"thmax_word", sic, profile_data, "Pattern Calculation", "1166", "end", "OK",
+                   "Theta_max: \"end\" is not a number", ""},
+        typed_case{"thmax_cancel", sic, profile_data, "Pattern Calculation", "1166", "95", "Cancel", "", ""},
+        typed_case{"thmax_close_box", sic, profile_data, "Pattern Calculation", "1166", "95", "close", "", ""},
+        typed_case{"zero_good", sic, instrumental, nullptr, "grid:1415:1:1", "0.0125", "OK", "",
+                   "  0.01250  91.00  0.00000"},
+        typed_case{"zero_word", sic, instrumental, nullptr, "grid:1415:1:1", "zero", "OK", "Some fields are undefined", ""},
+        typed_case{"zero_cancel", sic, instrumental, nullptr, "grid:1415:1:1", "0.0125", "Cancel", "", ""},
+        typed_case{"bkpos_good", sic, background, nullptr, "1180", "45", "OK", "", " 1.540510 1.540510  0.0000   45.000"},
+        typed_case{"bkpos_word", sic, background, nullptr, "1180", "x", "OK",
+                   "Origin of the polynomial: \"x\" is not a number", ""},
+        typed_case{"atom_x_good", sic, atoms, nullptr, "grid:1353:3:2", "0.26", "OK", "",
+                   "C    C       0.26000  0.25000  0.25000"},
+        typed_case{"atom_x_word", sic, atoms, nullptr, "grid:1353:3:2", "x", "OK", "undefined", ""},
+        typed_case{"atom_x_close_box", sic, atoms, nullptr, "grid:1353:3:2", "0.26", "close", "", ""},
+        typed_case{"cell_a_good", sic, profile, nullptr, "grid:1378:1:1", "4.3712", "OK", "",
+                   "   4.371200   4.360000   4.360000"},
+        typed_case{"cell_a_word", sic, profile, nullptr, "grid:1378:1:1", "a", "OK", "Undefine Cell parameters", ""},
+        typed_case{"tini_good", anneal, annealing, nullptr, "1221", "25", "OK", "", "  25.000   0.900   0.010"},
+        // An integer field takes no letters: the word never shows in it.
+        typed_case{"numtemps_word", anneal, annealing, nullptr, "1224", "ninety", "OK", "", ""},
+        typed_case{"numtemps_out_of_range", anneal, annealing, nullptr, "1224", "20000", "OK",
+                   "Max. number of tested Temperatures: the value 20000 must lie between 0 and 10000", ""},
+        typed_case{"nsolu_good", anneal, annealing, nullptr, "1217", "3", "OK", "", "      60       3     120"},
+        typed_case{"tini_cancel", anneal, annealing, nullptr, "1221", "25", "Cancel", "", ""},
+        typed_case{"ncy_good", sic, refinement, nullptr, "1045", "30", "OK", "", " 30  0.10  1.00"},
+        typed_case{"ncy_word", sic, refinement, nullptr, "1045", "many", "OK", "", ""},
+        typed_case{"ncy_out_of_range", sic, refinement, nullptr, "1045", "200000", "OK",
+                   "Some fields are undefined", ""},
+        typed_case{"eps_cancel", sic, refinement, nullptr, "1049", "0.5", "Cancel", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -134,9 +134,12 @@ TEST_F(General, AnnealingOptionsSavedAndReadBack) {
   EXPECT_EQ(tp::MCOMPL, 3);
   EXPECT_EQ(tp::VAR_COMPL(2), 1);
   EXPECT_EQ(tp::VAR_COMPL(3), 1);
-  // More than the twelve flags is refused by the count's range: the count stays.
-  script::add_answers({"button 1040", "answer 146 1230 13", "ok", "ok"});
+  // More than the twelve flags is refused by the count's range with a box
+  // naming the count; the dialog stays, and Cancel keeps the count.
+  script::add_answers({"button 1040", "answer 146 1230 13", "ok", "ok", "cancel", "ok"});
   sg::info_general();
+  EXPECT_TRUE(logged("Number of coefficients to be switched between real or pure imaginary: the value 13 must lie between 0 and 12"));
+  EXPECT_EQ(script::answers_left(), 0u);
   EXPECT_EQ(tp::MCOMPL, 3);
   // Cancel in the annealing dialog keeps everything.
   script::add_answers({"button 1040", "answer 146 1224 7", "answer 146 1230 0", "cancel", "ok"});

@@ -424,7 +424,8 @@ TEST(RefinementLayout, InstrumentalDialogByUnitAndProfile) {
 }
 
 // Dialog 131 as it shows for each unit and profile function: the caption of
-// the first group, the headers, the thermal group and its grid, the bank
+// the first group, the headers, the thermal group and its grid (or the
+// dialog cut under the first group, its buttons there), the bank
 // angle (fixed, its box read-only) or the wavelength with its codeword.
 TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
   ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr"));
@@ -460,10 +461,13 @@ TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
     const auto g = shown(131, 1415).grid;
     ASSERT_TRUE(g);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(g->columns[static_cast<size_t>(2 * k)].label, c.heads[k]) << k;
-    const int open = c.thermal ? Enabled : Disabled;
-    EXPECT_EQ(shown(131, 1050).state, open);
-    EXPECT_EQ(shown(131, 1416).state, open);
-    EXPECT_EQ(shown(131, 1416).grid->cell(7, 1)->has_value, c.thermal);
+    // The thermal group and its grid are in the dialog only for them; cut
+    // to its first group, the dialog has its buttons under that group.
+    const auto& seen = dialogs_test::watching_backend::seen();
+    EXPECT_EQ(seen.count({131, 1050}), c.thermal ? 1u : 0u);
+    EXPECT_EQ(seen.count({131, 1416}), c.thermal ? 1u : 0u);
+    if (c.thermal) EXPECT_TRUE(shown(131, 1416).grid->cell(7, 1)->has_value);
+    for (int b : {1, 2, 1342, 1343}) EXPECT_EQ(shown(131, b).y, c.thermal ? 114.0 : 44.0) << b;
     // Column 4: the bank angle, fixed with a read-only box, or the wavelength.
     EXPECT_EQ(g->columns[7].state, c.bank ? ReadOnly : Enabled);
     EXPECT_FLOAT_EQ(static_cast<float>(g->cell(7, 1)->rvalue), c.bank ? 145.5f : 1.25f);
