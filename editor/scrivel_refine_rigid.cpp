@@ -3,7 +3,7 @@
 // atom) and the internal coordinates of the block atoms, in the normal or
 // the Z-matrix presentation. The atoms are grouped as the control-file
 // reader groups them, and OK writes an order that reads back into the same
-// groups, each free atom and block where it stood.
+// groups: the free atoms, then each block's atoms.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -108,49 +108,6 @@ struct atom_out {
   bool conn_read = false;
   int block = 0, index = 0;     // block atoms: block row and number in it
 };
-
-// The rebuilt atoms (the free atoms by their rows, then each block's atoms)
-// put in the order the phase had them: each free atom and each block that
-// is still there stands where it stood (a free atom after the blocks stays
-// after them); new free atoms follow the last free atom kept (first when
-// none is), new blocks the last block kept (last when none is).
-std::vector<atom_out> in_file_order(const grouping& g, const std::vector<atom_out>& out, int nat) {
-  // A unit: a free atom (its row, from 1) or a block (-its row).
-  std::vector<int> units;
-  for (int i = 1; i <= nat; ++i) {
-    for (size_t r = 0; r < g.free.size(); ++r)
-      if (g.free[r] == i) units.push_back(static_cast<int>(r) + 1);
-    for (size_t k = 0; k < g.blocks.size(); ++k)
-      if (g.blocks[k].atoms.front() == i) units.push_back(-static_cast<int>(k) - 1);
-  }
-  int nfree = 0, nblock = 0;
-  for (const atom_out& a : out) {
-    if (a.free) ++nfree;
-    nblock = std::max(nblock, a.block);
-  }
-  std::vector<int> kept;
-  for (int u : units)
-    if (u > 0 ? u <= nfree : -u <= nblock) kept.push_back(u);
-  auto after_last = [&](bool free_unit) {
-    for (size_t k = kept.size(); k-- > 0;)
-      if ((kept[k] > 0) == free_unit) return k + 1;
-    return free_unit ? size_t{0} : kept.size();
-  };
-  std::vector<int> added_free, added_blocks;
-  for (int r = static_cast<int>(g.free.size()) + 1; r <= nfree; ++r) added_free.push_back(r);
-  for (int k = static_cast<int>(g.blocks.size()) + 1; k <= nblock; ++k) added_blocks.push_back(-k);
-  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(after_last(true)), added_free.begin(), added_free.end());
-  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(after_last(false)), added_blocks.begin(), added_blocks.end());
-  std::vector<atom_out> ordered;
-  for (int u : kept) {
-    int row = 0;
-    for (const atom_out& a : out) {
-      if (a.free) ++row;
-      if (u > 0 ? a.free && row == u : !a.free && a.block == -u) ordered.push_back(a);
-    }
-  }
-  return ordered;
-}
 
 }  // namespace
 
@@ -534,7 +491,6 @@ void subdialog_atomref3(int j) {
         out.push_back(a);
       }
     }
-    out = in_file_order(g, out, nat);
     if (static_cast<int>(out.size()) > max_rigid_rows)
       return refuse("A phase holds at most " + std::to_string(max_rigid_rows) + " atoms here");
     // A restrained atom cannot go: the saved file would name an atom the

@@ -289,19 +289,6 @@ const char* four = "tests/data/engine/pcr/four_patterns_multi.pcr";
 const char* kinds = "tests/data/engine/pcr/atom_kinds_single.pcr";
 const char* rigid = "tests/data/engine/rigid_job/rigid.pcr";
 
-// The four lines of the free atom Ba moved after the block's atoms (the
-// last atom's four lines): a free atom that stands after the block.
-void free_atom_last(std::string& t) {
-  const size_t ba = t.find("\nBa   BA") + 1;
-  size_t end = ba;
-  for (int k = 0; k < 4; ++k) end = t.find('\n', end) + 1;
-  const std::string atom = t.substr(ba, end - ba);
-  t.erase(ba, end - ba);
-  size_t at = t.find("\nSO5  O") + 1;
-  for (int k = 0; k < 4; ++k) at = t.find('\n', at) + 1;
-  t.insert(at, atom);
-}
-
 // The magnetic phase given spherical moments (Jbt -1).
 void spherical_moments(std::string& t) {
   const std::string from = "   1   0   0 0.0 0.0 1.0   1   0   1   0   0          0.000   0   7   0";
@@ -347,8 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{"irf_editor", sic, {{-1, "Templates|Instrumental Resolution File", 305}}, {}, "1486"},
         walk_case{"template", sic, {{-1, "Templates|Simple Calculations ...", 213}}, {}, "2"},
         walk_case{"parameter_chooser", pbso4, {{0, "1457", 129}, {129, "1449", 246}}, {}, "2"},
-        walk_case{"ref_atoms_rigid", rigid, {{0, "1030", 104}, {104, "1034", 167}}},
-        walk_case{"ref_atoms_rigid_free_last", rigid, {{0, "1030", 104}, {104, "1034", 167}}, free_atom_last}),
+        walk_case{"ref_atoms_rigid", rigid, {{0, "1030", 104}, {104, "1034", 167}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {

@@ -93,7 +93,7 @@ TEST_F(Rigid, BlocksAndFreeAtomsAsTheReaderGroupsThem) {
   EXPECT_EQ(cell(rc::IDD_Atoms3, rc::IDG_Blocks, 2, 2), "2");
   EXPECT_EQ(rows(rc::IDG_Internal), 5);
   save_and_reread();
-  EXPECT_EQ(labels_of(1), (std::vector<std::string>{"C1", "C2", "C3", "O", "N1", "N2", "Fe"}));
+  EXPECT_EQ(labels_of(1), (std::vector<std::string>{"O", "Fe", "C1", "C2", "C3", "N1", "N2"}));
   EXPECT_EQ(atoms_of(1), before);
   // Read back in that order, OK unchanged gives the same file.
   const std::string text = saved_text();
@@ -102,7 +102,7 @@ TEST_F(Rigid, BlocksAndFreeAtomsAsTheReaderGroupsThem) {
   EXPECT_EQ(saved_text(), text);
 }
 
-TEST_F(Rigid, EachAtomKeepsItsPlaceWithEveryField) {
+TEST_F(Rigid, FreeAtomsComeFirstWithEveryFieldFollowingItsAtom) {
   arrange({2, 3, 4, 1}, {"O1", "O2", "O3", "Fe"});
   tp::ATM_INFO(4) = "# the iron";
   tp::sp_pointers(4) = 3;
@@ -110,53 +110,8 @@ TEST_F(Rigid, EachAtomKeepsItsPlaceWithEveryField) {
   script::add_answers({"ok"});
   sr::dialog_refpha_atoms(1);
   save_and_reread();
-  EXPECT_EQ(labels_of(1), (std::vector<std::string>{"O1", "O2", "O3", "Fe"}));
+  EXPECT_EQ(labels_of(1), (std::vector<std::string>{"Fe", "O1", "O2", "O3"}));
   EXPECT_EQ(atoms_of(1), before);
-}
-
-// Free atoms and blocks added or dropped: those kept stay where they
-// stood, a new free atom follows the last free atom kept (first when none
-// is), a new block the last block kept (last when none is).
-TEST_F(Rigid, AddedAndDroppedAtomsAroundTheKeptOnes) {
-  struct order_case {
-    std::vector<int> from;
-    std::vector<std::string> labels;
-    std::vector<std::string> answers;
-    std::vector<std::string> saved;
-  };
-  const std::string new_free = "cell 167 1361 1 2 Zn|cell 167 1361 2 2 ZN|cell 167 1361 3 2 0.1|cell 167 1361 5 2 0.2"
-                               "|cell 167 1361 7 2 0.3|cell 167 1361 9 2 0.5|cell 167 1361 11 2 1";
-  auto split = [](const std::string& joined) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t bar; (bar = joined.find('|', at)) != std::string::npos; at = bar + 1) out.push_back(joined.substr(at, bar - at));
-    out.push_back(joined.substr(at));
-    return out;
-  };
-  const order_case cases[] = {
-      // A free atom after the block: one more free atom follows it.
-      {{2, 3, 4, 1}, {"O1", "O2", "O3", "Fe"}, [&] {
-         auto a = split("answer 167 1411 2|" + new_free);
-         a.push_back("ok");
-         return a;
-       }(), {"O1", "O2", "O3", "Fe", "Zn"}},
-      // The block dropped: the free atoms keep their order.
-      {{1, 2, 3, 1}, {"Ba", "S1", "S2", "Fe"}, {"answer 167 1409 0", "ok"}, {"Ba", "Fe"}},
-      // The second free atom dropped, the one before the block kept.
-      {{1, 2, 3, 1}, {"Ba", "S1", "S2", "Fe"}, {"answer 167 1411 1", "ok"}, {"Ba", "S1", "S2"}},
-  };
-  for (const order_case& c : cases) {
-    arrange(c.from, c.labels);
-    script::add_answers(c.answers);
-    sr::dialog_refpha_atoms(1);
-    EXPECT_EQ(script::answers_left(), 0u);
-    EXPECT_FALSE(logged("Error Message")) << c.labels.back();
-    save_and_reread();
-    EXPECT_EQ(labels_of(1), c.saved);
-    si::close_pcrfile();
-    fs::current_path(old_dir);
-    script::clear_log();
-  }
 }
 
 // A member whose label holds no number (O1a) stays in its block, with its
