@@ -128,6 +128,7 @@ const QStringList fourier{"Calculations", "Smoothing", "Fourier Filtering"};
 const QStringList fwhm{"Calculations", "FWHM (Caglioti)"};
 const QStringList irf{"Calculations", "I.R.F. (U,V,W,X,Y,Z)"};
 const QStringList save_xy{"File", "save data as ...", "save data as XY file"};
+const QStringList save_instrm_0{"File", "save data as ...", "save data as INSTRM_0 file"};
 
 INSTANTIATE_TEST_SUITE_P(
     Calculations, TarquilCalculations,
@@ -346,6 +347,58 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](seen_t& s) { s["file"] = fs::exists("sic_zn_dat.XY") ? "written" : "none"; },
                     {{"message", "!! 2theta_min > 2theta_max !!"}, {"file", "none"}},
+                    true},
+        // The measured pattern saved as a free-format file over a range and
+        // a step typed (after the warning on its standard deviations); a
+        // range past the data's end by more than a step is refused with its
+        // message.
+        dialog_case{"save_instrm_0", save_instrm_0, "Create INSTRM_0 file:",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          the_message(s, "warning", "Create INSTRM_0 file:"),
+                          fill_and_press(s, "Create INSTRM_0 file:", {1, 2, 3, 4, 5, 6, 7},
+                                         {{2, "30"}, {4, "40"}, {6, "0.05"}}, "OK"),
+                          the_message(s, "message", "Create INSTRM_0 file:")};
+                    },
+                    [](seen_t& s) {
+                      const auto l = lines_of("sic_zn_INSTRM0.dat");
+                      s["first line"] = l.empty() ? "<no file>" : l.front();
+                    },
+                    {{"open1", "2theta_min (   20.000000 deg.) :"}, {"open2", "20.000000"},
+                     {"open3", "2theta_max (  100.000000 deg.) :"}, {"open4", "100.000000"},
+                     {"open5", "Step in 2theta (    0.020000 deg.):"}, {"open6", "0.020000"}, {"open7", "ticked"},
+                     {"warning", "!! Warning: Sigmas will not be rigourously right !!"},
+                     {"first line", "! INSTRM_0 file created by Tarquil:"}},
+                    true},
+        dialog_case{"save_instrm_0_past_the_end", save_instrm_0, "Create INSTRM_0 file:",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          the_message(s, "warning", "Create INSTRM_0 file:"),
+                          fill_and_press(s, "Create INSTRM_0 file:", {}, {{4, "100.05"}}, "OK"),
+                          the_message(s, "message", "Create INSTRM_0 file:")};
+                    },
+                    [](seen_t& s) { s["file"] = fs::exists("sic_zn_INSTRM0.dat") ? "written" : "none"; },
+                    {{"message", "!! 2theta_max > 100.000000 !!"}, {"file", "none"}},
+                    true},
+        // The multi-column file with every box of the list unticked: refused.
+        dialog_case{"save_columns_none",
+                    {"File", "save data as ...", "save data as multicolumns file"},
+                    "Select X and Y columns to save:",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          {"both boxes unticked, OK", [&s] {
+                             QWidget* d = qt_input::modal_titled("Select X and Y columns to save:");
+                             if (!d || !item(d, 4)) return false;
+                             for (int k : {1, 3, 4}) s["open" + std::to_string(k)] = shown(d, k);
+                             qt_input::click(item(d, 3));
+                             qt_input::click(item(d, 4));
+                             qt_input::click(qt_input::button(d, "OK"));
+                             return true;
+                           }},
+                          the_message(s, "message", "Select X and Y columns to save:")};
+                    },
+                    [](seen_t&) {},
+                    {{"open1", "X    Y"}, {"open3", "ticked"}, {"open4", "ticked"}, {"message", "! No selected column !"}},
                     true},
         // The pattern opened a second time, the two plotted: their
         // difference is the computed curve, flat; a click on the second
