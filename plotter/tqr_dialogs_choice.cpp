@@ -5,6 +5,7 @@
 
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_dialogs_detail.h"
+#include "plotter/tqr_macr.h"
 #include "plotter/tqr_services.h"
 
 namespace tarquil::dialogs {
@@ -249,9 +250,18 @@ void dialog_box_x_space() {
 
 namespace {
 // The one-field dialog of a pattern's constant: label, field, OK, Cancel.
-int constant_dialog(dl::items_t& it, std::string_view title, std::string_view label, float value) {
+// The pattern's number and its file name without the folder (the field is
+// 90 units wide: a name in a deep folder would show only its folders).
+std::string short_entry_text(int i) {
+  std::string name, directory;
+  tarquil::macros::get_name_directory(crystlib::trim(tp::data_file(i).name), name, directory);
+  return ff::write("(I2)", {i}) + "- " + crystlib::trim(name);
+}
+// The label shown, the text of its tip (the whole file name).
+int constant_dialog(dl::items_t& it, std::string_view title, std::string_view label, std::string_view tip,
+                    float value) {
   set_dialog_item(it, 1, DLG_STATIC, label, {}, 0, 5, 5, 90, 10);
-  item(it, 1).tip = std::string(label);  // a long file name is read whole in the tip
+  item(it, 1).tip = std::string(tip);
   set_dialog_item(it, 2, DLG_EDIT, "", dl::detail::field_text(value), 0, 5, 18, 90, 12);
   item(it, 2).length = 16;
   set_dialog_item(it, 3, DLG_OK, "", {}, 0, 5, 36, 40, 14);
@@ -261,13 +271,13 @@ int constant_dialog(dl::items_t& it, std::string_view title, std::string_view la
 }  // namespace
 
 void select_longueurdonde(int pattern) {
-  const std::string label =
-      tp::prf_plot && tp::ZV_Xtal ? crystlib::rtrim(tp::PRF_reduit) : entry_text(pattern);
+  const bool profile = tp::prf_plot && tp::ZV_Xtal;
+  const std::string label = profile ? crystlib::rtrim(tp::PRF_reduit) : short_entry_text(pattern);
   // The titles are UTF-8 like every text of the plotter.
   const std::string title = pattern != tp::num_file_on_screen && tp::change_wl ? " Enter new wavelength (Å): "
                                                                                : " Enter wavelength (Å): ";
   dl::items_t it;
-  const int code = constant_dialog(it, title, label, tp::longueur_d_onde(pattern));
+  const int code = constant_dialog(it, title, label, profile ? label : entry_text(pattern), tp::longueur_d_onde(pattern));
   tp::wl = false;
   tp::click_on_ok = 0;
   if (blank(it, 2) || code != IDOK) return;
@@ -284,7 +294,8 @@ void coefficient_passage(int pattern) {
   if (tp::data_tof) dl::kept.coefficient_title = "Enter p1 coefficient: t.o.f. = p1 . d(Å):";
   else if (tp::data_energy) dl::kept.coefficient_title = "Enter p1 coefficient: energy (KeV) = p1 / d(Å):";
   dl::items_t it;
-  const int code = constant_dialog(it, dl::kept.coefficient_title, entry_text(pattern), tp::p1(pattern));
+  const int code = constant_dialog(it, dl::kept.coefficient_title, short_entry_text(pattern), entry_text(pattern),
+                                   tp::p1(pattern));
   tp::coef_p1 = false;
   if (blank(it, 2) || code != IDOK) return;
   if (!read_field(it, 2, tp::p1(pattern))) return;

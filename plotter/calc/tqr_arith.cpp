@@ -27,6 +27,16 @@ namespace {
 
 constexpr int select_files_item = 108, save_sup_item = 112;  // File menu
 
+// The legend of a slot in the texts of the calculations: its title (a
+// computed curve's name, a scan's header), else the name of its file
+// without the directory (a pattern read from a file has no title).
+std::string slot_legend(int i) {
+  const std::string title = crystlib::trim(tp::data_file(i).title);
+  if (!title.empty()) return title;
+  std::string name, directory;
+  tarquil::macros::get_name_directory(crystlib::trim(tp::data_file(i).name), name, directory);
+  return crystlib::trim(name);
+}
 
 // The lowest displayed loaded slot, 0 when none is displayed.
 int reference_slot() {
@@ -62,7 +72,7 @@ int sum_into_computed(int f, bool comment_each) {
   int count = 0;
   for (int i = 1; i <= tp::Npat; ++i) {
     if (!tp::trace_pattern(i) || tp::nombre_de_points(i) != m) continue;
-    if (comment_each) tp::sup_comment = crystlib::trim(tp::data_file(i).title) + " \\ ";
+    if (comment_each) tp::sup_comment = slot_legend(i) + " \\ ";
     for (int k = 1; k <= m; ++k)
       if (std::fabs(static_cast<ld>(tp::X(k, i)) - tp::X(k, f)) < 0.005L) sum[static_cast<std::size_t>(k)] += tp::Y(k, i);
     ++count;
@@ -157,9 +167,9 @@ int soustraction() {
   if (q == 0) return 0;
   if (!room_for_computed_curve()) return 0;
   auto pair_text = [](int a, int b) {
-    std::string t = crystlib::trim(tp::data_file(a).title).substr(0, 64);
+    std::string t = slot_legend(a).substr(0, 64);
     t += std::string(" - ").substr(0, 64 - t.size());
-    t += crystlib::trim(tp::data_file(b).title);
+    t += slot_legend(b);
     return t.substr(0, 64);
   };
   const std::string text_a = pair_text(p, q), text_b = pair_text(q, p);
@@ -223,7 +233,7 @@ void enter_coef(int pat) {
   realwin::set_dialog_item(items, 4, realwin::DLG_EDIT, "", field_text(cy), 0, 120, 22, 60, 12);
   realwin::set_dialog_item(items, 5, realwin::DLG_OK, "OK", {}, 0, 30, 42, 50, 14);
   realwin::set_dialog_item(items, 6, realwin::DLG_CANCEL, "Cancel", {}, 0, 110, 42, 50, 14);
-  const std::string title = ff::write("(I2)", {pat}) + "- " + crystlib::trim(tp::data_file(pat).title);
+  const std::string title = ff::write("(I2)", {pat}) + "- " + slot_legend(pat);
   const int code = realwin::dialog_box(items, title, tp::main_window, 0.3, 0.3, 0, 0, tp::dialog_box_font);
   tp::click_on_ok = 0;
   if (code != realwin::IDOK) return;
@@ -332,6 +342,12 @@ int calculation_command(int id) {
       return 1;
     case 610:
       log_line("> Integration calculation");
+      // The integration takes the clicks from the other mouse modes (the
+      // redraw gives the mouse to the first mode that is on, and the
+      // background and point modes come before it).
+      tp::create_Background = tp::zelfit_calcul = tp::select_points = false;
+      tp::selected_points_number = tp::zelfit_selected_point = tp::BG_num = 0;
+      main_window::new_status();
       // A results file that cannot be written leaves the mode off: the
       // message has named the file.
       if (!open_integration_file()) return 1;

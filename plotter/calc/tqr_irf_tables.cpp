@@ -111,6 +111,10 @@ void fwhm_calculation() {
 void irf_calculation() {
   table_range& r = irf_range;
   if (!confirm_parameters(r, dialogs::dialog_box_irf_hg_hl)) return;
+  // With no resolution kind known yet (no resolution in the settings), the
+  // six parameters just given are the Gaussian and Lorentzian widths of the
+  // dialog's formulas: the kind that six values of the settings also make.
+  if (tp::IRESO == 0) tp::IRESO = 1;
   if (tp::IRESO != -2 && tp::IRESO != -1 && tp::IRESO != 1) {
     realwin::message_box("! Gaussian and Lorentzian widths are computed for IRESO = -2, -1 and 1 only !", "Tarquil");
     return;
