@@ -63,8 +63,8 @@ void dialog_box_continue(int icyc);
 int dialog_box_next(int n);
 // The modeless stop button of a run, opened at its first cycle.
 void stop_dialog_box();
-// Closes the stop button once the run's cycles are over (the end-of-run
-// questions and the next run's first cycles have none).
+// Closes the stop button once the run's cycles are over: the questions after
+// the run show none, and the next run opens its own at its first cycle.
 void close_stop_dialog();
 int stop_refinement();
 // Polls the stop-request file after a cycle and removes a request it takes:
