@@ -82,12 +82,7 @@ TEST(VistrelleAtomsEvents, FirstPictureAtomsOperatorsAndAboutDrivenByClicksAndKe
   QString about_texts;
   bool about_modal = false, about_gone = false, axes_after_about = false;
   std::vector<player::step> steps{
-      {"the scene drawn", [&] {
-         if (!qt_input::main_window() || !qt_input::find("1001") || dsp::current_screen_width == 0) return false;
-         first = scene();
-         keep(first, "atoms_first");
-         return !first.isNull();
-       }},
+      first_picture(first, "atoms_first"),
       // A dialog shown and hidden: nothing but two redraws of the same scene.
       {"Options > Axes", [] { return qt_input::choose_menu(qt_input::main_window(), {"Options", "Axes"}); }},
       {"Axes closed, the scene again", [&] {

@@ -62,12 +62,7 @@ TEST(VistrelleDialogsEvents, AxesLampGraphicsAndMomentDialogsDrivenByKeysAndTheS
   bool grid_selected = true;
   auto hidden = [](const char* field) { return qt_input::find(field) == nullptr; };
   std::vector<player::step> steps{
-      {"the scene drawn", [&] {
-         if (!qt_input::main_window() || !qt_input::find("1001") || dsp::current_screen_width == 0) return false;
-         first = scene();
-         keep(first, "scene_first");
-         return !first.isNull();
-       }},
+      first_picture(first, "scene_first"),
       // Axes: shown only; the position's three spinners at -0.30, "Show
       // labels" off, "RGB" on. Enter after a typed value changes nothing.
       {"Options > Axes", [] { return qt_input::choose_menu(qt_input::main_window(), {"Options", "Axes"}); }},

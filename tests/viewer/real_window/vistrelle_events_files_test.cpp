@@ -59,11 +59,7 @@ TEST(VistrelleFilesEvents, FileMenuAndMomentListDrivenByClicks) {
                         }};
   };
   std::vector<player::step> steps{
-      {"the scene drawn", [&] {
-         if (!qt_input::main_window() || !qt_input::find("1001") || dsp::current_screen_width == 0) return false;
-         first = scene();
-         return !first.isNull();
-       }},
+      first_picture(first, "files_first"),
   };
   auto add = [&](std::vector<player::step> more) {
     for (auto& s : more) steps.push_back(std::move(s));

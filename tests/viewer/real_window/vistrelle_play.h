@@ -1,7 +1,8 @@
 // What the real-event plays of vistrelle run in the test's process share: a
 // scene of two atoms, the text of a field, the picture of the drawing area
 // and the pixels two pictures differ in, a key on a track bar, pictures kept
-// for a person to look at, and the step that leaves the program.
+// for a person to look at, and the steps that take the first picture and
+// leave the program.
 #pragma once
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "tests/platform/qt_input.h"
+#include "viewer/wotgl_display.h"
 
 namespace vistrelle_play {
 
@@ -62,6 +64,19 @@ inline void keep(QWidget* w, const char* name) {
 }
 inline void keep(const QImage& i, const char* name) {
   if (const char* d = std::getenv("VISTRELLE_EVENTS_PICTURES")) i.save(QString("%1/%2.png").arg(d, name));
+}
+
+// The first picture of the scene, taken once the program has drawn it (and
+// kept under that name).
+inline qt_input::player::step first_picture(QImage& first, const char* name) {
+  return {"the scene drawn", [&first, name] {
+            if (!qt_input::main_window() || !qt_input::find("1001") ||
+                viewer::wotgl_display::current_screen_width == 0)
+              return false;
+            first = scene();
+            keep(first, name);
+            return !first.isNull();
+          }};
 }
 
 // File > Exit once the main window is there.
