@@ -16,6 +16,11 @@ namespace viewer::wotgl_display {
 using namespace platform::gl;
 namespace mx = viewer::wotgl_metrix;
 
+namespace {
+// OpenGL's initial material colours.
+constexpr std::array<float, 4> first_ambient{0.2f, 0.2f, 0.2f, 1.0f}, first_diffuse{0.8f, 0.8f, 0.8f, 1.0f};
+}  // namespace
+
 void display_init() {
   glReadBuffer(GL_BACK);
   glDrawBuffer(GL_BACK);
@@ -52,6 +57,13 @@ void display() {
   glClearColor(background_colour[0], background_colour[1], background_colour[2], background_colour[3]);
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular_colour.data());
   glMaterialf(GL_FRONT, GL_SHININESS, static_cast<float>(shininess));
+  // Every frame starts from the material the first one meets (OpenGL's own):
+  // the axes set only their front diffuse colour, and would otherwise take
+  // the ambient colour, and on their back faces every colour, of whatever
+  // the frame before drew last, so that the first picture of a scene and
+  // every later one differed.
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, first_ambient.data());
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, first_diffuse.data());
   const std::array<int, 3> v = frame_viewport();
   glViewport(v[0], v[1], v[2], v[2]);
   glMatrixMode(GL_PROJECTION);

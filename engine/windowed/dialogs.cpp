@@ -22,7 +22,9 @@ using namespace realwin;
 
 namespace {
 
-bool stop_dialog_open = false;
+// The untitled window that owns the stop button while a refinement runs (0:
+// none open); destroying it closes the button.
+int stop_owner = 0;
 
 // A question with a text, an empty line and its buttons, owned by an
 // untitled window at 0.80, 0.50 of the screen. Returns the button pressed.
@@ -57,6 +59,9 @@ void dialog_box_continue(int icyc) {
       throw user_stop("Tessival stopped!");
     }
   } else {
+    // The cycles are over: nothing is left to stop, and a press now would
+    // throw away the results of the finished refinement.
+    close_stop_dialog();
     ask("Tessival Refinement", "Refinement finished!", {DLG_OK});
   }
 }
@@ -71,15 +76,20 @@ int stop_refinement() {
 }
 
 void stop_dialog_box() {
-  if (stop_dialog_open) return;  // one stop button for the whole program
+  if (stop_owner != 0 && window_exists(stop_owner)) return;  // one stop button for the run
+  stop_owner = create_window({.left = 0.40, .top = 0.01});
   std::vector<dialog_item> items;
   set_dialog_item(items, 1, DLG_PUSH, "Stop refinement", "", 0, 10, 6, 80, 14);
   items[0].callback = [](int, std::vector<dialog_item>&, int) { return stop_refinement(); };
-  dialog_box(items, "Tessival refinement", 0, 0.40, 0.01, 0, 0, 0, true);
-  stop_dialog_open = true;
+  dialog_box(items, "Tessival refinement", stop_owner, 0.40, 0.01, 0, 0, 0, true);
 }
 
-void reset_stop_dialog() { stop_dialog_open = false; }
+void close_stop_dialog() {
+  if (stop_owner != 0) destroy_window(stop_owner);
+  stop_owner = 0;
+}
+
+void reset_stop_dialog() { stop_owner = 0; }
 
 std::string stop_request_file() { return stop_request::path(); }
 

@@ -237,6 +237,7 @@ void dialog_continue(entry_state& e) {
 void run_once(entry_state& e) {
   remove_stale_stop_request();
   tessival(e.run_argument);
+  close_stop_dialog();
 }
 
 }  // namespace

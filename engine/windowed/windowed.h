@@ -61,7 +61,11 @@ std::string format_ecriture(float value, int decimals);
 void dialog_box_continue(int icyc);
 // 1 when the user wants no further pattern shown, else 0.
 int dialog_box_next(int n);
+// The modeless stop button of a run, opened at its first cycle.
 void stop_dialog_box();
+// Closes the stop button once the run's cycles are over: the questions after
+// the run show none, and the next run opens its own at its first cycle.
+void close_stop_dialog();
 int stop_refinement();
 // Polls the stop-request file after a cycle and removes a request it takes:
 // a finish request sets icyc above NCY (the refinement ends after this cycle

@@ -9,15 +9,11 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "crystlib/program_stop.h"
-#include "crystlib/units.h"
 #include "engine/dfinou.h"
-#include "engine/dfxpc.h"
-#include "engine/windowed/windowed.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
-#include "platform/realwin/realwin.h"
 #include "test_temp.h"
+#include "tests/engine_windowed/tessiwin_play.h"
 #include "tests/platform/qt_input.h"
 #include "tests/platform/real_session.h"
 
@@ -30,13 +26,6 @@ QWidget* window_starting(const QString& title) {
     if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
   return nullptr;
 }
-// A click on the button of that text in the question on top.
-bool answer(const char* text) {
-  QAbstractButton* b = qt_input::button(qt_input::modal(), text);
-  if (!b) return false;
-  qt_input::click(b);
-  return true;
-}
 }  // namespace
 
 TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
@@ -46,32 +35,20 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
     fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
 
   QRect main_frame, plot_frame;
-  player p(
-      {
-          {"both windows", [&] {
-             QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
-             QWidget* plot = window_starting("Tessival Refinement for pattern");
-             if (!m || !plot) return false;
-             main_frame = m->frameGeometry();
-             plot_frame = plot->frameGeometry();
-             return true;
-           }},
-          {"no to the same control file", [] { return answer("No"); }},
-          {"no to other data", [] { return answer("No"); }},
-          {"OK to the end box", [] { return answer("OK"); }},
-      },
-      [] { answer("No") || answer("OK"); });
-  namespace t2k = engine::tessival_2k;
-  t2k::program_arguments = {"sic_zn_live", "sic_zn.dat"};
-  engine::windowed::install();
-  int status = 0;
-  try {
-    realwin::initialize_realwin();
-    engine::windowed::tessiwin();
-  } catch (const crystlib::program_stop& stop) {
-    status = stop.status();
-  }
-  crystlib::units::close_all();
+  std::vector<player::step> steps{
+      {"both windows", [&] {
+         QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
+         QWidget* plot = window_starting("Tessival Refinement for pattern");
+         if (!m || !plot) return false;
+         main_frame = m->frameGeometry();
+         plot_frame = plot->frameGeometry();
+         return true;
+       }},
+  };
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
@@ -109,20 +86,9 @@ TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
         // Questions still asked are answered with Enter and the boxes with
         // OK, so that a failed play ends rather than waits for ever.
         if (QLineEdit* e = waiting_field()) QTest::keyClick(e, Qt::Key_Return);
-        else answer("OK");
+        else qt_input::click_modal_button("OK");
       });
-  namespace t2k = engine::tessival_2k;
-  t2k::program_arguments = {"cyc"};
-  engine::windowed::install();
-  int status = -1;
-  try {
-    realwin::initialize_realwin();
-    engine::windowed::tessiwin();
-    status = 0;
-  } catch (const crystlib::program_stop& stop) {
-    status = stop.status();
-  }
-  crystlib::units::close_all();
+  const int status = tessiwin_play::run({"cyc"});
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(asked);
   EXPECT_FALSE(box_shown);

@@ -1,27 +1,25 @@
 // tessiwin run in this process on the Qt backend on the bundled example with
 // the live plot and a question after every cycle (Ls2 = -4): the modeless
 // "Stop refinement" button opens with the first cycle, each cycle asks
-// "Continue refinement ?" and the last tells "Refinement finished!". The
-// questions are answered by real clicks (YES, NO, the close box) and the stop
-// button is clicked while a question is open: each answer ends or goes on
-// with the run as it says.
+// "Continue refinement ?" and the last tells "Refinement finished!", the stop
+// button gone once the cycles are over. The questions are answered by real
+// clicks (YES, NO, the close box) and the stop button is clicked while a
+// question is open: each answer ends or goes on with the run as it says; a
+// second run on the same control file has its own stop button.
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QPointer>
+#include <algorithm>
 #include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "crystlib/program_stop.h"
-#include "crystlib/units.h"
 #include "engine/dfinou.h"
-#include "engine/dfxpc.h"
-#include "engine/windowed/windowed.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
-#include "platform/realwin/realwin.h"
 #include "test_temp.h"
+#include "tests/engine_windowed/tessiwin_play.h"
 #include "tests/platform/qt_input.h"
 #include "tests/platform/real_session.h"
 
@@ -30,33 +28,15 @@ using qt_input::player;
 
 namespace {
 
-// The texts of the labels of a window, trimmed, in one line.
-std::string labels_of(QWidget* w) {
-  std::string s;
-  for (QLabel* l : w->findChildren<QLabel*>())
-    if (!l->text().trimmed().isEmpty()) s += (s.empty() ? "" : "|") + l->text().trimmed().toStdString();
-  return s;
-}
-
-// The modal window on top when its title is that: its labels are kept.
-QWidget* question(const QString& title, std::vector<std::string>* seen) {
-  QWidget* d = qt_input::modal_titled(title);
-  if (d && seen) seen->push_back(title.toStdString() + ": " + labels_of(d));
-  return d;
-}
-
-bool click_in(QWidget* d, const char* text) {
-  QAbstractButton* b = qt_input::button(d, text);
-  if (!b) return false;
-  qt_input::click(b);
-  return true;
-}
+using tessiwin_play::click_in;
+using tessiwin_play::question;
 
 enum class after_cycle_1 { yes, close_box, no, stop_button };
 
 struct cycles_case {
   const char* name;
   after_cycle_1 how;
+  bool run_again;         // the same control file run again, stopped by its button
   int status;             // the program's end status
   bool profile_written;   // the end-of-run profile file
   const char* last_box;   // the text of the last box shown
@@ -69,25 +49,28 @@ TEST_P(TessiwinCycles, TheQuestionAfterEachCycleAnsweredByClicks) {
   real_session session("tessiwin_real_events_cycles", {"TESSIVAL"});
   const fs::path& dir = session.dir();
   fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", dir / "sic_zn.dat");
-  {
-    // The live example with a question after every cycle and two cycles.
-    std::ifstream in(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn_live.pcr");
-    std::ofstream out(dir / "sic_zn_q.pcr");
-    std::string line, prev;
-    while (std::getline(in, line)) {
-      if (prev.rfind("!Ipr", 0) == 0) line = "   0   0   1   0   1   0  -4   0   0   1  10   1   1   0   0   0   0";
-      if (prev.rfind("!NCY", 0) == 0) line.replace(0, 3, "  2");
-      out << line << "\n";
-      prev = line;
+  // The live example with a question after every cycle and two cycles.
+  tessiwin_play::copy_control_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn_live.pcr", dir / "sic_zn_q.pcr",
+                                   "   0   0   1   0   1   0  -4   0   0   1  10   1   1   0   0   0   0", "  2");
+  // The stop button of this run (a run before it in this process, ended by
+  // a stop, may have left its own on the screen).
+  std::vector<QPointer<QWidget>> earlier;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowTitle() == "Tessival refinement") earlier.emplace_back(top);
+  auto stop_button = [earlier]() -> QAbstractButton* {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      const bool old = std::any_of(earlier.begin(), earlier.end(), [top](const QPointer<QWidget>& e) { return e == top; });
+      if (!old && top->isVisible() && top->windowTitle() == "Tessival refinement")
+        if (QAbstractButton* b = qt_input::button(top, "Stop refinement")) return b;
     }
-  }
+    return nullptr;
+  };
   std::vector<std::string> seen;
   bool stop_shown = false;
   std::vector<player::step> steps{
       {"the stop button beside the first question", [&] {
-         QWidget* stop = qt_input::window_titled("Tessival refinement");
-         if (!stop || !question("Cycle:  1", nullptr)) return false;
-         stop_shown = qt_input::button(stop, "Stop refinement") != nullptr;
+         if (!stop_button() || !question("Cycle:  1", nullptr)) return false;
+         stop_shown = true;
          return true;
        }},
       {"the first question answered", [&] {
@@ -97,39 +80,51 @@ TEST_P(TessiwinCycles, TheQuestionAfterEachCycleAnsweredByClicks) {
            case after_cycle_1::no: return click_in(d, "NO");
            case after_cycle_1::close_box: d->close(); return true;
            case after_cycle_1::stop_button:
-             return click_in(qt_input::window_titled("Tessival refinement"), "Stop refinement");
+             qt_input::click(stop_button());
+             return true;
          }
          return false;
        }},
   };
+  // Whether the stop button still stood once the cycles were over: beside
+  // "Refinement finished!", beside the question after the run.
+  bool stop_at_end = false, stop_after_run = false, stop_in_second_run = false;
   if (c.how == after_cycle_1::yes || c.how == after_cycle_1::close_box) {
     steps.push_back({"OK to the end of the refinement", [&] {
-                       return click_in(question("Tessival Refinement", &seen), "OK");
+                       QWidget* d = question("Tessival Refinement", nullptr);
+                       if (!d || tessiwin_play::labels_of(d) != "Refinement finished!") return false;
+                       question("Tessival Refinement", &seen);
+                       stop_at_end = stop_button() != nullptr;
+                       return click_in(d, "OK");
                      }});
-    steps.push_back({"no to the same control file", [] { return qt_input::click_modal_button("No"); }});
-    steps.push_back({"no to other data", [] { return qt_input::click_modal_button("No"); }});
+    steps.push_back({"the question after the run", [&] {
+                       QWidget* d = qt_input::modal();
+                       if (!d || tessiwin_play::labels_of(d).find("Continue with the same") == std::string::npos)
+                         return false;
+                       stop_after_run = stop_button() != nullptr;
+                       return true;
+                     }});
+    if (c.run_again) {
+      steps.push_back({"OK to the same control file", [] { return qt_input::click_modal_button("OK"); }});
+      steps.push_back({"the second run's stop button clicked at its first question", [&] {
+                         QAbstractButton* b = stop_button();
+                         if (!b || !question("Cycle:  1", nullptr)) return false;
+                         stop_in_second_run = true;
+                         qt_input::click(b);
+                         return true;
+                       }});
+    } else {
+      for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+    }
   }
   steps.push_back({"OK to the last box", [&] {
                      QWidget* d = qt_input::modal();
                      if (!d || !qt_input::button(d, "OK") || d->windowTitle().trimmed() == "Cycle:  1") return false;
-                     seen.push_back("last: " + labels_of(d));
+                     seen.push_back("last: " + tessiwin_play::labels_of(d));
                      return click_in(d, "OK");
                    }});
-  player p(std::move(steps), [] {
-    qt_input::click_modal_button("NO") || qt_input::click_modal_button("No") || qt_input::click_modal_button("OK");
-  });
-  namespace t2k = engine::tessival_2k;
-  t2k::program_arguments = {"sic_zn_q", "sic_zn.dat"};
-  engine::windowed::install();
-  engine::windowed::reset_stop_dialog();
-  int status = 0;
-  try {
-    realwin::initialize_realwin();
-    engine::windowed::tessiwin();
-  } catch (const crystlib::program_stop& stop) {
-    status = stop.status();
-  }
-  crystlib::units::close_all();
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_q", "sic_zn.dat"});
   std::string all;
   for (const auto& s : seen) all += s + "\n";
   EXPECT_EQ(p.failure(), "") << all;
@@ -140,6 +135,10 @@ TEST_P(TessiwinCycles, TheQuestionAfterEachCycleAnsweredByClicks) {
   EXPECT_EQ(seen.front(), "Cycle:  1: Continue refinement ?");
   if (c.how == after_cycle_1::yes || c.how == after_cycle_1::close_box) {
     EXPECT_NE(all.find("Tessival Refinement: Refinement finished!\n"), std::string::npos) << all;
+    // Once the cycles are over there is nothing left to stop.
+    EXPECT_FALSE(stop_at_end) << "the stop button beside \"Refinement finished!\"";
+    EXPECT_FALSE(stop_after_run) << "the stop button beside the questions after the run";
+    EXPECT_EQ(stop_in_second_run, c.run_again);
   }
   EXPECT_EQ(seen.back(), std::string("last: ") + c.last_box) << all;
   // No other question came between (a stop ends the run at once).
@@ -148,10 +147,12 @@ TEST_P(TessiwinCycles, TheQuestionAfterEachCycleAnsweredByClicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, TessiwinCycles,
-    ::testing::Values(cycles_case{"yes", after_cycle_1::yes, 0, true, "NORMAL END OF TESSIVAL"},
-                      cycles_case{"close_box", after_cycle_1::close_box, 0, true, "NORMAL END OF TESSIVAL"},
-                      cycles_case{"no", after_cycle_1::no, 1, false, "Tessival stopped!"},
-                      cycles_case{"stop_button", after_cycle_1::stop_button, 1, false, "Stop refinement procedure"}),
+    ::testing::Values(cycles_case{"yes", after_cycle_1::yes, false, 0, true, "NORMAL END OF TESSIVAL"},
+                      cycles_case{"close_box", after_cycle_1::close_box, false, 0, true, "NORMAL END OF TESSIVAL"},
+                      cycles_case{"no", after_cycle_1::no, false, 1, false, "Tessival stopped!"},
+                      cycles_case{"stop_button", after_cycle_1::stop_button, false, 1, false,
+                                  "Stop refinement procedure"},
+                      cycles_case{"again_stopped", after_cycle_1::yes, true, 1, true, "Stop refinement procedure"}),
     [](const ::testing::TestParamInfo<cycles_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
@@ -176,17 +177,8 @@ TEST_P(TessiwinNextPattern, NextPatternAnsweredByAClick) {
   const fs::path& dir = session.dir();
   const fs::path job = fs::path(TEST_DATA_DIR) / "engine" / "joint_job";
   for (const char* f : {"xray.dat", "neutron.dat"}) fs::copy_file(job / f, dir / f);
-  {
-    std::ifstream in(job / "joint.pcr");
-    std::ofstream out(dir / "joint.pcr");
-    std::string line, prev;
-    while (std::getline(in, line)) {
-      if (prev.rfind("!Ipr", 0) == 0) line = "   0   0   1   0  -4   0   3  10   0   0   0";
-      if (prev.rfind("!NCY", 0) == 0) line.replace(0, 3, "  1");
-      out << line << "\n";
-      prev = line;
-    }
-  }
+  tessiwin_play::copy_control_file(job / "joint.pcr", dir / "joint.pcr", "   0   0   1   0  -4   0   3  10   0   0   0",
+                                   "  1");
   std::vector<std::string> seen;
   bool second_plot = false;
   // A plot window of the second pattern: one this run made (a run before it
@@ -200,33 +192,20 @@ TEST_P(TessiwinNextPattern, NextPatternAnsweredByAClick) {
       if (top->isVisible() && top->windowTitle() == second && !before.count(top)) return true;
     return false;
   };
-  player p(
-      {
-          {"the first pattern's question answered", [&] {
-             QWidget* d = question("Pattern:  1", &seen);
-             return d && click_in(d, c.answer);
-           }},
-          {"OK to the end of the refinement", [&] {
-             second_plot = new_second();
-             return click_in(question("Tessival Refinement", &seen), "OK");
-           }},
-          {"no to the same control file", [] { return qt_input::click_modal_button("No"); }},
-          {"no to other data", [] { return qt_input::click_modal_button("No"); }},
-          {"OK to the last box", [] { return qt_input::click_modal_button("OK"); }},
-      },
-      [] { qt_input::click_modal_button("No") || qt_input::click_modal_button("OK"); });
-  namespace t2k = engine::tessival_2k;
-  t2k::program_arguments = {"joint"};
-  engine::windowed::install();
-  engine::windowed::reset_stop_dialog();
-  int status = 0;
-  try {
-    realwin::initialize_realwin();
-    engine::windowed::tessiwin();
-  } catch (const crystlib::program_stop& stop) {
-    status = stop.status();
-  }
-  crystlib::units::close_all();
+  std::vector<player::step> steps{
+      {"the first pattern's question answered", [&] {
+         QWidget* d = question("Pattern:  1", &seen);
+         return d && click_in(d, c.answer);
+       }},
+      {"OK to the end of the refinement", [&] {
+         second_plot = new_second();
+         return click_in(question("Tessival Refinement", &seen), "OK");
+       }},
+  };
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the last box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"joint"});
   std::string all;
   for (const auto& s : seen) all += s + "\n";
   EXPECT_EQ(p.failure(), "") << all;

@@ -17,6 +17,7 @@
 #include "plotter_gl/tqn_param_global.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/plotter_gl/tarquilgl_play.h"
 
 namespace fs = std::filesystem;
 namespace pg = tarquilgl::tqn_param_global;
@@ -42,63 +43,59 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
   int profiles = 0;
   float full_from = 0, full_to = 0, zoom_from = 0, zoom_to = 0;
   QPoint from, to;
-  player p(
-      {
-          {"started", [&] {
-             QMainWindow* m = qt_input::main_window();
-             if (!m) return false;
-             asked_at_start = qt_input::modal() != nullptr;
-             return !asked_at_start;
-           }},
-          {"Open a profile file", [] {
-             qt_input::action(qt_input::main_window(), "Open Rietveld/profile file (*.prf)")->trigger();
-             return true;
-           }},
-          {"the file dialog", [&] { return qt_input::choose_file((run / "sic_zn.prf").string().c_str()); }},
-          {"the profile shown", [&] {
-             // Drawn in the display mode of one profile, which takes the mouse.
-             if (qt_input::modal() || pg::NumProfiles == 0 || crystlib::rtrim(pg::plot_mode) != "single" ||
-                 pg::xplot_max <= pg::xplot_min)
-               return false;
-             profiles = pg::NumProfiles;
-             full_from = pg::xplot_min;
-             full_to = pg::xplot_max;
-             return true;
-           }},
-          // A drag as a hand makes it: the press, then (the program has
-          // taken it and asks for the release) the moves and the release.
-          {"the press of a zoom rectangle", [&] {
-             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
-             // The plot spans 0.15 to 0.85 of the drawing's width.
-             auto px = [&](double x) {
-               return static_cast<int>(canvas->width() * (0.15 + 0.70 * (x - full_from) / (full_to - full_from)) + 0.5);
-             };
-             from = QPoint(px(33), canvas->height() / 5);
-             to = QPoint(px(46), canvas->height() * 4 / 5);
-             qt_input::activate(canvas);
-             QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
-             return true;
-           }},
-          {"its moves and release", [&] {
-             // The program has taken the press when it asks for the release.
-             if ((platform::kit::find(pg::main_window)->mouse_mask & 8192) == 0) return false;
-             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
-             for (int k = 1; k <= 4; ++k) QTest::mouseMove(canvas, from + (to - from) * k / 4);
-             QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
-             return true;
-           }},
-          {"zoomed", [&] {
-             if (pg::xplot_min == full_from || pg::xplot_max == full_to) return false;
-             zoom_from = pg::xplot_min;
-             zoom_to = pg::xplot_max;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"yes to the exit question", [] {
-             return qt_input::click_modal_button("Yes");
-           }},
-      },
-      qt_input::wind_down);
+  std::vector<player::step> steps{
+      {"started", [&] {
+         QMainWindow* m = qt_input::main_window();
+         if (!m) return false;
+         asked_at_start = qt_input::modal() != nullptr;
+         return !asked_at_start;
+       }},
+      {"Open a profile file", [] {
+         qt_input::action(qt_input::main_window(), "Open Rietveld/profile file (*.prf)")->trigger();
+         return true;
+       }},
+      {"the file dialog", [&] { return qt_input::choose_file((run / "sic_zn.prf").string().c_str()); }},
+      {"the profile shown", [&] {
+         // Drawn in the display mode of one profile, which takes the mouse.
+         if (qt_input::modal() || pg::NumProfiles == 0 || crystlib::rtrim(pg::plot_mode) != "single" ||
+             pg::xplot_max <= pg::xplot_min)
+           return false;
+         profiles = pg::NumProfiles;
+         full_from = pg::xplot_min;
+         full_to = pg::xplot_max;
+         return true;
+       }},
+      // A drag as a hand makes it: the press, then (the program has
+      // taken it and asks for the release) the moves and the release.
+      {"the press of a zoom rectangle", [&] {
+         QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+         // The plot spans 0.15 to 0.85 of the drawing's width.
+         auto px = [&](double x) {
+           return static_cast<int>(canvas->width() * (0.15 + 0.70 * (x - full_from) / (full_to - full_from)) + 0.5);
+         };
+         from = QPoint(px(33), canvas->height() / 5);
+         to = QPoint(px(46), canvas->height() * 4 / 5);
+         qt_input::activate(canvas);
+         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+         return true;
+       }},
+      {"its moves and release", [&] {
+         // The program has taken the press when it asks for the release.
+         if ((platform::kit::find(pg::main_window)->mouse_mask & 8192) == 0) return false;
+         QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+         for (int k = 1; k <= 4; ++k) QTest::mouseMove(canvas, from + (to - from) * k / 4);
+         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+         return true;
+       }},
+      {"zoomed", [&] {
+         if (pg::xplot_min == full_from || pg::xplot_max == full_to) return false;
+         zoom_from = pg::xplot_min;
+         zoom_to = pg::xplot_max;
+         return true;
+       }},
+  };
+  for (auto& s : tarquilgl_play::exit_steps()) steps.push_back(std::move(s));
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(tarquilgl::tarquilgl_main::tarquilgl_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_FALSE(asked_at_start);

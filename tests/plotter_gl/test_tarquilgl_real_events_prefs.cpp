@@ -16,6 +16,7 @@
 #include "plotter_gl/tqn_param_global.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
+#include "tests/plotter_gl/tarquilgl_play.h"
 
 namespace fs = std::filesystem;
 namespace pg = tarquilgl::tqn_param_global;
@@ -34,53 +35,46 @@ TEST(TarquilglRealEvents, PreferencesTypedOnTheirPageAndApplied) {
 
   int size_before = 0;
   bool page_shown = false;
-  player p(
-      {
-          {"Preferences", [] {
-             QMainWindow* m = qt_input::main_window();
-             if (!m || qt_input::modal()) return false;
-             qt_input::action(m, "Preferences...")->trigger();
+  std::vector<player::step> steps{
+      {"Preferences", [] {
+         QMainWindow* m = qt_input::main_window();
+         if (!m || qt_input::modal()) return false;
+         qt_input::action(m, "Preferences...")->trigger();
+         return true;
+       }},
+      {"a click on the Graphic 2D tab", [] {
+         QWidget* d = qt_input::dialog(115);
+         auto* tabs = d ? d->findChild<QTabWidget*>("1075") : nullptr;
+         if (!tabs) return false;
+         for (int i = 0; i < tabs->count(); ++i)
+           if (tabs->tabText(i) == "Graphic 2D") {
+             qt_input::click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
              return true;
-           }},
-          {"a click on the Graphic 2D tab", [] {
-             QWidget* d = qt_input::dialog(115);
-             auto* tabs = d ? d->findChild<QTabWidget*>("1075") : nullptr;
-             if (!tabs) return false;
-             for (int i = 0; i < tabs->count(); ++i)
-               if (tabs->tabText(i) == "Graphic 2D") {
-                 qt_input::click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
-                 return true;
-               }
-             return false;
-           }},
-          {"the title and its size typed, Apply", [&] {
-             QWidget* d = qt_input::dialog(115);
-             QWidget* multi = d->findChild<QWidget*>("1283");
-             QWidget* size = d->findChild<QWidget*>("1088");
-             if (!multi || !size || !multi->isVisible()) return false;
-             page_shown = true;
-             size_before = pg::preferences.title_size;
-             qt_input::type(multi, "Typed multi title");
-             qt_input::type(size, "24");
-             QTest::keyClick(size, Qt::Key_Tab);
-             qt_input::click(qt_input::button(d, "Apply"));
-             return true;
-           }},
-          {"applied, Exit in the dialog", [] {
-             if (pg::preferences.title_size != 24) return false;
-             qt_input::click(qt_input::button(qt_input::dialog(115), "Exit"));
-             return true;
-           }},
-          {"the dialog gone, the program's Exit", [] {
-             if (qt_input::dialog(115) || qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"yes to the exit question", [] {
-             return qt_input::click_modal_button("Yes");
-           }},
-      },
-      qt_input::wind_down);
+           }
+         return false;
+       }},
+      {"the title and its size typed, Apply", [&] {
+         QWidget* d = qt_input::dialog(115);
+         QWidget* multi = d->findChild<QWidget*>("1283");
+         QWidget* size = d->findChild<QWidget*>("1088");
+         if (!multi || !size || !multi->isVisible()) return false;
+         page_shown = true;
+         size_before = pg::preferences.title_size;
+         qt_input::type(multi, "Typed multi title");
+         qt_input::type(size, "24");
+         QTest::keyClick(size, Qt::Key_Tab);
+         qt_input::click(qt_input::button(d, "Apply"));
+         return true;
+       }},
+      {"applied, Exit in the dialog", [] {
+         if (pg::preferences.title_size != 24) return false;
+         qt_input::click(qt_input::button(qt_input::dialog(115), "Exit"));
+         return true;
+       }},
+      {"the dialog gone", [] { return !qt_input::dialog(115) && !qt_input::modal(); }},
+  };
+  for (auto& s : tarquilgl_play::exit_steps()) steps.push_back(std::move(s));
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(tarquilgl::tarquilgl_main::tarquilgl_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(page_shown);

@@ -22,8 +22,7 @@ using tarquilgl_play::open_pattern;
 
 TEST(TarquilglRealEvents, ANumberFansOutAndAShiftTypedAsAWordIsRefused) {
   real_session session("tarquilgl_real_events_shift", {"TESSIVAL", "TARQUIL"});
-  const fs::path data = session.dir() / "sic_zn.dat";
-  fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.dat", data);
+  const fs::path data = tarquilgl_play::example_pattern(session.dir());
 
   std::vector<float> x2_before, x2_after_word, x2_after_number;
   QString refusal;
@@ -45,40 +44,33 @@ TEST(TarquilglRealEvents, ANumberFansOutAndAShiftTypedAsAWordIsRefused) {
   auto shift_menu = [] {
     return !qt_input::modal() && qt_input::choose_menu(qt_input::main_window(), {"Profiles", "Shift"});
   };
-  player p(
-      {
-          {"started", [] { return qt_input::main_window() && !qt_input::modal(); }},
-          open_pattern("the first pattern", data, 1),
-          open_pattern("the second pattern", data, 2),
-          {"Shift from the menu", [&] {
-             if (qt_input::modal() || pg::NumProfiles < 2) return false;
-             x2_before = xs2();
-             return shift_menu();
-           }},
-          {"a number typed, OK", shift_typed("0.5")},
-          {"shifted, Shift again", [&] {
-             if (qt_input::modal() || xs2() == x2_before) return false;
-             x2_after_number = xs2();
-             return shift_menu();
-           }},
-          {"a word typed, OK", shift_typed("two")},
-          {"the refusal", [&] {
-             auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
-             // Taken (read as 0): the dialog gone and the fan-out undone.
-             if (!box) return !qt_input::dialog(143) && xs2() != x2_after_number;
-             refusal = box->text();
-             qt_input::click(qt_input::button(box, "OK"));
-             return true;
-           }},
-          {"Exit", [&] {
-             if (qt_input::modal()) return false;
-             x2_after_word = xs2();
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-          {"yes to the exit question", [] { return qt_input::click_modal_button("Yes"); }},
-      },
-      qt_input::wind_down);
+  std::vector<player::step> steps{
+      tarquilgl_play::started(),
+      open_pattern("the first pattern", data, 1),
+      open_pattern("the second pattern", data, 2),
+      {"Shift from the menu", [&] {
+         if (qt_input::modal() || pg::NumProfiles < 2) return false;
+         x2_before = xs2();
+         return shift_menu();
+       }},
+      {"a number typed, OK", shift_typed("0.5")},
+      {"shifted, Shift again", [&] {
+         if (qt_input::modal() || xs2() == x2_before) return false;
+         x2_after_number = xs2();
+         return shift_menu();
+       }},
+      {"a word typed, OK", shift_typed("two")},
+      {"the refusal", [&] {
+         auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+         // Taken (read as 0): the dialog gone and the fan-out undone.
+         if (!box) return !qt_input::dialog(143) && xs2() != x2_after_number;
+         refusal = box->text();
+         qt_input::click(qt_input::button(box, "OK"));
+         return true;
+       }},
+  };
+  for (auto& s : tarquilgl_play::exit_steps([&] { x2_after_word = xs2(); })) steps.push_back(std::move(s));
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(tarquilgl::tarquilgl_main::tarquilgl_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   ASSERT_EQ(x2_before.size(), 3u);

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "indexing/morlinix/morlinix_front.h"
+#include "tests/indexing/real_window/indexer_play.h"
 #include "tests/platform/qt_input.h"
 #include "tests/platform/real_session.h"
 
@@ -27,14 +27,9 @@ using qt_input::player;
 
 using qt_input::modal_titled;
 
-namespace {
+using indexer_play::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace {
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
@@ -90,10 +85,7 @@ TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(preset_label.toStdString().substr(preset_label.size() - 7), "l=1.59A");
   EXPECT_GE(file_boxes, 1);
-  std::ifstream in(dir / "nacl_morlin.pcr");
-  std::stringstream pcr;
-  pcr << in.rdbuf();
-  const std::string text = pcr.str();
+  const std::string text = indexer_play::slurp(dir / "nacl_morlin.pcr");
   // A neutron job, the preset's U, V, W and its wavelength.
   const std::size_t job = text.find("!Job Npr");
   ASSERT_NE(job, std::string::npos) << text;

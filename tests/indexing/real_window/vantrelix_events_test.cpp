@@ -8,13 +8,12 @@
 
 #include <QRadioButton>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
+#include "tests/indexing/real_window/indexer_play.h"
 #include "tests/platform/qt_input.h"
 #include "tests/platform/real_session.h"
 
@@ -38,7 +37,7 @@ TEST_P(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFi
 
   bool first_checked = false, mine_checked = false;
   QString w_shown;
-  player p(
+  const indexer_play::play_result r = indexer_play::up_to_the_end_box(
       {
           {"Yes to the control files", [] {
              QWidget* d = modal_titled("VANTRELIX");
@@ -67,27 +66,17 @@ TEST_P(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFi
              QTest::keyClick(u, Qt::Key_Return);
              return true;
            }},
-          {"the end box's button", [] {
-             QWidget* d = modal_titled("VANTREL program");
-             QAbstractButton* bye = d ? qt_input::button(d, "Kenavo !") : nullptr;
-             if (!bye) return false;
-             qt_input::click(bye);
-             return true;
-           }},
       },
-      qt_input::wind_down);
-  const int status = indexing::vantrelix::run({"nacl.vti"});
-  EXPECT_EQ(p.failure(), "");
-  EXPECT_EQ(status, 0);
+      [] { return indexing::vantrelix::run({"nacl.vti"}); });
+  EXPECT_EQ(r.failure, "");
+  EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(first_checked);
   EXPECT_TRUE(mine_checked);
   EXPECT_EQ(w_shown.toStdString(), "0.02");
-  std::ifstream in(dir / "nacl_1.pcr");
-  std::stringstream pcr;
-  pcr << in.rdbuf();
-  if (c.line) EXPECT_NE(pcr.str().find(c.line), std::string::npos) << pcr.str();
+  const std::string pcr = indexer_play::slurp(dir / "nacl_1.pcr");
+  if (c.line) EXPECT_NE(pcr.find(c.line), std::string::npos) << pcr;
   for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
-    EXPECT_EQ(pcr.str().find(bad), std::string::npos) << bad << " in\n" << pcr.str();
+    EXPECT_EQ(pcr.find(bad), std::string::npos) << bad << " in\n" << pcr;
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedU, VantrelixEvents,

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
+#include "tests/indexing/real_window/indexer_play.h"
 #include "tests/platform/qt_input.h"
 #include "tests/platform/real_session.h"
 
@@ -23,14 +23,9 @@ namespace fs = std::filesystem;
 using qt_input::modal_titled;
 using qt_input::player;
 
-namespace {
+using indexer_play::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace {
 
 enum class answer { ok, enter, cancel, close_box };
 
@@ -59,7 +54,7 @@ TEST_P(VantrelixExpoEvents, TheExpoDialogAnsweredDecidesTheExpoFile) {
   QString title_seen;
   std::vector<QString> shown;
   bool ok_default = false;
-  player p(
+  const indexer_play::play_result r = indexer_play::up_to_the_end_box(
       {
           {"my X-Ray diffractometer, OK", [] {
              QAbstractButton* ok = qt_input::button(modal_titled("Select your diffractometer:"), "OK");
@@ -92,18 +87,10 @@ TEST_P(VantrelixExpoEvents, TheExpoDialogAnsweredDecidesTheExpoFile) {
              }
              return true;
            }},
-          {"the end box's button", [] {
-             QWidget* d = modal_titled("VANTREL program");
-             QAbstractButton* bye = d ? qt_input::button(d, "Kenavo !") : nullptr;
-             if (!bye) return false;
-             qt_input::click(bye);
-             return true;
-           }},
       },
-      qt_input::wind_down);
-  const int status = indexing::vantrelix::run({"nacl.vti"});
-  EXPECT_EQ(p.failure(), "");
-  EXPECT_EQ(status, 0);
+      [] { return indexing::vantrelix::run({"nacl.vti"}); });
+  EXPECT_EQ(r.failure, "");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(title_seen.size(), 43);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].trimmed().toStdString(), "nacl");

@@ -20,6 +20,8 @@
 
 #include "platform/qt/qt_replay.h"
 #include "tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
+#include "tests/viewer/real_window/vistrelle_play.h"
 #include "test_temp.h"
 #include "viewer/vistrelle_main.h"
 #include "viewer/wotgl_display.h"
@@ -31,64 +33,21 @@ namespace dsp = viewer::wotgl_display;
 namespace obj = viewer::wotgl_objects_definition;
 using qt_input::player;
 
-namespace {
+using namespace vistrelle_play;
 
-QString text_of(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* e = w ? w->findChild<QLineEdit*>() : nullptr) return e->text();
-  return {};
-}
+namespace {
 
 int slider(const char* id) {
   auto* s = qobject_cast<QSlider*>(qt_input::find(id));
   return s ? s->value() : -1;
 }
 
-// The scene as the drawing area shows it now.
-QImage scene() {
-  // The drawing area is an OpenGL widget: its grab reads its frame buffer.
-  QWidget* gl = qt_input::find("1001");
-  return gl ? gl->grab().toImage() : QImage();
-}
-
-// The pixels in which two pictures of one size differ.
-int differing(const QImage& a, const QImage& b) {
-  if (a.isNull() || a.size() != b.size()) return -1;
-  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int r = 0; r < x.height(); ++r)
-    for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
-  return n;
-}
-
-// A key pressed on a track bar (its value changes as a user's key moves it).
-void press(const char* id, Qt::Key key) {
-  QWidget* s = qt_input::find(id);
-  qt_input::activate(s);
-  s->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(s, key);
-}
-
-// Pictures of the dialogs and the scene go to this folder when it is set.
-void keep(QWidget* w, const char* name) {
-  if (const char* d = std::getenv("VISTRELLE_EVENTS_PICTURES"); d && w)
-    w->grab().save(QString("%1/%2.png").arg(d, name));
-}
-void keep(const QImage& i, const char* name) {
-  if (const char* d = std::getenv("VISTRELLE_EVENTS_PICTURES")) i.save(QString("%1/%2.png").arg(d, name));
-}
-
 }  // namespace
 
 TEST(VistrelleDialogsEvents, AxesLampGraphicsAndMomentDialogsDrivenByKeysAndTheSceneDrawnAgain) {
-  const fs::path dir = test_temp_path("vistrelle_events_dialogs");
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  ::unsetenv("TESSIVAL_KIT");
-  ::unsetenv("TESSIVAL_KIT_SCRIPT");
+  real_session session("vistrelle_events_dialogs", {});
+  const fs::path& dir = session.dir();
   fs::copy_file(fs::path(TEST_DATA_DIR) / "viewer" / "mnf2_magnetic.tvs", dir / "mnf2.tvs");
-  platform::qt::ensure_app();
 
   std::map<std::string, QString> texts;   // field -> text shown
   std::map<std::string, int> bars;        // field -> track-bar position
@@ -103,12 +62,7 @@ TEST(VistrelleDialogsEvents, AxesLampGraphicsAndMomentDialogsDrivenByKeysAndTheS
   bool grid_selected = true;
   auto hidden = [](const char* field) { return qt_input::find(field) == nullptr; };
   std::vector<player::step> steps{
-      {"the scene drawn", [&] {
-         if (!qt_input::main_window() || !qt_input::find("1001") || dsp::current_screen_width == 0) return false;
-         first = scene();
-         keep(first, "scene_first");
-         return !first.isNull();
-       }},
+      first_picture(first, "scene_first"),
       // Axes: shown only; the position's three spinners at -0.30, "Show
       // labels" off, "RGB" on. Enter after a typed value changes nothing.
       {"Options > Axes", [] { return qt_input::choose_menu(qt_input::main_window(), {"Options", "Axes"}); }},
@@ -258,10 +212,7 @@ TEST(VistrelleDialogsEvents, AxesLampGraphicsAndMomentDialogsDrivenByKeysAndTheS
          g->window()->close();
          return true;
        }},
-      {"exit", [] {
-         qt_input::action(qt_input::main_window(), "Exit")->trigger();
-         return true;
-       }},
+      vistrelle_play::exit_step(),
   };
   player p(std::move(steps), qt_input::wind_down);
   vistrelle::vistrelle_main({(dir / "mnf2.tvs").string()});
@@ -310,6 +261,4 @@ TEST(VistrelleDialogsEvents, AxesLampGraphicsAndMomentDialogsDrivenByKeysAndTheS
 
   EXPECT_EQ(grid_current, -1);
   EXPECT_FALSE(grid_selected);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }

@@ -19,6 +19,7 @@
 
 #include "platform/qt/qt_replay.h"
 #include "tests/platform/qt_input.h"
+#include "tests/viewer/real_window/vistrelle_play.h"
 #include "test_temp.h"
 #include "viewer/vistrelle_main.h"
 #include "viewer/wotgl_bond_tree.h"
@@ -31,22 +32,9 @@ namespace dsp = viewer::wotgl_display;
 namespace mx = viewer::wotgl_metrix;
 using qt_input::player;
 
+using vistrelle_play::text_of;
+
 namespace {
-
-// Silicon carbide (zinc blende): every Si has four C at 1.888 A.
-const char* const sic_scene =
-    "!Title: SiC\n"
-    "SPACEG F -4 3 m\n"
-    "CELL     4.359600    4.359600    4.359600  90.0000  90.0000  90.0000   DISPLAY MULTIPLE\n"
-    "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15\n"
-    "ATOM Si1 SI 0.00000 0.00000 0.00000\n"
-    "ATOM C1  C  0.25000 0.25000 0.25000\n";
-
-QString text_of(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* e = w ? w->findChild<QLineEdit*>() : nullptr) return e->text();
-  return {};
-}
 
 class VistrelleEvents : public ::testing::Test {
  protected:
@@ -57,17 +45,12 @@ class VistrelleEvents : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").string().c_str(), 1);
     ::unsetenv("TESSIVAL_KIT");
     ::unsetenv("TESSIVAL_KIT_SCRIPT");
-    std::ofstream(dir_ / "sic.tvs") << sic_scene;
+    std::ofstream(dir_ / "sic.tvs") << vistrelle_play::sic_scene;
     platform::qt::ensure_app();
   }
   // Runs vistrelle on the scene with the steps, then File > Exit.
   std::string run(std::vector<player::step> steps) {
-    steps.push_back({"exit", [] {
-                       QMainWindow* m = qt_input::main_window();
-                       if (!m) return false;
-                       qt_input::action(m, "Exit")->trigger();
-                       return true;
-                     }});
+    steps.push_back(vistrelle_play::exit_step());
     player p(std::move(steps), qt_input::wind_down);
     vistrelle::vistrelle_main({(dir_ / "sic.tvs").string()});
     return p.failure();
