@@ -381,7 +381,13 @@ void reader::one_line(const std::string& line) {
   if (const auto p = after(up, "SYMM")) {
     phase_lines = true;
     if (static_cast<int>(symm.size()) < max_symm) {
-      symm.push_back(rest80(line, *p));
+      // The operator's text ends where an MSYM of the line begins: that is
+      // read as the operator's first magnetic operator, written on a line of
+      // its own.
+      std::string text = rest80(line, *p);
+      const std::size_t m = crystlib::string_utilities::u_case(text).find("MSYM");
+      if (m != std::string::npos) text = wotgl_glatom::fixed_text(text.substr(0, m), 80);
+      symm.push_back(std::move(text));
       msym.emplace_back();
       msym_allowed = true;
     } else {
@@ -498,7 +504,21 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
   for (auto& l : wotgl_atom_tree::atom_lines()) out.push_back(std::move(l));
   for (auto& l : wotgl_bond_tree::bond_lines()) out.push_back(std::move(l));
   for (auto& l : mt::magnetic_structure_lines()) out.push_back(std::move(l));
-  return out;
+  // A group of lines (generators, propagation vectors, magnetic operators,
+  // coefficient sets) goes on while the lines carry its mark: a line after
+  // the group that carries it too would be read into the group. An empty
+  // line between them ends the group.
+  std::vector<std::string> apart;
+  std::string a;  // the line before, upper-cased
+  for (std::string& l : out) {
+    const std::string b = crystlib::string_utilities::u_case(l);
+    for (const auto& [start, mark] : {std::pair<const char*, const char*>{"GENR ", "GENR"}, {"K ", "K"},
+                                      {"MSYM", "MSYM"}, {"SKP ", "SKP"}})
+      if (a.rfind(start, 0) == 0 && b.rfind(start, 0) != 0 && b.find(mark) != std::string::npos) apart.emplace_back();
+    apart.push_back(std::move(l));
+    a = b;
+  }
+  return apart;
 }
 
 void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
