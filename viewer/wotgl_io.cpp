@@ -485,6 +485,7 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
   wotgl_quaternion::rot_from_q(rotation, angle, axis);
   out.push_back("ROTAX " + real_field(angle, 9, 3) + real_field(axis(1), 9, 5) + real_field(axis(2), 9, 5) +
                 real_field(axis(3), 9, 5));
+  std::size_t symbol_line = 0;  // where the group's symbol goes, when it is written so
   if (mx::current_space_group) {
     const mx::view_spacegroup& g = *mx::current_space_group;
     if (g.SPG_Symb == "unknown" && g.Multip > 0) {
@@ -498,12 +499,22 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
     } else {
       std::string s = g.SPG_Symb.substr(0, 20);
       s.resize(20, ' ');
+      symbol_line = out.size();
       out.push_back("SPACEG " + s);
     }
   }
   for (auto& l : wotgl_atom_tree::atom_lines()) out.push_back(std::move(l));
   for (auto& l : wotgl_bond_tree::bond_lines()) out.push_back(std::move(l));
   for (auto& l : mt::magnetic_structure_lines()) out.push_back(std::move(l));
+  // A group written by its symbol, and a later line that holds GENR (in an
+  // atom's label): that line would be read as the group's generators. A
+  // generator line of the identity before the symbol takes the reading's one
+  // generator group, and the symbol then gives the group.
+  if (symbol_line > 0 && std::any_of(out.begin() + static_cast<std::ptrdiff_t>(symbol_line) + 1, out.end(),
+                                     [](const std::string& l) {
+                                       return crystlib::string_utilities::u_case(l).find("GENR") != std::string::npos;
+                                     }))
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(symbol_line), "GENR x,y,z");
   // A group of lines (generators, propagation vectors, magnetic operators,
   // coefficient sets) goes on while the lines carry its mark: a line after
   // the group that carries it too would be read into the group. An empty

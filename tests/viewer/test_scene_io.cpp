@@ -403,6 +403,8 @@ TEST_F(SceneFile, NamesAndOperatorTextsReadBackAsRead) {
       {"an atom whose label holds a group's mark, after the group",
        "GENR -x,y,-z\nGENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nGENR x+1/2,y,z+1/2\n\nATOM GENR1 Fe 0 0 0\n", "GENR1", "Fe",
        {}, {}},
+      {"an atom whose label holds GENR, the group given by its symbol",
+       "GENR -x,-y,-z\nGENx\nSPACEG P 21/c\nATOM GENR1 Fe 0 0 0\n", "GENR1", "Fe", {}, {}},
       {"a magnetic atom whose names end in K, after a tab", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
        "MATOM Fe1K\tK\t0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nMATOM Fe2 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n", "", "",
        {"x,y,z"}, {"MSYM u,v,w,0.0"}},
