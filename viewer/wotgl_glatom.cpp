@@ -4,6 +4,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_string_util_text.h"
 
 #include <cmath>
 
@@ -71,6 +72,18 @@ std::string name_field(std::string_view s, int w, bool separate, bool k_last) {
   if (separate && static_cast<int>(t.size()) == w) return t + " ";
   t.resize(static_cast<std::size_t>(w), ' ');
   return t;
+}
+
+std::string with_options(const std::string& head, const std::vector<std::string>& options) {
+  const std::string up = crystlib::string_utilities::u_case(head);
+  std::string front, back;
+  for (const std::string& o : options) {
+    const std::size_t b = o.find_first_not_of(' '), e = o.find(' ', b);
+    const std::string key = o.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    if (up.find(key) != std::string::npos) front += o.substr(b) + " ";
+    else back += o;
+  }
+  return front + head + back;
 }
 
 void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,

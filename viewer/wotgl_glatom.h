@@ -44,6 +44,11 @@ std::string fixed_text(std::string_view s, std::size_t n);
 std::string real_field(float v, int w, int d, bool reduced = false);
 std::string int_field(int v, int w);
 std::string name_field(std::string_view s, int w, bool separate = true, bool k_last = false);
+// A scene line: its keyword with names and values (head), then its option
+// groups, each " KEYWORD values". An option whose keyword the head holds (in
+// a name: an atom labelled COLOR) goes before the head, so that the
+// keyword's first occurrence, the one the reader takes, is its own.
+std::string with_options(const std::string& head, const std::vector<std::string>& options);
 
 void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,
                  const std::array<float, 4>& color, const crystlib::crystallographic_symmetry::group_symmetry_type& sg,

@@ -347,7 +347,7 @@ std::vector<std::string> magnetic_structure_lines() {
     std::string l = "MATOM " + wotgl_glatom::name_field(n.label, 10, true, true) +
                     wotgl_glatom::name_field(n.symbol, 2, false, true);
     for (int a = 1; a <= 3; ++a) l += real_field(n.xf(a), 8, 4, true);
-    l += " SCALE " + real_field(n.scale, 5, 2);
+    l = wotgl_glatom::with_options(l, {" SCALE " + real_field(n.scale, 5, 2)});
     l += n.group ? " GROUP" : std::string(6, ' ');
     l += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(l));

@@ -405,6 +405,9 @@ TEST_F(SceneFile, NamesAndOperatorTextsReadBackAsRead) {
        {}, {}},
       {"an atom whose label holds GENR, the group given by its symbol",
        "GENR -x,-y,-z\nGENx\nSPACEG P 21/c\nATOM GENR1 Fe 0 0 0\n", "GENR1", "Fe", {}, {}},
+      {"atoms labelled by keywords of their lines",
+       "ATOM   COLOR  0.00 1.00 0.00 1.00\nATOM COLOR Fe 0 0 0\nATOM RADIUS Fe 0 0 0 RADIUS 2\n"
+       "BOND COLOR RADIUS 0 2 COLOR 1 0 0 1 RADIUS 0.5\n", "", "", {}, {}},
       {"a magnetic atom whose names end in K, after a tab", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
        "MATOM Fe1K\tK\t0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nMATOM Fe2 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n", "", "",
        {"x,y,z"}, {"MSYM u,v,w,0.0"}},
