@@ -303,7 +303,6 @@ namespace {
 using wotgl_glatom::int_field;
 using wotgl_glatom::real_field;
 
-// Each SYMM line followed by the lines of its magnetic operators.
 // An operator text at 80 characters; one ending in K goes without its
 // blanks, which would make it a line of propagation vectors ("K ").
 std::string text80(std::string_view s) {
@@ -313,9 +312,10 @@ std::string text80(std::string_view s) {
 
 bool holds_symm(const std::string& s) { return crystlib::string_utilities::u_case(s).find("SYMM") != std::string::npos; }
 
-// The SYMM lines and their magnetic operators. In a scene file, a first
-// magnetic operator that holds "SYMM" goes on its SYMM line (where it came
-// from): on a line of its own it would be read as a symmetry operator.
+// Each SYMM line followed by the lines of its magnetic operators. In a
+// scene file, a first magnetic operator that holds "SYMM" goes on its SYMM
+// line (where it came from): on a line of its own it would be read as a
+// symmetry operator.
 void operator_lines(std::vector<std::string>& out, bool scene = false) {
   if (current_xsym_list && current_msym_list)
     for (std::size_t i = 0; i < current_xsym_list->size(); ++i) {
