@@ -515,6 +515,23 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
                                        return crystlib::string_utilities::u_case(l).find("GENR") != std::string::npos;
                                      }))
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(symbol_line), "GENR x,y,z");
+  // A later line that holds the keyword of a line of the whole scene (an
+  // atom labelled MnCELL) sets the cell, box, background or view anew, from
+  // values that are not its own: that scene line is written once more at
+  // the end, which gives back what it holds.
+  const std::size_t scene_lines =
+      std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("ROTAX ", 0) == 0; }) - out.begin() + 1;
+  for (std::size_t i = 0; i < scene_lines; ++i) {
+    const std::string head = out[i].substr(0, out[i].find(' '));
+    std::vector<std::string> keys{head};
+    if (head == "ROTAX") keys = {"VIEW", "ROTXYZ", "ROTAX", "SPHER"};
+    if (head != "CELL" && head != "BOX" && head != "BKG" && head != "ROTAX") continue;
+    const bool again = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(scene_lines), out.end(), [&](const std::string& l) {
+      const std::string up = crystlib::string_utilities::u_case(l);
+      return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return up.find(k) != std::string::npos; });
+    });
+    if (again) out.push_back(out[i]);
+  }
   // A group of lines (generators, propagation vectors, magnetic operators,
   // coefficient sets) goes on while the lines carry its mark: a line after
   // the group that carries it too would be read into the group. An empty

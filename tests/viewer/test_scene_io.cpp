@@ -408,6 +408,9 @@ TEST_F(SceneFile, NamesAndOperatorTextsReadBackAsRead) {
       {"atoms labelled by keywords of their lines",
        "ATOM   COLOR  0.00 1.00 0.00 1.00\nATOM COLOR Fe 0 0 0\nATOM RADIUS Fe 0 0 0 RADIUS 2\n"
        "BOND COLOR RADIUS 0 2 COLOR 1 0 0 1 RADIUS 0.5\n", "", "", {}, {}},
+      {"atoms labelled by keywords of the whole scene",
+       "CELL 4 4 8 90 90 90\nBOX 0 2 0 2 0 2\nBKG 0.5 0.5 0.5 1\nVIEW 1 1 1\nATOM MnCELL 8 8 8 90 90 94\nATOM xBOX Fe 0 0 0\n"
+       "ATOM BKGy Fe 0 0 0\nATOM SPHERE Fe 0 0 0\n", "", "", {}, {}},
       {"a magnetic atom whose names end in K, after a tab", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
        "MATOM Fe1K\tK\t0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nMATOM Fe2 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n", "", "",
        {"x,y,z"}, {"MSYM u,v,w,0.0"}},
