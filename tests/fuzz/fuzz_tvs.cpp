@@ -75,11 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wotgl_io::read_tvs_file(file, &q2);
   std::remove(file.c_str());
   // The view reads back as the same rotation, to the rounding of its angle
-  // and axis; the rest is compared as written with the first rotation.
+  // and axis (the angle is 2 arccos q0 in single precision, which takes a
+  // turn of less than about 0.04 degrees for none: components within 5e-4);
+  // the rest is compared as written with the first rotation.
   float off = 0, off_neg = 0;
   for (int i = 0; i < 4; ++i) off = std::max(off, std::fabs(q2[i] - q[i])), off_neg = std::max(off_neg, std::fabs(q2[i] + q[i]));
-  if (std::min(off, off_neg) > 1e-4f) std::fprintf(stderr, "rotation read back off by %g\n", std::min(off, off_neg));
-  check(std::min(off, off_neg) <= 1e-4f);
+  if (std::min(off, off_neg) > 5e-4f) std::fprintf(stderr, "rotation read back off by %g\n", std::min(off, off_neg));
+  check(std::min(off, off_neg) <= 5e-4f);
   std::vector<std::string> again = wotgl_io::tvs_lines(q);
   // The operators of a group without a symbol, written as generators, come
   // back as the same group in an order of its own: compared as sets.
