@@ -514,7 +514,7 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
                                      [](const std::string& l) {
                                        return crystlib::string_utilities::u_case(l).find("GENR") != std::string::npos;
                                      }))
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(symbol_line), "GENR x,y,z");
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(symbol_line++), "GENR x,y,z");
   // A later line that holds the keyword of a line of the whole scene (an
   // atom labelled MnCELL) sets the cell, box, background or view anew, from
   // values that are not its own: that scene line is written once more at
@@ -532,6 +532,12 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
     });
     if (again) out.push_back(out[i]);
   }
+  // So is the group's symbol, when a later line holds SPACEG.
+  if (symbol_line > 0 && std::any_of(out.begin() + static_cast<std::ptrdiff_t>(symbol_line) + 1, out.end(),
+                                     [](const std::string& l) {
+                                       return crystlib::string_utilities::u_case(l).find("SPACEG") != std::string::npos;
+                                     }))
+    out.push_back(out[symbol_line]);
   // A group of lines (generators, propagation vectors, magnetic operators,
   // coefficient sets) goes on while the lines carry its mark: a line after
   // the group that carries it too would be read into the group. An empty
