@@ -486,16 +486,19 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
   out.push_back("ROTAX " + real_field(angle, 9, 3) + real_field(axis(1), 9, 5) + real_field(axis(2), 9, 5) +
                 real_field(axis(3), 9, 5));
   std::size_t symbol_line = 0;  // where the group's symbol goes, when it is written so
+  std::size_t generators_at = 0, generators_end = 0;  // where its generators go, when it is written so
   if (mx::current_space_group) {
     const mx::view_spacegroup& g = *mx::current_space_group;
     if (g.SPG_Symb == "unknown" && g.Multip > 0) {
       // A group made from generators that has no symbol: its operators as a
       // generator group, which reads back as the same group.
+      generators_at = out.size();
       for (int i = 1; i <= g.Multip && i <= max_generators; ++i) {
         std::string t;
         crystlib::crystallographic_symmetry::get_symsymbi(g.SymOp(i).Rot, g.SymOp(i).Tr, t);
         out.push_back("GENR " + t);
       }
+      generators_end = out.size();
     } else {
       std::string s = g.SPG_Symb.substr(0, 20);
       s.resize(20, ' ');
@@ -532,6 +535,23 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
     });
     if (again) out.push_back(out[i]);
   }
+  // A group written by its generators, and a later line that holds SPACEG
+  // (in an operator's text), which would set the group anew: the generators
+  // go at the end, unless another line holds GENR, which would then be read
+  // as the group's generators.
+  const auto holds = [](const std::string& l, const char* key) {
+    return crystlib::string_utilities::u_case(l).find(key) != std::string::npos;
+  };
+  if (generators_end > generators_at) {
+    const auto g0 = out.begin() + static_cast<std::ptrdiff_t>(generators_at);
+    const auto g1 = out.begin() + static_cast<std::ptrdiff_t>(generators_end);
+    if (std::any_of(g1, out.end(), [&](const std::string& l) { return holds(l, "SPACEG"); }) &&
+        std::none_of(g1, out.end(), [&](const std::string& l) { return holds(l, "GENR"); })) {
+      std::vector<std::string> generators(g0, g1);
+      out.erase(g0, g1);
+      out.insert(out.end(), generators.begin(), generators.end());
+    }
+  }
   // So is the group's symbol, when a later line holds SPACEG.
   if (symbol_line > 0 && std::any_of(out.begin() + static_cast<std::ptrdiff_t>(symbol_line) + 1, out.end(),
                                      [](const std::string& l) {
@@ -548,7 +568,10 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
     const std::string b = crystlib::string_utilities::u_case(l);
     for (const auto& [start, mark] : {std::pair<const char*, const char*>{"GENR ", "GENR"}, {"K ", "K"},
                                       {"MSYM", "MSYM"}, {"SKP ", "SKP"}})
-      if (a.rfind(start, 0) == 0 && b.rfind(start, 0) != 0 && b.find(mark) != std::string::npos) apart.emplace_back();
+      // (a SYMM line that carries its first magnetic operator begins a group of them)
+      if ((a.rfind(start, 0) == 0 || (start[0] == 'M' && a.rfind("SYMM", 0) == 0 && a.find(mark) != std::string::npos)) &&
+          b.rfind(start, 0) != 0 && b.find(mark) != std::string::npos)
+        apart.emplace_back();
     apart.push_back(std::move(l));
     a = b;
   }

@@ -411,6 +411,9 @@ TEST_F(SceneFile, NamesAndOperatorTextsReadBackAsRead) {
       {"atoms labelled by keywords of the whole scene",
        "CELL 4 4 8 90 90 90\nBOX 0 2 0 2 0 2\nBKG 0.5 0.5 0.5 1\nVIEW 1 1 1\nATOM MnCELL 8 8 8 90 90 94\nATOM xBOX Fe 0 0 0\n"
        "ATOM BKGy Fe 0 0 0\nATOM SPHERE Fe 0 0 0\n", "", "", {}, {}},
+      {"two operators whose first magnetic operators hold SYMM",
+       "{\nK 0 0 0\nSYMM -x,y,-z MSYM -u,v,-w,0.0 SYMM\n\nSYMM x,-y,z MSYM u,-v,w,0.0 SYMM\n" + block_tail, "", "",
+       {"-x,y,-z", "x,-y,z"}, {"MSYM -u,v,-w,0.0 SYMM", "MSYM u,-v,w,0.0 SYMM"}},
       {"a symmetry operator holding SPACEG", "{\nK 0 0 0\nSYMM x,-ySPACEG,z\nMSYM u,v,w,0.0\n" + block_tail +
        "SPACEG P 21/c\n", "", "", {}, {}},
       {"a magnetic atom whose names end in K, after a tab", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
