@@ -1,6 +1,7 @@
 // Font and legend lines of the settings and plot files.
 #include "plotter/tqr_font.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,17 @@ void read_legende_positions(int unit, float& x, float& y, float& rotation, bool&
   std::size_t colon = 0;
   const std::string_view rest = after_colon(line, colon);
   if (rest.empty()) return;
-  if (ff::read(rest, "*", {x, y, rotation}).iostat != 0) found = false;
+  if (ff::read(rest, "*", {x, y, rotation}).iostat != 0) {
+    found = false;
+    return;
+  }
+  // A place or rotation that its field of the written line (F6.3, F5.1)
+  // cannot hold, or that is no finite number, is refused as an unreadable
+  // line is: written back, it would read as asterisks.
+  const auto fits = [](float v, const char* format) {
+    return std::isfinite(v) && ff::write(format, {v}).find('*') == std::string::npos;
+  };
+  if (!fits(x, "(F6.3)") || !fits(y, "(F6.3)") || !fits(rotation, "(F5.1)")) found = false;
 }
 
 int write_text_fonts(int unit, std::string_view kind) {

@@ -1,6 +1,7 @@
 // The engine's sequential result file read into the store and the choice of
 // its curves (see tqr_sequential.h).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,10 +51,12 @@ std::vector<std::string> words(const std::string& l) {
   if (!cur.empty()) w.push_back(cur);
   return w;
 }
+// A value beyond a real (1e999, a long run of digits) or not a number is
+// one that cannot be read: the store and the plot take finite values only.
 bool real_of(const std::string& t, float& v) {
   char* end = nullptr;
   v = std::strtof(t.c_str(), &end);
-  return end != t.c_str() && *end == '\0';
+  return end != t.c_str() && *end == '\0' && std::isfinite(v);
 }
 // One record: name and two values; an unreadable value gives 0 and 0.
 void record(const std::string& l, std::string& name, float& a, float& b) {
@@ -124,7 +127,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
       for (seq_series& s : r.series) s.y.push_back(0.0f), s.sigma.push_back(0.0f);
     } else if (starts(l, "PARVAL")) {
       int file = 0;
-      if (run == 0 || !ff::read(from(l, 7), "*", {file, external})) {
+      if (run == 0 || !ff::read(from(l, 7), "*", {file, external}) || !std::isfinite(external)) {
         message = "Invalid PARVAL line !";
         r = seq_result{};
         return false;
@@ -133,7 +136,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
       r.external.back() = external;
     } else if (starts(l, "GLOBAL_CHI_2")) {
       float chi = 0.0f;
-      if (run == 0 || !ff::read(from(l, 13), "*", {chi})) {
+      if (run == 0 || !ff::read(from(l, 13), "*", {chi}) || !std::isfinite(chi)) {
         message = "Invalid GLOBAL_CHI_2 line !";
         r = seq_result{};
         return false;

@@ -311,8 +311,12 @@ void user_files_section(int unit) {
   std::string line;
   if (!search(unit, "EDIT FILES") || !next_line(unit, line)) return;
   tp::nb_user_files = 0;
+  // Each entry is a text of 256 characters: a line is read whole, so that
+  // an extension and a type that fill their entries, written with the
+  // blanks between them, read back the same.
+  const auto entry = [](std::string_view t) { return trim(trim(t).substr(0, 256)); };
   for (;;) {
-    if (!next_line(unit, line)) {
+    if (!next_line(unit, line, std::string::npos)) {
       tp::nb_user_files = tp::n_user_files;
       return;
     }
@@ -322,8 +326,8 @@ void user_files_section(int unit) {
     }
     const std::size_t p = line.find('!');
     if (p == std::string::npos) continue;
-    tp::user_file_extension(tp::nb_user_files) = trim(line.substr(0, p));
-    tp::user_file_type(tp::nb_user_files) = trim(line.substr(p + 1));
+    tp::user_file_extension(tp::nb_user_files) = entry(std::string_view(line).substr(0, p));
+    tp::user_file_type(tp::nb_user_files) = entry(std::string_view(line).substr(p + 1));
   }
 }
 

@@ -132,9 +132,11 @@ program_line split_program(const std::string& line) {
   const std::size_t q = line.find('!', p);
   const std::size_t last = line.rfind('!');
   const std::string value = q == std::string::npos ? std::string() : line.substr(p + 1, q - p - 1);
-  r.has_path = !trim(value).empty();
+  // A value of nothing but double quotes ("") is no path: written back, the
+  // line would give none.
   r.path = without_quotes(trim(value));
   r.path = trim(r.path);
+  r.has_path = !r.path.empty();
   if (q != std::string::npos) {
     r.two_marks = last != q;
     if (r.two_marks) {

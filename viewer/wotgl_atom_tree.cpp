@@ -113,11 +113,13 @@ std::vector<std::string> atom_lines() {
     using wotgl_glatom::real_field;
     std::string line = "ATOM " + wotgl_glatom::name_field(a.label, 10) + wotgl_glatom::name_field(a.symbol, 2, false);
     for (int k = 1; k <= 3; ++k) line += real_field(a.xf(k), 8, 4, true);
+    std::vector<std::string> options;
     if (!a.default_color) {
-      line += " COLOR";
-      for (float c : a.color) line += real_field(c, 6, 3);
+      options.emplace_back(" COLOR");
+      for (float c : a.color) options.back() += real_field(c, 6, 3);
     }
-    line += " RADIUS" + real_field(a.radius, 6, 3);
+    options.push_back(" RADIUS" + real_field(a.radius, 6, 3));
+    line = wotgl_glatom::with_options(line, options);
     line += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(line));
   }

@@ -181,10 +181,13 @@ std::vector<std::string> bond_lines() {
                        wotgl_glatom::name_field(n.label2, 10);
     if (n.user_color) {
       const colour4& c = n.bond.empty() ? n.color : n.bond.front().color1;
-      line += real_field(n.dmin, 7, 3) + real_field(n.dmax, 7, 3) + " RADIUS" + real_field(n.radius, 7, 3) + " COLOR";
-      for (float v : c) line += real_field(v, 6, 3);
+      line += real_field(n.dmin, 7, 3) + real_field(n.dmax, 7, 3);
+      std::string colour = " COLOR";
+      for (float v : c) colour += real_field(v, 6, 3);
+      line = wotgl_glatom::with_options(line, {" RADIUS" + real_field(n.radius, 7, 3), colour});
     } else {
-      line += real_field(n.dmin, 6, 3) + real_field(n.dmax, 6, 3) + " RADIUS" + real_field(n.radius, 6, 3);
+      line += real_field(n.dmin, 6, 3) + real_field(n.dmax, 6, 3);
+      line = wotgl_glatom::with_options(line, {" RADIUS" + real_field(n.radius, 6, 3)});
     }
     line += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(line));

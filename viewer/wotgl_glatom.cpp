@@ -4,6 +4,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_string_util_text.h"
 
 #include <cmath>
 
@@ -45,11 +46,44 @@ std::string int_field(int v, int w) {
   }
 }
 
-std::string name_field(std::string_view s, int w, bool separate) {
+namespace {
+// Whether a name, written bare, would be read back in free format as another
+// value: an empty one, one holding a blank, comma or slash, one opening with
+// a quote or a bracket, or one that starts with a repeat count ("2*Fe").
+bool needs_quotes(std::string_view t, bool k_last) {
+  if (k_last && !t.empty() && (t.back() == 'K' || t.back() == 'k')) return true;
+  if (t.empty() || t.find_first_of(" \t,/") != std::string_view::npos) return true;
+  if (t[0] == '\'' || t[0] == '"' || t[0] == '(') return true;
+  const std::size_t digits = t.find_first_not_of("0123456789");
+  return digits != 0 && digits != std::string_view::npos && t[digits] == '*';
+}
+}  // namespace
+
+std::string name_field(std::string_view s, int w, bool separate, bool k_last) {
   std::string t = fixed_text(s, static_cast<std::size_t>(w));
+  if (needs_quotes(t, k_last)) {
+    // Quoted, inner apostrophes doubled, then a blank: free format gives back the name.
+    std::string q = "'";
+    for (char c : t) q += c == '\'' ? std::string("''") : std::string(1, c);
+    q += "' ";
+    if (static_cast<int>(q.size()) < w) q.resize(static_cast<std::size_t>(w), ' ');
+    return q;
+  }
   if (separate && static_cast<int>(t.size()) == w) return t + " ";
   t.resize(static_cast<std::size_t>(w), ' ');
   return t;
+}
+
+std::string with_options(const std::string& head, const std::vector<std::string>& options) {
+  const std::string up = crystlib::string_utilities::u_case(head);
+  std::string front, back;
+  for (const std::string& o : options) {
+    const std::size_t b = o.find_first_not_of(' '), e = o.find(' ', b);
+    const std::string key = o.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    if (up.find(key) != std::string::npos) front += o.substr(b) + " ";
+    else back += o;
+  }
+  return front + head + back;
 }
 
 void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,

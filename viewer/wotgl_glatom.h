@@ -36,10 +36,19 @@ std::string fixed_text(std::string_view s, std::size_t n);
 // written and read again holds the same numbers; `reduced` compares the value
 // read back after its reduction into the cell, as positions are stored. A name at its field width, blank-padded; a label
 // that fills it is followed by one blank (a symbol is always followed by a
-// number, which has its own).
+// number, which has its own). A name free format would not read back as
+// itself (empty, holding a blank, comma or slash, opening with a quote or a
+// bracket, or with a repeat count) is written between apostrophes; so is,
+// with `k_last`, one ending in K, which a blank after would make the mark of
+// a line of propagation vectors ("K ") in a magnetic block.
 std::string real_field(float v, int w, int d, bool reduced = false);
 std::string int_field(int v, int w);
-std::string name_field(std::string_view s, int w, bool separate = true);
+std::string name_field(std::string_view s, int w, bool separate = true, bool k_last = false);
+// A scene line: its keyword with names and values (head), then its option
+// groups, each " KEYWORD values". An option whose keyword the head holds (in
+// a name: an atom labelled COLOR) goes before the head, so that the
+// keyword's first occurrence, the one the reader takes, is its own.
+std::string with_options(const std::string& head, const std::vector<std::string>& options);
 
 void new_gl_atom(std::string_view label, std::string_view symbol, const vec3f& xf, float radius,
                  const std::array<float, 4>& color, const crystlib::crystallographic_symmetry::group_symmetry_type& sg,

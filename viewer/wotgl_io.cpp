@@ -381,7 +381,13 @@ void reader::one_line(const std::string& line) {
   if (const auto p = after(up, "SYMM")) {
     phase_lines = true;
     if (static_cast<int>(symm.size()) < max_symm) {
-      symm.push_back(rest80(line, *p));
+      // The operator's text ends where an MSYM of the line begins: that is
+      // read as the operator's first magnetic operator, written on a line of
+      // its own.
+      std::string text = rest80(line, *p);
+      const std::size_t m = crystlib::string_utilities::u_case(text).find("MSYM");
+      if (m != std::string::npos) text = wotgl_glatom::fixed_text(text.substr(0, m), 80);
+      symm.push_back(std::move(text));
       msym.emplace_back();
       msym_allowed = true;
     } else {
@@ -479,26 +485,97 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
   wotgl_quaternion::rot_from_q(rotation, angle, axis);
   out.push_back("ROTAX " + real_field(angle, 9, 3) + real_field(axis(1), 9, 5) + real_field(axis(2), 9, 5) +
                 real_field(axis(3), 9, 5));
+  std::size_t symbol_line = 0;  // where the group's symbol goes, when it is written so
+  std::size_t generators_at = 0, generators_end = 0;  // where its generators go, when it is written so
   if (mx::current_space_group) {
     const mx::view_spacegroup& g = *mx::current_space_group;
     if (g.SPG_Symb == "unknown" && g.Multip > 0) {
       // A group made from generators that has no symbol: its operators as a
       // generator group, which reads back as the same group.
+      generators_at = out.size();
       for (int i = 1; i <= g.Multip && i <= max_generators; ++i) {
         std::string t;
         crystlib::crystallographic_symmetry::get_symsymbi(g.SymOp(i).Rot, g.SymOp(i).Tr, t);
         out.push_back("GENR " + t);
       }
+      generators_end = out.size();
     } else {
       std::string s = g.SPG_Symb.substr(0, 20);
       s.resize(20, ' ');
+      symbol_line = out.size();
       out.push_back("SPACEG " + s);
     }
   }
   for (auto& l : wotgl_atom_tree::atom_lines()) out.push_back(std::move(l));
   for (auto& l : wotgl_bond_tree::bond_lines()) out.push_back(std::move(l));
   for (auto& l : mt::magnetic_structure_lines()) out.push_back(std::move(l));
-  return out;
+  // A group written by its symbol, and a later line that holds GENR (in an
+  // atom's label): that line would be read as the group's generators. A
+  // generator line of the identity before the symbol takes the reading's one
+  // generator group, and the symbol then gives the group.
+  if (symbol_line > 0 && std::any_of(out.begin() + static_cast<std::ptrdiff_t>(symbol_line) + 1, out.end(),
+                                     [](const std::string& l) {
+                                       return crystlib::string_utilities::u_case(l).find("GENR") != std::string::npos;
+                                     }))
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(symbol_line++), "GENR x,y,z");
+  // A later line that holds the keyword of a line of the whole scene (an
+  // atom labelled MnCELL) sets the cell, box, background or view anew, from
+  // values that are not its own: that scene line is written once more at
+  // the end, which gives back what it holds.
+  const std::size_t scene_lines =
+      std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("ROTAX ", 0) == 0; }) - out.begin() + 1;
+  for (std::size_t i = 0; i < scene_lines; ++i) {
+    const std::string head = out[i].substr(0, out[i].find(' '));
+    std::vector<std::string> keys{head};
+    if (head == "ROTAX") keys = {"VIEW", "ROTXYZ", "ROTAX", "SPHER"};
+    if (head != "CELL" && head != "BOX" && head != "BKG" && head != "ROTAX") continue;
+    const bool again = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(scene_lines), out.end(), [&](const std::string& l) {
+      const std::string up = crystlib::string_utilities::u_case(l);
+      return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return up.find(k) != std::string::npos; });
+    });
+    if (again) out.push_back(out[i]);
+  }
+  // A group written by its generators, and a later line that holds SPACEG
+  // (in an operator's text), which would set the group anew: the generators
+  // go at the end, unless another line holds GENR, which would then be read
+  // as the group's generators.
+  const auto holds = [](const std::string& l, const char* key) {
+    return crystlib::string_utilities::u_case(l).find(key) != std::string::npos;
+  };
+  if (generators_end > generators_at) {
+    const auto g0 = out.begin() + static_cast<std::ptrdiff_t>(generators_at);
+    const auto g1 = out.begin() + static_cast<std::ptrdiff_t>(generators_end);
+    if (std::any_of(g1, out.end(), [&](const std::string& l) { return holds(l, "SPACEG"); }) &&
+        std::none_of(g1, out.end(), [&](const std::string& l) { return holds(l, "GENR"); })) {
+      std::vector<std::string> generators(g0, g1);
+      out.erase(g0, g1);
+      out.insert(out.end(), generators.begin(), generators.end());
+    }
+  }
+  // So is the group's symbol, when a later line holds SPACEG.
+  if (symbol_line > 0 && std::any_of(out.begin() + static_cast<std::ptrdiff_t>(symbol_line) + 1, out.end(),
+                                     [](const std::string& l) {
+                                       return crystlib::string_utilities::u_case(l).find("SPACEG") != std::string::npos;
+                                     }))
+    out.push_back(out[symbol_line]);
+  // A group of lines (generators, propagation vectors, magnetic operators,
+  // coefficient sets) goes on while the lines carry its mark: a line after
+  // the group that carries it too would be read into the group. An empty
+  // line between them ends the group.
+  std::vector<std::string> apart;
+  std::string a;  // the line before, upper-cased
+  for (std::string& l : out) {
+    const std::string b = crystlib::string_utilities::u_case(l);
+    for (const auto& [start, mark] : {std::pair<const char*, const char*>{"GENR ", "GENR"}, {"K ", "K"},
+                                      {"MSYM", "MSYM"}, {"SKP ", "SKP"}})
+      // (a SYMM line that carries its first magnetic operator begins a group of them)
+      if ((a.rfind(start, 0) == 0 || (start[0] == 'M' && a.rfind("SYMM", 0) == 0 && a.find(mark) != std::string::npos)) &&
+          b.rfind(start, 0) != 0 && b.find(mark) != std::string::npos)
+        apart.emplace_back();
+    apart.push_back(std::move(l));
+    a = b;
+  }
+  return apart;
 }
 
 void write_tvs_file(std::string_view file_name, const quaternion& rotation) {

@@ -4,6 +4,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
+#include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
 #include "platform/gl/gl.h"
@@ -302,14 +303,35 @@ namespace {
 using wotgl_glatom::int_field;
 using wotgl_glatom::real_field;
 
-// Each SYMM line followed by the lines of its magnetic operators.
-void operator_lines(std::vector<std::string>& out) {
+// An operator text at 80 characters; one ending in K goes without its
+// blanks, which would make it a line of propagation vectors ("K ").
+std::string text80(std::string_view s) {
+  if (!s.empty() && s.size() < 80 && (s.back() == 'K' || s.back() == 'k')) return std::string(s);
+  return padded(s, 80);
+}
+
+bool holds_symm(const std::string& s) { return crystlib::string_utilities::u_case(s).find("SYMM") != std::string::npos; }
+
+// Each SYMM line followed by the lines of its magnetic operators. In a
+// scene file, a first magnetic operator that holds "SYMM" goes on its SYMM
+// line (where it came from): on a line of its own it would be read as a
+// symmetry operator.
+void operator_lines(std::vector<std::string>& out, bool scene = false) {
   if (current_xsym_list && current_msym_list)
     for (std::size_t i = 0; i < current_xsym_list->size(); ++i) {
-      out.push_back("SYMM " + padded((*current_xsym_list)[i], 80));
+      const std::string& text = (*current_xsym_list)[i];
+      std::string symm = "SYMM " + text80(text);
+      std::size_t first = 0;
+      if (scene && i < current_msym_list->size() && !(*current_msym_list)[i].empty() &&
+          holds_symm((*current_msym_list)[i][0])) {
+        symm += (*current_msym_list)[i][0];
+        first = 1;
+      }
+      out.push_back(std::move(symm));
       if (i < current_msym_list->size())
-        for (const std::string& m : (*current_msym_list)[i])
-          if (!m.empty()) out.push_back(padded(m, 80));  // an operator given fewer MSYM lines keeps its own
+        for (std::size_t j = first; j < (*current_msym_list)[i].size(); ++j)
+          if (const std::string& m = (*current_msym_list)[i][j]; !m.empty())
+            out.push_back(text80(m));  // an operator given fewer MSYM lines keeps its own
     }
 }
 }  // namespace
@@ -320,11 +342,12 @@ std::vector<std::string> magnetic_structure_lines() {
   if (current_k_list)
     for (const vec3f& k : *current_k_list)
       out.push_back("K " + real_field(k(1), 8, 4) + real_field(k(2), 8, 4) + real_field(k(3), 8, 4));
-  operator_lines(out);
+  operator_lines(out, true);
   for (const matom_tree_node& n : matom_list) {
-    std::string l = "MATOM " + wotgl_glatom::name_field(n.label, 10) + wotgl_glatom::name_field(n.symbol, 2, false);
+    std::string l = "MATOM " + wotgl_glatom::name_field(n.label, 10, true, true) +
+                    wotgl_glatom::name_field(n.symbol, 2, false, true);
     for (int a = 1; a <= 3; ++a) l += real_field(n.xf(a), 8, 4, true);
-    l += " SCALE " + real_field(n.scale, 5, 2);
+    l = wotgl_glatom::with_options(l, {" SCALE " + real_field(n.scale, 5, 2)});
     l += n.group ? " GROUP" : std::string(6, ' ');
     l += n.nodisplay ? " NODISPLAY" : std::string(10, ' ');
     out.push_back(std::move(l));

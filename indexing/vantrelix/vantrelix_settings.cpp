@@ -23,13 +23,18 @@ namespace {
 constexpr int setting_unit = 33;
 
 // The line of the file holding key, as it stands in the file; false when no
-// non-comment line holds it. The file is searched from its top.
+// non-comment line holds it. The file is searched from its top. A line that
+// holds the key only after its "=" (structure=my_cell_content) holds it in
+// a value, whose text that is: the search goes on below it.
 bool key_line(const std::string& key, std::string& line) {
   crystlib::units::rewind_unit(setting_unit);
-  std::string k = key, lowered;
-  bool found = false;
-  text_helpers::recherche(setting_unit, k, found, lowered, "!#", true);
-  if (!found) return false;
+  for (;;) {
+    std::string k = key, lowered;
+    bool found = false;
+    text_helpers::recherche(setting_unit, k, found, lowered, "!#", true);
+    if (!found) return false;
+    if (lowered.find(k) < lowered.find('=')) break;
+  }
   crystlib::units::backspace_unit(setting_unit);
   return crystlib::units::read_record(setting_unit, line) == 0;
 }

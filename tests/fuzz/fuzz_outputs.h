@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,27 @@ inline bool non_finite(const std::string& text, const std::string& input) {
       if (bad.count(f) && own.find(f) == std::string::npos) return true;
   }
   return false;
+}
+
+// The lines of a text.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The first line in which a text written and the text written again from
+// what was read back differ, to the error stream (what a broken read-back
+// check has found).
+inline void report_first_difference(const std::vector<std::string>& written, const std::vector<std::string>& again) {
+  for (std::size_t i = 0; i < std::max(written.size(), again.size()); ++i) {
+    const std::string a = i < written.size() ? written[i] : std::string("(none)");
+    const std::string b = i < again.size() ? again[i] : std::string("(none)");
+    if (a == b) continue;
+    std::fprintf(stderr, "line %zu written: %s\nwritten again: %s\n", i + 1, a.c_str(), b.c_str());
+    return;
+  }
 }
 
 }  // namespace fuzz_outputs

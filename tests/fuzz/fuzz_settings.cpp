@@ -4,8 +4,9 @@
 // size, the files to create). The first byte chooses the file; the rest is
 // the file. Besides crashes, hangs and sanitizer reports (float-cast
 // overflow included), it checks that the dimensions are positive, that the
-// window lies within the screen, and that the settings written back from
-// what was read hold no non-finite number.
+// window lies within the screen, that the settings written back from
+// what was read hold no non-finite number, and that they read back into the
+// same settings (written again, the same text).
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -48,26 +49,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tp::MaxPoints = 100;
     tp::MaxRefl = 50;
     tp::allocate_arrays();
-    tp::init_param();
-    tp::tarquil_file_setup = file;
-    tarquil::settings::read_tarquil_set(false);
     const std::string out = fuzz_outputs::scratch("fuzz_settings", ".out");
-    const int unit = un::free_unit();
-    if (un::open_unit(unit, out, "replace") == 0) {
-      tarquil::settings::write_tarquil_set(unit);
-      un::close_unit(unit);
-    }
-    written = fuzz_outputs::slurp(out);
+    // The settings read from a file and written to out, as the text written.
+    auto read_and_write = [&](const std::string& from) {
+      tp::init_param();
+      tp::tarquil_file_setup = from;
+      tarquil::settings::read_tarquil_set(false);
+      const int unit = un::free_unit();
+      if (un::open_unit(unit, out, "replace") == 0) {
+        tarquil::settings::write_tarquil_set(unit);
+        un::close_unit(unit);
+      }
+      return fuzz_outputs::slurp(out);
+    };
+    written = read_and_write(file);
+    // What was written reads back into the same settings.
+    const std::string again = read_and_write(out);
+    if (again != written) fuzz_outputs::report_first_difference(fuzz_outputs::lines_of(written), fuzz_outputs::lines_of(again));
+    check(again == written);
     std::error_code ec;
     std::filesystem::remove(out, ec);
   } else {
-    vx::front = vx::front_data{};
-    vx::front.setting_path = file;
-    vx::lecture_winvantrel_ini();
-    const vx::settings_record& s = vx::front.settings;
+    auto read = [](const std::string& from) {
+      vx::front = vx::front_data{};
+      vx::front.setting_path = from;
+      vx::lecture_winvantrel_ini();
+      return vx::front.settings;
+    };
+    const vx::settings_record s = read(file);
     for (float v : {s.x_pos, s.y_pos, s.width, s.height}) check(std::isfinite(v) && v >= 0.0f && v <= 1.0f);
     check(s.x_pos + s.width <= 1.0f + 1.0e-6f && s.y_pos + s.height <= 1.0f + 1.0e-6f);
     for (const std::string& l : vx::setting_lines(s)) written += l + "\n";
+    // What was written reads back into the same settings.
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << written;
+    }
+    std::string again;
+    for (const std::string& l : vx::setting_lines(read(file))) again += l + "\n";
+    if (again != written) fuzz_outputs::report_first_difference(fuzz_outputs::lines_of(written), fuzz_outputs::lines_of(again));
+    check(again == written);
   }
   platform::script::uninstall();
   std::error_code ec;

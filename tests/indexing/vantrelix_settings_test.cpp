@@ -81,6 +81,11 @@ TEST(VantrelixSettings, KeysAndTheirEdges) {
       // A value that is not a finite number is no value: the window is
       // not given a size of NaN, nor the file written back with one.
       {"width_nan", "width = nan\nheight = NaN\n", 0.15f, 0.05f, 0.7f, 0.9f, false, false, false, "", ""},
+      // A key that stands only in the value of another line is no key of
+      // that line: the key's own line, further down, gives its value.
+      {"key_in_a_value", "x_pos = width\nwidth = 0.5\n", 0.15f, 0.05f, 0.5f, 0.9f, false, false, false, "", ""},
+      {"key_in_a_value_alone", expo + "structure=my_cell_content=C 4 H 9\n", 0.15f, 0.05f, 0.7f, 0.9f, false, false,
+       true, "", "my_cell_content=C"},
   };
   for (const ini_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -279,6 +279,52 @@ TEST_F(Settings, ReadingTable) {
   }
 }
 
+// Settings read from a file are written so that they read back the same:
+// the file written, read and written again, is the same text.
+TEST_F(Settings, WrittenSettingsReadBackTheSame) {
+  const std::string long_type(118, 't');
+  struct row {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void()> check;
+  };
+  const std::vector<row> rows = {
+      {"an edit-files entry filling its line",
+       {"[EDIT FILES]", "!", "*.abcdef!" + long_type},
+       [&] {
+         EXPECT_EQ(tp::user_file_extension(1), "*.abcdef");
+         EXPECT_EQ(tp::user_file_type(1), long_type);
+       }},
+      {"program paths of nothing but quotes",
+       {"[RUN PROGRAMS]", " MYTOOL = \"\"  ! my help  !  w", " Tessival = \" \" ! Tessival program ! w"},
+       [] {
+         ASSERT_EQ(tp::nb_user_progr, 1);
+         EXPECT_EQ(tp::user_progr_name(1), "MYTOOL");
+         EXPECT_EQ(tp::user_progr(1), "");
+         EXPECT_EQ(tp::user_progr_help(1), "");
+         EXPECT_EQ(tp::Tessival, "tessiwin");
+       }},
+      {"a legend place beyond its field",
+       {"[LEGENDS POSITIONS AND ROTATION]", "   X legend:       0.550  02920   0.0", "   Y legend:  0.1 0.2 -180"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::legend_X.position_X, 0.6f);
+         EXPECT_FLOAT_EQ(tp::legend_X.position_Y, 0.92f);
+         EXPECT_FLOAT_EQ(tp::legend_Y.position_X, 0.05f);
+         EXPECT_FLOAT_EQ(tp::legend_Y.rotation, 90.0f);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tp::init_param();
+    read(r.lines);
+    r.check();
+    const std::vector<std::string> first = save_lines();
+    read(first);
+    r.check();
+    EXPECT_EQ(save_lines(), first);
+  }
+}
+
 TEST_F(Settings, MissingFileKeepsTheFourValuesOfTheStart) {
   tp::excluded_region_color = 7;
   tp::write_neg_grad = false;

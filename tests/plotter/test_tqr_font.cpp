@@ -118,6 +118,30 @@ TEST_F(Fonts, FontLinesReadBack) {
   }
 }
 
+// A legend line is taken only when its values fit the fields it is written
+// in (F6.3, F6.3, F5.1): any other would be written back as asterisks.
+TEST_F(Fonts, LegendValuesBeyondTheirFieldsAreRefused) {
+  const struct {
+    const char* line;
+    bool taken;
+  } cases[] = {
+      {"   X legend:      0.600  0.920   0.0", true},  {" main title:     -1.000  0.050   0.0", true},
+      {"   Y legend:     99.999 -9.999 999.9", true},   {"   X legend:       0.550  02920   0.0", false},
+      {"   X legend:     100.0 0.5 0", false},          {"   X legend:     -10.0 0.5 0", false},
+      {"   Y legend:     0.05 0.5 -180", false},        {"   Y legend:     0.05 0.5 1000", false},
+      {"   X legend:     inf 0.5 0", false},            {"   X legend:     0.5 nan 0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const int u = open_lines("legend.set", {c.line});
+    float x = 0, y = 0, r = 0;
+    bool found = true;
+    fo::read_legende_positions(u, x, y, r, found);
+    un::close_unit(u);
+    EXPECT_EQ(found, c.taken);
+  }
+}
+
 TEST_F(Fonts, LegendLines) {
   const int u = open_lines("legends.set", {"   X legend:      0.600  0.920   0.0", "   Y legend:     ",
                                            " main title:      0.100  0.050", "files names:     0.7 x 0"});

@@ -239,6 +239,13 @@ TEST_F(Sequential, ResultFileCases) {
        "Invalid NPHASE line !", 0},
       {"no phase count", "GLOBAL_CHI_2 1.0\n 1 a 1 2\nNEW_REFINEMENT\nGLOBAL_CHI_2 2.0\n 1 a 1 2\n", false,
        "Number of phase not defined !!", 0},
+      {"a chi-square beyond a real", two.substr(0, two.rfind("GLOBAL_CHI_2")) + "GLOBAL_CHI_2 1e999\n", false,
+       "Invalid GLOBAL_CHI_2 line !", 0},
+      {"a chi-square of digits without end",
+       two.substr(0, two.rfind("GLOBAL_CHI_2")) + "GLOBAL_CHI_2" + std::string(60, '2') + " 1.5\n", false,
+       "Invalid GLOBAL_CHI_2 line !", 0},
+      {"an external parameter that is no number", two.substr(0, two.rfind("PARVAL")) + "PARVAL 2 nan\n", false,
+       "Invalid PARVAL line !", 0},
   };
   for (const case_t& c : cases) {
     sq::seq_result r;
@@ -273,6 +280,14 @@ TEST_F(Sequential, ResultFileCases) {
   EXPECT_EQ(r.series[4].sigma[0], 0.0f);
   EXPECT_EQ(r.series[5].y, (std::vector<float>{2.0f, 3.0f, 4.0f}));
   EXPECT_EQ(r.series[0].y, (std::vector<float>{1.5f, 1.75f, 1.25f}));
+  // A record value beyond a real, or no number, is one that cannot be read.
+  for (const char* fraction : {"  0.25  1e999", "  inf  0.01", "  0.25  -nan"}) {
+    const std::string text = seq_block(1, 0.0f, 1.5f, {{"Scale_ph1", 2.0f}}, fraction) +
+                             seq_block(2, 0.0f, 1.75f, {{"Scale_ph1", 3.0f}});
+    ASSERT_TRUE(sq::parse_seq(split_lines(text), 100, r, message)) << fraction;
+    EXPECT_EQ(r.series[4].y[0], 0.0f) << fraction;
+    EXPECT_EQ(r.series[4].sigma[0], 0.0f) << fraction;
+  }
 }
 
 TEST_F(Sequential, ResultFileLoadsTheStoreAndTheChoice) {

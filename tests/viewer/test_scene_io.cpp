@@ -371,6 +371,84 @@ TEST_F(SceneFile, WriterLayoutAndReadBack) {
   EXPECT_EQ(write_text(q), first);
 }
 
+// Scenes whose names or operator texts, written as plain fields, would read
+// back as other values: each written file reads back into a scene written the
+// same, holding the names and operators first read.
+TEST_F(SceneFile, NamesAndOperatorTextsReadBackAsRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string label, symbol;                  // of the first atom, when one is expected
+    std::vector<std::string> symm, first_msym;  // of the magnetic phase, when one is expected
+  };
+  const std::string block_tail = "MATOM Fe1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n";
+  const std::vector<Case> cases = {
+      {"a slash ends the list before the symbol", "ATOM Ni   /c\n", "Ni", "", {}, {}},
+      {"a null label", "ATOM , Fe 0.1 0.2 0.3\n", "", "Fe", {}, {}},
+      {"a quoted label with a blank and a comma", "ATOM 'a b,c' Fe 0.1 0.2 0.3\n", "a b,c", "Fe", {}, {}},
+      {"a label with a slash and an apostrophe", "ATOM 'x/y''z' O 0 0 0\n", "x/y'z", "O", {}, {}},
+      {"a label that looks like a repeat count", "ATOM '2*Fe' Fe 0 0 0\n", "2*Fe", "Fe", {}, {}},
+      {"a label opening with a bracket", "ATOM '(a' Fe 0 0 0\n", "(a", "Fe", {}, {}},
+      {"MSYM on the SYMM line", "{\nK 0 0 0\nSYMM x,y,z MSYM u,v,w,0.0\n" + block_tail, "", "", {"x,y,z"},
+       {"MSYM u,v,w,0.0"}},
+      {"MSYM right after the operator", "{\nK 0 0 0\nSYMM x,\x01MSYM u,v,w,0.0\n" + block_tail, "", "",
+       {"x,\x01"}, {"MSYM u,v,w,0.0"}},
+      {"a magnetic operator holding SYMM", "{\nK 0 0 0\nMSYMM x,y,z\n" + block_tail, "", "", {"x,y,z"},
+       {"MSYMM x,y,z"}},
+      {"texts ending in K, after the K lines", "{\nK 0 0 0\nLATTICE P\nSYMM x,y,zK\nMSYM u,v,wK\n" + block_tail, "",
+       "", {"x,y,zK"}, {"MSYM u,v,wK"}},
+      {"an operator after the magnetic operators of another, on the line of its own first one",
+       "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n\nMSYMM -x,y,z\n" + block_tail, "", "", {"x,y,z", "-x,y,z"},
+       {"MSYM u,v,w,0.0", "MSYMM -x,y,z"}},
+      {"an atom whose label holds a group's mark, after the group",
+       "GENR -x,y,-z\nGENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nGENR x+1/2,y,z+1/2\n\nATOM GENR1 Fe 0 0 0\n", "GENR1", "Fe",
+       {}, {}},
+      {"an atom whose label holds GENR, the group given by its symbol",
+       "GENR -x,-y,-z\nGENx\nSPACEG P 21/c\nATOM GENR1 Fe 0 0 0\n", "GENR1", "Fe", {}, {}},
+      {"atoms labelled by keywords of their lines",
+       "ATOM   COLOR  0.00 1.00 0.00 1.00\nATOM COLOR Fe 0 0 0\nATOM RADIUS Fe 0 0 0 RADIUS 2\n"
+       "BOND COLOR RADIUS 0 2 COLOR 1 0 0 1 RADIUS 0.5\n", "", "", {}, {}},
+      {"atoms labelled by keywords of the whole scene",
+       "CELL 4 4 8 90 90 90\nBOX 0 2 0 2 0 2\nBKG 0.5 0.5 0.5 1\nVIEW 1 1 1\nATOM MnCELL 8 8 8 90 90 94\nATOM xBOX Fe 0 0 0\n"
+       "ATOM BKGy Fe 0 0 0\nATOM SPHERE Fe 0 0 0\n", "", "", {}, {}},
+      {"two operators whose first magnetic operators hold SYMM",
+       "{\nK 0 0 0\nSYMM -x,y,-z MSYM -u,v,-w,0.0 SYMM\n\nSYMM x,-y,z MSYM u,-v,w,0.0 SYMM\n" + block_tail, "", "",
+       {"-x,y,-z", "x,-y,z"}, {"MSYM -u,v,-w,0.0 SYMM", "MSYM u,-v,w,0.0 SYMM"}},
+      {"a symmetry operator holding SPACEG", "{\nK 0 0 0\nSYMM x,-ySPACEG,z\nMSYM u,v,w,0.0\n" + block_tail +
+       "SPACEG P 21/c\n", "", "", {}, {}},
+      {"a magnetic atom whose names end in K, after a tab", "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
+       "MATOM Fe1K\tK\t0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nMATOM Fe2 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n", "", "",
+       {"x,y,z"}, {"MSYM u,v,w,0.0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_text(c.text);
+    auto expect_scene = [&] {
+      if (!c.symbol.empty() || !c.label.empty()) {
+        ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
+        EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.label, c.label);
+        EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.symbol, c.symbol);
+      }
+      if (!c.symm.empty()) {
+        ASSERT_TRUE(mt::current_xsym_list && mt::current_msym_list);
+        EXPECT_EQ(*mt::current_xsym_list, c.symm);
+        ASSERT_EQ(mt::current_msym_list->size(), c.first_msym.size());
+        for (std::size_t i = 0; i < c.first_msym.size(); ++i) {
+          ASSERT_FALSE((*mt::current_msym_list)[i].empty());
+          EXPECT_EQ((*mt::current_msym_list)[i][0], c.first_msym[i]);
+        }
+      }
+    };
+    expect_scene();
+    const std::size_t matoms = mt::matom_list.size();
+    const std::string first = write_text();
+    wotgl_io::read_tvs_file("out.tvs", nullptr);
+    expect_scene();
+    EXPECT_EQ(mt::matom_list.size(), matoms);
+    EXPECT_EQ(write_text(), first) << first;
+  }
+}
+
 TEST_F(SceneFile, WideAndPreciseValuesReadBack) {
   read_text("CELL 123456 5 6 90 90 90\nBOX -100 1000 0 1 0 1\nATOM Fe1 Fe 0.33333 0.30631 0.5\n"
             "BOND Fe1 Fe1 0 123456\n");
