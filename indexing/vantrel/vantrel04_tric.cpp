@@ -4,6 +4,7 @@
 // that pairs of lines h k 0, h -k 0 give, and the hkl tests of a box.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,10 @@
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
 #include "indexing/vantrel/vantrel_mess.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace indexing::vantrel04 {
 
@@ -256,9 +261,116 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
   level1(lo, hi, false);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+namespace {
+
+// filter_level with tric_q_range, four candidates a vector where the
+// processor has the 256-bit integer operations. With indices below 1024 the
+// products of two indices lie below 2^20 in magnitude and those of a 32-bit
+// bound by them below 2^51, so the 64-bit lanes hold the exact sums of the
+// one-candidate test (and its comparisons); a group of four with a larger
+// index is tested one candidate at a time. The candidates that pass are
+// appended in their order, as filter_level does.
+__attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* hi, int level) {
+  const __m256i lo0 = _mm256_set1_epi64x(lo[0]), lo1 = _mm256_set1_epi64x(lo[1]), lo2 = _mm256_set1_epi64x(lo[2]);
+  const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
+  const __m256i lo3 = _mm256_set1_epi64x(lo[3]), lo4 = _mm256_set1_epi64x(lo[4]), lo5 = _mm256_set1_epi64x(lo[5]);
+  const __m256i hi3 = _mm256_set1_epi64x(hi[3]), hi4 = _mm256_set1_epi64x(hi[4]), hi5 = _mm256_set1_epi64x(hi[5]);
+  const __m128i bias = _mm_set1_epi32(1023), span = _mm_set1_epi32(2046);
+  const __m256i zero = _mm256_setzero_si256();
+  // The arrays by pointer: the compiler need not read their bounds again
+  // after each store to a list. A line's lists at both levels are reached
+  // from the same three bases (few registers for the loop).
+  const int* const n_above = baf.n_cand.column(level - 1).data();
+  int* const n_here = baf.n_cand.column(level).data();
+  int* const all_h = baf.cand_h.data();
+  int* const all_k = baf.cand_k.data();
+  int* const all_l = baf.cand_l.data();
+  const int n_used = jcount.n_used;
+  int n_unindexed = baf.n_unindexed(level - 1);
+  for (int j = 1; j <= n_used; ++j) {
+    const int np = n_above[j - 1];
+    if (np == 0) {
+      n_here[j - 1] = 0;
+      continue;
+    }
+    const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+    const std::size_t from = cand_index::at(j, 1, level - 1), to = cand_index::at(j, 1, level);
+    int n = 0;
+    // add_candidate: a full list keeps the latest candidate in its last place.
+    auto append = [&](std::size_t at) {
+      if (n < max_cand) ++n;
+      const std::size_t d = to + std::size_t(n - 1);
+      all_h[d] = all_h[at];
+      all_k[d] = all_k[at];
+      all_l[d] = all_l[at];
+    };
+    int i = 0;
+    if (np >= 4) {
+      // lo <= iq + idq and hi >= iq - idq.
+      const __m256i top = _mm256_set1_epi64x(iq + idq), bottom = _mm256_set1_epi64x(iq - idq);
+      for (; i + 4 <= np; i += 4) {
+        const std::size_t at = from + std::size_t(i);
+        const __m128i h4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_h + at));
+        const __m128i k4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_k + at));
+        const __m128i l4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_l + at));
+        // Indices outside [-1023, 1023]: unsigned(x + 1023) > 2046, tested
+        // one candidate at a time below.
+        const __m128i flip = _mm_set1_epi32(INT32_MIN), limit = _mm_xor_si128(span, flip);
+        const __m128i big =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(h4, bias), flip), limit),
+                                      _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(k4, bias), flip), limit)),
+                         _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(l4, bias), flip), limit));
+        if (_mm_movemask_epi8(big) != 0) break;
+        const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
+        const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
+        const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
+        // A negative cross product takes the other end of its coefficient.
+        const __m256i nhk = _mm256_cmpgt_epi64(zero, hk), nkl = _mm256_cmpgt_epi64(zero, kl),
+                      nhl = _mm256_cmpgt_epi64(zero, hl);
+        __m256i q_min = _mm256_add_epi64(_mm256_mul_epi32(lo0, hh), _mm256_mul_epi32(lo1, kk));
+        q_min = _mm256_add_epi64(q_min, _mm256_mul_epi32(lo2, ll));
+        q_min = _mm256_add_epi64(q_min, _mm256_mul_epi32(_mm256_blendv_epi8(lo3, hi3, nhk), hk));
+        q_min = _mm256_add_epi64(q_min, _mm256_mul_epi32(_mm256_blendv_epi8(lo4, hi4, nkl), kl));
+        q_min = _mm256_add_epi64(q_min, _mm256_mul_epi32(_mm256_blendv_epi8(lo5, hi5, nhl), hl));
+        __m256i q_max = _mm256_add_epi64(_mm256_mul_epi32(hi0, hh), _mm256_mul_epi32(hi1, kk));
+        q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(hi2, ll));
+        q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi3, lo3, nhk), hk));
+        q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi4, lo4, nkl), kl));
+        q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi5, lo5, nhl), hl));
+        const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(q_min, top), _mm256_cmpgt_epi64(bottom, q_max));
+        for (unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & 0xfu; pass != 0;
+             pass &= pass - 1)
+          append(at + std::size_t(std::countr_zero(pass)));
+      }
+    }
+    for (; i < np; ++i) {
+      const std::size_t at = from + std::size_t(i);
+      i64 q_min, q_max;
+      tric_q_range(lo, hi, all_h[at], all_k[at], all_l[at], q_min, q_max);
+      if (q_min - idq <= iq && iq <= q_max + idq) append(at);
+    }
+    n_here[j - 1] = n;
+    if (n == 0 && ++n_unindexed == dsd.unindexed_limit) break;
+  }
+  baf.n_unindexed(level) = n_unindexed;
+}
+
+bool tric_wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+#endif
+
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level) {
   const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool wide = tric_wide_available();
+  if (wide) return filter_tric_wide(lo, hi, level);
+#endif
   filter_level(level, [&](int h, int k, int l, i64& qa, i64& qb) { tric_q_range(lo, hi, h, k, l, qa, qb); });
 }
 
