@@ -3,6 +3,7 @@
 // the cross-term intervals from pairs of lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -173,4 +174,77 @@ TEST(Relspe, IntervalsOfTheCrossTermFromPairsOfLines) {
     if (std::fabs(m[3]) >= v4::iidd.lower(i) - 1e-5 && std::fabs(m[3]) <= v4::iidd.upper(i) + 1e-5) holds_true = true;
   }
   EXPECT_TRUE(holds_true) << "D = " << m[3];
+}
+
+// The level test of a triclinic box (trihkl1, four candidates at a time where
+// the processor allows) against the one-candidate test (filter_level with
+// tric_q_range) on random boxes and lists: lists of every length from 0 to
+// 200 (groups of four and the rest), indices beyond 1023 among them (tested
+// one at a time), and the early end at the unindexed limit (the lines after
+// it left as they were).
+TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  double m[6];
+  metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
+  std::mt19937 rng(20261230);
+  std::uniform_int_distribution<int> small(-8, 8), len(0, 200), wide_index(-1500, 1500), one_in(0, 15);
+  std::uniform_real_distribution<double> width(0.00002, 0.003);
+  const int n_used = v4::jcount.n_used;
+  struct outcome {
+    std::vector<int> n, h, k, l;
+    int n_unindexed;
+  };
+  auto run = [&](bool vector_test, const int* lo, const int* hi) {
+    for (int j = 1; j <= n_used; ++j) v4::baf.n_cand(j, 2) = -7;  // lines an early end leaves
+    if (vector_test) {
+      v4::trihkl1(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], hi[0], hi[1], hi[2], hi[3], hi[4], hi[5], 2);
+    } else {
+      v4::filter_level(2, [&](int h, int k, int l, std::int64_t& qa, std::int64_t& qb) {
+        v4::tric_q_range(lo, hi, h, k, l, qa, qb);
+      });
+    }
+    outcome o;
+    o.n_unindexed = v4::baf.n_unindexed(2);
+    for (int j = 1; j <= n_used; ++j) {
+      o.n.push_back(v4::baf.n_cand(j, 2));
+      for (int i = 1; i <= v4::baf.n_cand(j, 2); ++i) {
+        o.h.push_back(v4::baf.cand_h(j, i, 2));
+        o.k.push_back(v4::baf.cand_k(j, i, 2));
+        o.l.push_back(v4::baf.cand_l(j, i, 2));
+      }
+    }
+    return o;
+  };
+  int n_kept = 0, n_lines_ended = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    int lo[6], hi[6];
+    for (int i = 0; i < 6; ++i) {
+      const double w = width(rng);
+      lo[i] = static_cast<int>(1e8 * (m[i] - w));
+      hi[i] = static_cast<int>(1e8 * (m[i] + w));
+    }
+    for (int j = 1; j <= n_used; ++j) {
+      const int n = trial % 7 == 0 ? (j * 29 + trial) % 201 : len(rng) % (j % 3 == 0 ? 9 : 201);
+      v4::baf.n_cand(j, 1) = n;
+      for (int i = 1; i <= n; ++i) {
+        const bool big = one_in(rng) == 0;
+        v4::baf.cand_h(j, i, 1) = big ? wide_index(rng) : small(rng);
+        v4::baf.cand_k(j, i, 1) = small(rng);
+        v4::baf.cand_l(j, i, 1) = big && one_in(rng) < 8 ? wide_index(rng) : small(rng);
+      }
+    }
+    v4::baf.n_unindexed(1) = trial % 3;
+    v4::dsd.unindexed_limit = trial % 5 == 0 ? 1 + trial % 3 : 100;
+    const outcome a = run(true, lo, hi), b = run(false, lo, hi);
+    ASSERT_EQ(a.n_unindexed, b.n_unindexed) << trial;
+    ASSERT_EQ(a.n, b.n) << trial;
+    ASSERT_EQ(a.h, b.h) << trial;
+    ASSERT_EQ(a.k, b.k) << trial;
+    ASSERT_EQ(a.l, b.l) << trial;
+    n_kept += static_cast<int>(a.h.size());
+    n_lines_ended += static_cast<int>(std::count(a.n.begin(), a.n.end(), -7));
+  }
+  // The cases met both outcomes of the window and the early end.
+  EXPECT_GT(n_kept, 100);
+  EXPECT_GT(n_lines_ended, 0);
 }
