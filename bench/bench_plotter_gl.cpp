@@ -154,7 +154,9 @@ void load_xspace_profiles(bool loaded) {
 }
 
 // Every loaded profile from 2theta into d and back: 2000 profiles of 5000
-// points, each conversion one sweep of every per-point array in place.
+// points, each conversion one sweep of every per-point array in place, the
+// profiles shared among up to four threads (the CPU column counts the
+// calling thread alone: the wall time is the figure).
 // Argument 1: profiles as the pattern loaders leave them (x and y only);
 // 0: all six per-point arrays allocated, each reversed with x.
 void BM_xspace_2theta_d_roundtrip(benchmark::State& state) {

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "crystlib/otl_math_gen.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace crystlib::math_gen {
 
@@ -162,8 +167,9 @@ void spline_core(const float* x1, const float* y1, int n, bool natural1, float y
   const float* x = x1 - 1;
   const float* y = y1 - 1;
   float* y2 = y21 - 1;
-  std::vector<float> work(static_cast<std::size_t>(n));
-  float* u = work.data() - 1;
+  // Every u(1..n-1) is written before it is read: no need to clear it.
+  std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(n)]);
+  float* u = work.get() - 1;
   if (natural1) {
     y2[1] = 0.0f;
     u[1] = 0.0f;
@@ -171,14 +177,20 @@ void spline_core(const float* x1, const float* y1, int n, bool natural1, float y
     y2[1] = -0.5f;
     u[1] = (3.0f / (x[2] - x[1])) * ((y[2] - y[1]) / (x[2] - x[1]) - yp1);
   }
+  // The slope of the interval after point i is the one before point i + 1:
+  // computed once, it is the same value either way. The previous point's
+  // y2 and u stay in registers (no store and reload in the recurrence).
+  float slope_before = n > 2 ? (y[2] - y[1]) / (x[2] - x[1]) : 0.0f;
+  float y2_prev = y2[1], u_prev = u[1];
   for (int i = 2; i <= n - 1; ++i) {
     const float sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-    const float p = sig * y2[i - 1] + 2.0f;
-    y2[i] = (sig - 1.0f) / p;
-    u[i] = (6.0f * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
-                (x[i + 1] - x[i - 1]) -
-            sig * u[i - 1]) /
-           p;
+    const float p = sig * y2_prev + 2.0f;
+    const float slope_after = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
+    y2_prev = (sig - 1.0f) / p;
+    u_prev = (6.0f * (slope_after - slope_before) / (x[i + 1] - x[i - 1]) - sig * u_prev) / p;
+    y2[i] = y2_prev;
+    u[i] = u_prev;
+    slope_before = slope_after;
   }
   float qn = 0.0f, un = 0.0f;
   if (!naturaln) {
@@ -186,7 +198,8 @@ void spline_core(const float* x1, const float* y1, int n, bool natural1, float y
     un = (3.0f / (x[n] - x[n - 1])) * (ypn - (y[n] - y[n - 1]) / (x[n] - x[n - 1]));
   }
   y2[n] = (un - qn * u[n - 1]) / (qn * y2[n - 1] + 1.0f);
-  for (int k = n - 1; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+  float next = y2[n];
+  for (int k = n - 1; k >= 1; --k) y2[k] = next = y2[k] * next + u[k];
 }
 
 // Bisection for the interval klo, klo + 1 that holds xv (xa points at
@@ -298,8 +311,21 @@ void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int 
   // On strictly increasing abscissae the interval of each evaluation point
   // lies next to that of the previous one: a walk from there finds the same
   // interval as the bisection, at a fraction of its cost on long patterns.
+  const float* xa = x.data() - 1;
   bool increasing = true;
-  for (int i = 2; i <= n && increasing; ++i) increasing = x(i) > x(i - 1);
+  {
+    int i = 2;
+#if defined(__SSE2__)
+    // Four comparisons at a time, a block of them before each test.
+    while (i + 4 <= n + 1 && increasing) {
+      const int end = std::min(n + 1, i + 1024);
+      __m128 up = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      for (; i + 4 <= end; i += 4) up = _mm_and_ps(up, _mm_cmpgt_ps(_mm_loadu_ps(xa + i), _mm_loadu_ps(xa + i - 1)));
+      increasing = _mm_movemask_ps(up) == 0xF;
+    }
+#endif
+    for (; i <= n && increasing; ++i) increasing = xa[i] > xa[i - 1];
+  }
   if (!increasing) {
     for (int i = 1; i <= n; ++i) {
       const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
@@ -310,9 +336,9 @@ void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int 
     }
     return;
   }
-  const float* xa = x.data() - 1;
   const float* ya = y.data() - 1;
   const float* y2a = d2y.data() - 1;
+  float* d1 = d1y.data() - 1;
   // The interval the bisection gives for xv: the last k of 1..n-1 with
   // xa[k] <= xv, or 1 when there is none.
   auto walk = [&](int k, float xv) {
@@ -328,13 +354,57 @@ void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int 
     return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
   };
   int klo = 1, khi = 1;
-  for (int i = 1; i <= n; ++i) {
-    const float s = i < n ? x(i + 1) - x(i) : x(n) - x(n - 1);
+  const auto one_point = [&](int i) {
+    const float s = i < n ? xa[i + 1] - xa[i] : xa[n] - xa[n - 1];
     const float h = s / 2.0f;
-    klo = walk(klo, x(i) - h);
-    khi = walk(khi, x(i) + h);
-    d1y(i) = (value(khi, x(i) + h) - value(klo, x(i) - h)) / s;
+    klo = walk(klo, xa[i] - h);
+    khi = walk(khi, xa[i] + h);
+    d1[i] = (value(khi, xa[i] + h) - value(klo, xa[i] - h)) / s;
+  };
+  int i = 1;
+#if defined(__SSE2__)
+  // Points 2 .. n - 1, four at a time: where the half interval around point i
+  // stays within [x(i-1), x(i+1)) (a regular grid), the two evaluations fall
+  // in the intervals i-1 and i, which are those the walk gives; those four
+  // points are computed together by the same operations as one_point (half
+  // of s by a product with 0.5, which is exact like the division by 2).
+  // Elsewhere the points go one by one.
+  if (n >= 4) {
+    one_point(i++);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const auto value4 = [](__m128 xl, __m128 xh, __m128 yl, __m128 yh, __m128 y2l, __m128 y2h, __m128 xv) {
+      const __m128 h = _mm_sub_ps(xh, xl);
+      const __m128 a = _mm_div_ps(_mm_sub_ps(xh, xv), h);
+      const __m128 b = _mm_div_ps(_mm_sub_ps(xv, xl), h);
+      const __m128 a3 = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(a, a), a), a);
+      const __m128 b3 = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(b, b), b), b);
+      const __m128 lin = _mm_add_ps(_mm_mul_ps(a, yl), _mm_mul_ps(b, yh));
+      const __m128 cub = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a3, y2l), _mm_mul_ps(b3, y2h)), _mm_mul_ps(h, h));
+      return _mm_add_ps(lin, _mm_div_ps(cub, _mm_set1_ps(6.0f)));
+    };
+    for (; i + 3 <= n - 1; i += 4) {
+      const __m128 xm = _mm_loadu_ps(xa + i - 1), x0 = _mm_loadu_ps(xa + i), xp = _mm_loadu_ps(xa + i + 1);
+      const __m128 s = _mm_sub_ps(xp, x0);
+      const __m128 h = _mm_mul_ps(s, half);
+      const __m128 lo = _mm_sub_ps(x0, h), hi = _mm_add_ps(x0, h);
+      // The walk's intervals: x(i-1) <= lo < x(i) and x(i) <= hi < x(i+1).
+      const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(xm, lo), _mm_cmplt_ps(lo, x0)),
+                                     _mm_and_ps(_mm_cmple_ps(x0, hi), _mm_cmplt_ps(hi, xp)));
+      if (_mm_movemask_ps(fits) != 0xF) {
+        for (int k = 0; k < 4; ++k) one_point(i + k);
+        continue;
+      }
+      const __m128 ym = _mm_loadu_ps(ya + i - 1), y0 = _mm_loadu_ps(ya + i), yp = _mm_loadu_ps(ya + i + 1);
+      const __m128 y2m = _mm_loadu_ps(y2a + i - 1), y20 = _mm_loadu_ps(y2a + i), y2p = _mm_loadu_ps(y2a + i + 1);
+      const __m128 vhi = value4(x0, xp, y0, yp, y20, y2p, hi);
+      const __m128 vlo = value4(xm, x0, ym, y0, y2m, y20, lo);
+      _mm_storeu_ps(d1 + i, _mm_div_ps(_mm_sub_ps(vhi, vlo), s));
+      klo = i + 2;
+      khi = i + 3;
+    }
   }
+#endif
+  for (; i <= n; ++i) one_point(i);
 }
 
 void smoothing_proc(farray<float, 1>& y, int n, int niter, farray<float, 1>* ys) {
@@ -344,12 +414,31 @@ void smoothing_proc(farray<float, 1>& y, int n, int niter, farray<float, 1>* ys)
   }
   if (niter <= 0) return;
   constexpr float r32 = 1.0f / 32.0f, r31 = 1.0f / 31.0f, r26 = 1.0f / 26.0f, r16 = 1.0f / 16.0f;
-  std::vector<float> work(static_cast<std::size_t>(n));
-  float* t = work.data() - 1;
+  std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(n)]);
+  float* w = work.get() - 1;
   float* out = (ys ? ys->data() : y.data()) - 1;
   const float* in = y.data() - 1;  // the first pass reads y, later ones the previous pass
+  // Each pass reads one buffer whole and writes the other, so the passes
+  // alternate between the work array and out, the last one writing out;
+  // y itself is never written while a pass reads it: when out is y and the
+  // number of passes is odd, the last pass goes to the work array and is
+  // copied.
+  const bool in_place = out == in;
   for (int it = 0; it < niter; ++it) {
-    for (int i = 4; i <= n - 3; ++i)
+    float* t = in_place && niter % 2 == 1 ? (it % 2 == 0 ? w : out) : ((niter - it) % 2 == 1 ? out : w);
+    int i = 4;
+#if defined(__SSE2__)
+    const __m128 c5 = _mm_set1_ps(5.0f), c10 = _mm_set1_ps(10.0f), c32 = _mm_set1_ps(r32);
+    for (; i + 3 <= n - 3; i += 4) {
+      __m128 v = _mm_add_ps(_mm_loadu_ps(in + i - 3), _mm_mul_ps(c5, _mm_loadu_ps(in + i - 2)));
+      v = _mm_add_ps(v, _mm_mul_ps(c10, _mm_loadu_ps(in + i - 1)));
+      v = _mm_add_ps(v, _mm_mul_ps(c10, _mm_loadu_ps(in + i + 1)));
+      v = _mm_add_ps(v, _mm_mul_ps(c5, _mm_loadu_ps(in + i + 2)));
+      v = _mm_add_ps(v, _mm_loadu_ps(in + i + 3));
+      _mm_storeu_ps(t + i, _mm_mul_ps(v, c32));
+    }
+#endif
+    for (; i <= n - 3; ++i)
       t[i] = (in[i - 3] + 5.0f * in[i - 2] + 10.0f * in[i - 1] + 10.0f * in[i + 1] + 5.0f * in[i + 2] + in[i + 3]) *
              r32;
     t[1] = (10.0f * in[2] + 5.0f * in[3] + in[4]) * r16;
@@ -358,9 +447,9 @@ void smoothing_proc(farray<float, 1>& y, int n, int niter, farray<float, 1>* ys)
     t[n - 2] = (5.0f * in[n] + 10.0f * in[n - 1] + 10.0f * in[n - 3] + 5.0f * in[n - 4] + in[n - 5]) * r31;
     t[n - 1] = (10.0f * in[n] + 10.0f * in[n - 2] + 5.0f * in[n - 3] + in[n - 4]) * r26;
     t[n] = (10.0f * in[n - 1] + 5.0f * in[n - 2] + in[n - 3]) * r16;
-    std::copy(t + 1, t + n + 1, out + 1);
-    in = out;
+    in = t;
   }
+  if (in != out) std::copy(in + 1, in + n + 1, out + 1);
 }
 
 }  // namespace crystlib::math_gen

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "crystlib/ftext.h"
 #include "plotter_gl/tqn_xspace_math.h"
@@ -399,9 +401,16 @@ void map_regions_removing_damaged(typeadd& a, F f, bool decreasing) {
   }
 }
 
+// The two stages of a conversion: the per-point arrays of the profile, and
+// its reflection positions and excluded regions (where a message may be
+// shown). They touch different data, so all the profiles' points may be
+// converted before any profile's reflections and regions.
+enum stage : int { points_stage = 1, marks_stage = 2, both_stages = 3 };
+
 template <class F>
-void convert_simple(typebas& p, typeadd& a, F f, bool decreasing) {
-  map_points(p, f, decreasing);
+void convert_simple(typebas& p, typeadd& a, F f, bool decreasing, int stages) {
+  if (stages & points_stage) map_points(p, f, decreasing);
+  if (!(stages & marks_stage)) return;
   map_reflections(a, f);
   map_regions(a, f, decreasing);
 }
@@ -614,11 +623,43 @@ void check_all(check_fn check, void (*grid)(int&), const char* head, int& ierr, 
   }
 }
 
-using conv_fn = void (*)(typebas&, typeadd&);
+using conv_fn = void (*)(typebas&, typeadd&, int);
+void staged_2theta_to_d(typebas& p, typeadd& a, int stages);
+void staged_d_to_2theta(typebas& p, typeadd& a, int stages);
+void staged_tof_to_d(typebas& p, typeadd& a, int stages);
+void staged_d_to_tof(typebas& p, typeadd& a, int stages);
+void staged_over_2pi(typebas& p, typeadd& a, int stages);
+void staged_over_1(typebas& p, typeadd& a, int stages);
+void staged_s_to_q(typebas& p, typeadd& a, int stages);
+void staged_q_to_s(typebas& p, typeadd& a, int stages);
 
-void each(std::initializer_list<conv_fn> chain) {
-  for (int k = 1; k <= pg::NumProfiles; ++k)
-    for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k));
+// The chain of conversions on every loaded profile: first the points of all
+// of them, shared among a few threads (each profile's arrays are its own,
+// so every value is what one thread gives), then in order of the slots the
+// reflections and regions, with their messages in that order.
+void each(const std::vector<conv_fn>& chain) {
+  const int n = pg::NumProfiles;
+  const auto points = [&](int first, int last) {
+    for (int k = first; k <= last; ++k)
+      for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k), points_stage);
+  };
+  long long work = 0;
+  for (int k = 1; k <= n; ++k) work += pg::ProfileBas(k).npts;
+  const int parts =
+      work >= 200000 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < parts; ++t) {
+    auto part = [&, t] { points(n * t / parts + 1, n * (t + 1) / parts); };
+    try {
+      helpers.emplace_back(part);
+    } catch (const std::system_error&) {
+      part();  // no thread to be had: this one does it
+    }
+  }
+  points(1, n / parts);
+  for (std::thread& t : helpers) t.join();
+  for (int k = 1; k <= n; ++k)
+    for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k), marks_stage);
 }
 
 std::string refusal(const char* first, const char* second) { return std::string(first) + CR + second; }
@@ -796,7 +837,7 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
     return;
   }
   const std::string unknown = "Tarquil in unknown xspace : " + cur;
-  const auto done = [&](std::initializer_list<conv_fn> chain) {
+  const auto done = [&](std::vector<conv_fn> chain) {
     each(chain);
     set_xspace(target);
     ierr = 0;
@@ -808,7 +849,7 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
       return;
     }
     const bool tt = target == "2theta";
-    conv_fn back = tt ? convert_prof_fromdspaceto2theta : convert_prof_fromdspacetotof;
+    conv_fn back = tt ? staged_d_to_2theta : staged_d_to_tof;
     if (cur == (tt ? "TOF" : "2theta"))
       msg = tt ? "Fault in Tarquil: Impossible to convert TOF -> 2theta"
                : "Fault in Tarquil: Impossible to convert 2theta -> TOF";
@@ -817,9 +858,9 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
     else if (cur == "d-space")
       done({back});
     else if (cur == "q-space")
-      done({convert_prof_fromqspacetodspace, back});
+      done({staged_over_2pi, back});
     else if (cur == "s-space")
-      done({convert_prof_fromsspacetodspace, back});
+      done({staged_over_1, back});
     else
       msg = unknown;
     return;
@@ -833,15 +874,10 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
     return;
   }
   // The step from d into the target (none for d itself).
-  const std::vector<conv_fn> from_d = target == "q-space"   ? std::vector<conv_fn>{convert_prof_fromdspacetoqspace}
-                                      : target == "s-space" ? std::vector<conv_fn>{convert_prof_fromdspacetosspace}
+  const std::vector<conv_fn> from_d = target == "q-space"   ? std::vector<conv_fn>{staged_over_2pi}
+                                      : target == "s-space" ? std::vector<conv_fn>{staged_over_1}
                                                             : std::vector<conv_fn>{};
-  const auto done_v = [&](std::vector<conv_fn> chain) {
-    for (int k = 1; k <= pg::NumProfiles; ++k)
-      for (conv_fn f : chain) f(pg::ProfileBas(k), pg::ProfileAdd(k));
-    set_xspace(target);
-    ierr = 0;
-  };
+  const auto done_v = done;
   if (cur == "2theta" || cur == "TOF") {
     const bool tt = cur == "2theta";
     if (tt)
@@ -850,15 +886,15 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
       check_alldtt1dtt2(ierr, msg);
     if (ierr != 0) return;
     ierr = 1;
-    std::vector<conv_fn> chain{tt ? convert_prof_from2thetatodspace : convert_prof_fromtoftodspace};
+    std::vector<conv_fn> chain{tt ? staged_2theta_to_d : staged_tof_to_d};
     chain.insert(chain.end(), from_d.begin(), from_d.end());
     done_v(chain);
   } else if (cur == "d-space") {
     done_v(from_d);
   } else if (cur == "q-space") {
-    done_v({target == "d-space" ? convert_prof_fromqspacetodspace : convert_prof_fromqspacetosspace});
+    done_v({target == "d-space" ? staged_over_2pi : staged_q_to_s});
   } else if (cur == "s-space") {
-    done_v({target == "d-space" ? convert_prof_fromsspacetodspace : convert_prof_fromsspacetoqspace});
+    done_v({target == "d-space" ? staged_over_1 : staged_s_to_q});
   } else {
     msg = target == "q-space" ? "Tarquil in unknown xspace  : " + cur : unknown;
   }
@@ -866,12 +902,18 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
 
 void invert_vectors(typebas& p) { reverse_arrays(p, true); }
 
-void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
+namespace {
+
+// The conversions by stage (stage's bits): convert_allxspaceto runs the
+// points stage of every profile before the other.
+void staged_2theta_to_d(typebas& p, typeadd& a, int stages) {
   const float lambda = p.lambda1;
   const int n = p.npts;
-  p.xmin = p.ymin = big;
-  p.xmax = p.ymax = -big;
-  if (n > 0) {
+  if (stages & points_stage) {
+    p.xmin = p.ymin = big;
+    p.xmax = p.ymax = -big;
+  }
+  if ((stages & points_stage) && n > 0) {
     // One sweep converts and reverses x and reverses the other arrays with it.
     riders r = riders_of(p);
     float* x = p.x.allocated() ? &p.x(1) : nullptr;
@@ -895,38 +937,51 @@ void convert_prof_from2thetatodspace(typebas& p, typeadd& a) {
       }
     }
   }
+  if (!(stages & marks_stage)) return;
   const auto f = [lambda](float v) { return d_of_2theta(lambda, v); };
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, true);
 }
 
-void convert_prof_fromdspaceto2theta(typebas& p, typeadd& a) {
-  const float lambda = p.lambda1;
-  convert_simple(p, a, map_d_to_2theta{lambda}, true);
+void staged_d_to_2theta(typebas& p, typeadd& a, int stages) {
+  convert_simple(p, a, map_d_to_2theta{p.lambda1}, true, stages);
 }
 
-void convert_prof_fromtoftodspace(typebas& p, typeadd& a) {
+void staged_tof_to_d(typebas& p, typeadd& a, int stages) {
   const tof_to_d f{p.lambda1, p.lambda2};
-  map_points(p, f, false);
+  if (stages & points_stage) map_points(p, f, false);
+  if (!(stages & marks_stage)) return;
   map_reflections(a, f);
   map_regions_removing_damaged(a, f, false);
 }
 
-void convert_prof_fromdspacetotof(typebas& p, typeadd& a) {
+void staged_d_to_tof(typebas& p, typeadd& a, int stages) {
   const float dtt1 = p.lambda1, dtt2 = p.lambda2;
-  convert_simple(p, a, [=](float v) { return (dtt2 * v + dtt1) * v; }, false);
+  convert_simple(p, a, [=](float v) { return (dtt2 * v + dtt1) * v; }, false, stages);
 }
 
-void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
-void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{two_pi}, true); }
-void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
-void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) { convert_simple(p, a, map_over{1.0f}, true); }
-void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return two_pi * v; }, false);
+// d <-> Q (c = 2pi) and d <-> s (c = 1): v -> c / v both ways.
+void staged_over_2pi(typebas& p, typeadd& a, int stages) { convert_simple(p, a, map_over{two_pi}, true, stages); }
+void staged_over_1(typebas& p, typeadd& a, int stages) { convert_simple(p, a, map_over{1.0f}, true, stages); }
+void staged_s_to_q(typebas& p, typeadd& a, int stages) {
+  convert_simple(p, a, [](float v) { return two_pi * v; }, false, stages);
 }
-void convert_prof_fromqspacetosspace(typebas& p, typeadd& a) {
-  convert_simple(p, a, [](float v) { return inv_two_pi * v; }, false);
+void staged_q_to_s(typebas& p, typeadd& a, int stages) {
+  convert_simple(p, a, [](float v) { return inv_two_pi * v; }, false, stages);
 }
+
+}  // namespace
+
+void convert_prof_from2thetatodspace(typebas& p, typeadd& a) { staged_2theta_to_d(p, a, both_stages); }
+void convert_prof_fromdspaceto2theta(typebas& p, typeadd& a) { staged_d_to_2theta(p, a, both_stages); }
+void convert_prof_fromtoftodspace(typebas& p, typeadd& a) { staged_tof_to_d(p, a, both_stages); }
+void convert_prof_fromdspacetotof(typebas& p, typeadd& a) { staged_d_to_tof(p, a, both_stages); }
+void convert_prof_fromdspacetoqspace(typebas& p, typeadd& a) { staged_over_2pi(p, a, both_stages); }
+void convert_prof_fromqspacetodspace(typebas& p, typeadd& a) { staged_over_2pi(p, a, both_stages); }
+void convert_prof_fromdspacetosspace(typebas& p, typeadd& a) { staged_over_1(p, a, both_stages); }
+void convert_prof_fromsspacetodspace(typebas& p, typeadd& a) { staged_over_1(p, a, both_stages); }
+void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a) { staged_s_to_q(p, a, both_stages); }
+void convert_prof_fromqspacetosspace(typebas& p, typeadd& a) { staged_q_to_s(p, a, both_stages); }
 
 void check_onelambda(const typebas& p, const typeadd& a, int& ierr, std::string& msg) {
   ierr = 0;

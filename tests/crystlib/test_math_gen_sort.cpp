@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -394,6 +396,48 @@ TEST(Derivatives, FirstDerivativeIsTheSymmetricSplineDifference) {
     }
   }
   init_err_mathgen();
+}
+
+// A pattern of 3001 points, a regular grid and then irregular steps with
+// jumps, whose spline, derivative and smoothed derivative are pinned bit for
+// bit (an FNV-1a hash of every value's bits, and one value each in the
+// clear): the vector forms of the loops give the values of the one-point
+// forms they stand for.
+TEST(Derivatives, FixedPatternPinnedToTheBit) {
+  const int n = 3001;
+  farray<float, 1> x(n), y(n), d2(n), d1(n);
+  float t = 10.0f;
+  for (int i = 1; i <= n; ++i) {
+    t += i <= n / 2 ? 0.01f : ((i % 7 == 0) ? 0.5f : 0.002f * static_cast<float>(1 + (i * 13) % 11));
+    x(i) = t;
+    y(i) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i)) + static_cast<float>((i * 37) % 13);
+  }
+  const auto fnv = [n](const farray<float, 1>& a) {
+    std::uint32_t h = 2166136261u;
+    for (int i = 1; i <= n; ++i) {
+      std::uint32_t b = 0;
+      std::memcpy(&b, &a(i), 4);
+      for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xFFu)) * 16777619u;
+    }
+    return h;
+  };
+  second_derivative(x, y, n, d2);
+  first_derivative(x, y, n, d2, d1);
+  EXPECT_EQ(fnv(d2), 0x311291c6u);
+  EXPECT_EQ(d2(1000), -76102.7266f);
+  EXPECT_EQ(fnv(d1), 0xacccee7fu);
+  EXPECT_EQ(d1(2500), 26.6443405f);
+  // 1 to 4 passes, in place and into ys (odd and even counts take the work
+  // array in turns differently).
+  const std::uint32_t smoothed[] = {0x45e7cc40u, 0xc34c48a5u, 0x0a05e43au, 0x0a528646u};
+  for (int passes = 1; passes <= 4; ++passes) {
+    farray<float, 1> s = d1, ys(n);
+    smoothing_proc(s, n, passes);
+    EXPECT_EQ(fnv(s), smoothed[passes - 1]) << passes;
+    smoothing_proc(d1, n, passes, &ys);
+    EXPECT_EQ(fnv(ys), smoothed[passes - 1]) << passes;
+  }
+  EXPECT_FALSE(err_math_gen);
 }
 
 TEST(Smoothing, WeightsEndFormulasAndPasses) {

@@ -3,6 +3,7 @@
 // reflections and excluded regions through chains of conversions, and the
 // wavelength and DTT1/DTT2 checks with their dialogs and grids.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <fstream>
 #include <sstream>
@@ -566,6 +567,80 @@ TEST_F(XSpace, LongProfilesConvertPointByPointInOneSweep) {
     EXPECT_EQ(p.b.ymax, 10.0f * static_cast<float>(n));
     paired(false);
   }
+}
+
+// Many long profiles, enough for the points of the store to be shared among
+// threads: every profile converted with the rest is, to the bit, that
+// profile converted alone (points, extremes, reflections and regions),
+// through chains of one and two steps, and the messages of the damaged
+// regions come in the order of the slots.
+TEST_F(XSpace, ConvertAllOfManyLongProfilesIsEachConvertedAlone) {
+  const int count = 12, n = 20000;
+  for (int k = 1; k <= count; ++k) {
+    add_profile(n, 4.0f + 0.5f * static_cast<float>(k), 0.0075f, [k](int i) { return (i * 37 + k * 11) % 1000; });
+    pg::typebas& b = pg::ProfileBas(k);
+    b.lambda1 = 1.5406f + 0.01f * static_cast<float>(k);
+    for (int i = 1; i <= n; ++i) b.istat(i) = i + k;
+    pg::typeadd& a = pg::ProfileAdd(k);
+    a.nrefl = 3;
+    a.ReflXpos = farray<float, 1>(3);
+    for (int r = 1; r <= 3; ++r) a.ReflXpos(r) = 20.0f * static_cast<float>(r) + static_cast<float>(k);
+    a.nexcl = 2;
+    a.excl_min = {10.0f, k % 5 == 2 ? 0.0f : 40.0f};  // slots 2, 7 and 12: one region damaged
+    a.excl_max = {12.0f, 45.0f};
+  }
+  pg::ProfileBas(3).x(7) = 0.0f;  // a point without d: its neighbour's
+  std::vector<pg::typebas> bas;
+  std::vector<pg::typeadd> add;
+  for (int k = 1; k <= count; ++k) bas.push_back(pg::ProfileBas(k)), add.push_back(pg::ProfileAdd(k));
+  const auto same = [&](const char* step) {
+    for (int k = 1; k <= count; ++k) {
+      SCOPED_TRACE(std::string(step) + " slot " + std::to_string(k));
+      const pg::typebas& got = pg::ProfileBas(k);
+      const pg::typebas& want = bas[static_cast<size_t>(k - 1)];
+      ASSERT_EQ(std::memcmp(&got.x(1), &want.x(1), sizeof(float) * n), 0);
+      ASSERT_EQ(std::memcmp(&got.y(1), &want.y(1), sizeof(float) * n), 0);
+      ASSERT_EQ(std::memcmp(&got.sigma(1), &want.sigma(1), sizeof(float) * n), 0);
+      ASSERT_EQ(std::memcmp(&got.istat(1), &want.istat(1), sizeof(int) * n), 0);
+      EXPECT_EQ(got.xmin, want.xmin);
+      EXPECT_EQ(got.xmax, want.xmax);
+      EXPECT_EQ(got.ymin, want.ymin);
+      EXPECT_EQ(got.ymax, want.ymax);
+      const pg::typeadd& ga = pg::ProfileAdd(k);
+      const pg::typeadd& wa = add[static_cast<size_t>(k - 1)];
+      for (int r = 1; r <= 3; ++r) EXPECT_EQ(ga.ReflXpos(r), wa.ReflXpos(r));
+      ASSERT_EQ(ga.nexcl, wa.nexcl);
+      for (int e = 0; e < ga.nexcl; ++e) {
+        EXPECT_EQ(ga.excl_min[static_cast<size_t>(e)], wa.excl_min[static_cast<size_t>(e)]);
+        EXPECT_EQ(ga.excl_max[static_cast<size_t>(e)], wa.excl_max[static_cast<size_t>(e)]);
+      }
+    }
+  };
+  sc::add_answers(std::vector<std::string>(6, "ok"));
+  for (int k = 0; k < count; ++k) xs::convert_prof_from2thetatodspace(bas[static_cast<size_t>(k)], add[static_cast<size_t>(k)]);
+  sc::clear_log();
+  sc::add_answers(std::vector<std::string>(3, "ok"));
+  int ierr = 1;
+  std::string msg;
+  xs::convert_allxspaceto("d-space", ierr, msg);
+  ASSERT_EQ(ierr, 0) << msg;
+  same("2theta to d");
+  const auto damaged = log_with("The excluded region No.");
+  ASSERT_EQ(damaged.size(), 3u);
+  EXPECT_NE(damaged[0].find("file2.dat"), std::string::npos);
+  EXPECT_NE(damaged[1].find("file7.dat"), std::string::npos);
+  EXPECT_NE(damaged[2].find("file12.dat"), std::string::npos);
+  xs::convert_allxspaceto("q-space", ierr, msg);
+  ASSERT_EQ(ierr, 0) << msg;
+  for (int k = 0; k < count; ++k) xs::convert_prof_fromdspacetoqspace(bas[static_cast<size_t>(k)], add[static_cast<size_t>(k)]);
+  same("d to Q");
+  xs::convert_allxspaceto("2theta", ierr, msg);
+  ASSERT_EQ(ierr, 0) << msg;
+  for (int k = 0; k < count; ++k) {
+    xs::convert_prof_fromqspacetodspace(bas[static_cast<size_t>(k)], add[static_cast<size_t>(k)]);
+    xs::convert_prof_fromdspaceto2theta(bas[static_cast<size_t>(k)], add[static_cast<size_t>(k)]);
+  }
+  same("Q to 2theta through d");
 }
 
 // The same lengths between d and Q or s (a division a point, with zeros
