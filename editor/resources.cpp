@@ -1068,6 +1068,7 @@ std::vector<kit::form> template_resources() {
   std::vector<kit::grid_column> acols = texts({"Label", "Species"});
   for (auto& c : reals({"x", "y", "z", "Biso", "Occ"}, "(f10.5)")) acols.push_back(c);
   std::vector<kit::grid_column> mcols = texts({"Label", "Magnetic species"});
+  mcols[1].width = 18;  // the column as wide as its header's text
   for (auto& c : reals({"Mx", "My", "Mz", "Imx", "Imy"}, "(f10.5)")) mcols.push_back(c);
   atoms.fields = {grid(ID_TAtom, acols, scrivel_templates::template_atom_rows, 8, 6, 424, 84),
                   grid(ID_TAtomMag, mcols, scrivel_templates::template_atom_rows, 8, 94, 424, 80)};

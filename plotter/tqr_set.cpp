@@ -44,10 +44,18 @@ std::string lower(std::string s) {
 bool search(int unit, std::string_view name) {
   if (unit == 0) return false;
   un::rewind_unit(unit);
-  std::string key(name), line;
-  bool found = false;
-  macros::recherche(unit, key, found, line);
-  return found;
+  for (;;) {
+    std::string key(name), line;
+    bool found = false;
+    macros::recherche(unit, key, found, line);
+    // A line holding the name inside a setting (a viewer's path, a site's
+    // comment, a program's name: a line with a key and "=", or one that does
+    // not begin with "[") is no section line: the search goes on below it.
+    // Without this a path naming a later section would make its lines read
+    // as that section's, and the file written would not read back the same.
+    if (!found) return false;
+    if (!line.empty() && line.front() == '[' && line.find('=') == std::string::npos) return true;
+  }
 }
 
 bool next_line(int unit, std::string& line, std::size_t width) {

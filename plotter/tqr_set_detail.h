@@ -11,7 +11,8 @@ std::string trim(std::string_view s);  // without leading and trailing blanks
 std::string upper(std::string s);
 std::string lower(std::string s);
 // Rewinds the unit and looks for the section (0: no file): false when it is
-// missing or its first matching line is a comment.
+// missing or its first matching line is a comment. Lines that hold the name
+// but are no "[...]" header (the name in a setting's text) are passed over.
 bool search(int unit, std::string_view name);
 // The next line, cut to width characters; false at the end or on an error.
 bool next_line(int unit, std::string& line, std::size_t width = 132);

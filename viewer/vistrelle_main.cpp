@@ -222,7 +222,13 @@ void command(int id) {
   switch (id) {
     case 40003: case 40115: {
       std::string name = S.scene_file;
-      if (!choose_file(scene_filter, name, "Open Vistrelle files", false)) break;
+      const bool chosen = choose_file(scene_filter, name, "Open Vistrelle files", false);
+      // After the file dialog the drawing area's GL context is no longer the
+      // current one: it is made current again before the scene is compiled
+      // and drawn, else the new scene went elsewhere and the area kept the
+      // old picture.
+      attach_gl();
+      if (!chosen) break;
       S.scene_file = name;
       io::read_tvs_file(S.scene_file, &S.view_quaternion);
       set_all_fields();
@@ -233,6 +239,7 @@ void command(int id) {
     case 40006:
       if (blank(S.scene_file)) break;
       if (wmessagebox(4, "Do you want to save the changes ?", "Save") == 1) save_scene(S.scene_file);
+      attach_gl();  // as after Open's file dialog: the emptied scene is drawn in the area
       mx::init_box();
       mx::init_spacegroup();
       at::empty_atom_list();

@@ -32,10 +32,13 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleFactory>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -385,6 +388,29 @@ void user_changed(int form, int field) {
   if (f) kit::focus_moved(*f, field);
 }
 
+// The header of a grid fitted to one line of text: the style keeps a margin
+// above and below a section's label, and at that height the label lost the
+// foot of its letters ("y", "p", the underscores). Its label is given the
+// section's whole height (the margins left and right kept): the text shows
+// whole and the header keeps its height, the rows their room.
+class fitted_header_style : public QProxyStyle {
+ public:
+  explicit fitted_header_style(QObject* owner) : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
+    setParent(owner);
+  }
+  void drawControl(ControlElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+    if (e == CE_HeaderLabel && w && qstyleoption_cast<const QStyleOptionHeader*>(o)) {
+      // The label's place is the section less the margin on every side.
+      QStyleOptionHeader label = *static_cast<const QStyleOptionHeader*>(o);
+      const int m = pixelMetric(PM_HeaderMargin, o, w);
+      label.rect.adjust(0, -m, 0, m);
+      QProxyStyle::drawControl(e, &label, p, w);
+      return;
+    }
+    QProxyStyle::drawControl(e, o, p, w);
+  }
+};
+
 // A grid of few rows given little height (a row of parameters and their
 // codes, 20 dialog units high) showed its header and scroll bar and no row
 // at all: its header and rows are then made one line of text high, and when
@@ -408,6 +434,7 @@ void fit_rows(QTableWidget* t) {
   const int head = std::clamp(room - rows * (text + 1), text + 1, text + 4);
   const int line = std::clamp((room - head) / rows, text + 1, text + 4);
   top->setFixedHeight(head);
+  if (!dynamic_cast<fitted_header_style*>(top->style())) top->setStyle(new fitted_header_style(top));
   side->setMinimumSectionSize(line);
   side->setDefaultSectionSize(line);
   for (int r = 0; r < rows; ++r) t->setRowHeight(r, line);
@@ -469,9 +496,13 @@ void fill_table(QTableWidget* t, kit::grid_model& g) {
         if (st == kit::field_enabled) fl |= Qt::ItemIsEditable;
         it->setText(QString::fromStdString(cell.text));
       }
-      it->setFlags(fl);
-      if (cell.fg >= 0) it->setForeground(qc(cell.fg));
-      if (cell.bg >= 0) it->setBackground(qc(cell.bg));
+      // Only what differs is set: every change of an item (its flags even
+      // when they stay the same) reloads the editor open on it, and a cell
+      // the user was typing into when the program wrote another lost what
+      // had been typed.
+      if (it->flags() != fl) it->setFlags(fl);
+      if (cell.fg >= 0 && it->foreground() != QBrush(qc(cell.fg))) it->setForeground(qc(cell.fg));
+      if (cell.bg >= 0 && it->background() != QBrush(qc(cell.bg))) it->setBackground(qc(cell.bg));
     }
   fit_rows(t);
   t->blockSignals(false);

@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -257,6 +261,48 @@ bool text_fits(QWidget* w) {
   return true;
 }
 
+// The dark pixels of a grid header's label as the header's own style paints
+// it in a section of that size, in black on the style's face (the section's
+// side lines left out, so that only the text counts).
+int label_ink(QHeaderView* h, int section, QSize size) {
+  QStyleOptionHeader o;
+  o.initFrom(h);
+  o.rect = QRect(QPoint(0, 0), size);
+  o.section = section;
+  o.orientation = Qt::Horizontal;
+  o.text = h->model()->headerData(section, Qt::Horizontal).toString();
+  o.textAlignment = Qt::AlignCenter;
+  o.state |= QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
+  o.palette.setColor(QPalette::ButtonText, Qt::black);
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setFont(h->font());
+  h->style()->drawControl(QStyle::CE_Header, &o, &p, h);
+  p.end();
+  int ink = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 3; x < img.width() - 3; ++x) ink += qGray(img.pixel(x, y)) < 100;
+  return ink;
+}
+
+// The labels of a grid's header that its sections cut: fewer dark pixels at
+// the section's size than in a section two lines taller.
+std::vector<QString> cut_header_labels(QTableWidget* t) {
+  std::vector<QString> cut;
+  QHeaderView* h = t->horizontalHeader();
+  if (!h->isVisibleTo(t->window())) return cut;
+  const int line = QFontMetrics(h->font()).height();
+  for (int i = 0; i < h->count(); ++i) {
+    const QString label = h->model()->headerData(i, Qt::Horizontal).toString();
+    if (label.trimmed().isEmpty() || h->isSectionHidden(i)) continue;
+    const QSize size(h->sectionSize(i), h->height());
+    // A pixel or two of the section's own face may differ with its height.
+    if (label_ink(h, i, size) + 2 < label_ink(h, i, size + QSize(0, 2 * line))) cut.push_back(label);
+  }
+  return cut;
+}
+
 }  // namespace
 
 std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name) {
@@ -286,6 +332,10 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
       const QRect ra(a->mapTo(dialog, QPoint(0, 0)), a->size()), rb(b->mapTo(dialog, QPoint(0, 0)), b->size());
       if (ra.intersects(rb)) fault(describe(a, dialog) + " overlaps " + describe(b, dialog));
     }
+  for (QWidget* w : items)
+    if (auto* t = qobject_cast<QTableWidget*>(w))
+      for (const QString& label : cut_header_labels(t))
+        fault(describe(w, dialog) + " cuts its header's label \"" + label.toStdString() + "\"");
   for (QWidget* w : items) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b) continue;

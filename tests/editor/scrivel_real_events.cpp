@@ -49,6 +49,49 @@ fs::path example_session(const char* name) {
   platform::qt::ensure_app();
   return dir;
 }
+// The steps to the atoms grid of phase 1: Refinement, then the Atoms button
+// of the phase page shown.
+std::vector<player::step> to_atoms_of_phase_1() {
+  return {{"Refinement", [] {
+             QWidget* refine = qt_input::find("1030");
+             if (!refine || !refine->isEnabled() || qt_input::modal()) return false;
+             qt_input::click(refine);
+             return true;
+           }},
+          {"Atoms of phase 1", [] {
+             // Each phase's page has its Atoms button: the one shown, phase 1's.
+             QWidget* d = qt_input::dialog(104);
+             if (!d) return false;
+             for (QWidget* atoms : d->findChildren<QWidget*>("1034"))
+               if (atoms->isVisible()) {
+                 qt_input::click(atoms);
+                 return true;
+               }
+             return false;
+           }}};
+}
+
+// The steps after the Atoms dialog's OK: OK in Refinement, Save, and Exit
+// once the control file has been written anew (its time no longer copied).
+std::vector<player::step> ok_save_exit(const fs::path& file, fs::file_time_type copied) {
+  return {{"OK in Refinement", [] {
+             if (qt_input::dialog(174)) return false;
+             QWidget* d = qt_input::dialog(104);
+             if (!d) return false;
+             qt_input::click(d->findChild<QWidget*>("1"));
+             return true;
+           }},
+          {"Save", [] {
+             if (qt_input::dialog(104) || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Save")->trigger();
+             return true;
+           }},
+          {"Exit once saved", [file, copied] {
+             if (fs::last_write_time(file) == copied || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }}};
+}
 }  // namespace
 
 TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
@@ -125,25 +168,8 @@ TEST(ScrivelRealEvents, AnAtomCellTypedAndRefinePositionsClickedAreSaved) {
   QString x_before;
   std::vector<bool> ref_checked;  // the x, y, z check boxes of both rows after Refine Positions
   const fs::file_time_type copied = fs::last_write_time(dir / "sic_zn.pcr");
-  player p(
-      {
-          {"Refinement", [] {
-             QWidget* refine = qt_input::find("1030");
-             if (!refine || !refine->isEnabled() || qt_input::modal()) return false;
-             qt_input::click(refine);
-             return true;
-           }},
-          {"Atoms of phase 1", [] {
-             // Each phase's page has its Atoms button: the one shown, phase 1's.
-             QWidget* d = qt_input::dialog(104);
-             if (!d) return false;
-             for (QWidget* atoms : d->findChildren<QWidget*>("1034"))
-               if (atoms->isVisible()) {
-                 qt_input::click(atoms);
-                 return true;
-               }
-             return false;
-           }},
+  std::vector<player::step> steps = to_atoms_of_phase_1();
+  for (player::step& s : std::vector<player::step>{
           {"C's x typed", [&] {
              QWidget* d = qt_input::dialog(174);
              auto* grid = d ? d->findChild<QTableWidget*>("1353") : nullptr;
@@ -178,25 +204,10 @@ TEST(ScrivelRealEvents, AnAtomCellTypedAndRefinePositionsClickedAreSaved) {
              qt_input::click(d->findChild<QWidget*>("1"));
              return true;
            }},
-          {"OK in Refinement", [] {
-             if (qt_input::dialog(174)) return false;
-             QWidget* d = qt_input::dialog(104);
-             if (!d) return false;
-             qt_input::click(d->findChild<QWidget*>("1"));
-             return true;
-           }},
-          {"Save", [] {
-             if (qt_input::dialog(104) || qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Save")->trigger();
-             return true;
-           }},
-          {"Exit once saved", [&] {
-             if (fs::last_write_time(dir / "sic_zn.pcr") == copied || qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-      },
-      qt_input::wind_down);
+      })
+    steps.push_back(std::move(s));
+  for (player::step& s : ok_save_exit(dir / "sic_zn.pcr", copied)) steps.push_back(std::move(s));
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(x_before.toStdString(), "0.25000");
@@ -222,6 +233,121 @@ TEST(ScrivelRealEvents, AnAtomCellTypedAndRefinePositionsClickedAreSaved) {
     EXPECT_NE(z, 0) << *(at + 1);
     EXPECT_NE(b, 0) << *(at + 1);
   }
+  ::unsetenv("TESSIVAL");
+}
+
+// The atoms grid of phase 1 edited as a user edits a spreadsheet: a cell
+// clicked once and typed into takes the typed text in place of its own,
+// whether the edit ends by Tab, by a click on another cell or by a click on
+// another row; no other cell of the grid loses or changes its text. OK and
+// Save then write the typed values and nothing else changed.
+TEST(ScrivelRealEvents, TypingAfterAClickReplacesTheCellAndKeepsTheRest) {
+  const fs::path dir = example_session("scrivel_real_events_typing");
+  struct edit {
+    int row, col;       // the cell clicked and typed into (0-based)
+    const char* typed;  // the keys typed
+    int then_row, then_col;  // the cell clicked to end the edit (-1: Tab)
+    const char* shown;  // the cell's text afterwards
+  };
+  const std::vector<edit> edits = {
+      {1, 2, "0.3", -1, -1, "0.3"},       // C's x, ended by Tab
+      {0, 8, "0.7", 1, 8, "0.7"},         // Si's B, ended by a click below
+      {1, 6, "0.21", 0, 4, "0.21"},       // C's z, ended by a click on another row
+  };
+  using texts = std::vector<std::vector<QString>>;
+  auto grid_texts = [](QTableWidget* g) {
+    texts t(static_cast<std::size_t>(g->rowCount()));
+    for (int r = 0; r < g->rowCount(); ++r)
+      for (int c = 0; c < g->columnCount(); ++c) t[r].push_back(g->item(r, c) ? g->item(r, c)->text() : QString());
+    return t;
+  };
+  auto atoms_grid = [] {
+    QWidget* d = qt_input::dialog(174);
+    auto* g = d ? d->findChild<QTableWidget*>("1353") : nullptr;
+    return g && g->isVisible() && g->rowCount() >= 2 && g->item(1, 2) ? g : nullptr;
+  };
+  // A typed value may come back in the column's format ("0.3", "0.30000").
+  auto same_text = [](const QString& a, const QString& b) {
+    bool na = false, nb = false;
+    const double x = a.toDouble(&na), y = b.toDouble(&nb);
+    return a.trimmed() == b.trimmed() || (na && nb && x == y);
+  };
+  texts expected;
+  std::vector<std::string> failures;
+  const fs::file_time_type copied = fs::last_write_time(dir / "sic_zn.pcr");
+  std::vector<player::step> steps = to_atoms_of_phase_1();
+  steps.push_back(
+      {"the grid as shown", [&] {
+         QTableWidget* g = atoms_grid();
+         if (!g) return false;
+         expected = grid_texts(g);
+         return true;
+       }});
+  // Each edit: the grid given the focus; a click and the keys at once; the
+  // edit ended (the program having had its turn with what the click and the
+  // keys sent); every cell of the grid compared with what it should show.
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    steps.push_back({"the grid with the focus", [&, k] {
+                       // The dialog the active window and the grid focused,
+                       // by a click on another row's label if need be.
+                       QTableWidget* g = atoms_grid();
+                       if (!g) return false;
+                       qt_input::activate(g);
+                       if (QApplication::focusWidget() == g) return true;
+                       const edit& e = edits[k];
+                       qt_input::click(g->viewport(), g->visualItemRect(g->item(1 - e.row, 0)).center());
+                       return false;
+                     }});
+    steps.push_back({"a click and keys at once", [&, k] {
+                       // The keys follow the click before the program has had
+                       // its turn with the click, as a quick hand's do; key by
+                       // key to the focus, the first one opening the editor.
+                       QTableWidget* g = atoms_grid();
+                       const edit& e = edits[k];
+                       qt_input::click(g->viewport(), g->visualItemRect(g->item(e.row, e.col)).center());
+                       for (const char* c = e.typed; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+                       return true;
+                     }});
+    steps.push_back({"the edit ended", [&, k] {
+                       QTableWidget* g = atoms_grid();
+                       const edit& e = edits[k];
+                       if (!g) return false;
+                       if (e.then_row < 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                       else qt_input::click(g->viewport(), g->visualItemRect(g->item(e.then_row, e.then_col)).center());
+                       expected[e.row][e.col] = e.shown;
+                       return true;
+                     }});
+    steps.push_back({"the grid after the edit", [&, k] {
+                       QTableWidget* g = atoms_grid();
+                       if (!g) return false;
+                       const texts now = grid_texts(g);
+                       for (std::size_t r = 0; r < now.size(); ++r)
+                         for (std::size_t c = 0; c < now[r].size(); ++c)
+                           if (!same_text(now[r][c], expected[r][c]))
+                             failures.push_back("edit " + std::to_string(k + 1) + ": cell (" + std::to_string(r) + "," +
+                                                std::to_string(c) + ") shows \"" + now[r][c].toStdString() +
+                                                "\", not \"" + expected[r][c].toStdString() + "\"");
+                       return true;
+                     }});
+  }
+  steps.push_back({"OK", [&] {
+                     QWidget* d = qt_input::dialog(174);
+                     if (!d) return false;
+                     qt_input::click(d->findChild<QWidget*>("1"));
+                     return true;
+                   }});
+  for (player::step& s : ok_save_exit(dir / "sic_zn.pcr", copied)) steps.push_back(std::move(s));
+  player p(std::move(steps), qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  std::string si, c;
+  for (const std::string& l : lines_of(dir / "sic_zn.pcr")) {
+    if (l.rfind("Si   SI", 0) == 0) si = l;
+    if (l.rfind("C    C ", 0) == 0) c = l;
+  }
+  EXPECT_EQ(si.substr(0, 53), "Si   SI      0.00000  0.00000  0.00000  0.70000   0.0") << si;
+  EXPECT_EQ(c.substr(0, 53), "C    C       0.30000  0.25000  0.21000  0.50000   0.0") << c;
   ::unsetenv("TESSIVAL");
 }
 

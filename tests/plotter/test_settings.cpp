@@ -304,6 +304,31 @@ TEST_F(Settings, WrittenSettingsReadBackTheSame) {
          EXPECT_EQ(tp::user_progr_help(1), "");
          EXPECT_EQ(tp::Tessival, "tessiwin");
        }},
+      // A section's name inside a setting's text is no section line: the
+      // lines after it are not read as that section's.
+      {"a viewer path naming the web-sites section",
+       {"[SYSTEM APPLICATIONS]", "Browser          = /opt/[WEB SITES]/b", "PDFreader        = /usr/bin/evince"},
+       [] {
+         EXPECT_EQ(tp::system_browser, "/opt/[WEB SITES]/b");
+         EXPECT_EQ(tp::system_PDF_reader, "/usr/bin/evince");
+         EXPECT_EQ(tp::nb_web_sites, 0);
+       }},
+      {"a site's comment naming the after-run section",
+       {"[WEB SITES]", "Site = https://a.example ! [after tessival run] notes", "", "[AFTER TESSIVAL RUN]",
+        "  no_plot_prf  edit_pcr"},
+       [] {
+         ASSERT_EQ(tp::nb_web_sites, 1);
+         EXPECT_EQ(tp::web_site_comment(1), "[after tessival run] notes");
+         EXPECT_FALSE(tp::plot_prf);
+         EXPECT_TRUE(tp::edit_pcr);
+       }},
+      {"a user program named as the grid section",
+       {"[RUN PROGRAMS]", " [GRID] = /bin/true ! help ! w", "", "[GRID]", " 1 0"},
+       [] {
+         EXPECT_EQ(tp::nb_user_progr, 1);
+         EXPECT_TRUE(tp::grille_X);
+         EXPECT_FALSE(tp::grille_Y);
+       }},
       {"a legend place beyond its field",
        {"[LEGENDS POSITIONS AND ROTATION]", "   X legend:       0.550  02920   0.0", "   Y legend:  0.1 0.2 -180"},
        [] {
