@@ -358,6 +358,20 @@ std::string name_field(const std::string& name) {
 
 std::string yn(bool b, std::string_view lead) { return std::string(lead) + (b ? "Y" : "N"); }
 
+// A line of values read back list-directed: two blanks, then each value
+// after a blank in the fixed form `edit` where it fits, else in an
+// exponent form wide enough for any float, so that a value too large for
+// its field (asterisks, read back as the defaults) is never written.
+std::string free_values(const char* edit, std::initializer_list<float> values) {
+  std::string line = "  ";
+  for (float v : values) {
+    std::string field = ff::write(edit, {v});
+    if (field.find('*') != std::string::npos) field = ff::write("(1PE15.7)", {v});
+    line += ' ' + field;
+  }
+  return line;
+}
+
 std::string style(int n, const tp::pattern_features& p) {
   return ff::write("(I3,1X,A16,6X,I3,6X,F4.1,6X,I2,10X,I2)", {n, rgb(p.color), p.type, p.size, p.style, p.pen_width});
 }
@@ -506,12 +520,12 @@ int write_tarquil_set(int unit) {
                                         tp::minor_X_tics.length, tp::minor_Y_tics.length}));
   l.push_back("");
   l.push_back("[MY WAVELENGTHS (A)]");
-  l.push_back(ff::write("(2X,4(1X,F8.5))", {tp::alpha1, tp::alpha2, tp::ratio_I, tp::CTHM}));
+  l.push_back(free_values("(F8.5)", {tp::alpha1, tp::alpha2, tp::ratio_I, tp::CTHM}));
   l.push_back("");
   l.push_back("[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]");
   l.push_back("! HG**2= U.tan**2(theta) + V.tan(theta) + W");
   l.push_back("! HL   = X.tan(theta) + Y/cos(theta) + Z");
-  l.push_back(ff::write("(2X,6(1X,F7.4))", {tp::my_U, tp::my_V, tp::my_W, tp::my_X, tp::my_Y, tp::my_Z}));
+  l.push_back(free_values("(F7.4)", {tp::my_U, tp::my_V, tp::my_W, tp::my_X, tp::my_Y, tp::my_Z}));
   if (!trim(tp::scroll_name.irf).empty()) {
     l.push_back("");
     l.push_back("[MY IRF FILE (IRESO  IRF file name)]");

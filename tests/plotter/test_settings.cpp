@@ -329,6 +329,19 @@ TEST_F(Settings, WrittenSettingsReadBackTheSame) {
          EXPECT_TRUE(tp::grille_X);
          EXPECT_FALSE(tp::grille_Y);
        }},
+      // Values too large for their fixed fields are written in an exponent
+      // form, not as asterisks that read back as the defaults.
+      {"wavelengths and resolution parameters beyond their fields",
+       {"[MY WAVELENGTHS (A)]", "  12345.678 -250.5 0.5 0", "", "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]",
+        "  1234.5 -0.02 0.01 -123.25 0 99999"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::alpha1, 12345.678f);
+         EXPECT_FLOAT_EQ(tp::alpha2, -250.5f);
+         EXPECT_FLOAT_EQ(tp::ratio_I, 0.5f);
+         EXPECT_FLOAT_EQ(tp::my_U, 1234.5f);
+         EXPECT_FLOAT_EQ(tp::my_X, -123.25f);
+         EXPECT_FLOAT_EQ(tp::my_Z, 99999.0f);
+       }},
       {"a legend place beyond its field",
        {"[LEGENDS POSITIONS AND ROTATION]", "   X legend:       0.550  02920   0.0", "   Y legend:  0.1 0.2 -180"},
        [] {
