@@ -84,20 +84,25 @@ TEST(TarquilglRealEvents, XSpaceToDThroughTheWavelengthGridToQAndBack) {
          return true;
        }},
       {"converted to d, Q-space from the menu", [&] {
-         if (qt_input::modal() || qt_input::dialog(129) || pg::xspace != "d-space") return false;
+         // The space and its axis title are set one after the other (the
+         // menu's marks between them): both awaited.
+         if (qt_input::modal() || qt_input::dialog(129) || pg::xspace != "d-space" ||
+             pg::xaxis_title.find("d-spacing") == std::string::npos)
+           return false;
          x_d = some_x();
          lambda_after = pg::ProfileBas(1).lambda1;
          d_title = QString::fromStdString(pg::xaxis_title);
          return menu("Q-space")();
        }},
       {"converted to Q, 2theta from the menu", [&] {
-         if (qt_input::modal() || pg::xspace != "q-space") return false;
+         if (qt_input::modal() || pg::xspace != "q-space" || pg::xaxis_title.find('Q') == std::string::npos)
+           return false;
          x_q = some_x();
          q_title = QString::fromStdString(pg::xaxis_title);
          return menu("2theta")();
        }},
       {"back in 2theta", [&] {
-         if (qt_input::modal() || pg::xspace != "2theta") return false;
+         if (qt_input::modal() || pg::xspace != "2theta" || pg::xaxis_title != "2theta") return false;
          x_back = some_x();
          n_back = pg::ProfileBas(1).npts;
          back_title = QString::fromStdString(pg::xaxis_title);
