@@ -12,6 +12,8 @@
 
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_irf.h"
+#include "plotter/fit/cw_diffraction_pv.h"
+#include "plotter/fit/tof_diffraction.h"
 #include "plotter/fit/tqr_fit.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_def.h"
@@ -25,6 +27,8 @@ namespace tarquil::commands {
 
 namespace tp = tarquil::tarquil_params;
 namespace mw = tarquil::main_window;
+namespace cw = tarquil::cw_diffraction_pv;
+namespace tof = tarquil::tof_diffraction;
 
 namespace {
 
@@ -45,6 +49,10 @@ void profile_fitting() {
   }
   logl("> Fit calculation");
   tp::trace_sigma = false;
+  // The fit's data code (the engine's numbering of the shown pattern's
+  // format) goes into the files it writes, whose fit reads the data again.
+  if (const int shown = tp::num_file_on_screen; shown >= 1 && shown <= tp::ZV_Format.size())
+    cw::itype = tof::itype = tp::ZV_Format(shown);
   if (tp::Num_file_format == tp::file_format.zlf) tp::zelfit_again = true;
   if (!tp::zelfit_again) {
     const int slot = tp::multi_scan_file ? 1 : tp::num_file_on_screen;

@@ -692,6 +692,9 @@ void lecture_fichier() {
     tw::destroy_reading_data_box();
     return;
   }
+  // A raw pattern of a single-pattern format is what the single-peak fit
+  // takes: its starting models are then also written as fit input files.
+  tp::file_ZELFIT = single_pattern_data;
   const int q = pattern_index;
   if (detector_set) {
     for (int k = 1; k <= q; ++k)

@@ -288,6 +288,7 @@ void trash_erroneous_format() {
 void lecture_rietveld_file() {
   namespace tw = tarquil::tqr_window_services;
   if (!open_data_file()) return;
+  tp::file_ZELFIT = false;  // a profile or fit file is no raw pattern
   int advanced = 0;
   if (!buffer_mode) {
     ++pattern_index;

@@ -168,6 +168,7 @@ void init_param() {
   run_Tarquil_by_command_line = click_on_tic = click_on_background_point = click_on_point = orientation_paysage =
       impression = sup_file = trace_sigma = SEQ_file_order = false;
   file_ = {};
+  file_ZELFIT = false;
   PAN_file = {};
   prof_fit_type = {};
   MIC_type = {};

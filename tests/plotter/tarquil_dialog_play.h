@@ -54,6 +54,14 @@ inline std::string shown(QWidget* d, int k) {
   return "<?>";
 }
 
+// The texts of the labels of a window (a message box), joined.
+inline std::string box_text(QWidget* m) {
+  std::string t;
+  for (QLabel* l : m->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) t += l->text().toStdString();
+  return QString::fromStdString(t).simplified().toStdString();
+}
+
 inline QWidget* item(QWidget* d, int k) { return d ? d->findChild<QWidget*>(QString("item%1").arg(k)) : nullptr; }
 
 inline std::string num(double v) {

@@ -24,14 +24,6 @@ namespace {
 
 using namespace tarquil_dialog_play;
 
-// The texts of the labels of the modal window on top, joined.
-std::string box_text(QWidget* m) {
-  std::string t;
-  for (QLabel* l : m->findChildren<QLabel*>())
-    if (!l->text().isEmpty()) t += l->text().toStdString();
-  return QString::fromStdString(t).simplified().toStdString();
-}
-
 // A step that reads the message box on top (not the dialog titled `not`),
 // keeps its text as seen[key] and presses its button.
 player::step the_message(seen_t& seen, std::string key, QString not_title = {}, QString press = "OK") {
