@@ -2025,7 +2025,7 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
   constexpr int kRows = 8;
-  alignas(32) float ex[kRows][8], cuts[kRows][8];
+  alignas(32) float ex[kRows][8], cuts[kRows][8], ts[kRows][8];
   std::uint8_t skip[kRows];
   // The last eight: the peaks past n of width 1 at the point, mixing 0.
   const __m256i tail =
@@ -2042,6 +2042,7 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
       skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cut) | past);
       _mm256_store_ps(cuts[e], cut);
       const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
+      _mm256_store_ps(ts[e], t);
       _mm256_store_ps(ex[e], _mm256_andnot_ps(cut, _mm256_mul_ps(_mm256_xor_ps(t, vsign), t)));
     }
     fd::exponential_rows(ex, skip, rows);
@@ -2049,15 +2050,20 @@ __attribute__((target("avx"))) void pseudo_voigts_8(float x, const float* x0, co
       const int q = q0 + 8 * e;
       const __m256 vH = load_padded<Padded>(H, q, n, tail, one), ve = load_padded<Padded>(eta, q, n, tail, _mm256_setzero_ps());
       const __m256 d = _mm256_sub_ps(vx, load_padded<Padded>(x0, q, n, tail, vx));
-      const __m256 cut = _mm256_load_ps(cuts[e]);
-      const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kSqrt4Ln2), d), vH);
-      const __m256 G = _mm256_andnot_ps(
-          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
       const __m256 HH = _mm256_mul_ps(vH, vH);
-      const __m256 dGdH = _mm256_andnot_ps(
-          cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
-      const __m256 dGdx0 =
-          _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+      // The Gaussian and its derivatives, zero where every peak of the eight
+      // is beyond the cut-off (the lanes past n are not used).
+      __m256 G = _mm256_setzero_ps(), dGdH = G, dGdx0 = G;
+      if (skip[e] != 255) {
+        const __m256 cut = _mm256_load_ps(cuts[e]);
+        const __m256 t = _mm256_load_ps(ts[e]);
+        G = _mm256_andnot_ps(cut,
+                             _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kGaussNorm), _mm256_load_ps(ex[e])), vH));
+        dGdH = _mm256_andnot_ps(
+            cut, _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(two, t), t), one), G), vH));
+        dGdx0 =
+            _mm256_andnot_ps(cut, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(fd::k8Ln2), d), G), HH));
+      }
       const __m256 s = _mm256_mul_ps(_mm256_mul_ps(four, d), d);
       const __m256 D = _mm256_add_ps(HH, s), DD = _mm256_mul_ps(D, D);
       const __m256 L = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(fd::kTwoOverPi), vH), D);
@@ -2362,18 +2368,17 @@ __attribute__((target("avx"))) int flush_values_8(const float* A, const float* o
 }
 
 // The lanes of the last block of eight past m (m not a multiple of eight) as
-// the flush gives them: R 1, yk and the profile's derivatives 0.
+// the flush gives them: R 1, yk and the profile's derivatives 0. (Each array
+// has room for the whole block: the lanes before m are written back as read.)
 __attribute__((target("avx"))) void pad_tails(int m, float* R, float* yk, float* dg, float* de, float* dt) {
   const int q0 = m & ~7;
-  const __m256i past = _mm256_castps_si256(_mm256_xor_ps(
-      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (m - q0)))),
-      _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
-  const __m256 zero = _mm256_setzero_ps();
-  _mm256_maskstore_ps(R + q0, past, _mm256_set1_ps(1.0f));
-  _mm256_maskstore_ps(yk + q0, past, zero);
-  _mm256_maskstore_ps(dg + q0, past, zero);
-  _mm256_maskstore_ps(de + q0, past, zero);
-  _mm256_maskstore_ps(dt + q0, past, zero);
+  const __m256 keep = _mm256_loadu_ps(reinterpret_cast<const float*>(detail::kLaneTail + 8 - (m - q0)));
+  _mm256_storeu_ps(R + q0, _mm256_or_ps(_mm256_and_ps(keep, _mm256_loadu_ps(R + q0)),
+                                        _mm256_andnot_ps(keep, _mm256_set1_ps(1.0f))));
+  _mm256_storeu_ps(yk + q0, _mm256_and_ps(keep, _mm256_loadu_ps(yk + q0)));
+  _mm256_storeu_ps(dg + q0, _mm256_and_ps(keep, _mm256_loadu_ps(dg + q0)));
+  _mm256_storeu_ps(de + q0, _mm256_and_ps(keep, _mm256_loadu_ps(de + q0)));
+  _mm256_storeu_ps(dt + q0, _mm256_and_ps(keep, _mm256_loadu_ps(dt + q0)));
 }
 
 }  // namespace
