@@ -97,12 +97,20 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
   const int* KR = &tp::KR(1, n) - 1;
   int& ir1 = IR1(n);
   int& ir2 = IR2(n);
+  // Neighbouring points mostly share their range: its code is decoded
+  // (two divisions) only where it changes.
+  int last_h = -1, h1 = 0, h2 = 0;
   for (int i = 1; i <= np; ++i) {
     const float x = X[i];
     const int h = KR[i];
     if (h == M) continue;
-    ir1 = h % M;
-    ir2 = (h / M) % M;
+    if (h != last_h) {
+      h1 = h % M;
+      h2 = (h / M) % M;
+      last_h = h;
+    }
+    ir1 = h1;
+    ir2 = h2;
     n_pts_used(n) += 1;
     if (ir1 == 0 || ir2 == 0) {
       // No reflection here: no Bragg intensity, whatever an earlier cycle left.

@@ -5,6 +5,7 @@
 // energy-dispersive patterns: the background derivatives at a point and the
 // normal-equation update.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -182,6 +183,24 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   return kept;
 }
 
+// The interval [X(j), X(j+1)) holding x, searched from the last one used
+// (M at or past the last point); the one found, and point i, left for the
+// next search.
+[[gnu::always_inline]] inline int search_interval(int i, float x, const background_plan& pl) {
+  const int M = pl.M;
+  const float* X = pl.X.data();
+  int& interval = *pl.interval;
+  int& last_point = *pl.last_point;
+  if (i < last_point) interval = 1;
+  const int top = std::max(M - 1, 1);
+  int j = std::clamp(interval, 1, top);
+  while (j > 1 && x < X[j]) --j;
+  while (j + 1 <= M && !(X[j + 1] > x)) ++j;
+  interval = std::min(j, top);
+  last_point = i;
+  return j;
+}
+
 // Derivatives of an interpolated background at x, following the heights
 // of calc_background: flat below the first point handled there, linear
 // between two points (a step below 1.0E-4 is flat), the last height beyond.
@@ -197,16 +216,7 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
     add(1, 1.0f);
     return;
   }
-  // The interval [X(j), X(j+1)) holding x, searched from the last one used.
-  int& interval = *pl.interval;
-  int& last_point = *pl.last_point;
-  if (i < last_point) interval = 1;
-  const int top = std::max(M - 1, 1);
-  int j = std::clamp(interval, 1, top);
-  while (j > 1 && x < X[j]) --j;
-  while (j + 1 <= M && !(X[j + 1] > x)) ++j;
-  interval = std::min(j, top);
-  last_point = i;
+  const int j = search_interval(i, x, pl);
   if (j >= M) {
     add(M, 1.0f);
     return;
@@ -219,6 +229,94 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   const float t = (x - X[j]) / dx;
   add(j, 1.0f - t);
   add(j + 1, t);
+}
+
+// What interpolated() found at each point of a pattern, kept from cycle to
+// cycle: the point's abscissa, the case (0 none kept; 1 the first height
+// alone, below the first interval; 2 height j alone; 3 heights j and j + 1
+// with weights a and b = t) and the interval searched. The search's result
+// does not depend on where it starts when the positions do not decrease
+// (the interval holding x is then one), so the kept case is the one the
+// search would find; the positions, their number and the first point are
+// compared once a session, and the point's abscissa with every use.
+struct interpolation_memo {
+  int pattern = 0, N = -1, M = -1, i0 = 0;
+  unsigned session = 0;
+  std::vector<float> X;
+  bool usable = false;
+  struct entry {
+    float x;
+    int kind, j;
+    float a, b;
+  };
+  std::vector<entry> at;
+};
+interpolation_memo interp_memo;
+
+// The memo made ready for plan pl of pattern n (np points).
+void ready_memo(interpolation_memo& m, int n, int np, const background_plan& pl) {
+  if (m.pattern == n && m.N == pl.N && m.M == pl.M && m.i0 == pl.i0 && m.X == pl.X &&
+      m.at.size() == static_cast<size_t>(np) + 1)
+    return;
+  m.pattern = n;
+  m.N = pl.N;
+  m.M = pl.M;
+  m.i0 = pl.i0;
+  m.X = pl.X;
+  m.usable = true;
+  for (int j = 1; j <= pl.M; ++j)
+    if (!(pl.X[static_cast<size_t>(j)] == pl.X[static_cast<size_t>(j)]) ||
+        (j > 1 && !(pl.X[static_cast<size_t>(j)] >= pl.X[static_cast<size_t>(j) - 1])))
+      m.usable = false;
+  m.at.assign(static_cast<size_t>(np) + 1, interpolation_memo::entry{0.0f, 0, 0, 0.0f, 0.0f});
+}
+
+// interpolated() through the memo: the same additions to D and the same
+// interval and point left in the model.
+[[gnu::always_inline]] inline void interpolated_kept(int i, float x, const background_plan& pl, float* D,
+                                                     interpolation_memo& m) {
+  const int* num = pl.num.data();
+  auto add = [num, D](int j, float value) __attribute__((always_inline)) {
+    if (const int k = num[j]) D[k] += value;
+  };
+  interpolation_memo::entry& e = m.at[static_cast<size_t>(i)];
+  if (e.kind == 0 || std::bit_cast<std::uint32_t>(e.x) != std::bit_cast<std::uint32_t>(x)) {
+    // Found afresh as interpolated() finds it, then kept.
+    const int N = pl.N, M = pl.M;
+    if (N < 1) return;
+    const float* X = pl.X.data();
+    e.x = x;
+    if (x < X[1] && (i < pl.i0 || M < 2)) {
+      e.kind = 1;
+      e.j = 1;
+    } else {
+      const int j = search_interval(i, x, pl);
+      e.kind = 2;
+      e.j = j;
+      if (j < M) {
+        const float dx = X[j + 1] - X[j];
+        if (std::fabs(dx) > 1.0e-4f) {
+          const float t = (x - X[j]) / dx;
+          e.kind = 3;
+          e.a = 1.0f - t;
+          e.b = t;
+        }
+      }
+    }
+  }
+  if (e.kind == 1) {
+    add(1, 1.0f);
+    return;
+  }
+  const int top = std::max(pl.M - 1, 1);
+  *pl.interval = std::min(e.j, top);
+  *pl.last_point = i;
+  if (e.kind == 2) {
+    add(e.j, 1.0f);
+    return;
+  }
+  add(e.j, e.a);
+  add(e.j + 1, e.b);
 }
 
 }  // namespace
@@ -316,7 +414,16 @@ void background_derivatives(int i, int n, float x) {
   if ((kept.interpolated_only || kept.polynomial_only) && kept.session == st.session_id && st.session &&
       st.pattern == n && kept.pattern == n && kept.nref == tp::MAXS) {
     if (kept.interpolated_only) {
-      interpolated(i, x, kept, &tp::DERIV(1) - 1);
+      interpolation_memo& m = interp_memo;
+      if (m.pattern != n || m.session != kept.session) {
+        ready_memo(m, n, tp::NPTS(n), kept);
+        m.session = kept.session;
+      }
+      if (m.usable && i >= 1 && i < static_cast<int>(m.at.size())) {
+        interpolated_kept(i, x, kept, &tp::DERIV(1) - 1, m);
+      } else {
+        interpolated(i, x, kept, &tp::DERIV(1) - 1);
+      }
     } else {
       polynomial(x, kept, &tp::DERIV(1) - 1);
     }

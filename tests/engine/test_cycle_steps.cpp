@@ -795,8 +795,10 @@ TEST_F(CycleSteps, PolynomialBackgroundHeightsAreTheSumsOfTheTerms) {
 
 // The derivatives of an interpolated background at every point of a pattern
 // within a session are those each point gets on its own outside one, for
-// two sets of background points in turn (a session after another takes the
-// new points, their number and the end point appended or not).
+// sets of background points in turn (a session after another takes the
+// new points, their number and the end point appended or not; one set is
+// out of order): in a first session, in a second one that finds what the
+// first kept, and in a third walking the points backwards.
 TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoint) {
   namespace dt = engine::fcal1::detail;
   refined_background_pattern();
@@ -805,7 +807,9 @@ TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoin
   struct points {
     std::vector<float> x;
   };
-  const points sets[] = {{{10.6f, 12.0f, 12.00005f, 15.0f}}, {{9.0f, 11.1f, 13.3f, 14.0f, 17.5f, 21.0f}}};
+  const points sets[] = {{{10.6f, 12.0f, 12.00005f, 15.0f}},
+                         {{9.0f, 11.1f, 13.3f, 14.0f, 17.5f, 21.0f}},
+                         {{10.0f, 16.0f, 12.5f, 14.0f}}};
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const points& set : sets) {
     const int N = static_cast<int>(set.x.size());
@@ -817,9 +821,10 @@ TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoin
     }
     fc::calc_background(1);
     std::vector<std::vector<float>> alone;
-    for (int in_session = 0; in_session < 2; ++in_session) {
+    for (int in_session = 0; in_session < 4; ++in_session) {
       if (in_session) dt::begin_pattern(1);
-      for (int i = 1; i <= 40; ++i) {
+      for (int step = 1; step <= 40; ++step) {
+        const int i = in_session == 3 ? 41 - step : step;
         for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
         fc::tof_ed::background_derivatives(i, 1, tp::TXV(i, 1));
         std::vector<float> d(&tp::DERIV(1), &tp::DERIV(1) + 6);
@@ -829,7 +834,7 @@ TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoin
         }
         for (int j = 0; j < 6; ++j)
           EXPECT_EQ(bits(d[static_cast<size_t>(j)]), bits(alone[static_cast<size_t>(i - 1)][static_cast<size_t>(j)]))
-              << N << " points, point " << i << ", parameter " << j + 1;
+              << N << " points, session " << in_session << ", point " << i << ", parameter " << j + 1;
       }
       if (in_session) dt::end_pattern(1);
     }
