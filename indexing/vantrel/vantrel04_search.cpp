@@ -19,7 +19,15 @@ namespace {
 
 using i64 = std::int64_t;
 
-int itrunc(float x) { return static_cast<int>(x); }
+// Truncation toward zero; a bound beyond the integers (a box of tiny edges
+// gives Q bounds past 2^31) is held at the nearest one, which the i64 tests
+// below still order rightly.
+int itrunc(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int>(x);
+}
 
 // The searches read lines 1 to 6 and line_pos(5): with fewer used lines they
 // have nothing to test.
