@@ -336,7 +336,12 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
       break;
   }
   float E = 1.0f, ge = 0.0f;
-  tof_extinction(PAR(iph, item_ExtTOF, pat), lh, cellp(iph).CellVol, FF(ref, pat), 0.25f * XB * XB, E, ge);
+  const float ext = PAR(iph, item_ExtTOF, pat);
+  tof_extinction(ext, lh, cellp(iph).CellVol, FF(ref, pat), 0.25f * XB * XB, E, ge);
+  // E depends on F^2 itself: the derivatives of F^2 that the structure
+  // factor left in DERIV take 1 + (F^2/E) dE/dF^2 = 1 + e ge, so that they
+  // become those of F^2 E.
+  if (MAXS != 0 && want_derivatives != 0 && ge != 0.0f) scale_deriv(1.0f + ext * ge);
   const float K = E * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
   if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
@@ -354,8 +359,11 @@ void tof_extinction(float e, float lh, float V, float F2, float sin2b, float& E,
   const double EB = 1.0 / std::sqrt(1.0 + x);
   double EL, DL;  // the Laue part and its derivative in x
   if (x < 1.0) {
-    EL = 1.0 - x / 2.0 + x * x / 4.0 - 5.0 * x * x * x / 48.0;
-    DL = -0.5 + 0.5 * x - 0.3125 * x * x;
+    // The series of exp(-x) (I0(x) + I1(x)) to its x^4 term: without that
+    // term the value falls 4 % short of the function below x = 1, its
+    // derivative a half.
+    EL = 1.0 + x * (-0.5 + x * (0.25 + x * (-5.0 / 48.0 + x * 7.0 / 192.0)));
+    DL = -0.5 + x * (0.5 + x * (-0.3125 + x * 7.0 / 48.0));
   } else {
     const double y = 1.0 / x, c = 0.7978846;
     const double P = 1.0 - y * (0.125 + y * (0.0234375 + 0.0146484375 * y));
