@@ -98,8 +98,10 @@ int equivalents(int iph, const float h[3], float (*hp)[3]) {
   return n;
 }
 
+// c2_perp: below it the exponential model takes the reflection as
+// perpendicular to the axis.
 po_state preferred_orientation(int pat, int iph, float Q, const float h[3], const qform M, float v, int max_model,
-                               const char* illegal) {
+                               const char* illegal, float c2_perp = 1.0e-8f) {
   po_state st;
   st.nor = NORI(pat);
   if (!po_on(pat, iph)) return st;
@@ -113,7 +115,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
   const float pgp = bilinear(M, p, p);
   if (st.nor == 0) {
     const float c2 = cos2(M, Q, h, p, pgp);
-    if (std::fabs(c2) < 1.0e-8f) {
+    if (std::fabs(c2) < c2_perp) {
       st.alpha2 = 2.4674012f;
     } else {
       const float a = std::atan(std::sqrt(std::fabs((1.0f - c2) / c2)));
@@ -260,7 +262,7 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
   po.nor = NORI(pat);
   if (po_params_on(pat, iph) && NORI(pat) <= 1) {
     if (po.nor == 0) {
-      po = preferred_orientation(pat, iph, Q, h, M, 0.0f, 0, " Illegal value of NORI  ");
+      po = preferred_orientation(pat, iph, Q, h, M, 0.0f, 0, " Illegal value of NORI  ", 1.0e-7f);
     } else if (po.nor == 1) {
       po.active = true;
       const float G1 = PAR(iph, item_Pref1, pat), G2 = PAR(iph, item_Pref2, pat);

@@ -92,13 +92,13 @@ TEST(TofExtinctionReference, RelativeDerivativeAgainstDifferencesAndTheBesselFun
     }
 }
 
-// The time-of-flight correction of one reflection of phase 1 in pattern 1:
-// bank at 2theta 90 or 150 degrees, extinction only.
-class TofCorrection : public ::testing::Test {
+// The correction of one reflection of phase 1 in pattern 1: for time of
+// flight a bank at 2theta 90 or 150 degrees, extinction only.
+class Correction : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::make_tuple(tp::PAR, tp::LPAR, tp::APAR, tp::GLB, tp::NORI(1), tp::IABSCOR(1),
-                             tp::cellp(1).CellVol, tp::FF(3, 1), tp::REFS(3, 4, 1));
+                             tp::cellp(1).CellVol, tp::FF(3, 1), tp::REFS(3, 4, 1), tp::PREF);
     for (int k = 1; k <= tp::MPAR; ++k) tp::PAR(1, k, 1) = 0, tp::LPAR(1, k, 1) = 0, tp::APAR(1, k, 1) = 1;
     tp::NORI(1) = 0, tp::IABSCOR(1) = 0;
     tp::cellp(1).CellVol = 160.0f;
@@ -108,7 +108,7 @@ class TofCorrection : public ::testing::Test {
   }
   void TearDown() override {
     std::tie(tp::PAR, tp::LPAR, tp::APAR, tp::GLB, tp::NORI(1), tp::IABSCOR(1), tp::cellp(1).CellVol, tp::FF(3, 1),
-             tp::REFS(3, 4, 1)) = saved_;
+             tp::REFS(3, 4, 1), tp::PREF) = saved_;
   }
   // The corrected intensity of F^2 = f2 with extinction e; with deriv,
   // DERIV(1) enters as dF^2/dp = 1 and DERIV(2) is the number of e.
@@ -123,13 +123,14 @@ class TofCorrection : public ::testing::Test {
   }
   rm::qform M;
   strfac_test::model_guard guard_;
-  std::tuple<tp::rarray<3>, tp::iarray<3>, tp::rarray<3>, tp::rarray<2>, int, int, float, float, float> saved_;
+  std::tuple<tp::rarray<3>, tp::iarray<3>, tp::rarray<3>, tp::rarray<2>, int, int, float, float, float, tp::rarray<4>>
+      saved_;
 };
 
 // The corrected intensity F^2 E(F^2) moves with a structure parameter
 // through F^2 and through E: the derivative it leaves for dF^2/dp = 1 is
 // d(F^2 E)/dF^2, and that of e is dI/de, on both sides of the switch.
-TEST_F(TofCorrection, DerivativesOfTheExtinguishedIntensity) {
+TEST_F(Correction, TimeOfFlightDerivativesOfTheExtinguishedIntensity) {
   tp::MAXS = 2;
   tp::LPAR(1, rm::item_ExtTOF, 1) = 2;
   for (float bank : {90.0f, 150.0f}) {
@@ -148,6 +149,60 @@ TEST_F(TofCorrection, DerivativesOfTheExtinguishedIntensity) {
       EXPECT_NEAR(dE, ne, 2e-3 * std::fabs(ne) + 1e-6 * I / e) << "bank " << bank << " x " << x;
     }
   }
+  tp::MAXS = 0;
+}
+
+// Energy-dispersive patterns: the preferred orientation of models 0 and 1
+// against h itself (no symmetry average) for a tetragonal cell a = 4, c = 6 A
+// and the axis [001], the angle taken from Cartesian vectors; a reflection
+// whose squared cosine to the axis is below 1e-7 (5e-8 here) is taken as
+// perpendicular. The derivatives of G1, G2 and Bov against central
+// differences.
+TEST_F(Correction, EnergyDispersivePreferredOrientation) {
+  M[0] = M[4] = 1.0f / 16, M[8] = 1.0f / 36;
+  tp::PREF(1, 1, 1, 1) = 0, tp::PREF(1, 2, 1, 1) = 0, tp::PREF(1, 3, 1, 1) = 1;
+  const int g1 = rm::item_Pref1, g2 = rm::item_Pref2, bov = rm::item_Bov;
+  tp::LPAR(1, g1, 1) = 1, tp::LPAR(1, g2, 1) = 2, tp::LPAR(1, bov, 1) = 3;
+  const float hkl[][3] = {{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 2}, {2, 1, 3}, {1, 0, 3.35e-4f}};
+  const struct {
+    int nor;
+    float G1;
+  } models[] = {{0, -0.5f}, {0, 0.3f}, {1, 0.7f}, {1, 1.3f}};
+  for (const auto& m : models)
+    for (const auto& h : hkl) {
+      tp::NORI(1) = m.nor;
+      tp::PAR(1, g1, 1) = m.G1, tp::PAR(1, g2, 1) = 0.2f, tp::PAR(1, bov, 1) = 0.3f;
+      const float q = h[0] * h[0] / 16 + h[1] * h[1] / 16 + h[2] * h[2] / 36;
+      auto factor = [&](int deriv) {
+        tp::MAXS = deriv ? 3 : 0;
+        for (int n = 1; n <= 3; ++n) tp::DERIV(n) = 0.0f;
+        float I = 1.0f;
+        rm::correct_en(1, 3, 1, q, q / 4, h, M, I, deriv);
+        return double(I);
+      };
+      const double cx = h[0] / 4.0, cy = h[1] / 4.0, cz = h[2] / 6.0;
+      const double c2 = cz * cz / (cx * cx + cy * cy + cz * cz);
+      const double alpha = c2 < 1e-7 ? M_PI / 2 : std::acos(std::sqrt(c2));
+      const double P = m.nor == 0 ? 0.2 + 0.8 * std::exp(m.G1 * alpha * alpha)
+                                  : 0.2 + 0.8 * std::pow(m.G1 * m.G1 * c2 + (1 - c2) / m.G1, -1.5);
+      const double want = P * std::exp(-2 * 0.3 * q / 4);
+      const double K = factor(1);
+      EXPECT_NEAR(K, want, 2e-6 * want) << "model " << m.nor << " G1 " << m.G1 << " h " << h[0] << h[1] << h[2];
+      const double d[3] = {tp::DERIV(1), tp::DERIV(2), tp::DERIV(3)};
+      const int items[3] = {g1, g2, bov};
+      for (int k = 0; k < 3; ++k) {
+        float& v = tp::PAR(1, items[k], 1);
+        const float keep = v, dv = 1e-2f;
+        v = keep + dv;
+        const double up = factor(0);
+        v = keep - dv;
+        const double dn = factor(0);
+        v = keep;
+        const double num = (up - dn) / (2.0 * dv);
+        EXPECT_NEAR(d[k], num, 2e-3 * std::fabs(num) + 2e-5)
+            << "model " << m.nor << " G1 " << m.G1 << " item " << items[k] << " h " << h[0] << h[1] << h[2];
+      }
+    }
   tp::MAXS = 0;
 }
 
