@@ -98,8 +98,10 @@ int equivalents(int iph, const float h[3], float (*hp)[3]) {
   return n;
 }
 
+// c2_perp: below it the exponential model takes the reflection as
+// perpendicular to the axis.
 po_state preferred_orientation(int pat, int iph, float Q, const float h[3], const qform M, float v, int max_model,
-                               const char* illegal) {
+                               const char* illegal, float c2_perp = 1.0e-8f) {
   po_state st;
   st.nor = NORI(pat);
   if (!po_on(pat, iph)) return st;
@@ -113,7 +115,7 @@ po_state preferred_orientation(int pat, int iph, float Q, const float h[3], cons
   const float pgp = bilinear(M, p, p);
   if (st.nor == 0) {
     const float c2 = cos2(M, Q, h, p, pgp);
-    if (std::fabs(c2) < 1.0e-8f) {
+    if (std::fabs(c2) < c2_perp) {
       st.alpha2 = 2.4674012f;
     } else {
       const float a = std::atan(std::sqrt(std::fabs((1.0f - c2) / c2)));
@@ -260,7 +262,7 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
   po.nor = NORI(pat);
   if (po_params_on(pat, iph) && NORI(pat) <= 1) {
     if (po.nor == 0) {
-      po = preferred_orientation(pat, iph, Q, h, M, 0.0f, 0, " Illegal value of NORI  ");
+      po = preferred_orientation(pat, iph, Q, h, M, 0.0f, 0, " Illegal value of NORI  ", 1.0e-7f);
     } else if (po.nor == 1) {
       po.active = true;
       const float G1 = PAR(iph, item_Pref1, pat), G2 = PAR(iph, item_Pref2, pat);
@@ -336,7 +338,12 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
       break;
   }
   float E = 1.0f, ge = 0.0f;
-  tof_extinction(PAR(iph, item_ExtTOF, pat), lh, cellp(iph).CellVol, FF(ref, pat), 0.25f * XB * XB, E, ge);
+  const float ext = PAR(iph, item_ExtTOF, pat);
+  tof_extinction(ext, lh, cellp(iph).CellVol, FF(ref, pat), 0.25f * XB * XB, E, ge);
+  // E depends on F^2 itself: the derivatives of F^2 that the structure
+  // factor left in DERIV take 1 + (F^2/E) dE/dF^2 = 1 + e ge, so that they
+  // become those of F^2 E.
+  if (MAXS != 0 && want_derivatives != 0 && ge != 0.0f) scale_deriv(1.0f + ext * ge);
   const float K = E * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
   if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
@@ -354,8 +361,11 @@ void tof_extinction(float e, float lh, float V, float F2, float sin2b, float& E,
   const double EB = 1.0 / std::sqrt(1.0 + x);
   double EL, DL;  // the Laue part and its derivative in x
   if (x < 1.0) {
-    EL = 1.0 - x / 2.0 + x * x / 4.0 - 5.0 * x * x * x / 48.0;
-    DL = -0.5 + 0.5 * x - 0.3125 * x * x;
+    // The series of exp(-x) (I0(x) + I1(x)) to its x^4 term: without that
+    // term the value falls 4 % short of the function below x = 1, its
+    // derivative a half.
+    EL = 1.0 + x * (-0.5 + x * (0.25 + x * (-5.0 / 48.0 + x * 7.0 / 192.0)));
+    DL = -0.5 + x * (0.5 + x * (-0.3125 + x * 7.0 / 48.0));
   } else {
     const double y = 1.0 / x, c = 0.7978846;
     const double P = 1.0 - y * (0.125 + y * (0.0234375 + 0.0146484375 * y));

@@ -59,8 +59,9 @@ inline std::string corr_warning_mess;  // text 120
 inline tessival_params::larray<1> corr_warned(tessival_params::NPHT);
 
 // Extinction factor of a time-of-flight reflection: x = (lh/V)^2 F^2 e, the
-// Bragg (1/sqrt(1+x)) and Laue (series below 1, asymptotic form from 1)
-// parts mixed by sin^2(theta) of the bank; ge is d ln E / d e.
+// Bragg part 1/sqrt(1+x) and the Laue part exp(-x) (I0(x) + I1(x)) (its
+// series to x^4 below 1, its asymptotic form to x^-3 from 1) mixed by
+// sin^2(theta) of the bank; ge is d ln E / d e.
 void tof_extinction(float e, float lh, float V, float F2, float sin2b, float& E, float& ge);
 
 // Lorentz-polarisation and absorption factor of a powder peak cluster.

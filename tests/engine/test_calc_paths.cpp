@@ -21,6 +21,7 @@
 #include "engine/fwrite_out.h"
 #include "engine/zvvoigt.h"
 #include "test_cycle_model.h"
+#include "test_silicon_job.h"
 #include "test_strfac_support.h"
 
 namespace {
@@ -28,13 +29,6 @@ namespace {
 using namespace cycle_test;
 namespace rc = run_control_test;
 namespace sf = strfac_test;
-
-const sf::fixture_block& silicon_structure() {
-  static const std::vector<sf::fixture_block> blocks = sf::read_fixture();
-  for (const sf::fixture_block& b : blocks)
-    if (b.name == "Si" && !b.anomalous) return b;
-  throw std::runtime_error("no Si block in the structure-factor fixture");
-}
 
 // A job of the reduced paths: profile, radiation (0 X-rays, 1 neutrons) and
 // whether the low-angle asymmetry and the axial divergence act.
@@ -91,27 +85,7 @@ class CalcPaths : public ::testing::Test {
   // background terms, two shape items and, when asymmetric, the asymmetry
   // and axial-divergence items.
   int setup(const path_job& j) {
-    cw_job job;
-    job.npr = j.npr;
-    pattern_data d = read_fixture(std::string(TEST_DATA_DIR) + "/engine/cycle/si_cuka1.dat");
-    size_t keep = 0;
-    while (keep < d.counts.size() && d.thmin + d.step * static_cast<float>(keep) <= 75.0f) ++keep;
-    d.counts.resize(keep);
-    set_model(job, d);
-    sf::load_phase(silicon_structure());
-    tp::Spgr(1).NumOps = tp::MLTG(1);
-    tp::JTYP(1, 1) = j.jtyp;
-    tp::JBT(1) = 0;
-    tp::XL(1, 4) = 0.5f;
-    lk::stfac = lk::stfac_of_model;
-    // The structure factor carries the lattice factor M: the scale brings the
-    // peaks to the counts of the pattern.
-    tp::PAR(1, 1, 1) = job.scale / 16.0f;
-    tp::GLB(2, 1) = 0.01f;
-    if (j.npr != 7) {
-      tp::PAR(1, 17, 1) = 0.4f;
-      tp::PAR(1, 15, 1) = 0.002f;
-    }
+    silicon_job::set_model(j.npr, j.jtyp);
     if (j.asym) {
       if (!crystlib::prof_finger::quad_tables_ready) crystlib::prof_finger::init_prof_val();
       tp::RLIM(1) = 50.0f;
@@ -499,7 +473,7 @@ TEST_F(CalcPaths, ReflectionQuantitiesAtTheEdges) {
 // atom, the phase angle for the Fourier option only, derivatives also in a
 // job with |Cry| = 3.
 TEST_F(CalcPaths, StructureFactorOfTheRoutineTaskPath) {
-  sf::load_phase(silicon_structure());
+  sf::load_phase(silicon_job::structure());
   const int nsym = tp::MLTG(1);
   const lk::vec3f h{1.0f, 3.0f, 1.0f};
   const float stl2 = 11.0f / (4.0f * 5.4309f * 5.4309f);
