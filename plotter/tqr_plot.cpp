@@ -420,9 +420,9 @@ void trace_legend(int s, const tp::text_legend& l) {
   realwin::write_text(s, l.text, centred ? 0.5 : l.position_X, l.position_Y, l.color, l.font, l.rotation, centred);
 }
 
-// The file names of the plotted patterns, each in its colour; none above 17.
-// A name that starts inside the plot frame is clipped to the frame, so that
-// a long name (a file in a deep folder) ends at the frame's edge instead of
+// The file names of the plotted patterns without their folders, each in its
+// colour; none above 17. A name that starts inside the plot frame is clipped
+// to the frame, so that a long name ends at the frame's edge instead of
 // running over it and off the window; its start always shows.
 void trace_file_names(int s) {
   if (!tp::write_file_names || !tp::legend_filename.write) return;
@@ -430,7 +430,8 @@ void trace_file_names(int s) {
   bool clipped = false;
   for (int n = 1; n <= last_slot() && k < 17; ++n) {
     if (!plotted(n)) continue;
-    const std::string name = n <= tp::Npat ? tp::data_file(n).name : tp::sup_comment;
+    std::string name = tp::sup_comment, folder;
+    if (n <= tp::Npat) macros::get_name_directory(tp::data_file(n).name, name, folder);
     const double dy = 0.025 * k++;
     const double a = tp::legend_filename.rotation * 3.14159265358979 / 180;
     const double x = tp::legend_filename.position_X + dy * std::sin(a);

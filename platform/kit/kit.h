@@ -291,6 +291,11 @@ class backend {
   virtual void stop_timer() {}
   // A PNG of the window; false when the backend has no pixels.
   virtual bool screenshot(int window, const std::string& file) = 0;
+  // The text the user has marked in a text window (empty when none, and
+  // always so without a screen), the clipboard's text set, the mark removed.
+  virtual std::string text_mark(const window& /*w*/) { return {}; }
+  virtual void set_clipboard(const std::string& /*text*/) {}
+  virtual void cancel_text_mark(const window& /*w*/) {}
 
   // Resource dialogs (platform/kit/forms.h). form_show shows a loaded form
   // as its mode says; the backend builds its widgets from the fields.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QStyle>
 #include <QToolBar>
@@ -647,6 +650,20 @@ class qt_backend final : public kit::backend {
   }
   void stop_timer() override {
     if (timer_) timer_->stop();
+  }
+  std::string text_mark(const kit::window& w) override {
+    kit_window* q = widget(w.handle);
+    if (!q || q->text->isHidden()) return {};
+    // Qt marks line ends with the paragraph separator.
+    return q->text->textCursor().selectedText().replace(QChar(0x2029), '\n').toStdString();
+  }
+  void set_clipboard(const std::string& text) override { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); }
+  void cancel_text_mark(const kit::window& w) override {
+    kit_window* q = widget(w.handle);
+    if (!q) return;
+    QTextCursor c = q->text->textCursor();
+    c.clearSelection();
+    q->text->setTextCursor(c);
   }
   bool screenshot(int window, const std::string& file) override {
     QWidget* target = nullptr;

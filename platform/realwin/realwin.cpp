@@ -599,6 +599,18 @@ void capture_mouse_events(int window, mouse_handler handler, int mask) {
   kit::log("capture_mouse_events " + std::to_string(window) + " " + std::to_string(mask));
 }
 
+void copy_to_clipboard(int window) {
+  const kit::window& w = kit::get(window, "copy_to_clipboard");
+  const std::string text = kit::be().text_mark(w);
+  if (!text.empty()) kit::be().set_clipboard(text);
+  kit::log("copy_to_clipboard " + std::to_string(window) + " " + quote_text(text));
+}
+
+void cancel_drag_mark(int window) {
+  kit::be().cancel_text_mark(kit::get(window, "cancel_drag_mark"));
+  kit::log("cancel_drag_mark " + std::to_string(window));
+}
+
 void release_mouse_events(int window) {
   if (kit::window* w = kit::find(window)) {
     w->on_mouse = nullptr;

@@ -190,6 +190,10 @@ void clear_window(int surface, colour background = -1);
 
 // ---- Mouse ----
 void capture_mouse_events(int window, mouse_handler handler, int mask);
+// The text marked in a text window copied to the clipboard (nothing when
+// none is marked), and the mark removed.
+void copy_to_clipboard(int window);
+void cancel_drag_mark(int window);
 void release_mouse_events(int window);
 // Pixel position to fractions of the window's drawing area.
 void point_to_portion(int window, int x, int y, double& fx, double& fy);

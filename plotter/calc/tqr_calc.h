@@ -20,9 +20,13 @@ using crystlib::farray;
 // A line to the log when logging is on.
 void log_line(std::string_view text);
 // A result window with the plotter's icon, placed by fractions of the
-// screen; scrolling: a text window of lines.
+// screen; scrolling: a text window of lines, whose mouse goes to drag_proc.
 int result_window(std::string_view title, double left, double top, double width, double height, bool scrolling,
                   int font = 0);
+// The mouse of the plotter's text windows: once the user has marked text by
+// dragging over it (the button released), the marked text goes to the
+// clipboard and the mark is removed. Returns 0.
+int drag_proc(int event, int x, int y, int window);
 
 // The redraw of the plot after a calculation (the plot drawing's dessin);
 // tests put their own here.

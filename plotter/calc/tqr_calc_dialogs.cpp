@@ -26,7 +26,17 @@ int result_window(std::string_view title, double left, double top, double width,
   spec.height = height;
   if (scrolling) spec.style = realwin::WS_SCROLL_TEXT;
   spec.font = font;
-  return realwin::create_window(spec);
+  const int w = realwin::create_window(spec);
+  if (scrolling) realwin::capture_mouse_events(w, drag_proc, realwin::EVENT_TEXT_MARK);
+  return w;
+}
+
+int drag_proc(int event, int, int, int window) {
+  // The release that ends a drag; a click marks nothing and copies nothing.
+  if (event != 8192) return 0;
+  realwin::copy_to_clipboard(window);
+  realwin::cancel_drag_mark(window);
+  return 0;
 }
 
 }  // namespace tarquil::calc

@@ -70,6 +70,24 @@ inline std::string num(double v) {
   return o.str();
 }
 
+// The message box of a fit run on top: its text added to seen[key], then
+// "No" to the question whether to go on with more cycles, else OK.
+inline void answer_run_box(QWidget* m, seen_t& s, const std::string& key) {
+  s[key] += "[" + box_text(m) + "]";
+  for (const char* b : {"&No", "No", "OK"})
+    if (qt_input::button(m, b)) {
+      qt_input::click_modal_button(b);
+      return;
+    }
+}
+
+// The point of the plot at data coordinates x, y, in the canvas's pixels.
+inline QPoint pixel_of(float x, float y) {
+  int px = 0, py = 0;
+  tarquil::tqr_plot::get_coord_pixel(x, y, px, py);
+  return {px, py};
+}
+
 // What a case does in its dialog once it is shown, and what it reads after.
 struct dialog_case {
   const char* name;

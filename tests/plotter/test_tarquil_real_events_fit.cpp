@@ -27,17 +27,6 @@ using namespace tarquil_dialog_play;
 namespace cw = tarquil::cw_diffraction_pv;
 namespace tq = tarquil::tqr_plot;
 
-// The message box of a fit run on top: its text added to seen[key], then
-// "No" to the question whether to go on with more cycles, else OK.
-void answer_run_box(QWidget* m, seen_t& s, const std::string& key) {
-  s[key] += "[" + box_text(m) + "]";
-  for (const char* b : {"&No", "No", "OK"})
-    if (qt_input::button(m, b)) {
-      qt_input::click_modal_button(b);
-      return;
-    }
-}
-
 // The strongest point of the measured pattern, the background beside it
 // and the abscissa where its right flank falls under half its height.
 struct peak_of_pattern {
@@ -63,13 +52,6 @@ peak_of_pattern strongest_peak() {
       break;
     }
   return p;
-}
-
-// The point of the plot at data coordinates x, y, in the canvas's pixels.
-QPoint pixel_of(float x, float y) {
-  int px = 0, py = 0;
-  tq::get_coord_pixel(x, y, px, py);
-  return {px, py};
 }
 
 // The clicks of a one-peak selection: the left and right background, the

@@ -185,10 +185,11 @@ TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
   }
 }
 
-// A long file name (a file in a deep folder) ends at the plot frame's right
-// edge instead of running over it; its start stays where the legend is put.
-// A name placed outside the frame is drawn as it stands. Rendered through Qt.
-TEST_F(TqrPlot, LongFileNameStaysInsideTheFrame) {
+// The legend names each plotted file without its folder (with either
+// separator); a long name ends at the plot frame's right edge instead of
+// running over it, its start where the legend is put. A name placed outside
+// the frame is drawn as it stands. Rendered through Qt.
+TEST_F(TqrPlot, FileNamesWithoutFoldersStayInsideTheFrame) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -199,42 +200,50 @@ TEST_F(TqrPlot, LongFileNameStaysInsideTheFrame) {
   platform::kit::client_size(*w, cw, ch);
   std::string deep = "/data";
   for (int i = 0; i < 12; ++i) deep += "/measurements_of_the_year_" + std::to_string(2000 + i);
-  deep += "/sample_at_300K.dat";
+  std::string long_name;
+  for (int i = 0; i < 6; ++i) long_name += "sample_at_300K_run_" + std::to_string(i) + "_";
+  long_name += "merged.dat";
   struct row {
     float x, y;
-    std::string name;
+    std::string path, shown;
     bool beyond_frame;  // pixels of the name's colour right of the frame
   };
   const row rows[] = {
-      {0.7f, 0.25f, deep, false},
-      {0.3f, 0.5f, deep, false},
-      {0.7f, 0.25f, "p1.dat", false},
-      {0.95f, 0.25f, "names_outside_the_frame_are_drawn_as_they_stand.dat", true},
+      {0.7f, 0.25f, deep + "/sample_at_300K.dat", "sample_at_300K.dat", false},
+      {0.7f, 0.25f, deep + "/" + long_name, long_name, false},
+      {0.3f, 0.5f, deep + "/" + long_name, long_name, false},
+      {0.7f, 0.25f, "C:\\data\\2003\\p1.dat", "p1.dat", false},
+      {0.7f, 0.25f, "p1.dat", "p1.dat", false},
+      {0.95f, 0.25f, "names_outside_the_frame_are_drawn_as_they_stand.dat",
+       "names_outside_the_frame_are_drawn_as_they_stand.dat", true},
   };
   const realwin::colour red = realwin::rgb(255, 0, 0);
   load(1, 41);
   tp::pattern(1) = {realwin::rgb(0, 0, 255), 0, 1, 0, 1};
   for (const row& r : rows) {
-    tp::data_file(1).name = r.name;
+    tp::data_file(1).name = r.path;
     tp::legend_filename.position_X = r.x;
     tp::legend_filename.position_Y = r.y;
     tp::legend_filename.rotation = 0;
     pl::dessin();
     // The name in a colour of its own, so that its pixels can be counted.
     platform::kit::drawable d = w->drawing;
+    bool drawn = false;
     for (platform::kit::draw_op& o : d.ops)
-      if (o.kind == platform::kit::op::text && d.texts[o.arg] == r.name) {
+      if (o.kind == platform::kit::op::text && d.texts[o.arg] == r.shown) {
         platform::kit::draw_op c{platform::kit::op::text_colour};
         c.arg = static_cast<int>(red);
         d.ops.insert(d.ops.begin() + (&o - d.ops.data()), c);
+        drawn = true;
         break;
       }
+    ASSERT_TRUE(drawn) << r.path;
     const std::string png = (dir / "names.png").string();
     ASSERT_TRUE(platform::qt::render_png(d, cw, ch, png));
     const double right = pl::frame_right + 2.0 / cw;
     EXPECT_GT(platform::qt::png_count_colour(png, red, r.x, r.y - 0.05, std::min(1.0, r.x + 0.05), r.y + 0.05), 0)
-        << r.name;  // the start shows
-    EXPECT_EQ(platform::qt::png_count_colour(png, red, right, 0, 1, 1) > 0, r.beyond_frame) << r.name;
+        << r.path;  // the start shows
+    EXPECT_EQ(platform::qt::png_count_colour(png, red, right, 0, 1, 1) > 0, r.beyond_frame) << r.path;
     fs::remove(png);
   }
 }
