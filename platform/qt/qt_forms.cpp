@@ -487,15 +487,10 @@ std::vector<int> squeezed(const std::vector<int>& want, const std::vector<int>& 
 // pass its frame still scrolls sideways. A column its table gives no width
 // has the header's default width, and a grid of such columns keeps one
 // width for all of them, unsqueezed. Once the user drags a column's edge
-// the widths are the user's until the grid's columns change.
+// the widths are the user's until the grid's columns change in number.
 class grid_fitter : public QObject {
  public:
-  explicit grid_fitter(QTableWidget* t) : QObject(t), t_(t) {
-    t->installEventFilter(this);
-    connect(t->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-      if (!fitting_ && QApplication::mouseButtons() != Qt::NoButton) user_sized_ = true;
-    });
-  }
+  explicit grid_fitter(QTableWidget* t) : QObject(t), t_(t) { t->installEventFilter(this); }
   // (The class has no meta-object of its own, so it is found by its C++ type.)
   static grid_fitter* of(QTableWidget* t) {
     for (QObject* o : t->children())
@@ -506,7 +501,7 @@ class grid_fitter : public QObject {
   void set_columns(const std::vector<kit::grid_column>& columns) {
     std::vector<std::pair<int, int>> c;
     for (const auto& x : columns) c.emplace_back(x.width, x.kind);
-    if (c.size() != columns_.size()) user_sized_ = false;
+    if (c.size() != columns_.size()) set_.clear();
     columns_ = std::move(c);
     fit_columns();
   }
@@ -539,8 +534,12 @@ class grid_fitter : public QObject {
   }
   void fit_columns() {
     const int n = t_->columnCount();
-    if (user_sized_ || n == 0 || n != static_cast<int>(columns_.size())) return;
+    if (n == 0 || n != static_cast<int>(columns_.size())) return;
     QHeaderView* top = t_->horizontalHeader();
+    // A width that is no longer the one set here is the user's: kept, with all the others.
+    if (static_cast<int>(set_.size()) == n)
+      for (int c = 0; c < n; ++c)
+        if (top->sectionSize(c) != set_[static_cast<size_t>(c)]) return;
     const QFontMetrics fm = t_->fontMetrics();
     QStyle* st = t_->style();
     const int margin = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t_) + 1) + 1;
@@ -560,15 +559,16 @@ class grid_fitter : public QObject {
       want[i] = std::max(least[i], chars * digit + margin);
     }
     const std::vector<int> widths = given ? squeezed(want, least, room()) : want;
-    fitting_ = true;
-    for (int c = 0; c < n; ++c)
+    set_.assign(static_cast<size_t>(n), 0);
+    for (int c = 0; c < n; ++c) {
       if (top->sectionSize(c) != widths[static_cast<size_t>(c)]) t_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
-    fitting_ = false;
+      set_[static_cast<size_t>(c)] = top->sectionSize(c);
+    }
   }
 
   QTableWidget* t_;
   std::vector<std::pair<int, int>> columns_;  // characters, cell kind
-  bool fitting_ = false, user_sized_ = false;
+  std::vector<int> set_;                      // the widths last set here (Qt's own bounds applied)
 };
 
 void fill_table(QTableWidget* t, kit::grid_model& g) {

@@ -178,7 +178,8 @@ TEST_F(QtDialogRules, PlacedFormsKeepTheirItemsApartAndInside) {
 // A grid's columns as wide as its table gives them in characters, squeezed
 // together to fit the grid's frame when they add up to more, each header
 // label read whole; a grid whose table gives no widths has columns of the
-// header's one default width; one whose labels alone pass the frame scrolls.
+// header's one default width; one whose labels alone pass the frame scrolls;
+// a width the user drags stays.
 struct grid_case {
   const char* name;
   std::vector<std::pair<int, std::string>> columns;  // characters (a negative number: a check box column), label
@@ -236,6 +237,21 @@ TEST_F(QtDialogRules, GridColumnsTakeTheirTablesWidthsWithinTheFrame) {
           EXPECT_GE(t->columnWidth(i), fm.horizontalAdvance("-1234.567890")) << i;
         }
       }
+    }
+    if (expect == "given") {
+      // A column's edge dragged by the user: the width stays the user's when
+      // the grid is given a new size.
+      QWidget* heads = top->viewport();
+      const int edge = top->sectionViewportPosition(0) + top->sectionSize(0) - 1, y = top->height() / 2;
+      const int dragged = top->sectionSize(0) + 40;
+      QTest::mousePress(heads, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+      QTest::mouseMove(heads, QPoint(edge + 20, y));
+      QTest::mouseMove(heads, QPoint(edge + 40, y));
+      QTest::mouseRelease(heads, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 40, y));
+      EXPECT_EQ(t->columnWidth(0), dragged);
+      t->resize(t->width() - 20, t->height());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(t->columnWidth(0), dragged);
     }
     if (expect == "squeezed") {
       // The check that guards these widths: a column run past the frame of a
