@@ -30,7 +30,7 @@ enum cell_kind : int { c_real = 1, c_integer, c_string, c_check, c_menu, c_spin 
 
 struct grid_column {
   int kind = c_string;
-  int width = 10;       // characters
+  int width = 0;        // characters; 0: none given (the grid's default width)
   std::string label;
   int state = field_enabled;
   std::vector<std::string> entries;  // drop-down cells

@@ -54,6 +54,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/gl/gl_table.h"
 #include "platform/qt/qt_layout.h"
@@ -441,36 +443,137 @@ void fit_rows(QTableWidget* t) {
   if (!with_bar) t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-// Fits the rows again whenever the grid is given its size.
-class rows_fitter : public QObject {
+// Widths of columns that want `want` pixels, squeezed into `room`: each in
+// proportion to what it wants and none below its `least`; where the least
+// widths alone pass the room, those.
+std::vector<int> squeezed(const std::vector<int>& want, const std::vector<int>& least, int room) {
+  const size_t n = want.size();
+  long total = 0;
+  for (int w : want) total += w;
+  if (total <= room) return want;
+  std::vector<bool> held(n, false);
+  double scale = 0;
+  for (bool more = true; more;) {
+    long fixed = 0, free = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i]) fixed += least[i];
+      else free += want[i];
+    }
+    if (free == 0) break;
+    scale = static_cast<double>(room - fixed) / static_cast<double>(free);
+    more = false;
+    for (size_t i = 0; i < n; ++i)
+      if (!held[i] && want[i] * scale < least[i]) held[i] = more = true;
+  }
+  std::vector<int> w(n);
+  long used = 0;
+  for (size_t i = 0; i < n; ++i) {
+    w[i] = held[i] ? least[i] : std::max(least[i], static_cast<int>(want[i] * scale));
+    used += w[i];
+  }
+  // The pixels that rounding down left go to the first columns that shrank.
+  for (size_t i = 0; i < n && used < room; ++i)
+    if (!held[i] && w[i] < want[i]) ++w[i], ++used;
+  return w;
+}
+
+// The rows and columns of a grid fitted to its frame whenever it is given
+// its size or its columns change. A column is as wide as its table gives it
+// in characters of the grid's font (a digit's width: the cells hold numbers
+// mostly) with the cell's margins, and never narrower than its header's
+// label whole (nor, a check box column, than its box). Where the columns add
+// up to more than the frame holds they shrink together, in proportion, to
+// fit it, each kept as wide as its label: only a grid whose labels alone
+// pass its frame still scrolls sideways. A column its table gives no width
+// has the header's default width, and a grid of such columns keeps one
+// width for all of them, unsqueezed. Once the user drags a column's edge
+// the widths are the user's until the grid's columns change in number.
+class grid_fitter : public QObject {
  public:
-  explicit rows_fitter(QTableWidget* t) : QObject(t), t_(t) { t->installEventFilter(this); }
+  explicit grid_fitter(QTableWidget* t) : QObject(t), t_(t) { t->installEventFilter(this); }
+  // (The class has no meta-object of its own, so it is found by its C++ type.)
+  static grid_fitter* of(QTableWidget* t) {
+    for (QObject* o : t->children())
+      if (auto* f = dynamic_cast<grid_fitter*>(o)) return f;
+    return nullptr;
+  }
+  // The columns' widths in characters and kinds, from the grid's table.
+  void set_columns(const std::vector<kit::grid_column>& columns) {
+    std::vector<std::pair<int, int>> c;
+    for (const auto& x : columns) c.emplace_back(x.width, x.kind);
+    if (c.size() != columns_.size()) set_.clear();
+    columns_ = std::move(c);
+    fit_columns();
+  }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == t_ && e->type() == QEvent::Resize) fit_rows(t_);
+    if (o == t_ && e->type() == QEvent::Resize) {
+      fit_rows(t_);
+      fit_columns();
+    }
     return false;
   }
 
  private:
+  // The width the columns have beside the row labels and a vertical scroll
+  // bar the rows need.
+  int room() const {
+    int room = t_->width() - 2 * t_->frameWidth();
+    QHeaderView* side = t_->verticalHeader();
+    if (!side->isHidden()) room -= side->sizeHint().width();
+    QHeaderView* top = t_->horizontalHeader();
+    const int tall = t_->height() - 2 * t_->frameWidth() - (top->isHidden() ? 0 : top->sizeHint().height()) -
+                     (t_->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                          ? 0
+                          : t_->horizontalScrollBar()->sizeHint().height());
+    const Qt::ScrollBarPolicy bar = t_->verticalScrollBarPolicy();
+    if (bar == Qt::ScrollBarAlwaysOn || (bar == Qt::ScrollBarAsNeeded && side->length() > tall))
+      room -= t_->verticalScrollBar()->sizeHint().width();
+    return room;
+  }
+  void fit_columns() {
+    const int n = t_->columnCount();
+    if (n == 0 || n != static_cast<int>(columns_.size())) return;
+    QHeaderView* top = t_->horizontalHeader();
+    // A width that is no longer the one set here is the user's: kept, with all the others.
+    if (static_cast<int>(set_.size()) == n)
+      for (int c = 0; c < n; ++c)
+        if (top->sectionSize(c) != set_[static_cast<size_t>(c)]) return;
+    const QFontMetrics fm = t_->fontMetrics();
+    QStyle* st = t_->style();
+    const int margin = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t_) + 1) + 1;
+    const int box = st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t_) + margin;
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    std::vector<int> want(static_cast<size_t>(n)), least(static_cast<size_t>(n));
+    bool given = false;
+    for (int c = 0; c < n; ++c) {
+      const auto [chars, kind] = columns_[static_cast<size_t>(c)];
+      const size_t i = static_cast<size_t>(c);
+      if (chars <= 0) {
+        want[i] = least[i] = top->defaultSectionSize();
+        continue;
+      }
+      given = true;
+      least[i] = std::max(top->sectionSizeHint(c), kind == kit::c_check ? box : 0);
+      want[i] = std::max(least[i], chars * digit + margin);
+    }
+    const std::vector<int> widths = given ? squeezed(want, least, room()) : want;
+    set_.assign(static_cast<size_t>(n), 0);
+    for (int c = 0; c < n; ++c) {
+      if (top->sectionSize(c) != widths[static_cast<size_t>(c)]) t_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+      set_[static_cast<size_t>(c)] = top->sectionSize(c);
+    }
+  }
+
   QTableWidget* t_;
+  std::vector<std::pair<int, int>> columns_;  // characters, cell kind
+  std::vector<int> set_;                      // the widths last set here (Qt's own bounds applied)
 };
 
 void fill_table(QTableWidget* t, kit::grid_model& g) {
   t->blockSignals(true);
-  const bool new_columns = t->columnCount() != g.ncols();
   t->setColumnCount(g.ncols());
-  // A column is at least as wide as the characters its table gives it (an
-  // operator text of 30 characters wrapped in the default width), never
-  // narrower than the default; set when the columns are made, so that a
-  // column the user widened stays as it is.
-  if (new_columns) {
-    const int ch = t->fontMetrics().averageCharWidth();
-    for (int c = 0; c < g.ncols(); ++c) {
-      const int want = ch * g.columns[static_cast<size_t>(c)].width + 2 * ch;
-      t->setColumnWidth(c, std::max(t->horizontalHeader()->defaultSectionSize(), want));
-    }
-  }
   t->setRowCount(g.rows);
   QStringList heads, rows;
   for (const auto& c : g.columns) heads << QString::fromStdString(c.label);
@@ -505,6 +608,7 @@ void fill_table(QTableWidget* t, kit::grid_model& g) {
       if (cell.bg >= 0 && it->background() != QBrush(qc(cell.bg))) it->setBackground(qc(cell.bg));
     }
   fit_rows(t);
+  if (grid_fitter* f = grid_fitter::of(t)) f->set_columns(g.columns);
   t->blockSignals(false);
   // A greyed grid shows no current cell: its first row would read as chosen
   // where the user can choose nothing.
@@ -729,7 +833,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     case kit::f_grid: {
       auto* t = new QTableWidget;
       t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-      new rows_fitter(t);
+      new grid_fitter(t);
       QObject::connect(t, &QTableWidget::currentCellChanged, [fid, id](int r, int c, int, int) {
         if (G().syncing || r < 0 || c < 0) return;
         if (kit::form* fo = kit::find_form(fid)) kit::focus_moved(*fo, id, c + 1, r + 1);

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableWidget>
@@ -286,21 +287,38 @@ int label_ink(QHeaderView* h, int section, QSize size) {
   return ink;
 }
 
-// The labels of a grid's header that its sections cut: fewer dark pixels at
-// the section's size than in a section two lines taller.
+// The labels of a grid's header that its sections cut, above, below or at
+// the sides: fewer dark pixels at the section's size than in a section two
+// lines taller and twice as much wider as the label is long.
 std::vector<QString> cut_header_labels(QTableWidget* t) {
   std::vector<QString> cut;
   QHeaderView* h = t->horizontalHeader();
   if (!h->isVisibleTo(t->window())) return cut;
-  const int line = QFontMetrics(h->font()).height();
+  const QFontMetrics fm(h->font());
   for (int i = 0; i < h->count(); ++i) {
     const QString label = h->model()->headerData(i, Qt::Horizontal).toString();
     if (label.trimmed().isEmpty() || h->isSectionHidden(i)) continue;
     const QSize size(h->sectionSize(i), h->height());
-    // A pixel or two of the section's own face may differ with its height.
-    if (label_ink(h, i, size) + 2 < label_ink(h, i, size + QSize(0, 2 * line))) cut.push_back(label);
+    // Widened by an even number of pixels, so that the centred label stands
+    // on the same pixels and antialiases alike; a pixel or two of the
+    // section's own face may differ with its size.
+    const QSize room = size + QSize(2 * fm.horizontalAdvance(label), 2 * fm.height());
+    if (label_ink(h, i, size) + 2 < label_ink(h, i, room)) cut.push_back(label);
   }
   return cut;
+}
+
+// The columns of a grid that run past its frame where the grid has no
+// scroll bar to bring them in: the user sees them cut or not at all.
+std::vector<QString> columns_past_frame(QTableWidget* t) {
+  std::vector<QString> past;
+  QHeaderView* h = t->horizontalHeader();
+  if (t->horizontalScrollBar()->isVisibleTo(t)) return past;
+  const int frame = t->viewport()->width();
+  for (int i = 0; i < h->count(); ++i)
+    if (!h->isSectionHidden(i) && h->sectionPosition(i) + h->sectionSize(i) > frame)
+      past.push_back(QString::number(i + 1) + " \"" + h->model()->headerData(i, Qt::Horizontal).toString() + "\"");
+  return past;
 }
 
 }  // namespace
@@ -333,9 +351,12 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
       if (ra.intersects(rb)) fault(describe(a, dialog) + " overlaps " + describe(b, dialog));
     }
   for (QWidget* w : items)
-    if (auto* t = qobject_cast<QTableWidget*>(w))
+    if (auto* t = qobject_cast<QTableWidget*>(w)) {
       for (const QString& label : cut_header_labels(t))
         fault(describe(w, dialog) + " cuts its header's label \"" + label.toStdString() + "\"");
+      for (const QString& column : columns_past_frame(t))
+        fault(describe(w, dialog) + ": column " + column.toStdString() + " runs past the grid's frame");
+    }
   for (QWidget* w : items) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b) continue;

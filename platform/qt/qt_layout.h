@@ -52,7 +52,8 @@ QIcon picture_icon(int handle);
 
 // Faults of a shown dialog as a user meets them: an item outside the client
 // area, two items overlapping (a group box may hold others), a text cut by
-// its widget, a grid's header that cuts its labels' letters above or below,
+// its widget, a grid's header that cuts its labels' letters above, below or
+// at the sides, a grid's column past its frame with no scroll bar to reach it,
 // a button covered by a sibling. Each fault one line, naming the
 // dialog by `name`.
 std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name);

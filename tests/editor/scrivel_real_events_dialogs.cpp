@@ -591,3 +591,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "Some fields are undefined", ""},
         typed_case{"eps_cancel", sic, refinement, nullptr, "1049", "0.5", "Cancel", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+// A step that takes a cell of a grid as the user finds it, the grid not
+// scrolled: the cell must lie whole inside the grid's frame. A check box
+// cell is clicked (and given Space, the key that ticks it, if the click
+// missed its box); another cell gets the text typed.
+player::step cell_in_frame_step(int dialog, int grid, int col, int row, const QString& text) {
+  return {"cell " + std::to_string(col) + "," + std::to_string(row) + " of " + std::to_string(grid),
+          [=] {
+            if (qobject_cast<QMessageBox*>(qt_input::modal())) return false;
+            auto* t = qobject_cast<QTableWidget*>(field(dialog, std::to_string(grid).c_str()));
+            if (!t || t->columnCount() < col || t->rowCount() < row) return false;
+            QTableWidgetItem* item = t->item(row - 1, col - 1);
+            if (!item) return false;
+            const QRect at = t->visualItemRect(item);
+            EXPECT_TRUE(t->viewport()->rect().contains(at))
+                << "column " << col << " at " << at.x() << ".." << at.right() << " in a frame "
+                << t->viewport()->width() << " wide";
+            if (!(item->flags() & Qt::ItemIsUserCheckable)) return type_cell(t, col, row, text);
+            qt_input::click(t->viewport(), at.center());
+            // A click on a narrow cell lands on its box and ticks it; else Space does.
+            if (item->checkState() != Qt::Checked) QTest::keyClick(t, Qt::Key_Space);
+            return item->checkState() == Qt::Checked;
+          }};
+}
+}  // namespace
+
+// The thermal constants' grid of the Instrumental dialog, ten columns in its
+// frame: the Width Crossover value (a wide column) and its Ref box (a narrow
+// one, the grid's last) reached where they stand, the grid not scrolled;
+// the file keeps the value typed and the parameter refined.
+TEST(ScrivelRealEventsGrids, TheThermalGridTakesAValueAndItsRefBoxInItsFrame) {
+  session s("scrivel_thermal_grid", fs::path(SOURCE_DIR) / tof);
+  std::vector<std::string> before, after, unexpected;
+  std::vector<player::step> steps = save_steps(s.pcr, before, {});
+  for (const opened& o : instrumental) steps.push_back(click_step(o.in, o.button));
+  steps.push_back(cell_in_frame_step(131, 1416, 9, 1, "12.5"));
+  steps.push_back(cell_in_frame_step(131, 1416, 10, 1, ""));
+  steps.push_back(click_step(131, "1"));
+  steps.push_back(closed_step(131, unexpected));
+  steps.push_back(click_step(104, "1"));
+  steps.push_back(closed_step(104, unexpected));
+  for (player::step& st : save_steps(s.pcr, after, {104, 131})) steps.push_back(std::move(st));
+  std::string failure;
+  play(std::move(steps), s.pcr, failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(unexpected.empty()) << joined(unexpected);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::string> changed;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back(after[i]);
+  // One more refined parameter, the width typed, its code the third one.
+  const std::vector<std::string> expected = {
+      "       3    !Number of refined parameters",
+      "        1.0000     7400.0000       -2.0000        0.2500       12.5000",
+      "          0.00          0.00          0.00          0.00         31.00"};
+  EXPECT_EQ(changed, expected) << joined(changed);
+}

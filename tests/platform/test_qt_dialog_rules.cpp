@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/backends.h"
@@ -169,6 +173,102 @@ TEST_F(QtDialogRules, PlacedFormsKeepTheirItemsApartAndInside) {
   ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults.back());
   EXPECT_NE(faults[0].find("\"" + long_text + "\" at " + std::to_string(in_dialog(one, d).x())), std::string::npos);
   EXPECT_NE(faults[0].find("cuts its text"), std::string::npos);
+}
+
+// A grid's columns as wide as its table gives them in characters, squeezed
+// together to fit the grid's frame when they add up to more, each header
+// label read whole; a grid whose table gives no widths has columns of the
+// header's one default width; one whose labels alone pass the frame scrolls;
+// a width the user drags stays.
+struct grid_case {
+  const char* name;
+  std::vector<std::pair<int, std::string>> columns;  // characters (a negative number: a check box column), label
+  double width;                                       // the grid's width in dialog units
+  const char* expect;                                 // "given", "squeezed", "default" or "scrolls"
+};
+std::vector<std::pair<int, std::string>> pairs(const std::vector<std::string>& heads, int chars) {
+  std::vector<std::pair<int, std::string>> c;
+  for (const auto& h : heads) c.push_back({chars, h}), c.push_back({-3, "Ref"});
+  return c;
+}
+TEST_F(QtDialogRules, GridColumnsTakeTheirTablesWidthsWithinTheFrame) {
+  const std::vector<grid_case> cases = {
+      {"given", pairs({"Zero", "Displacement"}, 12), 300, "given"},
+      {"squeezed", pairs({"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover", "Width Crossover"}, 14),
+       420, "squeezed"},
+      {"default", {{0, "One"}, {0, "Two"}, {0, "Three"}}, 300, "default"},
+      {"scrolls", pairs({"Label 1", "Label 2", "Label 3", "Label 4", "Label 5", "Label 6", "Label 7"}, 10), 100,
+       "scrolls"},
+  };
+  int id = 9100;
+  for (const grid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<kit::grid_column> cols;
+    for (const auto& [chars, label] : c.columns) {
+      kit::grid_column col;
+      col.kind = chars < 0 ? kit::c_check : kit::c_real;
+      col.width = std::abs(chars);
+      col.label = label;
+      cols.push_back(col);
+    }
+    kit::form f = wi::dialog(++id, "Grid", c.width + 20, 70);
+    f.fields = {wi::grid(1, cols, 2, 10, 6, c.width, 40), wi::field(2, wi::PushButton, "OK", 10, 50, 40, 14)};
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    QCoreApplication::processEvents();
+    auto* t = d->findChild<QTableWidget*>("1");
+    ASSERT_NE(t, nullptr);
+    QHeaderView* top = t->horizontalHeader();
+    const std::string expect = c.expect;
+    const std::vector<std::string> faults = qt::layout_faults(d, c.name);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    if (expect == "default") {
+      for (int i = 0; i < t->columnCount(); ++i) EXPECT_EQ(t->columnWidth(i), top->defaultSectionSize()) << i;
+    } else if (expect == "scrolls") {
+      EXPECT_GT(top->length(), t->viewport()->width());
+      EXPECT_TRUE(t->horizontalScrollBar()->isVisibleTo(d));
+    } else {
+      EXPECT_LE(top->length(), t->viewport()->width());
+      const QFontMetrics fm(t->font());
+      for (int i = 0; i < t->columnCount(); i += 2) {
+        // A value column against its check box's column, four times the characters or more.
+        EXPECT_GT(t->columnWidth(i), 2 * t->columnWidth(i + 1)) << i;
+        if (expect == "given") {
+          EXPECT_GE(t->columnWidth(i), fm.horizontalAdvance("-1234.567890")) << i;
+        }
+      }
+    }
+    if (expect == "given") {
+      // A column's edge dragged by the user: the width stays the user's when
+      // the grid is given a new size.
+      QWidget* heads = top->viewport();
+      const int edge = top->sectionViewportPosition(0) + top->sectionSize(0) - 1, y = top->height() / 2;
+      const int dragged = top->sectionSize(0) + 40;
+      QTest::mousePress(heads, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+      QTest::mouseMove(heads, QPoint(edge + 20, y));
+      QTest::mouseMove(heads, QPoint(edge + 40, y));
+      QTest::mouseRelease(heads, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 40, y));
+      EXPECT_EQ(t->columnWidth(0), dragged);
+      t->resize(t->width() - 20, t->height());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(t->columnWidth(0), dragged);
+    }
+    if (expect == "squeezed") {
+      // The check that guards these widths: a column run past the frame of a
+      // grid with no scroll bar, and a label cut at its sides.
+      t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      const int last = t->columnCount() - 1;
+      t->setColumnWidth(last, t->viewport()->width());
+      t->setColumnWidth(6, top->sectionSizeHint(6) / 2);
+      QCoreApplication::processEvents();
+      std::string all;
+      for (const auto& x : qt::layout_faults(d, c.name)) all += x + "\n";
+      EXPECT_NE(all.find("column " + std::to_string(last + 1) + " \"Ref\" runs past the grid's frame"), std::string::npos)
+          << all;
+      EXPECT_NE(all.find("cuts its header's label \"Centre Crossover\""), std::string::npos) << all;
+    }
+    wi::wdialogunload(f.id);
+  }
 }
 
 TEST_F(QtDialogRules, StackedFormsShowCaptionsAndFillTheirGroupBoxes) {
