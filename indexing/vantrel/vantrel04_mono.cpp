@@ -217,13 +217,17 @@ plan_cache& plans_of(const mono_box& x) {
     bool used = false;
     plan_cache plans;
   };
-  static constexpr int n_tables = 64;
+  // Few tables (a worker process writes the pages of every table it uses
+  // anew, some 25 kB a table, which costs it more than the plans more tables
+  // would keep).
+  static constexpr int table_bits = 4;
+  static constexpr int n_tables = 1 << table_bits;
   static std::unique_ptr<keyed[]> tables = std::make_unique<keyed[]>(n_tables);
   mono_box k = x;
   k.ib_min = k.ib_max = 0;
   std::uint32_t hash = 0;
   for (const float f : {x.ap_lo, x.cp_lo, x.cos_lo}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
-  keyed& t = tables[hash >> 26];
+  keyed& t = tables[hash >> (32 - table_bits)];
   static_assert(sizeof(mono_box) == 18 * 4, "mono_box compared as bytes");
   if (!t.used || std::memcmp(&t.key, &k, sizeof k) != 0 || t.q_scale != dsd.q_scale) {
     t.key = k;
@@ -985,7 +989,13 @@ class sub_group {
     std::vector<plan_block, worker_fresh_allocator<plan_block>> blocks;
     int n_blocks = 0;
   };
-  static constexpr int n_tables = 64;
+  // Few tables: the groups met again while their table still holds them are
+  // mostly the b neighbours of the same parent, and a worker process writes
+  // the blocks of every table it uses anew (a page fault each few blocks),
+  // so that more tables would cost the workers more pages than the plans
+  // they keep save.
+  static constexpr int table_bits = 4;
+  static constexpr int n_tables = 1 << table_bits;
   static constexpr int max_blocks = 255;
 
   // The table of the current group's halves, emptied when it held others.
@@ -997,7 +1007,7 @@ class sub_group {
     std::uint32_t hash = 0;
     for (const float f : {ap_lo[0], cp_lo[0], cos_lo[0]}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
     make_tables();
-    plan_table& t = tables_[hash >> 26];
+    plan_table& t = tables_[hash >> (32 - table_bits)];
     if (!t.used || !(t.key == k)) {
       t.key = k;
       t.used = true;
