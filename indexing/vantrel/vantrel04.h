@@ -405,6 +405,11 @@ mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, flo
 // L when it passes.
 std::vector<int> mono_sub_box_tests(float beta_lo, float ap_lo, float b_lo, float cp_lo, int level, bool joint,
                                     int keep);
+// The level-1 test of box x (index limits as set): the count of empty lines
+// and, line by line, the number of candidates and their h k l; `plain`: with
+// the general loops over the reflections, in place of those that take the
+// corner plans of each h once.
+std::vector<int> mono_level1_lists(const mono_box& x, bool plain);
 // The corner tests of a box for h l < 0.
 void mono_q_range_oblique(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max);
 inline void mono_q_range(const mono_box& x, int h, int k, int l, std::int64_t& q_min, std::int64_t& q_max) {

@@ -184,12 +184,16 @@ class plan_cache {
       apply_plan(plan_oblique(x, h, l), x, k, q_min, q_max);
       return;
     }
+    apply_plan(plan(x, h, l), x, k, q_min, q_max);
+  }
+  // The plan of (h, l), 0 < h < n_h and -n_l < l < 0, made if the box has none yet.
+  const oblique_plan& plan(const mono_box& x, int h, int l) {
     oblique_plan& p = plans_[h][-l];
     if (made_[h][-l] != stamp_) {
       p = plan_oblique(x, h, l);
       made_[h][-l] = stamp_;
     }
-    apply_plan(p, x, k, q_min, q_max);
+    return p;
   }
 
  private:
@@ -213,13 +217,17 @@ plan_cache& plans_of(const mono_box& x) {
     bool used = false;
     plan_cache plans;
   };
-  static constexpr int n_tables = 64;
+  // Few tables (a worker process writes the pages of every table it uses
+  // anew, some 25 kB a table, which costs it more than the plans more tables
+  // would keep).
+  static constexpr int table_bits = 4;
+  static constexpr int n_tables = 1 << table_bits;
   static std::unique_ptr<keyed[]> tables = std::make_unique<keyed[]>(n_tables);
   mono_box k = x;
   k.ib_min = k.ib_max = 0;
   std::uint32_t hash = 0;
   for (const float f : {x.ap_lo, x.cp_lo, x.cos_lo}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
-  keyed& t = tables[hash >> 26];
+  keyed& t = tables[hash >> (32 - table_bits)];
   static_assert(sizeof(mono_box) == 18 * 4, "mono_box compared as bytes");
   if (!t.used || std::memcmp(&t.key, &k, sizeof k) != 0 || t.q_scale != dsd.q_scale) {
     t.key = k;
@@ -246,6 +254,24 @@ void mono_q_range_oblique(const mono_box& x, int h, int k, int l, i64& q_min, i6
 }
 
 namespace {
+void modhkl_box(const mono_box& x, int level, bool plain = false);
+}  // namespace
+
+std::vector<int> mono_level1_lists(const mono_box& x, bool plain) {
+  modhkl_box(x, 1, plain);
+  std::vector<int> out{baf.n_unindexed(1)};
+  for (int j = 1; j <= jcount.n_used; ++j) {
+    out.push_back(baf.n_cand(j, 1));
+    for (int n = 1; n <= baf.n_cand(j, 1); ++n) {
+      out.push_back(baf.cand_h(j, n, 1));
+      out.push_back(baf.cand_k(j, n, 1));
+      out.push_back(baf.cand_l(j, n, 1));
+    }
+  }
+  return out;
+}
+
+namespace {
 
 // The reflections of one pass of modhkl in their order: h = 0..h_max,
 // k = 0..k_max, l = -l_max..l_max (from 0 when h = 0), without (0, 0, 0).
@@ -258,11 +284,59 @@ namespace {
 // l < 0 is above and the l loop ends at l = 0, it ends there for every
 // larger k, which ends the k loop. The reflections body gets, and their
 // order, are those of the plain loops.
+//
+// Where every plan of h is in the cache (h and l_max below its bounds), an
+// h's loops take its plans once, before k: the k = 0 pass meets every
+// l < 0 (none ends the l loop), so every plan is made there in any case,
+// and plans are pure functions of the box, h and l. The l loop is split at
+// 0 (h l < 0 before, h l >= 0 from it on), and the terms of h and k are
+// summed once for all l: exact integers, so the same bounds. `plain`: the
+// general loops alone.
 template <class Body>
-void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int l_max, i64 top, Body&& body) {
+void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int l_max, i64 top, bool plain,
+                 Body&& body) {
   bool above[64];
   i64 lo, hi;
-  for (int h = 0; h <= h_max; ++h) {
+  int h_first = 0;  // the first h left to the general loops
+  if (!plain && l_max < plan_cache::n_l) {
+    const oblique_plan* by_l[plan_cache::n_l];
+    for (int h = 0; h <= h_max; ++h, h_first = h) {
+      if (h >= plan_cache::n_h) break;
+      for (int l = 1; h > 0 && l <= l_max; ++l) by_l[l] = &plans.plan(x, h, -l);
+      std::fill(above, above + l_max + 1, false);
+      int n_above = 0;
+      const i64 h2 = i64(h) * h, h_lo = h2 * x.ia_min, h_hi = h2 * x.ia_max;
+      for (int k = 0; k <= k_max; ++k) {
+        const i64 k2 = i64(k) * k;
+        if (h > 0) {
+          for (int l = -l_max; l < 0; ++l) {
+            if (above[-l]) continue;
+            apply_plan(*by_l[-l], x, k, lo, hi);
+            if (lo > top) {
+              above[-l] = true;
+              ++n_above;
+              continue;
+            }
+            body(h, k, l, lo, hi);
+          }
+        }
+        const i64 hk_lo = h_lo + k2 * x.ib_min, hk_hi = h_hi + k2 * x.ib_max;
+        bool ended_at_0 = false;
+        for (int l = h == 0 && k == 0 ? 1 : 0; l <= l_max; ++l) {
+          const i64 l2 = i64(l) * l, hl = i64(h) * l;
+          lo = hk_lo + l2 * x.ic_min - hl * x.icos_max;
+          if (lo > top) {
+            ended_at_0 = l == 0;
+            break;
+          }
+          hi = hk_hi + l2 * x.ic_max - hl * x.icos_min;
+          body(h, k, l, lo, hi);
+        }
+        if (ended_at_0 && n_above == (h == 0 ? 0 : l_max)) break;
+      }
+    }
+  }
+  for (int h = h_first; h <= h_max; ++h) {
     const int l_first = h == 0 ? 0 : -l_max;
     const bool track = l_max < 64;
     if (track) std::fill(above, above + l_max + 1, false);
@@ -291,7 +365,7 @@ void modhkl_pass(plan_cache& plans, const mono_box& x, int h_max, int k_max, int
   }
 }
 
-void modhkl_box(const mono_box& x, int level) {
+void modhkl_box(const mono_box& x, int level, bool plain) {
   plan_cache& plans = plans_of(x);
   baf.n_unindexed(level) = 0;
   for (int j = 1; j <= jcount.n_used; ++j) baf.n_cand(j, level) = 0;
@@ -316,8 +390,8 @@ void modhkl_box(const mono_box& x, int level) {
     };
   };
   const auto add = adder(level), add_1 = adder(1);
-  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5],
-              [&](int h, int k, int l, i64 lo, i64 hi) {
+  modhkl_pass(plans, x, dsd.hkl_max(1), dsd.hkl_max(3), dsd.hkl_max(5), top[5], plain,
+              [&](int h, int k, int l, i64 lo, i64 hi) __attribute__((always_inline)) {
                 if (hi < bottom[1]) return;
                 for (int j = 1; j <= 5; ++j)
                   if (in_line(j, lo, hi)) add(j, h, k, l);
@@ -330,8 +404,8 @@ void modhkl_box(const mono_box& x, int level) {
   // the same (rising) order.
   bool rising = nl >= 6;
   for (int j = 7; j <= nl; ++j) rising = rising && top[j] >= top[j - 1] && bottom[j] >= bottom[j - 1];
-  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl],
-              [&](int h, int k, int l, i64 lo, i64 hi) {
+  modhkl_pass(plans, x, dsd.hkl_max(2), dsd.hkl_max(4), dsd.hkl_max(6), top[nl], plain,
+              [&](int h, int k, int l, i64 lo, i64 hi) __attribute__((always_inline)) {
                 if (nu > nl && hi < bottom[nu]) return;
                 if (hi >= bottom[6]) {
                   if (rising) {
@@ -915,7 +989,13 @@ class sub_group {
     std::vector<plan_block, worker_fresh_allocator<plan_block>> blocks;
     int n_blocks = 0;
   };
-  static constexpr int n_tables = 64;
+  // Few tables: the groups met again while their table still holds them are
+  // mostly the b neighbours of the same parent, and a worker process writes
+  // the blocks of every table it uses anew (a page fault each few blocks),
+  // so that more tables would cost the workers more pages than the plans
+  // they keep save.
+  static constexpr int table_bits = 4;
+  static constexpr int n_tables = 1 << table_bits;
   static constexpr int max_blocks = 255;
 
   // The table of the current group's halves, emptied when it held others.
@@ -927,7 +1007,7 @@ class sub_group {
     std::uint32_t hash = 0;
     for (const float f : {ap_lo[0], cp_lo[0], cos_lo[0]}) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x9e3779b1u;
     make_tables();
-    plan_table& t = tables_[hash >> 26];
+    plan_table& t = tables_[hash >> (32 - table_bits)];
     if (!t.used || !(t.key == k)) {
       t.key = k;
       t.used = true;

@@ -137,6 +137,44 @@ TEST(VantrelMonoDescent, SubBoxesJudgedTogetherGetTheVerdictsAndListsOfTheBoxTes
   }
 }
 
+// The level-1 test walks the reflections of a box with the corner plans of
+// each h taken once and the l loop split at 0; its lists are those of the
+// general loops, on random boxes of every beta range and both sides of the
+// line split, with the index limits the search sets and with larger ones
+// (the l range past the plan tables, where the general loops take over).
+TEST(VantrelMonoDescent, LevelOneListsAreThoseOfTheGeneralLoops) {
+  struct fixture {
+    const char* name;
+    int n_imp;
+    int extra_l;  // added to the l limits
+  };
+  const fixture cases[] = {{"tric_synthetic", 0, 0}, {"baddeleyite", 1, 0}, {"mono_c", 2, 0},
+                           {"mono_synthetic", 0, 0}, {"mono_c", 0, 12},     {"tric_synthetic", 1, 40}};
+  for (const fixture& f : cases) {
+    SCOPED_TRACE(std::string(f.name) + " n_imp " + std::to_string(f.n_imp) + " extra l " + std::to_string(f.extra_l));
+    run_options o;
+    o.n_imp = f.n_imp;
+    fill_records(find_case(f.name).two_theta, o);
+    std::mt19937 rng(4111);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float rad = v4::dsd.deg_to_rad, s = v4::dsd.step(1), w = 5.0f * rad;
+    int passed = 0, failed = 0;
+    for (int n = 0; n < 1500; ++n) {
+      const float beta = (90.0f + 35.0f * u(rng)) * rad, ap = 2.5f + 12.0f * u(rng), b = 2.5f + 12.0f * u(rng);
+      const float cp = 2.5f + (ap - 2.5f) * u(rng);
+      set_index_limits(ap + s, b + s, cp + s);
+      v4::dsd.hkl_max(5) += f.extra_l;
+      v4::dsd.hkl_max(6) += f.extra_l;
+      const v4::mono_box x = v4::make_mono_box(ap, ap + s, b, b + s, cp, cp + s, beta, beta + w);
+      const std::vector<int> fast = v4::mono_level1_lists(x, false);
+      ASSERT_EQ(fast, v4::mono_level1_lists(x, true)) << "box " << beta / rad << " " << ap << " " << b << " " << cp;
+      ++(fast[0] < v4::dsd.unindexed_limit ? passed : failed);
+    }
+    EXPECT_GT(passed, 0);
+    EXPECT_GT(failed, 0);
+  }
+}
+
 // The tests before the box test (a-perp limit at level 2, c-perp below
 // a-perp, the volume shell, the region a previous pass explored), made once
 // for the sixteen sub-boxes of a group, let through the sub-boxes that the
