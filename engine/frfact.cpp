@@ -131,6 +131,31 @@ bool has_avx() {
 }
 const bool walk_avx = has_avx();
 
+// What the walk forms from a point's variance and count alone, kept from
+// walk to walk with the variance and count they were formed from: the root
+// of the variance, the weight (zero without a positive variance) and the
+// weight times the count squared. A block of four points takes them when
+// its variances and counts are those kept, bit for bit, else forms them
+// afresh and keeps them.
+struct point_constants {
+  int pattern = 0;
+  std::vector<float> var, y;
+  std::vector<double> root, w, wy2;
+  std::vector<unsigned char> kept;  // at the block's first point
+  void fit(int p, int np) {
+    const size_t size = static_cast<size_t>(np) + 4;
+    if (pattern == p && var.size() == size) return;
+    pattern = p;
+    var.assign(size, 0.0f);
+    y.assign(size, 0.0f);
+    root.assign(size, 0.0);
+    w.assign(size, 0.0);
+    wy2.assign(size, 0.0);
+    kept.assign(size, 0);
+  }
+};
+point_constants constants;
+
 // The sums' lanes (see add_points_avx) back into s.
 __attribute__((target("avx"))) inline void put_sums(raw_sums& s, __m256d a, __m256d b, __m256d g) {
   alignas(32) double va[4], vb[4], vg[4];
@@ -162,15 +187,38 @@ __attribute__((target("avx"))) int add_points_avx(const walk_columns& c, int i0,
   __m256d g_nb = _mm256_setr_pd(nb.ynet, nb.wynet2, 0.0, 0.0);
   alignas(32) double ev[5];
   ev[0] = e_prev;
+  point_constants& pc = constants;
+  pc.fit(c.p, i1);
   int i = i0;
   for (; i + 3 <= i1; i += 4) {
-    const __m256d var = _mm256_cvtps_pd(_mm_loadu_ps(c.V + i));
+    const __m128 var4 = _mm_loadu_ps(c.V + i), y4 = _mm_loadu_ps(c.Y + i);
+    const __m256d var = _mm256_cvtps_pd(var4);
     const __m256d bg = _mm256_cvtps_pd(_mm_loadu_ps(c.BK + i));
-    const __m256d y = _mm256_cvtps_pd(_mm_loadu_ps(c.Y + i));
+    const __m256d y = _mm256_cvtps_pd(y4);
     const __m256d yc = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(c.YC + i)), bg);
     const __m256d d = _mm256_sub_pd(y, yc);
     const __m256d pos = _mm256_cmp_pd(var, zero, _CMP_GT_OQ);
-    const __m256d e = _mm256_and_pd(pos, _mm256_div_pd(d, _mm256_sqrt_pd(var)));
+    const size_t at = static_cast<size_t>(i);
+    __m256d root, w, wyobs2;
+    const __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castps_si128(var4), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc.var.data() + at))),
+        _mm_cmpeq_epi32(_mm_castps_si128(y4), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc.y.data() + at))));
+    if (pc.kept[at] && _mm_movemask_epi8(same) == 0xffff) {
+      root = _mm256_loadu_pd(pc.root.data() + at);
+      w = _mm256_loadu_pd(pc.w.data() + at);
+      wyobs2 = _mm256_loadu_pd(pc.wy2.data() + at);
+    } else {
+      root = _mm256_sqrt_pd(var);
+      w = _mm256_and_pd(pos, _mm256_div_pd(one, var));
+      wyobs2 = _mm256_mul_pd(_mm256_mul_pd(y, y), w);
+      _mm_storeu_ps(pc.var.data() + at, var4);
+      _mm_storeu_ps(pc.y.data() + at, y4);
+      _mm256_storeu_pd(pc.root.data() + at, root);
+      _mm256_storeu_pd(pc.w.data() + at, w);
+      _mm256_storeu_pd(pc.wy2.data() + at, wyobs2);
+      pc.kept[at] = 1;
+    }
+    const __m256d e = _mm256_and_pd(pos, _mm256_div_pd(d, root));
     _mm256_storeu_pd(ev + 1, e);
     const __m256d de = _mm256_sub_pd(e, _mm256_loadu_pd(ev));
     const __m256d ddw = _mm256_mul_pd(de, de);
@@ -184,11 +232,9 @@ __attribute__((target("avx"))) int add_points_avx(const walk_columns& c, int i0,
     for (int l = 0; l < 4; ++l) lg[l] = (skip >> l & 1) ? 0.0 : std::log(q[l]);
     const __m256d dev = _mm256_andnot_pd(none, _mm256_sub_pd(_mm256_mul_pd(y, _mm256_load_pd(lg)), d));
     const __m256d yinv = _mm256_and_pd(_mm256_cmp_pd(yc, zero, _CMP_NEQ_UQ), _mm256_div_pd(one, yc));
-    const __m256d w = _mm256_and_pd(pos, _mm256_div_pd(one, var));
     const __m256d ynet = _mm256_sub_pd(y, bg);
     const __m256d ydif = _mm256_and_pd(d, abs_mask);
     const __m256d resid = _mm256_mul_pd(_mm256_mul_pd(d, d), w);
-    const __m256d wyobs2 = _mm256_mul_pd(_mm256_mul_pd(y, y), w);
     const __m256d wynet2 = _mm256_mul_pd(_mm256_mul_pd(ynet, ynet), w);
     // 4 x 4 transposes: vector k the terms of point i + k.
     __m256d ta[4], tb[4], tg[4];
