@@ -1455,10 +1455,8 @@ void set_pattern_points(const float* twoth, int n) {
     return;
   }
   const std::size_t m = static_cast<std::size_t>(n);
-  if (grid.x.size() == m && std::equal(twoth, twoth + m, grid.x.begin(), [](float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-      }))
-    return;
+  // The same points, bit for bit, as the grid holds: nothing to do.
+  if (grid.x.size() == m && std::memcmp(twoth, grid.x.data(), m * sizeof(float)) == 0) return;
   grid.x.assign(twoth, twoth + m);
   grid.cursor = grid.anchor = 0;
   // Points that do not increase, or are not numbers, would not be found in

@@ -100,6 +100,9 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
   // Neighbouring points mostly share their range: its code is decoded
   // (two divisions) only where it changes.
   int last_h = -1, h1 = 0, h2 = 0;
+  // The pattern's counts of points used and with reflections, kept here
+  // and stored once the walk is over (no routine of the walk reads them).
+  int used = n_pts_used(n), bragg_points = n_pts_bragg(n);
   for (int i = 1; i <= np; ++i) {
     const float x = X[i];
     const int h = KR[i];
@@ -111,7 +114,7 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
     }
     ir1 = h1;
     ir2 = h2;
-    n_pts_used(n) += 1;
+    ++used;
     if (ir1 == 0 || ir2 == 0) {
       // No reflection here: no Bragg intensity, whatever an earlier cycle left.
       if (BKDER(n) != 0) {
@@ -121,13 +124,15 @@ void walk_points(int n, int& neg_hg, int& neg_hl, reflection_routine refl, point
       }
       continue;
     }
-    n_pts_bragg(n) += 1;
+    ++bragg_points;
     if (next <= ir2) {
       for (int k = next; k <= ir2; ++k) refl(k, n, neg_hg, neg_hl);
       next = ir2 + 1;
     }
     point(i, n, x);
   }
+  n_pts_used(n) = used;
+  n_pts_bragg(n) = bragg_points;
   // The agreement factors read the counts from the model.
   tp::n_st(n) = static_cast<float>(n_pts_used(n));
   tp::n_sb(n) = static_cast<float>(n_pts_bragg(n));

@@ -174,7 +174,9 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
   }
 }
 
-__attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
+// The body of point_into_batch_avx, inlined into the point's share too.
+__attribute__((target("avx,popcnt"), always_inline)) inline void point_into_batch_body(const float* D, int nref,
+                                                                                      float wv, float r) {
   cycle_store& st = store;
   std::uint64_t* mask = st.point_mask.data();
   std::uint64_t* bmask = st.batch_mask.data();
@@ -231,6 +233,10 @@ __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const f
     db[a] = static_cast<double>(D[j]);
     vx[j] += rd * f;
   }
+}
+
+__attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
+  point_into_batch_body(D, nref, wv, r);
 }
 
 namespace {
@@ -294,7 +300,7 @@ __attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n,
     *c.zero_var += 1;
     return true;
   }
-  point_into_batch_avx(c.D, nref, c.W * (1.0f / var), r);
+  point_into_batch_body(c.D, nref, c.W * (1.0f / var), r);
   return true;
 }
 

@@ -406,11 +406,26 @@ namespace {
 
 }  // namespace
 
+// The session and pattern for which the interpolated points' memo was
+// found ready (kept plan and memo of the session, the refined parameters
+// those of the plan): their points go straight to the memo.
+struct memo_ready {
+  unsigned session = 0;
+  int pattern = 0;
+};
+memo_ready ready_for;
+
 void background_derivatives(int i, int n, float x) {
   // Within the session of a pattern whose background is only the
   // interpolated points or only the polynomial, straight to them.
   const detail::cycle_store& st = detail::store;
   const background_plan& kept = kept_plan;
+  interpolation_memo& memo = interp_memo;
+  if (ready_for.session == st.session_id && ready_for.pattern == n && st.session && st.pattern == n && i >= 1 &&
+      i < static_cast<int>(memo.at.size())) {
+    interpolated_kept(i, x, kept, &tp::DERIV(1) - 1, memo);
+    return;
+  }
   if ((kept.interpolated_only || kept.polynomial_only) && kept.session == st.session_id && st.session &&
       st.pattern == n && kept.pattern == n && kept.nref == tp::MAXS) {
     if (kept.interpolated_only) {
@@ -420,6 +435,7 @@ void background_derivatives(int i, int n, float x) {
         m.session = kept.session;
       }
       if (m.usable && i >= 1 && i < static_cast<int>(m.at.size())) {
+        ready_for = {kept.session, n};
         interpolated_kept(i, x, kept, &tp::DERIV(1) - 1, m);
       } else {
         interpolated(i, x, kept, &tp::DERIV(1) - 1);

@@ -150,40 +150,55 @@ TEST_F(Agreement, SumsOfEveryLengthAndValueAreThePointByPointSums) {
         tp::KR(i, 1) = gen() % 3 == 0 ? 0 : gen() % 7 == 0 ? tp::MaxREFLT : 5;
       }
       tp::NPTS(1) = np;
-      struct sums {
-        double v[10] = {};
-        int n = 0;
-      } all, nb;
-      double e_prev = 0.0;
-      for (int i = 1; i <= np; ++i) {
-        const double var = tp::VAR(i, 1), bg = tp::BK(i, 1), y = tp::Y(i, 1), yc = tp::YC(i, 1) + bg;
-        const double d = y - yc;
-        const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
-        const double w = var > 0.0 ? 1.0 / var : 0.0;
-        const double t[10] = {
-            std::fabs(d), y, yc, y * y * w, d * d * w, y - bg, (y - bg) * (y - bg) * w,
-            (std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10) ? 0.0 : y * std::log(std::fabs(y / yc)) - d,
-            yc != 0.0 ? 1.0 / yc : 0.0, i > 1 ? (e - e_prev) * (e - e_prev) : 0.0};
-        e_prev = e;
-        const int kr = tp::KR(i, 1);
-        for (sums* s : {&all, &nb}) {
-          if (s == &nb && kr != 0 && kr != tp::MaxREFLT) continue;
-          ++s->n;
-          for (int k = 0; k < 10; ++k) s->v[k] += t[k];
+      // Each set of points walked twice: as drawn, then with every calculated
+      // value and background moved and one point's variance (or count)
+      // changed, so that a second walk takes what it formed from the
+      // unchanged variances and counts and forms the changed one afresh.
+      for (int walk = 0; walk < 2; ++walk) {
+        if (walk == 1) {
+          for (int i = 1; i <= np; ++i) tp::YC(i, 1) *= 1.25f, tp::BK(i, 1) += 0.5f;
+          const int k = 1 + static_cast<int>(gen() % static_cast<unsigned>(np));
+          if (trial % 2 == 0) {
+            tp::VAR(k, 1) = tp::VAR(k, 1) * 2.0f + 1.0f;
+          } else {
+            tp::Y(k, 1) += 3.0f;
+          }
         }
-      }
-      rf::chisq1(1, 1, 0);
-      for (int set = 0; set < 2; ++set) {
-        const rf::r_set_type& r = set == 0 ? rf::rfac(1).all : rf::rfac(1).bragg;
-        const float got[10] = {r.SumYdif, r.SumYobs, r.SumYcal, r.SumwYobsSQ, r.Residual,
-                               r.SumYnet, r.SumwYnetSQ, r.Deviance, r.DevDenom, r.DWnum};
-        for (int k = 0; k < 10; ++k) {
-          const float want0 = static_cast<float>(all.v[k] - (set ? nb.v[k] : 0.0));
-          const float want = k == 7 ? 2.0f * want0 : k == 8 ? want0 / 6.0f : want0;
-          EXPECT_EQ(bits(got[k]), bits(want)) << np << " points, trial " << trial << ", set " << set << ", sum " << k
-                                              << ": " << got[k] << " against " << want;
+        struct sums {
+          double v[10] = {};
+          int n = 0;
+        } all, nb;
+        double e_prev = 0.0;
+        for (int i = 1; i <= np; ++i) {
+          const double var = tp::VAR(i, 1), bg = tp::BK(i, 1), y = tp::Y(i, 1), yc = tp::YC(i, 1) + bg;
+          const double d = y - yc;
+          const double e = var > 0.0 ? d / std::sqrt(var) : 0.0;
+          const double w = var > 0.0 ? 1.0 / var : 0.0;
+          const double t[10] = {
+              std::fabs(d), y, yc, y * y * w, d * d * w, y - bg, (y - bg) * (y - bg) * w,
+              (std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10) ? 0.0 : y * std::log(std::fabs(y / yc)) - d,
+              yc != 0.0 ? 1.0 / yc : 0.0, i > 1 ? (e - e_prev) * (e - e_prev) : 0.0};
+          e_prev = e;
+          const int kr = tp::KR(i, 1);
+          for (sums* s : {&all, &nb}) {
+            if (s == &nb && kr != 0 && kr != tp::MaxREFLT) continue;
+            ++s->n;
+            for (int k = 0; k < 10; ++k) s->v[k] += t[k];
+          }
         }
-        EXPECT_EQ(r.N, all.n - (set ? nb.n : 0));
+        rf::chisq1(1, 1, 0);
+        for (int set = 0; set < 2; ++set) {
+          const rf::r_set_type& r = set == 0 ? rf::rfac(1).all : rf::rfac(1).bragg;
+          const float got[10] = {r.SumYdif, r.SumYobs, r.SumYcal, r.SumwYobsSQ, r.Residual,
+                                 r.SumYnet, r.SumwYnetSQ, r.Deviance, r.DevDenom, r.DWnum};
+          for (int k = 0; k < 10; ++k) {
+            const float want0 = static_cast<float>(all.v[k] - (set ? nb.v[k] : 0.0));
+            const float want = k == 7 ? 2.0f * want0 : k == 8 ? want0 / 6.0f : want0;
+            EXPECT_EQ(bits(got[k]), bits(want)) << np << " points, trial " << trial << ", walk " << walk << ", set "
+                                                << set << ", sum " << k << ": " << got[k] << " against " << want;
+          }
+          EXPECT_EQ(r.N, all.n - (set ? nb.n : 0));
+        }
       }
     }
   }
