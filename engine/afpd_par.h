@@ -8,6 +8,13 @@
 // arrays are sized by allocate_arrays from the run dimensions (read_dimensions)
 // and the job's number of patterns; a later job that needs more is given
 // larger arrays, never run past the end of the old ones.
+//
+// The arrays and records are declared here and defined, with their
+// dimensions, in afpd_par_model.cpp: one definition builds them once at the
+// start of the program, before the other static objects, where a definition
+// in this header had every source file that includes it test each of the
+// several hundred for being built yet (3.6 MB of start-up code run at every
+// start). The counts and flags, constant from the start, stay here.
 #pragma once
 
 #include <string>
@@ -119,109 +126,94 @@ inline float polarp = 0, polarm = 0, EPS = 0, ANNEAL = 0, T_ini = 0, ACCEPT = 0,
 inline int flip_nuclear = 0;
 inline bool Optimize = false, Automatic = false, S_format = false, DOMAINS = false, SLCONS = false,
             arrays_allocated = false, code_splitted = false;
-inline std::string TITLE;  // text 80
+extern std::string TITLE;  // text 80
 // Set to 1 by the rigid-body set-up once anisotropic displacements given as Uij have been turned into betas.
 inline int Uij_flag = 0;
 // Switch of the cycle loop's divergence test: set by the control-file reader,
 // cleared by the first listing for a fixed-scale profile-matching phase.
 inline int divergence_check = 1;
-inline iarray<1> seed_sa(4);
-inline rarray<1> RELAX(4);
-inline crystlib::farray<ylmp_set_type, 1> sa_ylmp(N_SETS);
-inline crystlib::farray<den_nlm_type, 1> den_nlm(N_SETS);
+extern iarray<1> seed_sa;
+extern rarray<1> RELAX;
+extern crystlib::farray<ylmp_set_type, 1> sa_ylmp;
+extern crystlib::farray<den_nlm_type, 1> den_nlm;
 
 // ------------------------------------------------------------ per pattern (NPATT)
 
-inline iarray<1> CALC_MODE(NPATT), IOT(NPATT), IPL(NPATT), ANM(NPATT), IPC(NPATT), LST1(NPATT), LST2(NPATT),
-    LST3(NPATT), JLKH(NPATT), JFOU(NPATT), IUVW(NPATT), NSCAT(NPATT), JOBTYP(NPATT), NPROF(NPATT), PL_PRF(NPATT),
-    NORI(NPATT), IWGT(NPATT), ILOR(NPATT), ISBAC(NPATT), IRESO(NPATT), ISTEP(NPATT), IABSCOR(NPATT), IANALY(NPATT),
-    IGLMORE(NPATT), IXUNIT(NPATT), ICORR(NPATT), ICONSTEP(NPATT), NBCKGD(NPATT), NEXCRG(NPATT), INSTR(NPATT),
-    NUMOR(NPATT), NSAVE(NPATT), NBk_pr(NPATT), NPCORR(NPATT), ITYCORR(NPATT), ITYFUNC(NPATT), IORD1(NPATT),
-    IORD2(NPATT), NUM(NPATT), NUM1(NPATT), AFFpat(NPATT), NPTS(NPATT);
-inline larray<1> bref(NPATT), brefint(NPATT), brea(NPATT);
+extern iarray<1> CALC_MODE, IOT, IPL, ANM, IPC, LST1, LST2, LST3, JLKH, JFOU, IUVW, NSCAT, JOBTYP, NPROF, PL_PRF,
+    NORI, IWGT, ILOR, ISBAC, IRESO, ISTEP, IABSCOR, IANALY, IGLMORE, IXUNIT, ICORR, ICONSTEP, NBCKGD, NEXCRG, INSTR,
+    NUMOR, NSAVE, NBk_pr, NPCORR, ITYCORR, ITYFUNC, IORD1, IORD2, NUM, NUM1, AFFpat, NPTS;
+extern larray<1> bref, brefint, brea;
 // Range and instrument.
-inline rarray<1> t1_lim(NPATT), t2_lim(NPATT), W_pat(NPATT), TSAMP(NPATT), FWINDOW(NPATT), THMIN(NPATT),
-    STEP(NPATT), THMAX(NPATT), LOW_Range(NPATT), HIGH_Range(NPATT), TMV(NPATT), CTHM(NPATT), RKK(NPATT),
-    RLIM(NPATT), BKPOS(NPATT), WDT(NPATT), ULOR(NPATT), VLOR(NPATT), RMUT(NPATT), ALPSD(NPATT), SENT0(NPATT),
-    CNORM(NPATT), TOFTET(NPATT), DTT1(NPATT), DTT2(NPATT), DTT1t(NPATT), DTT2t(NPATT);
+extern rarray<1> t1_lim, t2_lim, W_pat, TSAMP, FWINDOW, THMIN, STEP, THMAX, LOW_Range, HIGH_Range, TMV, CTHM, RKK,
+    RLIM, BKPOS, WDT, ULOR, VLOR, RMUT, ALPSD, SENT0, CNORM, TOFTET, DTT1, DTT2, DTT1t, DTT2t;
 // Values taken from the resolution file.
-inline rarray<1> TOFTET_i(NPATT), DTT1_i(NPATT), DTT2_i(NPATT), zero_i(NPATT), DTT1t_i(NPATT), DTT2t_i(NPATT),
-    alfa0_i(NPATT), alfa1_i(NPATT), beta0_i(NPATT), beta1_i(NPATT), alfa0t_i(NPATT), alfa1t_i(NPATT),
-    beta0t_i(NPATT), beta1t_i(NPATT), xcross_i(NPATT), wcross_i(NPATT), sig0_i(NPATT), sig1_i(NPATT),
-    sig2_i(NPATT), gamma0_i(NPATT), gamma1_i(NPATT), gamma2_i(NPATT);
+extern rarray<1> TOFTET_i, DTT1_i, DTT2_i, zero_i, DTT1t_i, DTT2t_i, alfa0_i, alfa1_i, beta0_i, beta1_i, alfa0t_i,
+    alfa1t_i, beta0t_i, beta1t_i, xcross_i, wcross_i, sig0_i, sig1_i, sig2_i, gamma0_i, gamma1_i, gamma2_i;
 // Agreement factors and their companions.
-inline rarray<1> s1(NPATT), s2(NPATT), s3(NPATT), d1(NPATT), d2(NPATT), cR_patt(NPATT), R_patt(NPATT),
-    R_wpatt(NPATT), devinc(NPATT), yinv(NPATT), dw(NPATT), qq1(NPATT), qq2(NPATT), cR_wpatt(NPATT), scor(NPATT),
-    es1(NPATT), es2(NPATT), es3(NPATT), ed1(NPATT), ed2(NPATT), ecR_patt(NPATT), eR_patt(NPATT), eR_wpatt(NPATT),
-    edevinc(NPATT), eyinv(NPATT), edw(NPATT), eqq1(NPATT), eqq2(NPATT), ecR_wpatt(NPATT), rx1(NPATT), rx11(NPATT),
-    qdw(NPATT), dstar(NPATT), qdw1(NPATT), edstar(NPATT), n_sb(NPATT), n_st(NPATT), R_expected(NPATT),
-    eR_expected(NPATT), FREED(NPATT), FREED1(NPATT), CHI2(NPATT), CCHI2(NPATT);
+extern rarray<1> s1, s2, s3, d1, d2, cR_patt, R_patt, R_wpatt, devinc, yinv, dw, qq1, qq2, cR_wpatt, scor, es1, es2,
+    es3, ed1, ed2, ecR_patt, eR_patt, eR_wpatt, edevinc, eyinv, edw, eqq1, eqq2, ecR_wpatt, rx1, rx11, qdw, dstar,
+    qdw1, edstar, n_sb, n_st, R_expected, eR_expected, FREED, FREED1, CHI2, CCHI2;
 // Two wavelengths, their ratio and half-width terms per pattern.
-inline rarray<2> RATIO(2, NPATT), U(2, NPATT), VV(2, NPATT), W(2, NPATT), LAMDA(2, NPATT);
-inline rarray<2> ALOW(IEXCL, NPATT), AHIGH(IEXCL, NPATT);  // excluded regions
-inline rarray<2> POS(IBACP + 1, NPATT);                     // background points
-inline rarray<2> CORRP(NPRC, NPATT), CORRV(NPRC, NPATT);    // intensity-correction table
-inline rarray<2> GLB(NGL, NPATT), AGLB(NGL, NPATT);         // global parameters, multipliers
-inline iarray<2> LGLB(NGL, NPATT);                          // their codes
-inline tarray<2> FILEBKG(10, NPATT);  // file codes of the additional background profiles (text 9)
+extern rarray<2> RATIO, U, VV, W, LAMDA;
+extern rarray<2> ALOW, AHIGH;  // excluded regions
+extern rarray<2> POS;  // background points
+extern rarray<2> CORRP, CORRV;  // intensity-correction table
+extern rarray<2> GLB, AGLB;  // global parameters, multipliers
+extern iarray<2> LGLB;  // their codes
+extern tarray<2> FILEBKG;  // file codes of the additional background profiles (text 9)
 
 // ------------------------------------------------------------ numerical profiles
 
-inline rarray<1> ANPR(INPR), X_8(NPR);
-inline rarray<2> P_8(NPR, INPR), PP_8(NPR, INPR);
+extern rarray<1> ANPR, X_8;
+extern rarray<2> P_8, PP_8;
 
 // ------------------------------------------------------------ per phase (NPHT)
 
-inline iarray<1> NUM_SCALE(NPHT), NATOM(NPHT), NDIC(NPHT), NANGC(NPHT), NMAGC(NPHT), JBT(NPHT), MLTG(NPHT),
-    ICET(NPHT), NUMSPG(NPHT), NLATTI(NPHT), NMAGR(NPHT), N_BAS(NPHT), NDEPR(NPHT), ISYM(NPHT), IANIS(NPHT),
-    ISTR(NPHT), IFURT(NPHT), ISMO(NPHT), ISI(NPHT), ISHIF(NPHT), IMORE(NPHT), JVIEW(NPHT), JDIST(NPHT),
-    JHELIX(NPHT), JSOL(NPHT), JMOM(NPHT), JTER(NPHT), NPARI(NPHT), MAG_GRP(NPHT), NLINES_TEXT(NPHT),
-    IFORM_FAC(NPHT), IPOW(NPHT), ITYPDATA(NPHT), NOBSERV(NPHT), NOBS(NPHT), NOBSERV_F(NPHT), NOBS_F(NPHT),
-    NOBSERV_S(NPHT), NOBS_S(NPHT), NVK(NPHT), NAPCM(NPHT), NAPCD(NPHT), NAPCA(NPHT), NAPLI(NPHT), N_CMD(NPHT),
-    LAYERT(NPHT), LAY_subcell(NPHT), N_domains(NPHT), SYMB_TYP(NPHT), NSHFT(NPHT), NSIZT(NPHT), IEXTINC(NPHT),
-    N_cations(NPHT), N_anions(NPHT);
-inline rarray<1> FLAT(NPHT), ATZ(NPHT), OCF(NPHT), PHI_H(NPHT), THETA_H(NPHT), SUMIF2(NPHT), SUMIF(NPHT),
-    SUMIF2_F(NPHT), SUMIF_F(NPHT), SUMIF2_S(NPHT), SUMIF_S(NPHT), SUMIF2W(NPHT), SUMIF2W_F(NPHT), SUMIF2W_S(NPHT),
-    MEANVAR(NPHT), R_LAMBDA(NPHT), Q_I2(NPHT), dis_max(NPHT), ang_max(NPHT), tolerance(NPHT), SUMACD(NPHT),
-    RMSD(NPHT), SUMANGW(NPHT), RMSANG(NPHT), SUMACM(NPHT), RMSM(NPHT);
-inline larray<1> CHIRAL(NPHT), Ub_given(NPHT), SUPPRESS(NPHT);
+extern iarray<1> NUM_SCALE, NATOM, NDIC, NANGC, NMAGC, JBT, MLTG, ICET, NUMSPG, NLATTI, NMAGR, N_BAS, NDEPR, ISYM,
+    IANIS, ISTR, IFURT, ISMO, ISI, ISHIF, IMORE, JVIEW, JDIST, JHELIX, JSOL, JMOM, JTER, NPARI, MAG_GRP, NLINES_TEXT,
+    IFORM_FAC, IPOW, ITYPDATA, NOBSERV, NOBS, NOBSERV_F, NOBS_F, NOBSERV_S, NOBS_S, NVK, NAPCM, NAPCD, NAPCA, NAPLI,
+    N_CMD, LAYERT, LAY_subcell, N_domains, SYMB_TYP, NSHFT, NSIZT, IEXTINC, N_cations, N_anions;
+extern rarray<1> FLAT, ATZ, OCF, PHI_H, THETA_H, SUMIF2, SUMIF, SUMIF2_F, SUMIF_F, SUMIF2_S, SUMIF_S, SUMIF2W,
+    SUMIF2W_F, SUMIF2W_S, MEANVAR, R_LAMBDA, Q_I2, dis_max, ang_max, tolerance, SUMACD, RMSD, SUMANGW, RMSANG, SUMACM,
+    RMSM;
+extern larray<1> CHIRAL, Ub_given, SUPPRESS;
 // Occupancy normalisation of the first site of each phase, and the number of
 // refined parameters carried only by the phase's atoms (first listing).
-inline rarray<1> first_site_occ(NPHT);
-inline iarray<1> n_atom_refined(NPHT);
+extern rarray<1> first_site_occ;
+extern iarray<1> n_atom_refined;
 // Reduced chi-square of each phase's integrated data, set by its latest
 // report (0 before the first one).
-inline rarray<1> chi2_intens(NPHT);
+extern rarray<1> chi2_intens;
 // Number of the phase's shift conditions whose coefficients of H, K and L are
 // all 0 (first listing).
-inline iarray<1> n_shift_general(NPHT);
+extern iarray<1> n_shift_general;
 // Copies of each phase's crystal-to-Cartesian matrix, its inverse and the
 // transpose of the inverse (first listing; renewed with the cell of every
 // cycle).
-inline crystlib::farray<crystlib::mat3f, 1> phase_cr_orth(NPHT), phase_orth_cr(NPHT), phase_orth_cr_t(NPHT);
-inline rarray<3> Rot_cell(NPHT, 3, 3);
-inline rarray<2> T_cell(NPHT, 3), CONE(NPHT, 3), DCON1(NPHT, 3), DCON2(NPHT, 3);
-inline rarray<3> CMAT(3, 3, NPHT), CTMAT(3, 3, NPHT), FMAT(3, 3, NPHT), UB_MAT(3, 3, NPHT);
-inline rarray<2> PST(NPHT, 4), PSZ(NPHT, 4), PSH(NPHT, 4);
-inline iarray<3> SHFT(5, 10, NPHT), SIZT(5, 10, NPHT);
-inline iarray<3> cod_hkl(3, 10, NPHT);
-inline iarray<2> IFIRST(NPHT, 2);
-inline tarray<1> PHSNM(NPHT);             // text 164
-inline tarray<1> SYMB(NPHT);              // text 20
-inline tarray<1> GENK(NPHT);              // text 1
-inline tarray<1> CEL_INFO(NPHT);          // text 80
-inline tarray<1> bvs(NPHT);               // text 3
-inline tarray<2> NAMEF(NPHT, MPAR);       // text 9
-inline tarray<2> CMD_TEXT(20, NPHT);      // text 132
-inline tarray<2> PAGE_TEXT(NPHT, 960);    // text 256
-inline iarray<1> EFF_MOM(NPHT);           // 1 when the phase asks for effective moments
+extern crystlib::farray<crystlib::mat3f, 1> phase_cr_orth, phase_orth_cr, phase_orth_cr_t;
+extern rarray<3> Rot_cell;
+extern rarray<2> T_cell, CONE, DCON1, DCON2;
+extern rarray<3> CMAT, CTMAT, FMAT, UB_MAT;
+extern rarray<2> PST, PSZ, PSH;
+extern iarray<3> SHFT, SIZT;
+extern iarray<3> cod_hkl;
+extern iarray<2> IFIRST;
+extern tarray<1> PHSNM;  // text 164
+extern tarray<1> SYMB;  // text 20
+extern tarray<1> GENK;  // text 1
+extern tarray<1> CEL_INFO;  // text 80
+extern tarray<1> bvs;  // text 3
+extern tarray<2> NAMEF;  // text 9
+extern tarray<2> CMD_TEXT;  // text 132
+extern tarray<2> PAGE_TEXT;  // text 256
+extern iarray<1> EFF_MOM;  // 1 when the phase asks for effective moments
 // 1 when the phase is the magnetic part of a nuclear and magnetic phase: its
 // integrated data keep the reflections that its group forbids.
-inline iarray<1> magnetic_part(NPHT);
+extern iarray<1> magnetic_part;
 // The cluster profiles read for a global search over powder clusters.
-inline sprof_type sprof;
-inline crystlib::farray<crystlib::crystallographic_symmetry::group_symmetry_type, 1> Spgr(NPHT);
-inline crystlib::farray<crystlib::crystal_types::Cell_Type, 1> cellp(NPHT);
+extern sprof_type sprof;
+extern crystlib::farray<crystlib::crystallographic_symmetry::group_symmetry_type, 1> Spgr;
+extern crystlib::farray<crystlib::crystal_types::Cell_Type, 1> cellp;
 
 // Text lengths of the texts above, where stored values are cut.
 inline constexpr int len_TITLE = 80, len_PHSNM = 164, len_SYMB = 20, len_GENK = 1, len_CEL_INFO = 80, len_bvs = 3,
@@ -230,63 +222,60 @@ inline constexpr int len_TITLE = 80, len_PHSNM = 164, len_SYMB = 20, len_GENK = 
 
 // ------------------------------------------------------------ per phase and pattern (NPHT, NPATT)
 
-inline rarray<2> TF1(NPHT, NPATT), TF2(NPHT, NPATT), TF4(NPHT, NPATT), TF6(NPHT, NPATT), TF8(NPHT, NPATT),
-    TF9(NPHT, NPATT), CC4(NPHT, NPATT), DLIM(NPHT, NPATT), RMUA(NPHT, NPATT), RMUB(NPHT, NPATT), RMUC(NPHT, NPATT),
-    R_braggs(NPHT, NPATT), BRINL(NPHT, NPATT), ETM1(NPHT, NPATT), ETM2(NPHT, NPATT);
-inline iarray<2> ph_shift(NPHT, NPATT), Nref_sp(NPHT, NPATT), JTYP(NPHT, NPATT), JCONTR(NPHT, NPATT),
-    Naxes(NPHT, NPATT), NOrstp(NPHT, NPATT), NPRO(NPHT, NPATT), Num_refl(NPHT, NPATT), IRF(NPHT, NPATT);
-inline tarray<2> NAM(NPHT, NPATT);  // text 4
-inline rarray<4> PREF(NPHT, 4, 5, NPATT);
-inline rarray<3> SAVEC(NPHT, 6, NPATT);
-inline rarray<3> VOLUM(3, NPHT, NPATT);
+extern rarray<2> TF1, TF2, TF4, TF6, TF8, TF9, CC4, DLIM, RMUA, RMUB, RMUC, R_braggs, BRINL, ETM1, ETM2;
+extern iarray<2> ph_shift, Nref_sp, JTYP, JCONTR, Naxes, NOrstp, NPRO, Num_refl, IRF;
+extern tarray<2> NAM;  // text 4
+extern rarray<4> PREF;
+extern rarray<3> SAVEC;
+extern rarray<3> VOLUM;
 // Non-atomic phase parameters: values, multipliers, codes.
-inline rarray<3> PAR(NPHT, MPAR, NPATT), APAR(NPHT, MPAR, NPATT);
-inline iarray<3> LPAR(NPHT, MPAR, NPATT);
+extern rarray<3> PAR, APAR;
+extern iarray<3> LPAR;
 
 // ------------------------------------------------------------ scattering tables (N_SPE species)
 
-inline iarray<2> ITY(N_SPE, NPATT), NPSC(N_SPE, NPATT);
-inline iarray<1> MFormF(N_SPE);
-inline rarray<3> AC(N_FORM, N_SPE, NPATT), STAR(N_FORM, N_SPE, NPATT);
-inline rarray<2> DFP(N_SPE, NPATT), DFPP(N_SPE, NPATT);
-inline rarray<2> POSI(N_FORM, NPATT), SCAT(N_FORM, NPATT);
-inline rarray<1> SINLAM(N_FORM), F(N_FORM);
-inline iarray<3> PTR(NATS, 2, NPATT);
+extern iarray<2> ITY, NPSC;
+extern iarray<1> MFormF;
+extern rarray<3> AC, STAR;
+extern rarray<2> DFP, DFPP;
+extern rarray<2> POSI, SCAT;
+extern rarray<1> SINLAM, F;
+extern iarray<3> PTR;
 // Species defined so far in each pattern (at most N_SPE) and the atoms of
 // each phase whose type is an object or aspherical form-factor kind.
-inline iarray<1> species_count(NPATT), phase_nobjects(NPHT);
+extern iarray<1> species_count, phase_nobjects;
 
 // ------------------------------------------------------------ per atom (NATS, all phases in turn)
 
-inline rarray<2> XL(NATS, NAT_P), A(NATS, NAT_P);  // values, multipliers
-inline iarray<2> LP(NATS, NAT_P);                  // codes
-inline iarray<1> IMAGR(NATS), IKV(NATS), N_T(NATS), multipl(NATS), nk(NATS), sp_pointers(NATS);
+extern rarray<2> XL, A;  // values, multipliers
+extern iarray<2> LP;  // codes
+extern iarray<1> IMAGR, IKV, N_T, multipl, nk, sp_pointers;
 // The species number (Spc) of an atom line as read: sp_pointers holds it too,
 // except for an atom with a spherical-harmonics or multipole set, where it
 // holds the number of the set.
-inline iarray<1> sp_species(NATS);
-inline iarray<2> IDEPR(NATS, N_EQ), IDKV(NATS, N_EQ);
-inline iarray<2> ISAP(NATS, 2);
-inline rarray<1> CoVR(NATS);
-inline tarray<1> ATEXT(NATS), NTYP(NATS);  // text 4
-inline tarray<1> ATM_INFO(NATS);           // text 80
+extern iarray<1> sp_species;
+extern iarray<2> IDEPR, IDKV;
+extern iarray<2> ISAP;
+extern rarray<1> CoVR;
+extern tarray<1> ATEXT, NTYP;  // text 4
+extern tarray<1> ATM_INFO;  // text 80
 
 // ------------------------------------------------------------ magnetic structure and propagation vectors
 
-inline iarray<2> IBZ(NPHT, N_EQ), IVEC(NPHT, N_EQ);
+extern iarray<2> IBZ, IVEC;
 // Operators a phase given by operators lists in the control file (0 for a
 // phase given by its symbol); its space group adds their images by the centre
 // and the centring translations.
-inline iarray<1> N_GIVEN_OPS(NPHT);
-inline iarray<2> INV_TEMP(NPHT, N_EQ + 1);
-inline iarray<3> MVEC(NPHT, NMAGM, N_EQ), DVEC(NPHT, NMAGM, N_EQ);
-inline iarray<3> MAG_MOD(fb{1, NPHT}, fb{0, N_EQ}, fb{1, 2});
-inline iarray<3> LVK(NPHT, N_EQ, 3);
-inline iarray<2> ICOMPL(NBASIS, NPHT);
-inline iarray<1> VAR_COMPL(NBASIS);
-inline rarray<3> TR(NPHT, N_EQ, 3), PVK(NPHT, N_EQ, 3), AVK(NPHT, N_EQ, 3);
-inline rarray<3> PMAG(NPHT, NMAGM, N_EQ), PDEP(NPHT, NMAGM, N_EQ);
-inline rarray<4> BASR(3, NBASIS, NIREPS, N_EQ), BASI(3, NBASIS, NIREPS, N_EQ);
+extern iarray<1> N_GIVEN_OPS;
+extern iarray<2> INV_TEMP;
+extern iarray<3> MVEC, DVEC;
+extern iarray<3> MAG_MOD;
+extern iarray<3> LVK;
+extern iarray<2> ICOMPL;
+extern iarray<1> VAR_COMPL;
+extern rarray<3> TR, PVK, AVK;
+extern rarray<3> PMAG, PDEP;
+extern rarray<4> BASR, BASI;
 
 // Magnetic-domain sets: at most 3 per job, one per phase that declares domains
 // (MagDom_set of the phase, 0 for none), each of at most 24 domains with a
@@ -301,81 +290,80 @@ struct magdom_set_type {
   rarray<2> lpop = rarray<2>(2, N_MAGDOM);  // their parameter numbers, held as reals
   rarray<2> cpop = rarray<2>(2, N_MAGDOM);  // their codewords
 };
-inline crystlib::farray<magdom_set_type, 1> MagDom(N_MAGDOM_SETS);
-inline iarray<1> MagDom_set(NPHT);
+extern crystlib::farray<magdom_set_type, 1> MagDom;
+extern iarray<1> MagDom_set;
 // Per propagation vector and phase: 1 when the vector is equivalent to its
 // opposite in a list that was not augmented with -k (set by the first listing).
-inline iarray<2> k_equiv_minus_k(N_EQ, NPHT);
+extern iarray<2> k_equiv_minus_k;
 
 // ------------------------------------------------------------ distance and angle restraints (NCONST per phase)
 
-inline tarray<2> cations(NPHT, N_SPE), anions(NPHT, N_SPE);  // text 4
-inline tarray<3> CATOD(2, NPHT, NCONST);                      // text 4
-inline tarray<3> CATOA(3, NPHT, NCONST);                      // text 4
-inline tarray<2> CMATOM(NPHT, NCONST);                        // text 2
-inline iarray<2> ISYMC(NPHT, NCONST);
-inline iarray<3> ISYMCA(2, NPHT, NCONST), P_dis(2, NPHT, NCONST);
-inline iarray<3> P_ang(3, NPHT, NCONST);
-inline rarray<3> TRANSL(3, NPHT, NCONST);
-inline rarray<3> TRANSLA(6, NPHT, NCONST);
-inline rarray<2> DIO(NPHT, NCONST), SDIO(NPHT, NCONST), DIOC(NPHT, NCONST), ANGL(NPHT, NCONST),
-    SCANG(NPHT, NCONST), CANGL(NPHT, NCONST), SMO(NPHT, NCONST), SSMO(NPHT, NCONST);
+extern tarray<2> cations, anions;  // text 4
+extern tarray<3> CATOD;  // text 4
+extern tarray<3> CATOA;  // text 4
+extern tarray<2> CMATOM;  // text 2
+extern iarray<2> ISYMC;
+extern iarray<3> ISYMCA, P_dis;
+extern iarray<3> P_ang;
+extern rarray<3> TRANSL;
+extern rarray<3> TRANSLA;
+extern rarray<2> DIO, SDIO, DIOC, ANGL, SCANG, CANGL, SMO, SSMO;
 // Number of distance, angle and moment restraint evaluations of each phase
 // in the last cycle (the soft-restraint statistics are means over them).
-inline iarray<1> sd_used(NPHT), sa_used(NPHT), sm_used(NPHT);
+extern iarray<1> sd_used, sa_used, sm_used;
 // Per phase: 1 once the first structure-factor call of a modulated or
 // magnetic phase has reduced the refined slot 12 of its atoms to its
 // fractional part.
-inline iarray<1> magph_done(NPHT);
+extern iarray<1> magph_done;
 // Per phase: the preparation flag of the magnetic structure factors (0: the
 // working moments are rebuilt at the next call; cleared by every cycle).
-inline iarray<1> mag_prep(NPHT);
+extern iarray<1> mag_prep;
 
 // ------------------------------------------------------------ global linear restraints (N_LINC)
 
-inline tarray<1> name_linc(N_LINC);  // text 8
-inline iarray<1> num_coef(N_LINC);
-inline rarray<2> lin_coef(10, N_LINC);
-inline iarray<2> lin_para(10, N_LINC);
-inline rarray<1> val_lin(N_LINC), sval_lin(N_LINC), val_linc(N_LINC);
+extern tarray<1> name_linc;  // text 8
+extern iarray<1> num_coef;
+extern rarray<2> lin_coef;
+extern iarray<2> lin_para;
+extern rarray<1> val_lin, sval_lin, val_linc;
 
 // ------------------------------------------------------------ Monte Carlo solutions
 
-inline rarray<1> R_F2(NSOL);
+extern rarray<1> R_F2;
 
 // ------------------------------------------------------------ work arrays
 
 // Per refined parameter (MaxPARAM).
-inline tarray<1> NAMPAR;  // text 20
-inline iarray<1> ILI, NUMPAR, JPOUT, IANA;
-inline rarray<1> SHF, VLIM1, VLIM2;
-inline larray<1> VL_Ch;
-inline rarray<1> DERIV, VX, DVX;
-inline rarray<1> VALX, SVALX;  // (0:MaxPARAM)
-inline rarray<2> RJAC;         // (MaxPARAM, MaxPARAM) normal matrix
+extern tarray<1> NAMPAR;  // text 20
+extern iarray<1> ILI, NUMPAR, JPOUT, IANA;
+extern rarray<1> SHF, VLIM1, VLIM2;
+extern larray<1> VL_Ch;
+extern rarray<1> DERIV, VX, DVX;
+extern rarray<1> VALX, SVALX;  // (0:MaxPARAM)
+extern rarray<2> RJAC;  // (MaxPARAM, MaxPARAM) normal matrix
 // Per limit line of the control file (up to MaxPARAM lines): the step of
 // the search; sized by the control-file reader.
-inline rarray<1> steppar;
-inline iarray<1> bound_cond;  // per limit line: the search's boundary condition (JPOUT is the cycle's clamped list)
+extern rarray<1> steppar;
+extern iarray<1> bound_cond;  // per limit line: the search's boundary condition (JPOUT is the cycle's clamped list)
 // Per overlapping reflection (MaxOVERL).
-inline rarray<1> TANN, TANN2, HSS;
-inline rarray<2> DERSTO;  // (MaxOVERL, MaxPARAM)
-inline rarray<2> SOLUC;   // (MaxPARAM, 10)
+extern rarray<1> TANN, TANN2, HSS;
+extern rarray<2> DERSTO;  // (MaxOVERL, MaxPARAM)
+extern rarray<2> SOLUC;  // (MaxPARAM, 10)
 // Per reflection and pattern (MaxREFLT, N_PATT).
-inline larray<2> SPEC_REF;
-inline iarray<2> IREFS;
-inline tarray<2> extraSXinfo;  // text 60
-inline iarray<2> MLT, ICOD, IHKL;
-inline rarray<2> FF, PHASEN, HALFL, HALFG, GAM, GGI, CCI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR;
-inline rarray<3> REFS;  // (MaxREFLT, 6, N_PATT)
+extern larray<2> SPEC_REF;
+extern iarray<2> IREFS;
+extern tarray<2> extraSXinfo;  // text 60
+extern iarray<2> MLT, ICOD, IHKL;
+extern rarray<2> FF, PHASEN, HALFL, HALFG, GAM, GGI, CCI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR;
+extern rarray<3> REFS;  // (MaxREFLT, 6, N_PATT)
 // Per point and pattern (MaxPOINT, N_PATT); Y has max(N_PATT, 2) columns.
-inline rarray<2> TXV, Y, VAR, YC, BK;
-inline iarray<2> KR, IWW;
+extern rarray<2> TXV, Y, VAR, YC, BK;
+extern iarray<2> KR, IWW;
 // Allocated elsewhere: special reflections (by their reader, which adds its
 // size to memo) and the background of each point and pattern (by the first
 // listing).
-inline iarray<4> hkl_sp;
-inline rarray<3> BK_pr;
+extern iarray<4> hkl_sp;
+extern rarray<3> BK_pr;
 
 // Number of patterns the per-reflection and per-point work arrays were sized
 // for (0 before the first allocation).

@@ -4,6 +4,7 @@
 // included).
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -57,5 +58,18 @@ int main(int argc, char** argv) {
     std::fputs(" => Error writing the standard output: the console messages of the run are incomplete\n", stderr);
     if (status == 0) status = 1;
   }
+  // The run's files are all closed and its replacements put in place here;
+  // what is left for the exit is the release of the model's thousand arrays
+  // and tables one by one, which the system does at once when the process
+  // ends (half a millisecond of every run). The leak checks of a sanitizer
+  // build run at a normal exit, which that build keeps.
+#if defined(__SANITIZE_ADDRESS__)
   return status;
+#else
+  (void)crystlib::units::finish_replacements();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
 }

@@ -61,6 +61,26 @@ using test_work_arrays::standard_dimensions;
 
 std::vector<int> dims() { return {tp::MaxPOINT, tp::MaxREFLT, tp::MaxPARAM, tp::MaxOVERL}; }
 
+// What a static object of another source file sees of the model while the
+// program's static objects are built: the model is built before them, with
+// its fixed dimensions, whatever the order in which the files are linked.
+struct model_at_start {
+  int pattern_slots, phase_slots, atom_rows, atom_params;
+  std::size_t texts;
+  model_at_start()
+      : pattern_slots(tp::NPTS.size()), phase_slots(tp::NATOM.size()), atom_rows(tp::XL.size(1)),
+        atom_params(tp::XL.size(2)), texts(static_cast<std::size_t>(tp::PAGE_TEXT.size())) {}
+};
+const model_at_start seen_at_start;
+
+TEST(ModelAtStart, StaticObjectsOfOtherFilesFindTheModelBuilt) {
+  EXPECT_EQ(seen_at_start.pattern_slots, tp::NPATT);
+  EXPECT_EQ(seen_at_start.phase_slots, tp::NPHT);
+  EXPECT_EQ(seen_at_start.atom_rows, tp::NATS);
+  EXPECT_EQ(seen_at_start.atom_params, tp::NAT_P);
+  EXPECT_EQ(seen_at_start.texts, static_cast<std::size_t>(tp::NPHT) * 960);
+}
+
 TEST(DimensionFile, LinesGiveTheFourRunDimensions) {
   struct row {
     const char* file;
