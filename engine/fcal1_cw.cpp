@@ -1109,7 +1109,8 @@ struct pr7_parts {
 };
 
 // The chain factors of profile 7 (entries P7_ONE to P7_FB of fac) from the
-// profile's derivatives at the point (dprdt to dprdd), R = omega * A, the
+// profile's derivatives at the point (dprdt to dprdd), the profile R (the
+// contribution they multiply carries the asymmetry factor A already), the
 // widths HG, HL with the width derivatives of the mixing, the strain mixing
 // xi, the slot's strain root hss, tan theta tn, the cell share of the
 // position's derivative lps and the low-angle asymmetry fa, fb, A. One routine
@@ -1178,7 +1179,9 @@ template <bool by_kind>
 void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float /*P*/, float A,
                int /*size_flag*/) {
   const int ph = pr::iph;
-  const float R = omega * A;
+  // yk = A lp omega scale carries the asymmetry factor already: a profile
+  // derivative enters as yk dOmega/dp / omega.
+  const float R = omega;
   if (R <= 1.0e-10f) return;
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
@@ -1189,7 +1192,7 @@ void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, 
 
 void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
   const int ph = pr::iph;
-  const float R = omega * A;
+  const float R = omega;
   if (R <= 1.0e-10f) return;
   const float H = pr::tl1;
   const bool asym = pr::use_asym;
@@ -2362,7 +2365,7 @@ __attribute__((target("avx"))) int flush_values_8(const float* A, const float* o
                                    _mm256_loadu_ps(scale + q));
     _mm256_storeu_ps(part + q, _mm256_mul_ps(_mm256_loadu_ps(cf + q), y));
     _mm256_storeu_ps(yk + q, y);
-    _mm256_storeu_ps(R + q, _mm256_mul_ps(omega, a));
+    _mm256_storeu_ps(R + q, omega);
   }
   return q;
 }
@@ -2496,7 +2499,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
         _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_loadu_ps(v_lp + q4)), omega), _mm_loadu_ps(v_scale + q4));
     _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_loadu_ps(v_cf + q4), yk));
     _mm_store_ps(in.yk + q4, yk);
-    _mm_store_ps(in.R + q4, _mm_mul_ps(omega, A));
+    _mm_store_ps(in.R + q4, omega);
   }
 #endif
   for (int q = q4; q < m; ++q) {
@@ -2504,7 +2507,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     const float yk = ip.A[q] * v_lp[q] * omega * v_scale[q];
     part[q] = v_cf[q] * yk;
     in.yk[q] = yk;
-    in.R[q] = omega * ip.A[q];
+    in.R[q] = omega;
   }
   // (in turn, eight a step)
   int qs = 0;
@@ -2783,7 +2786,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         } else {
           // Within the session the reflection's record holds what deriv_pr7
           // reads from the model, the same numbers.
-          const float R = omega * A;
+          const float R = omega;
           if (R > 1.0e-10f)
             deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
                               rec.detahl, rec.xi, rec.hss, rec.tn,

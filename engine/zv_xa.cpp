@@ -341,7 +341,9 @@ void summat_a(int i, int n, float x) {
       // derivatives by H and by eta (through eta's dependence on the two
       // widths) complete the chain; position and axial divergence as the
       // profile gives them.
-      const float Rw = omega * as.a;
+      // yk carries the asymmetry factor: the profile's derivatives are taken
+      // over the profile alone.
+      const float Rw = omega;
       if (Rw <= 1.0e-10f) return y;
       const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
       float dHdHG, dHdHL, detaHG, detaHL;
