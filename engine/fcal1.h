@@ -117,6 +117,15 @@ inline float pv_mixing(int ph, int n, float tthk, float H) {
 // Fa = 2 z exp(-z^2), Fb = (4 z^2 - 3) Fa.
 void fabzp(float z, float& fa, float& fb);
 
+// How the low-angle correction A = 1 - P (P < 1, with z = delta/H) of phase ph
+// in pattern n, tangents t1 = tan theta, t2 = tan 2theta, moves with the
+// peak position T and the FWHM H, over A: d ln A/dT and d ln A/dH (zero
+// where A is held at 1e-4).
+struct low_angle_slopes {
+  float t = 0.0f, h = 0.0f;
+};
+low_angle_slopes low_angle_slopes_of(int ph, int n, float delta, float H, float t1, float t2, float P);
+
 // Contribution of reflection k at point i of pattern n, before the
 // structure-factor term and the scale: constant wavelength (with the
 // asymmetry correction, no range cut-off), time of flight (profiles 9, 10

@@ -1109,7 +1109,8 @@ struct pr7_parts {
 };
 
 // The chain factors of profile 7 (entries P7_ONE to P7_FB of fac) from the
-// profile's derivatives at the point (dprdt to dprdd), R = omega * A, the
+// profile's derivatives at the point (dprdt to dprdd), the profile R (the
+// contribution they multiply carries the asymmetry factor A already), the
 // widths HG, HL with the width derivatives of the mixing, the strain mixing
 // xi, the slot's strain root hss, tan theta tn, the cell share of the
 // position's derivative lps and the low-angle asymmetry fa, fb, A. One routine
@@ -1151,15 +1152,19 @@ struct pr7_parts {
 // The chain factors of profile 7 at a point and their sums into DERIV: the
 // widths HG, HL of the reflection with the width derivatives of its mixing,
 // the strain mixing xi, the slot's strain root hss and tan theta tn.
+// la: how the low-angle correction moves with the position and the width,
+// which the profile's derivatives by them take as R la.t and R la.h.
 template <bool by_kind>
 [[gnu::always_inline]] inline void deriv_pr7_factors(int n, int s, int icode, float yk, float R, float fa, float fb,
-                                                     float A, float HG, float dHdHG, float detaHG, float HL,
-                                                     float dHdHL, float detaHL, float xi, float hss, float tn,
-                                                     const std::uint8_t* fam, const std::int32_t* fam32) {
+                                                     float A, low_angle_slopes la, float HG, float dHdHG,
+                                                     float detaHG, float HL, float dHdHL, float detaHL, float xi,
+                                                     float hss, float tn, const std::uint8_t* fam,
+                                                     const std::int32_t* fam32) {
   static_assert(P7_COUNT <= 16, "the dense chain picks among 16 factors");
   const int ph = pr::iph;
   float fac[16] = {};
-  const pr7_parts parts = pr7_factors(fac, R, HG, HL, pr::dprdt, pr::dprdg, pr::dprde, pr::dprds, pr::dprdd, dHdHG,
+  const pr7_parts parts = pr7_factors(fac, R, HG, HL, pr::dprdt + R * la.t, pr::dprdg + R * la.h, pr::dprde,
+                                      pr::dprds, pr::dprdd, dHdHG,
                                       detaHG, dHdHL, detaHL, xi, hss, tn, detail::lp_cell_share(s), fa, fb, A);
   const float g = parts.g, Ls = parts.Ls, Ft = parts.Ft;
   if constexpr (by_kind) {
@@ -1175,29 +1180,35 @@ template <bool by_kind>
 
 }  // namespace
 
-void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float /*P*/, float A,
+void deriv_pr7(int n, int k, int s, int icode, float yk, float omega, float fa, float fb, float P, float A,
                int /*size_flag*/) {
   const int ph = pr::iph;
-  const float R = omega * A;
+  // yk = A lp omega scale carries the asymmetry factor already: a profile
+  // derivative enters as yk dOmega/dp / omega.
+  const float R = omega;
   if (R <= 1.0e-10f) return;
   const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
   float dHdHG, dHdHL, detaHG, detaHL;
   detail::dtch_of_reflection(k, HG, HL, pr::tl1, dHdHG, dHdHL, detaHG, detaHL);
-  deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
+  const low_angle_slopes la = pr::use_asym ? low_angle_slopes_of(ph, n, pr::delta, pr::tl1, tp::TANN(s), tp::TANN2(s), P)
+                                           : low_angle_slopes{};
+  deriv_pr7_factors<false>(n, s, icode, yk, R, fa, fb, A, la, HG, dHdHG, detaHG, HL, dHdHL, detaHL, tp::PAR(ph, 33, n),
                     tp::HSS(s), tp::TANN(s), families(ph, n, pr::use_asym), nullptr);
 }
 
 void deriv_pr12(int n, int s, int icode, float yk, float omega, float fa, float fb, float P, float A) {
   const int ph = pr::iph;
-  const float R = omega * A;
+  const float R = omega;
   if (R <= 1.0e-10f) return;
   const float H = pr::tl1;
   const bool asym = pr::use_asym;
-  const float Fw = (pr::dprdg / H) * 0.5f / R;
+  // The low-angle correction moves with the position and the width too.
+  const low_angle_slopes la = asym ? low_angle_slopes_of(ph, n, pr::delta, H, tp::TANN(s), tp::TANN2(s), P)
+                                   : low_angle_slopes{};
+  const float Fw = ((pr::dprdg + R * la.h) / H) * 0.5f / R;
   const float Fe = pr::dprde / R;
-  const float Ft = pr::dprdt / R;
-  const float q = asym ? 2.0f * pr::delta * P / A : 0.0f;
-  const float Fp = (q + pr::dprdt) / R;
+  const float Ft = (pr::dprdt + R * la.t) / R;
+  const float Fp = Ft;
   float fac[P12_COUNT];
   fac[P12_ONE] = 1.0f;
   fac[P12_FW] = Fw;
@@ -1337,6 +1348,9 @@ struct pr7_inputs {
       dhdhg[kPendingMax], detahg[kPendingMax], HL[kPendingMax], dhdhl[kPendingMax], detahl[kPendingMax],
       hss[kPendingMax], xi[kPendingMax], tn[kPendingMax], lps[kPendingMax], fa[kPendingMax], fb[kPendingMax],
       A[kPendingMax], yk[kPendingMax], ds[kPendingMax], dd[kPendingMax];
+  // How the low-angle correction moves with the position and the width
+  // (low_angle_slopes), taken into the profile's derivatives at the flush.
+  float lat[kPendingMax], lah[kPendingMax];
 };
 
 // Per reflection of the session's pattern (index as cycle_store::cw_refl):
@@ -1794,8 +1808,8 @@ struct cw_general_sum {
   }
   // Reflection rec (phase ph, position T, width H, low-angle functions fa,
   // fb and correction A) joins the pending ones.
-  void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A, float& yB,
-            bool deriv) {
+  void push(const detail::cw_refl_record& rec, int ph, float T, float H, float fa, float fb, float A,
+            low_angle_slopes la, float& yB, bool deriv) {
     if (npend + run_n == kPending) flush_pending(yB, deriv);
     materialize_run();
     const int q = npend++;
@@ -1803,11 +1817,11 @@ struct cw_general_sum {
     pend_T[q] = T;
     pend_H[q] = H;
     pend_eta[q] = rec.eta;
-    take_inputs(q, rec, fa, fb, A);
+    take_inputs(q, rec, fa, fb, A, la);
   }
   // The chain factors' inputs of pending reflection q from its record, with
   // the factors of its value.
-  void take_inputs(int q, const detail::cw_refl_record& rec, float fa, float fb, float A) {
+  void take_inputs(int q, const detail::cw_refl_record& rec, float fa, float fb, float A, low_angle_slopes la) {
     pend_lp[q] = rec.lp;
     pend_scale[q] = rec.scale;
     pend_cf[q] = rec.corr_ff;
@@ -1824,6 +1838,8 @@ struct cw_general_sum {
     pin.fa[q] = fa;
     pin.fb[q] = fb;
     pin.A[q] = A;
+    pin.lat[q] = la.t;
+    pin.lah[q] = la.h;
   }
   // A symmetric profile-7 reflection of the session joins the pending ones
   // as push(rec, ph, rec.T, rec.H, 0, 0, 1) does; its position, width,
@@ -1877,7 +1893,7 @@ struct cw_general_sum {
         pend_T[q] = rec.T;
         pend_H[q] = rec.H;
         pend_eta[q] = rec.eta;
-        take_inputs(q, rec, 0.0f, 0.0f, 1.0f);
+        take_inputs(q, rec, 0.0f, 0.0f, 1.0f, {});
       }
       return;
     }
@@ -1893,8 +1909,8 @@ struct cw_general_sum {
   // before (axial_runs), or a new run of them.
   // The position and width are the record's (T = rec.T, H = rec.H).
   void push_axial(const detail::cw_refl_record& rec, int k, int ph, float T, float H, float fa, float fb, float A,
-                  float& yB, bool deriv) {
-    push(rec, ph, T, H, fa, fb, A, yB, deriv);
+                  low_angle_slopes la, float& yB, bool deriv) {
+    push(rec, ph, T, H, fa, fb, A, la, yB, deriv);
     axial_pending(rec, k, npend - 1);
   }
   // A reflection of the session with the axial divergence and without the
@@ -2362,7 +2378,7 @@ __attribute__((target("avx"))) int flush_values_8(const float* A, const float* o
                                    _mm256_loadu_ps(scale + q));
     _mm256_storeu_ps(part + q, _mm256_mul_ps(_mm256_loadu_ps(cf + q), y));
     _mm256_storeu_ps(yk + q, y);
-    _mm256_storeu_ps(R + q, _mm256_mul_ps(omega, a));
+    _mm256_storeu_ps(R + q, omega);
   }
   return q;
 }
@@ -2434,6 +2450,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     ip = {in.R,   in.dg, in.de, in.dt,  in.HG, in.dhdhg, in.detahg, in.HL, in.dhdhl, in.detahl,
           in.hss, in.xi, in.tn, in.lps, in.fa, in.fb,    in.A,      in.yk, in.ds,    in.dd};
   }
+  const bool from_columns = sym7_k0 >= 0;
   sym7_k0 = -1;
   // The symmetric ones together, the values of the others as they were formed.
   const bool all_axial = Axial && ax == low_bits(m);
@@ -2481,6 +2498,15 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   pr::dprde = v_de[m - 1];
   pr::dprds = last_axial ? in.ds[m - 1] : 0.0f;
   pr::dprdd = last_axial ? in.dd[m - 1] : 0.0f;
+  // The low-angle correction's share of the derivatives by position and
+  // width, as deriv_pr7_factors takes it (the reflections from the columns
+  // have none).
+  if (deriv && !from_columns)
+    for (int q = 0; q < m; ++q)
+      if (in.lat[q] != 0.0f || in.lah[q] != 0.0f) {
+        v_dt[q] += v_om[q] * in.lat[q];
+        v_dg[q] += v_om[q] * in.lah[q];
+      }
   // The values: the products four at a time, their sum in turn.
   float part[kPending];
   int q4 = 0;
@@ -2496,7 +2522,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
         _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(A, _mm_loadu_ps(v_lp + q4)), omega), _mm_loadu_ps(v_scale + q4));
     _mm_storeu_ps(part + q4, _mm_mul_ps(_mm_loadu_ps(v_cf + q4), yk));
     _mm_store_ps(in.yk + q4, yk);
-    _mm_store_ps(in.R + q4, _mm_mul_ps(omega, A));
+    _mm_store_ps(in.R + q4, omega);
   }
 #endif
   for (int q = q4; q < m; ++q) {
@@ -2504,7 +2530,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
     const float yk = ip.A[q] * v_lp[q] * omega * v_scale[q];
     part[q] = v_cf[q] * yk;
     in.yk[q] = yk;
-    in.R[q] = omega * ip.A[q];
+    in.R[q] = omega;
   }
   // (in turn, eight a step)
   int qs = 0;
@@ -2682,7 +2708,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           // it sets set at the end of the point, as for a reflection passed
           // over.
           mark_passed7(ph, rec);
-          if (within_window(rec)) push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, yB, deriv);
+          if (within_window(rec)) push(rec, ph, rec.T, rec.H, 0.0f, 0.0f, 1.0f, {}, yB, deriv);
           return;
         }
         if (!within_window(rec)) {
@@ -2748,6 +2774,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         pr::cd = tp::TANN(s) * P(ph, 42, n) + P(ph, 16, n);
       }
       float fa = 0.0f, fb = 0.0f, Pa = 0.0f, A = 1.0f;
+      low_angle_slopes la;
       // With the coefficients zero and not refined, the correction is
       // exactly 1 (each product of a coefficient and a function, finite
       // within a window well below the root of the largest float, is a
@@ -2757,16 +2784,17 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         Pa = (P(ph, 14, n) * fa + P(ph, 35, n) * fb) / tp::TANN(s) +
              (P(ph, 36, n) * fa + P(ph, 37, n) * fb) / tp::TANN2(s);
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
+        la = low_angle_slopes_of(ph, n, delta, H, tp::TANN(s), tp::TANN2(s), Pa);
       }
       if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
-        push(rec, ph, T, H, fa, fb, A, yB, deriv);
+        push(rec, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
       }
       if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
         // The same with the axial divergence.
-        push_axial(rec, k, ph, T, H, fa, fb, A, yB, deriv);
+        push_axial(rec, k, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
       }
       if (npend + run_n > 0) flush_pending(yB, deriv);
@@ -2783,9 +2811,9 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         } else {
           // Within the session the reflection's record holds what deriv_pr7
           // reads from the model, the same numbers.
-          const float R = omega * A;
+          const float R = omega;
           if (R > 1.0e-10f)
-            deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
+            deriv_pr7_factors<true>(n, s, icode, yk, R, fa, fb, A, la, rec.HG, rec.dhdhg, rec.detahg, rec.HL, rec.dhdhl,
                               rec.detahl, rec.xi, rec.hss, rec.tn,
                               detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data(),
                               detail::store.family32[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
@@ -2797,8 +2825,12 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         const float Dl = pr::prfder;
         const float c = npr == 11 ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
         const float g = 2.0f * Dl * xr - c;
-        const float Fw = g / (2.0f * H2);
-        const float q = asym_on ? H2 * Pa / A : 0.0f;
+        // Profile 5 takes how the low-angle correction moves with the
+        // position and the width (la); the others an older approximation of
+        // the position's share, q.
+        const bool slopes = asym_on && npr == 5;
+        const float Fw = slopes ? (g + H * la.h) / (2.0f * H2) : g / (2.0f * H2);
+        const float q = asym_on && !slopes ? H2 * Pa / A : 0.0f;
         float fac[G_COUNT];
         fac[G_ONE] = 1.0f;
         fac[G_W] = Fw;
@@ -2816,8 +2848,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         fac[G_W11HI] = delta < 0.0f ? Fw_other : Fw;
         fac[G_W41] = T <= 90.0f ? Fw : 0.0f;
         fac[G_W42] = T > 90.0f ? Fw : 0.0f;
-        fac[G_P] = 2.0f * delta * (q + Dl) / H2;
-        fac[G_C] = delta * (q + Dl) / H2 + detail::lp_cell_share(s);
+        if (slopes) {
+          fac[G_P] = 2.0f * delta * Dl / H2 + la.t;
+          fac[G_C] = 0.5f * fac[G_P] + detail::lp_cell_share(s);
+        } else {
+          fac[G_P] = 2.0f * delta * (q + Dl) / H2;
+          fac[G_C] = delta * (q + Dl) / H2 + detail::lp_cell_share(s);
+        }
         fac[G_FA] = fa / A;
         fac[G_FB] = fb / A;
         fac[G_SH5] = fac[G_SH11LO] = fac[G_SH11HI] = fac[G_SH6] = 1.0f;

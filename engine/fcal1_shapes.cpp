@@ -228,6 +228,22 @@ void fabzp(float z, float& fa, float& fb) {
   fb = (4.0f * z * z - 3.0f) * fa;
 }
 
+low_angle_slopes low_angle_slopes_of(int ph, int n, float delta, float H, float t1, float t2, float P) {
+  low_angle_slopes r;
+  if (!(P < 1.0f)) return r;
+  const float z = delta / H, e = std::exp(-z * z);
+  const float fa = 2.0f * z * e;
+  const float dfa = 2.0f * e * (1.0f - 2.0f * z * z);
+  const float dfb = 8.0f * z * fa + (4.0f * z * z - 3.0f) * dfa;
+  const float dP = (tp::PAR(ph, 14, n) * dfa + tp::PAR(ph, 35, n) * dfb) / t1 +
+                   (tp::PAR(ph, 36, n) * dfa + tp::PAR(ph, 37, n) * dfb) / t2;
+  // dz/dT = -1/H, dz/dH = -z/H.
+  const float s = -dP / (1.0f - P);
+  r.t = -s / H;
+  r.h = -s * z / H;
+  return r;
+}
+
 namespace {
 
 // The trigonometric functions of a reflection's position tthk (degrees)

@@ -332,6 +332,9 @@ void summat_a(int i, int n, float x) {
       deriv_pr12(n, s, 0, yk, omega, as.fa, as.fb, as.sigma, as.a);
       return y;
     }
+    // How the low-angle correction moves with the position and the width.
+    const low_angle_slopes la =
+        r.asym_on ? low_angle_slopes_of(ph, n, delta, H, tp::TANN(s), tp::TANN2(s), as.sigma) : low_angle_slopes{};
     float fac[RT_COUNT];
     fac[RT_ONE] = 1.0f;
     fac[RT_FA] = as.fa / as.a;
@@ -341,18 +344,21 @@ void summat_a(int i, int n, float x) {
       // derivatives by H and by eta (through eta's dependence on the two
       // widths) complete the chain; position and axial divergence as the
       // profile gives them.
-      const float Rw = omega * as.a;
+      // yk carries the asymmetry factor: the profile's derivatives are taken
+      // over the profile alone.
+      const float Rw = omega;
       if (Rw <= 1.0e-10f) return y;
       const float HG = tp::HALFG(k, n), HL = tp::HALFL(k, n);
       float dHdHG, dHdHL, detaHG, detaHL;
       pv::dtch(HG, HL, H, dHdHG, dHdHL, detaHG, detaHL);
       // A width held at 1e-10 after coming out negative no longer moves
       // with its parameters: they get no derivative through it.
-      const float Gs = pr::dprdg * dHdHG + pr::dprde * detaHG;
-      const float Ls = pr::dprdg * dHdHL + pr::dprde * detaHL;
+      const float dg = pr::dprdg + Rw * la.h;
+      const float Gs = dg * dHdHG + pr::dprde * detaHG;
+      const float Ls = dg * dHdHL + pr::dprde * detaHL;
       fac[RT_W] = HG > 1.0e-10f && dHdHG != 0.0f ? 0.5f * Gs / (HG * Rw * dHdHG) : 0.0f;
       fac[RT_L] = HL > 1.0e-10f && dHdHL != 0.0f ? 0.5f * Ls / (Rw * dHdHL) : 0.0f;
-      fac[RT_P] = pr::dprdt / Rw;
+      fac[RT_P] = (pr::dprdt + Rw * la.t) / Rw;
       // The cell entries carry twice the derivative of the position.
       fac[RT_C] = 0.5f * fac[RT_P] + detail::lp_cell_share(s);
       fac[RT_DSL] = pr::dprds / Rw;
@@ -361,11 +367,16 @@ void summat_a(int i, int n, float x) {
     } else {
       const float c = pr::prfder;
       const float W = 2.0f * c * xr - 1.0f;
-      const float u = r.asym_on ? H2 * as.sigma / as.a : 0.0f;
-      fac[RT_W] = W / (2.0f * H2);
       fac[RT_L] = 1.0f;
-      fac[RT_P] = 2.0f * delta * (u + c) / H2;
-      fac[RT_C] = delta * (u + c) / H2 + detail::lp_cell_share(s);
+      if (r.asym_on) {
+        fac[RT_W] = (W + H * la.h) / (2.0f * H2);
+        fac[RT_P] = 2.0f * delta * c / H2 + la.t;
+        fac[RT_C] = 0.5f * fac[RT_P] + detail::lp_cell_share(s);
+      } else {
+        fac[RT_W] = W / (2.0f * H2);
+        fac[RT_P] = 2.0f * delta * c / H2;
+        fac[RT_C] = delta * c / H2 + detail::lp_cell_share(s);
+      }
       fac[RT_DSL] = fac[RT_DDL] = 1.0f;
       fac[RT_E] = pv::dpv_e(xr) / (H * omega);
     }
