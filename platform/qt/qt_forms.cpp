@@ -973,27 +973,60 @@ void forget(int id) {
   }
 }
 
-// The focus entering a field is a focus move of the kit; a grid reports its
-// cells itself.
+// The focus entering widget `now` (or a part of it, as the line of a spin
+// box): a focus move of the kit onto the field that holds it; a grid
+// reports its cells itself.
+void focus_entered(QWidget* now) {
+  if (G().syncing || !now) return;
+  for (QWidget* w = now; w; w = w->parentWidget())
+    for (const auto& [k, fw] : G().widgets)
+      if (fw == w) {
+        kit::form* f = kit::find_form(k.first);
+        if (!f) return;
+        if (f->focus == k.second) return;
+        kit::form_field* x = f->field(k.second);
+        if (x && (x->kind == kit::f_tab || x->kind == kit::f_static || x->kind == kit::f_group)) continue;
+        if (x && x->grid) kit::focus_moved(*f, k.second, x->grid->current_col, x->grid->current_row);
+        else kit::focus_moved(*f, k.second);
+        return;
+      }
+}
+
+// Qt tells of focus changes only inside the active window. A dialog shown
+// without waiting is not made active when it opens (only a modal one is),
+// and a click can reach it before the window system has made it active:
+// the click still puts the focus on the field clicked (Qt keeps it for the
+// window), yet no focus change is told, and the program would hear the
+// button's change as coming from no field. So a press in a window that is
+// not the active one is a focus move onto the widget Qt gives the focus to,
+// before the widget acts on it; in the active window Qt's own focus change
+// tells it, through the same rule.
+class press_focus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (w->isActiveWindow()) return false;
+    // The widget a click focuses: the first one, from the widget pressed
+    // up to its window, that is enabled and takes the focus by a click.
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+      if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+        focus_entered(w);
+        break;
+      }
+    return false;
+  }
+};
+
 void watch_focus() {
   static bool on = false;
   if (on) return;
   on = true;
-  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
-    if (G().syncing || !now) return;
-    for (QWidget* w = now; w; w = w->parentWidget())
-      for (const auto& [k, fw] : G().widgets)
-        if (fw == w) {
-          kit::form* f = kit::find_form(k.first);
-          if (!f) return;
-          if (f->focus == k.second) return;
-          kit::form_field* x = f->field(k.second);
-          if (x && (x->kind == kit::f_tab || x->kind == kit::f_static || x->kind == kit::f_group)) continue;
-          if (x && x->grid) kit::focus_moved(*f, k.second, x->grid->current_col, x->grid->current_row);
-          else kit::focus_moved(*f, k.second);
-          return;
-        }
-  });
+  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) { focus_entered(now); });
+  qApp->installEventFilter(new press_focus(qApp));
 }
 
 }  // namespace

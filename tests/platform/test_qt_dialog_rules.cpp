@@ -886,3 +886,79 @@ TEST_F(QtDialogRules, ANumberTypedOutsideItsFieldsRangeReachesTheProgramAsTyped)
 }
 
 }  // namespace
+
+namespace {
+
+// A number typed into a dialog's field and then a click on a radio button,
+// by real events, in a dialog that waits for its buttons and in one shown
+// without waiting: the program hears the same field changes from both, the
+// focus entering the number, leaving it for the button, and the button's
+// change in place (its field left and entered the same), so that a program
+// acting on a change inside the button acts at the first click. The clicks
+// come as soon as the dialog is there: in an X server a dialog shown
+// without waiting is not the active window yet (nor ever, with no window
+// manager), and Qt tells of no focus change there.
+TEST_F(QtDialogRules, ADialogShownWithoutWaitingReportsFocusMovesAndChangesAsOneThatWaits) {
+  for (const int mode : {wi::Modal, wi::Modeless, wi::SemiModeless}) {
+    SCOPED_TRACE(mode);
+    const int id = 9330 + mode;
+    kit::form f = wi::dialog(id, "Smoothing", 200, 90);
+    f.fields = {wi::field(1282, wi::FieldInteger, "Points", 60, 8, 40, 12),
+                wi::field(1020, wi::RadioButton, "First profile", 10, 26, 90, 10),
+                wi::field(1021, wi::RadioButton, "All profiles", 10, 38, 90, 10),
+                wi::field(1330, wi::CheckBox, "New profile", 10, 52, 90, 10),
+                wi::field(1, wi::PushButton, "OK", 80, 70, 40, 14)};
+    wi::set_resources({f});
+    wi::wdialogload(id);
+    wi::wdialogselect(id);
+    wi::wdialogputradiobutton(1020);
+    wi::wdialogputinteger(1282, 5);
+    wi::wmessageenable(wi::FieldChangedMsgs, 1);
+    kit::kit().logging = true;
+    kit::kit().log.clear();
+    std::vector<std::string> heard;
+    int typed = 0;
+    auto user = [&] {
+      QWidget* d = qt::form_widget(id);
+      ASSERT_NE(d, nullptr);
+      QWidget* number = d->findChild<QWidget*>("1282");
+      QWidget* all = d->findChild<QWidget*>("1021");
+      ASSERT_TRUE(number && all);
+      QLineEdit* edit = number->findChild<QLineEdit*>();
+      QWidget* line = edit ? static_cast<QWidget*>(edit) : number;
+      QTest::mouseClick(line, Qt::LeftButton);
+      QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(line, "8");
+      QTest::mouseClick(all, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      const std::string mine = "field_changed " + std::to_string(id) + " ";
+      for (const std::string& l : kit::kit().log)
+        if (l.rfind(mine, 0) == 0) heard.push_back(l.substr(mine.size()));
+      wi::wdialogselect(id);
+      wi::wdialoggetinteger(1282, typed);
+    };
+    if (mode == wi::Modal) {
+      QTimer::singleShot(0, [&] {
+        user();
+        if (QWidget* ok = qt::form_widget(id) ? qt::form_widget(id)->findChild<QWidget*>("1") : nullptr)
+          QTest::mouseClick(ok, Qt::LeftButton);
+      });
+      wi::wdialogshow(-1, -1, 0, mode);
+    } else {
+      wi::wdialogshow(-1, -1, 0, mode);
+      user();
+    }
+    kit::kit().logging = false;
+    EXPECT_EQ(heard, (std::vector<std::string>{"0 -> 1282", "1282 -> 1021", "1021 -> 1021"}));
+    EXPECT_EQ(typed, 8);
+    int chosen = 0;
+    wi::wdialogselect(id);
+    wi::wdialoggetradiobutton(1020, chosen);
+    EXPECT_EQ(chosen, 2);
+    wi::wmessageenable(wi::FieldChangedMsgs, 0);
+    wi::wdialogunload(id);
+    kit::kit().posted.clear();
+  }
+}
+
+}  // namespace

@@ -299,19 +299,12 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
          return true;
        }},
       // The box follows a field change that names the radio button as both
-      // the field changed and the field with the focus. A dialog shown
-      // without waiting has its focus followed here only through the clicks
-      // on its fields (typing into the number moves none), so the first
-      // click reports the move onto the button and a second one its change.
-      {"the new-profile box greyed, OK", [&, tries = 0]() mutable {
+      // the field changed and the field with the focus: one click makes it.
+      {"the new-profile box greyed, OK", [&] {
          QWidget* box = in_dialog(140, 1330);
          if (const char* shots = std::getenv("TARQUILGL_SHOTS"); shots && box)
            qt_input::dialog(140)->window()->grab().save(QString(shots) + "/calc_fourier_all.png");
-         if (!box) return false;
-         if (box->isEnabled()) {
-           if (++tries == 20) qt_input::click(in_dialog(140, 1021));
-           return false;
-         }
+         if (!box || box->isEnabled()) return false;
          seen["new box after All"] = "greyed";
          qt_input::click(in_dialog(140, 1));
          return true;
