@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_Profile_TOF.h"
 #include "plotter/fit/tof_diffraction.h"
 #include "tests/plotter/tarquil_dialog_play.h"
 
@@ -29,16 +30,30 @@ namespace tq = tarquil::tqr_plot;
 
 const QString tof_title = "Starting parameters for TOF data profile fitting procedure";
 
+// The two peaks of the pattern: time of flight and integrated intensity.
+constexpr double peak_tof[2] = {9800.0, 10300.0};
+constexpr double peak_intensity[2] = {50000.0, 30000.0};
+
 // A time-of-flight pattern of two peaks on a sloping background, 9000 to
 // 11000 microseconds in steps of 4, and the resolution file of its
-// instrument (kind 5: d-to-TOF constant 5000, rise 0.1/d, decay 0.02).
+// instrument (kind 5: d-to-TOF constant 5000, rise 0.1/d, decay 0.02). The
+// peaks have the fit's own shape with the values the dialog starts from:
+// rise and decay at the centre of the window clicked (9500 to 10600, d =
+// 2.01), the Gaussian variance of the resolution at each peak's own d.
 void write_pattern_and_resolution() {
+  namespace shapes = crystlib::tof_profiles;
+  shapes::lorentz_component_on = false;
   std::ofstream p("tof.dat");
   for (int i = 0; i <= 500; ++i) {
     const double x = 9000.0 + 4.0 * i;
-    // Widths of the resolution's Gaussian part at each peak's d.
-    const double g1 = (x - 9800.0) / 28.0, g2 = (x - 10300.0) / 29.5;
-    const double y = 80.0 - 0.01 * (x - 9000.0) + 500.0 * std::exp(-0.5 * g1 * g1) + 300.0 * std::exp(-0.5 * g2 * g2);
+    double y = 80.0 - 0.01 * (x - 9000.0);
+    for (int k = 0; k < 2; ++k) {
+      const double d2 = std::pow(peak_tof[k] / 5000.0, 2);
+      const double fwhm = std::sqrt(8.0 * std::log(2.0) * (40.0 * d2 * d2 + 30.0 * d2 + 20.0));
+      float v = 0.0f;
+      shapes::tof_jorgensen_vondreele(float(x - peak_tof[k]), float(0.1 / 2.01), 0.02f, float(fwhm), 0.0f, v);
+      y += peak_intensity[k] * v;
+    }
     p << x << ' ' << std::lround(y) << '\n';
   }
   std::ofstream r("tof.irf");
@@ -177,11 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
           s["beta"] = std::abs(number(s["shown 17"]) - 0.02) < 1e-6 ? "0.02" : s["shown 17"];
           s["eta"] = std::abs(number(s["shown 29"])) < 1e-6 ? "0" : s["shown 29"];
           s["window kept"] = s["again 2"] == s["shown 2"] && s["again 4"] == s["shown 4"] ? "yes" : "no";
-          // The pattern's peaks are Gaussians: the model's rise and decay
-          // put its positions a little before their tops.
-          s["fitted"] = std::abs(tof::vs.pv(9) - 9800.0f) < 25.0f && std::abs(tof::vs.pv(15) - 10300.0f) < 25.0f
-                            ? "near 9800 and 10300"
-                            : num(tof::vs.pv(9)) + " " + num(tof::vs.pv(15));
+          // The pattern's own peaks back, from counts rounded to integers:
+          // positions to a microsecond (a sixtieth of the width),
+          // intensities to a per cent.
+          bool back = true;
+          for (int k = 0; k < 2; ++k)
+            back = back && std::abs(tof::vs.pv(9 + 6 * k) - peak_tof[k]) < 1.0 &&
+                   std::abs(tof::vs.pv(10 + 6 * k) - peak_intensity[k]) < 0.01 * peak_intensity[k];
+          s["fitted"] = back ? "the pattern's peaks"
+                             : num(tof::vs.pv(9)) + " " + num(tof::vs.pv(10)) + " " + num(tof::vs.pv(15)) + " " +
+                                   num(tof::vs.pv(16));
           s["cycles"] = num(tof::c.icyc);
           s["coefficient"] = num(tof::d_to_tof);
           std::string files;
@@ -210,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"coefficient message", "Warning!: d to TOF coefficient must absolutely be entered !"},
          {"again 6", "0"},
          {"window kept", "yes"},
-         {"fitted", "near 9800 and 10300"},
+         {"fitted", "the pattern's peaks"},
          {"cycles", "40"},
          {"coefficient", "5000"},
          {"files", "[tof_PF.OUT][tof_PF.REF][tof_TOF.prf][old_zelfit_TOF.pik]"}},

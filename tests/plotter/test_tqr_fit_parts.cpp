@@ -769,18 +769,25 @@ TEST_F(FitParts, ATimeOfFlightFileCutShortIsAWrongFormatAndClosesItsUnit) {
                                    [&](const fs::path& job, bool& abort) { run_tof_job(job, data, abort); });
 }
 
-TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
-  std::vector<float> xs, ys;
-  const fs::path data = dir / "tof_two.dat";
+// The truth window shown from the data file, the job file of lines written
+// to job and run on it to convergence.
+void fit_truth_window(const fs::path& data, const fs::path& job, const std::vector<std::string>& lines,
+                      std::vector<float>& xs, std::vector<float>& ys) {
   tof_truth_pattern(data, xs, ys);
-  const float* truth = tof_truth;
-  const fs::path job = dir / "tof.pik";
-  write_file(job, tof_job_lines());
+  write_file(job, lines);
   bool abort = false;
   run_tof_job(job, data, abort);
   ASSERT_FALSE(abort);
   EXPECT_TRUE(tof::c.reached);
   EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
+TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
+  std::vector<float> xs, ys;
+  const fs::path data = dir / "tof_two.dat";
+  ASSERT_NO_FATAL_FAILURE(fit_truth_window(data, dir / "tof.pik", tof_job_lines(), xs, ys));
+  const float* truth = tof_truth;
+  bool abort = false;
   for (int i : {7, 8, 9, 10, 15, 16}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << i;
   const std::string base = (dir / "tof_two").string();
   for (const char* s : {"_PF.new", "_TOF.prf", "_PF.REF", "_PF.OUT"}) EXPECT_TRUE(fs::exists(base + s)) << s;
@@ -812,6 +819,28 @@ TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
   fit::tof_profile_fitting_start(abort);
   ASSERT_FALSE(abort);
   for (int i = 1; i <= 20; ++i) EXPECT_NEAR(tof::vs.pv(i), fitted[i - 1], 1e-4 * std::fabs(fitted[i - 1]) + 1e-6) << i;
+}
+
+// The two-peak window of the model itself fitted from a start well away from
+// it: positions a third of a width off on either side, intensities 30 % off,
+// the background 20 counts off, and the Gaussian width (Sig-0), the rise and
+// the decay free with them. Every value comes back: the positions to a
+// hundredth of the width, the intensities and the shape to a per cent.
+TEST_F(FitParts, TimeOfFlightFitRecoversItsOwnProfileFromAFarStart) {
+  std::vector<float> xs, ys;
+  ASSERT_NO_FATAL_FAILURE(fit_truth_window(
+      dir / "tof_far.dat", dir / "tof_far.pik",
+      {"TITLE: two TOF peaks from afar", "9000.0 11000.0 2 2 60 10 1 0 0 50 0 0", "5000.0", "0.04 1", "0.025 1",
+       "40 0", "30 0", "60 1", "0 0", "9000 100 1", "11000 40 1", "9780 65000 0 0 0 0 1 1 0 0 0 0",
+       "10320 21000 0 0 0 0 1 1 0 0 0 0"},
+      xs, ys));
+  const float* truth = tof_truth;
+  for (int i : {9, 15}) {
+    const double d = truth[i - 1] / 5000.0;
+    const double fwhm = std::sqrt(8.0 * std::log(2.0) * (40.0 * d * d * d * d + 30.0 * d * d + 20.0));
+    EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 0.01 * fwhm) << tof::vs.nampar(i);
+  }
+  for (int i : {1, 2, 5, 7, 8, 10, 16}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 0.01 * truth[i - 1]) << tof::vs.nampar(i);
 }
 
 // The agreement line that follows the R-factor heading in a result window.
