@@ -45,11 +45,11 @@ using detail::kListing;
 // Families of the chain factors. General profiles:
 enum gen_family : std::uint8_t {
   G_ONE, G_W, G_W11LO, G_W11HI, G_W41, G_W42, G_P, G_FA, G_FB, G_C, G_SH5, G_SH11LO, G_SH11HI, G_SH6,
-  G_P4_1, G_P4_2, G_P4_3, G_P4_4, G_P4_5, G_COUNT
+  G_P4_1, G_P4_2, G_P4_3, G_P4_4, G_P4_5, G_W11, G_COUNT
 };
 // Profile 7:
 enum pr7_family : std::uint8_t {
-  P7_ONE, P7_G05, P7_STR, P7_G, P7_LTAN, P7_L, P7_FT, P7_FC, P7_C33, P7_DSL, P7_DDL, P7_FA, P7_FB, P7_COUNT
+  P7_ONE, P7_G05, P7_STR, P7_LTAN, P7_L, P7_FT, P7_FC, P7_C33, P7_DSL, P7_DDL, P7_FA, P7_FB, P7_COUNT
 };
 // Profile 12:
 enum pr12_family : std::uint8_t { P12_ONE, P12_FW, P12_FC, P12_FE, P12_FP, P12_DSL, P12_DDL, P12_FA, P12_FB, P12_COUNT };
@@ -201,9 +201,10 @@ void build_families(int n) {
         if (tp::JSOL(ph) != 0) items(64, 84, code);
       };
       if (npr == 7) {
+        // The 1/cos^2 term enters HG^2 as U, V and W do.
         items(3, 5, P7_G05);
         items(18, 32, P7_STR);
-        item(34, P7_G);
+        item(34, P7_G05);
         items(43, 45, P7_G05);
         item(15, P7_LTAN);
         item(16, P7_L);
@@ -239,10 +240,12 @@ void build_families(int n) {
         }
       } else {
         if (npr == 11) {
+          // The strain and the 1/cos^2 term enter the squares of both
+          // halves' widths.
           items(3, 5, G_W11LO);
           items(43, 48, G_W11HI);
-          items(18, 32, G_W);
-          item(34, G_W);
+          items(18, 32, G_W11);
+          item(34, G_W11);
           item(41, G_W41);
           item(42, G_W42);
         } else {
@@ -266,6 +269,7 @@ void build_families(int n) {
         } else if (npr == 11) {
           item(17, G_SH11LO);
           item(15, G_SH11LO);
+          item(33, G_SH11LO);
           item(49, G_SH11HI);
           item(50, G_SH11HI);
         } else if (npr == 6) {
@@ -638,11 +642,13 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
     if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) item(17, FK);
     if (npr == 11) {
       item(49, FK);
-      item(50, FK);
+      item(50, FK * T);
     }
-    item(33, FK * H);
+    // The eta term in H acts on the mixing of profiles 5, 11 (its lower
+    // half) and 12 only.
+    if (npr == 5 || npr == 11 || npr == 12) item(33, FK * H);
     if (npr == 4) item(15, FK);
-    if (npr == 5 || npr == 12) item(15, FK * T);
+    if (npr == 5 || npr == 11 || npr == 12) item(15, FK * T);
     if (npr == 6) item(15, FK * 100.0f / T);
     if (npr == 4) item(16, FK);
     if (npr == 6) item(16, FK * 10000.0f / (T * T));
@@ -1135,7 +1141,6 @@ struct pr7_parts {
   fac[P7_ONE] = 1.0f;
   fac[P7_G05] = 0.5f * g;
   fac[P7_STR] = xi * hh + (1.0f - xi) * (1.0f - xi) * g * tn;
-  fac[P7_G] = g;
   fac[P7_LTAN] = Ls * tn;
   fac[P7_L] = Ls;
   fac[P7_FT] = Ft;
@@ -2190,7 +2195,6 @@ std::uint64_t pr7_factors_of(const Inputs& in, int n, float* fac) {
     f[P7_ONE] = one;
     f[P7_G05] = _mm_mul_ps(half, g);
     f[P7_STR] = _mm_add_ps(_mm_mul_ps(xi, hh), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(omx, omx), g), tn));
-    f[P7_G] = g;
     f[P7_LTAN] = _mm_mul_ps(Ls, tn);
     f[P7_L] = Ls;
     f[P7_FT] = Ft;
@@ -2268,7 +2272,6 @@ __attribute__((target("avx"))) std::uint64_t pr7_factors_8(const Inputs& in, int
     f[P7_ONE] = one;
     f[P7_G05] = _mm256_mul_ps(half, g);
     f[P7_STR] = _mm256_add_ps(_mm256_mul_ps(xi, hh), _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(omx, omx), g), tn));
-    f[P7_G] = g;
     f[P7_LTAN] = _mm256_mul_ps(Ls, tn);
     f[P7_L] = Ls;
     f[P7_FT] = Ft;
@@ -2824,13 +2827,30 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // Chain factors of the general profiles.
         const float Dl = pr::prfder;
         const float c = npr == 11 ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
-        const float g = 2.0f * Dl * xr - c;
-        // Profile 5 takes how the low-angle correction moves with the
-        // position and the width (la); the others an older approximation of
-        // the position's share, q.
-        const bool slopes = asym_on && npr == 5;
-        const float Fw = slopes ? (g + H * la.h) / (2.0f * H2) : g / (2.0f * H2);
-        const float q = asym_on && !slopes ? H2 * Pa / A : 0.0f;
+        float g = 2.0f * Dl * xr - c;
+        // Profile 4: its three peaks lie at different offsets from the point,
+        // so the profile's slopes by the position (Sp) and by the width (Sw)
+        // sum over them; om0 is H omega.
+        float Sp = 0.0f, om0 = 0.0f;
+        if (npr == 4) {
+          const float e4 = shape_eta(ph, n), z = delta / H, sg = pr::dd / H;
+          const float zp = z + sg, zm = z - sg, yp = zp * zp, ym = zm * zm;
+          const float kp = pr::ci * pv::dpv_x(e4, yp), k0 = (1.0f - pr::ci - pr::cd) * pv::dpv_x(e4, xr),
+                      km = pr::cd * pv::dpv_x(e4, ym);
+          om0 = pr::ci * pv::pv_w1(e4, yp) + (1.0f - pr::ci - pr::cd) * pv::pv_w1(e4, xr) + pr::cd * pv::pv_w1(e4, ym);
+          if (om0 != 0.0f) {
+            Sp = (kp * zp + k0 * z + km * zm) / om0;
+            g = 2.0f * (kp * yp + k0 * xr + km * ym) / om0 - 1.0f;
+          } else {
+            g = 0.0f;
+          }
+        }
+        // With the low-angle correction the factor A moves with the position
+        // and with the width that scales the offset in it (la: d ln A/dT and
+        // d ln A/dH). That width is H, for profile 11 the lower half's on
+        // both sides of the peak.
+        const bool hi = npr == 11 && delta > 0.0f;
+        const float Fw = asym_on && !hi ? (g + H * la.h) / (2.0f * H2) : g / (2.0f * H2);
         float fac[G_COUNT];
         fac[G_ONE] = 1.0f;
         fac[G_W] = Fw;
@@ -2838,22 +2858,28 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // through the area of the two halves.
         float Fw_other = 0.0f, Fe_other = 0.0f;
         if (npr == 11) {
-          const bool hi = delta > 0.0f;
           const float Ho = hi ? H : tp::HALFL(k, n);
           const float eo = hi ? shape_eta(ph, n) : shape_eta_hi(ph, n);
-          Fw_other = -0.25f * Ho * (1.0126586f * eo + 2.128934f) / Sarea / (2.0f * Ho * Ho);
+          const float go = -0.25f * Ho * (1.0126586f * eo + 2.128934f) / Sarea;
+          Fw_other = asym_on && hi ? (go + H * la.h) / (2.0f * Ho * Ho) : go / (2.0f * Ho * Ho);
           Fe_other = -0.2531646f * Ho / Sarea;
         }
         fac[G_W11LO] = delta < 0.0f ? Fw : Fw_other;
         fac[G_W11HI] = delta < 0.0f ? Fw_other : Fw;
-        fac[G_W41] = T <= 90.0f ? Fw : 0.0f;
-        fac[G_W42] = T > 90.0f ? Fw : 0.0f;
-        if (slopes) {
+        fac[G_W11] = Fw + Fw_other;
+        // The terms in 1/tan^2 theta of profile 11: of the lower half's width
+        // below 90 degrees, of the upper one's above.
+        fac[G_W41] = T <= 90.0f ? fac[G_W11LO] : 0.0f;
+        fac[G_W42] = T > 90.0f ? fac[G_W11HI] : 0.0f;
+        if (npr == 4) {
+          fac[G_P] = 2.0f * Sp / H + la.t;
+          fac[G_C] = 0.5f * fac[G_P] + detail::lp_cell_share(s);
+        } else if (asym_on) {
           fac[G_P] = 2.0f * delta * Dl / H2 + la.t;
           fac[G_C] = 0.5f * fac[G_P] + detail::lp_cell_share(s);
         } else {
-          fac[G_P] = 2.0f * delta * (q + Dl) / H2;
-          fac[G_C] = delta * (q + Dl) / H2 + detail::lp_cell_share(s);
+          fac[G_P] = 2.0f * delta * Dl / H2;
+          fac[G_C] = delta * Dl / H2 + detail::lp_cell_share(s);
         }
         fac[G_FA] = fa / A;
         fac[G_FB] = fb / A;
@@ -2874,16 +2900,28 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           fac[G_SH6] = xr * pvii_b(ph, n) / (1.0f + xr * cm) - std::log(1.0f + xr * cm) + pvii_e(ph, n);
         }
         if (npr == 4) {
+          // dpr4 gives the derivatives of H omega; over om0 those of ln omega.
           float r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-          dpr4(n, 1, r1);
-          dpr4(n, 2, r2);
-          dpr4(n, 3, r3);
-          dpr4(n, 4, r4);
+          if (om0 != 0.0f) {
+            dpr4(n, 1, r1);
+            dpr4(n, 2, r2);
+            dpr4(n, 3, r3);
+            dpr4(n, 4, r4);
+            r1 /= om0;
+            r2 /= om0;
+            r3 /= om0;
+            r4 /= om0;
+          }
+          const float tn = tp::TANN(s);
           fac[G_P4_1] = r1;
           fac[G_P4_2] = r2;
           fac[G_P4_3] = r3;
-          fac[G_P4_4] = r4 * 57.29578f * tp::TANN(s);
-          fac[G_P4_5] = r3 * tp::TANN(s);
+          fac[G_P4_4] = r4 * 57.29578f * tn;
+          fac[G_P4_5] = r3 * tn;
+          // The spacing 57.29578 tan(theta) P41 and the weight tan(theta) P42
+          // + P16 move with theta, which the cell moves (its entries carry
+          // twice the derivative of the position: d tan/dT = (1 + tan^2) pi/360).
+          fac[G_C] += 0.5f * (r4 * 57.29578f * P(ph, 41, n) + r3 * P(ph, 42, n)) * (1.0f + tn * tn) * (0.5f * kd2r);
         } else {
           fac[G_P4_1] = fac[G_P4_2] = fac[G_P4_3] = fac[G_P4_4] = fac[G_P4_5] = 1.0f;
         }
@@ -2891,8 +2929,9 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         chain(fac, fam, s, yk);
         if (icode != 0) {
           // A special reflection's own width term and shift act through the
-          // width and the position; its Lorentzian term has no part here.
-          const float sp[3] = {Fw, 0.0f, fac[G_P]};
+          // width (of profile 11 the lower half's) and the position; its
+          // Lorentzian term has no part here.
+          const float sp[3] = {npr == 11 ? fac[G_W11LO] : Fw, 0.0f, fac[G_P]};
           special_items(ph, n, icode, sp, fac, fam, asym_on, G_FA, s, yk);
         }
       }

@@ -7,7 +7,9 @@
 // the eta term in H (item 33), which this path leaves out of the shape: its
 // derivative must be zero, as the difference is. The general point sum, on
 // the same jobs with the asymmetry, against its own differences likewise
-// (the eta term in H, which it has, included).
+// (the eta term in H, which it has, included), and on profile 7 without the
+// asymmetry and profiles 4 (with side peaks), 6 and 11 (halves of their own
+// widths and mixings) with and without it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,7 +65,14 @@ class ReducedPath : public ::testing::TestWithParam<job> {
     dir_.reset();
   }
 
-  int setup(const job& j) {
+  // The numbers of the parameters the comparison treats apart.
+  struct numbers {
+    int np = 0;
+    // The first of the axial lengths (0: none refined).
+    int axial = 0;
+  };
+
+  numbers setup(const job& j) {
     silicon_job::set_model(j.npr, 0);
     // The engine's own corrections (the overall temperature factor), and the
     // Lorentz-polarisation factor in the intensity factor, where it follows
@@ -83,7 +92,41 @@ class ReducedPath : public ::testing::TestWithParam<job> {
       tp::PAR(1, 41, 1) = 0.03f;
       tp::PAR(1, 42, 1) = 0.02f;
     }
-    int np = 0;
+    // The shape items of each profile, with values where they act.
+    std::vector<int> shape{17, 15};
+    if (j.npr == 7) {
+      shape = {15, 16};
+    } else if (j.npr == 4) {
+      // Side peaks of weights 0.1 and about 0.06, 0.05 degrees from the
+      // centre at 47 degrees.
+      tp::PAR(1, 15, 1) = 0.1f;
+      tp::PAR(1, 16, 1) = 0.05f;
+      tp::PAR(1, 41, 1) = 2.0e-3f;
+      tp::PAR(1, 42, 1) = 0.02f;
+      shape = {17, 15, 16, 41, 42};
+    } else if (j.npr == 6) {
+      // The exponent m from 1.5 + 50/T + 2500/T^2.
+      tp::PAR(1, 17, 1) = 1.5f;
+      tp::PAR(1, 15, 1) = 0.5f;
+      tp::PAR(1, 16, 1) = 0.25f;
+      // The exponent is not refined here: the normalisation follows m
+      // through a table interpolated linearly, whose slope is not the
+      // analytic derivative the chain takes.
+      shape = {};
+    } else if (j.npr == 11) {
+      // The upper half wider than the lower, with more Lorentzian, and the
+      // lower one's width term below 90 degrees.
+      tp::PAR(1, 46, 1) = 1.5f * tp::PAR(1, 3, 1);
+      tp::PAR(1, 47, 1) = tp::PAR(1, 4, 1);
+      tp::PAR(1, 48, 1) = 1.5f * tp::PAR(1, 5, 1);
+      tp::PAR(1, 49, 1) = 0.6f;
+      tp::PAR(1, 50, 1) = 0.001f;
+      tp::PAR(1, 41, 1) = 5.0e-4f;
+      tp::PAR(1, 42, 1) = 0.0f;
+      shape = {17, 15, 49, 50, 46, 47, 48, 41};
+    }
+    numbers nb;
+    int& np = nb.np;
     refine_phase(1, ++np);
     ++np;
     for (int c = 6; c <= 8; ++c) refine_phase(c, np);
@@ -91,11 +134,13 @@ class ReducedPath : public ::testing::TestWithParam<job> {
     for (int g : {1, 2, 3}) refine_pattern(g, ++np);
     tp::LP(1, 4) = ++np;
     tp::A(1, 4) = 1.0f;
-    for (int item : j.npr == 7 ? std::vector<int>{15, 16} : std::vector<int>{17, 15}) refine_phase(item, ++np);
+    for (int item : shape) refine_phase(item, ++np);
     if (j.asym) {
       for (int item : {14, 35, 36, 37}) refine_phase(item, ++np);
-      if (j.npr != 5)
+      if (j.npr == 7 || j.npr == 12) {
+        nb.axial = np + 1;
         for (int item : {41, 42}) refine_phase(item, ++np);
+      }
     }
     fc::BKDER(1) = 0;
     tp::MAXS = 0;
@@ -104,7 +149,7 @@ class ReducedPath : public ::testing::TestWithParam<job> {
     tp::MAXS = np;
     fc::assignk(1, tp::NPTS(1));
     tp::CALC_MODE(1) = j.general ? 0 : 5;
-    return np;
+    return nb;
   }
 
   static pass walk(bool deriv) {
@@ -179,7 +224,9 @@ bool near_window_edge(int i) {
     const float T = tp::REFS(k, 2, 1);
     const float pos = tp::GLB(1, 1) + T + tp::GLB(2, 1) * std::cos(T * float(M_PI) / 360.0f) +
                       tp::GLB(3, 1) * std::sin(T * float(M_PI) / 180.0f);
-    if (std::fabs(std::fabs(x - pos) / tp::REFS(k, 1, 1) - tp::WDT(1)) < 0.1f) return true;
+    // Profile 11's upper half has a width of its own.
+    const float H = tp::NPRO(1, 1) == 11 && x > pos ? tp::HALFL(k, 1) : tp::REFS(k, 1, 1);
+    if (std::fabs(std::fabs(x - pos) / H - tp::WDT(1)) < 0.1f) return true;
   }
   return false;
 }
@@ -196,7 +243,8 @@ bool near_window_edge(int i) {
 // that profile does not resolve smaller ones at every point.
 TEST_P(ReducedPath, DerivativesAtEveryPointAgreeWithCentralDifferences) {
   const job& jb = GetParam();
-  const int np = setup(jb);
+  const numbers nb = setup(jb);
+  const int np = nb.np;
   const pass base = walk(true);
   const size_t npts = base.y.size();
   double ymax = 0.0;
@@ -206,16 +254,13 @@ TEST_P(ReducedPath, DerivativesAtEveryPointAgreeWithCentralDifferences) {
   size_t nedge = 0;
   for (size_t i = 0; i < npts; ++i) nedge += (edge[i] = near_window_edge(static_cast<int>(i) + 1)) ? 1 : 0;
   EXPECT_LT(nedge, npts / 50) << jb.label;
-  const int cell = 2, item33 = 8, item34 = 7, zero = 9, sysin = 11, s_l = 19;
-  // The general sum takes the eta term in H into the shape of profiles 5
-  // and 12; profile 7 reads item 33 as the mixing of the strain widths, which
-  // this model does not have.
-  const bool item33_acts = jb.general && jb.npr != 7;
+  const int cell = 2, item33 = 8, zero = 9, sysin = 11;
+  // The general sum takes the eta term in H into the shape of profiles 5,
+  // 12 and the lower half of 11; profile 7 reads item 33 as the mixing of the
+  // strain widths, which this model does not have, and profiles 4 and 6 have
+  // no such term.
+  const bool item33_acts = jb.general && (jb.npr == 5 || jb.npr == 11 || jb.npr == 12);
   for (int j = 1; j <= np; ++j) {
-    // The general sum's derivative by the 1/cos^2 term of the Gaussian width
-    // of profile 7 is twice its difference, with or without the asymmetry:
-    // a fault of its own, outside what this test follows.
-    if (jb.general && jb.npr == 7 && j == item34) continue;
     const float v = value(j);
     // The position terms move the peaks by 0.002 degrees (a step that
     // single-precision positions near 75 degrees resolve to 0.2 %), the cell
@@ -223,7 +268,7 @@ TEST_P(ReducedPath, DerivativesAtEveryPointAgreeWithCentralDifferences) {
     float t = v != 0.0f ? 2.0e-3f * std::fabs(v) : 1.0e-4f;
     if (j >= zero && j <= sysin) t = 2.0e-3f;
     if (j == cell) t = 1.0e-4f * std::fabs(v);
-    if (jb.asym && jb.npr != 5 && j >= s_l) t = 1.0e-2f * std::fabs(v);
+    if (nb.axial != 0 && j >= nb.axial) t = 1.0e-2f * std::fabs(v);
     // Central differences at t and t/2, extrapolated to a zero step.
     auto difference = [&](float step) {
       move(j, step);
@@ -262,7 +307,13 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ReducedPath,
                                            job{"tch7_asym", 7, true}, job{"pv12", 12, false},
                                            job{"pv12_asym", 12, true}, job{"general_pv5_asym", 5, true, true},
                                            job{"general_tch7_asym", 7, true, true},
-                                           job{"general_pv12_asym", 12, true, true}),
+                                           job{"general_pv12_asym", 12, true, true},
+                                           job{"general_tch7", 7, false, true}, job{"general_pv4", 4, false, true},
+                                           job{"general_pv4_asym", 4, true, true},
+                                           job{"general_pvii6", 6, false, true},
+                                           job{"general_pvii6_asym", 6, true, true},
+                                           job{"general_spv11", 11, false, true},
+                                           job{"general_spv11_asym", 11, true, true}),
                          [](const ::testing::TestParamInfo<job>& i) { return std::string(i.param.label); });
 
 }  // namespace
