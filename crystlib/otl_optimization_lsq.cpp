@@ -83,7 +83,7 @@ float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float,
 
 void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w, int nobs,
             fit_conditions& c, const fit_parameter_vector& vs, farray<float, 1>& a, farray<float, 1>& sa,
-            float& lambda, farray<float, 1>& yc, float& chi2, int& ifail) {
+            float& lambda, farray<float, 1>& yc, float& chi2, int& ifail, lsq_step_limit limit) {
   (void)vs;
   ifail = 0;
   const int n = c.npvar;
@@ -178,6 +178,7 @@ void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& 
       for (int k = 0; k < n; ++k) s += double(gradient(k + 1)) * wm[j + std::size_t(k) * ld] / (scale[j] * scale[k]);
       trial_values(j + 1) = float(a(j + 1) + s);
     }
+    if (limit) limit(a, trial_values, n);
     for (int i = 1; i <= nobs; ++i) model(i, x(i), yc(i), trial_values, nullptr);
     chi2 = fchisq(nfree, nobs, y, w, yc);
     if (trial == trial_limit || lambda > 1.0e20f) {
@@ -299,7 +300,7 @@ void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x,
 
 void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w,
                    farray<float, 1>& yc, int nobs, fit_conditions& c, fit_parameter_vector& vs, int unit,
-                   float& chi2, farray<std::string, 1>* lines) {
+                   float& chi2, farray<std::string, 1>* lines, lsq_step_limit limit) {
   c.reached = false;
   float& lambda = marquardt_lambda;
   lambda = 0.001f;
@@ -353,7 +354,7 @@ void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<floa
     c.npvar = j;
 
     int ifail = 0;
-    curfit(model, x, y, w, nobs, c, vs, free_values, free_sigmas, lambda, yc, chi2, ifail);
+    curfit(model, x, y, w, nobs, c, vs, free_values, free_sigmas, lambda, yc, chi2, ifail, limit);
 
     if (ifail == 3) {
       // Nothing the model gave at these values can be written.
@@ -412,7 +413,7 @@ void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<floa
   if (c.reached) {
     lambda = lambda > 10.0f ? 5.0e-21f : 0.0f;
     int ifail = 0;
-    curfit(model, x, y, w, nobs, c, vs, free_values, free_sigmas, lambda, yc, chi2, ifail);
+    curfit(model, x, y, w, nobs, c, vs, free_values, free_sigmas, lambda, yc, chi2, ifail, limit);
     unpack(vs);
     int j = 0;
     for (int i = 1; i <= vs.np; ++i)

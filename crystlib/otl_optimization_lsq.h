@@ -42,6 +42,10 @@ struct fit_parameter_vector {
 // when der is given, its derivatives with respect to the free parameters, in
 // the packed order of a (a(j) = the j-th parameter with a non-zero code).
 using lsq_model = void (*)(int i, float x, float& ycalc, const farray<float, 1>& a, farray<float, 1>* der);
+// An optional limit on a trial step, for a model with a quantity that must
+// keep its sign: given the n packed values a before the step, it may move the
+// trial values back towards them (shorten the step) before they are tried.
+using lsq_step_limit = void (*)(const farray<float, 1>& a, farray<float, 1>& trial, int n);
 
 // Module state.
 inline farray<std::string, 1> free_names{max_fit_params};
@@ -68,9 +72,10 @@ float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float,
 // standard deviations. ifail: 0 step done, 1 lambda increased too much or the
 // trial limit reached, 2 singular matrix, 3 the model gave a value that is no
 // finite number at a (err_lsq, ERR_MESS_LSQ set, and err_lsq_not_finite for 3).
+// limit (optional) may shorten each trial step before the model is tried there.
 void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w, int nobs,
             fit_conditions& c, const fit_parameter_vector& vs, farray<float, 1>& a, farray<float, 1>& sa,
-            float& lambda, farray<float, 1>& yc, float& chi2, int& ifail);
+            float& lambda, farray<float, 1>& yc, float& chi2, int& ifail, lsq_step_limit limit = nullptr);
 
 // Puts back the free parameters that moved by more than c.percent percent of
 // their value before the cycle; fixed tells whether any was put back.
@@ -89,9 +94,10 @@ void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x,
 // holds. On return vs.pv and vs.spv hold the fitted values and deviations, yc
 // the last calculated curve and c.reached whether convergence was met. Fewer
 // observations than free parameters plus one, or a parameter count outside
-// 1..500, is refused through err_lsq before any cycle.
+// 1..500, is refused through err_lsq before any cycle. limit (optional)
+// shortens each trial step as curfit describes.
 void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w,
                    farray<float, 1>& yc, int nobs, fit_conditions& c, fit_parameter_vector& vs, int unit,
-                   float& chi2, farray<std::string, 1>* lines = nullptr);
+                   float& chi2, farray<std::string, 1>* lines = nullptr, lsq_step_limit limit = nullptr);
 
 }  // namespace crystlib::optimization_lsq

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/otl_Profile_TOF.h"
 #include "plotter/fit/fit_background.h"
+#include "plotter/fit/fit_step_limit.h"
 
 namespace tarquil::tof_diffraction {
 
@@ -64,10 +66,9 @@ void sum_jorgensen_vondreele_peaks(int i, float x, float& ycalc, const farray<fl
       const double d2 = d * d;
       peak_variance(p) = float(s0 + s1 * d2 + s2 * d2 * d2);
       if (derivs) {
-        const bool on = peak_variance(p) > 1.0e-4f;
-        dvar_d4(p) = on ? float(d2 * d2) : 0.0f;
-        dvar_d2(p) = on ? float(d2) : 0.0f;
-        dvar_1(p) = on ? 1.0f : 0.0f;
+        dvar_d4(p) = float(d2 * d2);
+        dvar_d2(p) = float(d2);
+        dvar_1(p) = 1.0f;
       }
       if (std::fabs(vs.pv(b + 5)) > 1.0e-5f || vs.code(b + 5) == 1) tp::lorentz_component_on = true;
     }
@@ -83,7 +84,12 @@ void sum_jorgensen_vondreele_peaks(int i, float x, float& ycalc, const farray<fl
   for (int p = 1; p <= npk; ++p) {
     const int b = 7 + n_ba + 6 * (p - 1);
     const float delta = x - all_values(b);
-    const float gamma = 2.3548200f * std::sqrt(std::fabs(all_values(b + 2) + peak_variance(p)));
+    // The shape takes the magnitude of the peak's variance: a variance that
+    // a step has carried below zero still gives a width, and the variance
+    // terms get the derivative of that magnitude, so that the next step can
+    // bring them back.
+    const float variance = all_values(b + 2) + peak_variance(p);
+    const float gamma = 2.3548200f * std::sqrt(std::fabs(variance));
     const float alpha = alpha0 + all_values(b + 3);
     const float beta = beta0 + all_values(b + 4);
     const float edge = x <= all_values(b) ? alpha : beta;
@@ -93,8 +99,8 @@ void sum_jorgensen_vondreele_peaks(int i, float x, float& ycalc, const farray<fl
     const float inten = peak_intensity(p);
     y += double(v) * inten;
     if (!derivs) continue;
-    const float da = dv.alpha * inten, db = dv.beta * inten, dd = dv.dt * inten, ds = dv.sigma * inten,
-                de = dv.eta * inten;
+    const float ds = variance < 0.0f ? -(dv.sigma * inten) : dv.sigma * inten;
+    const float da = dv.alpha * inten, db = dv.beta * inten, dd = dv.dt * inten, de = dv.eta * inten;
     all_derivs(1) += da;
     all_derivs(b + 3) += da;
     all_derivs(2) += db;
@@ -114,6 +120,30 @@ void sum_jorgensen_vondreele_peaks(int i, float x, float& ycalc, const farray<fl
   int j = 0;
   for (int k = 1; k <= vs.np; ++k)
     if (vs.code(k) != 0) (*der)(++j) = all_derivs(k);
+}
+
+namespace {
+
+// Every peak's variance (variance shift plus the global terms at the peak's
+// d) from the packed free values a, the fixed ones from vs.pv.
+void peak_variances(const farray<float, 1>& a, std::vector<double>& w) {
+  farray<float, 1> v(vs.np);
+  int j = 0;
+  for (int k = 1; k <= vs.np; ++k) v(k) = vs.code(k) == 0 ? vs.pv(k) : a(++j);
+  const int npk = number_of_peaks();
+  w.assign(static_cast<std::size_t>(npk), 0.0);
+  for (int p = 1; p <= npk; ++p) {
+    const int b = 7 + n_ba + 6 * (p - 1);
+    const double d = double(v(b)) / d_to_tof;
+    const double d2 = d * d;
+    w[static_cast<std::size_t>(p - 1)] = double(v(b + 2)) + (double(v(5)) + double(v(4)) * d2 + double(v(3)) * d2 * d2);
+  }
+}
+
+}  // namespace
+
+void keep_variances_positive(const farray<float, 1>& a, farray<float, 1>& trial, int n) {
+  fit_step_limit::shorten(a, trial, n, peak_variances);
 }
 
 float backa_tof(float x) {

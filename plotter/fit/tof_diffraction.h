@@ -53,6 +53,11 @@ bool set_nampar(int nbac, int npeak);
 void sum_jorgensen_vondreele_peaks(int i, float x, float& ycalc, const farray<float, 1>& a,
                                    farray<float, 1>* der);
 
+// The step limit of the fit (plotter/fit/fit_step_limit.h) on the Gaussian
+// variance of every peak: the model mirrors a negative variance, and a fit
+// let through zero can settle on the mirrored, wrong, shape.
+void keep_variances_positive(const farray<float, 1>& a, farray<float, 1>& trial, int n);
+
 // Background at x from the current vs.pv, end segments extended.
 float backa_tof(float x);
 

@@ -209,11 +209,11 @@ void add_angular_range(float lo, float hi) {
 
 bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_conditions& c,
                 lsq::fit_parameter_vector& vs, int win, farray<std::string, 1>& lines, float& chi2, float lo, float hi,
-                const std::function<void()>& each_pass) {
+                const std::function<void()>& each_pass, lsq::lsq_step_limit limit) {
   bool result = false;
   for (;;) {
     lsq::init_err_lsq();
-    lsq::marquardt_fit(model, o.x, o.y, o.w, o.yc, nobs, c, vs, out_unit, chi2, &lines);
+    lsq::marquardt_fit(model, o.x, o.y, o.w, o.yc, nobs, c, vs, out_unit, chi2, &lines, limit);
     show_cycle_lines(win, lines);
     if (!fit_gave_result(lines, c.reached)) {
       realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");

@@ -114,11 +114,13 @@ struct fit_procedures {
   bool tof;
 };
 // The cycles of a run and the "Continue ?" loop; each_pass runs after every
-// pass that gave a result. False when the fit gave none.
+// pass that gave a result; limit (optional) shortens the trial steps of the
+// model. False when the fit gave none.
 bool fit_cycles(crystlib::optimization_lsq::lsq_model model, observations& o, int nobs,
                 crystlib::optimization_lsq::fit_conditions& c, crystlib::optimization_lsq::fit_parameter_vector& vs,
                 int win, farray<std::string, 1>& lines, float& chi2, float lo, float hi,
-                const std::function<void()>& each_pass);
+                const std::function<void()>& each_pass,
+                crystlib::optimization_lsq::lsq_step_limit limit = nullptr);
 // The message of an empty window (the result files closed); true when empty.
 bool no_observations(int nobs);
 // data_directory and fichier_reduit from the last chosen data file.

@@ -150,7 +150,7 @@ void tof_profile_fitting(bool& abort) {
 
   float chi2 = 0.0f;
   if (!fit_cycles(tof::sum_jorgensen_vondreele_peaks, o, nobs, tof::c, tof::vs, win, lines, chi2, tof::ain, tof::afin,
-                  {})) {
+                  {}, tof::keep_variances_positive)) {
     close_result_files();
     abort = true;
     return;

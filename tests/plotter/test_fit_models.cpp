@@ -313,14 +313,104 @@ TEST(FitModels, TimeOfFlightDerivativesAndTheLorentzianSwitch) {
   tof::vs.code(6) = 1;
   value_at(tof::sum_jorgensen_vondreele_peaks, tof::vs, 9800.0f);
   EXPECT_TRUE(crystlib::tof_profiles::lorentz_component_on);
-  // A variance at or below 1.0e-4 gives the sigma terms no derivative.
-  tof_job(0.3f);
-  for (int k = 3; k <= 5; ++k) tof::vs.pv(k) = 0.0f;
+}
+
+// The shape takes the magnitude of a peak's variance (the variance shift plus
+// the global terms at the peak's d): the variance terms' derivatives are those
+// of that magnitude on either side of zero, and where the global terms alone
+// give nothing and the shift carries the variance.
+TEST(FitModels, TimeOfFlightVarianceDerivativesOnBothSidesOfZero) {
+  struct row {
+    const char* what;
+    float s2, s1, s0;
+  };
+  // With Sig-2 40 and Sig-1 30 the global terms are 705 at peak 1 (d = 1.96)
+  // and 848 at peak 2 (d = 2.06); the shifts are 4 and -3.
+  for (const row r : {row{"both variances negative", 40.0f, 30.0f, -1000.0f},
+                      row{"peak 1 negative, peak 2 positive", 40.0f, 30.0f, -780.0f},
+                      row{"global terms zero, the shifts carry the variance", 0.0f, 0.0f, 0.0f},
+                      row{"global terms below zero, the shifts above", 0.0f, 0.0f, -1.0f}}) {
+    for (const float eta0 : {0.3f, 0.0f}) {
+      tof_job(eta0);
+      tof::vs.pv(3) = r.s2;
+      tof::vs.pv(4) = r.s1;
+      tof::vs.pv(5) = r.s0;
+      for (const float x : {9700.0f, 9795.0f, 9800.0f, 9810.0f, 10300.0f, 10320.0f})
+        check_derivatives(tof::sum_jorgensen_vondreele_peaks, tof::vs, x,
+                          std::string(r.what) + ", eta0 " + std::to_string(eta0), {}, 0.0f, {9, 15});
+    }
+  }
+  // The sign is that of the variance: at peak 1's centre, with Sig-0 putting
+  // its variance (4 + 20 + 705.5) at minus that value, the same value and
+  // the Sig-0 derivative of the other sign (peak 2 is some 17 widths away).
+  tof_job(0.0f);
+  tof::vs.code(6) = tof::vs.code(14) = tof::vs.code(20) = 0;
   farray<float, 1> der(lsq::max_fit_params);
-  float y = 0.0f;
-  tof::sum_jorgensen_vondreele_peaks(1, 9800.0f, y, packed(tof::vs), &der);
-  EXPECT_EQ(der(3), 0.0f);
-  EXPECT_EQ(der(5), 0.0f);
+  float y_above = 0.0f, y_below = 0.0f;
+  tof::sum_jorgensen_vondreele_peaks(1, 9800.0f, y_above, packed(tof::vs), &der);
+  const float above = der(5);
+  const double global_terms = 40.0 * std::pow(1.96, 4) + 30.0 * 1.96 * 1.96;
+  tof::vs.pv(5) = float(-2.0 * (4.0 + global_terms) - 20.0);
+  tof::sum_jorgensen_vondreele_peaks(1, 9800.0f, y_below, packed(tof::vs), &der);
+  EXPECT_LT(above, 0.0f) << "a wider peak is lower at its centre";
+  EXPECT_NEAR(y_below, y_above, 1e-4f * y_above);
+  EXPECT_NEAR(der(5), -above, 1e-3f * std::fabs(above));
+}
+
+// The step limit of the time-of-flight fit: steps that keep every variance
+// above zero, and variances already at or below zero, are left as they are;
+// a step that would carry a variance from above zero to zero or below is
+// shortened along its direction so that the variance falls to half its value.
+TEST(FitModels, TimeOfFlightStepLimitKeepsVariancesPositive) {
+  // Free: Sig-0, the two positions and the two variance shifts.
+  tof_job(0.0f);
+  for (int k = 1; k <= tof::vs.np; ++k) tof::vs.code(k) = 0;
+  const int free_slots[5] = {5, 9, 11, 15, 17};
+  for (const int k : free_slots) tof::vs.code(k) = 1;
+  auto variance = [](const farray<float, 1>& a, int peak) {
+    // a: Sig-0, position 1, shift 1, position 2, shift 2.
+    const double d = a(peak == 1 ? 2 : 4) / 5000.0;
+    return double(a(peak == 1 ? 3 : 5)) + a(1) + 30.0 * d * d + 40.0 * d * d * d * d;
+  };
+  struct row {
+    const char* what;
+    float start[5], step[5];
+    bool shortened;
+  };
+  const row rows[] = {
+      {"a step that stays positive", {20, 9800, 4, 10300, -3}, {-500, 3, -100, -2, 50}, false},
+      {"Sig-0 through zero for both peaks", {20, 9800, 4, 10300, -3}, {-3000, 5, 0, 5, 0}, true},
+      {"peak 2's shift through zero", {20, 9800, 4, 10300, -3}, {0, 0, 0, 0, -2000}, true},
+      {"peak 1 already negative, peak 2 kept", {-800, 9800, 4, 10300, -3}, {-10, 0, -50, 0, 0}, false},
+  };
+  for (const row& r : rows) {
+    farray<float, 1> a(5), trial(5);
+    for (int j = 1; j <= 5; ++j) {
+      a(j) = r.start[j - 1];
+      trial(j) = r.start[j - 1] + r.step[j - 1];
+    }
+    tof::keep_variances_positive(a, trial, 5);
+    if (!r.shortened) {
+      for (int j = 1; j <= 5; ++j) EXPECT_EQ(trial(j), r.start[j - 1] + r.step[j - 1]) << r.what << " " << j;
+      continue;
+    }
+    // Along the step: every value moved by the same fraction of its shift.
+    const int moved = r.step[0] != 0.0f ? 1 : 5;
+    const float t = (trial(moved) - a(moved)) / r.step[moved - 1];
+    EXPECT_GT(t, 0.0f) << r.what;
+    EXPECT_LT(t, 1.0f) << r.what;
+    for (int j = 1; j <= 5; ++j)
+      EXPECT_NEAR(trial(j), a(j) + t * r.step[j - 1], 1e-3f * (std::fabs(a(j)) + std::fabs(r.step[j - 1])))
+          << r.what << " " << j;
+    bool near_half = false;
+    for (int peak : {1, 2}) {
+      const double before = variance(a, peak), after = variance(trial, peak);
+      if (before <= 0.0) continue;
+      EXPECT_GE(after, 0.5 * before * (1.0 - 1e-3)) << r.what << " peak " << peak;
+      if (std::fabs(after - 0.5 * before) < 1e-3 * before) near_half = true;
+    }
+    EXPECT_TRUE(near_half) << r.what << ": shortened no more than it needs";
+  }
 }
 
 TEST(FitModels, ConstantWavelengthFitAgreesWithScipy) {

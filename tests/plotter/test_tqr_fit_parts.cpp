@@ -722,7 +722,8 @@ void run_tof_job(const fs::path& job, const fs::path& data, bool& abort) {
   fit::tof_profile_fitting_start(abort);
 }
 
-void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector<float>& ys) {
+void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector<float>& ys,
+                       const float* truth = tof_truth) {
   tof::n_ba = 2;
   tof::bac_pos(1) = 9000.0f;
   tof::bac_pos(2) = 11000.0f;
@@ -730,7 +731,7 @@ void tof_truth_pattern(const fs::path& data, std::vector<float>& xs, std::vector
   tof::set_nampar(2, 2);
   tof::vs.np = 20;
   for (int i = 1; i <= 20; ++i) {
-    tof::vs.pv(i) = tof_truth[i - 1];
+    tof::vs.pv(i) = truth[i - 1];
     tof::vs.code(i) = 0;
   }
   farray<float, 1> a(1);
@@ -772,8 +773,8 @@ TEST_F(FitParts, ATimeOfFlightFileCutShortIsAWrongFormatAndClosesItsUnit) {
 // The truth window shown from the data file, the job file of lines written
 // to job and run on it to convergence.
 void fit_truth_window(const fs::path& data, const fs::path& job, const std::vector<std::string>& lines,
-                      std::vector<float>& xs, std::vector<float>& ys) {
-  tof_truth_pattern(data, xs, ys);
+                      std::vector<float>& xs, std::vector<float>& ys, const float* truth = tof_truth) {
+  tof_truth_pattern(data, xs, ys, truth);
   write_file(job, lines);
   bool abort = false;
   run_tof_job(job, data, abort);
@@ -841,6 +842,27 @@ TEST_F(FitParts, TimeOfFlightFitRecoversItsOwnProfileFromAFarStart) {
     EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 0.01 * fwhm) << tof::vs.nampar(i);
   }
   for (int i : {1, 2, 5, 7, 8, 10, 16}) EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 0.01 * truth[i - 1]) << tof::vs.nampar(i);
+}
+
+// Peaks with hardly any exponential tails (rise and decay 0.5 per
+// microsecond under a Gaussian of some 27 microseconds), fitted from the long
+// tails of the far start with the rise, the decay and Sig-0 free: the first
+// steps trade the tails' width for Sig-0, which a full step would carry far
+// below zero. The fit keeps every peak's variance positive and ends on the
+// model's own shape, not on the mirrored one of a negative variance.
+TEST_F(FitParts, TimeOfFlightFitOfTailLessPeaksKeepsTheirVariancePositive) {
+  float truth[20];
+  std::copy(tof_truth, tof_truth + 20, truth);
+  truth[0] = truth[1] = 0.5f;
+  std::vector<float> xs, ys;
+  ASSERT_NO_FATAL_FAILURE(fit_truth_window(
+      dir / "tof_tailless.dat", dir / "tof_tailless.pik",
+      {"TITLE: two TOF peaks without tails", "9000.0 11000.0 2 2 60 10 1 0 0 50 0 0", "5000.0", "0.05 1",
+       "0.02 1", "40 0", "30 0", "20 1", "0 0", "9000 80 1", "11000 60 1", "9800 50000 0 0 0 0 1 1 0 0 0 0",
+       "10300 30000 0 0 0 0 1 1 0 0 0 0"},
+      xs, ys, truth));
+  for (int i : {1, 2, 5, 7, 8, 9, 10, 15, 16})
+    EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << tof::vs.nampar(i);
 }
 
 // The agreement line that follows the R-factor heading in a result window.
