@@ -47,6 +47,12 @@ form_field radio(int id, std::string caption, int group, bool on, double x, doub
   return f;
 }
 
+// A static text centred in its rectangle.
+form_field centred(form_field f) {
+  f.align = platform::kit::align_centre;
+  return f;
+}
+
 form_field disabled(form_field f) {
   f.state = wi::Disabled;
   return f;
@@ -213,7 +219,7 @@ std::vector<form> tools_dialogs() {
     form_field points = integer(tm::ctl_smooth_points, "", 5, 120, 24);
     points.imin = 1;
     points.imax = 20;
-    form_field label = field(tm::ctl_smooth_label, wi::StaticText, "", 8, 8, 180, 10);
+    form_field label = centred(field(tm::ctl_smooth_label, wi::StaticText, "", 8, 8, 180, 10));
     label.text = "";
     form_field create = field(tm::ctl_smooth_new, wi::CheckBox, "Create a new smoothed profile", 8, 90, 150, 10);
     create.ivalue = 1;
@@ -230,7 +236,7 @@ std::vector<form> tools_dialogs() {
     sum_grid.grid->max_rows = 2000;
     all.push_back(dialog(tm::dlg_summation, "Summation/Average of profiles", 300, 230,
                          {sum_grid,
-                          field(tm::ctl_sum_label, wi::StaticText, "Label", 8, 4, 280, 10),
+                          centred(field(tm::ctl_sum_label, wi::StaticText, "Label", 8, 4, 280, 10)),
                           field(tm::ctl_sum_select_all, wi::PushButton, "Selec. All", 170, 176, 56, 14),
                           field(tm::ctl_sum_deselect_all, wi::PushButton, "Deselec. All", 230, 176, 58, 14),
                           ok(), cancel()}));

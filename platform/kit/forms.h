@@ -25,6 +25,9 @@ enum field_kind : int {
 // Field states: 0 disabled, 1 enabled, 2 read-only (shown, not editable).
 inline constexpr int field_disabled = 0, field_enabled = 1, field_read_only = 2;
 
+// Where a static text stands across its rectangle.
+enum text_align : int { align_left = 0, align_centre, align_right };
+
 // Cell kinds of a grid column.
 enum cell_kind : int { c_real = 1, c_integer, c_string, c_check, c_menu, c_spin };
 
@@ -92,6 +95,7 @@ struct form_field {
   int selected = 0;     // tree: the caller's number of the chosen item
   std::string picture;  // picture buttons: the name of their picture in the program's picture table
   bool default_button = false;  // push buttons: the one Enter presses (the resource's default push button)
+  int align = align_left;       // static texts: left (the default), centred or right in their rectangle
 };
 
 // A dialog as its resource gives it: number, title, size and fields.

@@ -478,16 +478,18 @@ std::vector<int> squeezed(const std::vector<int>& want, const std::vector<int>& 
 }
 
 // The rows and columns of a grid fitted to its frame whenever it is given
-// its size or its columns change. A column is as wide as its table gives it
-// in characters of the grid's font (a digit's width: the cells hold numbers
-// mostly) with the cell's margins, and never narrower than its header's
-// label whole (nor, a check box column, than its box). Where the columns add
-// up to more than the frame holds they shrink together, in proportion, to
-// fit it, each kept as wide as its label: only a grid whose labels alone
-// pass its frame still scrolls sideways. A column its table gives no width
-// has the header's default width, and a grid of such columns keeps one
-// width for all of them, unsqueezed. Once the user drags a column's edge
-// the widths are the user's until the grid's columns change in number.
+// its size, its columns change, the program fills it or the user edits a
+// cell. A column is as wide as its table gives it in characters of the
+// grid's font (a digit's width: the cells hold numbers mostly) with the
+// cell's margins, and never narrower than its header's label whole (nor, a
+// check box column, than its box), nor than the widest value it holds, so
+// that every value reads whole. Where the columns add up to more than the
+// frame holds they shrink together, in proportion, to fit it, each kept as
+// wide as its label and its values: a grid whose labels and values alone
+// pass its frame scrolls sideways. A column its table gives no width has
+// the header's default width (wider where a value needs it), and a grid of
+// such columns is not squeezed. Once the user drags a column's edge the
+// widths are the user's until the grid's columns change in number.
 class grid_fitter : public QObject {
  public:
   explicit grid_fitter(QTableWidget* t) : QObject(t), t_(t) { t->installEventFilter(this); }
@@ -505,6 +507,8 @@ class grid_fitter : public QObject {
     columns_ = std::move(c);
     fit_columns();
   }
+  // A cell's text changed by the user: its column may need more room.
+  void refit() { fit_columns(); }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -550,12 +554,18 @@ class grid_fitter : public QObject {
     for (int c = 0; c < n; ++c) {
       const auto [chars, kind] = columns_[static_cast<size_t>(c)];
       const size_t i = static_cast<size_t>(c);
+      // The widest text of the column's cells (a check box cell has none).
+      int values = 0;
+      if (kind != kit::c_check)
+        for (int r = 0; r < t_->rowCount(); ++r)
+          if (const QTableWidgetItem* it = t_->item(r, c); it && !it->text().isEmpty())
+            values = std::max(values, cell_text_need(t_, it->text()));
       if (chars <= 0) {
-        want[i] = least[i] = top->defaultSectionSize();
+        want[i] = least[i] = std::max(top->defaultSectionSize(), values);
         continue;
       }
       given = true;
-      least[i] = std::max(top->sectionSizeHint(c), kind == kit::c_check ? box : 0);
+      least[i] = std::max({top->sectionSizeHint(c), kind == kit::c_check ? box : 0, values});
       want[i] = std::max(least[i], chars * digit + margin);
     }
     const std::vector<int> widths = given ? squeezed(want, least, room()) : want;
@@ -739,7 +749,15 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
   const int fid = f.id, id = x.id;
   const QString cap = QString::fromStdString(x.caption);
   switch (x.kind) {
-    case kit::f_static: return new QLabel(cap);
+    case kit::f_static: {
+      // Across its rectangle as the resource places it (one line or wrapped).
+      auto* l = new QLabel(cap);
+      const Qt::Alignment across = x.align == kit::align_centre  ? Qt::AlignHCenter
+                                   : x.align == kit::align_right ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+      l->setAlignment(across | Qt::AlignVCenter);
+      return l;
+    }
     case kit::f_group: return new QGroupBox(cap);
     case kit::f_string: case kit::f_real: {
       if (x.kind == kit::f_real && x.spinner) {
@@ -847,6 +865,7 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
         const bool check = y->grid->columns[static_cast<size_t>(c - 1)].kind == kit::c_check;
         kit::apply_cell(*y->grid, c, r, check ? (it->checkState() == Qt::Checked ? "1" : "0") : it->text().toStdString());
         if (check) kit::focus_moved(*fo, id, c, r);  // a click inside the cell
+        else if (grid_fitter* g = grid_fitter::of(it->tableWidget())) g->refit();
       });
       return t;
     }

@@ -194,6 +194,15 @@ void adopt_members(QWidget* parent) {
   }
 }
 
+int cell_text_need(const QTableWidget* grid, const QString& text) {
+  // The view lays a cell's text out in the cell less the grid line and a
+  // margin of the focus frame's and one pixel on each side, and elides it
+  // where its natural width passes that room.
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  const QFontMetricsF fm(grid->font());
+  return static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 2 * margin + (grid->showGrid() ? 1 : 0);
+}
+
 QIcon picture_icon(int handle) {
   const kit::picture* p = kit::find_picture(handle);
   if (!p || p->pixels.empty()) return {};
@@ -321,6 +330,30 @@ std::vector<QString> columns_past_frame(QTableWidget* t) {
   return past;
 }
 
+// The cells of a grid whose text its column cuts, one line a column: the
+// column, the first such cell (row and text) and how many more there are.
+std::vector<std::string> cut_cell_values(QTableWidget* t) {
+  std::vector<std::string> cut;
+  QHeaderView* h = t->horizontalHeader();
+  for (int c = 0; c < t->columnCount(); ++c) {
+    if (h->isSectionHidden(c)) continue;
+    int first = -1, more = 0;
+    QString text;
+    for (int r = 0; r < t->rowCount(); ++r) {
+      const QTableWidgetItem* it = t->item(r, c);
+      if (!it || it->text().trimmed().isEmpty() || cell_text_need(t, it->text()) <= t->columnWidth(c)) continue;
+      if (first < 0) first = r, text = it->text();
+      else ++more;
+    }
+    if (first < 0) continue;
+    cut.push_back("column " + std::to_string(c + 1) + " \"" +
+                  h->model()->headerData(c, Qt::Horizontal).toString().toStdString() + "\" cuts the value \"" +
+                  text.toStdString() + "\" of row " + std::to_string(first + 1) +
+                  (more ? " (and " + std::to_string(more) + " more)" : ""));
+  }
+  return cut;
+}
+
 }  // namespace
 
 std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name) {
@@ -356,6 +389,7 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
         fault(describe(w, dialog) + " cuts its header's label \"" + label.toStdString() + "\"");
       for (const QString& column : columns_past_frame(t))
         fault(describe(w, dialog) + ": column " + column.toStdString() + " runs past the grid's frame");
+      for (const std::string& value : cut_cell_values(t)) fault(describe(w, dialog) + ": " + value);
     }
   for (QWidget* w : items) {
     auto* b = qobject_cast<QAbstractButton*>(w);

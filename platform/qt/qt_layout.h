@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QTableWidget;
+
 namespace platform::qt {
 
 // Dialog units to pixels by the Windows rule: a quarter of the mean width of
@@ -46,6 +48,11 @@ void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const s
 // inside theirs as children, at places relative to the box.
 void adopt_members(QWidget* parent);
 
+// The width a grid's column must have to show a cell's text whole: the text
+// at the grid's font with the cell's margins on both sides and the grid
+// line: the least width at which the view does not cut it short.
+int cell_text_need(const QTableWidget* grid, const QString& text);
+
 // A program's picture (platform/kit's picture table) as an icon; null when
 // it has no pixels.
 QIcon picture_icon(int handle);
@@ -54,7 +61,8 @@ QIcon picture_icon(int handle);
 // area, two items overlapping (a group box may hold others), a text cut by
 // its widget, a grid's header that cuts its labels' letters above, below or
 // at the sides, a grid's column past its frame with no scroll bar to reach it,
-// a button covered by a sibling. Each fault one line, naming the
+// a grid's column narrower than a value it holds (the value shown cut), a
+// button covered by a sibling. Each fault one line, naming the
 // dialog by `name`.
 std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name);
 // The texts a dialog shows (labels, buttons, group titles, tab titles).

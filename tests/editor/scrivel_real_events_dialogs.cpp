@@ -23,6 +23,7 @@
 
 #include "editor/scrivel_main.h"
 #include "engine/afpd_par.h"
+#include "platform/qt/qt_layout.h"
 #include "tests/platform/qt_input.h"
 #include "tests/editor/scrivel_real_events_support.h"
 #include "tests/platform/real_session.h"
@@ -182,8 +183,9 @@ class ScrivelDialogOkUntouched : public ::testing::TestWithParam<walk_case> {};
 }  // namespace
 
 // Each dialog reached by its path of clicks, then closed with OK from the
-// innermost out without a field touched: no box shows, and the file saved
-// afterwards is the file the editor saved before. With SCRIVEL_SHOTS naming
+// innermost out without a field touched: no box shows, every value its
+// grids hold reads whole, and the file saved afterwards is the file the
+// editor saved before. With SCRIVEL_SHOTS naming
 // a folder, the innermost dialog is photographed there as it opens.
 TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   const walk_case& c = GetParam();
@@ -211,7 +213,7 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   }
   // Every grid shown shows its first row whole (a row of parameters given
   // 20 dialog units showed its header and scroll bar only).
-  std::vector<std::string> hidden_rows, cut_lists, below_buttons;
+  std::vector<std::string> hidden_rows, cut_lists, below_buttons, cut_values;
   steps.push_back({"the picture", [&] {
                      QWidget* w = qt_input::dialog(c.path.back().dialog);
                      if (!w) return false;
@@ -224,6 +226,9 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
                          hidden_rows.push_back(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text().toStdString()
                                                                            : std::string("?"));
                      }
+                     // Every value the grids hold reads whole in its column.
+                     for (const std::string& f : platform::qt::layout_faults(w->window(), c.name))
+                       if (f.find(" cuts the value ") != std::string::npos) cut_values.push_back(f);
                      // No field of the dialog starts below its closing button
                      // across from it (a group greyed below the buttons was
                      // left in a dialog cut short).
@@ -273,6 +278,7 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   EXPECT_TRUE(boxes.empty()) << joined(boxes);
   EXPECT_TRUE(hidden_rows.empty()) << "grids whose first row is hidden, by their first column: " << joined(hidden_rows);
   EXPECT_TRUE(cut_lists.empty()) << "list items cut in their box: " << joined(cut_lists);
+  EXPECT_TRUE(cut_values.empty()) << joined(cut_values);
   EXPECT_TRUE(below_buttons.empty()) << "fields below the OK button: " << joined(below_buttons);
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(after.size(), before.size());
@@ -433,24 +439,7 @@ TEST(ScrivelRealEventsRegions, CancelAfterARefusedOkKeepsTheRegions) {
 }
 
 namespace {
-// Typing into a cell of a grid as a user does: a click on the cell, a
-// double click that opens its editor, everything selected, the text typed
-// and Tab (the grid takes the text and moves on).
-bool type_cell(QTableWidget* t, int col, int row, const QString& text) {
-  if (!t || !t->isEnabled() || t->rowCount() < row || t->columnCount() < col) return false;
-  QTableWidgetItem* item = t->item(row - 1, col - 1);
-  if (!item) return false;
-  t->scrollToItem(item);
-  const QPoint at = t->visualItemRect(item).center();
-  qt_input::click(t->viewport(), at);
-  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  auto* editor = t->viewport()->findChild<QLineEdit*>();
-  if (!editor || !editor->isVisible()) return false;
-  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(editor, text);
-  QTest::keyClick(editor, Qt::Key_Tab);
-  return true;
-}
+using qt_input::type_cell;
 
 // A value typed into a field or a grid cell of a dialog reached by its path
 // of clicks, the dialog ended one way; the outer dialogs closed with OK and

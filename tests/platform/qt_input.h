@@ -27,7 +27,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QStringList>
+#include <QTableWidget>
+#include <QImage>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,13 +70,30 @@ inline QMainWindow* main_window() {
 }
 
 // The window of a widget made the active one, as a user's click makes it,
-// so that focus moves between its fields as they see it.
-inline void activate(QWidget* w) {
+// so that focus moves between its fields as they see it; waits, at most
+// `ms` milliseconds, until it is. A dialog just shown may not be on the
+// screen yet, and the window system drops an activation asked before then:
+// the window is first waited for to be exposed, and asked again while it
+// is not active. A pop-up (a menu, a drop-down list) takes the input
+// without becoming the active window. False when the window never became
+// active in that time (a window hidden, or blocked by a modal one).
+inline bool activate(QWidget* w, int ms = 5000) {
   QWidget* top = w->window();
-  if (QApplication::activeWindow() == top) return;
-  top->raise();
-  top->activateWindow();
-  (void)QTest::qWaitForWindowActive(top, 2000);
+  if (top->windowType() == Qt::Popup) return top->isVisible();
+  QElapsedTimer clock;
+  clock.start();
+  auto left = [&] { return static_cast<int>(std::max<qint64>(0, ms - clock.elapsed())); };
+  while (QApplication::activeWindow() != top) {
+    if (!top->isVisible() || left() == 0) return false;
+    if (!top->windowHandle() || !top->windowHandle()->isExposed()) {
+      (void)QTest::qWaitForWindowExposed(top, std::min(250, left()));
+      continue;
+    }
+    top->raise();
+    top->activateWindow();
+    (void)QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }, std::min(250, left()));
+  }
+  return true;
 }
 
 // A left click in the middle of a widget (or at a point of it).
@@ -85,6 +107,49 @@ inline void type(QWidget* w, const QString& text) {
   click(w);
   QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(w, text);
+}
+
+// Typing into a cell of a grid as a user does: a click on the cell, a
+// double click that opens its editor, everything selected, the text typed
+// and then `end` (Tab: the grid takes the text and moves on; Enter: it takes
+// the text and stays). False while the grid or its cell is not there.
+inline bool type_cell(QTableWidget* t, int col, int row, const QString& text, Qt::Key end = Qt::Key_Tab) {
+  if (!t || !t->isEnabled() || t->rowCount() < row || t->columnCount() < col) return false;
+  QTableWidgetItem* item = t->item(row - 1, col - 1);
+  if (!item) return false;
+  t->scrollToItem(item);
+  const QPoint at = t->visualItemRect(item).center();
+  click(t->viewport(), at);
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  auto* editor = t->viewport()->findChild<QLineEdit*>();
+  if (!editor || !editor->isVisible()) return false;
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, end);
+  return true;
+}
+
+// Where the text of a widget stands across it, read from its pixels:
+// "left" or "right" when its ink starts or ends within a few pixels of
+// that side, "centred" when the blanks on its two sides match within a few
+// pixels, "none" without ink, else the columns the ink spans.
+inline QString text_placement(QWidget* w) {
+  const QImage img = w->grab().toImage();
+  const int face = qGray(img.pixel(0, 0));
+  int first = -1, last = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (std::abs(qGray(img.pixel(x, y)) - face) > 80) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  if (first < 0) return "none";
+  const int before = first, after = img.width() - 1 - last, near = 3;
+  if (before <= near && after > near) return "left";
+  if (after <= near && before > near) return "right";
+  if (std::abs(before - after) <= near) return "centred";
+  return QString("ink %1..%2 of %3").arg(first).arg(last).arg(img.width());
 }
 
 // A click on the entry of a list that shows that text; false when none does.

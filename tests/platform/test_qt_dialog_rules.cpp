@@ -1,14 +1,17 @@
 // The layout rules of the Qt backend on small fixtures, as widgets: dialog
-// units by the Windows rule, labels that wrap only when two lines tall,
-// captions beside their fields, group boxes holding their members, items
-// without a place at the kit's default places, picture buttons with their
-// pictures, menu items with a check box only where they can be checked, and
-// Enter pressing a dialog's OK button and never another.
+// units by the Windows rule, labels that wrap only when two lines tall and
+// stand left, centred or right as their table says, captions beside their
+// fields, group boxes holding their members, grid columns that keep every
+// value whole, items without a place at the kit's default places, picture
+// buttons with their pictures, menu items with a check box only where they
+// can be checked, Enter pressing a dialog's OK button and never another, and
+// the real-event helpers' wait for a window to become active.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,11 +36,13 @@
 #include <utility>
 #include <vector>
 
+#include "editor/resources.h"
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
 #include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
+#include "tests/platform/qt_input.h"
 
 namespace kit = platform::kit;
 namespace qt = platform::qt;
@@ -269,6 +274,123 @@ TEST_F(QtDialogRules, GridColumnsTakeTheirTablesWidthsWithinTheFrame) {
     }
     wi::wdialogunload(f.id);
   }
+}
+
+// Every value a grid holds reads whole: a column squeezed to fit its frame
+// keeps the width of the widest value in it, the program's and the one the
+// user types with real keys, and the grid scrolls sideways only when its
+// labels and values pass the frame; the layout check names a cell whose
+// value its column cuts. On the editor's grids of anisotropic factors and
+// form factors (14 value columns of 10 characters and their boxes in 600
+// units) of atom dialogs 174 and 189: the six betas of an atom, or the
+// fourteen form factors of another.
+TEST_F(QtDialogRules, SqueezedGridColumnsKeepEveryValueWhole) {
+  struct value_case {
+    int dialog;
+    std::vector<kit::form> (*table)();
+    int filled;         // value columns the program fills (row 2 with 0.001)
+    double value;       // what it puts in row 1 (times the column's number), with "(f10.5)"
+    const char* typed;  // typed into row 2, value column 2 ("B22/F2")
+    bool scrolls;       // the values alone pass the grid's frame
+  };
+  const std::vector<value_case> cases = {
+      {174, scrivel::refinement_resources, 6, -0.00123, "-123.45678", false},
+      {189, scrivel::magnetic_resources, 6, 0.01, "0.00123456", false},
+      {174, scrivel::refinement_resources, 14, -123.45678, "-0.12345E-03", true},
+  };
+  for (const value_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dialog) + " " + c.typed);
+    kit::form f;
+    for (const kit::form& x : c.table())
+      if (x.id == c.dialog) f = x;
+    ASSERT_EQ(f.id, c.dialog);
+    // The grid whose first column is headed "B11/F1".
+    int grid = 0;
+    for (const auto& x : f.fields)
+      if (x.kind == kit::f_grid && x.grid && !x.grid->columns.empty() && x.grid->columns[0].label == "B11/F1") grid = x.id;
+    ASSERT_NE(grid, 0);
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    wi::wgridrows(grid, 2);
+    for (int k = 1; k <= c.filled; ++k) {
+      wi::wgridputcellreal(grid, 2 * k - 1, 1, c.value * k, "(f10.5)");
+      wi::wgridputcellreal(grid, 2 * k - 1, 2, 0.001, "(f10.5)");
+    }
+    QCoreApplication::processEvents();
+    auto* t = d->findChild<QTableWidget*>(QString::number(grid));
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(qt_input::type_cell(t, 3, 2, c.typed, Qt::Key_Return));
+    QCoreApplication::processEvents();
+    kit::form_field* x = kit::find_form(c.dialog)->field(grid);
+    EXPECT_EQ(x->grid->cell(3, 2)->text, c.typed);
+    // Every value whole in its column.
+    for (int col = 0; col < t->columnCount(); ++col)
+      for (int row = 0; row < t->rowCount(); ++row) {
+        QTableWidgetItem* it = t->item(row, col);
+        if (!it || it->text().isEmpty()) continue;
+        EXPECT_LE(qt::cell_text_need(t, it->text()), t->columnWidth(col))
+            << "column " << col + 1 << " row " << row + 1 << " \"" << it->text().toStdString() << "\"";
+      }
+    std::string all;
+    for (const auto& line : qt::layout_faults(d, "values")) all += line + "\n";
+    EXPECT_EQ(all, "");
+    QHeaderView* top = t->horizontalHeader();
+    EXPECT_EQ(top->length() > t->viewport()->width(), c.scrolls) << top->length() << " " << t->viewport()->width();
+    EXPECT_EQ(t->horizontalScrollBar()->isVisibleTo(d), c.scrolls);
+    if (!c.scrolls) {
+      // Squeezed all the same: the last value column, empty, narrower than
+      // the 10 characters its table gives it.
+      const QFontMetrics fm(t->font());
+      EXPECT_LT(t->columnWidth(26), fm.horizontalAdvance("0") * 10);
+    }
+    // The check that guards the widths: the typed value's column dragged
+    // narrower than the value.
+    t->setColumnWidth(2, qt::cell_text_need(t, c.typed) - 2);
+    QCoreApplication::processEvents();
+    all.clear();
+    for (const auto& line : qt::layout_faults(d, "values")) all += line + "\n";
+    EXPECT_NE(all.find(std::string("column 3 \"B22/F2\" cuts the value \"") + c.typed + "\" of row 2"),
+              std::string::npos)
+        << all;
+    wi::wdialogunload(f.id);
+  }
+}
+
+// A static text stands across its rectangle as its resource says: at the
+// left by default, centred or at the right where the table marks it, on
+// one line and in a rectangle two lines tall (where its text may wrap).
+TEST_F(QtDialogRules, StaticTextsStandLeftCentredOrRightAsTheirTableSays) {
+  struct text_case {
+    int align;
+    double h;
+    const char* expect;
+  };
+  const std::vector<text_case> cases = {{kit::align_left, 10, "left"},
+                                        {kit::align_centre, 10, "centred"},
+                                        {kit::align_right, 10, "right"},
+                                        {kit::align_centre, 20, "centred"},
+                                        {kit::align_right, 20, "right"}};
+  kit::form f = wi::dialog(9400, "Texts", 300, 150);
+  double y = 4;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    kit::form_field x = wi::field(static_cast<int>(10 + i), wi::StaticText, "Sum of profiles", 8, y, 280, cases[i].h);
+    x.align = cases[i].align;
+    f.fields.push_back(x);
+    y += cases[i].h + 4;
+  }
+  f.fields.push_back(wi::field(1, wi::PushButton, "OK", 8, y + 4, 40, 14));
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  QCoreApplication::processEvents();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto* l = d->findChild<QLabel*>(QString::number(10 + i));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(qt_input::text_placement(l).toStdString(), cases[i].expect);
+  }
+  const std::vector<std::string> faults = qt::layout_faults(d, "texts");
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  wi::wdialogunload(f.id);
 }
 
 TEST_F(QtDialogRules, StackedFormsShowCaptionsAndFillTheirGroupBoxes) {
@@ -959,6 +1081,35 @@ TEST_F(QtDialogRules, ADialogShownWithoutWaitingReportsFocusMovesAndChangesAsOne
     wi::wdialogunload(id);
     kit::kit().posted.clear();
   }
+}
+
+// The real-event helpers' activation of a window: a dialog shown without
+// waiting becomes the active window in the window system's own time (its
+// owner, still active, counts it as active to Qt's own wait meanwhile), so
+// the activation waits until the dialog itself is the active window, and a
+// click after it reaches the dialog as a user's does. A hidden window is
+// never made active: the wait ends at once with false.
+TEST_F(QtDialogRules, ActivationWaitsUntilADialogJustShownIsTheActiveWindow) {
+  QMainWindow owner;
+  owner.resize(240, 120);
+  owner.show();
+  ASSERT_TRUE(qt_input::activate(&owner));
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    auto* d = new QDialog(&owner);
+    auto* e = new QLineEdit(d);
+    d->resize(160, 60);
+    d->show();
+    EXPECT_TRUE(qt_input::activate(e));
+    EXPECT_EQ(QApplication::activeWindow(), d);
+    delete d;
+    QCoreApplication::processEvents();
+  }
+  QDialog hidden;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(qt_input::activate(&hidden, 3000));
+  EXPECT_LT(clock.elapsed(), 1000);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // copy with one abscissa moved), then the Calculations menu's profile
 // combinations and filters chosen by clicks: Summation's grid read as it
 // opens, ticks clicked in it, OK refused for profiles at other positions and
-// accepted for two that match; Average after "Selec. All" and "Deselec. All";
+// accepted for two that match; Average after "Selec. All" and "Deselec. All"
+// (the label of the sum and that of the filters centred in their dialogs);
 // Difference with its two lists clicked, and cancelled; Polynomial filtering
 // into a new profile; Fourier filtering refused for a width out of range,
 // then applied over all profiles, refusing by message the computed ones.
@@ -77,6 +78,11 @@ QString shown(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) return b->isChecked() ? "on" : "off";
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text().trimmed();
   return "<none>";
+}
+
+// A label's text and where it stands across the label ("centred", ...).
+std::string placed(QWidget* w) {
+  return shown(w).toStdString() + ", " + (w ? qt_input::text_placement(w).toStdString() : std::string("<none>"));
 }
 
 QString cell(QTableWidget* g, int row, int col) {
@@ -175,7 +181,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
          QTableWidget* g = sum_grid();
          if (!g || g->rowCount() != 3) return false;
          seen["title"] = qt_input::dialog(141)->window()->windowTitle().trimmed().toStdString();
-         seen["label"] = shown(in_dialog(141, 1338)).toStdString();
+         seen["label"] = placed(in_dialog(141, 1338));
          for (int r = 0; r < 3; ++r)
            seen["row"] += "[" + cell(g, r, 0).toStdString() + "|" + cell(g, r, 1).toStdString() + "|" +
                           cell(g, r, 2).toStdString() + "]";
@@ -212,7 +218,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
       {"Selec. All", [&] {
          QTableWidget* g = sum_grid();
          if (!g) return false;
-         seen["average label"] = shown(in_dialog(141, 1338)).toStdString();
+         seen["average label"] = placed(in_dialog(141, 1338));
          qt_input::click(in_dialog(141, 1332));
          return true;
        }},
@@ -267,7 +273,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
       {"the smoothing dialog as it opens, First profile, OK", [&] {
          if (!in_dialog(140, 1282)) return false;
          seen["smoothing title"] = qt_input::dialog(140)->window()->windowTitle().trimmed().toStdString();
-         seen["polynomial label"] = shown(in_dialog(140, 1329)).toStdString();
+         seen["polynomial label"] = placed(in_dialog(140, 1329));
          seen["polynomial points"] = shown(in_dialog(140, 1282)).toStdString() +
                                      (in_dialog(140, 1282)->isEnabled() ? " enabled" : " greyed");
          seen["radios"] = shown(in_dialog(140, 1020)).toStdString() + " " + shown(in_dialog(140, 1021)).toStdString() +
@@ -283,7 +289,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
        }},
       {"25 points typed, OK", [&] {
          if (!in_dialog(140, 1282)) return false;
-         seen["fourier label"] = shown(in_dialog(140, 1329)).toStdString();
+         seen["fourier label"] = placed(in_dialog(140, 1329));
          seen["fourier points"] = shown(in_dialog(140, 1282)).toStdString() +
                                   (in_dialog(140, 1282)->isEnabled() ? " enabled" : " greyed");
          qt_input::type(in_dialog(140, 1282), "25");
@@ -341,7 +347,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
   // clear; the two boxes clicked ticked.
   const std::string n = std::to_string(y1.size());
   EXPECT_EQ(seen["title"], "Summation/Average of profiles");
-  EXPECT_EQ(seen["label"], "Sum of profiles");
+  EXPECT_EQ(seen["label"], "Sum of profiles, centred");
   EXPECT_EQ(seen["row"], "[sic_zn.dat|DATA|" + n + "][doubled.dat|DATA|" + n + "][moved.dat|DATA|" + n + "]");
   EXPECT_EQ(seen["ticks opened"], "...");
   EXPECT_EQ(seen["ticks clicked"], ".xx");
@@ -357,7 +363,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
   EXPECT_EQ(sum.ymin, *std::min_element(sum.y.begin(), sum.y.end()));
   EXPECT_EQ(sum.ymax, *std::max_element(sum.y.begin(), sum.y.end()));
   // Average: "Selec. All" ticks the four profiles, "Deselec. All" clears them.
-  EXPECT_EQ(seen["average label"], "Average of profiles");
+  EXPECT_EQ(seen["average label"], "Average of profiles, centred");
   EXPECT_EQ(seen["all"], "xxxx");
   EXPECT_EQ(seen["none"], "....");
   ASSERT_EQ(average.y.size(), y1.size());
@@ -378,7 +384,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
   // Polynomial filtering: its width greyed at 5; the Apply-over buttons
   // greyed only in the single display mode; a smoothed copy of profile 1.
   EXPECT_EQ(seen["smoothing title"], "Smoothing / filtering");
-  EXPECT_EQ(seen["polynomial label"], "Select order polynomial");
+  EXPECT_EQ(seen["polynomial label"], "Select order polynomial, centred");
   EXPECT_EQ(seen["polynomial points"], "5 greyed");
   EXPECT_EQ(seen["radios"], std::string("on off") + (mode_at_polynomial == "single" ? " greyed" : " enabled"))
       << mode_at_polynomial;
@@ -396,7 +402,7 @@ TEST(TarquilglRealEvents, SumAverageDifferenceAndFiltersOfTheCalculationsMenuByC
   // Fourier filtering: its width enabled at 5; 25 refused; over all
   // profiles the data and the smoothed copy are filtered in place (their
   // ends kept) and each computed profile is named in a message of its own.
-  EXPECT_EQ(seen["fourier label"], "No. points for Fourier window");
+  EXPECT_EQ(seen["fourier label"], "No. points for Fourier window, centred");
   EXPECT_EQ(seen["fourier points"], "5 enabled");
   EXPECT_EQ(seen["new box after All"], "greyed");
   ASSERT_EQ(messages.size(), 5u);
