@@ -1,19 +1,20 @@
 // tarquilgl's profile-fitting selection and its starting-values dialog, run
-// in this process on the Qt backend and driven by real clicks: a pattern
-// made from a known model (three Gaussian peaks of known position, height
-// and width on a sloping background) is opened from the File menu, the
-// "Profile fitting" submenu of Calculations enabled, and the window's two
+// in this process on the Qt backend and driven by real clicks and keys: a
+// pattern made from a known model (three Gaussian peaks of known position,
+// height and width on a sloping background) is opened from the File menu,
+// the profile fitting enabled from the tool bar (Disabled and Clear all of
+// the Calculations menu each forget a first end), and the window's two
 // ends, each peak's top and a point at its half height clicked on the plot.
-// Every refusal of the selection shows its message (OK before the ends,
-// the right end left of the left one, OK before any peak, a top outside
-// the window, a half height above the top). The dialog opened by the
-// submenu's OK is read item by item (captions, kinds, values, enabled
-// states, the grid's columns and rows), left by Return with the selection
-// kept, opened again with the last peak complete, edited (an emptied
-// field, a word, a negative number, a grid cell, a tick) and closed by OK:
-// the values shown are those the model puts under the mouse, the edits are
-// not taken, the plot goes back to the single display with its selection
-// emptied, and no file is written.
+// Every refusal shows its message (OK before the ends, the right end left
+// of the left one, OK before any peak, a top outside the window, a half
+// height above the top). The dialog opened by the submenu's OK is read item
+// by item (captions, kinds, values, enabled states, the grid's columns and
+// rows), left by Return and by the Escape key with the selection kept,
+// opened again with the last peak complete, edited (an emptied field, a
+// word, a negative number, a grid cell, a tick) and closed by OK: the values
+// shown are those the model puts under the mouse, the edits are not taken,
+// the plot goes back to the single display with its selection emptied, and
+// no file is written.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -347,7 +348,8 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
   dialog_seen first, second;
   bool first_drawn = false;
   int rows_kept_after_return = -1, calc_mode_after_return = -1;
-  std::string mode_after_return, mode_after_ok;
+  std::string mode_after_return, mode_after_escape, mode_after_ok;
+  int rows_before_escape = -1;
   bool selection_emptied = false;
   std::set<std::string> files_before_ok, files_after_ok;
   float px = 0, py = 0;
@@ -455,6 +457,21 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
                      rows_kept_after_return = 0;
                      for (const pg::pfit_peak& p : pg::pfit_peaks)
                        if (p.centre_set) ++rows_kept_after_return;
+                     return true;
+                   }});
+  // Opened again and left by the Escape key, as by Return.
+  steps.push_back(pfit_menu("OK"));
+  steps.push_back({"the dialog again, Escape", [&] {
+                     QWidget* t = in_dialog(1035);
+                     if (!t) return false;
+                     rows_before_escape = qobject_cast<QTableWidget*>(t)->rowCount();
+                     qt_input::activate(t);
+                     QTest::keyClick(t->window(), Qt::Key_Escape);
+                     return true;
+                   }});
+  steps.push_back({"the selection kept after Escape", [&] {
+                     if (qt_input::modal() || qt_input::dialog(108)) return false;
+                     mode_after_escape = crystlib::rtrim(pg::plot_mode);
                      return true;
                    }});
   add(click_at("peak 3's half height", p3.position + 0.5f * p3.fwhm, half_of(p3)));
@@ -589,6 +606,8 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
   EXPECT_EQ(mode_after_return, "calculation");
   EXPECT_EQ(calc_mode_after_return, 1);
   EXPECT_EQ(rows_kept_after_return, 3);
+  EXPECT_EQ(rows_before_escape, 2);
+  EXPECT_EQ(mode_after_escape, "calculation");
   // OK: the single display, the selection emptied, the pattern as it was
   // (the edits are not read back), no file written.
   EXPECT_EQ(mode_after_ok, "single");
