@@ -71,10 +71,12 @@ float model(float x) {
 }
 
 // The model sampled from 20 to 40 degrees every 0.02, in the layout of the
-// bundled example's pattern (x, counts, sigma).
+// bundled example's pattern: "XYDATA", five heading lines, then x, counts
+// and sigma.
 void write_model_pattern(const fs::path& file) {
   std::ofstream out(file);
-  out << "XYDATA\n! three Gaussian peaks on a straight background\n! columns: 2theta, counts, sigma\n"
+  out << "XYDATA\n! three Gaussian peaks on a straight background\n! positions 26, 31.5 and 35 degrees\n"
+      << "! heights 1000, 600 and 400, widths 0.3, 0.4 and 0.5\n! columns: 2theta, counts, sigma\n"
       << "INTER   1.0   1.0   2   0.020\n";
   for (int i = 0; i <= 1000; ++i) {
     const float x = 20.0f + 0.02f * static_cast<float>(i), y = model(x);
@@ -352,7 +354,7 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
   int rows_before_escape = -1;
   bool selection_emptied = false;
   std::set<std::string> files_before_ok, files_after_ok;
-  float px = 0, py = 0;
+  float px = 0, py = 0, first_x = 0;
   std::vector<float> y_before, y_after;
   auto pattern_y = [] {
     std::vector<float> v;
@@ -375,6 +377,7 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
           [&] {
             states_loaded = pfit_states();
             y_before = pattern_y();
+            first_x = pg::ProfileBas(1).x(1);
           }),
       // The menu's Enable stays greyed with a pattern loaded: the single
       // display's tool bar offers it.
@@ -525,6 +528,9 @@ TEST(TarquilglRealEvents, ProfileFittingSelectionByClicksAndItsStartingValuesDia
   EXPECT_EQ(tarquilgl::tarquilgl_main::tarquilgl_main({}), 0);
   ASSERT_EQ(p.failure(), "");
 
+  // The whole model read, from its first point.
+  EXPECT_EQ(y_before.size(), 1001u);
+  EXPECT_FLOAT_EQ(first_x, 20.0f);
   // Enable offered with the pattern, the other three once enabled; Disabled
   // and OK end in the single display offering Enable again.
   EXPECT_EQ(states_loaded, states_offered);
