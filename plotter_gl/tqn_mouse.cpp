@@ -243,7 +243,6 @@ void mouse_state_reset() {
   contour_band_active = contour_cursor_in = view_drag_active = 0;
   for (float* v : {contour_anchor, contour_corner, contour_xd, contour_yd, view_last_g}) v[0] = v[1] = 0;
   scalex = scaley = scaling_state{};
-  pfit_fwhm.fill(0.0f);
   peak_insert = peak_delete = back_insert = back_delete = 0;
   end_feedback();
 }

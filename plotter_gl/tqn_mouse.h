@@ -55,8 +55,6 @@ struct scaling_state {
 };
 inline scaling_state scalex, scaley;
 
-// ---- The full widths of the profile-fitting peaks ----
-inline std::array<float, tqn_param_global::max_pfit_peaks> pfit_fwhm{};
 // Insert and delete switches of the peak and background points.
 inline int peak_insert = 0, peak_delete = 0, back_insert = 0, back_delete = 0;
 

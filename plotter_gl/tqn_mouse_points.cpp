@@ -50,7 +50,7 @@ void point_fitting(float x, float y) {
         p.width_set = false;
       }
       if (p.half_x > p.centre_x) p.half_x = 2.0f * p.centre_x - p.half_x;
-      pfit_fwhm[static_cast<size_t>(j)] = 2.0f * (p.centre_x - p.half_x);
+      p.fwhm = 2.0f * (p.centre_x - p.half_x);
       return;
     }
   }

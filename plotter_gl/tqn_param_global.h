@@ -179,7 +179,8 @@ struct pfit_peak {
   std::string label;  // 10
   float centre_x = 0.0f, top_y = 0.0f;
   bool centre_set = false;
-  float half_x = 0.0f, half_y = 0.0f;
+  float half_x = 0.0f, half_y = 0.0f;  // the half-height point, moved onto the left flank
+  float fwhm = 0.0f;                    // twice the distance from that point to the centre
   bool width_set = false;
 };
 inline pfit_point pfit_left, pfit_right;

@@ -846,7 +846,7 @@ void show_pfitting(int& ierr) {
     const pg::pfit_peak& p = pg::pfit_peaks[static_cast<size_t>(r - 1)];
     wi::wgridputcellreal(ctl_pf_grid, 2, r, p.centre_x);
     wi::wgridputcellreal(ctl_pf_grid, 4, r, p.top_y);
-    wi::wgridputcellreal(ctl_pf_grid, 6, r, 2.0f * std::abs(p.centre_x - p.half_x));
+    wi::wgridputcellreal(ctl_pf_grid, 6, r, p.fwhm);
     wi::wgridputcellreal(ctl_pf_grid, 8, r, 0.0);
   }
   wi::wdialogshow(wi::CurrentPos, wi::CurrentPos, 0, wi::Modal);

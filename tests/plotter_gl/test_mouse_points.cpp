@@ -54,10 +54,10 @@ TEST_F(MousePoints, FittingSelectionClickByClick) {
   EXPECT_TRUE(p1.centre_set && p1.width_set);
   EXPECT_FLOAT_EQ(p1.centre_x, 20);
   EXPECT_FLOAT_EQ(p1.half_x, 18.5f);
-  EXPECT_FLOAT_EQ(mb::pfit_fwhm[0], 3.0f);
+  EXPECT_FLOAT_EQ(p1.fwhm, 3.0f);
   // The centre on the window's end is accepted; a left-flank point at the same distance gives the same width.
   EXPECT_TRUE(pg::pfit_peaks[1].centre_set && pg::pfit_peaks[1].width_set);
-  EXPECT_FLOAT_EQ(mb::pfit_fwhm[1], 2.0f);
+  EXPECT_FLOAT_EQ(pg::pfit_peaks[1].fwhm, 2.0f);
   EXPECT_FALSE(pg::pfit_peaks[2].centre_set);
 
   // Twenty complete peaks: the 21st click is refused with a message and
@@ -75,6 +75,24 @@ TEST_F(MousePoints, FittingSelectionClickByClick) {
   for (int j = 0; j < pg::max_pfit_peaks; ++j) {
     EXPECT_TRUE(pg::pfit_peaks[static_cast<size_t>(j)].width_set);
     EXPECT_FLOAT_EQ(pg::pfit_peaks[static_cast<size_t>(j)].centre_x, before[static_cast<size_t>(j)].centre_x);
+  }
+}
+
+// "Clear all" (and the single display) empties the selection whole: a width
+// kept from an earlier selection would stand in the next one's entries.
+TEST_F(MousePoints, ClearedSelectionKeepsNoNumber) {
+  for (const auto& [x, y] : std::vector<std::pair<float, float>>{{20, 100}, {40, 100}, {30, 500}, {31, 250}})
+    mb::point_fitting(x, y);
+  ASSERT_TRUE(pg::pfit_peaks[0].width_set);
+  EXPECT_FLOAT_EQ(pg::pfit_peaks[0].half_x, 29.0f);
+  EXPECT_FLOAT_EQ(pg::pfit_peaks[0].fwhm, 2.0f);
+  tarquilgl::tqn_initialize::init_prof_fitting();
+  EXPECT_FALSE(pg::pfit_left.set || pg::pfit_right.set);
+  EXPECT_EQ(pg::pfit_left.x + pg::pfit_left.y + pg::pfit_right.x + pg::pfit_right.y, 0.0f);
+  for (const pg::pfit_peak& p : pg::pfit_peaks) {
+    EXPECT_TRUE(p.label.empty());
+    EXPECT_FALSE(p.centre_set || p.width_set);
+    for (float v : {p.centre_x, p.top_y, p.half_x, p.half_y, p.fwhm}) EXPECT_EQ(v, 0.0f);
   }
 }
 
