@@ -18,20 +18,26 @@ constexpr double kTiny = 1.0E-30;           // value below which Jorgensen deriv
 constexpr double kTinyCarpenter = 1.0E-35;  // Gaussian sum below which its derivatives are zero
 constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asymptotic series is used
 
-// Chebyshev-fitted erfc, of fractional error below 1.2E-7.
+// Chebyshev-fitted erfc, of fractional error below 1.2E-7, for x >= 0 as
+// t*exp(lead + c(t)), t = 1/(1 + x/2), where lead is -x^2: with lead = u - x^2
+// the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
+template <class T>
+T erfc_cheb_lead(T a, T lead) {
+  const T t = T(1) / (T(1) + T(0.5) * a);
+  return t * std::exp(lead - T(1.26551223) +
+                      t * (T(1.00002368) +
+                           t * (T(0.37409196) +
+                                t * (T(0.09678418) +
+                                     t * (T(-0.18628806) +
+                                          t * (T(0.27886807) +
+                                               t * (T(-1.13520398) +
+                                                    t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277))))))))));
+}
+
 template <class T>
 T erfc_cheb(T x) {
   const T a = std::fabs(x);
-  const T t = T(1) / (T(1) + T(0.5) * a);
-  const T r =
-      t * std::exp(-a * a - T(1.26551223) +
-                   t * (T(1.00002368) +
-                        t * (T(0.37409196) +
-                             t * (T(0.09678418) +
-                                  t * (T(-0.18628806) +
-                                       t * (T(0.27886807) +
-                                            t * (T(-1.13520398) +
-                                                 t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277))))))))));
+  const T r = erfc_cheb_lead(a, -a * a);
   return x >= T(0) ? r : T(2) - r;
 }
 
@@ -62,6 +68,43 @@ double times_exp(double f, const split_exp& s) {
   return p;
 }
 
+// exp(u)*erfc(y) and exp(u)*erfc'(y) for a term of an exponential pulse
+// convoluted with a Gaussian of variance sigma at dt, where u - y^2 is
+// -dt^2/(2 sigma), the Gaussian's own exponent. Below the switch erfc(y) is an ordinary double and
+// is multiplied by the split exp(u). From it on, exp(-y^2) approaches the
+// end of the double range (y^2 near 708) and a sharp rise or decay would
+// make the term vanish while it tends to the Gaussian: the same fit is then
+// taken with exp(u - y^2) folded into its exponent. The two forms differ by
+// rounding only (about 1E-13 relative at the switch).
+constexpr double kScaledErfc = 26.5;
+double gauss_exponent(double dt, double sigma) { return -0.5 * dt * dt / sigma; }
+double exp_erfc(double y, double dt, double sigma, const split_exp& su) {
+  return y < kScaledErfc ? times_exp(derfcc(y), su) : erfc_cheb_lead(y, gauss_exponent(dt, sigma));
+}
+double exp_erfcp(double y, double dt, double sigma, const split_exp& su) {
+  return y < kScaledErfc ? times_exp(derfccp(y), su) : -1.128379167096 * std::exp(gauss_exponent(dt, sigma));
+}
+
+// The parts of one term E = exp(u)*erfc(y), P = exp(u)*erfc'(y) of rate r
+// that the shape's derivatives take, d being dt for the rise and -dt for the
+// decay: r*E + P/s (time), y*E + P/2 (rate), r^2*E + 2*(r*sigma - d)*P/s^3
+// (variance). For a large y their two halves cancel to a part of relative
+// order 1/y^2, which the fitted erfc cannot give: there they are taken from
+// the asymptotic series of sqrt(pi)*y*exp(y^2)*erfc(y) - 1 = q, which leaves
+// exp(-d^2/(2 sigma))/sqrt(pi) times q, (r*q - d/sigma)/y and (r^2*q + d^2/sigma^2)/y.
+struct term_parts {
+  double time, rate, variance;
+};
+term_parts exp_erfc_parts(double r, double y, double d, double sigma, double s, double E, double P) {
+  if (y < kScaledErfc) {
+    return {r * E + P / s, y * E + 0.5 * P, r * r * E + 2.0 * (r * sigma - d) * P / (s * s * s)};
+  }
+  const double w = 1.0 / (2.0 * y * y);
+  const double q = w * (-1.0 + w * (3.0 + w * (-15.0 + w * 105.0)));
+  const double c = std::exp(gauss_exponent(d, sigma)) / std::sqrt(kPi);
+  return {c * (r * q - d / sigma) / y, c * q, c * (r * r * q + d * d / (sigma * sigma)) / y};
+}
+
 // Back-to-back exponentials convoluted with a Gaussian of variance sigma:
 // the two terms, their erfc' partners and the Gaussian value with its
 // derivatives with respect to the time, the two rates and the variance.
@@ -78,12 +121,21 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   const double y = (alpha * sigma + dt) / g.s;
   const double z = (beta * sigma - dt) / g.s;
   const split_exp su = split(u), sv = split(v);
-  g.A = times_exp(derfcc(y), su);
-  g.B = times_exp(derfcc(z), sv);
+  g.A = exp_erfc(y, dt, sigma, su);
+  g.B = exp_erfc(z, dt, sigma, sv);
   g.value = g.N * (g.A + g.B);
   if (!want_deriv || g.value <= kTiny) return g;
-  g.PA = times_exp(derfccp(y), su);
-  g.PB = times_exp(derfccp(z), sv);
+  g.PA = exp_erfcp(y, dt, sigma, su);
+  g.PB = exp_erfcp(z, dt, sigma, sv);
+  if (y >= kScaledErfc || z >= kScaledErfc) {
+    const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
+    const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
+    g.ddt = g.N * (a.time - b.time);
+    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / (alpha * alpha));
+    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / (beta * beta));
+    g.dsigma = 0.5 * g.N * (a.variance + b.variance);
+    return g;
+  }
   const double s3 = g.s * g.s * g.s;
   g.ddt = g.N * (alpha * g.A - beta * g.B + (g.PA - g.PB) / g.s);
   g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / (alpha * alpha));
@@ -316,9 +368,9 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
       const double w = 2.0 * y[i] * y[i];
       E[i] = std::exp(u - y[i] * y[i]) / (std::sqrt(kPi) * y[i]) * (1.0 - 1.0 / w + 3.0 / (w * w) - 15.0 / (w * w * w));
     } else {
-      E[i] = times_exp(derfcc(y[i]), su);
+      E[i] = exp_erfc(y[i], dt, sigma, su);
     }
-    if (want_deriv) P[i] = times_exp(derfccp(y[i]), su);
+    if (want_deriv) P[i] = exp_erfcp(y[i], dt, sigma, su);
     SG += A[i] * E[i];
   }
   // Lorentzian terms: z_r = r*(-dt + i*gamma/2).
@@ -355,12 +407,12 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
   // Gaussian sums.
   double g_dt = 0.0, g_a = 0.0, g_b = 0.0, g_g = 0.0, g_R = 0.0;
   if (SG > kTinyCarpenter) {
-    const double s3 = s * s * s;
     for (int i = 0; i < 4; ++i) {
       const double ri = rate[i];
-      const double dE_dt = -ri * E[i] - P[i] / s;
-      const double dE_dr = s * (y[i] * E[i] + 0.5 * P[i]);
-      const double dE_ds = 0.5 * ri * ri * E[i] + (ri * sigma + dt) * P[i] / s3;
+      const term_parts t = exp_erfc_parts(ri, y[i], -dt, sigma, s, E[i], P[i]);
+      const double dE_dt = -t.time;
+      const double dE_dr = s * t.rate;
+      const double dE_ds = 0.5 * t.variance;
       g_dt += A[i] * dE_dt;
       g_a += dA_da[i] * E[i] + A[i] * dE_dr * dr_da[i];
       g_b += dA_db[i] * E[i] + (i == 3 ? A[i] * dE_dr : 0.0);

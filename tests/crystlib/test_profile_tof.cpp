@@ -312,17 +312,184 @@ TEST(TofShapes, HugeRatesGiveTheirLimitInBoundedWork) {
   // A rise rate of 1e4 to 1e30 (a run-away refinement, an absurd control
   // file) would split exp(u) into billions of factors: the product is taken
   // through logarithms instead, and the shape is the limit of an instant
-  // rise, one decaying exponential convoluted with the Gaussian.
+  // rise, one decaying exponential convoluted with the Gaussian, with what
+  // is left of the rise term, exp(-dt^2/(2 sigma))/(sqrt(pi) y) for its large
+  // erfc argument y (not negligible beside a small decay term).
   const double beta = 0.05, sigma = 100.0;
   for (double alpha : {1.0e4, 1.0e6, 1.0e30}) {
     for (double dt : {-50.0, 0.0, 40.0}) {
+      const double s = std::sqrt(2.0 * sigma), y = (alpha * sigma + dt) / s;
       const double limit =
-          0.5 * beta * std::exp(0.5 * beta * (beta * sigma - 2.0 * dt)) * std::erfc((beta * sigma - dt) / std::sqrt(2.0 * sigma));
+          0.5 * alpha * beta / (alpha + beta) *
+          (std::exp(0.5 * beta * (beta * sigma - 2.0 * dt)) * std::erfc((beta * sigma - dt) / s) +
+           std::exp(-0.5 * dt * dt / sigma) / (std::sqrt(kPi) * y));
       const tof_shape_dp j = detail::jorgensen_dp(dt, alpha, beta, sigma, true);
       EXPECT_NEAR(j.value, limit, 1.0e-5 * limit) << "alpha=" << alpha << " dt=" << dt;
       for (double x : {j.alpha, j.beta, j.dt, j.sigma}) EXPECT_TRUE(std::isfinite(x)) << "alpha=" << alpha;
       const tof_shape_dp c = detail::carpenter_dp(dt, 1.5, alpha, beta, 3.0, 0.0, 30.0, 1.7, false, true);
       EXPECT_TRUE(std::isfinite(c.value)) << "alpha=" << alpha << " dt=" << dt;
+    }
+  }
+}
+
+namespace {
+
+// The back-to-back shape in long double, whose range holds exp(u) and
+// erfc(y) apart for every rate of the tests below: the exact shape, free of
+// the fitted erfc and of any splitting of the exponent.
+// One term, exp(u)*erfc(y), of the rise (dt as given) or of the decay (-dt).
+long double b2b_term(long double dt, long double rate, long double sigma) {
+  return std::exp(0.5L * rate * (rate * sigma + 2.0L * dt)) * std::erfc((rate * sigma + dt) / std::sqrt(2.0L * sigma));
+}
+long double b2b_exact(long double dt, long double alpha, long double beta, long double sigma) {
+  return 0.5L * alpha * beta / (alpha + beta) * (b2b_term(dt, alpha, sigma) + b2b_term(-dt, beta, sigma));
+}
+
+long double central_ld(const std::function<long double(long double)>& f, long double x, long double h) {
+  return (f(x + h) - f(x - h)) / (2.0L * h);
+}
+
+}  // namespace
+
+TEST(TofShapes, SharpRiseOrDecayKeepsTheShapeAndItsDerivativesAcrossTheErfcUnderflow) {
+  // A rise or decay rate of more than about 1.4 per microsecond at a
+  // variance of 725 us^2 takes the erfc argument past 26.5, where erfc
+  // itself comes to the end of the double range: the cases sit on both sides
+  // of it, on the rise side, the decay side and both.
+  struct Case {
+    double alpha, beta, sigma, dt;
+  };
+  const double edge_dt = 26.5 * std::sqrt(2.0 * 725.0) - 1.39 * 725.0;  // rise term's argument at 26.5
+  const Case cases[] = {
+      {1.2, 0.03, 725.0, 0.0},      {1.39, 0.03, 725.0, edge_dt - 0.5}, {1.39, 0.03, 725.0, edge_dt + 0.5},
+      {1.5, 0.03, 725.0, 0.0},      {1.5, 0.03, 725.0, -40.0},          {1.5, 0.03, 725.0, 30.0},
+      {0.03, 1.6, 725.0, 20.0},     {0.05, 2.5, 725.0, -15.0},          {5.0, 5.0, 725.0, 0.0},
+      {5.0, 5.0, 725.0, 45.0},      {5.0, 5.0, 725.0, -60.0},           {3.0, 0.5, 300.0, -20.0},
+      {4.0, 0.2, 900.0, 25.0}};
+  for (const Case& c : cases) {
+    const long double want = b2b_exact(c.dt, c.alpha, c.beta, c.sigma);
+    ASSERT_GT(want, 1.0E-6L);
+    const tof_shape_dp j = detail::jorgensen_dp(c.dt, c.alpha, c.beta, c.sigma, true);
+    const std::string at = "alpha=" + std::to_string(c.alpha) + " beta=" + std::to_string(c.beta) +
+                           " sigma=" + std::to_string(c.sigma) + " dt=" + std::to_string(c.dt);
+    EXPECT_NEAR(j.value, static_cast<double>(want), 2.0E-7 * static_cast<double>(want)) << at;
+    float v;
+    tof_derivatives_type d;
+    tof_jorgensen(static_cast<float>(c.dt), static_cast<float>(c.alpha), static_cast<float>(c.beta),
+                  static_cast<float>(c.sigma), v, &d);
+    EXPECT_NEAR(v, static_cast<double>(want), 5.0E-7 * static_cast<double>(want)) << at;
+    // Each derivative against a central difference of the exact shape. The
+    // derivative pairs the fitted erfc of a term with the exact erfc': it is
+    // as accurate as the fit (1.2E-7) on the terms of the rise and decay that
+    // carry that erfc, which for a sharp rate nearly cancel the erfc' terms.
+    const long double p0[4] = {c.dt, c.alpha, c.beta, c.sigma};
+    const double got[4] = {j.dt, j.alpha, j.beta, j.sigma};
+    const double scale[4] = {std::sqrt(c.sigma), c.alpha, c.beta, c.sigma};
+    const double s = std::sqrt(2.0 * c.sigma), N = 0.5 * c.alpha * c.beta / (c.alpha + c.beta);
+    const double y = (c.alpha * c.sigma + c.dt) / s, z = (c.beta * c.sigma - c.dt) / s;
+    const double A = static_cast<double>(b2b_term(c.dt, c.alpha, c.sigma));
+    const double B = static_cast<double>(b2b_term(-c.dt, c.beta, c.sigma));
+    const double erfc_terms[4] = {N * (c.alpha * A + c.beta * B), N * s * std::fabs(y) * A, N * s * std::fabs(z) * B,
+                                  0.5 * N * (c.alpha * c.alpha * A + c.beta * c.beta * B)};
+    const char* names[4] = {"dt", "alpha", "beta", "sigma"};
+    for (int a = 0; a < 4; ++a) {
+      const long double fd = central_ld(
+          [&](long double x) {
+            long double p[4] = {p0[0], p0[1], p0[2], p0[3]};
+            p[a] = x;
+            return b2b_exact(p[0], p[1], p[2], p[3]);
+          },
+          p0[a], 1.0E-5L * scale[a]);
+      EXPECT_NEAR(got[a], static_cast<double>(fd),
+                  1.5E-7 * erfc_terms[a] + 2.0E-6 * static_cast<double>(want) / scale[a])
+          << names[a] << " " << at;
+    }
+  }
+  // Across the switch of the rise term, and of the decay term, the value
+  // joins to far better than single precision.
+  for (bool rise : {true, false}) {
+    const double sigma = 725.0, s = std::sqrt(2.0 * sigma), rate = 1.39;
+    const double at = (rise ? 1.0 : -1.0) * (26.5 * s - rate * sigma);
+    const double a = rise ? rate : 0.03, b = rise ? 0.03 : rate;
+    const double below = detail::jorgensen_dp(at - (rise ? 1.0E-9 : -1.0E-9), a, b, sigma, false).value;
+    const double above = detail::jorgensen_dp(at + (rise ? 1.0E-9 : -1.0E-9), a, b, sigma, false).value;
+    EXPECT_NEAR(below, above, 1.0E-10 * above) << "rise " << rise;
+  }
+  // The exact shape is itself the convolution of the two exponentials with
+  // the Gaussian, for a sharp pair of rates as well.
+  const double alpha = 5.0, beta = 5.0, sigma = 725.0;
+  const double N = 0.5 * alpha * beta / (alpha + beta);
+  auto pulse = [&](double t) { return 2.0 * N * (t < 0.0 ? std::exp(alpha * t) : std::exp(-beta * t)); };
+  for (double dt : {0.0, 45.0}) {
+    const double g = convolve(pulse, -60.0 / alpha, 60.0 / beta, [&](double t) { return gauss(t, sigma); }, dt);
+    EXPECT_NEAR(static_cast<double>(b2b_exact(dt, alpha, beta, sigma)), g, 1.0E-9 * g) << dt;
+  }
+}
+
+TEST(TofShapes, BackToBackShapesTendToTheGaussianForLargeRates) {
+  // Rise and decay far faster than the Gaussian is wide leave a Gaussian
+  // whose variance is widened by the pulse's own, 2/rate^2 (what remains is
+  // of relative order 1/(rate^2 sigma)^2); with its derivatives in dt and in
+  // the variance, and in both shapes of the family.
+  for (double rate : {50.0, 1.0E3, 1.0E5}) {
+    for (double sigma : {100.0, 725.0}) {
+      for (double dt : {0.0, 20.0, -35.0}) {
+        const double wide = sigma + 2.0 / (rate * rate);
+        const double G = gauss(dt, wide);
+        const double dG_dt = -dt / wide * G, dG_ds = G * (dt * dt / (2.0 * wide * wide) - 0.5 / wide);
+        const std::string at = "rate=" + std::to_string(rate) + " sigma=" + std::to_string(sigma) +
+                               " dt=" + std::to_string(dt);
+        const tof_shape_dp j = detail::jorgensen_dp(dt, rate, rate, sigma, true);
+        EXPECT_NEAR(j.value, G, 2.0E-6 * G) << at;
+        EXPECT_NEAR(j.dt, dG_dt, 1.0E-5 * G / std::sqrt(sigma)) << at;
+        EXPECT_NEAR(j.sigma, dG_ds, 1.0E-5 * G / sigma) << at;
+        // Derivatives in the rates vanish like 1/rate^2.
+        EXPECT_LT(std::fabs(j.alpha), 1.0E-3 * G) << at;
+        const double gamma = std::sqrt(k8Ln2 * sigma);
+        const tof_shape_dp w = detail::jorgensen_vondreele_dp(dt, rate, rate, gamma, 0.0, false, true);
+        EXPECT_NEAR(w.value, G, 2.0E-6 * G) << at;
+        EXPECT_NEAR(w.dt, dG_dt, 1.0E-5 * G / std::sqrt(sigma)) << at;
+        EXPECT_NEAR(w.sigma, dG_ds, 1.0E-5 * G / sigma) << at;
+      }
+    }
+  }
+}
+
+TEST(TofShapes, IkedaCarpenterDerivativesHoldPastTheAsymptoticErfc) {
+  // With alpha = 3 and Gamma = 30 the three fast rates' erfc arguments are
+  // all past 27 for dt below -24, the two fastest past 27.3, where erfc'
+  // itself is no longer a double: every derivative still agrees with a
+  // central difference, to the fitted erfc's accuracy on the largest term.
+  const double alpha = 3.0, beta = 0.03, gamma = 30.0, kappa = 30.0, d = 1.5, twosin = 1.7;
+  const long double sigma = gamma * gamma / k8Ln2, s = std::sqrt(2.0L * sigma);
+  for (double dt : {-24.0, -32.0, -40.0, -60.0}) {
+    // The largest term N*|A_i|*exp(u_i)*erfc(y_i), in long double.
+    const ic_model m = ic(dt, alpha, beta, gamma, kappa, d, twosin);
+    long double term = 0.0L;
+    for (int i = 0; i < 4; ++i) {
+      const long double r = m.r[i];
+      term = std::max(term, m.N * std::fabs(m.A[i]) * std::exp(0.5L * r * (r * sigma - 2.0L * dt)) *
+                                std::erfc((r * sigma - dt) / s));
+    }
+    auto eval = [&](const double* p, bool deriv) {
+      return detail::carpenter_dp(p[0], d, p[1], p[2], p[3], 0.0, p[4], twosin, false, deriv);
+    };
+    const double p0[5] = {dt, alpha, beta, gamma, kappa};
+    const tof_shape_dp an = eval(p0, true);
+    const double got[5] = {an.dt, an.alpha, an.beta, an.gamma, an.kappa};
+    const char* names[5] = {"dt", "alpha", "beta", "gamma", "kappa"};
+    for (int a = 0; a < 5; ++a) {
+      const double h = 1.0E-4 * (std::fabs(p0[a]) + 0.1);
+      const double fd = central(
+          [&](double x) {
+            double p[5];
+            std::copy(p0, p0 + 5, p);
+            p[a] = x;
+            return eval(p, false).value;
+          },
+          p0[a], h);
+      EXPECT_NEAR(got[a], fd, 2.0E-6 * std::fabs(an.value) + 1.0E-5 * static_cast<double>(term) / (std::fabs(p0[a]) + 0.1))
+          << names[a] << " dt=" << dt;
     }
   }
 }

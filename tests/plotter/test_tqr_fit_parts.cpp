@@ -783,6 +783,15 @@ void fit_truth_window(const fs::path& data, const fs::path& job, const std::vect
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
+// The same with the truth's rise and decay both set to rate: truth receives
+// the model's values.
+void fit_truth_with_rates(float rate, const fs::path& data, const fs::path& job, const std::vector<std::string>& lines,
+                          std::vector<float>& xs, std::vector<float>& ys, float (&truth)[20]) {
+  std::copy(tof_truth, tof_truth + 20, truth);
+  truth[0] = truth[1] = rate;
+  fit_truth_window(data, job, lines, xs, ys, truth);
+}
+
 TEST_F(FitParts, TimeOfFlightFileJobRecoversItsPeaksAndReadsBack) {
   std::vector<float> xs, ys;
   const fs::path data = dir / "tof_two.dat";
@@ -852,16 +861,36 @@ TEST_F(FitParts, TimeOfFlightFitRecoversItsOwnProfileFromAFarStart) {
 // model's own shape, not on the mirrored one of a negative variance.
 TEST_F(FitParts, TimeOfFlightFitOfTailLessPeaksKeepsTheirVariancePositive) {
   float truth[20];
-  std::copy(tof_truth, tof_truth + 20, truth);
-  truth[0] = truth[1] = 0.5f;
   std::vector<float> xs, ys;
-  ASSERT_NO_FATAL_FAILURE(fit_truth_window(
-      dir / "tof_tailless.dat", dir / "tof_tailless.pik",
+  ASSERT_NO_FATAL_FAILURE(fit_truth_with_rates(
+      0.5f, dir / "tof_tailless.dat", dir / "tof_tailless.pik",
       {"TITLE: two TOF peaks without tails", "9000.0 11000.0 2 2 60 10 1 0 0 50 0 0", "5000.0", "0.05 1",
        "0.02 1", "40 0", "30 0", "20 1", "0 0", "9000 80 1", "11000 60 1", "9800 50000 0 0 0 0 1 1 0 0 0 0",
        "10300 30000 0 0 0 0 1 1 0 0 0 0"},
       xs, ys, truth));
   for (int i : {1, 2, 5, 7, 8, 9, 10, 15, 16})
+    EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << tof::vs.nampar(i);
+}
+
+// Peaks with rise and decay of 5 per microsecond at a variance near 725 us^2
+// are Gaussians to the eye: the model gives them their Gaussian height (not
+// zero), and the fit from shifted positions, intensities, background and
+// width comes back to the model.
+TEST_F(FitParts, TimeOfFlightFitOfSharpPeaksRecoversTheModel) {
+  float truth[20];
+  std::vector<float> xs, ys;
+  ASSERT_NO_FATAL_FAILURE(fit_truth_with_rates(
+      5.0f, dir / "tof_sharp.dat", dir / "tof_sharp.pik",
+      {"TITLE: two sharp TOF peaks", "9000.0 11000.0 2 2 60 10 1 0 0 50 0 0", "5000.0", "5.0 0", "5.0 0",
+       "40 0", "30 0", "26 1", "0 0", "9000 70 1", "11000 70 1", "9805 45000 0 0 0 0 1 1 0 0 0 0",
+       "10296 33000 0 0 0 0 1 1 0 0 0 0"},
+      xs, ys, truth));
+  // At the first peak (point 201, t = 9800): background 72 and the
+  // intensity over sqrt(2 pi variance), variance 40 d^4 + 30 d^2 + 20.
+  const double d = 9800.0 / 5000.0, variance = 40.0 * d * d * d * d + 30.0 * d * d + 20.0;
+  ASSERT_EQ(xs[200], 9800.0f);
+  EXPECT_NEAR(ys[200], 72.0 + 50000.0 / std::sqrt(2.0 * 3.141592653589793 * variance), 0.01 * ys[200]);
+  for (int i : {5, 7, 8, 9, 10, 15, 16})
     EXPECT_NEAR(tof::vs.pv(i), truth[i - 1], 1e-3 * truth[i - 1]) << tof::vs.nampar(i);
 }
 
