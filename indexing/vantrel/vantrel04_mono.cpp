@@ -18,6 +18,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <ctime>
@@ -760,18 +761,25 @@ class sub_group {
       if (n_above[j - 1] != 0) order.add(n_above[j - 1], j);
     std::uint32_t alive = tested_;
     int emptied[16] = {};
+    int n_judged = 0;
     for (int j, np; alive != 0 && order.next(np, j);) {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
-      int n_found = 0;
-      for (int i = 0; i < np && open != 0; ++i) {
+      // Each candidate is judged for every sub-box still alive (the wide
+      // test costs the same for all of them), and its set kept: the kept
+      // sub-boxes' lists take it from there (pass_masks).
+      const bool many = three_or_more(alive);
+      std::uint32_t* const masks = judged_mask_ + n_judged;
+      judged_at_[j] = n_judged;
+      int i = 0;
+      for (; i < np && open != 0; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t found = passing(h, k, l, open, three_or_more(open), lo_top, hi_bottom);
-        if (found == 0) continue;
-        open &= ~found;
-        found_at_[j][n_found++] = {i, found};
+        const std::uint32_t mask = passing(h, k, l, alive, many, lo_top, hi_bottom);
+        masks[i] = mask;
+        open &= ~mask;
       }
-      found_n_[j] = n_found;
+      judged_n_[j] = i;
+      n_judged += i;
       found_[j] = alive & ~open;
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
@@ -1217,9 +1225,9 @@ class sub_group {
 
   // The candidates of each line that pass for some kept sub-box, with the
   // set of kept sub-boxes each passes for: the range and window test of
-  // filter_level, one candidate at a time for all kept sub-boxes. A line's
-  // walk starts at the first candidate the joint test found passing for any
-  // of them (those before it fail for every one).
+  // filter_level, one candidate at a time for all kept sub-boxes. The
+  // candidates the joint test judged keep their sets from it (a kept
+  // sub-box was alive for every line); the rest of each line is tested here.
   void pass_masks() {
     n_passed_ = 0;
     for (int j = 1; j <= jcount.n_used; ++j) {
@@ -1227,32 +1235,28 @@ class sub_group {
       single_[j] = 0;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
-      // The kept sub-boxes with a passing candidate on the line, and the
-      // first candidate found passing for one of them.
+      // The kept sub-boxes with a passing candidate on the line.
       const std::uint32_t want = known_ & found_[j];
       if (want == 0) continue;
-      int start = np;
-      for (int e = 0; e < found_n_[j]; ++e)
-        if ((found_at_[j][e].boxes & want) != 0) {
-          start = found_at_[j][e].i;
-          break;
-        }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       // The kept sub-boxes with a candidate on the line, and with more than one.
       std::uint32_t once = 0, more = 0;
+      auto keep = [&](int i, std::uint32_t mask) __attribute__((always_inline)) {
+        if (mask == 0) return;
+        passed_h_[n_passed_] = src_h[i];
+        passed_k_[n_passed_] = src_k[i];
+        passed_l_[n_passed_] = src_l[i];
+        passed_mask_[n_passed_++] = mask;
+        more |= once & mask;
+        once |= mask;
+      };
+      // The candidates the joint test judged (for sub-boxes alive then,
+      // among them every kept one), then the rest of the line.
+      const std::uint32_t* const masks = judged_mask_ + judged_at_[j];
+      const int n_judged = judged_n_[j];
+      for (int i = 0; i < n_judged; ++i) keep(i, masks[i] & want);
       const bool many = three_or_more(want);
-      for (int i = start; i < np; ++i) {
-        const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t mask = passing(h, k, l, want, many, lo_top, hi_bottom);
-        if (mask != 0) {
-          passed_h_[n_passed_] = h;
-          passed_k_[n_passed_] = k;
-          passed_l_[n_passed_] = l;
-          passed_mask_[n_passed_++] = mask;
-          more |= once & mask;
-          once |= mask;
-        }
-      }
+      for (int i = n_judged; i < np; ++i) keep(i, passing(src_h[i], src_k[i], src_l[i], want, many, lo_top, hi_bottom));
       single_[j] = once & ~more;
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
@@ -1403,15 +1407,13 @@ class sub_group {
   // Line j: the kept sub-boxes with exactly one passing candidate on it.
   std::uint32_t single_[max_lines + 2] = {};
   // Line j in the joint test: the sub-boxes found with a passing candidate
-  // (found_), and in the order found, each candidate that was the first
-  // passing one for some of them, with those sub-boxes.
-  struct found_event {
-    int i;
-    std::uint32_t boxes;
-  };
+  // (found_), the number of its candidates judged (judged_n_, from the
+  // first) and where their sets begin in judged_mask_ (judged_at_), the
+  // lines one after the other in the order judged.
   std::uint32_t found_[max_lines + 1] = {};
-  int found_n_[max_lines + 1] = {};
-  found_event found_at_[max_lines + 1][16] = {};
+  int judged_at_[max_lines + 1] = {};
+  int judged_n_[max_lines + 1] = {};
+  std::uint32_t judged_mask_[max_lines * max_cand];  // left to static zeros, see passed_h_
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
   plan_table* plans_ = nullptr;
@@ -1748,6 +1750,8 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 struct shared_work {
   alignas(64) std::atomic<long> next_box;  // the first box no worker took
   std::atomic<int> n_workers;
+  alignas(64) std::atomic<int> wanted;  // the workers the caller asked for
+  std::atomic<int> spawned;             // those a worker took on to fork
   alignas(64) std::atomic<long> stop;       // the first box left to the main process
   alignas(64) std::atomic<long> published;  // the boxes before it are known
   alignas(64) std::atomic<long> total;      // their number once known, else -1
@@ -1762,8 +1766,22 @@ int workers_wanted = 0;
 struct worker_context {
   shared_work* work = nullptr;
   long box = 0;
+  long chunk = 0;
+  int ints_per_box = 0;
+  const std::function<void(long, int*)>* search = nullptr;
+  int* results = nullptr;
+  std::uint8_t* done = nullptr;
 };
 worker_context worker;
+
+// The end of a worker: the workers it forked end first (they may still be
+// searching boxes before the first one left), then the worker itself.
+[[noreturn]] void end_worker(int status) {
+  int child_status = 0;
+  while (waitpid(-1, &child_status, 0) > 0 || errno == EINTR) {
+  }
+  _exit(status);
+}
 
 }  // namespace
 
@@ -1771,10 +1789,38 @@ void search_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
-  _exit(0);
+  end_worker(0);
 }
 
 namespace {
+
+[[noreturn]] void worker_main();
+
+// The workers the caller asked for beyond those started, forked here, by a
+// worker between two boxes: the caller forks only the first worker, and the
+// others are forked by the workers, several at once, while the caller's walk
+// goes on (a fork of the caller, with all it maps, costs it most of a
+// millisecond, and every fork makes its next writes to each page fault
+// again). A worker is as good a copy of the caller as one forked by it: a
+// box's search reads nothing that the search of another box changed (the
+// boxes are independent, whichever worker takes them). A worker forked by
+// another ends when its parent ends (its parent ends only after it, but
+// when killed).
+void spawn_wanted(shared_work* work) {
+  for (int s = work->spawned.load(); s < work->wanted.load();) {
+    if (!work->spawned.compare_exchange_weak(s, s + 1)) continue;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      work->n_workers.fetch_add(1);
+      worker_main();
+    }
+    // A fork that failed leaves the boxes to the workers there are.
+    s = work->spawned.load();
+  }
+}
 
 // Whether box o is to be searched: false when it lies at or beyond the first
 // box left to the main process or beyond the last box; else once it is
@@ -1786,6 +1832,7 @@ bool wait_for_box(shared_work* work, long o) {
     if (work->published.load(std::memory_order_acquire) > o) return true;
     const long total = work->total.load(std::memory_order_acquire);
     if (total >= 0) return o < total;
+    spawn_wanted(work);
     // The walk that finds the boxes is much faster than their search: a
     // worker waits only for the first boxes of a call.
     const timespec pause{0, 20000};
@@ -1805,20 +1852,26 @@ long boxes_to_take(shared_work* work, long chunk) {
 
 // A worker's part: the boxes it takes, their outcomes to the shared array,
 // and then each box marked done.
-[[noreturn]] void worker_main(long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
-                              shared_work* work, int* results, std::uint8_t* done) {
-  in_search_worker = true;
-  worker.work = work;
-  for (;;) {
-    const long take = boxes_to_take(work, chunk);
-    const long first = work->next_box.fetch_add(take);
-    for (long o = first; o < first + take; ++o) {
-      if (!wait_for_box(work, o)) _exit(0);
-      worker.box = o;
-      search(o, results + std::size_t(ints_per_box) * std::size_t(o));
-      __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
+[[noreturn]] void worker_main() {
+  shared_work* const work = worker.work;
+  // Nothing a worker throws may reach the caller's code in this copy of the
+  // process: the worker ends unfinished, and the call is searched in the
+  // main process.
+  try {
+    for (;;) {
+      const long take = boxes_to_take(work, worker.chunk);
+      const long first = work->next_box.fetch_add(take);
+      for (long o = first; o < first + take; ++o) {
+        spawn_wanted(work);
+        if (!wait_for_box(work, o)) end_worker(0);
+        worker.box = o;
+        (*worker.search)(o, worker.results + std::size_t(worker.ints_per_box) * std::size_t(o));
+        __atomic_store_n(worker.done + o, std::uint8_t(1), __ATOMIC_RELEASE);
+      }
     }
+  } catch (...) {
   }
+  _exit(1);
 }
 
 shared_work* work_of(void* map) { return static_cast<shared_work*>(map); }
@@ -1843,6 +1896,8 @@ bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes)
   shared_work* const work = new (p) shared_work{};
   work->next_box.store(0);
   work->n_workers.store(0);
+  work->wanted.store(0);
+  work->spawned.store(0);
   work->stop.store(capacity);
   work->published.store(0);
   work->total.store(-1);
@@ -1861,25 +1916,25 @@ bool shared_boxes::add_worker(long chunk, const std::function<void(long, int*)>&
   // The memory the process freed given back first: the fewer pages it maps,
   // the less each fork copies of its page tables and the fewer pages the
   // workers share with it.
-  if (pids_.empty()) malloc_trim(0);
   shared_work* const work = work_of(map_);
-  int* const out = const_cast<int*>(results);
-  const int n_ints = ints_per_box_;
-  std::uint8_t* const done = done_;
+  // Workers after the first are forked by the workers (spawn_wanted).
+  if (!pids_.empty()) {
+    work->wanted.fetch_add(1);
+    ++wanted_;
+    return true;
+  }
+  malloc_trim(0);
+  const worker_context w{work, 0, chunk, ints_per_box_, &search, const_cast<int*>(results), done_};
   const pid_t pid = fork();
   if (pid == 0) {
-    // Nothing a worker throws may reach the caller's code in this copy of
-    // the process: the worker ends unfinished, and the call is searched in
-    // the main process.
-    try {
-      worker_main(chunk, n_ints, search, work, out, done);
-    } catch (...) {
-    }
-    _exit(1);
+    in_search_worker = true;
+    worker = w;
+    work->n_workers.fetch_add(1);
+    worker_main();
   }
   if (pid < 0) return false;
   pids_.push_back(pid);
-  work->n_workers.fetch_add(1);
+  wanted_ = 1;
   return true;
 }
 
@@ -1890,7 +1945,8 @@ bool shared_boxes::finish(long n) {
   work->total.store(n, std::memory_order_release);
   // Waited for until every box before the first one left to the main
   // process is done (all of them when none is left); workers still busy
-  // beyond it are ended. A worker that ended without its boxes done (the
+  // beyond it end after the box at hand, and the first worker after the
+  // workers it forked (none is left running). A worker that ended without its boxes done (the
   // caller's handler may have reaped it) leaves them undone: then nothing of
   // the workers' is taken. The workers' ends are looked for now and then
   // only: a worker ends early only when it fails.
@@ -1920,15 +1976,14 @@ bool shared_boxes::finish(long n) {
     const timespec pause{0, 200000};
     nanosleep(&pause, nullptr);
   }
-  const bool left_one = work->stop.load() < n;
   for (std::size_t w = 0; w < pids_.size(); ++w) {
     if (ended[w]) continue;
-    if (left_one) kill(pids_[w], SIGKILL);
     int status = 0;
     while (waitpid(pids_[w], &status, 0) < 0 && errno == EINTR) {
     }
   }
   pids_.clear();
+  wanted_ = 0;
   stop = std::min(work->stop.load(), n);
   return !ended.empty() && complete;
 }
@@ -1966,18 +2021,17 @@ int search_workers() {
   CPU_ZERO(&set);
   const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
                                                                     : int(std::thread::hardware_concurrency());
-  // One worker a processor, as many as the search can use: the main process
-  // forks the workers one after the other (about a millisecond each, the
-  // copy of its page tables) while a call's boxes take some tenths of a
-  // second of one processor, so past a few tens of workers their forks
-  // would cost more than they share.
+  // One worker a processor, as many as the search can use: each worker is
+  // forked (about a millisecond, the copy of the page tables) while a
+  // call's boxes take some tenths of a second of one processor, so past a
+  // few tens of workers their forks would cost more than they share.
   return std::clamp(allowed, 1, max_default_workers);
 }
 
 namespace {
 
 // The workers for the first n boxes not known to fail (at most `most`): a
-// worker costs the main process its fork (about a millisecond) and itself
+// worker costs the worker that forks it its fork (about a millisecond) and itself
 // the pages it fills anew (a few milliseconds), against some 20 us a box, so
 // the number that ends the boxes soonest grows as the root of theirs: one
 // worker for every 32 k^2 boxes (2 from the second chunk on, 15 from 7200
