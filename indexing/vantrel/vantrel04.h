@@ -324,6 +324,9 @@ int search_workers();
 // searches the box at hand again itself.
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
+// In a worker: ends it at once when the box at hand lies at or beyond the
+// first box left to the main process (nothing of its search is wanted).
+void search_worker_check_left();
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out

@@ -1432,6 +1432,7 @@ float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level -
 // sin_cos_p: the sine and cosine of beta_p, or null.
 void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level,
                   const float* sin_cos_p = nullptr) {
+  if (in_search_worker) search_worker_check_left();
   const float s = dsd.step(level);
   sub_group& g = group_of(level);
   g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level], sin_cos_p);
@@ -1792,6 +1793,10 @@ void search_worker_stops() {
   end_worker(0);
 }
 
+void search_worker_check_left() {
+  if (worker.box >= worker.work->stop.load(std::memory_order_relaxed)) end_worker(0);
+}
+
 namespace {
 
 [[noreturn]] void worker_main();
@@ -1945,8 +1950,8 @@ bool shared_boxes::finish(long n) {
   work->total.store(n, std::memory_order_release);
   // Waited for until every box before the first one left to the main
   // process is done (all of them when none is left); workers still busy
-  // beyond it end after the box at hand, and the first worker after the
-  // workers it forked (none is left running). A worker that ended without its boxes done (the
+  // beyond it end at their next test (search_worker_check_left), and the
+  // first worker after the workers it forked (none is left running). A worker that ended without its boxes done (the
   // caller's handler may have reaped it) leaves them undone: then nothing of
   // the workers' is taken. The workers' ends are looked for now and then
   // only: a worker ends early only when it fails.
