@@ -324,9 +324,6 @@ int search_workers();
 // searches the box at hand again itself.
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
-// In a worker: ends it at once when the box at hand lies at or beyond the
-// first box left to the main process (nothing of its search is wanted).
-void search_worker_check_left();
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out
@@ -356,13 +353,11 @@ class shared_boxes {
   bool open(long capacity, int ints_per_box, std::size_t item_bytes);
   void* item(long o) const { return items_ + std::size_t(o) * item_bytes_; }
   void publish(long n);
-  // One more worker; false when it could not be forked. The first is forked
-  // here, after giving back the memory the process freed (the fewer pages
-  // it maps, the less a fork copies); the others are forked by the workers
-  // between their boxes (when a fork fails there, the boxes are left to
-  // fewer workers).
+  // One more worker; false when it could not be forked. The first gives
+  // back the memory the process freed (the fewer pages it maps, the less a
+  // fork copies).
   bool add_worker(long chunk, const std::function<void(long, int*)>& search);
-  int workers() const { return wanted_; }
+  int workers() const { return int(pids_.size()); }
   // The first box a worker has left so far (capacity when none).
   long left_at() const;
   bool finish(long n);
@@ -375,8 +370,7 @@ class shared_boxes {
   std::size_t item_bytes_ = 0;
   char* items_ = nullptr;
   std::uint8_t* done_ = nullptr;
-  std::vector<int> pids_;  // the workers forked here
-  int wanted_ = 0;
+  std::vector<int> pids_;
   bool finished_ = false;
 };
 // The boxes [0, n) among n_workers workers, all known at once.

@@ -18,7 +18,6 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <ctime>
@@ -1432,7 +1431,6 @@ float beta_width(int level) { return 5.0f * dsd.deg_to_rad / float(1 << (level -
 // sin_cos_p: the sine and cosine of beta_p, or null.
 void mono_descend(mono_call& m, float beta_p, float ap_p, float b_p, float cp_p, int level,
                   const float* sin_cos_p = nullptr) {
-  if (in_search_worker) search_worker_check_left();
   const float s = dsd.step(level);
   sub_group& g = group_of(level);
   g.set_corner(beta_p, ap_p, b_p, cp_p, s, m.widths[level], sin_cos_p);
@@ -1751,8 +1749,6 @@ bool search_level1(mono_call& m, const level1_box& b, bool& keep) {
 struct shared_work {
   alignas(64) std::atomic<long> next_box;  // the first box no worker took
   std::atomic<int> n_workers;
-  alignas(64) std::atomic<int> wanted;  // the workers the caller asked for
-  std::atomic<int> spawned;             // those a worker took on to fork
   alignas(64) std::atomic<long> stop;       // the first box left to the main process
   alignas(64) std::atomic<long> published;  // the boxes before it are known
   alignas(64) std::atomic<long> total;      // their number once known, else -1
@@ -1767,22 +1763,8 @@ int workers_wanted = 0;
 struct worker_context {
   shared_work* work = nullptr;
   long box = 0;
-  long chunk = 0;
-  int ints_per_box = 0;
-  const std::function<void(long, int*)>* search = nullptr;
-  int* results = nullptr;
-  std::uint8_t* done = nullptr;
 };
 worker_context worker;
-
-// The end of a worker: the workers it forked end first (they may still be
-// searching boxes before the first one left), then the worker itself.
-[[noreturn]] void end_worker(int status) {
-  int child_status = 0;
-  while (waitpid(-1, &child_status, 0) > 0 || errno == EINTR) {
-  }
-  _exit(status);
-}
 
 }  // namespace
 
@@ -1790,42 +1772,10 @@ void search_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
-  end_worker(0);
-}
-
-void search_worker_check_left() {
-  if (worker.box >= worker.work->stop.load(std::memory_order_relaxed)) end_worker(0);
+  _exit(0);
 }
 
 namespace {
-
-[[noreturn]] void worker_main();
-
-// The workers the caller asked for beyond those started, forked here, by a
-// worker between two boxes: the caller forks only the first worker, and the
-// others are forked by the workers, several at once, while the caller's walk
-// goes on (a fork of the caller, with all it maps, costs it most of a
-// millisecond, and every fork makes its next writes to each page fault
-// again). A worker is as good a copy of the caller as one forked by it: a
-// box's search reads nothing that the search of another box changed (the
-// boxes are independent, whichever worker takes them). A worker forked by
-// another ends when its parent ends (its parent ends only after it, but
-// when killed).
-void spawn_wanted(shared_work* work) {
-  for (int s = work->spawned.load(); s < work->wanted.load();) {
-    if (!work->spawned.compare_exchange_weak(s, s + 1)) continue;
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(1);
-      work->n_workers.fetch_add(1);
-      worker_main();
-    }
-    // A fork that failed leaves the boxes to the workers there are.
-    s = work->spawned.load();
-  }
-}
 
 // Whether box o is to be searched: false when it lies at or beyond the first
 // box left to the main process or beyond the last box; else once it is
@@ -1837,7 +1787,6 @@ bool wait_for_box(shared_work* work, long o) {
     if (work->published.load(std::memory_order_acquire) > o) return true;
     const long total = work->total.load(std::memory_order_acquire);
     if (total >= 0) return o < total;
-    spawn_wanted(work);
     // The walk that finds the boxes is much faster than their search: a
     // worker waits only for the first boxes of a call.
     const timespec pause{0, 20000};
@@ -1857,26 +1806,20 @@ long boxes_to_take(shared_work* work, long chunk) {
 
 // A worker's part: the boxes it takes, their outcomes to the shared array,
 // and then each box marked done.
-[[noreturn]] void worker_main() {
-  shared_work* const work = worker.work;
-  // Nothing a worker throws may reach the caller's code in this copy of the
-  // process: the worker ends unfinished, and the call is searched in the
-  // main process.
-  try {
-    for (;;) {
-      const long take = boxes_to_take(work, worker.chunk);
-      const long first = work->next_box.fetch_add(take);
-      for (long o = first; o < first + take; ++o) {
-        spawn_wanted(work);
-        if (!wait_for_box(work, o)) end_worker(0);
-        worker.box = o;
-        (*worker.search)(o, worker.results + std::size_t(worker.ints_per_box) * std::size_t(o));
-        __atomic_store_n(worker.done + o, std::uint8_t(1), __ATOMIC_RELEASE);
-      }
+[[noreturn]] void worker_main(long chunk, int ints_per_box, const std::function<void(long, int*)>& search,
+                              shared_work* work, int* results, std::uint8_t* done) {
+  in_search_worker = true;
+  worker.work = work;
+  for (;;) {
+    const long take = boxes_to_take(work, chunk);
+    const long first = work->next_box.fetch_add(take);
+    for (long o = first; o < first + take; ++o) {
+      if (!wait_for_box(work, o)) _exit(0);
+      worker.box = o;
+      search(o, results + std::size_t(ints_per_box) * std::size_t(o));
+      __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
     }
-  } catch (...) {
   }
-  _exit(1);
 }
 
 shared_work* work_of(void* map) { return static_cast<shared_work*>(map); }
@@ -1901,8 +1844,6 @@ bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes)
   shared_work* const work = new (p) shared_work{};
   work->next_box.store(0);
   work->n_workers.store(0);
-  work->wanted.store(0);
-  work->spawned.store(0);
   work->stop.store(capacity);
   work->published.store(0);
   work->total.store(-1);
@@ -1921,25 +1862,25 @@ bool shared_boxes::add_worker(long chunk, const std::function<void(long, int*)>&
   // The memory the process freed given back first: the fewer pages it maps,
   // the less each fork copies of its page tables and the fewer pages the
   // workers share with it.
+  if (pids_.empty()) malloc_trim(0);
   shared_work* const work = work_of(map_);
-  // Workers after the first are forked by the workers (spawn_wanted).
-  if (!pids_.empty()) {
-    work->wanted.fetch_add(1);
-    ++wanted_;
-    return true;
-  }
-  malloc_trim(0);
-  const worker_context w{work, 0, chunk, ints_per_box_, &search, const_cast<int*>(results), done_};
+  int* const out = const_cast<int*>(results);
+  const int n_ints = ints_per_box_;
+  std::uint8_t* const done = done_;
   const pid_t pid = fork();
   if (pid == 0) {
-    in_search_worker = true;
-    worker = w;
-    work->n_workers.fetch_add(1);
-    worker_main();
+    // Nothing a worker throws may reach the caller's code in this copy of
+    // the process: the worker ends unfinished, and the call is searched in
+    // the main process.
+    try {
+      worker_main(chunk, n_ints, search, work, out, done);
+    } catch (...) {
+    }
+    _exit(1);
   }
   if (pid < 0) return false;
   pids_.push_back(pid);
-  wanted_ = 1;
+  work->n_workers.fetch_add(1);
   return true;
 }
 
@@ -1950,8 +1891,7 @@ bool shared_boxes::finish(long n) {
   work->total.store(n, std::memory_order_release);
   // Waited for until every box before the first one left to the main
   // process is done (all of them when none is left); workers still busy
-  // beyond it end at their next test (search_worker_check_left), and the
-  // first worker after the workers it forked (none is left running). A worker that ended without its boxes done (the
+  // beyond it are ended. A worker that ended without its boxes done (the
   // caller's handler may have reaped it) leaves them undone: then nothing of
   // the workers' is taken. The workers' ends are looked for now and then
   // only: a worker ends early only when it fails.
@@ -1981,14 +1921,15 @@ bool shared_boxes::finish(long n) {
     const timespec pause{0, 200000};
     nanosleep(&pause, nullptr);
   }
+  const bool left_one = work->stop.load() < n;
   for (std::size_t w = 0; w < pids_.size(); ++w) {
     if (ended[w]) continue;
+    if (left_one) kill(pids_[w], SIGKILL);
     int status = 0;
     while (waitpid(pids_[w], &status, 0) < 0 && errno == EINTR) {
     }
   }
   pids_.clear();
-  wanted_ = 0;
   stop = std::min(work->stop.load(), n);
   return !ended.empty() && complete;
 }
@@ -2026,17 +1967,18 @@ int search_workers() {
   CPU_ZERO(&set);
   const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
                                                                     : int(std::thread::hardware_concurrency());
-  // One worker a processor, as many as the search can use: each worker is
-  // forked (about a millisecond, the copy of the page tables) while a
-  // call's boxes take some tenths of a second of one processor, so past a
-  // few tens of workers their forks would cost more than they share.
+  // One worker a processor, as many as the search can use: the main process
+  // forks the workers one after the other (about a millisecond each, the
+  // copy of its page tables) while a call's boxes take some tenths of a
+  // second of one processor, so past a few tens of workers their forks
+  // would cost more than they share.
   return std::clamp(allowed, 1, max_default_workers);
 }
 
 namespace {
 
 // The workers for the first n boxes not known to fail (at most `most`): a
-// worker costs the worker that forks it its fork (about a millisecond) and itself
+// worker costs the main process its fork (about a millisecond) and itself
 // the pages it fills anew (a few milliseconds), against some 20 us a box, so
 // the number that ends the boxes soonest grows as the root of theirs: one
 // worker for every 32 k^2 boxes (2 from the second chunk on, 15 from 7200

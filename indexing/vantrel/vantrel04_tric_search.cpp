@@ -356,7 +356,6 @@ int judge(int L) {
 
 // The tests of a box whose six windows are set at level L, and the descent.
 int judge_box(int L) {
-  if (in_search_worker) search_worker_check_left();
   const float* lo = ts.lo[L];
   const float* hi = ts.hi[L];
   for (int s = 1; s <= ts.n_found; ++s) {

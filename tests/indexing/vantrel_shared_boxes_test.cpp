@@ -2,8 +2,7 @@
 // wait for the boxes not yet handed over and read each box's record as it was
 // written; a box a worker leaves is the caller's with every box after it; a
 // worker that dies leaves the share unfinished; a share left before its end
-// leaves no worker behind; the workers after the first, forked by the
-// workers, are gone with them.
+// leaves no worker behind.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,9 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <csignal>
 #include <functional>
-#include <set>
 
 #include "indexing/vantrel/vantrel04.h"
 
@@ -103,44 +100,6 @@ TEST(VantrelSharedBoxes, ABoxAWorkerLeavesIsTheCallersWithEveryBoxAfterIt) {
     ASSERT_TRUE(share.finish(handed));
     EXPECT_EQ(share.stop, left);
     for (long o = 0; o < left; ++o) EXPECT_EQ(share.results[o], record_of(o)) << o;
-  }
-  EXPECT_TRUE(no_child_left());
-}
-
-TEST(VantrelSharedBoxes, WorkersForkedByWorkersSearchTheirBoxesAndAreGoneWhenTheShareEnds) {
-  // Four workers on slow boxes: the first is the caller's, the others come
-  // from the workers; whether every box is done or box `left` is left, no
-  // process that searched a box is still there once finish returns (nor
-  // unreaped).
-  for (const long left : {-1L, 100L}) {
-    SCOPED_TRACE(left);
-    const long n = 32 * chunk;
-    v4::shared_boxes share;
-    ASSERT_TRUE(share.open(n, 2, sizeof(int)));
-    const std::function<void(long, int*)> search = [&](long o, int* out) {
-      if (o == left) v4::search_worker_stops();
-      pause_ms(1);
-      out[0] = *static_cast<const int*>(share.item(o));
-      out[1] = int(getpid());
-    };
-    for (long o = 0; o < n; ++o) *static_cast<int*>(share.item(o)) = record_of(o);
-    share.publish(n);
-    for (int w = 0; w < 4; ++w) ASSERT_TRUE(share.add_worker(chunk, search));
-    EXPECT_EQ(share.workers(), 4);
-    ASSERT_TRUE(share.finish(n));
-    const long done = left < 0 ? n : left;
-    EXPECT_EQ(share.stop, done);
-    std::set<int> searchers;
-    for (long o = 0; o < done; ++o) {
-      EXPECT_EQ(share.results[2 * o], record_of(o)) << o;
-      searchers.insert(share.results[2 * o + 1]);
-    }
-    EXPECT_GT(searchers.size(), 1u);
-    for (const int pid : searchers) {
-      errno = 0;
-      EXPECT_EQ(kill(pid, 0), -1) << pid;
-      EXPECT_EQ(errno, ESRCH) << pid;
-    }
   }
   EXPECT_TRUE(no_child_left());
 }
