@@ -760,18 +760,25 @@ class sub_group {
       if (n_above[j - 1] != 0) order.add(n_above[j - 1], j);
     std::uint32_t alive = tested_;
     int emptied[16] = {};
+    int n_judged = 0;
     for (int j, np; alive != 0 && order.next(np, j);) {
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       std::uint32_t open = alive;  // sub-boxes without a passing candidate on line j yet
-      int n_found = 0;
-      for (int i = 0; i < np && open != 0; ++i) {
+      // Each candidate is judged for every sub-box still alive (the wide
+      // test costs the same for all of them), and its set kept: the kept
+      // sub-boxes' lists take it from there (pass_masks).
+      const bool many = three_or_more(alive);
+      std::uint32_t* const masks = judged_mask_ + n_judged;
+      judged_at_[j] = n_judged;
+      int i = 0;
+      for (; i < np && open != 0; ++i) {
         const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t found = passing(h, k, l, open, three_or_more(open), lo_top, hi_bottom);
-        if (found == 0) continue;
-        open &= ~found;
-        found_at_[j][n_found++] = {i, found};
+        const std::uint32_t mask = passing(h, k, l, alive, many, lo_top, hi_bottom);
+        masks[i] = mask;
+        open &= ~mask;
       }
-      found_n_[j] = n_found;
+      judged_n_[j] = i;
+      n_judged += i;
       found_[j] = alive & ~open;
       for (; open != 0; open &= open - 1) {
         const int c = std::countr_zero(open);
@@ -1217,9 +1224,9 @@ class sub_group {
 
   // The candidates of each line that pass for some kept sub-box, with the
   // set of kept sub-boxes each passes for: the range and window test of
-  // filter_level, one candidate at a time for all kept sub-boxes. A line's
-  // walk starts at the first candidate the joint test found passing for any
-  // of them (those before it fail for every one).
+  // filter_level, one candidate at a time for all kept sub-boxes. The
+  // candidates the joint test judged keep their sets from it (a kept
+  // sub-box was alive for every line); the rest of each line is tested here.
   void pass_masks() {
     n_passed_ = 0;
     for (int j = 1; j <= jcount.n_used; ++j) {
@@ -1227,32 +1234,28 @@ class sub_group {
       single_[j] = 0;
       const int np = baf.n_cand(j, level_ - 1);
       if (np == 0) continue;
-      // The kept sub-boxes with a passing candidate on the line, and the
-      // first candidate found passing for one of them.
+      // The kept sub-boxes with a passing candidate on the line.
       const std::uint32_t want = known_ & found_[j];
       if (want == 0) continue;
-      int start = np;
-      for (int e = 0; e < found_n_[j]; ++e)
-        if ((found_at_[j][e].boxes & want) != 0) {
-          start = found_at_[j][e].i;
-          break;
-        }
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
       // The kept sub-boxes with a candidate on the line, and with more than one.
       std::uint32_t once = 0, more = 0;
+      auto keep = [&](int i, std::uint32_t mask) __attribute__((always_inline)) {
+        if (mask == 0) return;
+        passed_h_[n_passed_] = src_h[i];
+        passed_k_[n_passed_] = src_k[i];
+        passed_l_[n_passed_] = src_l[i];
+        passed_mask_[n_passed_++] = mask;
+        more |= once & mask;
+        once |= mask;
+      };
+      // The candidates the joint test judged (for sub-boxes alive then,
+      // among them every kept one), then the rest of the line.
+      const std::uint32_t* const masks = judged_mask_ + judged_at_[j];
+      const int n_judged = judged_n_[j];
+      for (int i = 0; i < n_judged; ++i) keep(i, masks[i] & want);
       const bool many = three_or_more(want);
-      for (int i = start; i < np; ++i) {
-        const int h = src_h[i], k = src_k[i], l = src_l[i];
-        const std::uint32_t mask = passing(h, k, l, want, many, lo_top, hi_bottom);
-        if (mask != 0) {
-          passed_h_[n_passed_] = h;
-          passed_k_[n_passed_] = k;
-          passed_l_[n_passed_] = l;
-          passed_mask_[n_passed_++] = mask;
-          more |= once & mask;
-          once |= mask;
-        }
-      }
+      for (int i = n_judged; i < np; ++i) keep(i, passing(src_h[i], src_k[i], src_l[i], want, many, lo_top, hi_bottom));
       single_[j] = once & ~more;
     }
     line_begin_[jcount.n_used + 1] = n_passed_;
@@ -1403,15 +1406,13 @@ class sub_group {
   // Line j: the kept sub-boxes with exactly one passing candidate on it.
   std::uint32_t single_[max_lines + 2] = {};
   // Line j in the joint test: the sub-boxes found with a passing candidate
-  // (found_), and in the order found, each candidate that was the first
-  // passing one for some of them, with those sub-boxes.
-  struct found_event {
-    int i;
-    std::uint32_t boxes;
-  };
+  // (found_), the number of its candidates judged (judged_n_, from the
+  // first) and where their sets begin in judged_mask_ (judged_at_), the
+  // lines one after the other in the order judged.
   std::uint32_t found_[max_lines + 1] = {};
-  int found_n_[max_lines + 1] = {};
-  found_event found_at_[max_lines + 1][16] = {};
+  int judged_at_[max_lines + 1] = {};
+  int judged_n_[max_lines + 1] = {};
+  std::uint32_t judged_mask_[max_lines * max_cand];  // left to static zeros, see passed_h_
   mono_box box_[16] = {};
   std::unique_ptr<plan_table[]> tables_;
   plan_table* plans_ = nullptr;
