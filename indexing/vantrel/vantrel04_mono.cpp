@@ -1238,13 +1238,18 @@ class sub_group {
       const std::uint32_t want = known_ & found_[j];
       if (want == 0) continue;
       const auto [lo_top, hi_bottom, src_h, src_k, src_l] = parent_line(j);
+      // Plain copies for the lambda (some compilers cannot capture a
+      // structured binding).
+      const auto line_h = src_h;
+      const auto line_k = src_k;
+      const auto line_l = src_l;
       // The kept sub-boxes with a candidate on the line, and with more than one.
       std::uint32_t once = 0, more = 0;
       auto keep = [&](int i, std::uint32_t mask) __attribute__((always_inline)) {
         if (mask == 0) return;
-        passed_h_[n_passed_] = src_h[i];
-        passed_k_[n_passed_] = src_k[i];
-        passed_l_[n_passed_] = src_l[i];
+        passed_h_[n_passed_] = line_h[i];
+        passed_k_[n_passed_] = line_k[i];
+        passed_l_[n_passed_] = line_l[i];
         passed_mask_[n_passed_++] = mask;
         more |= once & mask;
         once |= mask;
