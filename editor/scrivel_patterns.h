@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace scrivel::scrivel_patterns {
 
@@ -34,6 +35,11 @@ inline constexpr std::array<anode, 7> anodes = {{
     {"Co", 1.78919f, 1.79321f},
     {"Ni", 1.65805f, 1.66199f},
 }};
+// The instrument codes of the data-format buttons of the profile dialog, in
+// their order in the group: a code the engine reads (engine/instrument_codes.h)
+// and has no button for can be chosen in the editor only by its sign variant.
+std::vector<int> format_button_codes();
+
 // The anode (1 to 7) whose first wavelength lies within 0.0001 of lambda;
 // 0 when none does.
 int anode_of(float lambda);

@@ -181,6 +181,12 @@ void store() {
 
 }  // namespace
 
+std::vector<int> format_button_codes() {
+  std::vector<int> codes;
+  for (const code_item& f : formats) codes.push_back(f.code);
+  return codes;
+}
+
 void dialog_profile(int& n) {
   pattern = n;
   wdialogload(IDD_DialogProfileData);

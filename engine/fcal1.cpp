@@ -45,13 +45,6 @@ void no_size(int /*n*/, int /*k*/, int /*c*/, const vec3f& /*h*/, int ph, float&
   for (int i = 0; i < 9; ++i) dZ[i] = 0.0f;
 }
 
-void no_shift(int /*n*/, int /*k*/, int /*c*/, const vec3f& /*h*/, int ph, float /*t*/, float& delta, float /*q*/,
-              const mat3f& /*G*/, float* dd) {
-  if (tp::ISHIF(ph) != 0) missing("shifhkl (hkl-dependent shifts)");
-  delta = 0.0f;
-  for (int i = 0; i < 21; ++i) dd[i] = 0.0f;
-}
-
 void plot_patterns_console(int icyc) {
   io::message_cons(" => Sorry! Plot_Pattern not available, cycle: ", icyc, 0.0f, 1);
 }

@@ -305,7 +305,6 @@ using shifhkl_routine = void (*)(int n, int k, int c, const vec3f& h, int ph, fl
                                  const mat3f& G, float* dd);
 void no_strain(int n, int k, const vec3f& h, int ph, float& S, float q, const mat3f& G, float* dS);
 void no_size(int n, int k, int c, const vec3f& h, int ph, float& Z, float q, const mat3f& G, float* dZ);
-void no_shift(int n, int k, int c, const vec3f& h, int ph, float t, float& delta, float q, const mat3f& G, float* dd);
 inline strain_routine strain = micro_structure_mod::strain_link;
 inline sizef_routine sizef = micro_structure_mod::sizef_link;
 inline shifhkl_routine shifhkl = micro_structure_mod::shifhkl_link;

@@ -491,8 +491,6 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
 
 }  // namespace
 
-std::vector<std::string> powder_profile_records(int n) { return profile_block(n, ""); }
-
 void write_cif_powder_profile(std::string_view file_name, int n) {
   const std::string name(file_name);
   std::vector<std::string>& lines = profile_files[name];

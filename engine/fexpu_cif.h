@@ -36,9 +36,6 @@ void forget_profile_files();
 // flag 0.
 void cif_outputs(const fexpu::rfactor_tables& t);
 
-// The profile block of pattern n as records (what write_cif_powder_profile
-// writes), for a caller that keeps the records itself.
-std::vector<std::string> powder_profile_records(int n);
 // The records of the whole template file.
 std::vector<std::string> template_records(int flag, int nph, const std::vector<float>& rb);
 

@@ -21,11 +21,8 @@ namespace {
 }
 }  // namespace
 
-void read_pcr_missing() { missing("the control-file reader (read_pcr)"); }
 void write_out_missing() { missing("the first listing and the observed data (write_out)"); }
 void iter_missing(int&, int) { missing("the least-squares refinement cycles (iter)"); }
-void monte_missing(int, int) { missing("the Monte Carlo search (monte)"); }
-void simulated_annealing_missing(int, int) { missing("the simulated-annealing search (simulated_annealing)"); }
 void exput_missing() { missing("the end-of-run outputs (exput)"); }
 std::optional<std::string> no_extinction_warning() { return std::nullopt; }
 

@@ -16,20 +16,16 @@
 namespace engine {
 
 // The stages of a run that tessival drives. Each is a routine of another part
-// of the engine; a stage whose routine is not part of the engine yet stops
-// the run with a message naming what is missing. Tests may put their own
-// routines here.
+// of the engine. Tests may put their own routines here; the three *_missing
+// routines stand in for a stage that stops the run with a message naming it.
 namespace run_stages {
 
 using stage = void (*)();
 using refinement_stage = void (*)(int& ier, int maxs);
 using search_stage = void (*)(int mode, int nrell);
 
-void read_pcr_missing();
 void write_out_missing();
 void iter_missing(int& ier, int maxs);
-void monte_missing(int mode, int nrell);
-void simulated_annealing_missing(int mode, int nrell);
 void exput_missing();
 std::optional<std::string> no_extinction_warning();
 

@@ -244,7 +244,7 @@ namespace {
 // and the derivative sums of positions and betas. The arrays are parameters
 // so that the compiler takes them as distinct and vectorises the loop.
 template <bool ACEN, bool ANISO, bool DPOS, bool WIDE>
-__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_op(
+void group_op(
     int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
     const float* __restrict z, const float* __restrict T, float* __restrict Cr, float* __restrict Sr,
     float* __restrict P1, float* __restrict P2, float* __restrict P3, float* __restrict R1, float* __restrict R2,
@@ -267,7 +267,7 @@ __attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void
 // sine), g the six products of the rotated indices. The cosines and sines are
 // formed again here, which is cheaper than storing them.
 template <bool ACEN>
-__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_op_betas(
+void group_op_betas(
     int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
     const float* __restrict z, const float* __restrict T, float* __restrict E1, float* __restrict E2,
     float* __restrict E3, float* __restrict E4, float* __restrict E5, float* __restrict E6, float* __restrict G1,
@@ -283,7 +283,7 @@ __attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void
   }
 }
 
-__attribute__((optimize("tree-loop-vectorize", "vect-cost-model=dynamic"))) void group_temperature(
+void group_temperature(
     int ng, float g1, float g2, float g3, float g4, float g5, float g6, const float* __restrict q11,
     const float* __restrict q22, const float* __restrict q33, const float* __restrict q12,
     const float* __restrict q13, const float* __restrict q23, float* __restrict T) {

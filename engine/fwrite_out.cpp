@@ -18,6 +18,8 @@
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+#include "engine/instrument_codes.h"
+#include "engine/peak_shapes.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_finite.h"
 #include "engine/zv_pcr.h"
@@ -64,10 +66,6 @@ namespace services {
 namespace {
 [[noreturn]] void missing(const std::string& what) { detail::stop(" => This build of the engine cannot yet " + what); }
 }  // namespace
-void readint_missing(int) { missing("read observed patterns (readint of the observed-data module)"); }
-void write_irf_info_missing(int) {
-  missing("list the instrumental resolution (write_irf_info of the resolution-file module)");
-}
 void look_for_missing(int, int) { missing("look up tabulated scattering data (look_for of the scattering module)"); }
 }  // namespace services
 
@@ -322,19 +320,8 @@ std::string background_description(int p) {
 }
 
 std::string profile_function_name(int npr) {
-  switch (npr) {
-    case 4: return "Tripled pseudo-Voigt function (ETA unique)";
-    case 5:
-    case 12: return "Pseudo-Voigt function (ETA variable)";
-    case 6: return "Normalized Pearson VII (m exponent variable)";
-    case 7: return "T-C-H Pseudo-Voigt function ";
-    case 8: return "Numerical profile provided by user in file GLOBAL.SHP";
-    case 9:
-    case 10: return "T.O.F Profile Function #1 ";
-    case 11: return "Split pseudo-Voigt function ";
-    case 13: return "T.O.F Profile Function #3 ";
-    default: return "";
-  }
+  const peak_shapes::peak_shape* s = peak_shapes::find(npr);
+  return s != nullptr && s->listing_name != nullptr ? s->listing_name : "";
 }
 
 namespace {
@@ -522,44 +509,9 @@ void write_rpa_header() {
     ff::write_unit(u, "(A,10(I4,2X))", {"OUT3 ", PL_PRF(p), INSTR(p), JLKH(p), JFOU(p), IANALY(p)});
 }
 
-// The data-format line of an instrument code, "" for a code without one.
-std::string data_format_text(int ins) {
-  switch (ins) {
-    case 0:
-      return " => Data supplied in free format for pattern:";
-    case 1:
-      return " => Data in the two-column high-resolution diffractometer format for pattern:";
-    case 2:
-      return " => Data in the multidetector diffractometer format (Step=0.2 in 2theta) for pattern:";
-    case 3:
-      return " => Data in the common multidetector diffractometer format for pattern:";
-    case 4:
-    case -4:
-      return " => Data in the synchrotron counts-and-monitor format for pattern:";
-    case 5:
-      return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
-    case 6:
-      return " => Data in the high-resolution diffractometer format (summed banks) for pattern:";
-    case 7:
-      return " => Data in the two-axis diffractometer counts format for pattern:";
-    case 8:
-      return " => Data in the fixed-column facility format (numor header) for pattern:";
-    case 9:
-      return " => UXD data from Socabim Eva-2 Software for pattern:";
-    case 10:
-      return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
-    case 11:
-    case -11:
-      return " => Variable time data collection (format as LHPM) for pattern:";
-    case 12:
-      return " => Data read from GSAS file for pattern:";
-    default:
-      return "";
-  }
-}
-
 void write_instrument(int p) {
-  const std::string text = data_format_text(INSTR(p));
+  const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(p));
+  const std::string text = row != nullptr && row->format_text != nullptr ? row->format_text : "";
   if (text.empty())
     sum("(A,I3)", {" => Invalid instr parameter for pattern:", p});
   else

@@ -35,14 +35,11 @@ inline int fourier_length = 0;
 inline bool shp_read = false;
 
 // Services of the observed-data subsystem that the first listing calls: the
-// routines of their modules, or, for one that is not part of the engine yet,
-// a stop with a message naming what is missing. Tests may put their own
-// routines here.
+// routines of their modules. Tests may put their own routines here;
+// look_for_missing stands in for a lookup that stops the run naming it.
 namespace services {
 using pattern_routine = void (*)(int p);
 using species_routine = void (*)(int k, int p);
-void readint_missing(int p);
-void write_irf_info_missing(int p);
 void look_for_missing(int k, int p);
 // Reads the observed pattern p from its data file by its instrument code.
 inline pattern_routine readint = read_intens::readint;

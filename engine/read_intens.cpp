@@ -9,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -16,6 +18,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/instrument_codes.h"
 #include "engine/read_intens_codes.h"
 #include "engine/read_intens_io.h"
 #include "engine/zv_finite.h"
@@ -198,6 +201,40 @@ void reset_read_intens() {
   reset_reader_state();
 }
 
+namespace {
+
+// Code 9: the UXD file gives the range; the x values follow from it.
+void read_socabim(int n) {
+  data_socabim(n);
+  for (int i = 1; i <= NPTS(n); ++i) TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+}
+
+// One row a code. The listing's format lines of codes 13 and 14 are absent:
+// their patterns are named "Invalid instr parameter" in the summary only, as
+// the summary has always done for them.
+constexpr instrument_codes::instrument_code codes[] = {
+    {0, read_free_format, " => Data supplied in free format for pattern:"},
+    {1, read_code1, " => Data in the two-column high-resolution diffractometer format for pattern:"},
+    {2, read_code2, " => Data in the multidetector diffractometer format (Step=0.2 in 2theta) for pattern:"},
+    {3, read_code3, " => Data in the common multidetector diffractometer format for pattern:"},
+    {4, read_code4, " => Data in the synchrotron counts-and-monitor format for pattern:"},
+    {5, read_code5, " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:"},
+    {6, read_code6, " => Data in the high-resolution diffractometer format (summed banks) for pattern:"},
+    {7, read_code7, " => Data in the two-axis diffractometer counts format for pattern:"},
+    {8, read_code8, " => Data in the fixed-column facility format (numor header) for pattern:"},
+    {9, read_socabim, " => UXD data from Socabim Eva-2 Software for pattern:"},
+    {10, read_code10, " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:"},
+    {11, read_code11, " => Variable time data collection (format as LHPM) for pattern:"},
+    {12, read_gsas, " => Data read from GSAS file for pattern:"},
+    {13, read_panalytical, nullptr},
+    {14, read_code14, nullptr},
+    {-4, read_code_m4, " => Data in the synchrotron counts-and-monitor format for pattern:"},
+    {-11, read_code11, " => Variable time data collection (format as LHPM) for pattern:"},
+    {-14, read_code14, nullptr},
+};
+
+}  // namespace
+
 void readint(int n) {
   namespace ti = tessival_inout;
   ICONSTEP(n) = 1;
@@ -224,62 +261,9 @@ void readint(int n) {
   point_lines.clear();
   value_lines.clear();
 
-  const int code = INSTR(n);
-  switch (code) {
-    case 0:
-      read_free_format(n);
-      break;
-    case 1:
-      read_code1(n);
-      break;
-    case 2:
-      read_code2(n);
-      break;
-    case 3:
-      read_code3(n);
-      break;
-    case 4:
-      read_code4(n);
-      break;
-    case -4:
-      read_code_m4(n);
-      break;
-    case 5:
-      read_code5(n);
-      break;
-    case 6:
-      read_code6(n);
-      break;
-    case 7:
-      read_code7(n);
-      break;
-    case 8:
-      read_code8(n);
-      break;
-    case 9:
-      data_socabim(n);
-      for (int i = 1; i <= NPTS(n); ++i) TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
-      break;
-    case 10:
-      read_code10(n);
-      break;
-    case 11:
-    case -11:
-      read_code11(n);
-      break;
-    case 12:
-      read_gsas(n);
-      break;
-    case 13:
-      read_panalytical(n);
-      break;
-    case 14:
-    case -14:
-      read_code14(n);
-      break;
-    default:
-      stop_here(" Invalid INSTR parameter");
-  }
+  const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(n));
+  if (row == nullptr) stop_here(" Invalid INSTR parameter");
+  row->read(n);
   value_lines.clear();  // the readers' stores are gone
 
   // End of the pattern.
@@ -296,3 +280,34 @@ void readint(int n) {
 }
 
 }  // namespace engine::read_intens
+
+namespace engine::instrument_codes {
+
+std::span<const instrument_code> all() { return read_intens::codes; }
+
+const instrument_code* find(int code) {
+  for (const instrument_code& row : read_intens::codes)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+// Runs of consecutive non-negative codes are written "a to b", the others one
+// by one, the last after "and".
+std::string allowed_text() {
+  std::vector<std::string> parts;
+  const auto rows = all();
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i;
+    while (j + 1 < rows.size() && rows[i].code >= 0 && rows[j + 1].code == rows[j].code + 1) ++j;
+    parts.push_back(j > i + 1 ? std::to_string(rows[i].code) + " to " + std::to_string(rows[j].code)
+                              : std::to_string(rows[i].code));
+    if (j == i + 1) parts.push_back(std::to_string(rows[j].code));
+    i = j + 1;
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+  return text;
+}
+
+}  // namespace engine::instrument_codes

@@ -15,6 +15,8 @@
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+#include "engine/instrument_codes.h"
+#include "engine/peak_shapes.h"
 #include "engine/zv_init.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_finite.h"
@@ -358,6 +360,15 @@ bool check_job_counts(int ipat, const source_line& src) {
                   src.text, src.number);
     return false;
   }
+  // An unknown profile number would make the phase blocks read with the
+  // layout of another shape: it is refused on its own line.
+  if (ICRYG == 0 && peak_shapes::find(NPROF(ipat)) == nullptr) {
+    set_pcr_error({" Unknown peak shape (Npr) of pattern " + ff::write("(i3)", {ipat}) + ":" +
+                       ff::write("(i6)", {NPROF(ipat)}),
+                   " Known shapes: " + peak_shapes::allowed_text()},
+                  src.text, src.number);
+    return false;
+  }
   return true;
 }
 
@@ -481,16 +492,13 @@ bool background_checks_and_resolution(const farray<source_line, 1>& job_src) {
   return true;
 }
 
-// The instrument codes of the observed-pattern formats.
-bool known_instrument(int code) { return (code >= 0 && code <= 14) || code == -4 || code == -11 || code == -14; }
-
 // A powder-profile pattern is read in the format its instrument code names:
 // an unknown code is refused on the line that gives it.
 bool check_instrument(int ipat) {
-  if (ICRYG != 0 || known_instrument(INSTR(ipat))) return true;
+  if (ICRYG != 0 || instrument_codes::find(INSTR(ipat)) != nullptr) return true;
   set_pcr_error({" Unknown instrument code (Ins) of pattern " + ff::write("(i3)", {ipat}) + ":" +
                      ff::write("(i6)", {INSTR(ipat)}),
-                 " Known codes: 0 to 14, -4, -11 and -14"},
+                 " Known codes: " + instrument_codes::allowed_text()},
                 aLine, su::scan_line_count);
   return false;
 }

@@ -18,6 +18,7 @@
 #include "crystlib/otl_symmetry_build.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
+#include "engine/peak_shapes.h"
 #include "engine/zv_pcr.h"
 
 namespace engine::read_pcr_mod {
@@ -208,6 +209,18 @@ bool read_name_and_commands(int n) {
   return true;
 }
 
+// A phase's profile number in pattern i: 0 (the pattern's) or a shape the
+// engine computes; any other would make the phase's profile lines read with
+// the layout of another shape.
+bool known_phase_shape(int n, int i, const std::string& line, int number) {
+  if (peak_shapes::find(NPRO(n, i)) != nullptr) return true;
+  set_pcr_error({" Unknown peak shape (Npr) of phase " + phase_text(n) + " in pattern " + ff::write("(i3)", {i}) +
+                     ":" + ff::write("(i6)", {NPRO(n, i)}),
+                 " Known shapes: " + peak_shapes::allowed_text()},
+                line, number);
+  return false;
+}
+
 bool read_flag_lines(int n) {
   const bool single = N_PATT == 1 && S_format;
   int third = 0;
@@ -223,6 +236,7 @@ bool read_flag_lines(int n) {
   }
   const std::string flag_line = aLine;
   const int flag_number = su::scan_line_count;
+  if (single && ICRYG == 0 && !known_phase_shape(n, 1, flag_line, flag_number)) return false;
   // The atoms of the phase follow those of the earlier phases in one store.
   int offset = 0;
   for (int p = 1; p < n; ++p) offset += NATOM(p);
@@ -266,6 +280,7 @@ bool read_flag_lines(int n) {
     for (int i = 1; i <= N_PATT; ++i) {
       if (JCONTR(n, i) == 0) continue;
       if (!data_items("iiiii", {IRF(n, i), NPRO(n, i), JTYP(n, i), Nref_sp(n, i), ph_shift(n, i)})) return false;
+      if (ICRYG == 0 && !known_phase_shape(n, i, aLine, su::scan_line_count)) return false;
       if (!data_items("fffffff", {PREF(n, 1, 1, i), PREF(n, 2, 1, i), PREF(n, 3, 1, i), BRINL(n, i), RMUA(n, i),
                                   RMUB(n, i), RMUC(n, i)}))
         return false;

@@ -277,14 +277,12 @@ void get_numero_format(std::string_view name_in, int& numero) {
   else if (starts("seq")) numero = -2;
 }
 
+// The formats read through lecture_fichier: the data kinds 1 to n_data_kinds,
+// the raw kinds from 51, the profile files from 100 and the microstructure
+// files 201 to 203.
 bool test_format(int n) {
-  return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
-}
-
-// The pattern formats, the profile formats (100 to 105) and the
-// microstructure files.
-bool format_has_reader(int n) {
-  return n == -1 || (n >= 1 && n <= 14) || (n >= 51 && n <= 57) || (n >= 100 && n <= 105) || (n >= 201 && n <= 203);
+  return n == -1 || (n >= 1 && n <= tp::n_data_kinds) || (n >= 51 && n <= 50 + tp::n_raw_kinds) ||
+         (n >= 100 && n <= 99 + tp::n_prf_kinds) || (n >= 201 && n <= 203);
 }
 
 // ---------------------------------------------------------------- command line
@@ -375,7 +373,7 @@ void ligne_commande(const std::vector<std::string>& items) {
     buffer_mode = false;
     return;
   }
-  if (!format_has_reader(format)) {
+  if (!test_format(format)) {
     command_line_refused("! Erroneous Tarquil format number !");
     buffer_mode = false;
     return;

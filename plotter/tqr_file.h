@@ -67,10 +67,9 @@ inline data_unit unit1;
 // Sets numero from the extension of name (text after its last full stop);
 // an unknown extension or none leaves it as it was.
 void get_numero_format(std::string_view name, int& numero);
-// True for -1, 1-14, 51-57, 100-105 and 201-203.
+// True for -1, 1-14, 51-57, 100-105 and 201-203: the formats read through
+// lecture_fichier.
 bool test_format(int numero);
-// The formats this build reads through lecture_fichier.
-bool format_has_reader(int numero);
 
 // The command line as items: the file, the format and the active pattern
 // in the orders the plotter accepts. Returns false with a message shown on

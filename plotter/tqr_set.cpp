@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "crystlib/fortran_format.h"
@@ -98,7 +99,7 @@ struct kind_row {
   const char* extension;
   const char* type;
 };
-constexpr kind_row data_defaults[14] = {
+constexpr kind_row data_defaults[] = {
     {"*.XY;*.DAT;*.BGR;*.EPF;*.XYN", " X,Y data + INSTRM=10"},
     {"*.DAT;*.SUB;*.SIM;*.BAC", " INSTRM=0: Free F.(Ti,step,Tf)"},
     {"*.DAT", " INSTRM=1: fixed step, older layout"},
@@ -113,20 +114,26 @@ constexpr kind_row data_defaults[14] = {
     {"*.CPI", " CPI (Xrays)"},
     {"*.UDF;*.XRDML;*.JCP;*.CSV", " PANalytical / Philips formats"},
     {"*.DAT", " INSTRM=14: TOF banks norm. data"}};
-constexpr kind_row raw_rows[7] = {{"*.DAT", "51. ESRF multi analysers"},
+constexpr kind_row raw_rows[] = {{"*.DAT", "51. ESRF multi analysers"},
                                   {"*.DAT", "52. multi-counter detector"},
                                   {"*.MPD", "53. high-resolution multi-counter detector"},
                                   {"*.00", "54. two-circle multi-detector"},
                                   {"*.*", "55. counter banks"},
                                   {"*.UXD", "56. UXD multiscans (Socabim)"},
                                   {"*.*", "57. single-crystal diffractometer single/multiple scans "}};
-constexpr kind_row prf_rows[6] = {{"*.ZLF", "100: Tarquil/ZELFIT ZLF file"}, {"*.PRF", "101: Tessival PRF file"},
+constexpr kind_row prf_rows[] = {{"*.ZLF", "100: Tarquil/ZELFIT ZLF file"}, {"*.PRF", "101: Tessival PRF file"},
                                   {"*.PRF", "102: Jana2000 PRF file"},       {"*.PAT", "103: Rietan2000 PAT file"},
                                   {"*.GRA", "104: Debvin GRA file"},         {"*.CIF", "105: powder CIF file"}};
-constexpr kind_row mic_rows[4] = {{"*.MIC", "201: .MIC Tessival"},
+constexpr kind_row mic_rows[] = {{"*.MIC", "201: .MIC Tessival"},
                                   {"*.WHP", "202: Williamson Hall plot file"},
                                   {"*.ASS", "203: Average Size-Strain plot file"},
                                   {"*.IPC", "204: .IPC Tarquil"}};
+// Each table has one row a kind of the store: a kind added to the store
+// without its row (or a row without its kind) does not compile.
+static_assert(std::size(data_defaults) == tp::n_data_kinds);
+static_assert(std::size(raw_rows) == tp::n_raw_kinds);
+static_assert(std::size(prf_rows) == tp::n_prf_kinds);
+static_assert(std::size(mic_rows) == tp::n_mic_kinds);
 
 bool yes_line(int unit) {
   std::string line;

@@ -67,7 +67,8 @@ inline int os_kind = 0;              // 4 Unix-like, 6 Windows
 inline std::string dir_sep = "/";    // 1
 inline std::string end_of_line = "\r\n";
 inline std::string start_dir;            // 250
-inline std::string current_dir;          // 250, re-read where a Part says so
+// The working directory: read at start and when the local settings file is looked for.
+inline std::string current_dir;          // 250
 inline std::string settings_file_name;   // 20
 inline std::string recent_list_name;     // 20
 inline std::array<std::string, 5> recent_files;  // 200 each, "-" empty

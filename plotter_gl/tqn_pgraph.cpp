@@ -58,7 +58,6 @@ void begin(int width_px, int height_px) {
   line_width(1);
 }
 int target_width() { return P().w; }
-int target_height() { return P().h; }
 
 void area(double x1, double y1, double x2, double y2) {
   P().a1 = x1, P().b1 = y1, P().a2 = x2, P().b2 = y2;

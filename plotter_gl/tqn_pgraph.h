@@ -21,7 +21,6 @@ namespace tarquilgl::tqn_pgraph {
 // The drawing target's size in pixels (the bitmap or the window).
 void begin(int width_px, int height_px);
 int target_width();
-int target_height();
 // The area, as fractions of the target from its bottom left, and its units.
 void area(double x1, double y1, double x2, double y2);
 void units(double left, double bottom, double right, double top);

@@ -6,6 +6,7 @@
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_patterns.h"
 #include "engine/afpd_par.h"
+#include "engine/instrument_codes.h"
 
 namespace {
 
@@ -105,6 +106,19 @@ TEST_F(Patterns, OnePatternKeepsItsLayoutAndAddSwitchesIt) {
   sp::info_patterns();
   EXPECT_EQ(shown(107, 1133).state, Disabled);
   EXPECT_EQ(shown(107, 1022).state, Enabled);
+}
+
+// The format buttons and the engine's table of instrument codes agree: every
+// button sets a code the engine reads, and every code the engine reads has a
+// button, or is the sign variant of one that has (the sign is kept as read).
+TEST(PatternFormats, EveryInstrumentCodeOfTheEngineHasItsButton) {
+  const std::vector<int> buttons = sp::format_button_codes();
+  auto has_button = [&](int code) { return std::find(buttons.begin(), buttons.end(), code) != buttons.end(); };
+  for (int code : buttons) EXPECT_NE(engine::instrument_codes::find(code), nullptr) << code;
+  for (const auto& row : engine::instrument_codes::all()) {
+    EXPECT_TRUE(has_button(row.code) || (row.code < 0 && has_button(-row.code))) << row.code;
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), row.code), has_button(row.code) ? 1 : 0) << row.code;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/instrument_codes.h"
 #include "engine/zv_pcr.h"
 #include "test_pcr_phase_support.h"
 #include "test_work_arrays.h"
@@ -582,12 +583,33 @@ TEST(PcrErrors, EachErrorNamesTheFileTheLineNumberAndTheLine) {
        "Number of linear restraints", ""},
       {"unknown instrument code", replace_line(f, 5, "   0   0   1   0   1   0   0   0   0   1  99"), 100, 5,
        "Unknown instrument code (Ins) of pattern   1:    99", "99"},
+      {"unknown peak shape",
+       replace_line(f, 3, "   0  14   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0"), 100, 3,
+       "Unknown peak shape (Npr) of pattern   1:    14", ""},
       {"too many refined parameters", replace_line(f, 10, "     501"), 100, 10, "Number of refined parameters", ""},
       {"truncated background", f.substr(0, f.rfind("    21.000")), -1, 13, "End of file", ""},
       {"phase block ending after its name", replace_line(f, 3, job_line("0", "0", "0", "1")) + "Phase one\n", 100,
        14, "Error reading the command lines of Phase:   1", ""},
   };
   expect_errors(cases);
+}
+
+// Every instrument code of the engine's table passes the control file's check,
+// and the refusal of any other code lists the table's codes.
+TEST(PcrErrors, EveryInstrumentCodeOfTheTableIsAccepted) {
+  scratch_dir dir;
+  test_work_arrays::standard_dimensions();
+  for (const auto& row : engine::instrument_codes::all()) {
+    char line[80];
+    std::snprintf(line, sizeof line, "   0   0   1   0   1   0   0   0   0   1 %3d", row.code);
+    EXPECT_EQ(read_file(dir.write("code.pcr", replace_line(small_file, 5, line))), 0) << row.code << messages();
+    EXPECT_EQ(tp::INSTR(1), row.code);
+    EXPECT_NE(row.read, nullptr) << row.code;
+  }
+  EXPECT_EQ(engine::instrument_codes::allowed_text(), "0 to 14, -4, -11 and -14");
+  EXPECT_EQ(read_file(dir.write("code.pcr", replace_line(small_file, 5, "   0   0   1   0   1   0   0   0   0   1  15"))),
+            100);
+  EXPECT_NE(messages().find("Known codes: 0 to 14, -4, -11 and -14"), std::string::npos) << messages();
 }
 
 // Counts beyond their store in the later blocks: the message gives the count

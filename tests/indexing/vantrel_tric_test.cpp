@@ -95,7 +95,8 @@ TEST(TricBounds, VolumeVerdicts) {
 }
 
 TEST(TricHkl, RangesEnumerationAndCounting) {
-  // The Part's case: (1, -1, 0) with A in [100, 110], B in [200, 220], D in [-30, 40].
+  // Indices (1, -1, 0) with A in [100, 110], B in [200, 220], D in [-30, 40]: the range of Q and the
+  // enumeration over the box.
   const int lo[6] = {100, 200, 0, -30, 0, 0}, hi[6] = {110, 220, 0, 40, 0, 0};
   std::int64_t qa, qb;
   v4::tric_q_range(lo, hi, 1, -1, 0, qa, qb);

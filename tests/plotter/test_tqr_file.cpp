@@ -129,7 +129,7 @@ TEST_F(PatternFiles, ProfileFileFromTheCommandLine) {
     EXPECT_EQ(tp::data_file(1).format, 101);
     EXPECT_GT(tp::nombre_de_points(1), 100);
   }
-  for (int n = 100; n <= 105; ++n) EXPECT_TRUE(tf::format_has_reader(n)) << n;
+  for (int n = 100; n <= 105; ++n) EXPECT_TRUE(tf::test_format(n)) << n;
 }
 
 TEST_F(PatternFiles, BufferFile) {
