@@ -595,7 +595,8 @@ TEST(PcrErrors, EachErrorNamesTheFileTheLineNumberAndTheLine) {
 }
 
 // Every instrument code of the engine's table passes the control file's check,
-// and the refusal of any other code lists the table's codes.
+// and the refusal of any other code lists the table's codes (a code added to
+// the table changes the last line's text, and only that).
 TEST(PcrErrors, EveryInstrumentCodeOfTheTableIsAccepted) {
   scratch_dir dir;
   test_work_arrays::standard_dimensions();
@@ -606,10 +607,12 @@ TEST(PcrErrors, EveryInstrumentCodeOfTheTableIsAccepted) {
     EXPECT_EQ(tp::INSTR(1), row.code);
     EXPECT_NE(row.read, nullptr) << row.code;
   }
-  EXPECT_EQ(engine::instrument_codes::allowed_text(), "0 to 14, -4, -11 and -14");
-  EXPECT_EQ(read_file(dir.write("code.pcr", replace_line(small_file, 5, "   0   0   1   0   1   0   0   0   0   1  15"))),
+  EXPECT_EQ(read_file(dir.write("code.pcr", replace_line(small_file, 5, "   0   0   1   0   1   0   0   0   0   1  99"))),
             100);
-  EXPECT_NE(messages().find("Known codes: 0 to 14, -4, -11 and -14"), std::string::npos) << messages();
+  const std::string allowed = engine::instrument_codes::allowed_text();
+  EXPECT_NE(messages().find("Known codes: " + allowed), std::string::npos) << messages();
+  // Today's table reads as the refusal has always put it.
+  EXPECT_EQ(allowed, "0 to 14, -4, -11 and -14");
 }
 
 // Counts beyond their store in the later blocks: the message gives the count
