@@ -532,9 +532,10 @@ std::vector<std::string> peak_search_fit_lines() {
     if (held > 0) l.push_back("    " + held_text(held, tp::npeak, kinds[q]) + " peaks");
   }
   auto number = [](float v) { return crystlib::trim(ff::write("(F10.4)", {v})); };
-  std::string range = " => Range fitted: " + number(std::min(cw::ain, cw::afin)) + " to " +
-                      number(std::max(cw::ain, cw::afin)) + ", the whole range of the peak search";
-  if (tp::last_X > tp::first_X)
+  const float lo = std::min(cw::ain, cw::afin), hi = std::max(cw::ain, cw::afin);
+  std::string range = " => Range fitted: " + number(lo) + " to " + number(hi) + ", the whole range of the peak search";
+  // The plot's window, when it shows another range.
+  if (tp::last_X > tp::first_X && number(tp::first_X) + number(tp::last_X) != number(lo) + number(hi))
     range += " (the plot showed " + number(tp::first_X) + " to " + number(tp::last_X) + ")";
   l.push_back(range);
   return l;
