@@ -462,13 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     [](seen_t& s) {
                       return std::vector<player::step>{
-                          {"the thresholds, OK", [] {
-                             QWidget* d = qt_input::modal();
-                             if (!d || !item(d, 14) || !item(d, 2)) return false;
-                             qt_input::type(item(d, 2), "0.3");
-                             qt_input::click(qt_input::button(d, "OK"));
-                             return true;
-                           }},
+                          peak_search_thresholds(),
                           {"the count of peaks, the save command", [&s] {
                              QWidget* m = qt_input::modal();
                              if (m) {
