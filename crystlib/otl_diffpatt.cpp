@@ -216,6 +216,7 @@ bool allocate(diffraction_pattern& pat, int npts) {
 void init_err_diffpatt() {
   err_diffpatt = false;
   err_diffpatt_mess.clear();
+  warn_diffpatt_mess.clear();
 }
 
 void allocate_diffraction_pattern(diffraction_pattern& pat, std::optional<int> npts) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 
@@ -57,6 +58,9 @@ struct diffraction_pattern {
 // Module error state.
 inline bool err_diffpatt = false;
 inline std::string err_diffpatt_mess;  // at most 150 characters
+// The warning of the last read that succeeded but may have lost points
+// (empty when there is none); cleared with the error state.
+inline std::string warn_diffpatt_mess;
 
 // The instrument keywords of the fixed layouts and of the multi-bank
 // time-of-flight file: the mode texts that select them, with the instrument
@@ -99,6 +103,13 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat,
                       std::optional<std::string_view> mode = std::nullopt);
 void read_pattern_mult(std::string_view filename, farray<diffraction_pattern, 1>& pats, int numpat,
                        std::optional<std::string_view> mode = std::nullopt);
+
+// The warning for a file whose fixed heading of heading.size() lines (line 1
+// first) ends in lines that read as data points of the file's columns (the
+// field count of its first data line; comment lines beginning with "!" or
+// "#" passed over): names the first line of that run. Empty when the last
+// heading line is not such a point.
+std::string heading_swallows_data(const std::vector<std::string>& heading, int columns, std::string_view file);
 
 // Readers, each on an open unit at the start of the file (or bank).
 void read_pattern_free(int lun, diffraction_pattern& pat);

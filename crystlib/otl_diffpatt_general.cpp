@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -170,7 +172,41 @@ int plain_numbers(std::string_view line, float& x, float& y, float& s) {
   return k;
 }
 
+// Whether every blank-, comma- or tab-separated field of the line is a
+// finite number, and there are columns of them (two at least).
+bool reads_as_point(const std::string& line, int columns) {
+  int count = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t b = line.find_first_not_of(" ,\t\r", i);
+    if (b == std::string::npos) break;
+    const std::size_t e = std::min(line.find_first_of(" ,\t\r", b), line.size());
+    std::string field = line.substr(b, e - b);
+    for (char& c : field)
+      if (c == 'd' || c == 'D') c = 'e';
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    if (end == field.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    ++count;
+    i = e;
+  }
+  return count >= 2 && count == columns;
+}
+
 }  // namespace
+
+std::string heading_swallows_data(const std::vector<std::string>& heading, int columns, std::string_view file) {
+  std::size_t first = 0;
+  for (std::size_t k = heading.size(); k >= 1; --k) {
+    const std::string& l = heading[k - 1];
+    const std::size_t b = l.find_first_not_of(" \t");
+    if (b != std::string::npos && (l[b] == '!' || l[b] == '#')) continue;
+    if (!reads_as_point(l, columns)) break;
+    first = k;
+  }
+  if (first == 0) return {};
+  return std::to_string(heading.size()) + " lines of " + std::string(file) +
+         " were taken as its heading, but line " + std::to_string(first) + " reads as a data point";
+}
 
 void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
   init_err_diffpatt();
@@ -188,13 +224,17 @@ void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
   get_line(lun, line);
   int lines_read = 1;
   pat.title = rtrim(line.substr(0, 80));
+  // The fixed heading of an "XYDATA" file, kept to tell when it took in points.
+  std::vector<std::string> heading;
   if (line.compare(0, 6, "XYDATA") == 0) {
+    heading.push_back(line);
     for (int k = 0; k < 5; ++k) {
       if (get_line(lun, line) != 0) {
         set_error(" Error reading a profile DATA file of XYSigma format");
         return;
       }
       line = cut132(line);
+      heading.push_back(line);
       if (line.compare(0, 5, "INTER") == 0) {
         un::backspace_unit(lun);
         su::init_findfmt(lines_read);
@@ -260,6 +300,8 @@ void read_pattern_xysigma(int lun, diffraction_pattern& pat) {
       }
     }
     if (i >= 10 && std::abs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) break;
+    if (i == 0 && !heading.empty())
+      warn_diffpatt_mess = heading_swallows_data(heading, got < 0 ? 3 : got, pat.filename);
     ++i;
     pat.x(i) = xfac * x;
     pat.y(i) = yfac * y;

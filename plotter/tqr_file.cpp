@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
@@ -856,6 +857,7 @@ void lecture_fichier_format1() {
     short_data(0, 0);
     return;
   }
+  std::size_t heading_lines = 0;  // of an "XYDATA" file
   if (line.compare(0, 6, "XYDATA") == 0) {
     if (!next_line(line)) { short_data(0, 0); return; }
     plot_title = trimmed(line);
@@ -863,6 +865,7 @@ void lecture_fichier_format1() {
       if (!next_line(line)) { short_data(0, 0); return; }
     while (unit1.next < unit1.lines.size() && !unit1.lines[unit1.next].empty() && unit1.lines[unit1.next][0] == '!')
       ++unit1.next;
+    heading_lines = unit1.next;
   } else if (line.compare(0, 7, "GENERAL") == 0 && ext.compare(0, 4, ".int") == 0) {
     unit1.next = 2;
   } else if (line.compare(0, 4, "IGOR") == 0 && ext.compare(0, 4, ".int") == 0) {
@@ -903,6 +906,18 @@ void lecture_fichier_format1() {
   int ncol = 0;
   macros::nombre_de_colonnes(line, ncol);
   if (!tp::io_ok) return;
+  if (heading_lines > 0) {
+    // The heading is fixed; when its last lines read as points of the data,
+    // they are not read as such: the user is told.
+    const std::vector<std::string> heading(unit1.lines.begin(),
+                                           unit1.lines.begin() + static_cast<std::ptrdiff_t>(heading_lines));
+    const std::string notice =
+        crystlib::diffraction_patterns_mod::heading_swallows_data(heading, ncol, trimmed(data_file_name));
+    if (!notice.empty()) {
+      realwin::message_box(notice, "WARNING: " + trimmed(data_file_name));
+      log_lines(" => " + notice);
+    }
+  }
   int i = 0;
   if (ext.compare(0, 4, ".chi") == 0) {
     for (int k = 0; k < 2; ++k)

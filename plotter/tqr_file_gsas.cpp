@@ -160,15 +160,14 @@ void read_gsas() {
     }
     if (t != "ALT") {
       if (banks == 1) {
-        if (command_line_mode) {
-          tp::x_is_tof = h.bcoef1 / 100.0f > 180.0f;
-        } else {
-          tp::io_ok = true;
-          tw::dialog_box_2theta_tof();
-          if (!tp::io_ok) {
-            pattern_index = entry;
-            return;
-          }
+        // Asked from the menu and from the command line alike; the answer
+        // the BANK line suggests (a first abscissa beyond 180 degrees when
+        // read in centidegrees is a time of flight) is preselected.
+        tp::io_ok = true;
+        tw::dialog_box_2theta_tof(h.bcoef1 / 100.0f > 180.0f);
+        if (!tp::io_ok) {
+          pattern_index = entry;
+          return;
         }
         if (gsas_abscissa_kind == 0) gsas_abscissa_kind = tp::x_is_tof ? -1 : 1;
       }
@@ -232,8 +231,9 @@ void read_gsas() {
       }
       tp::THmax = tp::X(got, p);
     } else {
+      // Constant-wavelength abscissas are centidegrees in these layouts too.
       for (int i = 1; i <= got; ++i) {
-        tp::X(i, p) = at(a, i);
+        tp::X(i, p) = at(a, i) / divisor;
         float y = at(b, i);
         float s = t == "FXY" ? std::sqrt(std::fabs(y)) : at(c, i);
         if (y < 1.0e-5f) y = 1.0f;

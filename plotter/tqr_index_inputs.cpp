@@ -12,6 +12,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs_detail.h"
 #include "plotter/tqr_launch.h"
+#include "plotter/tqr_macr.h"
 #include "plotter/tqr_services.h"
 #include "plotter/tqr_write_files.h"
 
@@ -41,7 +42,13 @@ bool active_valid() {
   const int k = tp::num_file_on_screen;
   return k >= 1 && k <= tp::longueur_d_onde.size() && k <= tp::data_file.size();
 }
-std::string data_name() { return crystlib::trim(tp::data_file(tp::num_file_on_screen).title); }
+// The active pattern's data file without its folder: the inputs are named
+// after it and name it (the pattern's title is a heading, not a file).
+std::string data_name() {
+  std::string name, folder;
+  macros::get_name_directory(crystlib::trim(tp::data_file(tp::num_file_on_screen).name), name, folder);
+  return crystlib::trim(name);
+}
 int instrm() {
   const int k = tp::num_file_on_screen;
   return k <= tp::ZV_format.size() ? tp::ZV_format(k) : 0;

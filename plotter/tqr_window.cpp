@@ -93,12 +93,16 @@ void instrm11_data_type(bool& normalised) {
   if (c >= 0) normalised = c == 0;
 }
 
-void dialog_box_2theta_tof() {
+void dialog_box_2theta_tof(std::optional<bool> tof) {
   std::vector<dialog_item>& items = tarquil::dialogs::kept.two_theta_tof;
   if (items.empty()) {
     set_dialog_item(items, 1, DLG_RADIO, "Constant Wavelength data", {}, 1, 10, 10, 150, 10);
     set_dialog_item(items, 2, DLG_RADIO, "Time of flight data", {}, 0, 10, 21, 150, 10);
     set_dialog_item(items, 3, DLG_OK, "", {}, 0, 60, 40, 40, 14);
+  }
+  if (tof) {
+    items[0].state = *tof ? 0 : 1;
+    items[1].state = *tof ? 1 : 0;
   }
   dialog_ok = tarquil::dialogs::detail::show(items, "      Type of GSAS data", 170) == IDOK;
   if (!dialog_ok) return;

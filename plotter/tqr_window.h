@@ -5,6 +5,8 @@
 // main_window::write_log_file.
 #pragma once
 
+#include <optional>
+
 #include <string_view>
 
 namespace tarquil::tqr_window_services {
@@ -29,7 +31,9 @@ void dialog_box_cps(int& cps_mode);
 // data" (false).
 void instrm11_data_type(bool& normalised);
 // "Type of GSAS data": time of flight or constant wavelength; refuses a kind
-// that differs from the patterns loaded (io_ok cleared).
-void dialog_box_2theta_tof();
+// that differs from the patterns loaded (io_ok cleared). The button
+// preselected: the last choice, or time of flight (tof true) or constant
+// wavelength (false) when a file's header suggests one.
+void dialog_box_2theta_tof(std::optional<bool> tof = std::nullopt);
 
 }  // namespace tarquil::tqr_window_services

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
@@ -489,7 +490,8 @@ void save_as_instrm_0_file() {
   for (int k = 1; k <= N; ++k) {
     float value = m == 1 ? ydom(1) : 0.0f;
     if (m >= 2) tarquil::math::splint(xdom, ydom, m, y2, save_xmin + static_cast<float>(k - 1) * save_step, value);
-    row += ff::write("(I8)", {static_cast<int>(std::lround(value + 0.5f))});
+    // A count is the nearest integer of the interpolated value.
+    row += ff::write("(I8)", {crystlib::nint(value)});
     if (k % 10 == 0 || k == N) {
       lines.push_back(row);
       row.clear();

@@ -17,6 +17,7 @@
 #include "crystlib/otl_diffpatt.h"
 #include "crystlib/otl_io_mess.h"
 #include "platform/os/os.h"
+#include "platform/winteracter/io_messages_kit.h"
 #include "platform/winteracter/winteracter.h"
 
 namespace tarquilgl::tqn_io_files {
@@ -422,6 +423,8 @@ bool load_pattern(const std::string& path, const std::string& dir, const std::st
     --pg::NumProfiles;
     return false;
   }
+  // A file read whole whose heading may have taken in points says so.
+  if (!dp::warn_diffpatt_mess.empty()) im::warning_message(dp::warn_diffpatt_mess);
   dp::purge_diffraction_pattern(b, "DATA");
   typeadd& a = pg::ProfileAdd(n);
   tqn_oper_profiles::flush_typeadd(a);

@@ -246,10 +246,14 @@ void save_peaks_file(std::string_view format, int& flag, std::string& message, s
     vantrel_values v;
     v.title = rtrim(pg::ProfileBas(1).title);
     v.wave = vantrel_wave_preset(pg::peak_search_type, pg::ProfileBas(1).lambda1);
+    // N is the number of peak lines the indexer uses: never more than are
+    // written, whatever the preset or the field says.
+    v.n = std::min(v.n, pg::peak_count);
     if (!ask_vantrel(v)) {
       message = "Cancelled";
       return;
     }
+    v.n = std::min(v.n, pg::peak_count);
     lines = vantrel_lines(v, platform::os::local_date_time());
     // The four header lines and the title are text; the lines after them
     // are fields the indexer reads by column.

@@ -107,6 +107,21 @@ def main():
             out = os.path.join(OUT, name + ".xyconv")
             subprocess.run([xyconv, "-s", "-t", kind, os.path.join(OUT, name), out], check=True)
     vendor_fixtures(xyconv)
+    xydata_fixture(xyconv)
+
+
+def xydata_fixture(xyconv):
+    """An XYDATA file with one comment line where the layout has five
+    heading lines: its lines 3 to 6 are points that the fixed heading takes
+    in; xylib's text reader reads all twelve."""
+    lines = ["XYDATA", "Si 111 scan, one comment line"]
+    for i in range(12):
+        x = 28.0 + 0.05 * i
+        lines.append("%.2f %d" % (x, round(100 + 900 * math.exp(-((x - 28.3) / 0.12) ** 2))))
+    write("xydata_one_comment.xy", lines)
+    if xyconv:
+        subprocess.run([xyconv, "-s", "-t", "text", os.path.join(OUT, "xydata_one_comment.xy"),
+                        os.path.join(OUT, "xydata_one_comment.xy.xyconv")], check=True)
 
 
 def vendor_fixtures(xyconv):

@@ -7,8 +7,8 @@ Writes tests/data/plotter/tqr_write_files.txt:
   the data's own abscissa in the order of the space), y last;
 - spline_x, spline_y: a pattern (float32 values); spline_counts: the counts
   of its resampling on the grid 10, 0.03, 20 through a cubic spline whose
-  ends are clamped to the slopes of the end intervals, each value + 0.5
-  rounded to the nearest integer (halves away from zero).
+  ends are clamped to the slopes of the end intervals, each value rounded
+  to the nearest integer (halves away from zero).
 """
 import math
 import os
@@ -71,8 +71,7 @@ def main():
     spline = CubicSpline(xs, ys, bc_type=((1, s1), (1, sn)))
     n = int((20.0 - 10.0) / 0.03 + 1.5)
     grid = 10.0 + 0.03 * np.arange(n)
-    counts = [int(math.floor(v + 0.5 + 0.5)) if v + 0.5 >= 0 else -int(math.floor(-(v + 0.5) + 0.5))
-              for v in spline(grid)]
+    counts = [int(math.floor(v + 0.5)) if v >= 0 else -int(math.floor(-v + 0.5)) for v in spline(grid)]
     lines.append("spline_x " + " ".join("%.9g" % v for v in xs))
     lines.append("spline_y " + " ".join("%.9g" % v for v in ys))
     lines.append("spline_counts " + " ".join(str(c) for c in counts))

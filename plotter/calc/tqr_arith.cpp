@@ -2,6 +2,7 @@
 // and the average of the displayed patterns into the computed curve (slot
 // Npat + 1, sup = 1), the multiplication of one pattern by coefficients and
 // the normalisation of every displayed pattern to a highest intensity.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,13 +24,6 @@ namespace tp = tarquil::tarquil_params;
 namespace ff = crystlib::fortran_format;
 using ld = long double;
 
-namespace {
-
-constexpr int select_files_item = 108, save_sup_item = 112;  // File menu
-
-// The legend of a slot in the texts of the calculations: its title (a
-// computed curve's name, a scan's header), else the name of its file
-// without the directory (a pattern read from a file has no title).
 std::string slot_legend(int i) {
   const std::string title = crystlib::trim(tp::data_file(i).title);
   if (!title.empty()) return title;
@@ -37,6 +31,12 @@ std::string slot_legend(int i) {
   tarquil::macros::get_name_directory(crystlib::trim(tp::data_file(i).name), name, directory);
   return crystlib::trim(name);
 }
+
+std::string computed_curve_comment(const std::string& text) { return text.substr(0, std::min<std::size_t>(text.size(), 128)); }
+
+namespace {
+
+constexpr int select_files_item = 108, save_sup_item = 112;  // File menu
 
 // The lowest displayed loaded slot, 0 when none is displayed.
 int reference_slot() {
@@ -64,21 +64,19 @@ void not_identical(std::string_view title) {
 }
 
 // The sum of the displayed patterns with the reference's number of points
-// into the computed curve; comment_each: the average's legend trail. The
-// number of slots that took part.
-int sum_into_computed(int f, bool comment_each) {
+// into the computed curve; the legends of the slots that took part, in order.
+std::vector<std::string> sum_into_computed(int f) {
   const int c = tp::Npat + 1, m = tp::nombre_de_points(f);
   std::vector<ld> sum(static_cast<std::size_t>(m) + 1, 0.0L);
-  int count = 0;
+  std::vector<std::string> legends;
   for (int i = 1; i <= tp::Npat; ++i) {
     if (!tp::trace_pattern(i) || tp::nombre_de_points(i) != m) continue;
-    if (comment_each) tp::sup_comment = slot_legend(i) + " \\ ";
+    legends.push_back(slot_legend(i));
     for (int k = 1; k <= m; ++k)
       if (std::fabs(static_cast<ld>(tp::X(k, i)) - tp::X(k, f)) < 0.005L) sum[static_cast<std::size_t>(k)] += tp::Y(k, i);
-    ++count;
   }
   for (int k = 1; k <= m; ++k) tp::Y(k, c) = static_cast<float>(sum[static_cast<std::size_t>(k)]);
-  return count;
+  return legends;
 }
 
 // A real typed in a field; a blank field reads as 1.
@@ -123,7 +121,8 @@ int addition() {
   if (f == 0) return no_data_on_screen();
   if (!room_for_computed_curve()) return 0;
   const int c = tp::Npat + 1, m = tp::nombre_de_points(f);
-  if (sum_into_computed(f, false) <= 1) {
+  const std::vector<std::string> legends = sum_into_computed(f);
+  if (legends.size() <= 1) {
     not_identical("Summed curve");
     tp::sup = 0;
     return 0;
@@ -132,6 +131,11 @@ int addition() {
   tp::nombre_de_points(c) = m;
   for (int k = 1; k <= m; ++k) tp::X(k, c) = tp::X(k, f);
   tp::data_file(c).title = "summed_curve";
+  // The sum names what it added, not what the previous calculation made.
+  std::string comment = "! Summed curve: " + legends.front();
+  for (std::size_t k = 1; k < legends.size(); ++k) comment += " + " + legends[k];
+  tp::sup_comment = computed_curve_comment(comment);
+  log_line("          " + crystlib::trim(tp::sup_comment));
   return 1;
 }
 
@@ -140,7 +144,10 @@ int moyenne() {
   if (f == 0) return no_data_on_screen();
   if (!room_for_computed_curve()) return 0;
   const int c = tp::Npat + 1, m = tp::nombre_de_points(f);
-  const int count = sum_into_computed(f, true);
+  const std::vector<std::string> legends = sum_into_computed(f);
+  const int count = static_cast<int>(legends.size());
+  // The last legend that took part, as the average's comment keeps it.
+  if (count > 0) tp::sup_comment = legends.back() + " \\ ";
   if (count <= 1) {
     not_identical("Averaged curve");
     tp::sup = 0;

@@ -114,6 +114,12 @@ void position_y3y4();
 bool in_excluded_region(float x);
 
 // ---- Pattern arithmetic and normalisation ----
+// The legend of a slot in the texts of the calculations: its title (a
+// computed curve's name, a scan's header), else the name of its file
+// without the directory (a pattern read from a file has no title).
+std::string slot_legend(int i);
+// A computed curve's comment line cut to its 128 characters.
+std::string computed_curve_comment(const std::string& text);
 int addition();
 int soustraction();
 int moyenne();

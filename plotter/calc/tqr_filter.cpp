@@ -69,6 +69,8 @@ int calcul_derivative() {
   tp::nombre_de_points(c) = n - 1;
   tp::data_file(c).title = "derivative_curve";
   tp::sup = 1;
+  tp::sup_comment = computed_curve_comment("! " + slot_legend(s) + " derivative_curve");
+  log_line("          " + crystlib::trim(tp::sup_comment));
   return 1;
 }
 
@@ -91,7 +93,7 @@ int calcul_smoothing() {
   tp::nombre_de_points(c) = n;
   tp::data_file(c).title = "smoothed_curve";
   tp::sup = 1;
-  tp::sup_comment = "! " + crystlib::trim(tp::data_file(s).title) + " smoothed_curve with " +
+  tp::sup_comment = "! " + slot_legend(s) + " smoothed_curve with " +
                     ff::write("(I2)", {tp::nb_iter}) + " iterations:";
   log_line("          " + crystlib::trim(tp::sup_comment));
   return 1;
@@ -119,7 +121,7 @@ int calcul_fourier_filtering() {
   tp::nombre_de_points(c) = n;
   tp::data_file(c).title = "Fourier_smoothed_curve";
   tp::sup = 1;
-  tp::sup_comment = "! " + crystlib::trim(tp::data_file(s).title) + " smoothed_curve with a window of " +
+  tp::sup_comment = "! " + slot_legend(s) + " smoothed_curve with a window of " +
                     ff::write("(I2)", {fourier_window}) + " points";
   log_line("          " + crystlib::trim(tp::sup_comment));
   return 1;

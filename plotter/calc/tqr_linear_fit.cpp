@@ -133,6 +133,7 @@ int linear_fit() {
   tp::trace_pattern(p) = true;
   tp::data_file(p).title = "linear fit";
   tp::sup = 1;
+  tp::sup_comment = computed_curve_comment("! Linear fit: " + slot_legend(s));
   tp::plot_linear_fit = true;
   tp::pattern(s) = tp::MIC_pattern(s);
   redraw();

@@ -227,6 +227,9 @@ void starting_model(float x_first, float x_last, const std::vector<peak>& peaks,
   if (tp::peak_search_jobtyp == 1) {
     cw::jobtyp = 2;
     cw::rla = 1.0f;
+    // Single peaks at the pattern's own wavelength.
+    cw::rla1 = tp::alpha1;
+    cw::rla2 = tp::alpha2;
   } else {
     cw::vs.pv(1) = 0.5f;
     cw::jobtyp = 1;

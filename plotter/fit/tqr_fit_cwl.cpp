@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/otl_optimization_lsq.h"
 #include "crystlib/units.h"
@@ -399,7 +400,7 @@ void cwl_preamble(const std::string& title) {
   out_preamble_head("                  --- PROGRAM: ZELFIT ---", "                 (version 3.0 October 1998) ", title);
   out_line("");
   for (const std::string& l : job_summary(cwl_summary, cw::ain, cw::afin, cw::n_ba, cw::c.icyc)) out_line(l);
-  out_lines("(A,2F14.6)", {" => Wave (A)               :", tp::alpha1, tp::alpha2});
+  out_lines("(A,2F14.6)", {" => Wave (A)               :", job_lambda1(), job_lambda2()});
   out_line("");
   out_line(" => Global parameters                 Flag");
   static const char* const g[3] = {" => Kalph2/Kalph1 ratio    :", " => Asymmetry parameter S_L:",
@@ -439,7 +440,7 @@ void cwl_log_model(const std::string& title) {
 
 void cwl_log_parameters() {
   if (!tp::log_file) return;
-  fit_log(ff::write("(A,2F14.6)", {" => Wave (A)                :", tp::alpha1, tp::alpha2}));
+  fit_log(ff::write("(A,2F14.6)", {" => Wave (A)                :", job_lambda1(), job_lambda2()}));
   fit_log(" => Global parameters                   Flag");
   static const char* const g[3] = {" => Kalph2/Kalph1 ratio     : ", " => Asymmetry parameter(S_L): ",
                                    " => Asymmetry parameter(D_L): "};
@@ -499,6 +500,47 @@ int count_free(const lsq::fit_parameter_vector& vs, int np) {
   return n;
 }
 
+std::vector<std::string> peak_search_fit_lines() {
+  std::vector<std::string> l;
+  if (!tp::peak_search || tp::fit_from_pik) return l;
+  l.push_back(" => Fit of the peak search: parameters held at their preset values (not refined):");
+  // The global parameters by name and value, a few to a line.
+  std::string row = "   ";
+  for (int j = 1; j <= 9; ++j) {
+    if (cw::vs.code(j) != 0) continue;
+    const std::string item = " " + trimmed(cw::vs.nampar(j)) + " =" + ff::write("(F10.5)", {cw::vs.pv(j)}) + ";";
+    if (row.size() + item.size() > 96) {
+      l.push_back(row);
+      row = "   ";
+    }
+    row += item;
+  }
+  if (row.size() > 3) l.push_back(row);
+  // The background and the peaks by kind: all of them, some or none held.
+  auto held_text = [](int held, int of, const std::string& what) {
+    return held == of ? "the " + what + " of all " + std::to_string(of)
+                      : "the " + what + " of " + std::to_string(held) + " of the " + std::to_string(of);
+  };
+  int background = 0;
+  for (int k = 1; k <= cw::n_ba; ++k) background += cw::vs.code(9 + k) == 0;
+  if (background > 0)
+    l.push_back("    " + held_text(background, cw::n_ba, "values") + " background points");
+  static const char* const kinds[4] = {"positions", "intensities", "width shifts (D-Gamma)", "shape shifts (D-Eta)"};
+  for (int q = 0; q < 4; ++q) {
+    int held = 0;
+    for (int k = 1; k <= tp::npeak; ++k) held += cw::vs.code(cwl_peak(k) + q) == 0;
+    if (held > 0) l.push_back("    " + held_text(held, tp::npeak, kinds[q]) + " peaks");
+  }
+  auto number = [](float v) { return crystlib::trim(ff::write("(F10.4)", {v})); };
+  const float lo = std::min(cw::ain, cw::afin), hi = std::max(cw::ain, cw::afin);
+  std::string range = " => Range fitted: " + number(lo) + " to " + number(hi) + ", the whole range of the peak search";
+  // The plot's window, when it shows another range.
+  if (tp::last_X > tp::first_X && number(tp::first_X) + number(tp::last_X) != number(lo) + number(hi))
+    range += " (the plot showed " + number(tp::first_X) + " to " + number(tp::last_X) + ")";
+  l.push_back(range);
+  return l;
+}
+
 std::string job_title() {
   return tp::fit_from_pik ? trimmed(cw::title) : trimmed(tp::file_name);
 }
@@ -535,8 +577,8 @@ void cwl_profile_fitting(bool& abort) {
   rst_file.open = false;
   if (tp::X_space == 1) {
     std::vector<std::string> head{"! Tarquil profile fitting results:", "!   data file: " + trimmed(tp::fichier_reduit)};
-    if (tp::alpha1 > tp::eps) {
-      head.push_back(ff::write("(A,F8.5)", {"!    wave (A): ", tp::alpha1}));
+    if (job_lambda1() > tp::eps) {
+      head.push_back(ff::write("(A,F8.5)", {"!    wave (A): ", job_lambda1()}));
       head.push_back("!");
       head.push_back("!   2theta(deg.)     sig_2theta    d(A)        Intensity  sig_int");
     } else {
@@ -593,6 +635,7 @@ void cwl_profile_fitting(bool& abort) {
   cw::afin = o.x(nobs);
   cw::bac_pos(1) = cw::ain;
   cw::bac_pos(cw::n_ba) = cw::afin;
+  for (const std::string& l : peak_search_fit_lines()) out_line(l);
 
   const int nsub = tp::npeak <= 15 ? tp::npeak : 0;
   farray<float, 2> sub(nobs, std::max(nsub, 1));

@@ -23,6 +23,16 @@ inline std::string trimmed(std::string_view s) {
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
+// The wavelengths of the constant-wavelength job: those its start gave (the
+// fit input file, the parameter dialog or the peak search), else the plot's.
+float job_lambda1();
+float job_lambda2();
+
+// What a fit started from the peak search held at its starting model's
+// preset values, and the range it fitted: the lines its result window and
+// listing show (none for the other fits).
+std::vector<std::string> peak_search_fit_lines();
+
 // The displayed pattern (the last loaded when none is marked) and its legend.
 int displayed_pattern();
 std::string displayed_legend();

@@ -37,6 +37,9 @@ bool write_whole(const std::string& file, const std::vector<std::string>& lines)
   return false;
 }
 
+float job_lambda1() { return cw::rla1 > tp::eps ? cw::rla1 : tp::alpha1; }
+float job_lambda2() { return cw::rla1 > tp::eps ? cw::rla2 : tp::alpha2; }
+
 std::string displayed_legend() {
   const int p = displayed_pattern();
   if (p < 1 || p > tp::MaxCourbes) return {};

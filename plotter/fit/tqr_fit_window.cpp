@@ -130,7 +130,7 @@ bool instrumental_widths(float pos, float& hgi, float& hli) {
 bool component_block(int win, bool to_file) {
   std::vector<std::string> lines;
   auto add = [&](const std::string& l) { lines.push_back(l); };
-  const float lambda = tp::alpha1;
+  const float lambda = job_lambda1();
   if (!to_file || !tp::IPC_file_exist) {
     add("! ");
     add("! => Data file name: " + trimmed(tp::fit_file_name));
@@ -270,7 +270,8 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
   show(win, " => TITLE: " + title_name);
   show(win, "! 2Theta(in)    2Theta(fin)    No. of Peaks ");
   show(win, ff::write("(2F12.4,I9)", {cw::ain, cw::afin, cw::npeakx}));
-  show(win, ff::write("(A,2F14.6)", {" => Wave (A)                :", tp::alpha1, tp::alpha2}));
+  for (const std::string& l : peak_search_fit_lines()) show(win, l);
+  show(win, ff::write("(A,2F14.6)", {" => Wave (A)                :", job_lambda1(), job_lambda2()}));
   static const char* const labels[9] = {
       " => Kalph2/Kalph1 ratio     :", " => Asymmetry parameter(S_L):", " => Asymmetry parameter(D_L):",
       " => Parameter  U            :", " => Parameter  V            :", " => Parameter  W            :",
@@ -333,10 +334,10 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
       }
     }
     if (rst_file.open) {
-      if (tp::alpha1 > tp::eps) {
+      if (job_lambda1() > tp::eps) {
         // A position whose sine is 0 (or a fit gone off to one) has no
         // d-spacing: 0 is written in place of an infinite one.
-        float d = float(tp::alpha1 / (2.0 * std::sin(0.5 * double(pv(p)) * kPi / 180.0)));
+        float d = float(job_lambda1() / (2.0 * std::sin(0.5 * double(pv(p)) * kPi / 180.0)));
         if (!std::isfinite(d)) d = 0.0f;
         rst_file.lines.push_back(ff::write("(2F12.6,F12.5,2F12.2)", {pv(p), spv(p), d, pv(p + 1), spv(p + 1)}));
       } else {

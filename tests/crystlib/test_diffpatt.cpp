@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/otl_diffpatt.h"
@@ -312,6 +314,66 @@ TEST(DiffPatt, AgreesWithXylib) {
     ++files;
   }
   EXPECT_EQ(files, 5);
+}
+
+// The five heading lines after "XYDATA" are kept; when the last of them
+// read as points of the data the read says so in its warning, naming the
+// file and the first such line. xylib's text reader reads every point of
+// the fixture.
+TEST(DiffPatt, XydataHeadingThatTakesInPointsIsReported) {
+  const std::string fixture = std::string(TEST_DATA_DIR) + "/plotter/xydata_one_comment.xy";
+  dp::diffraction_pattern pat;
+  dp::read_pattern_one(fixture, pat, "XYSIGMA");
+  ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+  EXPECT_EQ(dp::warn_diffpatt_mess,
+            "6 lines of " + fixture + " were taken as its heading, but line 3 reads as a data point");
+  std::ifstream ref(fixture + ".xyconv");
+  std::vector<std::pair<double, double>> points;
+  for (std::string row; std::getline(ref, row);)
+    if (!row.empty() && row[0] != '#') {
+      auto v = split(row, '\t');
+      points.emplace_back(std::stod(v[0]), std::stod(v[1]));
+    }
+  ASSERT_EQ(points.size(), 12u);
+  ASSERT_EQ(pat.npts, 8);
+  for (int i = 1; i <= 8; ++i) {
+    expect_near(points[static_cast<std::size_t>(i + 3)].first, pat.x(i), "x");
+    expect_near(points[static_cast<std::size_t>(i + 3)].second, pat.y(i), "y");
+  }
+
+  const auto dir = test_temp_path("diffpatt_xydata_heading");
+  std::filesystem::create_directories(dir);
+  std::string points12;
+  for (int i = 0; i < 12; ++i) points12 += std::to_string(20 + i) + " " + std::to_string(100 + i) + " 10\n";
+  struct row {
+    const char* what;
+    std::string text;
+    int npts;
+    const char* notice;  // nullptr: no warning
+  } rows[] = {
+      {"full heading", "XYDATA\nINTER 1.0 1.0 0 0\nTEMP 295\na\nb\nc\n" + points12, 12, nullptr},
+      {"two points in it", "XYDATA\ntitle\n! note\nc\n5 50 7\n6 60 7\n" + points12, 12,
+       "6 lines of <f> were taken as its heading, but line 5 reads as a data point"},
+      {"two-number lines over three columns", "XYDATA\ntitle\nb\nc\n5 50\n6 60\n" + points12, 12,
+       nullptr},
+      {"a point before a text line", "XYDATA\ntitle\n5 50 7\nc\nd\ne\n" + points12, 12, nullptr},
+      {"no keyword", "5 50 7\n" + points12, 13, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto f = dir / "h.dat";
+    write_text(f, r.text);
+    dp::diffraction_pattern q;
+    dp::read_pattern_one(f.string(), q, "XYSIGMA");
+    ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+    EXPECT_EQ(q.npts, r.npts);
+    std::string want = r.notice ? r.notice : "";
+    if (r.notice) want.replace(want.find("<f>"), 3, f.string());
+    EXPECT_EQ(dp::warn_diffpatt_mess, want);
+  }
+  // The next read starts without the warning.
+  dp::read_pattern_one(data_dir + "/xys_inter.dat", pat, "XYSIGMA");
+  EXPECT_TRUE(dp::warn_diffpatt_mess.empty());
 }
 
 // Counts a header claims beyond what the file can hold are refused before

@@ -160,6 +160,18 @@ inline player::step each_curve(seen_t& seen, int k, QString text, int click) {
           }};
 }
 
+// The thresholds dialog of the automatic peak search: a high threshold
+// typed, OK (so that the measured pattern gives a few strong peaks).
+inline player::step peak_search_thresholds() {
+  return {"a high threshold, OK", [] {
+            QWidget* d = qt_input::modal();
+            if (!d || !item(d, 14) || !item(d, 2)) return false;
+            qt_input::type(item(d, 2), "0.3");
+            qt_input::click(qt_input::button(d, "OK"));
+            return true;
+          }};
+}
+
 // The steps of a file opened from the File menu: the command, the format
 // of entry k of the format list and OK, the file named in the file dialog.
 inline void add_open_steps(std::vector<player::step>& steps, QString command, QString formats, int k, fs::path file) {

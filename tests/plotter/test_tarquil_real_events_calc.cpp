@@ -425,6 +425,77 @@ INSTANTIATE_TEST_SUITE_P(
                      {"state2", "clear"},
                      {"curve", "difference_curve"}, {"largest", "0"}, {"points", "all"}},
                     true},
+        // A summation after the difference of the two: the computed curve
+        // and its legend are the sum's, not the difference's.
+        dialog_case{"summation_after_difference",
+                    {"File", "Open pattern file"},
+                    "",
+                    [](seen_t& s) {
+                      auto v = second_pattern_then({"Calculations", "Difference"});
+                      v.push_back({"the difference's OK", [] {
+                                     QWidget* d = qt_input::modal_titled("- Difference curve -");
+                                     if (!d || !item(d, 2)) return false;
+                                     qt_input::click(qt_input::button(d, "OK"));
+                                     return true;
+                                   }});
+                      v.push_back({"the summation", [&s] {
+                                     if (qt_input::modal() || computed_curve() != "difference_curve") return false;
+                                     s["after the difference"] = tp::sup_comment;
+                                     return qt_input::choose_menu(qt_input::main_window(), {"Calculations", "Summation"});
+                                   }});
+                      v.push_back({"the sum drawn", [] { return !qt_input::modal() && computed_curve() == "summed_curve"; }});
+                      return v;
+                    },
+                    [](seen_t& s) {
+                      s["curve"] = computed_curve();
+                      s["legend"] = tp::sup_comment;
+                    },
+                    {{"after the difference", "! sic_zn.dat - sic_zn.dat"},
+                     {"curve", "summed_curve"},
+                     {"legend", "! Summed curve: sic_zn.dat + sic_zn.dat"}},
+                    true},
+        // The indexer's input of the automatic peak search's peaks, saved
+        // from the menu: named after the data file, which its DATA FILE
+        // line names.
+        dialog_case{"vantrel_input_of_the_peak_search",
+                    {"Points Selection", "Automatic peak search"},
+                    "",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          peak_search_thresholds(),
+                          {"the count of peaks, the save command", [&s] {
+                             QWidget* m = qt_input::modal();
+                             if (m) {
+                               if (item(m, 14)) return false;
+                               qt_input::click_modal_button("OK");
+                               return false;
+                             }
+                             if (!tp::peak_search || tp::npeak < 1) return false;
+                             s["peaks"] = num(tp::npeak);
+                             return qt_input::choose_menu(qt_input::main_window(),
+                                                          {"Points Selection", "Save as ...", "Save points for VANTREL04"});
+                           }},
+                          {"the indexer's dialog, OK", [] {
+                             QWidget* d = qt_input::modal_titled("Input parameters for VANTREL");
+                             if (!d || !item(d, 4)) return false;
+                             qt_input::click(qt_input::button(d, "OK"));
+                             return true;
+                           }},
+                          the_message(s, "created", "Input parameters for VANTREL"),
+                          the_message(s, "edit", {}, "No"),
+                          the_message(s, "run", {}, "No")};
+                    },
+                    [](seen_t& s) {
+                      const auto l = lines_of("sic_zn.vti04");
+                      s["data file line"] = l.size() > 2 ? l[2] : "<no file>";
+                      s["nameless file"] = fs::exists(".vti04") ? "written" : "none";
+                    },
+                    {{"created", "sic_zn.vti04 file has been created"},
+                     {"edit", "Edit VANTREL04 input file ?"},
+                     {"run", "Run VANTREL04 ?"},
+                     {"data file line", "! DATA FILE: sic_zn.dat"},
+                     {"nameless file", "none"}},
+                    true},
         dialog_case{"select_files",
                     {"File", "Open pattern file"},
                     "",

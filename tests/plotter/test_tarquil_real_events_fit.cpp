@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -224,13 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             [](seen_t& s) {
               return std::vector<player::step>{
-                  {"a high threshold, OK", [] {
-                     QWidget* d = qt_input::modal();
-                     if (!d || !item(d, 14) || !item(d, 2)) return false;
-                     qt_input::type(item(d, 2), "0.3");
-                     qt_input::click(qt_input::button(d, "OK"));
-                     return true;
-                   }},
+                  peak_search_thresholds(),
                   {"the count of peaks, the fit command", [&s] {
                      QWidget* m = qt_input::modal();
                      if (m) {
@@ -282,6 +277,31 @@ INSTANTIATE_TEST_SUITE_P(
               s["diffractometer"] = num(tp::my_diffracto(1));
               s["U V W"] = num(tp::my_U) + " " + num(tp::my_V) + " " + num(tp::my_W);
               s["result file"] = fs::exists("sic_zn_PF.ZLF") ? "written" : "none";
+              // The listing and the result window say what stayed at its
+              // preset value and which range was fitted.
+              std::ifstream out("sic_zn_PF.OUT");
+              bool in_note = false;
+              for (std::string l; std::getline(out, l);) {
+                in_note = in_note || l.find("held at their preset values") != std::string::npos;
+                if (!in_note) continue;
+                s["listing says"] += "[" + l + "]";
+                if (l.find("=> Range fitted:") != std::string::npos) break;
+              }
+              for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle().contains("profile refinement")) {
+                  for (QWidget* c : w->findChildren<QWidget*>())
+                    if (auto* e = qobject_cast<QPlainTextEdit*>(c)) {
+                      e->moveCursor(QTextCursor::Start);
+                      e->ensureCursorVisible();
+                      const std::string t = e->toPlainText().toStdString();
+                      s["window says"] = t.find("held at their preset values") != std::string::npos &&
+                                                 t.find("=> Range fitted:") != std::string::npos
+                                             ? "held and range"
+                                             : "nothing";
+                    }
+                  if (const char* shots = std::getenv("TARQUIL_SHOTS"))
+                    w->grab().save(QString::fromStdString(std::string(shots) + "/peak_search_result_window.png"));
+                }
             },
             {{"diffractometer title", "      Select your diffractometer:      "},
              {"diffractometers",
@@ -298,7 +318,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[U:][V:][W:][Z:]"},
              {"diffractometer", "8"},
              {"U V W", "0.01 -0.01 0.02"},
-             {"result file", "written"}},
+             {"result file", "written"},
+             {"window says", "held and range"},
+             {"listing says",
+              "[ => Fit of the peak search: parameters held at their preset values (not refined):]"
+              "[    Ka2/Ka1-ratio =   0.00000; Asym-1(S_L) =   0.00000; Asym-2(D_L) =   0.00000;]"
+              "[    U-Caglioti =   0.01000; V-Caglioti =  -0.01000; W-Caglioti =   0.02000;]"
+              "[    Z-parameter =   0.00000; Eta0-PV =   0.10000; X-PV =   0.00000;]"
+              "[    the values of all 5 background points][    the positions of all 4 peaks]"
+              "[    the width shifts (D-Gamma) of all 4 peaks][    the shape shifts (D-Eta) of all 4 peaks]"
+              "[ => Range fitted: 20.0000 to 100.0000, the whole range of the peak search]"}},
             true}),
     [](const auto& info) { return std::string(info.param.name); });
 

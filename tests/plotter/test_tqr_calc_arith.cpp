@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_write_files.h"
 #include "tqr_calc_fixture.h"
 
 namespace calc = tarquil::calc;
@@ -177,6 +179,59 @@ TEST_F(Arithmetic, Table) {
   tarquil::main_window::rw_control(601);
   EXPECT_EQ(tp::sup, 0);
   EXPECT_TRUE(log_has("! No data on screen!"));
+}
+
+TEST_F(Arithmetic, EachCalculationTitlesItsOwnResult) {
+  // Two files without titles: each calculation after a difference names its
+  // own result, in the legend (the comment line) and the saved file's title.
+  const std::vector<float> g = {1, 2, 3, 4, 5, 6};
+  pattern(1, g, {1, 2, 3, 4, 5, 6});
+  pattern(2, g, {10, 20, 30, 40, 50, 60});
+  tp::data_file(1).name = (dir / "seq_01.xy").string();
+  tp::data_file(2).name = (dir / "seq_20.xy").string();
+  tp::data_file(1).title = tp::data_file(2).title = "";
+  tp::sup_file = true;
+  tp::num_file_on_screen = 1;
+  struct step {
+    int command;
+    std::vector<std::string> answers;
+    const char* comment;
+  } steps[] = {
+      {602, {"ok"}, "! seq_01.xy - seq_20.xy"},
+      {601, {}, "! Summed curve: seq_01.xy + seq_20.xy"},
+      {603, {}, "! Average curve: seq_20.xy \\ "},
+      {601, {}, "! Summed curve: seq_01.xy + seq_20.xy"},
+  };
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.command);
+    tp::sup = 0;
+    tp::nb_pattern_to_plot = 2;
+    platform::script::add_answers(st.answers);
+    tarquil::main_window::rw_control(st.command);
+    ASSERT_EQ(tp::sup, 1);
+    EXPECT_EQ(tp::sup_comment, st.comment);
+  }
+  // The derivative of the displayed pattern after them.
+  tp::sup = 0;
+  tp::trace_pattern(2) = false;
+  tp::nb_pattern_to_plot = 1;
+  tarquil::main_window::rw_control(605);
+  ASSERT_EQ(tp::sup, 1);
+  EXPECT_EQ(tp::sup_comment, "! seq_01.xy derivative_curve");
+  // The computed curve saved after a summation carries the summation's title.
+  tp::trace_pattern(2) = true;
+  tp::nb_pattern_to_plot = 2;
+  tp::sup = 0;
+  platform::script::add_answers({"ok"});
+  tarquil::main_window::rw_control(602);
+  tp::sup = 0;
+  tarquil::main_window::rw_control(601);
+  platform::script::add_answers({"file " + (dir / "sum").string(), "ok"});
+  tarquil::tqr_fout::save_as_sup_file(tp::Npat + 1);
+  std::ifstream saved(dir / "sum.XY");
+  std::string first;
+  std::getline(saved, first);
+  EXPECT_EQ(first, "! ! Summed curve: seq_01.xy + seq_20.xy");
 }
 
 TEST_F(Arithmetic, AverageCommentAndSigmas) {

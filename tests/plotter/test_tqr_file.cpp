@@ -264,6 +264,56 @@ TEST_F(PatternFiles, FreeFormatLayouts) {
   EXPECT_TRUE(logged("(line 2)"));
 }
 
+TEST_F(PatternFiles, XydataHeadingThatTakesInPointsIsReported) {
+  // One comment line after XYDATA where the layout has five heading lines:
+  // the heading keeps its six lines, so points 1 to 4 of xylib's reading
+  // are not read, and the user is told which line starts the points.
+  ASSERT_TRUE(load(data_dir / "xydata_one_comment.xy", 1));
+  const auto ref = xyconv("xydata_one_comment.xy");
+  ASSERT_EQ(ref.size(), 12u);
+  ASSERT_EQ(tp::nombre_de_points(1), 8);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_FLOAT_EQ(tp::X(i, 1), static_cast<float>(ref[static_cast<std::size_t>(i + 3)][0])) << i;
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(ref[static_cast<std::size_t>(i + 3)][1])) << i;
+  }
+  const std::string file = (data_dir / "xydata_one_comment.xy").string();
+  EXPECT_TRUE(logged("6 lines of " + file + " were taken as its heading, but line 3 reads as a data point"));
+
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    int points;
+    const char* notice;  // nullptr: no notice
+  } rows[] = {
+      {"full heading", {"XYDATA", "title", "INTER 1.0 1.0 0", "TEMP 295", "a", "b", "5 10", "6 11"}, 2, nullptr},
+      {"no heading line", {"XYDATA", "5 10", "6 11", "7 12", "8 13", "9 14", "10 15", "11 16"}, 2,
+       "6 lines of <f> were taken as its heading, but line 2 reads as a data point"},
+      {"points before the ! lines", {"XYDATA", "title", "a", "6 11", "7 12", "8 13", "! note", "9 14", "10 15"}, 2,
+       "7 lines of <f> were taken as its heading, but line 4 reads as a data point"},
+      {"points before a text line", {"XYDATA", "title", "5 10", "6 11", "7 12", "end of heading", "8 13"}, 1, nullptr},
+      {"two numbers over three columns", {"XYDATA", "title", "a", "b", "c", "1 2", "5 10 3", "6 11 3"}, 2, nullptr},
+      {"three columns", {"XYDATA", "title", "a", "b", "c", "4 9 3", "5 10 3", "6 11 3"}, 2,
+       "6 lines of <f> were taken as its heading, but line 6 reads as a data point"},
+  };
+  for (const row& r : rows) {
+    fresh_script();
+    dims(15, 6000);
+    const fs::path f = dir / "h.xy";
+    write_lines(f, r.lines);
+    ASSERT_TRUE(load(f, 1)) << r.what;
+    EXPECT_EQ(tp::nombre_de_points(1), r.points) << r.what;
+    bool told = false;
+    for (const std::string& b : boxes()) told = told || b.find("were taken as its heading") != std::string::npos;
+    if (!r.notice) {
+      EXPECT_FALSE(told) << r.what;
+      continue;
+    }
+    std::string want = r.notice;
+    want.replace(want.find("<f>"), 3, f.string());
+    EXPECT_TRUE(logged(want)) << r.what;
+  }
+}
+
 TEST_F(PatternFiles, InstrumentCodes) {
   // Code 0 against xylib's riet7 reading, and the code 0 file with a title line.
   ASSERT_TRUE(load(data_dir / "riet7.dat", 2));

@@ -564,6 +564,58 @@ TEST_F(ReaderFormats, GsasBanks) {
   }
 }
 
+// Constant-wavelength banks give their abscissas in centidegrees in every
+// layout: read from the menu or the command line, the kind is asked (the
+// BANK line's first abscissa preselecting the answer) and 2-theta comes out
+// in degrees; a time-of-flight bank keeps its microseconds.
+TEST_F(ReaderFormats, GsasConstantWavelengthAbscissasInDegreesOnEveryPath) {
+  namespace ff = crystlib::fortran_format;
+  std::string std_rec, esd_rec;
+  for (int i = 0; i < 4; ++i) {
+    std_rec += ff::write("(F2.0,F6.0)", {1.0f, static_cast<float>(100 + 10 * i)});
+    esd_rec += ff::write("(2F8.0)", {static_cast<float>(100 + 10 * i), 10.0f});
+  }
+  struct row {
+    const char* layout;
+    std::vector<std::string> lines;
+    float x1, x4;
+    bool tof;
+  } rows[] = {
+      {"STD", {"t", "BANK 1 4 1 CONST 1000 5 0 0 STD", std_rec}, 10.0f, 10.15f, false},
+      {"ESD", {"t", "BANK 1 4 1 CONST 1000 5 0 0 ESD", esd_rec}, 10.0f, 10.15f, false},
+      {"FXY", {"t", "BANK 1 4 1 CONST 1000 5 0 0 FXY", "1000 100 1005 110", "1010 120 1015 130"}, 10.0f, 10.15f,
+       false},
+      {"FXYE", {"t", "BANK 1 4 2 CONST 1000 5 0 0 FXYE", "1000 100 10", "1005 110 10", "1010 120 10", "1015 130 10"},
+       10.0f, 10.15f, false},
+      {"FXYE of time of flight",
+       {"t", "BANK 1 4 2 CONST 20000 5 0 0 FXYE", "20000 100 10", "20005 110 10", "20010 120 10", "20015 130 10"},
+       20000.0f, 20015.0f, true},
+  };
+  for (const row& r : rows)
+    for (const bool command_line : {true, false}) {
+      SCOPED_TRACE(std::string(r.layout) + (command_line ? " from the command line" : " from the menu"));
+      reset_counters();
+      tf::command_line_mode = command_line;
+      fresh_script();
+      ASSERT_TRUE(load_lines(r.lines, 11, "g.gsa"));
+      EXPECT_TRUE(logged("dialog \"      Type of GSAS data\" shown"));
+      EXPECT_EQ(tp::x_is_tof, r.tof);
+      ASSERT_EQ(tp::nombre_de_points(1), 4);
+      EXPECT_NEAR(tp::X(1, 1), r.x1, 1e-4f);
+      EXPECT_NEAR(tp::X(4, 1), r.x4, 1e-3f);
+      EXPECT_NEAR(tp::THmin, r.x1, 1e-4f);
+      EXPECT_FLOAT_EQ(tp::Y(4, 1), 130.0f);
+    }
+  // The answer overrides the preselection: a bank that looks like 2-theta
+  // read as time of flight keeps its abscissas as written.
+  reset_counters();
+  tf::command_line_mode = false;
+  fresh_script({"answer * 2 1", "ok"});
+  ASSERT_TRUE(load_lines(rows[3].lines, 11, "g.gsa"));
+  EXPECT_TRUE(tp::x_is_tof);
+  EXPECT_FLOAT_EQ(tp::X(1, 1), 1000.0f);
+}
+
 // ---------------------------------------------------------------- UXD
 
 TEST_F(ReaderFormats, UxdScans) {

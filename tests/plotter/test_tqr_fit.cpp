@@ -444,6 +444,78 @@ TEST_F(FitRun, APeakAtZeroHasNoDSpacingInTheResultList) {
   EXPECT_EQ(rst[rst.size() - 2].find("Infinity"), std::string::npos);
 }
 
+TEST_F(FitRun, ResultListUsesTheWavelengthOfTheFitInput) {
+  // The input gives 1.54051 A while the plot holds 1.54056 A: the result
+  // list, the listing and the window state the input's, and each d-spacing
+  // is lambda / (2 sin theta) with it.
+  load();
+  auto lines = read_file(job_file("wave.pik"));
+  lines[3] = "1.540510 1.544330";
+  write_file(dir / "wave.pik", lines);
+  bool abort = false;
+  run_job(dir / "wave.pik", abort);
+  ASSERT_FALSE(abort);
+  const auto rst = read_file(dir / "two_peaks_PF.RST");
+  ASSERT_EQ(rst.size(), 8u);
+  EXPECT_EQ(rst[2], "!    wave (A):  1.54051");
+  for (std::size_t k = 6; k < 8; ++k) {
+    std::istringstream row(rst[k]);
+    double pos = 0, spos = 0, d = 0;
+    row >> pos >> spos >> d;
+    EXPECT_NEAR(d, 1.54051 / (2.0 * std::sin(pos / 2.0 * std::acos(-1.0) / 180.0)), 1.5e-5) << rst[k];
+  }
+  const auto out = read_file(dir / "two_peaks_PF.OUT");
+  EXPECT_EQ(count_prefix(out, " => Wave (A)               :      1.540510      1.544330"), 1);
+  EXPECT_NEAR(tp::alpha1, 1.54056f, 1e-6f);  // the plot keeps its own
+}
+
+// A fit of the peak search's starting model says, in its listing and its
+// result window, which parameters stayed at their preset values and over
+// which range it fitted; a fit from an input file says nothing of the kind.
+TEST_F(FitRun, PeakSearchFitNamesTheHeldParametersAndItsRange) {
+  load();
+  bool abort = false;
+  run_job(job_file("two.pik"), abort);
+  ASSERT_FALSE(abort);
+  auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(has(read_file(dir / "two_peaks_PF.OUT"), "held at their preset values"));
+  // The same model run as the peak search runs it: this one refines W, Eta0,
+  // the background, the positions and the intensities, and holds the rest.
+  tp::peak_search = true;
+  tp::fit_from_pik = false;
+  tp::zelfit_again = true;
+  tp::first_X = 32.0f;
+  tp::last_X = 34.0f;
+  platform::script::clear_log();
+  platform::script::add_answers({"ok"});
+  fit::cwl_profile_fitting(abort);
+  tp::peak_search = false;
+  ASSERT_FALSE(abort);
+  const std::vector<std::string> expected = {
+      " => Fit of the peak search: parameters held at their preset values (not refined):",
+      "Ka2/Ka1-ratio =   0.50000;",
+      "U-Caglioti =   0.00000;",
+      "    the width shifts (D-Gamma) of all 2 peaks",
+      "    the shape shifts (D-Eta) of all 2 peaks",
+      " => Range fitted: 30.0000 to 36.0000, the whole range of the peak search (the plot showed 32.0000 to "
+      "34.0000)"};
+  const auto out = read_file(dir / "two_peaks_PF.OUT");
+  std::vector<std::string> shown;
+  const std::string head = "scroll " + std::to_string(tp::zelfit_text_window) + " \"";
+  for (const std::string& l : platform::script::log())
+    if (l.rfind(head, 0) == 0) shown.push_back(l);
+  for (const std::string& e : expected) {
+    EXPECT_TRUE(has(out, e)) << e;
+    EXPECT_TRUE(has(shown, e)) << e;
+  }
+  for (const char* refined : {"W-Caglioti =", "Eta0-PV =", "the values of", "the positions of", "the intensities of"})
+    EXPECT_FALSE(has(out, refined)) << refined;
+}
+
 TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   load();
   bool abort = false;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ class IndexInputs : public CalcStore {
     pattern(1, {10, 20, 30, 40, 50});
     tp::Npat = 1;
     tp::num_file_on_screen = 1;
-    tp::data_file(1).title = "quartz.xy";
+    tp::data_file(1).name = "C:\\data\\quartz.xy";
     tp::ZV_format(1) = 10;
     tp::longueur_d_onde(1) = 1.5406f;
     tp::X_space = 1;
@@ -166,7 +168,7 @@ TEST_F(IndexInputs, VantrelDialogCases) {
     EXPECT_EQ(static_cast<int>(lines.size()), 9 + c.points) << c.what;
   }
   // A blank title, a data file named with a folder and dots, an AMAX too wide, a wavelength of 0.
-  tp::data_file(1).title = "run.a.dat";
+  tp::data_file(1).name = "C:\\data\\run.a.dat";
   tp::longueur_d_onde(1) = 0.0f;
   platform::script::clear_log();
   answers({"answer * 2 \"\"", "answer * 19 1000", "cancel"});
@@ -200,6 +202,43 @@ TEST_F(IndexInputs, PeakSearchSourceWritesThreeValuesAndTheSmallerCount) {
   EXPECT_EQ(m[4], "      10.12500    1000.00000");
   const auto i = ii::ito_lines("t", 1.5406f, 0.0f, ii::current_peaks());
   EXPECT_EQ(i[3], "  10.12500");
+}
+
+// Each input is named after the active pattern's data file, whatever the
+// pattern's title (a plain .xy file has none, a scan its heading), and the
+// DATA FILE line names that file without its folder.
+TEST_F(IndexInputs, InputsAreNamedAfterTheDataFileNotTheTitle) {
+  struct row {
+    const char* what;
+    std::function<void()> write;
+    const char* file;
+    std::size_t data_line;  // the "! DATA FILE:" line, or npos
+  } rows[] = {
+      {"vantrel", [] { ii::dialog_box_vantrel04(); }, "scan.vti04", 2},
+      {"ito", [] { ii::dialog_box_ito(); }, "scan.ito", std::string::npos},
+      {"morlin", [] { ii::dialog_box_morlin(); }, "scan.2.inp", 0},
+      {"mcmaille", [] { ii::dialog_box_mcmaille(); }, "scan.2_mcmy.dat", std::string::npos},
+  };
+  const std::vector<std::vector<std::string>> answers_of = {
+      {"ok", "ok", "no", "no"}, {"ok", "ok"}, {"ok", "ok", "no", "no"}, {"ok", "ok"}};
+  for (const char* title : {"", "Quartz, two hours"}) {
+    tp::data_file(1).name = "/home/user/scans/scan.2.xy";
+    tp::data_file(1).title = title;
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+      const row& r = rows[k];
+      SCOPED_TRACE(std::string(r.what) + " title \"" + title + "\"");
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      answers(answers_of[k]);
+      r.write();
+      EXPECT_EQ(platform::script::answers_left(), 0u);
+      ASSERT_TRUE(fs::exists(dir / r.file));
+      for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();  // no nameless ".vti04"
+      if (r.data_line != std::string::npos) {
+        EXPECT_EQ(file(r.file)[r.data_line], "! DATA FILE: scan.2.xy");
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- ITO
@@ -236,7 +275,7 @@ TEST_F(IndexInputs, ItoFileGoldenAndEdges) {
 // ---------------------------------------------------------------- trial-and-error indexer
 
 TEST_F(IndexInputs, MorlinFileGoldenAndReadBackByTheKeywordReader) {
-  tp::data_file(1).title = "run.1.dat";
+  tp::data_file(1).name = "C:\\data\\run.1.dat";
   answers({"ok", "ok", "no", "no"});
   ii::dialog_box_morlin();
   ASSERT_EQ(tp::click_on_ok, 1);
@@ -281,7 +320,7 @@ TEST_F(IndexInputs, MorlinFileGoldenAndReadBackByTheKeywordReader) {
 TEST_F(IndexInputs, MorlinEdges) {
   // A blank title, beta 0, cell edge 0, merit 0, wavelength 0, a volume too wide; d-spacing plot.
   tp::X_space = 3;
-  tp::data_file(1).title = "scan";
+  tp::data_file(1).name = "C:\\data\\scan";
   answers({"answer * 2 \"\"", "answer * 9 1000000", "answer * 11 0", "answer * 13 0", "answer * 16 0",
            "answer * 21 0", "ok", "ok", "no", "no"});
   ii::dialog_box_morlin();
@@ -311,7 +350,7 @@ TEST_F(IndexInputs, MorlinEdges) {
 // ---------------------------------------------------------------- McMaille
 
 TEST_F(IndexInputs, McMailleFileGoldenAndEdges) {
-  tp::data_file(1).title = "sample.xy";
+  tp::data_file(1).name = "C:\\data\\sample.xy";
   selected({12.3456f, 20.5f});
   answers({"answer * 7 0.01", "ok", "ok"});
   ii::dialog_box_mcmaille();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -430,7 +431,38 @@ TEST_F(WriteFiles, InstrumentCode0FileIsTheSplineOnTheGridAndReadsBack) {
   ASSERT_EQ(oc.size(), 334u);
   for (int k = 1; k <= 334; ++k) {
     EXPECT_NEAR(tp::X(k, 1), 10.0 + 0.03 * (k - 1), 1e-4) << k;
-    EXPECT_NEAR(tp::Y(k, 1), oc[static_cast<std::size_t>(k - 1)], 1.0) << k;
+    EXPECT_EQ(tp::Y(k, 1), static_cast<float>(oc[static_cast<std::size_t>(k - 1)])) << k;
+  }
+}
+
+TEST_F(WriteFiles, InstrumentCode0CountsAreTheNearestIntegersOfTheValues) {
+  // On a grid that falls on the points the spline gives the points' own
+  // values: each count is written as its nearest integer, halves away from zero.
+  struct row {
+    float value;
+    int count;
+  } rows[] = {{61, 61}, {57, 57}, {69, 69}, {2.4f, 2}, {2.5f, 3}, {1.9f, 2}, {0.4f, 0}, {100.49f, 100}, {0, 0}};
+  std::vector<float> x, y;
+  for (const row& r : rows) {
+    x.push_back(10.0f + 0.5f * static_cast<float>(x.size()));
+    y.push_back(r.value);
+  }
+  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
+  tp::data_file(1).name = file("counts.dat");
+  tp::data_file(1).format = 1;
+  slot(1, x, y);
+  tp::num_file_on_screen = 1;
+  tp::Xmini = 10, tp::Xmaxi = 14;
+  tp::mean_counters = 1;
+  answers({"answer * 2 10", "answer * 4 14", "answer * 6 0.5", "ok", "ok"});
+  fo::save_as_instrm_0_file();
+  const std::vector<std::string> lines = read_lines(dir / "counts_INSTRM0.dat");
+  ASSERT_EQ(lines.size(), 7u);
+  std::istringstream written(lines[6]);
+  for (const row& r : rows) {
+    int c = -999;
+    written >> c;
+    EXPECT_EQ(c, r.count) << r.value;
   }
 }
 
@@ -446,8 +478,8 @@ TEST_F(WriteFiles, InstrumentCode0CheckcellLayoutAndZeroCounts) {
   ASSERT_EQ(lines.size(), 8u);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[static_cast<std::size_t>(k)], "");
   EXPECT_EQ(lines[4], "       5.000000       0.050000       6.000000");
-  EXPECT_EQ(lines[5], "       1       1       1       1       1       1       1       1       1       1");
-  EXPECT_EQ(lines[7], "       1");
+  EXPECT_EQ(lines[5], "       0       0       0       0       0       0       0       0       0       0");
+  EXPECT_EQ(lines[7], "       0");
 }
 
 // ---------------------------------------------------------------- single scans

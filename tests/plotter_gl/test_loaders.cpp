@@ -3,6 +3,8 @@
 // files and the recent-files entries that reopen them.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "crystlib/fortran_format.h"
 #include "plotter_gl/tqn_format_files.h"
@@ -149,6 +151,47 @@ TEST_F(Loaders, RefusedFilesGiveTheirSlotBackAndStayOffTheList) {
   EXPECT_EQ(pg::NumProfiles, 0);
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_NE(errors()[0].find("Present space: TOF, file in 2theta,"), std::string::npos);
+}
+
+TEST_F(Loaders, XydataHeadingThatTakesInPointsIsReported) {
+  // One comment line after XYDATA: the five heading lines keep lines 3 to 6,
+  // points that xylib's text reader reads, and a warning says so; a file
+  // whose heading is whole loads without one.
+  const fs::path fixture = fs::path(TEST_DATA_DIR) / "plotter" / "xydata_one_comment.xy";
+  const fs::path f = dir / "one_comment.xy";
+  fs::copy_file(fixture, f);
+  std::vector<std::pair<float, float>> ref;
+  std::ifstream in(fixture.string() + ".xyconv");
+  for (std::string row; std::getline(in, row);)
+    if (!row.empty() && row[0] != '#') {
+      std::istringstream r(row);
+      float x = 0, y = 0;
+      r >> x >> y;
+      ref.emplace_back(x, y);
+    }
+  ASSERT_EQ(ref.size(), 12u);
+  for (const std::string& s : format(9)) sc::add_answers({s});
+  sc::add_answers({"ok"});
+  io::open_data_file(f.string());
+  ASSERT_EQ(pg::NumProfiles, 1);
+  ASSERT_EQ(pg::ProfileBas(1).npts, 8);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_FLOAT_EQ(pg::ProfileBas(1).x(i), ref[static_cast<std::size_t>(i + 3)].first) << i;
+    EXPECT_FLOAT_EQ(pg::ProfileBas(1).y(i), ref[static_cast<std::size_t>(i + 3)].second) << i;
+  }
+  const auto warned = log_with("\"Warning Message\"");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find("6 lines of " + f.string() + " were taken as its heading, but line 3 reads as a data point"),
+            std::string::npos)
+      << warned[0];
+  EXPECT_EQ(sc::answers_left(), 0u);
+
+  sc::clear_log();
+  std::ofstream(dir / "whole.xy") << "XYDATA\ntitle\nTEMP 295\na\nb\nc\n20 100 10\n21 110 10\n22 120 10\n";
+  for (const std::string& s : format(9)) sc::add_answers({s});
+  io::open_data_file((dir / "whole.xy").string());
+  ASSERT_EQ(pg::NumProfiles, 2);
+  EXPECT_TRUE(log_with("\"Warning Message\"").empty());
 }
 
 TEST_F(Loaders, TheStoresLimitLoadsOneOfThreeAndReportsOnce) {

@@ -63,7 +63,7 @@ std::vector<std::string> vantrel_golden(const std::string& title, const std::str
           "! DATA FILE: sample.dat",
           "! INSTRM: Free format",
           " " + title,
-          "  20   2   1   1   1   1   0   0" + std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR",
+          "   3   2   1   1   1   1   0   0" + std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR",
           "  25.0  25.0  25.0      0.0   2500.0  90.0 125.0" + std::string(6, ' ') +
               "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX",
           " " + wave + "    0.000    0.000    0.000" + std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN",
@@ -146,9 +146,37 @@ TEST_F(PointFiles, IndexingInputWithPresetsAndTypedValues) {
   ASSERT_EQ(flag, 0);
   const auto l = read_lines(dir / "t.vti04");
   ASSERT_EQ(l.size(), 12u);
-  EXPECT_EQ(l[5].substr(0, 32), "  12   3   0   1   1   1   1   0");
+  EXPECT_EQ(l[5].substr(0, 32), "   3   3   0   1   1   1   1   0");  // 12 typed, 3 peaks written
   EXPECT_EQ(l[7].substr(0, 9), "  1.20000");
   EXPECT_EQ(l[8].substr(18, 16), "   0   0   0   1");
+}
+
+TEST_F(PointFiles, IndexingInputLineCountIsAtMostThePeaksWritten) {
+  // N: the field opens on the peak count, at most 20 (the preset rows write
+  // what it showed); a typed value above the peaks written is cut to them.
+  struct row {
+    int peaks;
+    const char* typed;  // nullptr: the preset kept
+    int n;
+  } rows[] = {{17, nullptr, 17}, {25, nullptr, 20}, {25, "30", 25}, {25, "12", 12}, {3, "20", 3}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.peaks) + " peaks, typed " + (r.typed ? r.typed : "-"));
+    pg::peak_count = r.peaks;
+    for (int i = 0; i < r.peaks; ++i) pg::peak_points[static_cast<std::size_t>(i)] = {10.0f + i, 100.0f, 0.1f};
+    const fs::path out = dir / "n.vti04";
+    fs::remove(out);
+    std::vector<std::string> answers;
+    if (r.typed) answers.push_back(std::string("answer 150 1384 ") + r.typed);
+    answers.insert(answers.end(), {"ok", "file " + out.string()});
+    sc::add_answers(answers);
+    int flag = -1;
+    std::string message;
+    pf::save_peaks_file("VantrelFormat", flag, message);
+    ASSERT_EQ(flag, 0) << message;
+    const auto l = read_lines(out);
+    ASSERT_EQ(l.size(), 9u + static_cast<std::size_t>(r.peaks));
+    EXPECT_EQ(std::stoi(l[5].substr(0, 4)), r.n);
+  }
 }
 
 TEST_F(PointFiles, DateTextKeepsLeadingBlanks) {

@@ -67,9 +67,10 @@ class PointFilesIndexer : public PlotterGl {
     pg::ProfileAdd(k).directory = dir.string();
     pg::ProfileAdd(k).filename = "nacl.xy";
   }
-  // Writes the indexing input of NaCl's peaks, checks its instrument line,
-  // runs the indexer on it and checks what it read and found.
-  void run_and_read_back(const std::string& line4, int code);
+  // Writes the indexing input of NaCl's peaks (N typed as 10, or the
+  // dialog's own), checks its instrument line, runs the indexer on it and
+  // checks what it read and found.
+  void run_and_read_back(const std::string& line4, int code, bool type_n = true);
 };
 
 TEST_F(PointFilesIndexer, IndexerReadsBackPeaksWavelengthAndInstrument) {
@@ -86,14 +87,20 @@ TEST_F(PointFilesIndexer, BlankInstrumentReadsAsZero) {
   run_and_read_back("! INSTRM:", 0);
 }
 
-void PointFilesIndexer::run_and_read_back(const std::string& line4, int code) {
+// Ten peaks and the N the dialog opens with: the indexer takes them all.
+TEST_F(PointFilesIndexer, PresetLineCountRunsTheIndexer) {
+  load_xysigma();
+  run_and_read_back("! INSTRM: 10  - XYSIGMA", 10, false);
+}
+
+void PointFilesIndexer::run_and_read_back(const std::string& line4, int code, bool type_n) {
   pg::peak_search_type = 2;  // Cu K-alpha doublets: the preset 1.540599
   pg::peak_count = static_cast<int>(nacl.size());
   for (size_t i = 0; i < nacl.size(); ++i) pg::peak_points[i] = {nacl[i], 1000.0f / (i + 1), 0.1f};
   // Ten lines, the cubic system only.
   const fs::path out = dir / "nacl.vti04";
-  sc::add_answers({"answer 150 1384 10", "answer 150 1361 0", "answer 150 1362 0", "answer 150 1363 0", "ok",
-                   "file " + out.string()});
+  if (type_n) sc::add_answers({"answer 150 1384 10"});
+  sc::add_answers({"answer 150 1361 0", "answer 150 1362 0", "answer 150 1363 0", "ok", "file " + out.string()});
   int flag = -1;
   std::string message, written;
   pf::save_peaks_file("VantrelFormat", flag, message, &written);
@@ -102,6 +109,7 @@ void PointFilesIndexer::run_and_read_back(const std::string& line4, int code) {
   const std::vector<std::string> lines = read_lines(out);
   ASSERT_EQ(lines.size(), 9u + nacl.size());
   EXPECT_EQ(crystlib::rtrim(lines[3]), line4);
+  EXPECT_EQ(lines[5].substr(0, 4), "  10");
 
   ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
   sc::clear_log();
