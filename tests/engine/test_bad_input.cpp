@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -251,9 +252,9 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
       // A time-of-flight job with its resolution file.
       {"a negative background term", &tof_irf_job, "al2o3_irf.pcr", 21, 2, "-120.0", 0, "Normal end", ""},
       {"TWOTH -0", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -0", 1,
-       "The detector angle 2theta -0.000000E+00 must lie above 0.1 and at most 180", "file bank.irf, line 5"},
+       "The detector angle 2theta -0.000000E+00 must lie above 0.01 and at most 180", "file bank.irf, line 5"},
       {"TWOTH 1e-45", &tof_irf_job, "bank.irf", 5, 0, "TWOTH 1e-45", 1,
-       "The detector angle 2theta 1.401298E-45 must lie above 0.1 and at most 180", "file bank.irf, line 5"},
+       "The detector angle 2theta 1.401298E-45 must lie above 0.01 and at most 180", "file bank.irf, line 5"},
       {"a negative detector angle", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -145.0", 1,
        "The detector angle 2theta -1.450000E+02", "file bank.irf, line 5"},
       {"alpha0 of 2147483648", &tof_irf_job, "bank.irf", 8, 0, "ALFBE 2147483648 0.03 0.6 0.005", 1,
@@ -374,6 +375,37 @@ TEST(BadInput, CodesAboveTheNumberOfRefinedParametersAreNamed) {
       EXPECT_TRUE(has(listing, m)) << m;
     }
   }
+}
+
+// A calculation whose data hold no reflection of the phase (corundum from
+// 10 to 20 degrees, its first line at 26.5): the R-factors are said to be
+// undefined on the console, in the listing, the summary and the .rpa file,
+// and no file holds NaN or a field of asterisks.
+TEST(BadInput, RFactorsOfAPhaseWithoutReflectionsAreUndefined) {
+  rc::scratch_dir dir("no_reflection");
+  copy_example();
+  std::vector<std::string> kept;
+  for (const std::string& l : lines_of(rc::read_file("al2o3.dat"))) {
+    std::istringstream w(l);
+    double x = 0;
+    if (!(w >> x) || x <= 20.0) kept.push_back(l);
+  }
+  rc::write_file("al2o3.dat", joined(kept));
+  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 15, 1, "0"));
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+  const struct {
+    const char* file;
+    std::string said;
+  } rows[] = {{"console.txt", " =>    Bragg R-factor:   undefined (no observed reflection)"},
+              {"console.txt", " =>    RF-factor     :   undefined (no observed reflection)"},
+              {"al2o3.out", " =>    RF-factor     :   undefined (no observed reflection)"},
+              {"al2o3.sum", " => Bragg R-factor: undefined   Vol:"},
+              {"al2o3.sum", " => Rf-factor=undefined "},
+              {"al2o3.rpa", "BRAG1undefinedundefined "}};
+  for (const auto& r : rows) EXPECT_TRUE(has(rc::read_file(r.file), r.said)) << r.file << ": " << r.said;
+  const std::regex bad(R"(\bNaN\b|\bnan\b|\bInf\b|[0-9.]\*{3,}|\*{3,}[0-9.])");
+  for (const char* f : {"console.txt", "al2o3.out", "al2o3.sum", "al2o3.rpa", "al2o3.pcr"})
+    EXPECT_FALSE(std::regex_search(rc::read_file(f), bad)) << f;
 }
 
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
