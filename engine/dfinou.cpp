@@ -3,7 +3,9 @@
 #include "engine/dfinou.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <string>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -48,6 +50,17 @@ std::string message_cons_prefix(std::string_view text) { return begins_with_equa
 
 void mess_cons_console(std::string_view text) { crystlib::units::write_record(LOGFIL, mess_cons_line(text)); }
 
+// The real of a console message in its 16 columns: F16.4, or ES16.4 for a
+// value too large for it (a field of asterisks says nothing), and the word
+// undefined for a value that is not a number.
+namespace {
+std::string console_real(float v) {
+  if (!std::isfinite(v)) return ff::write("(a16)", {"undefined"});
+  if (std::fabs(v) >= 1.0e10f) return ff::write("(es16.4)", {v});
+  return ff::write("(f16.4)", {v});
+}
+}  // namespace
+
 void message_cons_console(std::string_view text, int ival, float rval, int kind) {
   std::string t = message_cons_prefix(text) + rtrim(text);
   switch (kind) {
@@ -55,10 +68,10 @@ void message_cons_console(std::string_view text, int ival, float rval, int kind)
       ff::write_unit(LOGFIL, "(a,i8)", {t, ival});
       break;
     case 2:
-      ff::write_unit(LOGFIL, "(a,f16.4)", {t, rval});
+      crystlib::units::write_record(LOGFIL, t + console_real(rval));
       break;
     case 3:
-      ff::write_unit(LOGFIL, "(a,i8,a,f16.4)", {t, ival, "and ", rval});
+      crystlib::units::write_record(LOGFIL, t + ff::write("(i8,a)", {ival, "and "}) + console_real(rval));
       break;
     default:
       crystlib::units::write_record(LOGFIL, t);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -567,9 +568,25 @@ void bragg(int write_listing, bool last) {
         if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, s);
       const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
       const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
-      bragg_r(ph, p) = RB;
+      // With no reflection of the phase in the range (or intensities that are
+      // not numbers) the R-factors are undefined, and said so in words.
+      const bool defined = s.Io > 0.0 && std::isfinite(RB) && std::isfinite(RF);
+      bragg_r(ph, p) = defined ? RB : 0.0f;
       const int jb = std::abs(tp::JBT(ph));
-      if (jb == 1 || jb == 5) {
+      const bool magnetic = jb == 1 || jb == 5;
+      if (!defined) {
+        const char* const heads[] = {magnetic ? " => Magnetic R-factor:" : " =>    Bragg R-factor:",
+                                     magnetic ? nullptr : " =>    RF-factor     :"};
+        if (write_listing != 0) ff::write_unit(kListing, "(' => Phase:',I3)", {ph});
+        io::message_cons(" => Phase:", ph, 0.0f, 1);
+        for (const char* h : heads) {
+          if (h == nullptr) continue;
+          const std::string t = std::string(h) + (s.Io > 0.0 ? "   undefined (an intensity is not a number)"
+                                                             : "   undefined (no observed reflection)");
+          if (write_listing != 0) ff::write_unit(kListing, "(a)", {t});
+          io::mess_cons(t);
+        }
+      } else if (magnetic) {
         if (write_listing != 0) ff::write_unit(kListing, "(' => Phase:',I3/' => Magnetic R-factor:',F9.3)", {ph, RB});
         io::message_cons(" => Phase:", ph, 0.0f, 1);
         io::message_cons(" => Magnetic R-factor:", 0, RB, 2);

@@ -731,7 +731,10 @@ void phase_sections(int n, rfactor_tables& t) {
     if (no_sigma > 0)
       listing("(/,a,i6,a)", {" => ", no_sigma, " reflections without a standard deviation left out of the SHELX reflection file"});
     if (pf.hkl && hkl == 1) pf.hkl->text("        ");
-    if (std::fabs(s_io) < 1.0e-6) {
+    // No observed intensity: the phase's R-factors are undefined (its sum
+    // stays 0, which the R-factor block says in words).
+    const bool observed = std::fabs(s_io) >= 1.0e-6;
+    if (!observed) {
       io::stop_cond("Sum(Iobs)=0: have you really reflections?", 0);
       s_io = 1.0;
     }
@@ -739,7 +742,7 @@ void phase_sections(int n, rfactor_tables& t) {
     const float rf = static_cast<float>(100.0 * s_df / std::max(s_fo, 1.0));
     t.rb(ph, n) = rb;
     t.rf(ph, n) = rf;
-    t.sio(ph, n) = static_cast<float>(s_io);
+    t.sio(ph, n) = observed ? static_cast<float>(s_io) : 0.0f;
     t.chi(ph, n) = static_cast<float>(s_chi);
     tp::R_braggs(ph, n) = rb;
     if (phase_file) phase_file->commit();
@@ -788,26 +791,31 @@ void rfactor_block(int n, const rfactor_tables& t, const std::vector<float>& w, 
     const float V = tp::VOLUM(1, i, n), sV = std::sqrt(std::fabs(tp::VOLUM(2, i, n)));
     const bool def = k < defined.size() && defined[k];
     const float wi = k < w.size() ? w[k] : 0.0f, swi = k < sw.size() ? sw[k] : 0.0f;
+    // R-factors of a phase without observed intensity (or not numbers) are
+    // written as undefined, in the field of the value.
+    const bool r_def = t.sio(i, n) > 0.0f && std::isfinite(t.rb(i, n)) && std::isfinite(t.rf(i, n));
+    const ff::out_item rb = r_def ? ff::out_item(t.rb(i, n)) : ff::out_item("undefined");
+    const ff::out_item rf = r_def ? ff::out_item(t.rf(i, n)) : ff::out_item("undefined");
+    const std::string g = r_def ? "g9.3" : "a9", f = r_def ? "f9.3" : "a9";
     if (jbt == 1 || jbt == 5) {
-      both("(/,a,i3,/,a,g9.3)", {" => Phase:", i, " => Magnetic R-factor: ", t.rb(i, n)});
+      both("(/,a,i3,/,a," + g + ")", {" => Phase:", i, " => Magnetic R-factor: ", rb});
     } else {
       both("(/,a,i3)", {" => Phase:", i});
       if (def)
-        both("(a,g9.3,a,f9.3,a,f6.3,a,f7.2,a,f5.2,a)",
-             {" => Bragg R-factor: ", t.rb(i, n), "   Vol:", V, "(", sV, ")  Fract(%): ", wi, "(", swi, ")"});
+        both("(a," + g + ",a,f9.3,a,f6.3,a,f7.2,a,f5.2,a)",
+             {" => Bragg R-factor: ", rb, "   Vol:", V, "(", sV, ")  Fract(%): ", wi, "(", swi, ")"});
       else
-        both("(a,g9.3,a,f9.3,a,f6.3,a,a7,a,a5,a)",
-             {" => Bragg R-factor: ", t.rb(i, n), "   Vol:", V, "(", sV, ")  Fract(%): ", "undef", "(", "undef", ")"});
-      both("(a,g9.3,a,f16.3,a,f7.4)",
-           {" => Rf-factor=", t.rf(i, n), "         ATZ:", tp::ATZ(i), "   Brindley: ", tp::BRINL(i, n)});
+        both("(a," + g + ",a,f9.3,a,f6.3,a,a7,a,a5,a)",
+             {" => Bragg R-factor: ", rb, "   Vol:", V, "(", sV, ")  Fract(%): ", "undef", "(", "undef", ")"});
+      both("(a," + g + ",a,f16.3,a,f7.4)",
+           {" => Rf-factor=", rf, "         ATZ:", tp::ATZ(i), "   Brindley: ", tp::BRINL(i, n)});
     }
     if (rpa) {
       if (def)
-        ff::write_unit(2, "(a,i1,2f9.3,4f12.3)",
-                       {"BRAG", i, t.rb(i, n), t.rf(i, n), V, wi, tp::ATZ(i), tp::BRINL(i, n)});
+        ff::write_unit(2, "(a,i1,2" + f + ",4f12.3)", {"BRAG", i, rb, rf, V, wi, tp::ATZ(i), tp::BRINL(i, n)});
       else
-        ff::write_unit(2, "(a,i1,2f9.3,f12.3,a12,2f12.3)",
-                       {"BRAG", i, t.rb(i, n), t.rf(i, n), V, "undefined", tp::ATZ(i), tp::BRINL(i, n)});
+        ff::write_unit(2, "(a,i1,2" + f + ",f12.3,a12,2f12.3)",
+                       {"BRAG", i, rb, rf, V, "undefined", tp::ATZ(i), tp::BRINL(i, n)});
     }
   }
 }

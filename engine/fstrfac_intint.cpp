@@ -48,6 +48,40 @@ void listing(const std::string& s) { un::write_record(listing_unit, s); }
   std::abort();
 }
 
+// The fields of one reflection line, in the order of the format: h, k, l,
+// the propagation-vector number (with vectors), F, sigma, the domain and up
+// to six further reals.
+struct reflection_fields {
+  int h = 0, k = 0, l = 0, ivk = 0, dom = 0;
+  float F = 0, sig = 0;
+  float r[6] = {0, 0, 0, 0, 0, 0};
+  std::vector<ff::in_item> items(bool with_vector, int nr_extra) {
+    std::vector<ff::in_item> it{h, k, l};
+    if (with_vector) it.emplace_back(ivk);
+    it.emplace_back(F);
+    it.emplace_back(sig);
+    it.emplace_back(dom);
+    for (int m = 0; m < nr_extra; ++m) it.emplace_back(r[m]);
+    return it;
+  }
+  // The h = k = l = 0 line (vector number 0 too) that ends the list.
+  bool ends_list(bool with_vector) const { return h == 0 && k == 0 && l == 0 && (!with_vector || ivk == 0); }
+};
+
+// Whether a later line of the unit (blank lines and "!" or "#" comments
+// skipped) reads with the reflection format and is a reflection, not the
+// line that ends the list.
+bool reflections_follow(int unit, const std::string& fmt, bool with_vector, int nr_extra) {
+  for (std::string rl; un::read_record(unit, rl) == 0;) {
+    if (rl.find_first_not_of(' ') == std::string::npos || rl[0] == '!' || rl[0] == '#') continue;
+    reflection_fields f;
+    const std::vector<ff::in_item> items = f.items(with_vector, nr_extra);
+    if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) continue;
+    return !f.ends_list(with_vector);
+  }
+  return false;
+}
+
 // Number of real fields of a format: the F descriptors with their repeat
 // counts.
 int count_real_fields(const std::string& fmt) {
@@ -321,17 +355,24 @@ void read_integ_hkl(int ipat, int iph) {
     const size_t a = rl.find_first_not_of(' ');
     if (a == std::string::npos) continue;
     if (rl[0] == '!' || rl[0] == '#') continue;
-    int h = 0, k = 0, l = 0, ivk = 0, dom = 0;
-    float F = 0, sig = 0;
-    float r[6] = {0, 0, 0, 0, 0, 0};
-    std::vector<ff::in_item> items{h, k, l};
-    if (nvk > 0) items.emplace_back(ivk);
-    items.emplace_back(F);
-    items.emplace_back(sig);
-    items.emplace_back(dom);
-    for (int m = 0; m < nr_extra; ++m) items.emplace_back(r[m]);
-    if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) break;
-    if (h == 0 && k == 0 && l == 0 && (nvk == 0 || ivk == 0)) break;
+    reflection_fields fields;
+    int &h = fields.h, &k = fields.k, &l = fields.l, &ivk = fields.ivk, &dom = fields.dom;
+    float &F = fields.F, &sig = fields.sig;
+    float(&r)[6] = fields.r;
+    const std::vector<ff::in_item> items = fields.items(nvk > 0, nr_extra);
+    if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) {
+      // A line that does not fit the format ends the list; when reflection
+      // lines that fit follow it, the line is a faulty one (a value shifted
+      // out of its columns), and ending there would lose the rest unseen.
+      const int at = rline;
+      const std::string bad = rl;
+      if (!reflections_follow(int_unit, fmt, nvk > 0, nr_extra)) break;
+      mess_cons(" => Integrated intensity file " + un::name_of_unit(int_unit) + ", line " + std::to_string(at) +
+                ": the line does not fit the format " + fmt + ", and reflection lines follow it");
+      mess_cons(" => Line: " + crystlib::rtrim(bad));
+      stop(" A reflection line does not fit the format of the integrated intensity file");
+    }
+    if (fields.ends_list(nvk > 0)) break;
     // An observation needs a finite value and a positive, finite sigma: its
     // weight is 1/sigma^2.
     bool finite = std::isfinite(F) && std::isfinite(sig);

@@ -3,6 +3,7 @@
 // parameters with their names and starting values, and the checks before the
 // first cycle (holes in the normal matrix, zero counts, room for points and
 // reflections, first calculation of integrated data).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,37 +62,72 @@ void search_settings() {
   }
 }
 
-// A parameter number m carried by some value of the model; atoms count
-// towards n_atom_refined of their phase.
-bool carried(int m) {
+// Where parameter number m is carried in the decoded model: -1 nowhere, the
+// phase of the first atom that carries it, or 0 for any other value.
+int carrier_of(int m) {
   for (int p = 1; p <= N_PATT; ++p) {
     for (int j = 1; j <= NGL; ++j)
-      if (LGLB(j, p) == m) return true;
+      if (LGLB(j, p) == m) return 0;
     for (int n = 1; n <= NPHASE; ++n)
       for (int j = 1; j <= MPAR; ++j)
-        if (LPAR(n, j, p) == m) return true;
+        if (LPAR(n, j, p) == m) return 0;
   }
   int off = 0;
   for (int n = 1; n <= NPHASE; ++n) {
     for (int k = off + 1; k <= off + NATOM(n); ++k)
       for (int j = 1; j <= NAT_P; ++j)
-        if (LP(k, j) == m) {
-          ++n_atom_refined(n);
-          return true;
-        }
+        if (LP(k, j) == m) return n;
     off += NATOM(n);
   }
   for (int n = 1; n <= NPHASE; ++n) {
     for (int v = 1; v <= std::min(NVK(n), N_EQ); ++v)
       for (int c = 1; c <= 3; ++c)
-        if (LVK(n, v, c) == m) return true;
+        if (LVK(n, v, c) == m) return 0;
     const int d = MagDom_set(n);
     if (d >= 1 && d <= N_MAGDOM_SETS)
       for (int j = 1; j <= std::min(MagDom(d).nd, N_MAGDOM); ++j)
         if (MagDom(d).lpop(1, j) == static_cast<float>(m) || MagDom(d).lpop(2, j) == static_cast<float>(m))
-          return true;
+          return 0;
   }
-  return false;
+  return -1;
+}
+
+// A parameter number m carried by some value of the model; atoms count
+// towards n_atom_refined of their phase.
+bool carried(int m) {
+  const int n = carrier_of(m);
+  if (n > 0) ++n_atom_refined(n);
+  return n >= 0;
+}
+
+// A refinement whose file numbers its codes itself (Aut 0) refines only the
+// parameter numbers up to its "Number of refined parameters": a value coded
+// with a higher number stays as it is, with no standard deviation. The
+// console and the listing name each such value, so that the run does not end
+// as if it had refined them.
+void report_unrefined_codes() {
+  if (Automatic || ICRYG == 4 || std::abs(ICRYG) == 2 || std::abs(ICRYG) == 3) return;
+  for (int p = 1; p <= N_PATT; ++p)
+    if (std::abs(JOBTYP(p)) > 1 && std::abs(JOBTYP(p)) != 4) return;
+  std::vector<int> above;
+  for (int m = std::max(MAXS, 0) + 1; m <= MaxPARAM; ++m)
+    if (carrier_of(m) >= 0) above.push_back(m);
+  if (above.empty()) return;
+  tessival_names_mod::get_nampar(above.back());
+  const bool one = above.size() == 1;
+  std::vector<std::string> lines{
+      ff::write("(a,i0,a,a,i0,a)", {" => W A R N I N G: ", static_cast<int>(above.size()),
+                                    one ? " coded parameter lies" : " coded parameters lie",
+                                    " above the Number of refined parameters (", MAXS,
+                                    ") and are NOT refined (Aut 0):"})};
+  for (int m : above)
+    lines.push_back(ff::write("(a,i4,a,a)", {"    Parameter number ", m, " -> ", crystlib::rtrim(NAMPAR(m))}));
+  lines.push_back(ff::write("(a,i0,a)", {"    Give ", above.back(),
+                                         " as the Number of refined parameters, or Aut 1 to number the codes"}));
+  for (const std::string& l : lines) {
+    tessival_inout::mess_cons(l);
+    put(lun_out, "(a)", {l});
+  }
 }
 
 void first_calculation(int p, rarray<1>& ratio) { integrated_mod::calc_integ_intens_nd(p, ratio); }
@@ -143,6 +179,7 @@ bool write_varied_parameters() {
     }
   }
   search_settings();
+  report_unrefined_codes();
   if (MAXS > 0) {
     tessival_names_mod::get_nampar(MAXS);
     if (ICRYG != 0) {

@@ -4,7 +4,9 @@
 // file (codes 14 and -14, one bank per pattern).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "crystlib/farray.h"
@@ -83,6 +85,48 @@ std::vector<float> regrid(const crystlib::farray<float, 1>& x, const crystlib::f
   return out;
 }
 
+// The x of a heading line that reads as a data point (two or three numbers),
+// with its line; nothing for any other line.
+struct point_like {
+  int line;
+  float x;
+};
+std::optional<point_like> reads_as_point(const std::string& line) {
+  const auto items = items_of(line);
+  if (items.size() < 2 || items.size() > 3) return std::nullopt;
+  float v[3];
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (!parse_real(items[k], v[k]) || !std::isfinite(v[k])) return std::nullopt;
+  return point_like{line_no, v[0]};
+}
+
+// The heading of a code-10 file has a fixed number of lines whatever they
+// hold. When some of them read as points lying before the first point of the
+// data, the file most likely starts its data there: the console and the
+// listing say how many lines were taken as heading and which of them look
+// like points, as those points are not in the pattern.
+void report_point_like_heading(bool xydata, int heading_lines, const std::vector<point_like>& candidates,
+                               std::optional<float> first_x) {
+  std::string which;
+  int count = 0;
+  for (const point_like& c : candidates) {
+    if (first_x && !(c.x < *first_x)) continue;
+    which += (count == 0 ? "" : ", ") + std::to_string(c.line);
+    ++count;
+  }
+  if (count == 0) return;
+  const std::string lines[] = {
+      " => Data file " + data_name() + ": " + std::to_string(heading_lines) + " lines are taken as heading " +
+          (xydata ? "(XYDATA on line 1 and the five lines after it)" : "(line 1 is not XYDATA: six comment lines)"),
+      "    " + std::to_string(count) +
+          (count == 1 ? " of them looks like a data point (line " : " of them look like data points (lines ") + which +
+          "): they are not read as points"};
+  for (const std::string& l : lines) {
+    tessival_inout::mess_cons(l);
+    lst(l);
+  }
+}
+
 }  // namespace
 
 void reset_reader_state_xy() {
@@ -98,12 +142,18 @@ void read_code10(int n) {
   ICONSTEP(n) = 0;
   std::string line;
   if (get_line(line) != 0) error_exit();
-  if (line.compare(0, 6, "XYDATA") == 0) {
+  std::vector<point_like> point_like_lines;
+  auto note_heading = [&] {
+    if (auto p = reads_as_point(line)) point_like_lines.push_back(*p);
+  };
+  const bool xydata = line.compare(0, 6, "XYDATA") == 0;
+  if (xydata) {
     lst(" => Heading of input data file X,Y,sigma");
     lst("");
     for (int k = 0; k < 5; ++k) {
       if (get_line(line) != 0) error_exit();
       lst(" -> " + rtrim(line));
+      note_heading();
       if (line.compare(0, 5, "INTER") == 0) {
         back_line();
         su::init_findfmt(line_no);
@@ -129,9 +179,11 @@ void read_code10(int n) {
     lst(" -> No recognizable heading in input data file X,Y,sigma");
     lst("    First 6 lines are considered as COMMENTS ");
     lst(" -> COMMENT: " + rtrim(line));
+    note_heading();
     for (int k = 0; k < 5; ++k) {
       if (get_line(line) != 0) error_exit();
       lst(" -> COMMENT: " + rtrim(line));
+      note_heading();
     }
   }
   if (mode == 1) {
@@ -148,6 +200,7 @@ void read_code10(int n) {
 
   float cnorm = 0.0f, vsum = 0.0f, stepsum = 0.0f;
   int i = 0;
+  std::optional<float> first_x;  // the x of the first data line, as read
   std::string fmt;  // the scanner's format of each line (one buffer for all)
   for (;;) {
     su::init_findfmt(line_no);
@@ -158,8 +211,11 @@ void read_code10(int n) {
     // The scanner has read the line with its format: its values, not a second read.
     const std::span<const float> read = su::findfmt_reals();
     const float x = read[0], y = read[1], s = read[2];
+    if (!first_x) first_x = x;
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
+    // A line with x alone (cut short) would read as a point of no counts.
+    if (items_of(line).size() < 2) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
     next_point(n, i, xfac * x);
     note_line(i, line_no);
     Y(i, n) = yfac * y;
@@ -173,6 +229,7 @@ void read_code10(int n) {
     cnorm += VAR(i, n) / std::max(Y(i, n), 0.001f);
     if (i > 1) stepsum += TXV(i, n) - TXV(i - 1, n);
   }
+  report_point_like_heading(xydata, 6, point_like_lines, first_x);
   NPTS(n) = i;
   check_points(NPTS(n));
   THMIN(n) = TXV(1, n);

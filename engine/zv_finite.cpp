@@ -17,6 +17,8 @@ namespace ff = crystlib::fortran_format;
 // others in exponent form.
 std::string bound_text(double b) {
   if (b == std::trunc(b) && std::fabs(b) < 1.0e6) return ff::write("(i0)", {static_cast<int>(b)});
+  // Hundredths below 1 (0.01) as they are written.
+  if (std::fabs(b) < 1.0 && b * 100.0 == std::trunc(b * 100.0)) return crystlib::trim(ff::write("(f5.2)", {b}));
   return crystlib::trim(ff::write("(es8.1)", {b}));
 }
 

@@ -82,8 +82,10 @@ inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};
 inline constexpr value_range profile_range{"profile parameter", -1.0e6, 1.0e6};
 // The exponential rise and decay constants of a time-of-flight peak.
 inline constexpr value_range tof_exponential_range{"rise or decay constant", -1.0e3, 1.0e3};
-// The 2theta angle of a time-of-flight detector bank, in degrees.
-inline constexpr value_range bank_angle_range{"detector angle 2theta", 0.0, 180.0, true};
+// The 2theta angle of a time-of-flight detector bank, in degrees (no bank
+// sits below a hundredth of a degree; a tiny angle such as 1e-45 makes the
+// bank term 2 sin theta vanish from every intensity).
+inline constexpr value_range bank_angle_range{"detector angle 2theta", 0.01, 180.0, true};
 // Wavelengths in angstroms; a second wavelength of 0 means none.
 inline constexpr value_range wavelength_range{"wavelength", 0.0, 100.0, true};
 inline constexpr value_range second_wavelength_range{"second wavelength", 0.0, 100.0};

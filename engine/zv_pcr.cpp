@@ -37,8 +37,15 @@ constexpr float max_peak_window = 200.0f;
 
 // The peak window of pattern i, in full widths at half maximum, bounds the
 // work of every profile loop: one wider than max_peak_window is refused on
-// the line just read.
+// the line just read, and so is one of no width (a time-of-flight or energy
+// line that lost an item), which would calculate no peak at all.
 bool window_ok(int i) {
+  if (!(WDT(i) > 0.0f)) {
+    set_pcr_error({" The range of a peak (Wdt) must be above 0 full widths at half maximum: " +
+                   ff::write("(g0)", {WDT(i)})},
+                  aLine, su::scan_line_count);
+    return false;
+  }
   if (WDT(i) <= max_peak_window) return true;
   set_pcr_error({" The range of a peak (Wdt) is at most " + ff::write("(f0.1)", {max_peak_window}) +
                  " full widths at half maximum: " + ff::write("(g0)", {WDT(i)})},

@@ -6,6 +6,7 @@
 // linear restraints).
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -300,6 +301,12 @@ bool read_linear_restraints() {
 
 void read_phases() {
   if (!data_items("i", {MAXS})) return;
+  // A negative count would size the refinement's stores below zero.
+  if (MAXS < 0) {
+    set_pcr_error({" The number of refined parameters cannot be negative: " + std::to_string(MAXS)}, aLine,
+                  su::scan_line_count);
+    return;
+  }
   for (int i = 1; i <= N_PATT; ++i) {
     const int job = std::abs(JOBTYP(i));
     if (job > 1 && job != 4) MAXS = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,7 @@ const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
                              {"al2o3_code14.pcr", "al2o3_bank.dat"},
                              {"al2o3_code14", "al2o3_bank.dat"}};
 const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
+const range_job ed_job{fs::path(TEST_DATA_DIR) / "engine" / "ed_job", {"caf2_ed.pcr", "caf2_ed.dat"}, {"caf2_ed"}};
 const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
                           {"micro", "micro"}};
 
@@ -250,7 +252,9 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
       // A time-of-flight job with its resolution file.
       {"a negative background term", &tof_irf_job, "al2o3_irf.pcr", 21, 2, "-120.0", 0, "Normal end", ""},
       {"TWOTH -0", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -0", 1,
-       "The detector angle 2theta -0.000000E+00 must lie above 0 and at most 180", "file bank.irf, line 5"},
+       "The detector angle 2theta -0.000000E+00 must lie above 0.01 and at most 180", "file bank.irf, line 5"},
+      {"TWOTH 1e-45", &tof_irf_job, "bank.irf", 5, 0, "TWOTH 1e-45", 1,
+       "The detector angle 2theta 1.401298E-45 must lie above 0.01 and at most 180", "file bank.irf, line 5"},
       {"a negative detector angle", &tof_irf_job, "bank.irf", 5, 0, "TWOTH -145.0", 1,
        "The detector angle 2theta -1.450000E+02", "file bank.irf, line 5"},
       {"alpha0 of 2147483648", &tof_irf_job, "bank.irf", 8, 0, "ALFBE 2147483648 0.03 0.6 0.005", 1,
@@ -259,6 +263,10 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "file bank.irf, line 6"},
       {"a time-of-flight range of 99999999999", &tof_irf_job, "bank.irf", 3, 0, "TOFRG 4500.0 4.0 99999999999", 1,
        "The profile parameter 1.000000E+11", "file bank.irf, line 3"},
+      // The peak-window line of a time-of-flight job with its first item
+      // lost: Wdt reads as 0, which would calculate no peak (Rp -100).
+      {"a time-of-flight line one item short", &tof_irf_job, "al2o3_irf.pcr", 11, 0, "   20.0000     0", 1,
+       "The range of a peak (Wdt) must be above 0 full widths at half maximum", "at line:   11 ! File: al2o3_irf.pcr"},
       // A constant-wavelength resolution file.
       {"a NaN second wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 1.5750 NaN 0.0", 1,
        "the WAVE line must hold 3 finite numbers", "resolution file micro.irf, line 3"},
@@ -279,11 +287,27 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The detector angle 2theta 0.000000E+00 must lie above 0", "file al2o3_code14.pcr, line 18"},
       {"a bank cut to 996 of its 3467 points", &tof_bank_job, "al2o3_bank.dat", 1000, -1, "", 1,
        "The BANK line declares 3467 points, the data file holds 996 of them", "Data file al2o3_bank.dat, line 1000"},
+      // A negative number of refined parameters, in each kind of job.
+      {"-1 refined parameters, constant wavelength", &al2o3_job, "al2o3.pcr", 15, 1, "-1", 1,
+       "The number of refined parameters cannot be negative: -1", "at line:   15 ! File: al2o3.pcr"},
+      {"-1 refined parameters, time of flight", &tof_irf_job, "al2o3_irf.pcr", 16, 1, "-1", 1,
+       "The number of refined parameters cannot be negative: -1", "at line:   16 ! File: al2o3_irf.pcr"},
+      {"-1 refined parameters, energy dispersive", &ed_job, "caf2_ed.pcr", 15, 1, "-1", 1,
+       "The number of refined parameters cannot be negative: -1", "at line:   15 ! File: caf2_ed.pcr"},
       // Integrated intensities.
       {"an F2 of 1e38", &xtal_job, "xtal.int", 10, 0, xtal_line10, 1,
        "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file xtal.int, line 10"},
       {"22 parameters on 3 reflections", &xtal_job, "xtal.int", 6, -1, "", 1,
        "The refinement has     3 observations for   22 refined parameters", ""},
+      // A token written twice moves the fields of one line out of their
+      // columns: the line no longer fits the format, and the 685 reflections
+      // after it would be lost unseen.
+      {"a reflection line shifted by a duplicated token", &xtal_job, "xtal.int", 40, 0,
+       "  -2  -2   7   2        230.98         21.57    1  0.0000  0.0000  0.0000", 1,
+       "the line does not fit the format (3i4,2f14.2,i5,3f8.4), and reflection lines follow it",
+       "Integrated intensity file xtal.int, line 40"},
+      {"a last line that does not fit ends the list", &xtal_job, "xtal.int", 725, 0, "end of the reflections", 0,
+       "Normal end", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -316,6 +340,72 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
     EXPECT_FALSE(fs::exists(fs::path(r.job->args[0]).replace_extension(".lock")));
     for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
+}
+
+// A control file that numbers its codes itself (Aut 0) refines only the
+// numbers up to its "Number of refined parameters": the console and the
+// listing name each coded value above it, which keeps its starting value.
+TEST(BadInput, CodesAboveTheNumberOfRefinedParametersAreNamed) {
+  const std::string head = "above the Number of refined parameters";
+  struct row {
+    const char* what;
+    std::string count, aut;
+    std::vector<std::string> said;  // empty: no warning
+  } rows[] = {
+      {"two codes above 13", "13", "0",
+       {"2 coded parameters lie above the Number of refined parameters (13) and are NOT refined (Aut 0):",
+        "    Parameter number   14 -> Cell_A_ph1_pat1", "    Parameter number   15 -> Cell_C_ph1_pat1",
+        "    Give 15 as the Number of refined parameters, or Aut 1 to number the codes"}},
+      {"one code above 14", "14", "0",
+       {"1 coded parameter lies above the Number of refined parameters (14)",
+        "    Parameter number   15 -> Cell_C_ph1_pat1"}},
+      {"the count of the codes", "15", "0", {}},
+      {"automatic numbering", "13", "1", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("codes_above");
+    copy_example();
+    rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 15, 1, r.count), 4, 19, r.aut));
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+    const std::string out = rc::read_file("console.txt"), listing = rc::read_file("al2o3.out");
+    EXPECT_EQ(has(out, head), !r.said.empty()) << out;
+    for (const std::string& m : r.said) {
+      EXPECT_TRUE(has(out, m)) << m << "\n" << out;
+      EXPECT_TRUE(has(listing, m)) << m;
+    }
+  }
+}
+
+// A calculation whose data hold no reflection of the phase (corundum from
+// 10 to 20 degrees, its first line at 26.5): the R-factors are said to be
+// undefined on the console, in the listing, the summary and the .rpa file,
+// and no file holds NaN or a field of asterisks.
+TEST(BadInput, RFactorsOfAPhaseWithoutReflectionsAreUndefined) {
+  rc::scratch_dir dir("no_reflection");
+  copy_example();
+  std::vector<std::string> kept;
+  for (const std::string& l : lines_of(rc::read_file("al2o3.dat"))) {
+    std::istringstream w(l);
+    double x = 0;
+    if (!(w >> x) || x <= 20.0) kept.push_back(l);
+  }
+  rc::write_file("al2o3.dat", joined(kept));
+  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 15, 1, "0"));
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+  const struct {
+    const char* file;
+    std::string said;
+  } rows[] = {{"console.txt", " =>    Bragg R-factor:   undefined (no observed reflection)"},
+              {"console.txt", " =>    RF-factor     :   undefined (no observed reflection)"},
+              {"al2o3.out", " =>    RF-factor     :   undefined (no observed reflection)"},
+              {"al2o3.sum", " => Bragg R-factor: undefined   Vol:"},
+              {"al2o3.sum", " => Rf-factor=undefined "},
+              {"al2o3.rpa", "BRAG1undefinedundefined "}};
+  for (const auto& r : rows) EXPECT_TRUE(has(rc::read_file(r.file), r.said)) << r.file << ": " << r.said;
+  const std::regex bad(R"(\bNaN\b|\bnan\b|\bInf\b|[0-9.]\*{3,}|\*{3,}[0-9.])");
+  for (const char* f : {"console.txt", "al2o3.out", "al2o3.sum", "al2o3.rpa", "al2o3.pcr"})
+    EXPECT_FALSE(std::regex_search(rc::read_file(f), bad)) << f;
 }
 
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {

@@ -40,6 +40,45 @@ TEST(PatternXY, WithoutHeadingSixCommentLinesThenPointsAtTheirOwnX) {
   EXPECT_TRUE(has_line(l, " -> COMMENT: c6"));
 }
 
+// The heading keeps its fixed six lines, but heading lines that read as
+// points before the first data point are named on the console and in the
+// listing, as they are not in the pattern.
+TEST(PatternXY, HeadingLinesThatLookLikePointsAreNamed) {
+  const std::string said = " => Data file pat.dat: 6 lines are taken as heading ";
+  struct row {
+    const char* what;
+    std::string text;
+    int npts;
+    float first;
+    std::string which;  // the second line said; empty: nothing said
+  } rows[] = {
+      {"a plain x y sigma file", "1 10 1\n2 20 1\n3 30 1\n4 40 1\n5 50 1\n6 60 1\n7 70 1\n8 80 1\n", 2, 7.0f,
+       "    6 of them look like data points (lines 1, 2, 3, 4, 5, 6): they are not read as points"},
+      {"a plain x y file", "1 10\n2 20\n3 30\n4 40\n5 50\n6 60\n7 70\n8 80\n", 2, 7.0f,
+       "    6 of them look like data points (lines 1, 2, 3, 4, 5, 6): they are not read as points"},
+      {"XYDATA with two heading lines", "XYDATA\ntitle\nTEMP 300\n1 10 1\n2 20 1\n3 30 1\n4 40 1\n5 50 1\n", 2,
+       4.0f, "    3 of them look like data points (lines 4, 5, 6): they are not read as points"},
+      {"one comment line short", "c1\nc2\nc3\nc4\nc5\n1 10 1\n2 20 1\n3 30 1\n", 2, 2.0f,
+       "    1 of them looks like a data point (line 6): they are not read as points"},
+      {"six text comments", std::string(six_comments) + "1 10 1\n2 20 1\n", 2, 1.0f, ""},
+      {"numbers in the heading beyond the data's x", "XYDATA\n2000 1\nh2\nh3\nh4\n1.5406 1.5444 0.5 0.1\n"
+       "10 1 1\n11 2 1\n", 2, 10.0f, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pattern_scratch s("xy_point_heading");
+    auto out = read_text(r.text, 10);
+    ASSERT_EQ(out.stop, "");
+    EXPECT_EQ(tp::NPTS(1), r.npts);  // the layout is kept
+    EXPECT_FLOAT_EQ(tp::THMIN(1), r.first);
+    auto l = s.listing();
+    for (const auto* lines : {&out.console, &l}) {
+      EXPECT_EQ(has_line(*lines, said), !r.which.empty());
+      if (!r.which.empty()) EXPECT_TRUE(has_line(*lines, r.which));
+    }
+  }
+}
+
 TEST(PatternXY, InterLineScalesAndInterpolatesOntoTheStep) {
   pattern_scratch s("xy_inter");
   std::string d = "XYDATA\nINTER 0.0 2.0 1 0.02\nTEMP 295.5\nh3\nh4\nh5\n";
@@ -105,6 +144,8 @@ TEST(PatternXY, Code10Refusals) {
        "must be 0, 1 or 2"},
       {"end among the leading lines", "c1\nc2\n", " Error on Intensity file, check your instr parameter!", ""},
       {"a single point", std::string(six_comments) + "1 2 3\n", " No observed points in the intensity file", ""},
+      {"a data line cut after x", std::string(six_comments) + "1 2 3\n2\n3 4 2\n",
+       " A data line of the X,Y,sigma file holds x but no intensity", "pat.dat, line 8"},
       {"x not increasing", std::string(six_comments) + "1 2 3\n3 2 3\n2 2 2\n",
        " The x values of the intensity file do not increase", "line 9"},
       {"interpolation finer than the arrays", "XYDATA\nINTER 1 1 1 0.0001\na\nb\nc\nd\n1 1 1\n2 2 2\n",

@@ -587,6 +587,8 @@ TEST(PcrErrors, EachErrorNamesTheFileTheLineNumberAndTheLine) {
        replace_line(f, 3, "   0  14   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0"), 100, 3,
        "Unknown peak shape (Npr) of pattern   1:    14", ""},
       {"too many refined parameters", replace_line(f, 10, "     501"), 100, 10, "Number of refined parameters", ""},
+      {"negative number of refined parameters", replace_line(f, 10, "      -1"), 100, 10,
+       "The number of refined parameters cannot be negative: -1", "      -1"},
       {"truncated background", f.substr(0, f.rfind("    21.000")), -1, 13, "End of file", ""},
       {"phase block ending after its name", replace_line(f, 3, job_line("0", "0", "0", "1")) + "Phase one\n", 100,
        14, "Error reading the command lines of Phase:   1", ""},

@@ -2,6 +2,7 @@
 // channel.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,11 @@ TEST_F(RunFiles, MessageLines) {
   io::message_cons(" => Chi2:", 0, 3.14159f, 2);
   io::message_cons(" Both:", 7, -2.5f, 3);
   io::message_cons(" Text only   ", 7, 1.0f, 9);
+  // Reals that F16.4 cannot hold: in ES16.4, and undefined for a NaN.
+  io::message_cons(" => Chi2:", 0, 1.9595e13f, 2);
+  io::message_cons(" => Chi2:", 0, -2.0e10f, 2);
+  io::message_cons(" => RF:", 0, std::numeric_limits<float>::quiet_NaN(), 2);
+  io::message_cons(" Both:", 7, std::numeric_limits<float>::infinity(), 3);
   io::stop_cond("A warning", 0);
   const std::vector<std::string> expected = {
       "  ",
@@ -261,6 +267,10 @@ TEST_F(RunFiles, MessageLines) {
       "    => Chi2:          3.1416",
       " => Both:       7and          -2.5000",
       " => Text only",
+      "    => Chi2:      1.9595E+13",
+      "    => Chi2:     -2.0000E+10",
+      "    => RF:       undefined",
+      " => Both:       7and        undefined",
       " =>A warning",
   };
   EXPECT_EQ(console.lines(), expected);
