@@ -10,6 +10,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_diffpatt.h"
 #include "crystlib/otl_diffpatt_io.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 
@@ -240,41 +241,27 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
 }
 
 void read_pattern_panalytical_xrdml(int lun, diffraction_pattern& pat) {
+  namespace vs = crystlib::vendor_scans;
   vendor_entry(pat);
   const char* const eof = " Error reading a profile XRDML-DATA file: end of file";
-  std::string line;
-  // Each search reads new lines until its text appears in one.
-  auto find_line = [&](std::string_view text) -> std::size_t {
-    for (;;) {
-      if (get_line(lun, line) != 0) return std::string::npos;
-      const auto p = line.find(text);
-      if (p != std::string::npos) return p;
-    }
-  };
-  auto between = [&](std::size_t p, std::string_view open, std::string_view close) -> std::string_view {
-    const std::size_t b = p + open.size();
-    const auto e = line.find(close, b);
-    return std::string_view(line).substr(b, e == std::string::npos ? std::string::npos : e - b);
-  };
-  if (find_line("<positions axis=\"2Theta\" unit=\"deg\">") == std::string::npos) return set_error(eof);
-  auto p = find_line("<startPosition>");
-  if (p == std::string::npos || !read_value(between(p, "<startPosition>", "</startPosition>"), pat.xmin))
-    return set_error(eof);
-  p = find_line("<endPosition>");
-  if (p == std::string::npos || !read_value(between(p, "<endPosition>", "</endPosition>"), pat.xmax))
-    return set_error(eof);
-  const std::string_view open = "<intensities unit=\"counts\">";
-  p = find_line(open);
-  if (p == std::string::npos) return set_error(eof);
-  const std::string list(between(p, open, "</intensities>"));
-  const auto items = items_of(list);
-  const int n = static_cast<int>(items.size());
+  const vs::xrdml_scan scan = vs::read_xrdml([lun](std::string& line) { return get_line(lun, line) == 0; });
+  if (scan.fault == vs::xrdml_fault::other_layout)
+    return set_error(" Error reading a profile XRDML-DATA file: line " + std::to_string(scan.fault_line) + " holds " +
+                     scan.fault_text + ", not a list of counts");
+  if (scan.fault == vs::xrdml_fault::intensity_value)
+    return set_error(" Error reading a profile XRDML-DATA file: line " + std::to_string(scan.fault_line) +
+                     ", an intensity is not a number: " + scan.fault_text);
+  // A list the file ends inside is not the whole scan.
+  if (scan.fault != vs::xrdml_fault::none || scan.unterminated) return set_error(eof);
+  pat.xmin = scan.start;
+  pat.xmax = scan.end;
+  const int n = static_cast<int>(scan.counts.size());
   if (n < 1) return set_error(eof);
   if (n < 2) return set_error(" Error reading a profile XRDML-DATA file: a single intensity gives no step");
   if (!allocate(pat, n)) return;
-  pat.step = (pat.xmax - pat.xmin) / static_cast<float>(n - 1);
+  pat.step = vs::xrdml_step(scan);
   for (int i = 1; i <= n; ++i) {
-    if (!parse_real(items[static_cast<std::size_t>(i - 1)], pat.y(i))) return set_error(eof);
+    pat.y(i) = scan.counts[static_cast<std::size_t>(i - 1)];
     pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
   }
   vendor_end(pat);

@@ -8,6 +8,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/read_intens.h"
@@ -54,6 +55,11 @@ bool int_of(std::string_view text, int& v) {
 }
 
 void list_value(std::string_view fmt, std::string_view label, float v) { lstf(fmt, {label, v}); }
+
+[[noreturn]] void xrdml_refusal(int line, std::string_view what) {
+  tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(what));
+  stop_at(line, " Program interrupted");
+}
 
 }  // namespace
 
@@ -179,58 +185,48 @@ void data_panalytical_udf(int n) {
 }
 
 void data_panalytical_xrdml(int n) {
-  std::string line;
-  auto find_line = [&](std::string_view tag, std::string_view missing) {
-    for (;;) {
-      if (get_line(line) != 0) {
-        tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(missing));
-        stop_here(" Program interrupted");
-      }
-      auto p = line.find(tag);
-      if (p != std::string::npos) return p + tag.size();
-    }
-  };
-  // The text after the tag up to its closing tag, which may stand on a later
-  // line.
-  auto between = [&](std::size_t from, std::string_view close) {
-    std::string text = line.substr(from);
-    for (;;) {
-      auto q = text.find(close);
-      if (q != std::string::npos) return text.substr(0, q);
-      std::string more;
-      if (get_line(more) != 0) return text;
-      text += ' ';
-      text += more;
-    }
-  };
-  find_line("<positions axis=\"2Theta\" unit=\"deg\">", "end of file!");
-  float v = 0;
-  if (!value_of(between(find_line("<startPosition>", "<startPosition> string not found!"), "</startPosition>"), v))
-    error_exit();
-  THMIN(n) = v;
-  if (!value_of(between(find_line("<endPosition>", "<endPosition> string not found!"), "</endPosition>"), v))
-    error_exit();
-  THMAX(n) = v;
-  std::string text =
-      between(find_line("<intensities unit=\"counts\">", "<intensities unit=\"counts\"> string not found!"),
-              "</intensities>");
-  for (char& c : text)
-    if (c == '\t' || c == '\r') c = ' ';
-  int count = 0;
-  nombre_de_colonnes(text, count, static_cast<int>(text.size()));
-  NPTS(n) = count;
+  namespace vs = crystlib::vendor_scans;
+  // The data-file line of every line the scan reader takes.
+  std::vector<int> taken;
+  const vs::xrdml_scan scan = vs::read_xrdml([&taken](std::string& line) {
+    if (get_line(line) != 0) return false;
+    taken.push_back(line_no);
+    return true;
+  });
+  auto file_line = [&](int k) { return k >= 1 && k <= static_cast<int>(taken.size()) ? taken[k - 1] : line_no; };
+  const int at = file_line(scan.fault_line);
+  switch (scan.fault) {
+    case vs::xrdml_fault::none:
+      break;
+    case vs::xrdml_fault::no_positions:
+      xrdml_refusal(at, "end of file!");
+    case vs::xrdml_fault::no_start:
+      xrdml_refusal(at, "<startPosition> string not found!");
+    case vs::xrdml_fault::no_end:
+      xrdml_refusal(at, "<endPosition> string not found!");
+    case vs::xrdml_fault::no_intensities:
+      xrdml_refusal(at, "<intensities unit=\"counts\"> string not found!");
+    case vs::xrdml_fault::other_layout:
+      tessival_inout::mess_cons(" => The scan's data are " + scan.fault_text +
+                                ", not a list of counts: no reader takes them");
+      xrdml_refusal(at, "<intensities unit=\"counts\"> string not found!");
+    case vs::xrdml_fault::start_value:
+    case vs::xrdml_fault::end_value:
+      line_no = at;
+      error_exit();
+    case vs::xrdml_fault::intensity_value:
+      xrdml_refusal(at, "error reading the intensities");
+  }
+  THMIN(n) = scan.start;
+  THMAX(n) = scan.end;
+  NPTS(n) = static_cast<int>(scan.counts.size());
   check_capacity(NPTS(n));
   check_points(NPTS(n));
-  STEP(n) = (THMAX(n) - THMIN(n)) / static_cast<float>(NPTS(n) - 1);
+  STEP(n) = vs::xrdml_step(scan);
   check_step(STEP(n));
-  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  if (!free_reals(text, y)) {
-    tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: error reading the intensities");
-    stop_here(" Program interrupted");
-  }
   for (int i = 1; i <= NPTS(n); ++i) {
-    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
-    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
+    Y(i, n) = scan.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, file_line(scan.line_of[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);

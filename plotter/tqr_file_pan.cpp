@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -246,81 +247,62 @@ void data_panalytical_csv() {
 // ---------------------------------------------------------------- XRDML
 
 void data_panalytical_xrdml() {
+  namespace vs = crystlib::vendor_scans;
   const int p = pattern_index;
-  std::string line;
-  auto find = [&](std::string_view text, std::string_view message) -> std::size_t {
-    for (;;) {
-      if (!next_line(line)) {
-        tp::ier = 1;
-        report(message);
-        return std::string::npos;
-      }
-      const std::size_t at = line.find(text);
-      if (at != std::string::npos) return at;
-    }
-  };
-  auto between = [&](std::size_t at, std::string_view open, std::string_view close, float& v,
-                     std::string_view message) {
-    const std::size_t b = at + open.size();
-    const std::size_t e = line.find(close, b);
-    if (e == std::string::npos || !read_line_values(line.substr(b, e - b), {&v}) || !std::isfinite(v)) {
-      tp::ier = 1;
-      report(message);
-      return false;
-    }
+  // The file line of every line the scan reader takes.
+  std::vector<int> taken;
+  const vs::xrdml_scan scan = vs::read_xrdml([&taken](std::string& line) {
+    if (!next_line(line)) return false;
+    taken.push_back(unit1.next);
     return true;
-  };
-  if (find("<positions axis=\"2Theta\" unit=\"deg\">",
-           " \"<positions axis=\"2Theta\" unit=\"deg\">\" string has not been found") == std::string::npos)
-    return;
-  std::size_t at = find("<startPosition>", " \"<startPosition>\" string has not been found");
-  if (at == std::string::npos ||
-      !between(at, "<startPosition>", "</startPosition>", tp::THmin, " \"<startPosition>\" string has not been found"))
-    return;
-  at = find("<endPosition>", " \"<endPosition>\" string has not been found");
-  if (at == std::string::npos ||
-      !between(at, "<endPosition>", "</endPosition>", tp::THmax, " \"<endPosition>\" string has not been found"))
-    return;
-  const std::string_view open = "<intensities unit=\"counts\">";
-  const std::string_view message = " \"<intensities unit=\"counts\">\" string has not been found";
-  at = find(open, message);
-  if (at == std::string::npos) return;
-  // The element's text up to </intensities>, over as many lines as it takes.
-  std::string values = line.substr(at + open.size());
-  std::size_t close = values.find("</intensities>");
-  while (close == std::string::npos) {
-    if (!next_line(line)) {
-      tp::ier = 1;
-      report(message);
-      return;
-    }
-    values += ' ';
-    values += line;
-    close = values.find("</intensities>");
+  });
+  auto file_line = [&](int k) { return k >= 1 && k <= static_cast<int>(taken.size()) ? taken[k - 1] : 0; };
+  const std::string_view intensities = " \"<intensities unit=\"counts\">\" string has not been found";
+  std::string message;
+  switch (scan.fault) {
+    case vs::xrdml_fault::none:
+      // A list the file ends inside is not the whole scan.
+      if (scan.unterminated) message = intensities;
+      break;
+    case vs::xrdml_fault::no_positions:
+      message = " \"<positions axis=\"2Theta\" unit=\"deg\">\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_start:
+    case vs::xrdml_fault::start_value:
+      message = " \"<startPosition>\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_end:
+    case vs::xrdml_fault::end_value:
+      message = " \"<endPosition>\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_intensities:
+      message = intensities;
+      break;
+    case vs::xrdml_fault::other_layout:
+      message = std::string(intensities) + ": the scan's data are " + scan.fault_text + " (line " +
+                std::to_string(file_line(scan.fault_line)) + ")";
+      break;
+    case vs::xrdml_fault::intensity_value:
+      message = "Error reading the intensities (line " + std::to_string(file_line(scan.fault_line)) + ")";
+      break;
   }
-  values.resize(close);
-  std::vector<float> y;
-  for (std::size_t i = 0; (i = values.find_first_not_of(" \t", i)) != std::string::npos;) {
-    const std::size_t e = std::min(values.find_first_of(" \t", i), values.size());
-    float v = 0;
-    if (ff::read(values.substr(i, e - i), "*", {v}).iostat != 0 || !std::isfinite(v)) {
-      tp::ier = 1;
-      report("Error reading the intensities");
-      return;
-    }
-    y.push_back(v);
-    i = e;
+  if (!message.empty()) {
+    tp::ier = 1;
+    report(message);
+    return;
   }
-  const int all = static_cast<int>(y.size());
+  tp::THmin = scan.start;
+  tp::THmax = scan.end;
+  const int all = static_cast<int>(scan.counts.size());
   if (all < 2) {
     realwin::message_box("! Fewer than 2 intensities in the file !", "ERROR in file " + data_file_name);
     log_lines(" => ! Fewer than 2 intensities in " + data_file_name + " !");
     tp::io_ok = false;
     return;
   }
-  THstep = (tp::THmax - tp::THmin) / static_cast<float>(all - 1);
+  THstep = vs::xrdml_step(scan);
   const int n = clamp_maxpoints(all);
-  for (int i = 1; i <= n; ++i) tp::Y(i, p) = y[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= n; ++i) tp::Y(i, p) = scan.counts[static_cast<std::size_t>(i - 1)];
   tp::nombre_de_points(p) = n;
   tp::io_ok = true;
   fill_abscissa(p, n);

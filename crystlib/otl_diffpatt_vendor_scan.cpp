@@ -1,0 +1,125 @@
+// Module vendor_scans: the vendor scans read once for every program.
+#include "crystlib/otl_diffpatt_vendor_scan.h"
+
+#include <string_view>
+
+#include "crystlib/otl_diffpatt_io.h"
+
+namespace crystlib::vendor_scans {
+
+namespace dp = crystlib::diffraction_patterns_mod::detail;
+
+namespace {
+
+// A tag that opens an element: the text followed by a blank or '>'.
+bool opens(std::string_view line, std::string_view tag, std::size_t& at) {
+  for (std::size_t p = line.find(tag); p != std::string_view::npos; p = line.find(tag, p + 1)) {
+    const std::size_t e = p + tag.size();
+    if (e < line.size() && (line[e] == ' ' || line[e] == '>' || line[e] == '\t')) {
+      at = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+xrdml_scan read_xrdml(const next_line_fn& next) {
+  xrdml_scan s;
+  std::string line;
+  int lines = 0;
+  auto take = [&] {
+    if (!next(line)) return false;
+    ++lines;
+    return true;
+  };
+  auto stop = [&](xrdml_fault f) {
+    s.fault = f;
+    s.fault_line = lines;
+    return s;
+  };
+  // Lines until one holds text; the place after the text.
+  auto find = [&](std::string_view text, std::size_t& after) {
+    for (;;) {
+      if (!take()) return false;
+      const auto p = line.find(text);
+      if (p != std::string::npos) {
+        after = p + text.size();
+        return true;
+      }
+    }
+  };
+  // A position value: the text up to its closing tag, on this line or later ones.
+  auto value = [&](std::size_t from, std::string_view close, float& v) {
+    std::string text = line.substr(from);
+    for (auto q = text.find(close); q == std::string::npos; q = text.find(close)) {
+      std::string more;
+      if (!next(more)) break;
+      ++lines;
+      line = more;
+      text += ' ';
+      text += more;
+    }
+    text = text.substr(0, text.find(close));
+    float r[1];
+    if (!dp::free_reals(text, r)) return false;
+    v = r[0];
+    return true;
+  };
+
+  std::size_t at = 0;
+  if (!find("<positions axis=\"2Theta\" unit=\"deg\">", at)) return stop(xrdml_fault::no_positions);
+  if (!find("<startPosition>", at)) return stop(xrdml_fault::no_start);
+  if (!value(at, "</startPosition>", s.start)) return stop(xrdml_fault::start_value);
+  if (!find("<endPosition>", at)) return stop(xrdml_fault::no_end);
+  if (!value(at, "</endPosition>", s.end)) return stop(xrdml_fault::end_value);
+
+  // The scan's data: the first intensities or counts element from here on.
+  const std::string_view open = "<intensities unit=\"counts\">", close = "</intensities>";
+  for (;;) {
+    if (!take()) return stop(xrdml_fault::no_intensities);
+    const auto p = line.find(open);
+    std::size_t other = std::string::npos, q = 0;
+    if (opens(line, "<intensities", q)) other = q;
+    if (opens(line, "<counts", q) && q < other) other = q;
+    if (p != std::string::npos && p <= other) {
+      at = p + open.size();
+      break;
+    }
+    if (other != std::string::npos) {
+      const auto e = line.find('>', other);
+      s.fault_text = line.substr(other, e == std::string::npos ? std::string::npos : e + 1 - other);
+      return stop(xrdml_fault::other_layout);
+    }
+  }
+  // The list up to </intensities>, over as many lines as it takes.
+  for (;;) {
+    std::string_view rest = std::string_view(line).substr(at);
+    const auto c = rest.find(close);
+    if (c != std::string_view::npos) rest = rest.substr(0, c);
+    for (std::string_view item : dp::items_of(rest)) {
+      float v = 0.0f;
+      if (!dp::parse_real(item, v)) {
+        s.fault_text = std::string(item);
+        return stop(xrdml_fault::intensity_value);
+      }
+      s.counts.push_back(v);
+      s.line_of.push_back(lines);
+    }
+    if (c != std::string_view::npos) break;
+    if (!take()) {
+      s.unterminated = true;
+      break;
+    }
+    at = 0;
+  }
+  s.fault_line = lines;
+  return s;
+}
+
+float xrdml_step(const xrdml_scan& s) {
+  return (s.end - s.start) / static_cast<float>(static_cast<int>(s.counts.size()) - 1);
+}
+
+}  // namespace crystlib::vendor_scans

@@ -1,0 +1,56 @@
+// Module vendor_scans: the scans of diffractometer vendor files read once for
+// every program that reads them (the engine, both plotters). A reader takes
+// the file's lines from the program's own source, one at a time, and gives
+// back the scan with the line each value came from, or what stopped it and
+// where; each program stores the points in its own model and words its own
+// messages.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crystlib::vendor_scans {
+
+// The next line of the file into line; false at its end (or when it cannot
+// be read).
+using next_line_fn = std::function<bool(std::string& line)>;
+
+// ---------------------------------------------------------------- XRDML
+//
+// The first 2theta scan of the document: the element texts are searched in
+// order, each on a line after the previous one -- <positions axis="2Theta"
+// unit="deg">, <startPosition>, <endPosition>, <intensities unit="counts">;
+// a value or the intensity list runs up to its closing tag, on the same line
+// or on later ones. The points are start + (i - 1) * step, with step =
+// (end - start) / (n - 1) over the n intensities.
+
+enum class xrdml_fault {
+  none,
+  no_positions,     // the end of the file before the 2theta positions
+  no_start,         // ... before <startPosition>
+  no_end,           // ... before <endPosition>
+  no_intensities,   // ... before the scan's intensities
+  start_value,      // the start position is not a number
+  end_value,        // the end position is not a number
+  intensity_value,  // an intensity is not a number
+  other_layout,     // the scan's data are not an <intensities unit="counts"> list (counts per
+                    // second, a <counts> element): no reader takes them
+};
+
+struct xrdml_scan {
+  float start = 0.0f, end = 0.0f;  // 2theta of the first and of the last intensity
+  std::vector<float> counts;       // the intensities in file order
+  std::vector<int> line_of;        // the line of each intensity (1 = the first line taken)
+  bool unterminated = false;       // the file ended before </intensities>: counts holds what stood before
+  xrdml_fault fault = xrdml_fault::none;
+  int fault_line = 0;              // the line where the reading stopped (the last line taken at the end)
+  std::string fault_text;          // other_layout: the element's opening tag; intensity_value: the item
+};
+
+xrdml_scan read_xrdml(const next_line_fn& next);
+
+// The step of a scan of two or more intensities.
+float xrdml_step(const xrdml_scan& s);
+
+}  // namespace crystlib::vendor_scans

@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Writes the layouts of the vendor pattern files that the engine and both
+plotters read through the library's one reader per format
+(tests/data/vendor_layouts), and beside every layout that is read the x and
+y columns that xylib's xyconv (Debian package libxy-bin) gives for it, so
+that the tests compare against them without xylib.
+
+layouts.tsv, one row a layout: file, what the readers do ("read", or
+"refused:<line>" for a layout no reader takes, with the line the refusal
+names), xylib file type, xylib block (the scan the readers take).
+
+Run with Debian's interpreter: /usr/bin/python3 scripts/gen_vendor_layouts.py
+"""
+import os
+import subprocess
+
+D = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "vendor_layouts")
+
+
+def counts(n, seed):
+    return [120 + (seed * 31 + 17 * k) % 211 + (k % 7) * 3 for k in range(n)]
+
+
+def xrdml(scans, eol="\n", sep=" ", per_line=None, tag_lines=False, element='intensities unit="counts"'):
+    """An XRDML document of the given scans (start, end, counts)."""
+    close = "</" + element.split()[0] + ">"
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.0">',
+           ' <xrdMeasurement measurementType="Scan" status="Completed">']
+    for k, (start, end, c) in enumerate(scans):
+        out += ['  <scan appendNumber="%d" mode="Continuous" scanAxis="Gonio" status="Completed">' % k,
+                '   <dataPoints>',
+                '    <positions axis="2Theta" unit="deg">',
+                '     <startPosition>%.4f</startPosition>' % start,
+                '     <endPosition>%.4f</endPosition>' % end,
+                '    </positions>',
+                '    <positions axis="Omega" unit="deg">',
+                '     <startPosition>%.4f</startPosition>' % (start / 2),
+                '     <endPosition>%.4f</endPosition>' % (end / 2),
+                '    </positions>',
+                '    <commonCountingTime unit="seconds">1.00</commonCountingTime>']
+        words = [str(v) for v in c]
+        per = per_line or len(words)
+        rows = [sep.join(words[i:i + per]) for i in range(0, len(words), per)]
+        if tag_lines:
+            out += ['    <%s>' % element] + rows + ['    ' + close]
+        else:
+            rows[0] = '    <%s>' % element + rows[0]
+            rows[-1] += close
+            out += rows
+        out += ['   </dataPoints>', '  </scan>']
+    out += [' </xrdMeasurement>', '</xrdMeasurements>']
+    return eol.join(out) + eol
+
+
+rows = []
+
+
+def layout(name, text, status="read", kind="xrdml", block=0):
+    with open(os.path.join(D, name), "w", newline="") as f:
+        f.write(text)
+    rows.append((name, status, kind, block))
+
+
+def line_of(text, needle):
+    return text.splitlines().index(next(l for l in text.splitlines() if needle in l)) + 1
+
+
+os.makedirs(D, exist_ok=True)
+layout("one_line.xrdml", xrdml([(10.0, 10.2, counts(11, 1))]))
+# The case that was read as 100 points: 4001 intensities, 100 a line.
+layout("lines.xrdml", xrdml([(10.0, 90.0, counts(4001, 2))], per_line=100))
+layout("crlf_tabs.xrdml", xrdml([(5.0, 5.5, counts(26, 3))], eol="\r\n", sep="\t", per_line=8))
+layout("tag_lines.xrdml", xrdml([(20.0, 21.2, counts(61, 4))], per_line=10, tag_lines=True))
+# Two scans: the first is the pattern.
+layout("two_scans.xrdml", xrdml([(30.0, 30.9, counts(10, 5)), (40.0, 41.8, counts(19, 6))]), block=0)
+# The newer layout (a <counts> element) and counts per second: no reader takes them.
+t = xrdml([(10.0, 10.2, counts(11, 7))], element='counts unit="counts"')
+layout("counts_element.xrdml", t, "refused:%d" % line_of(t, "<counts unit"))
+t = xrdml([(10.0, 10.2, counts(11, 8))], element='intensities unit="cps"')
+layout("cps.xrdml", t, "refused:%d" % line_of(t, "<intensities unit"))
+
+with open(os.path.join(D, "layouts.tsv"), "w") as t:
+    t.write("# file\treaders\txylib type\txylib block\n")
+    for name, status, kind, block in rows:
+        t.write("%s\t%s\t%s\t%d\n" % (name, status, kind, block))
+        if status != "read":
+            continue
+        out = subprocess.run(["xyconv", "-s", "-t", kind, os.path.join(D, name), "-"],
+                             check=True, capture_output=True, text=True).stdout
+        blocks = [[]]
+        for ln in out.splitlines():
+            if ln.startswith("### block") and blocks[-1]:
+                blocks.append([])
+            elif ln and not ln.startswith("#"):
+                blocks[-1].append(ln.split("\t")[:2])
+        cols = blocks[block]
+        with open(os.path.join(D, name + ".xy"), "w") as f:
+            f.write("".join("%s\t%s\n" % (a, b) for a, b in cols))

@@ -1,0 +1,92 @@
+// The vendor scan reader shared by the engine and both plotters: the XRDML
+// scan from lines, the line of each intensity, and where and why a file is
+// refused. (The three programs on whole files: tests/plotter, against xylib.)
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crystlib/otl_diffpatt_vendor_scan.h"
+
+namespace {
+
+namespace vs = crystlib::vendor_scans;
+using fault = vs::xrdml_fault;
+
+vs::xrdml_scan scan_of(const std::vector<std::string>& lines) {
+  std::size_t next = 0;
+  return vs::read_xrdml([&](std::string& l) {
+    if (next == lines.size()) return false;
+    l = lines[next++];
+    return true;
+  });
+}
+
+const std::vector<std::string> head = {"<xrdMeasurement>", "<positions axis=\"2Theta\" unit=\"deg\">",
+                                       "<startPosition>20</startPosition>", "<endPosition>21.0</endPosition>",
+                                       "</positions>"};
+std::vector<std::string> with(std::vector<std::string> tail, std::vector<std::string> lines = head) {
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  return lines;
+}
+
+TEST(VendorScans, XrdmlLayoutsAndRefusals) {
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<float> counts;
+    std::vector<int> line_of;
+    fault f;
+    int fault_line;
+    bool unterminated;
+  };
+  const std::vector<row> rows = {
+      {"one line", with({"<intensities unit=\"counts\">  12   15 20 </intensities>"}), {12, 15, 20}, {6, 6, 6},
+       fault::none, 6, false},
+      {"over lines, tabs, CR, commas",
+       with({"<intensities unit=\"counts\">1\t2\r", "3,4", "", "5 </intensities> 6"}), {1, 2, 3, 4, 5},
+       {6, 6, 7, 7, 9}, fault::none, 9, false},
+      {"tags on their own lines", with({"<intensities unit=\"counts\">", "7 8", "</intensities>"}), {7, 8}, {7, 7},
+       fault::none, 8, false},
+      {"values whose closing tag is on a later line",
+       {"<positions axis=\"2Theta\" unit=\"deg\">", "<startPosition>", "20", "</startPosition>",
+        "<endPosition>21.0", "</endPosition>", "<intensities unit=\"counts\">1 2</intensities>"},
+       {1, 2}, {7, 7}, fault::none, 7, false},
+      {"the file ends inside the list", with({"<intensities unit=\"counts\">1 2", "3"}), {1, 2, 3}, {6, 6, 7},
+       fault::none, 7, true},
+      {"no positions", {"<a>", "<b>"}, {}, {}, fault::no_positions, 2, false},
+      {"no start", {"<positions axis=\"2Theta\" unit=\"deg\">", "</positions>"}, {}, {}, fault::no_start, 2, false},
+      {"no end", {"<positions axis=\"2Theta\" unit=\"deg\">", "<startPosition>1</startPosition>"}, {}, {},
+       fault::no_end, 2, false},
+      {"start not a number", with({}, {"<positions axis=\"2Theta\" unit=\"deg\">", "<startPosition>x</startPosition>"}),
+       {}, {}, fault::start_value, 2, false},
+      {"no intensities", with({"<commonCountingTime unit=\"seconds\">1.00</commonCountingTime>"}), {}, {},
+       fault::no_intensities, 6, false},
+      {"a counts element", with({"<counts unit=\"counts\">1 2</counts>"}), {}, {}, fault::other_layout, 6, false},
+      {"counts per second first, counts later",
+       with({"<intensities unit=\"cps\">5 6</intensities>", "<intensities unit=\"counts\">5 6</intensities>"}), {},
+       {}, fault::other_layout, 6, false},
+      {"an intensity that is not a number", with({"<intensities unit=\"counts\">1 2", "x 3</intensities>"}), {1, 2},
+       {6, 6}, fault::intensity_value, 7, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const vs::xrdml_scan s = scan_of(r.lines);
+    EXPECT_EQ(s.fault, r.f);
+    EXPECT_EQ(s.fault_line, r.fault_line);
+    EXPECT_EQ(s.unterminated, r.unterminated);
+    EXPECT_EQ(s.counts, r.counts);
+    EXPECT_EQ(s.line_of, r.line_of);
+    if (r.f == fault::none) {
+      EXPECT_FLOAT_EQ(s.start, 20.0f);
+      EXPECT_FLOAT_EQ(s.end, 21.0f);
+    }
+  }
+  // What the refusals name: the element's tag, the item that is not a number.
+  EXPECT_EQ(scan_of(with({"  <counts unit=\"counts\">1 2</counts>"})).fault_text, "<counts unit=\"counts\">");
+  EXPECT_EQ(scan_of(with({"<intensities unit=\"counts\">1 2q</intensities>"})).fault_text, "2q");
+  // The step spreads the scan over its n intensities.
+  EXPECT_FLOAT_EQ(vs::xrdml_step(scan_of(rows[1].lines)), 0.25f);
+}
+
+}  // namespace
