@@ -174,14 +174,20 @@ void read_pattern_panalytical_udf(int lun, diffraction_pattern& pat) {
     set_error(eof);
     return;
   }
-  if (!fits_lines(lun, pat.npts, 8)) return count_error("number of points", pat.npts);
+  if (!fits_items(lun, pat.npts, 2)) return count_error("number of points", pat.npts);
   if (!allocate(pat, pat.npts)) return;
-  int got = 0;
-  if (read_block(lun, "(8(F8.0,1X))", 8, pat.y.span().first(static_cast<std::size_t>(pat.npts)), got) != 0) {
+  // Values separated by commas, a "/" ending the values of its line; the
+  // file must hold the points its range and step announce.
+  const vendor_scans::udf_values u =
+      vendor_scans::read_udf([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts);
+  if (u.bad || static_cast<int>(u.counts.size()) < pat.npts) {
     set_error(eof);
     return;
   }
-  for (int i = 1; i <= pat.npts; ++i) pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  for (int i = 1; i <= pat.npts; ++i) {
+    pat.y(i) = u.counts[static_cast<std::size_t>(i - 1)];
+    pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  }
   vendor_end(pat);
 }
 

@@ -118,6 +118,30 @@ xrdml_scan read_xrdml(const next_line_fn& next) {
   return s;
 }
 
+udf_values read_udf(const next_line_fn& next, int n) {
+  udf_values u;
+  std::string line;
+  int lines = 0;
+  while (static_cast<int>(u.counts.size()) < n && next(line)) {
+    ++lines;
+    const auto slash = line.find('/');
+    for (std::string_view item : dp::items_of(std::string_view(line).substr(0, slash))) {
+      if (static_cast<int>(u.counts.size()) == n) break;
+      float v = 0.0f;
+      if (!dp::parse_real(item, v)) {
+        u.bad = true;
+        u.fault_text = std::string(item);
+        u.fault_line = lines;
+        return u;
+      }
+      u.counts.push_back(v);
+      u.line_of.push_back(lines);
+    }
+  }
+  u.fault_line = lines;
+  return u;
+}
+
 float xrdml_step(const xrdml_scan& s) {
   return (s.end - s.start) / static_cast<float>(static_cast<int>(s.counts.size()) - 1);
 }

@@ -53,4 +53,24 @@ xrdml_scan read_xrdml(const next_line_fn& next);
 // The step of a scan of two or more intensities.
 float xrdml_step(const xrdml_scan& s);
 
+// ---------------------------------------------------------------- UDF
+//
+// The data section after the "RawScan" line: intensities separated by
+// commas or blanks, as many a line as the writer put there (eight in
+// columns of nine in the vendor's own files, but neither the width nor the
+// count is relied on). A "/" ends the values of its line: the vendor puts
+// one after the last value, some writers after every line, so the reading
+// goes on until the count the heading announces is read.
+
+struct udf_values {
+  std::vector<float> counts;  // the intensities read, at most the count asked for
+  std::vector<int> line_of;   // the line of each (1 = the first line taken)
+  bool bad = false;           // an item is not a number (fault_text); reading stopped there
+  int fault_line = 0;         // the last line taken
+  std::string fault_text;
+};
+
+// Reads up to n intensities; fewer when the file ends.
+udf_values read_udf(const next_line_fn& next, int n);
+
 }  // namespace crystlib::vendor_scans

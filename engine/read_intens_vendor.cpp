@@ -166,19 +166,23 @@ void data_panalytical_udf(int n) {
   }
   check_capacity(NPTS(n));
   check_points(NPTS(n));
-  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  const int full = NPTS(n) / 8, rest = NPTS(n) % 8;
-  int got = 0;
-  if (read_block("(7(f8.0,1x),f8.0)", 8, std::span<float>(y).first(static_cast<std::size_t>(8 * full)), got) != 0)
+  // Values separated by commas, a "/" ending the values of its line; the
+  // file must hold the points its range and step announce.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::udf_values u = crystlib::vendor_scans::read_udf(
+      [&taken](std::string& line) {
+        if (get_line(line) != 0) return false;
+        taken.push_back(line_no);
+        return true;
+      },
+      NPTS(n));
+  if (u.bad || static_cast<int>(u.counts.size()) < NPTS(n)) {
+    if (!taken.empty()) line_no = taken[static_cast<std::size_t>(u.fault_line - 1)];
     error_exit();
-  if (rest > 0) {
-    const std::string fmt = "(" + std::to_string(rest) + "(f8.0,tr1))";
-    if (read_block(fmt, rest, std::span<float>(y).subspan(static_cast<std::size_t>(8 * full)), got) != 0)
-      error_exit();
   }
   for (int i = 1; i <= NPTS(n); ++i) {
-    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
-    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
+    Y(i, n) = u.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, taken[static_cast<std::size_t>(u.line_of[static_cast<std::size_t>(i - 1)] - 1)]);
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);

@@ -108,30 +108,14 @@ void data_panalytical_udf() {
     short_data(0, 0);
     return;
   }
-  // Lines of eight values separated by commas; the last one ends with "/".
-  int got = 0;
-  while (got < n && next_line(line)) {
-    const std::size_t slash = line.find('/');
-    std::string t = slash == std::string::npos ? line : line.substr(0, slash);
-    for (char& c : t)
-      if (c == ',') c = ' ';
-    if (trimmed(t).empty()) {
-      if (slash != std::string::npos) break;
-      continue;
-    }
-    std::size_t i = 0;
-    while (got < n && (i = t.find_first_not_of(' ', i)) != std::string::npos) {
-      const std::size_t e = std::min(t.find(' ', i), t.size());
-      float v = 0;
-      if (ff::read(t.substr(i, e - i), "*", {v}).iostat != 0 || !std::isfinite(v)) {
-        bad_line("Error reading the intensities");
-        return;
-      }
-      tp::Y(++got, p) = v;
-      i = e;
-    }
-    if (slash != std::string::npos) break;
+  // Values separated by commas, a "/" ending the values of its line.
+  const crystlib::vendor_scans::udf_values u = crystlib::vendor_scans::read_udf(next_line, n);
+  if (u.bad) {
+    bad_line("Error reading the intensities");
+    return;
   }
+  const int got = static_cast<int>(u.counts.size());
+  for (int i = 1; i <= got; ++i) tp::Y(i, p) = u.counts[static_cast<std::size_t>(i - 1)];
   if (!short_data(got, n)) return;
   tp::io_ok = true;
   tp::nombre_de_points(p) = got;

@@ -80,6 +80,28 @@ layout("counts_element.xrdml", t, "refused:%d" % line_of(t, "<counts unit"))
 t = xrdml([(10.0, 10.2, counts(11, 8))], element='intensities unit="cps"')
 layout("cps.xrdml", t, "refused:%d" % line_of(t, "<intensities unit"))
 
+
+
+def udf(start, end, step, c, per_line=8, width=8, sep=",", eol="\n"):
+    """A UDF file: the heading keys, "RawScan", then the intensities."""
+    out = ["SampleIdent,Layout sample ,/", "Title1,vendor layout ,/", "LabdaAlpha1,          1.54060,/",
+           "LabdaAlpha2,          1.54439,/", "RatioAlpha21,          0.50000,/",
+           "DataAngleRange,   %.4f, %.4f,/" % (start, end), "ScanStepSize,    %.3f,/" % step, "RawScan"]
+    words = ["%*d" % (width, v) for v in c]
+    for i in range(0, len(words), per_line):
+        last = i + per_line >= len(words)
+        out.append(sep.join(words[i:i + per_line]) + ("/" if last else sep))
+    return eol.join(out) + eol
+
+
+# The vendor's own layout: eight values a line in columns of nine.
+layout("columns.udf", udf(10.0, 10.4, 0.02, counts(21, 9)), kind="philips_udf")
+# Packed values, twenty a line, and counts wider than eight columns.
+layout("packed.udf", udf(10.0, 11.0, 0.02, counts(51, 10), per_line=20, width=0), kind="philips_udf")
+layout("wide.udf", udf(10.0, 10.3, 0.02, [123456789 + 1000 * k for k in range(16)], width=10),
+       kind="philips_udf")
+layout("crlf.udf", udf(10.0, 10.2, 0.02, counts(11, 11), eol="\r\n"), kind="philips_udf")
+
 with open(os.path.join(D, "layouts.tsv"), "w") as t:
     t.write("# file\treaders\txylib type\txylib block\n")
     for name, status, kind, block in rows:

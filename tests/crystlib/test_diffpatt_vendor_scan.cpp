@@ -90,3 +90,47 @@ TEST(VendorScans, XrdmlLayoutsAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+vs::udf_values udf_of(const std::vector<std::string>& lines, int n) {
+  std::size_t next = 0;
+  return vs::read_udf(
+      [&](std::string& l) {
+        if (next == lines.size()) return false;
+        l = lines[next++];
+        return true;
+      },
+      n);
+}
+
+TEST(VendorScans, UdfValuesWhateverTheirColumns) {
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    int n;
+    std::vector<float> counts;
+    std::vector<int> line_of;
+    bool bad;
+    int fault_line;
+  };
+  const std::vector<row> rows = {
+      {"columns of nine", {"     100,     101,", "     102/"}, 3, {100, 101, 102}, {1, 1, 2}, false, 2},
+      {"packed and wider than eight", {"123456789,7,8,9/"}, 4, {123456789.0f, 7, 8, 9}, {1, 1, 1, 1}, false, 1},
+      {"a slash after every line", {" 1, 2/", " 3, 4/", " 5/"}, 5, {1, 2, 3, 4, 5}, {1, 1, 2, 2, 3}, false, 3},
+      {"CR line ends and a blank line", {" 1, 2,\r", "", " 3/\r"}, 3, {1, 2, 3}, {1, 1, 3}, false, 3},
+      {"more values than announced", {" 1, 2, 3/"}, 2, {1, 2}, {1, 1}, false, 1},
+      {"the file ends short", {" 1, 2,"}, 4, {1, 2}, {1, 1}, false, 1},
+      {"an item that is not a number", {" 1, 2,", " x, 4/"}, 4, {1, 2}, {1, 1}, true, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const vs::udf_values u = udf_of(r.lines, r.n);
+    EXPECT_EQ(u.counts, r.counts);
+    EXPECT_EQ(u.line_of, r.line_of);
+    EXPECT_EQ(u.bad, r.bad);
+    EXPECT_EQ(u.fault_line, r.fault_line);
+  }
+}
+
+}  // namespace
