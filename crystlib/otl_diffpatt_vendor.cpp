@@ -114,25 +114,13 @@ void read_pattern_panalytical_csv(int lun, diffraction_pattern& pat) {
   }
   if (!fits_lines(lun, pat.npts, 1)) return count_error("No. of points", pat.npts);
   if (!allocate(pat, pat.npts)) return;
-  int n = 0;
-  while (n < pat.npts && get_line(lun, line) == 0) {
-    if (line.size() > 132) line.resize(132);
-    float v[2];
-    const auto comma = line.find(',');
-    bool ok;
-    if (comma != std::string::npos) {
-      float a[1], b[1];
-      ok = free_reals(std::string_view(line).substr(0, comma), a) &&
-           free_reals(std::string_view(line).substr(comma + 1), b);
-      v[0] = a[0];
-      v[1] = b[0];
-    } else {
-      ok = free_reals(line, v);
-    }
-    if (!ok) break;
-    ++n;
-    pat.x(n) = v[0];
-    pat.y(n) = v[1];
+  // Blank lines are passed over; a line that is not a point ends the points.
+  const vendor_scans::csv_points c =
+      vendor_scans::read_csv([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts);
+  const int n = static_cast<int>(c.x.size());
+  for (int i = 1; i <= n; ++i) {
+    pat.x(i) = c.x[static_cast<std::size_t>(i - 1)];
+    pat.y(i) = c.y[static_cast<std::size_t>(i - 1)];
   }
   pat.npts = n;
   vendor_end(pat);

@@ -142,6 +142,37 @@ udf_values read_udf(const next_line_fn& next, int n) {
   return u;
 }
 
+csv_points read_csv(const next_line_fn& next, int n) {
+  csv_points c;
+  std::string line;
+  int lines = 0;
+  while (static_cast<int>(c.x.size()) < n && next(line)) {
+    ++lines;
+    if (dp::items_of(line).empty()) continue;
+    float xy[2];
+    const auto comma = line.find(',');
+    bool ok;
+    if (comma != std::string::npos) {
+      float a[1], b[1];
+      ok = dp::free_reals(std::string_view(line).substr(0, comma), a) &&
+           dp::free_reals(std::string_view(line).substr(comma + 1), b);
+      xy[0] = a[0];
+      xy[1] = b[0];
+    } else {
+      ok = dp::free_reals(line, xy);
+    }
+    if (!ok) {
+      c.unreadable = true;
+      break;
+    }
+    c.x.push_back(xy[0]);
+    c.y.push_back(xy[1]);
+    c.line_of.push_back(lines);
+  }
+  c.stop_line = lines;
+  return c;
+}
+
 float xrdml_step(const xrdml_scan& s) {
   return (s.end - s.start) / static_cast<float>(static_cast<int>(s.counts.size()) - 1);
 }

@@ -73,4 +73,20 @@ struct udf_values {
 // Reads up to n intensities; fewer when the file ends.
 udf_values read_udf(const next_line_fn& next, int n);
 
+// ---------------------------------------------------------------- CSV
+//
+// The points after the "[Scan points]" line and its column titles: one
+// point a line, the angle and the intensity separated by a comma (the first
+// number on each side of the first comma) or by blanks. Blank lines are
+// passed over; a line that does not read as a point ends the points.
+
+struct csv_points {
+  std::vector<float> x, y;   // the points read, at most the count asked for
+  std::vector<int> line_of;  // the line of each (1 = the first line taken)
+  bool unreadable = false;   // a line that is not a point ended them (stop_line)
+  int stop_line = 0;         // the last line taken
+};
+
+csv_points read_csv(const next_line_fn& next, int n);
+
 }  // namespace crystlib::vendor_scans

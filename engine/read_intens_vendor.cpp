@@ -101,25 +101,24 @@ void data_panalytical_csv(int n) {
     return;
   }
   check_capacity(NPTS(n));
-  const int declared = NPTS(n);
-  int i = 0;
-  while (i < declared) {
-    if (get_line(line) != 0) break;
-    float xy[2];
-    bool ok;
-    auto comma = line.find(',');
-    if (comma != std::string::npos)
-      ok = value_of(std::string_view(line).substr(0, comma), xy[0]) &&
-           value_of(std::string_view(line).substr(comma + 1), xy[1]);
-    else
-      ok = free_reals(line, xy);
-    // A line that cannot be read ends the data and is not a point.
-    if (!ok) break;
-    ++i;
-    check_increasing(i, i > 1 ? TXV(i - 1, n) : 0.0f, xy[0], line_no);
-    TXV(i, n) = xy[0];
-    Y(i, n) = xy[1];
-    note_line(i, line_no);
+  // Blank lines are passed over; a line that cannot be read ends the data and
+  // is not a point.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(
+      [&taken](std::string& l) {
+        if (get_line(l) != 0) return false;
+        taken.push_back(line_no);
+        return true;
+      },
+      NPTS(n));
+  const int i = static_cast<int>(c.x.size());
+  for (int k = 1; k <= i; ++k) {
+    const std::size_t j = static_cast<std::size_t>(k - 1);
+    const int at = taken[static_cast<std::size_t>(c.line_of[j] - 1)];
+    check_increasing(k, k > 1 ? TXV(k - 1, n) : 0.0f, c.x[j], at);
+    TXV(k, n) = c.x[j];
+    Y(k, n) = c.y[j];
+    note_line(k, at);
   }
   NPTS(n) = i;
   // A heading without a step: the mean step of the points.

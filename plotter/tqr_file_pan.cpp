@@ -213,14 +213,15 @@ void data_panalytical_csv() {
   }
   if (!header_line(line)) return;  // the column titles
   const int n = tp::nombre_de_points(p);
-  int got = 0;
-  while (got < n && next_line(line)) {
-    if (trimmed(line).empty()) continue;
-    if (!read_line_values(line, {&tp::X(got + 1, p), &tp::Y(got + 1, p)})) {
-      bad_line("Error reading X and Y data");
-      return;
-    }
-    ++got;
+  const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(next_line, n);
+  if (c.unreadable) {
+    bad_line("Error reading X and Y data");
+    return;
+  }
+  const int got = static_cast<int>(c.x.size());
+  for (int i = 1; i <= got; ++i) {
+    tp::X(i, p) = c.x[static_cast<std::size_t>(i - 1)];
+    tp::Y(i, p) = c.y[static_cast<std::size_t>(i - 1)];
   }
   if (!short_data(got, n)) return;
   tp::io_ok = true;

@@ -7,7 +7,8 @@ that the tests compare against them without xylib.
 
 layouts.tsv, one row a layout: file, what the readers do ("read", or
 "refused:<line>" for a layout no reader takes, with the line the refusal
-names), xylib file type, xylib block (the scan the readers take).
+names), xylib file type ("written": the points as written here, for a
+layout xylib does not read), xylib block (the scan the readers take).
 
 Run with Debian's interpreter: /usr/bin/python3 scripts/gen_vendor_layouts.py
 """
@@ -56,10 +57,12 @@ def xrdml(scans, eol="\n", sep=" ", per_line=None, tag_lines=False, element='int
 rows = []
 
 
-def layout(name, text, status="read", kind="xrdml", block=0):
+def layout(name, text, status="read", kind="xrdml", block=0, written=None):
+    """A layout file; written: its points as the generator wrote them, the
+    reference where xylib does not read the layout."""
     with open(os.path.join(D, name), "w", newline="") as f:
         f.write(text)
-    rows.append((name, status, kind, block))
+    rows.append((name, status, kind if written is None else "written", block, written))
 
 
 def line_of(text, needle):
@@ -102,11 +105,39 @@ layout("wide.udf", udf(10.0, 10.3, 0.02, [123456789 + 1000 * k for k in range(16
        kind="philips_udf")
 layout("crlf.udf", udf(10.0, 10.2, 0.02, counts(11, 11), eol="\r\n"), kind="philips_udf")
 
+
+
+def csv(start, step, c, sep=",", eol="\n", blank_after=None):
+    """A PANalytical CSV export: the heading keys, "[Scan points]", the
+    column titles, then one point a line."""
+    out = ["[Measurement conditions]", "Title 1,Layout sample", "K-Alpha1 wavelength,1.54060",
+           "K-Alpha2 wavelength,1.54443", "Ratio K-Alpha2/K-Alpha1,0.5",
+           "Data angle range,%.4f,%.4f" % (start, start + step * (len(c) - 1)), "Scan step size,%.4f" % step,
+           "No. of points,%d" % len(c), "[Scan points]", "Angle,Intensity"]
+    for k, v in enumerate(c):
+        out.append("%.4f%s%d" % (start + step * k, sep, v))
+        if blank_after is not None and k == blank_after:
+            out.append("")
+    return eol.join(out) + eol
+
+
+layout("comma.csv", csv(10.0, 0.02, counts(21, 13)), kind="csv")
+# Blank-separated points (xylib's csv reader does not take them).
+c = counts(12, 14)
+layout("blanks.csv", csv(15.0, 0.05, c, sep="   "), written=[(15.0 + 0.05 * k, v) for k, v in enumerate(c)])
+layout("crlf.csv", csv(20.0, 0.01, counts(15, 15), eol="\r\n"), kind="csv")
+# A blank line amid the points: the points after it are the pattern's too.
+layout("blank_line.csv", csv(25.0, 0.02, counts(14, 16), blank_after=6), kind="csv")
+
 with open(os.path.join(D, "layouts.tsv"), "w") as t:
     t.write("# file\treaders\txylib type\txylib block\n")
-    for name, status, kind, block in rows:
+    for name, status, kind, block, written in rows:
         t.write("%s\t%s\t%s\t%d\n" % (name, status, kind, block))
         if status != "read":
+            continue
+        if written is not None:
+            with open(os.path.join(D, name + ".xy"), "w") as f:
+                f.write("".join("%.6f\t%.6f\n" % p for p in written))
             continue
         out = subprocess.run(["xyconv", "-s", "-t", kind, os.path.join(D, name), "-"],
                              check=True, capture_output=True, text=True).stdout
@@ -114,7 +145,7 @@ with open(os.path.join(D, "layouts.tsv"), "w") as t:
         for ln in out.splitlines():
             if ln.startswith("### block") and blocks[-1]:
                 blocks.append([])
-            elif ln and not ln.startswith("#"):
+            elif ln and not ln.startswith("#") and not ln.startswith("nan"):  # csv: heading lines
                 blocks[-1].append(ln.split("\t")[:2])
         cols = blocks[block]
         with open(os.path.join(D, name + ".xy"), "w") as f:

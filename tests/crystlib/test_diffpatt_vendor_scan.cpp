@@ -134,3 +134,41 @@ TEST(VendorScans, UdfValuesWhateverTheirColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VendorScans, CsvPointsCommaOrBlanksBlankLinesPassedOver) {
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    int n;
+    std::vector<float> x, y;
+    std::vector<int> line_of;
+    bool unreadable;
+  };
+  const std::vector<row> rows = {
+      {"comma", {"10.02,153", "10.04, 160"}, 2, {10.02f, 10.04f}, {153, 160}, {1, 2}, false},
+      {"blanks and CR", {"10.02  153\r", "10.04\t160\r"}, 2, {10.02f, 10.04f}, {153, 160}, {1, 2}, false},
+      {"a blank line amid the points", {"1,5", "", "  ", "2,6"}, 2, {1, 2}, {5, 6}, {1, 4}, false},
+      {"the count reached", {"1,5", "2,6", "3,7"}, 2, {1, 2}, {5, 6}, {1, 2}, false},
+      {"a line that is not a point ends them", {"1,5", "end of scan", "3,7"}, 3, {1}, {5}, {1}, true},
+      {"the file ends short", {"1,5"}, 3, {1}, {5}, {1}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::size_t next = 0;
+    const vs::csv_points c = vs::read_csv(
+        [&](std::string& l) {
+          if (next == r.lines.size()) return false;
+          l = r.lines[next++];
+          return true;
+        },
+        r.n);
+    EXPECT_EQ(c.x, r.x);
+    EXPECT_EQ(c.y, r.y);
+    EXPECT_EQ(c.line_of, r.line_of);
+    EXPECT_EQ(c.unreadable, r.unreadable);
+  }
+}
+
+}  // namespace

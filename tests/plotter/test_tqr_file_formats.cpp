@@ -312,7 +312,8 @@ TEST_F(ReaderFormats, VendorLayoutsReadAlikeByTheLibraryTheEngineAndTarquil) {
     int engine_code, plotter_format;
     const char* library_mode;
   };
-  const program_codes codes[] = {{".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}};
+  const program_codes codes[] = {
+      {".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}, {".csv", 13, 13, "PANALYTICAL"}};
   const fs::path dir = fs::path(TEST_DATA_DIR) / "vendor_layouts";
   std::ifstream table(dir / "layouts.tsv");
   ASSERT_TRUE(table);
