@@ -206,18 +206,21 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
       if (pat.npts < 1) ok = false;
       else if (!fits_lines(lun, pat.npts, 5)) return count_error("NPOINTS", pat.npts);
       else if (!allocate(pat, pat.npts)) return;
-      int i = 1;
-      while (ok && i <= pat.npts) {
-        float x = 0.0f, v[5] = {};
-        if (read_fixed_line(lun, "(F9.0,1X,5F11.3)", {x, v[0], v[1], v[2], v[3], v[4]}) != 0) {
+      if (ok) {
+        const vendor_scans::jcp_points j =
+            vendor_scans::read_jcp([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts, pat.step);
+        if (j.bad || j.end_of_file) {
           ok = false;
-          break;
+        } else {
+          // A keyword line where points were due ends the block with the
+          // points read (none is made of a blank); the keyword is read next.
+          pat.npts = static_cast<int>(j.x.size());
+          for (int i = 1; i <= pat.npts; ++i) {
+            pat.x(i) = j.x[static_cast<std::size_t>(i - 1)];
+            pat.y(i) = j.y[static_cast<std::size_t>(i - 1)];
+          }
+          if (j.keyword) un::backspace_unit(lun);
         }
-        for (int k = 0; k < 5 && i + k <= pat.npts; ++k) {
-          pat.x(i + k) = x + static_cast<float>(k) * pat.step;
-          pat.y(i + k) = v[k];
-        }
-        i += 5;
       }
     } else if (starts(line, "## END=")) {
       if (!pat.y_allocated || static_cast<int>(pat.y.size()) < pat.npts) {

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt_io.h"
 
 namespace crystlib::vendor_scans {
@@ -171,6 +172,45 @@ csv_points read_csv(const next_line_fn& next, int n) {
   }
   c.stop_line = lines;
   return c;
+}
+
+jcp_points read_jcp(const next_line_fn& next, int npts, float step) {
+  jcp_points j;
+  std::string line;
+  int lines = 0;
+  for (int i = 1; i <= npts; i += 5) {
+    if (!next(line)) {
+      j.end_of_file = true;
+      break;
+    }
+    ++lines;
+    if (line.compare(0, 2, "##") == 0) {
+      j.keyword = true;
+      break;
+    }
+    // Columns past the end of a short line read as blanks.
+    std::string padded = line;
+    if (padded.size() < 65) padded.resize(65, ' ');
+    float x = 0.0f, v[5] = {};
+    if (fortran_format::read(padded, "(F9.3,1X,5F11.3)", {x, v[0], v[1], v[2], v[3], v[4]}).iostat != 0) {
+      j.bad = true;
+      break;
+    }
+    j.line_x.push_back(x);
+    bool blank = false;
+    for (int k = 0; k < 5 && i + k <= npts; ++k) {
+      if (padded.find_first_not_of(' ', 10 + 11 * static_cast<std::size_t>(k)) >= 21 + 11 * static_cast<std::size_t>(k)) {
+        blank = true;
+        break;
+      }
+      j.x.push_back(x + static_cast<float>(k) * step);
+      j.y.push_back(v[k]);
+      j.line_of.push_back(lines);
+    }
+    if (blank) break;
+  }
+  j.stop_line = lines;
+  return j;
 }
 
 float xrdml_step(const xrdml_scan& s) {

@@ -89,4 +89,24 @@ struct csv_points {
 
 csv_points read_csv(const next_line_fn& next, int n);
 
+// ---------------------------------------------------------------- JCP
+//
+// The data block after "## XYDATA= X++<Y..Y>": lines of one abscissa and
+// five intensities in fixed columns (F9.3, one column, 5F11.3: a number
+// without a decimal point has three implied decimals), point i + k at
+// x + k * step. The line holding point npts is the last; a blank field where
+// a point is due ends the points there (no point is made of a blank).
+
+struct jcp_points {
+  std::vector<float> x, y;   // the points read, at most npts
+  std::vector<int> line_of;  // the line of each (1 = the first line taken)
+  std::vector<float> line_x; // the abscissa of each data line, in order
+  bool bad = false;          // a line that does not read in the columns (stop_line)
+  bool keyword = false;      // a "##" line came before point npts: it was taken, and is the caller's
+  bool end_of_file = false;  // the file ended before point npts
+  int stop_line = 0;         // the last line taken
+};
+
+jcp_points read_jcp(const next_line_fn& next, int npts, float step);
+
 }  // namespace crystlib::vendor_scans

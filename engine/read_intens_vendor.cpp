@@ -267,22 +267,30 @@ void data_panalytical_jcp(int n) {
       check_step(STEP(n));
       check_capacity(NPTS(n));
       check_points(NPTS(n));
-      // Lines of one x and five intensities; the declared number of points
-      // stands, the last line holding the rest of them.
-      float xprev = 0.0f;
-      for (int i = 1; i <= NPTS(n); i += 5) {
-        float x = 0, yv[5] = {};
-        const std::vector<ff::in_item> items{x, std::span<float>(yv)};
-        if (read_fixed("(f9.3,1x,5f11.3)", 1, items) != 0) error_exit();
-        check_increasing(i, xprev, x, line_no);
-        xprev = x;
-        for (int k = 0; k < 5 && i + k <= NPTS(n); ++k) {
-          Y(i + k, n) = yv[k];
-          TXV(i + k, n) = x + static_cast<float>(k) * STEP(n);
-        }
+      // Lines of one x and five intensities, the last line holding the rest
+      // of the declared points.
+      std::vector<int> taken;
+      const crystlib::vendor_scans::jcp_points j = crystlib::vendor_scans::read_jcp(
+          [&taken](std::string& l) {
+            if (get_line(l) != 0) return false;
+            taken.push_back(line_no);
+            return true;
+          },
+          NPTS(n), STEP(n));
+      for (std::size_t m = 0; m < j.line_x.size(); ++m)
+        check_increasing(static_cast<int>(5 * m + 1), m > 0 ? j.line_x[m - 1] : 0.0f, j.line_x[m], taken[m]);
+      if (j.bad || j.end_of_file) error_exit();
+      for (std::size_t k = 0; k < j.x.size(); ++k) {
+        const int i = static_cast<int>(k + 1);
+        Y(i, n) = j.y[k];
+        TXV(i, n) = j.x[k];
+        note_line(i, taken[static_cast<std::size_t>(j.line_of[k] - 1)]);
       }
+      // A keyword line where points were due ends the block: the points
+      // read stand (none is made of a blank), and the keyword is read next.
+      if (j.keyword) back_line();
       data_read = true;
-      points_read = NPTS(n);
+      points_read = static_cast<int>(j.x.size());
     }
   }
   // The count checked against the store at the data block stands: a

@@ -152,29 +152,18 @@ void data_panalytical_jcp() {
       if (!key_count(field_from(line, 12), p, "Error reading the \"## NPOINTS=\" line")) return;
       expected = tp::nombre_de_points(p);
     } else if (starts(line, "## XYDATA= X++<Y..Y>")) {
-      // Lines of an abscissa (F9.3) and five intensities (F11.3) while the
-      // next point is within the announced count.
-      const int n = expected;
-      int i = 1;
-      while (i <= n) {
-        if (!next_line(line)) break;
-        if (starts(line, "##")) {
-          --unit1.next;
-          break;
-        }
-        float x = 0, y[5] = {};
-        if (ff::read(line, "(F9.3,1X,5F11.3)", {x, y[0], y[1], y[2], y[3], y[4]}).iostat != 0) {
-          bad_line("Error reading the data");
-          return;
-        }
-        for (int k = 0; k < 5 && i + k <= n; ++k) {
-          const std::size_t from = 10 + 11 * static_cast<std::size_t>(k);
-          if (line.size() <= from || trimmed(line.substr(from, 11)).empty()) break;
-          tp::X(i + k, p) = x + static_cast<float>(k) * THstep;
-          tp::Y(i + k, p) = y[k];
-          got = i + k;
-        }
-        i += 5;
+      // Lines of an abscissa and five intensities while the next point is
+      // within the announced count; a keyword line ends them and is read next.
+      const crystlib::vendor_scans::jcp_points j = crystlib::vendor_scans::read_jcp(next_line, expected, THstep);
+      if (j.keyword) --unit1.next;
+      if (j.bad) {
+        bad_line("Error reading the data");
+        return;
+      }
+      got = static_cast<int>(j.x.size());
+      for (int i = 1; i <= got; ++i) {
+        tp::X(i, p) = j.x[static_cast<std::size_t>(i - 1)];
+        tp::Y(i, p) = j.y[static_cast<std::size_t>(i - 1)];
       }
     }
   }

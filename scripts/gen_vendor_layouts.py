@@ -129,6 +129,41 @@ layout("crlf.csv", csv(20.0, 0.01, counts(15, 15), eol="\r\n"), kind="csv")
 # A blank line amid the points: the points after it are the pattern's too.
 layout("blank_line.csv", csv(25.0, 0.02, counts(14, 16), blank_after=6), kind="csv")
 
+
+
+def jcp(start, step, c, extra=(), decimals=True):
+    """A PANalytical JCP export: the JCAMP-DX keys, then lines of an
+    abscissa (F9.3) and five intensities (F11.3); without decimals the
+    intensities are written as integers of thousandths (three implied
+    decimals). extra: values past the count on the last line."""
+    out = ["##TITLE= layout", "## TITLE= Layout sample", "##$WAVELENGTH ALPHA1= 1.54060",
+           "##$WAVELENGTH ALPHA2= 1.54443", "##$INTENSITY RATIO ALPHA2/ALPHA1= 0.5",
+           "## FIRSTX= %.4f" % start, "## LASTX= %.4f" % (start + step * (len(c) - 1)), "## DELTAX= %.4f" % step,
+           "## NPOINTS= %d" % len(c), "## XYDATA= X++<Y..Y>"]
+    vals = list(c) + list(extra)
+    for i in range(0, len(vals), 5):
+        row = "%9.3f " % (start + step * i)
+        for v in vals[i:i + 5]:
+            row += "%11.3f" % v if decimals else "%11d" % round(v * 1000)
+        out.append(row)
+    out.append("## END=")
+    return "\n".join(out) + "\n"
+
+
+def xy(start, step, c):
+    return [(start + step * k, v) for k, v in enumerate(c)]
+
+
+# JCAMP-DX is not among xylib's formats: the points as written are the reference.
+c = counts(12, 17)
+layout("columns.jcp", jcp(10.0, 0.25, c), written=xy(10.0, 0.25, c))
+# The last line carries values past the count: they are not points.
+c = counts(12, 18)
+layout("past_count.jcp", jcp(12.0, 0.05, c, extra=(999, 998, 997)), written=xy(12.0, 0.05, c))
+# Intensities with three implied decimals.
+c = [v + 0.125 for v in counts(9, 19)]
+layout("implied.jcp", jcp(14.0, 0.02, c, decimals=False), written=xy(14.0, 0.02, c))
+
 with open(os.path.join(D, "layouts.tsv"), "w") as t:
     t.write("# file\treaders\txylib type\txylib block\n")
     for name, status, kind, block, written in rows:

@@ -172,3 +172,53 @@ TEST(VendorScans, CsvPointsCommaOrBlanksBlankLinesPassedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VendorScans, JcpColumnsAndWhereTheBlockEnds) {
+  // x F9.3, one column, five intensities F11.3.
+  const std::string l1 = "   10.000      100.0      200.0      300.0      400.0      500.0";
+  const std::string l2 = "   10.500      600.0     700000";  // 700000 without a point: 700.000
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    int npts;
+    std::vector<float> y;
+    std::vector<int> line_of;
+    bool bad, keyword, end_of_file;
+  };
+  const std::vector<row> rows = {
+      {"the count on the last line", {l1, l2}, 7, {100, 200, 300, 400, 500, 600, 700}, {1, 1, 1, 1, 1, 2, 2}, false,
+       false, false},
+      {"values past the count", {l1}, 3, {100, 200, 300}, {1, 1, 1}, false, false, false},
+      {"a blank field where a point is due", {l1, l2}, 9, {100, 200, 300, 400, 500, 600, 700}, {1, 1, 1, 1, 1, 2, 2},
+       false, false, false},
+      {"a keyword line before the count", {l1, "## END="}, 9, {100, 200, 300, 400, 500}, {1, 1, 1, 1, 1}, false,
+       true, false},
+      {"the file ends", {l1}, 9, {100, 200, 300, 400, 500}, {1, 1, 1, 1, 1}, false, false, true},
+      {"a line that does not read", {l1, "   10.500      abc"}, 9, {100, 200, 300, 400, 500}, {1, 1, 1, 1, 1}, true,
+       false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::size_t next = 0;
+    const vs::jcp_points j = vs::read_jcp(
+        [&](std::string& l) {
+          if (next == r.lines.size()) return false;
+          l = r.lines[next++];
+          return true;
+        },
+        r.npts, 0.1f);
+    EXPECT_EQ(j.y, r.y);
+    EXPECT_EQ(j.line_of, r.line_of);
+    EXPECT_EQ(j.bad, r.bad);
+    EXPECT_EQ(j.keyword, r.keyword);
+    EXPECT_EQ(j.end_of_file, r.end_of_file);
+    if (j.x.size() >= 7) {
+      EXPECT_FLOAT_EQ(j.x[4], 10.4f);  // x + 4 step
+      EXPECT_FLOAT_EQ(j.x[6], 10.6f);  // the second line's own x + step
+    }
+  }
+}
+
+}  // namespace

@@ -313,7 +313,8 @@ TEST_F(ReaderFormats, VendorLayoutsReadAlikeByTheLibraryTheEngineAndTarquil) {
     const char* library_mode;
   };
   const program_codes codes[] = {
-      {".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}, {".csv", 13, 13, "PANALYTICAL"}};
+      {".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}, {".csv", 13, 13, "PANALYTICAL"},
+      {".jcp", 13, 13, "PANALYTICAL"}};
   const fs::path dir = fs::path(TEST_DATA_DIR) / "vendor_layouts";
   std::ifstream table(dir / "layouts.tsv");
   ASSERT_TRUE(table);
