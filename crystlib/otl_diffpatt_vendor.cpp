@@ -59,6 +59,11 @@ bool header_line(int lun, std::string& line, bool& first, diffraction_pattern& p
   return true;
 }
 
+// The lines of unit lun for the scan readers.
+vendor_scans::next_line_fn unit_lines(int lun) {
+  return [lun](std::string& line) { return get_line(lun, line) == 0; };
+}
+
 void vendor_entry(diffraction_pattern& pat) {
   init_err_diffpatt();
   zero_counting(pat);
@@ -116,7 +121,7 @@ void read_pattern_panalytical_csv(int lun, diffraction_pattern& pat) {
   if (!allocate(pat, pat.npts)) return;
   // Blank lines are passed over; a line that is not a point ends the points.
   const vendor_scans::csv_points c =
-      vendor_scans::read_csv([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts);
+      vendor_scans::read_csv(unit_lines(lun), pat.npts);
   const int n = static_cast<int>(c.x.size());
   for (int i = 1; i <= n; ++i) {
     pat.x(i) = c.x[static_cast<std::size_t>(i - 1)];
@@ -167,7 +172,7 @@ void read_pattern_panalytical_udf(int lun, diffraction_pattern& pat) {
   // Values separated by commas, a "/" ending the values of its line; the
   // file must hold the points its range and step announce.
   const vendor_scans::udf_values u =
-      vendor_scans::read_udf([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts);
+      vendor_scans::read_udf(unit_lines(lun), pat.npts);
   if (u.bad || static_cast<int>(u.counts.size()) < pat.npts) {
     set_error(eof);
     return;
@@ -208,7 +213,7 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
       else if (!allocate(pat, pat.npts)) return;
       if (ok) {
         const vendor_scans::jcp_points j =
-            vendor_scans::read_jcp([lun](std::string& l) { return get_line(lun, l) == 0; }, pat.npts, pat.step);
+            vendor_scans::read_jcp(unit_lines(lun), pat.npts, pat.step);
         if (j.bad || j.end_of_file) {
           ok = false;
         } else {
@@ -241,7 +246,7 @@ void read_pattern_panalytical_xrdml(int lun, diffraction_pattern& pat) {
   namespace vs = crystlib::vendor_scans;
   vendor_entry(pat);
   const char* const eof = " Error reading a profile XRDML-DATA file: end of file";
-  const vs::xrdml_scan scan = vs::read_xrdml([lun](std::string& line) { return get_line(lun, line) == 0; });
+  const vs::xrdml_scan scan = vs::read_xrdml(unit_lines(lun));
   if (scan.fault == vs::xrdml_fault::other_layout)
     return set_error(" Error reading a profile XRDML-DATA file: line " + std::to_string(scan.fault_line) + " holds " +
                      scan.fault_text + ", not a list of counts");

@@ -56,6 +56,16 @@ bool int_of(std::string_view text, int& v) {
 
 void list_value(std::string_view fmt, std::string_view label, float v) { lstf(fmt, {label, v}); }
 
+// The data file's lines for the library's scan readers, with the data-file
+// line of every line taken.
+crystlib::vendor_scans::next_line_fn data_lines(std::vector<int>& taken) {
+  return [&taken](std::string& line) {
+    if (get_line(line) != 0) return false;
+    taken.push_back(line_no);
+    return true;
+  };
+}
+
 [[noreturn]] void xrdml_refusal(int line, std::string_view what) {
   tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(what));
   stop_at(line, " Program interrupted");
@@ -105,11 +115,7 @@ void data_panalytical_csv(int n) {
   // is not a point.
   std::vector<int> taken;
   const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(
-      [&taken](std::string& l) {
-        if (get_line(l) != 0) return false;
-        taken.push_back(line_no);
-        return true;
-      },
+      data_lines(taken),
       NPTS(n));
   const int i = static_cast<int>(c.x.size());
   for (int k = 1; k <= i; ++k) {
@@ -169,11 +175,7 @@ void data_panalytical_udf(int n) {
   // file must hold the points its range and step announce.
   std::vector<int> taken;
   const crystlib::vendor_scans::udf_values u = crystlib::vendor_scans::read_udf(
-      [&taken](std::string& line) {
-        if (get_line(line) != 0) return false;
-        taken.push_back(line_no);
-        return true;
-      },
+      data_lines(taken),
       NPTS(n));
   if (u.bad || static_cast<int>(u.counts.size()) < NPTS(n)) {
     if (!taken.empty()) line_no = taken[static_cast<std::size_t>(u.fault_line - 1)];
@@ -191,11 +193,7 @@ void data_panalytical_xrdml(int n) {
   namespace vs = crystlib::vendor_scans;
   // The data-file line of every line the scan reader takes.
   std::vector<int> taken;
-  const vs::xrdml_scan scan = vs::read_xrdml([&taken](std::string& line) {
-    if (get_line(line) != 0) return false;
-    taken.push_back(line_no);
-    return true;
-  });
+  const vs::xrdml_scan scan = vs::read_xrdml(data_lines(taken));
   auto file_line = [&](int k) { return k >= 1 && k <= static_cast<int>(taken.size()) ? taken[k - 1] : line_no; };
   const int at = file_line(scan.fault_line);
   switch (scan.fault) {
@@ -271,11 +269,7 @@ void data_panalytical_jcp(int n) {
       // of the declared points.
       std::vector<int> taken;
       const crystlib::vendor_scans::jcp_points j = crystlib::vendor_scans::read_jcp(
-          [&taken](std::string& l) {
-            if (get_line(l) != 0) return false;
-            taken.push_back(line_no);
-            return true;
-          },
+          data_lines(taken),
           NPTS(n), STEP(n));
       for (std::size_t m = 0; m < j.line_x.size(); ++m)
         check_increasing(static_cast<int>(5 * m + 1), m > 0 ? j.line_x[m - 1] : 0.0f, j.line_x[m], taken[m]);
