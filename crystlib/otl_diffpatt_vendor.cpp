@@ -325,77 +325,16 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat) {
   }
   if (!allocate(pat, pat.npts)) return;
   const char* const instr = " Error on Socabim UXD Intensity file, check your instr parameter!";
-  if (get_line(lun, line) != 0) {
+  // The data lines: the separator chosen on the first of them; a line or a
+  // field that cannot be read ends the data, the intensities read so far
+  // stand, up to the _STEPCOUNT the arrays were made for.
+  const vendor_scans::uxd_values u = vendor_scans::read_uxd(unit_lines(lun), mode != counts);
+  if (u.stop_line == 0) {
     set_error(instr);
     return;
   }
-  char sep = 0;
-  if (line.find('\t') != std::string::npos) sep = '\t';
-  else if (line.find(';') != std::string::npos) sep = ';';
-  else if (line.find(',') != std::string::npos) sep = ',';
-  int nsep = 0;
-  if (sep) {
-    nsep = static_cast<int>(std::count(line.begin(), line.end(), sep));
-  } else if (items_of(line).empty()) {
-    set_error(instr);
-    return;
-  }
-  un::backspace_unit(lun);
-  const bool with_angle = mode != counts;
-  int n = 0;
-  auto store = [&](float v) {
-    if (n < pat.npts) pat.y(++n) = v;
-  };
-  bool stop = false;
-  while (!stop && get_line(lun, line) == 0) {
-    if (!sep) {
-      // Blank-separated: every word of the line, however many.
-      std::vector<std::string_view> words;
-      for (auto w : items_of(line))
-        if (w.find_first_not_of(" \t") != std::string_view::npos) words.push_back(w);
-      if (words.empty()) {
-        set_error(instr);
-        return;
-      }
-      std::size_t k0 = with_angle ? 1 : 0;
-      float a = 0.0f;
-      if (with_angle && !parse_real(words[0], a)) break;
-      for (std::size_t k = k0; k < words.size(); ++k) {
-        float v = 0.0f;
-        if (!parse_real(words[k], v)) {
-          stop = true;
-          break;
-        }
-        store(v);
-      }
-    } else {
-      std::string_view rest(line);
-      if (with_angle) {
-        const auto p = rest.find(sep);
-        float a[1];
-        if (p == std::string_view::npos || !free_reals(rest.substr(0, p), a)) break;
-        rest = rest.substr(p + 1);
-      }
-      if (nsep > 1) {
-        const int fields = with_angle ? nsep - 1 : nsep;
-        for (int f = 0; f < fields; ++f) {
-          const auto p = rest.find(sep);
-          if (p == std::string_view::npos) break;
-          float v[1];
-          if (!free_reals(rest.substr(0, p), v)) {
-            stop = true;
-            break;
-          }
-          store(v[0]);
-          rest = rest.substr(p + 1);
-        }
-        if (stop) break;
-      }
-      float v[1];
-      if (!free_reals(rest, v)) break;
-      store(v[0]);
-    }
-  }
+  const int n = std::min(pat.npts, static_cast<int>(u.counts.size()));
+  for (int i = 1; i <= n; ++i) pat.y(i) = u.counts[static_cast<std::size_t>(i - 1)];
   pat.npts = n;
   if (n < 1) {
     set_error(" Error in Intensity file, Number of poits negative or zero!");

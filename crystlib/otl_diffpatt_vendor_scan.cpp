@@ -213,6 +213,72 @@ jcp_points read_jcp(const next_line_fn& next, int npts, float step) {
   return j;
 }
 
+uxd_values read_uxd(const next_line_fn& next, bool with_angle, bool comments_first) {
+  uxd_values u;
+  std::string line;
+  int lines = 0;
+  bool chosen = false;
+  auto number = [](std::string_view field, float& v) {
+    float r[1];
+    if (!dp::free_reals(field, r)) return false;
+    v = r[0];
+    return true;
+  };
+  while (next(line)) {
+    ++lines;
+    if (dp::items_of(line).empty() && line.find_first_of(";,") == std::string::npos) continue;
+    if (line[0] == ';' || line[0] == '_') {
+      if (line[0] == ';' && comments_first && u.counts.empty()) continue;
+      u.next_scan = true;
+      u.header_line = line[0] == '_';
+      u.stop_text = line;
+      break;
+    }
+    if (!chosen) {
+      if (line.find('\t') != std::string::npos) u.separator = '\t';
+      else if (line.find(';') != std::string::npos) u.separator = ';';
+      else if (line.find(',') != std::string::npos) u.separator = ',';
+      chosen = true;
+    }
+    // The fields of the line.
+    std::vector<std::string_view> fields;
+    if (u.separator == 0) {
+      fields = dp::items_of(line);
+    } else {
+      std::string_view rest(line);
+      for (;;) {
+        const auto p = rest.find(u.separator);
+        fields.push_back(rest.substr(0, p));
+        if (p == std::string_view::npos) break;
+        rest = rest.substr(p + 1);
+      }
+      if (fields.size() > 1 && dp::items_of(fields.back()).empty()) fields.pop_back();
+    }
+    u.line_start_count = static_cast<int>(u.counts.size());
+    std::size_t k = 0;
+    float v = 0.0f;
+    // Blank-separated, a line of the angle alone holds no intensity.
+    if (with_angle && (fields.empty() || !number(fields[0], v) || (u.separator == 0 && fields.size() < 2))) {
+      u.unreadable = u.bad_angle = true;
+    } else {
+      for (k = with_angle ? 1 : 0; k < fields.size(); ++k) {
+        if (!number(fields[k], v)) {
+          u.unreadable = true;
+          break;
+        }
+        u.counts.push_back(v);
+        u.line_of.push_back(lines);
+      }
+    }
+    if (u.unreadable) {
+      u.stop_text = line;
+      break;
+    }
+  }
+  u.stop_line = lines;
+  return u;
+}
+
 float xrdml_step(const xrdml_scan& s) {
   return (s.end - s.start) / static_cast<float>(static_cast<int>(s.counts.size()) - 1);
 }

@@ -109,4 +109,30 @@ struct jcp_points {
 
 jcp_points read_jcp(const next_line_fn& next, int npts, float step);
 
+// ---------------------------------------------------------------- UXD
+//
+// The data lines of one scan after its _COUNTS, _CPS, _2THETACOUNTS or
+// _2THETACPS line: the separator is chosen on the first data line (a tab,
+// else ';', else ','; none: blanks), the value of a field is its first
+// number, a field left empty at the end of a line is no value; with_angle:
+// the first field of a line is its 2theta. Blank lines are passed over. A
+// line beginning with ';' or '_' (the next scan's comment or header) ends
+// the values; comments_first: ';' lines before the first value are passed
+// over instead.
+
+struct uxd_values {
+  std::vector<float> counts;    // the intensities in file order
+  std::vector<int> line_of;     // the line of each (1 = the first line taken)
+  char separator = 0;           // '\t', ';', ',' or 0 for blanks
+  bool next_scan = false;       // a ';' or '_' line ended the values
+  bool header_line = false;     // ... a '_' line: it was taken, and is the caller's
+  bool unreadable = false;      // a field or a line that is not a number ended them
+  bool bad_angle = false;       // ... the 2theta of the line, or a line holding no intensity
+  int line_start_count = 0;     // unreadable: the values read before that line
+  int stop_line = 0;            // the last line taken (0: the file ended at once)
+  std::string stop_text;        // the line that ended them
+};
+
+uxd_values read_uxd(const next_line_fn& next, bool with_angle, bool comments_first = false);
+
 }  // namespace crystlib::vendor_scans

@@ -334,56 +334,17 @@ void data_socabim(int n) {
       if (has_value && int_of(value, NPTS(n))) check_capacity(NPTS(n));
     }
   }
-  // The separator of the data lines, chosen on the first of them.
-  if (get_line(line) != 0) uxd_stop();
-  char sep = 0;
-  if (line.find('\t') != std::string::npos)
-    sep = '\t';
-  else if (line.find(';') != std::string::npos)
-    sep = ';';
-  else if (line.find(',') != std::string::npos)
-    sep = ',';
-  back_line();
-
-  int m = 0;
-  auto store = [&](float v) {
-    if (m + 1 > capacity()) too_many(-1);
-    ++m;
-    Y(m, n) = v;
-    note_line(m, line_no);
-  };
-  for (;;) {
-    if (get_line(line) != 0) break;
-    if (sep == 0) {
-      int c = 0;
-      nombre_de_colonnes(line, c, static_cast<int>(line.size()));
-      if (with_2theta) --c;
-      std::vector<float> v(static_cast<std::size_t>(std::max(c, 0) + (with_2theta ? 1 : 0)));
-      if (c < 1 || !free_reals(line, v)) break;  // the intensities read so far stand
-      for (std::size_t k = with_2theta ? 1 : 0; k < v.size(); ++k) store(v[k]);
-    } else {
-      std::vector<std::string_view> fields;
-      std::string_view rest(line);
-      for (;;) {
-        auto p = rest.find(sep);
-        fields.push_back(rest.substr(0, p));
-        if (p == std::string_view::npos) break;
-        rest = rest.substr(p + 1);
-      }
-      if (fields.size() > 1 && crystlib::trim(fields.back()).empty()) fields.pop_back();
-      std::size_t k = 0;
-      float v = 0;
-      if (with_2theta && !value_of(fields[k++], v)) break;
-      bool bad = false;
-      for (; k < fields.size(); ++k) {
-        if (!value_of(fields[k], v)) {
-          bad = true;  // a field that cannot be read ends the data and is not a point
-          break;
-        }
-        store(v);
-      }
-      if (bad) break;
-    }
+  // The data lines: the separator chosen on the first of them; a line or a
+  // field that cannot be read ends the data, the intensities read so far
+  // stand.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::uxd_values u = crystlib::vendor_scans::read_uxd(data_lines(taken), with_2theta);
+  if (taken.empty()) uxd_stop();
+  const int m = static_cast<int>(u.counts.size());
+  if (m > capacity()) too_many(-1);
+  for (int i = 1; i <= m; ++i) {
+    Y(i, n) = u.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, taken[static_cast<std::size_t>(u.line_of[static_cast<std::size_t>(i - 1)] - 1)]);
   }
   NPTS(n) = m;
   check_step(STEP(n));

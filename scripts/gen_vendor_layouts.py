@@ -164,6 +164,34 @@ layout("past_count.jcp", jcp(12.0, 0.05, c, extra=(999, 998, 997)), written=xy(1
 c = [v + 0.125 for v in counts(9, 19)]
 layout("implied.jcp", jcp(14.0, 0.02, c, decimals=False), written=xy(14.0, 0.02, c))
 
+
+
+def uxd(start, step, c, mode="_COUNTS", per_line=8, sep=" ", eol="\n", blank_after=None):
+    """A Socabim UXD file of one scan: the header, the mode line, then the
+    intensities (with _2THETACOUNTS each line an angle and one count)."""
+    out = ["; uxd layout", "_FILEVERSION=1", "_SAMPLE='layout'", "_WL1=1.540600", "_DRIVE='COUPLED'",
+           "_STEPTIME=1.0", "_STEPSIZE=%.4f" % step, "_STEPMODE='C'", "_START=%.4f" % start,
+           "_2THETA=%.4f" % start, "_STEPCOUNT=%d" % len(c), mode]
+    if mode == "_2THETACOUNTS":
+        rows = ["%.4f%s%d" % (start + step * k, sep, v) for k, v in enumerate(c)]
+    else:
+        rows = [sep.join("%d" % v for v in c[i:i + per_line]) for i in range(0, len(c), per_line)]
+    for k, r in enumerate(rows):
+        out.append(r)
+        if blank_after is not None and k == blank_after:
+            out.append("")
+    return eol.join(out) + eol
+
+
+layout("blanks.uxd", uxd(10.0, 0.02, counts(20, 20)), kind="uxd")
+layout("angle_tab.uxd", uxd(12.0, 0.05, counts(9, 21), mode="_2THETACOUNTS", sep="\t"), kind="uxd")
+# Separated by ';' (xylib takes a ';' for the start of a comment).
+c = counts(12, 22)
+layout("semicolons.uxd", uxd(14.0, 0.01, c, per_line=6, sep=";"), written=xy(14.0, 0.01, c))
+layout("crlf.uxd", uxd(16.0, 0.02, counts(10, 23), per_line=5, eol="\r\n"), kind="uxd")
+# A blank line amid the intensities: those after it are the scan's too.
+layout("blank_line.uxd", uxd(18.0, 0.02, counts(24, 24), blank_after=1), kind="uxd")
+
 with open(os.path.join(D, "layouts.tsv"), "w") as t:
     t.write("# file\treaders\txylib type\txylib block\n")
     for name, status, kind, block, written in rows:

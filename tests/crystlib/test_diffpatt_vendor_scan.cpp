@@ -222,3 +222,53 @@ TEST(VendorScans, JcpColumnsAndWhereTheBlockEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VendorScans, UxdSeparatorsAngleColumnAndWhereTheScanEnds) {
+  struct row {
+    const char* what;
+    std::vector<std::string> lines;
+    bool with_angle, comments_first;
+    std::vector<float> counts;
+    char separator;
+    bool next_scan, header_line, unreadable, bad_angle;
+    int line_start_count;
+  };
+  const std::vector<row> rows = {
+      {"blanks, a blank line, a comment after", {"1 2 3", "", "4 5", "; end", "6"}, false, false, {1, 2, 3, 4, 5}, 0,
+       true, false, false, false, 0},
+      {"a tab, then the next scan's header", {"1\t2", "3\t4\t", "_START=1"}, false, false, {1, 2, 3, 4}, '\t', true,
+       true, false, false, 0},
+      // ';' is chosen over ','; a field's value is its first number.
+      {"';' over ','", {"10,5;20;30", "40;50;"}, false, false, {10, 20, 30, 40, 50}, ';', false, false, false, false,
+       0},
+      {"the angle column", {"5.0 7", "5.5 9"}, true, false, {7, 9}, 0, false, false, false, false, 0},
+      {"an angle alone", {"5.0 7", "5.5"}, true, false, {7}, 0, false, false, true, true, 1},
+      {"an intensity that does not read", {"1 2", "3 x 5"}, false, false, {1, 2, 3}, 0, false, false, true, false, 2},
+      {"comments before the first value", {"; scan 2", "1 2", "; scan 3"}, false, true, {1, 2}, 0, true, false, false,
+       false, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::size_t next = 0;
+    const vs::uxd_values u = vs::read_uxd(
+        [&](std::string& l) {
+          if (next == r.lines.size()) return false;
+          l = r.lines[next++];
+          return true;
+        },
+        r.with_angle, r.comments_first);
+    EXPECT_EQ(u.counts, r.counts);
+    EXPECT_EQ(u.separator, r.separator);
+    EXPECT_EQ(u.next_scan, r.next_scan);
+    EXPECT_EQ(u.header_line, r.header_line);
+    EXPECT_EQ(u.unreadable, r.unreadable);
+    EXPECT_EQ(u.bad_angle, r.bad_angle);
+    if (r.unreadable) {
+      EXPECT_EQ(u.line_start_count, r.line_start_count);
+    }
+  }
+}
+
+}  // namespace

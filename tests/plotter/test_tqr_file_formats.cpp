@@ -314,7 +314,7 @@ TEST_F(ReaderFormats, VendorLayoutsReadAlikeByTheLibraryTheEngineAndTarquil) {
   };
   const program_codes codes[] = {
       {".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}, {".csv", 13, 13, "PANALYTICAL"},
-      {".jcp", 13, 13, "PANALYTICAL"}};
+      {".jcp", 13, 13, "PANALYTICAL"}, {".uxd", 9, 9, "SOCABIM"}};
   const fs::path dir = fs::path(TEST_DATA_DIR) / "vendor_layouts";
   std::ifstream table(dir / "layouts.tsv");
   ASSERT_TRUE(table);
