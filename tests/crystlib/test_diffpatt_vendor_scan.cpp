@@ -3,6 +3,7 @@
 // refused. (The three programs on whole files: tests/plotter, against xylib.)
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,17 @@ namespace {
 namespace vs = crystlib::vendor_scans;
 using fault = vs::xrdml_fault;
 
-vs::xrdml_scan scan_of(const std::vector<std::string>& lines) {
-  std::size_t next = 0;
-  return vs::read_xrdml([&](std::string& l) {
-    if (next == lines.size()) return false;
-    l = lines[next++];
+// The lines of a file, one at a time.
+vs::next_line_fn from(const std::vector<std::string>& lines) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [&lines, next](std::string& l) {
+    if (*next == lines.size()) return false;
+    l = lines[(*next)++];
     return true;
-  });
+  };
 }
+
+vs::xrdml_scan scan_of(const std::vector<std::string>& lines) { return vs::read_xrdml(from(lines)); }
 
 const std::vector<std::string> head = {"<xrdMeasurement>", "<positions axis=\"2Theta\" unit=\"deg\">",
                                        "<startPosition>20</startPosition>", "<endPosition>21.0</endPosition>",
@@ -93,16 +97,7 @@ TEST(VendorScans, XrdmlLayoutsAndRefusals) {
 
 namespace {
 
-vs::udf_values udf_of(const std::vector<std::string>& lines, int n) {
-  std::size_t next = 0;
-  return vs::read_udf(
-      [&](std::string& l) {
-        if (next == lines.size()) return false;
-        l = lines[next++];
-        return true;
-      },
-      n);
-}
+vs::udf_values udf_of(const std::vector<std::string>& lines, int n) { return vs::read_udf(from(lines), n); }
 
 TEST(VendorScans, UdfValuesWhateverTheirColumns) {
   struct row {
@@ -156,14 +151,7 @@ TEST(VendorScans, CsvPointsCommaOrBlanksBlankLinesPassedOver) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::size_t next = 0;
-    const vs::csv_points c = vs::read_csv(
-        [&](std::string& l) {
-          if (next == r.lines.size()) return false;
-          l = r.lines[next++];
-          return true;
-        },
-        r.n);
+    const vs::csv_points c = vs::read_csv(from(r.lines), r.n);
     EXPECT_EQ(c.x, r.x);
     EXPECT_EQ(c.y, r.y);
     EXPECT_EQ(c.line_of, r.line_of);
@@ -201,14 +189,7 @@ TEST(VendorScans, JcpColumnsAndWhereTheBlockEnds) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::size_t next = 0;
-    const vs::jcp_points j = vs::read_jcp(
-        [&](std::string& l) {
-          if (next == r.lines.size()) return false;
-          l = r.lines[next++];
-          return true;
-        },
-        r.npts, 0.1f);
+    const vs::jcp_points j = vs::read_jcp(from(r.lines), r.npts, 0.1f);
     EXPECT_EQ(j.y, r.y);
     EXPECT_EQ(j.line_of, r.line_of);
     EXPECT_EQ(j.bad, r.bad);
@@ -251,14 +232,7 @@ TEST(VendorScans, UxdSeparatorsAngleColumnAndWhereTheScanEnds) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::size_t next = 0;
-    const vs::uxd_values u = vs::read_uxd(
-        [&](std::string& l) {
-          if (next == r.lines.size()) return false;
-          l = r.lines[next++];
-          return true;
-        },
-        r.with_angle, r.comments_first);
+    const vs::uxd_values u = vs::read_uxd(from(r.lines), r.with_angle, r.comments_first);
     EXPECT_EQ(u.counts, r.counts);
     EXPECT_EQ(u.separator, r.separator);
     EXPECT_EQ(u.next_scan, r.next_scan);
