@@ -10,6 +10,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_diffpatt.h"
 #include "crystlib/otl_diffpatt_io.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 
@@ -56,6 +57,11 @@ bool header_line(int lun, std::string& line, bool& first, diffraction_pattern& p
     first = false;
   }
   return true;
+}
+
+// The lines of unit lun for the scan readers.
+vendor_scans::next_line_fn unit_lines(int lun) {
+  return [lun](std::string& line) { return get_line(lun, line) == 0; };
 }
 
 void vendor_entry(diffraction_pattern& pat) {
@@ -113,25 +119,13 @@ void read_pattern_panalytical_csv(int lun, diffraction_pattern& pat) {
   }
   if (!fits_lines(lun, pat.npts, 1)) return count_error("No. of points", pat.npts);
   if (!allocate(pat, pat.npts)) return;
-  int n = 0;
-  while (n < pat.npts && get_line(lun, line) == 0) {
-    if (line.size() > 132) line.resize(132);
-    float v[2];
-    const auto comma = line.find(',');
-    bool ok;
-    if (comma != std::string::npos) {
-      float a[1], b[1];
-      ok = free_reals(std::string_view(line).substr(0, comma), a) &&
-           free_reals(std::string_view(line).substr(comma + 1), b);
-      v[0] = a[0];
-      v[1] = b[0];
-    } else {
-      ok = free_reals(line, v);
-    }
-    if (!ok) break;
-    ++n;
-    pat.x(n) = v[0];
-    pat.y(n) = v[1];
+  // Blank lines are passed over; a line that is not a point ends the points.
+  const vendor_scans::csv_points c =
+      vendor_scans::read_csv(unit_lines(lun), pat.npts);
+  const int n = static_cast<int>(c.x.size());
+  for (int i = 1; i <= n; ++i) {
+    pat.x(i) = c.x[static_cast<std::size_t>(i - 1)];
+    pat.y(i) = c.y[static_cast<std::size_t>(i - 1)];
   }
   pat.npts = n;
   vendor_end(pat);
@@ -173,14 +167,20 @@ void read_pattern_panalytical_udf(int lun, diffraction_pattern& pat) {
     set_error(eof);
     return;
   }
-  if (!fits_lines(lun, pat.npts, 8)) return count_error("number of points", pat.npts);
+  if (!fits_items(lun, pat.npts, 2)) return count_error("number of points", pat.npts);
   if (!allocate(pat, pat.npts)) return;
-  int got = 0;
-  if (read_block(lun, "(8(F8.0,1X))", 8, pat.y.span().first(static_cast<std::size_t>(pat.npts)), got) != 0) {
+  // Values separated by commas, a "/" ending the values of its line; the
+  // file must hold the points its range and step announce.
+  const vendor_scans::udf_values u =
+      vendor_scans::read_udf(unit_lines(lun), pat.npts);
+  if (u.bad || static_cast<int>(u.counts.size()) < pat.npts) {
     set_error(eof);
     return;
   }
-  for (int i = 1; i <= pat.npts; ++i) pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  for (int i = 1; i <= pat.npts; ++i) {
+    pat.y(i) = u.counts[static_cast<std::size_t>(i - 1)];
+    pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
+  }
   vendor_end(pat);
 }
 
@@ -211,18 +211,21 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
       if (pat.npts < 1) ok = false;
       else if (!fits_lines(lun, pat.npts, 5)) return count_error("NPOINTS", pat.npts);
       else if (!allocate(pat, pat.npts)) return;
-      int i = 1;
-      while (ok && i <= pat.npts) {
-        float x = 0.0f, v[5] = {};
-        if (read_fixed_line(lun, "(F9.0,1X,5F11.3)", {x, v[0], v[1], v[2], v[3], v[4]}) != 0) {
+      if (ok) {
+        const vendor_scans::jcp_points j =
+            vendor_scans::read_jcp(unit_lines(lun), pat.npts, pat.step);
+        if (j.bad || j.end_of_file) {
           ok = false;
-          break;
+        } else {
+          // A keyword line where points were due ends the block with the
+          // points read (none is made of a blank); the keyword is read next.
+          pat.npts = static_cast<int>(j.x.size());
+          for (int i = 1; i <= pat.npts; ++i) {
+            pat.x(i) = j.x[static_cast<std::size_t>(i - 1)];
+            pat.y(i) = j.y[static_cast<std::size_t>(i - 1)];
+          }
+          if (j.keyword) un::backspace_unit(lun);
         }
-        for (int k = 0; k < 5 && i + k <= pat.npts; ++k) {
-          pat.x(i + k) = x + static_cast<float>(k) * pat.step;
-          pat.y(i + k) = v[k];
-        }
-        i += 5;
       }
     } else if (starts(line, "## END=")) {
       if (!pat.y_allocated || static_cast<int>(pat.y.size()) < pat.npts) {
@@ -240,41 +243,27 @@ void read_pattern_panalytical_jcp(int lun, diffraction_pattern& pat) {
 }
 
 void read_pattern_panalytical_xrdml(int lun, diffraction_pattern& pat) {
+  namespace vs = crystlib::vendor_scans;
   vendor_entry(pat);
   const char* const eof = " Error reading a profile XRDML-DATA file: end of file";
-  std::string line;
-  // Each search reads new lines until its text appears in one.
-  auto find_line = [&](std::string_view text) -> std::size_t {
-    for (;;) {
-      if (get_line(lun, line) != 0) return std::string::npos;
-      const auto p = line.find(text);
-      if (p != std::string::npos) return p;
-    }
-  };
-  auto between = [&](std::size_t p, std::string_view open, std::string_view close) -> std::string_view {
-    const std::size_t b = p + open.size();
-    const auto e = line.find(close, b);
-    return std::string_view(line).substr(b, e == std::string::npos ? std::string::npos : e - b);
-  };
-  if (find_line("<positions axis=\"2Theta\" unit=\"deg\">") == std::string::npos) return set_error(eof);
-  auto p = find_line("<startPosition>");
-  if (p == std::string::npos || !read_value(between(p, "<startPosition>", "</startPosition>"), pat.xmin))
-    return set_error(eof);
-  p = find_line("<endPosition>");
-  if (p == std::string::npos || !read_value(between(p, "<endPosition>", "</endPosition>"), pat.xmax))
-    return set_error(eof);
-  const std::string_view open = "<intensities unit=\"counts\">";
-  p = find_line(open);
-  if (p == std::string::npos) return set_error(eof);
-  const std::string list(between(p, open, "</intensities>"));
-  const auto items = items_of(list);
-  const int n = static_cast<int>(items.size());
+  const vs::xrdml_scan scan = vs::read_xrdml(unit_lines(lun));
+  if (scan.fault == vs::xrdml_fault::other_layout)
+    return set_error(" Error reading a profile XRDML-DATA file: line " + std::to_string(scan.fault_line) + " holds " +
+                     scan.fault_text + ", not a list of counts");
+  if (scan.fault == vs::xrdml_fault::intensity_value)
+    return set_error(" Error reading a profile XRDML-DATA file: line " + std::to_string(scan.fault_line) +
+                     ", an intensity is not a number: " + scan.fault_text);
+  // A list the file ends inside is not the whole scan.
+  if (scan.fault != vs::xrdml_fault::none || scan.unterminated) return set_error(eof);
+  pat.xmin = scan.start;
+  pat.xmax = scan.end;
+  const int n = static_cast<int>(scan.counts.size());
   if (n < 1) return set_error(eof);
   if (n < 2) return set_error(" Error reading a profile XRDML-DATA file: a single intensity gives no step");
   if (!allocate(pat, n)) return;
-  pat.step = (pat.xmax - pat.xmin) / static_cast<float>(n - 1);
+  pat.step = vs::xrdml_step(scan);
   for (int i = 1; i <= n; ++i) {
-    if (!parse_real(items[static_cast<std::size_t>(i - 1)], pat.y(i))) return set_error(eof);
+    pat.y(i) = scan.counts[static_cast<std::size_t>(i - 1)];
     pat.x(i) = pat.xmin + static_cast<float>(i - 1) * pat.step;
   }
   vendor_end(pat);
@@ -336,77 +325,16 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat) {
   }
   if (!allocate(pat, pat.npts)) return;
   const char* const instr = " Error on Socabim UXD Intensity file, check your instr parameter!";
-  if (get_line(lun, line) != 0) {
+  // The data lines: the separator chosen on the first of them; a line or a
+  // field that cannot be read ends the data, the intensities read so far
+  // stand, up to the _STEPCOUNT the arrays were made for.
+  const vendor_scans::uxd_values u = vendor_scans::read_uxd(unit_lines(lun), mode != counts);
+  if (u.stop_line == 0) {
     set_error(instr);
     return;
   }
-  char sep = 0;
-  if (line.find('\t') != std::string::npos) sep = '\t';
-  else if (line.find(';') != std::string::npos) sep = ';';
-  else if (line.find(',') != std::string::npos) sep = ',';
-  int nsep = 0;
-  if (sep) {
-    nsep = static_cast<int>(std::count(line.begin(), line.end(), sep));
-  } else if (items_of(line).empty()) {
-    set_error(instr);
-    return;
-  }
-  un::backspace_unit(lun);
-  const bool with_angle = mode != counts;
-  int n = 0;
-  auto store = [&](float v) {
-    if (n < pat.npts) pat.y(++n) = v;
-  };
-  bool stop = false;
-  while (!stop && get_line(lun, line) == 0) {
-    if (!sep) {
-      // Blank-separated: every word of the line, however many.
-      std::vector<std::string_view> words;
-      for (auto w : items_of(line))
-        if (w.find_first_not_of(" \t") != std::string_view::npos) words.push_back(w);
-      if (words.empty()) {
-        set_error(instr);
-        return;
-      }
-      std::size_t k0 = with_angle ? 1 : 0;
-      float a = 0.0f;
-      if (with_angle && !parse_real(words[0], a)) break;
-      for (std::size_t k = k0; k < words.size(); ++k) {
-        float v = 0.0f;
-        if (!parse_real(words[k], v)) {
-          stop = true;
-          break;
-        }
-        store(v);
-      }
-    } else {
-      std::string_view rest(line);
-      if (with_angle) {
-        const auto p = rest.find(sep);
-        float a[1];
-        if (p == std::string_view::npos || !free_reals(rest.substr(0, p), a)) break;
-        rest = rest.substr(p + 1);
-      }
-      if (nsep > 1) {
-        const int fields = with_angle ? nsep - 1 : nsep;
-        for (int f = 0; f < fields; ++f) {
-          const auto p = rest.find(sep);
-          if (p == std::string_view::npos) break;
-          float v[1];
-          if (!free_reals(rest.substr(0, p), v)) {
-            stop = true;
-            break;
-          }
-          store(v[0]);
-          rest = rest.substr(p + 1);
-        }
-        if (stop) break;
-      }
-      float v[1];
-      if (!free_reals(rest, v)) break;
-      store(v[0]);
-    }
-  }
+  const int n = std::min(pat.npts, static_cast<int>(u.counts.size()));
+  for (int i = 1; i <= n; ++i) pat.y(i) = u.counts[static_cast<std::size_t>(i - 1)];
   pat.npts = n;
   if (n < 1) {
     set_error(" Error in Intensity file, Number of poits negative or zero!");

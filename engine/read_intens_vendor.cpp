@@ -8,6 +8,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/read_intens.h"
@@ -55,6 +56,21 @@ bool int_of(std::string_view text, int& v) {
 
 void list_value(std::string_view fmt, std::string_view label, float v) { lstf(fmt, {label, v}); }
 
+// The data file's lines for the library's scan readers, with the data-file
+// line of every line taken.
+crystlib::vendor_scans::next_line_fn data_lines(std::vector<int>& taken) {
+  return [&taken](std::string& line) {
+    if (get_line(line) != 0) return false;
+    taken.push_back(line_no);
+    return true;
+  };
+}
+
+[[noreturn]] void xrdml_refusal(int line, std::string_view what) {
+  tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(what));
+  stop_at(line, " Program interrupted");
+}
+
 }  // namespace
 
 void data_panalytical_csv(int n) {
@@ -95,25 +111,20 @@ void data_panalytical_csv(int n) {
     return;
   }
   check_capacity(NPTS(n));
-  const int declared = NPTS(n);
-  int i = 0;
-  while (i < declared) {
-    if (get_line(line) != 0) break;
-    float xy[2];
-    bool ok;
-    auto comma = line.find(',');
-    if (comma != std::string::npos)
-      ok = value_of(std::string_view(line).substr(0, comma), xy[0]) &&
-           value_of(std::string_view(line).substr(comma + 1), xy[1]);
-    else
-      ok = free_reals(line, xy);
-    // A line that cannot be read ends the data and is not a point.
-    if (!ok) break;
-    ++i;
-    check_increasing(i, i > 1 ? TXV(i - 1, n) : 0.0f, xy[0], line_no);
-    TXV(i, n) = xy[0];
-    Y(i, n) = xy[1];
-    note_line(i, line_no);
+  // Blank lines are passed over; a line that cannot be read ends the data and
+  // is not a point.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(
+      data_lines(taken),
+      NPTS(n));
+  const int i = static_cast<int>(c.x.size());
+  for (int k = 1; k <= i; ++k) {
+    const std::size_t j = static_cast<std::size_t>(k - 1);
+    const int at = taken[static_cast<std::size_t>(c.line_of[j] - 1)];
+    check_increasing(k, k > 1 ? TXV(k - 1, n) : 0.0f, c.x[j], at);
+    TXV(k, n) = c.x[j];
+    Y(k, n) = c.y[j];
+    note_line(k, at);
   }
   NPTS(n) = i;
   // A heading without a step: the mean step of the points.
@@ -160,77 +171,63 @@ void data_panalytical_udf(int n) {
   }
   check_capacity(NPTS(n));
   check_points(NPTS(n));
-  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  const int full = NPTS(n) / 8, rest = NPTS(n) % 8;
-  int got = 0;
-  if (read_block("(7(f8.0,1x),f8.0)", 8, std::span<float>(y).first(static_cast<std::size_t>(8 * full)), got) != 0)
+  // Values separated by commas, a "/" ending the values of its line; the
+  // file must hold the points its range and step announce.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::udf_values u = crystlib::vendor_scans::read_udf(
+      data_lines(taken),
+      NPTS(n));
+  if (u.bad || static_cast<int>(u.counts.size()) < NPTS(n)) {
+    if (!taken.empty()) line_no = taken[static_cast<std::size_t>(u.fault_line - 1)];
     error_exit();
-  if (rest > 0) {
-    const std::string fmt = "(" + std::to_string(rest) + "(f8.0,tr1))";
-    if (read_block(fmt, rest, std::span<float>(y).subspan(static_cast<std::size_t>(8 * full)), got) != 0)
-      error_exit();
   }
   for (int i = 1; i <= NPTS(n); ++i) {
-    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
-    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
+    Y(i, n) = u.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, taken[static_cast<std::size_t>(u.line_of[static_cast<std::size_t>(i - 1)] - 1)]);
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
 }
 
 void data_panalytical_xrdml(int n) {
-  std::string line;
-  auto find_line = [&](std::string_view tag, std::string_view missing) {
-    for (;;) {
-      if (get_line(line) != 0) {
-        tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(missing));
-        stop_here(" Program interrupted");
-      }
-      auto p = line.find(tag);
-      if (p != std::string::npos) return p + tag.size();
-    }
-  };
-  // The text after the tag up to its closing tag, which may stand on a later
-  // line.
-  auto between = [&](std::size_t from, std::string_view close) {
-    std::string text = line.substr(from);
-    for (;;) {
-      auto q = text.find(close);
-      if (q != std::string::npos) return text.substr(0, q);
-      std::string more;
-      if (get_line(more) != 0) return text;
-      text += ' ';
-      text += more;
-    }
-  };
-  find_line("<positions axis=\"2Theta\" unit=\"deg\">", "end of file!");
-  float v = 0;
-  if (!value_of(between(find_line("<startPosition>", "<startPosition> string not found!"), "</startPosition>"), v))
-    error_exit();
-  THMIN(n) = v;
-  if (!value_of(between(find_line("<endPosition>", "<endPosition> string not found!"), "</endPosition>"), v))
-    error_exit();
-  THMAX(n) = v;
-  std::string text =
-      between(find_line("<intensities unit=\"counts\">", "<intensities unit=\"counts\"> string not found!"),
-              "</intensities>");
-  for (char& c : text)
-    if (c == '\t' || c == '\r') c = ' ';
-  int count = 0;
-  nombre_de_colonnes(text, count, static_cast<int>(text.size()));
-  NPTS(n) = count;
+  namespace vs = crystlib::vendor_scans;
+  // The data-file line of every line the scan reader takes.
+  std::vector<int> taken;
+  const vs::xrdml_scan scan = vs::read_xrdml(data_lines(taken));
+  auto file_line = [&](int k) { return k >= 1 && k <= static_cast<int>(taken.size()) ? taken[k - 1] : line_no; };
+  const int at = file_line(scan.fault_line);
+  switch (scan.fault) {
+    case vs::xrdml_fault::none:
+      break;
+    case vs::xrdml_fault::no_positions:
+      xrdml_refusal(at, "end of file!");
+    case vs::xrdml_fault::no_start:
+      xrdml_refusal(at, "<startPosition> string not found!");
+    case vs::xrdml_fault::no_end:
+      xrdml_refusal(at, "<endPosition> string not found!");
+    case vs::xrdml_fault::no_intensities:
+      xrdml_refusal(at, "<intensities unit=\"counts\"> string not found!");
+    case vs::xrdml_fault::other_layout:
+      tessival_inout::mess_cons(" => The scan's data are " + scan.fault_text +
+                                ", not a list of counts: no reader takes them");
+      xrdml_refusal(at, "<intensities unit=\"counts\"> string not found!");
+    case vs::xrdml_fault::start_value:
+    case vs::xrdml_fault::end_value:
+      line_no = at;
+      error_exit();
+    case vs::xrdml_fault::intensity_value:
+      xrdml_refusal(at, "error reading the intensities");
+  }
+  THMIN(n) = scan.start;
+  THMAX(n) = scan.end;
+  NPTS(n) = static_cast<int>(scan.counts.size());
   check_capacity(NPTS(n));
   check_points(NPTS(n));
-  STEP(n) = (THMAX(n) - THMIN(n)) / static_cast<float>(NPTS(n) - 1);
+  STEP(n) = vs::xrdml_step(scan);
   check_step(STEP(n));
-  std::vector<float> y(static_cast<std::size_t>(NPTS(n)));
-  if (!free_reals(text, y)) {
-    tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: error reading the intensities");
-    stop_here(" Program interrupted");
-  }
   for (int i = 1; i <= NPTS(n); ++i) {
-    Y(i, n) = y[static_cast<std::size_t>(i - 1)];
-    note_line(i, line_of_value(&y[static_cast<std::size_t>(i - 1)]));
+    Y(i, n) = scan.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, file_line(scan.line_of[static_cast<std::size_t>(i - 1)]));
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
   }
   panalytical_variances(n);
@@ -268,22 +265,26 @@ void data_panalytical_jcp(int n) {
       check_step(STEP(n));
       check_capacity(NPTS(n));
       check_points(NPTS(n));
-      // Lines of one x and five intensities; the declared number of points
-      // stands, the last line holding the rest of them.
-      float xprev = 0.0f;
-      for (int i = 1; i <= NPTS(n); i += 5) {
-        float x = 0, yv[5] = {};
-        const std::vector<ff::in_item> items{x, std::span<float>(yv)};
-        if (read_fixed("(f9.3,1x,5f11.3)", 1, items) != 0) error_exit();
-        check_increasing(i, xprev, x, line_no);
-        xprev = x;
-        for (int k = 0; k < 5 && i + k <= NPTS(n); ++k) {
-          Y(i + k, n) = yv[k];
-          TXV(i + k, n) = x + static_cast<float>(k) * STEP(n);
-        }
+      // Lines of one x and five intensities, the last line holding the rest
+      // of the declared points.
+      std::vector<int> taken;
+      const crystlib::vendor_scans::jcp_points j = crystlib::vendor_scans::read_jcp(
+          data_lines(taken),
+          NPTS(n), STEP(n));
+      for (std::size_t m = 0; m < j.line_x.size(); ++m)
+        check_increasing(static_cast<int>(5 * m + 1), m > 0 ? j.line_x[m - 1] : 0.0f, j.line_x[m], taken[m]);
+      if (j.bad || j.end_of_file) error_exit();
+      for (std::size_t k = 0; k < j.x.size(); ++k) {
+        const int i = static_cast<int>(k + 1);
+        Y(i, n) = j.y[k];
+        TXV(i, n) = j.x[k];
+        note_line(i, taken[static_cast<std::size_t>(j.line_of[k] - 1)]);
       }
+      // A keyword line where points were due ends the block: the points
+      // read stand (none is made of a blank), and the keyword is read next.
+      if (j.keyword) back_line();
       data_read = true;
-      points_read = NPTS(n);
+      points_read = static_cast<int>(j.x.size());
     }
   }
   // The count checked against the store at the data block stands: a
@@ -333,56 +334,17 @@ void data_socabim(int n) {
       if (has_value && int_of(value, NPTS(n))) check_capacity(NPTS(n));
     }
   }
-  // The separator of the data lines, chosen on the first of them.
-  if (get_line(line) != 0) uxd_stop();
-  char sep = 0;
-  if (line.find('\t') != std::string::npos)
-    sep = '\t';
-  else if (line.find(';') != std::string::npos)
-    sep = ';';
-  else if (line.find(',') != std::string::npos)
-    sep = ',';
-  back_line();
-
-  int m = 0;
-  auto store = [&](float v) {
-    if (m + 1 > capacity()) too_many(-1);
-    ++m;
-    Y(m, n) = v;
-    note_line(m, line_no);
-  };
-  for (;;) {
-    if (get_line(line) != 0) break;
-    if (sep == 0) {
-      int c = 0;
-      nombre_de_colonnes(line, c, static_cast<int>(line.size()));
-      if (with_2theta) --c;
-      std::vector<float> v(static_cast<std::size_t>(std::max(c, 0) + (with_2theta ? 1 : 0)));
-      if (c < 1 || !free_reals(line, v)) break;  // the intensities read so far stand
-      for (std::size_t k = with_2theta ? 1 : 0; k < v.size(); ++k) store(v[k]);
-    } else {
-      std::vector<std::string_view> fields;
-      std::string_view rest(line);
-      for (;;) {
-        auto p = rest.find(sep);
-        fields.push_back(rest.substr(0, p));
-        if (p == std::string_view::npos) break;
-        rest = rest.substr(p + 1);
-      }
-      if (fields.size() > 1 && crystlib::trim(fields.back()).empty()) fields.pop_back();
-      std::size_t k = 0;
-      float v = 0;
-      if (with_2theta && !value_of(fields[k++], v)) break;
-      bool bad = false;
-      for (; k < fields.size(); ++k) {
-        if (!value_of(fields[k], v)) {
-          bad = true;  // a field that cannot be read ends the data and is not a point
-          break;
-        }
-        store(v);
-      }
-      if (bad) break;
-    }
+  // The data lines: the separator chosen on the first of them; a line or a
+  // field that cannot be read ends the data, the intensities read so far
+  // stand.
+  std::vector<int> taken;
+  const crystlib::vendor_scans::uxd_values u = crystlib::vendor_scans::read_uxd(data_lines(taken), with_2theta);
+  if (taken.empty()) uxd_stop();
+  const int m = static_cast<int>(u.counts.size());
+  if (m > capacity()) too_many(-1);
+  for (int i = 1; i <= m; ++i) {
+    Y(i, n) = u.counts[static_cast<std::size_t>(i - 1)];
+    note_line(i, taken[static_cast<std::size_t>(u.line_of[static_cast<std::size_t>(i - 1)] - 1)]);
   }
   NPTS(n) = m;
   check_step(STEP(n));

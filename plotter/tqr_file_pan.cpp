@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -107,30 +108,14 @@ void data_panalytical_udf() {
     short_data(0, 0);
     return;
   }
-  // Lines of eight values separated by commas; the last one ends with "/".
-  int got = 0;
-  while (got < n && next_line(line)) {
-    const std::size_t slash = line.find('/');
-    std::string t = slash == std::string::npos ? line : line.substr(0, slash);
-    for (char& c : t)
-      if (c == ',') c = ' ';
-    if (trimmed(t).empty()) {
-      if (slash != std::string::npos) break;
-      continue;
-    }
-    std::size_t i = 0;
-    while (got < n && (i = t.find_first_not_of(' ', i)) != std::string::npos) {
-      const std::size_t e = std::min(t.find(' ', i), t.size());
-      float v = 0;
-      if (ff::read(t.substr(i, e - i), "*", {v}).iostat != 0 || !std::isfinite(v)) {
-        bad_line("Error reading the intensities");
-        return;
-      }
-      tp::Y(++got, p) = v;
-      i = e;
-    }
-    if (slash != std::string::npos) break;
+  // Values separated by commas, a "/" ending the values of its line.
+  const crystlib::vendor_scans::udf_values u = crystlib::vendor_scans::read_udf(next_line, n);
+  if (u.bad) {
+    bad_line("Error reading the intensities");
+    return;
   }
+  const int got = static_cast<int>(u.counts.size());
+  for (int i = 1; i <= got; ++i) tp::Y(i, p) = u.counts[static_cast<std::size_t>(i - 1)];
   if (!short_data(got, n)) return;
   tp::io_ok = true;
   tp::nombre_de_points(p) = got;
@@ -167,29 +152,18 @@ void data_panalytical_jcp() {
       if (!key_count(field_from(line, 12), p, "Error reading the \"## NPOINTS=\" line")) return;
       expected = tp::nombre_de_points(p);
     } else if (starts(line, "## XYDATA= X++<Y..Y>")) {
-      // Lines of an abscissa (F9.3) and five intensities (F11.3) while the
-      // next point is within the announced count.
-      const int n = expected;
-      int i = 1;
-      while (i <= n) {
-        if (!next_line(line)) break;
-        if (starts(line, "##")) {
-          --unit1.next;
-          break;
-        }
-        float x = 0, y[5] = {};
-        if (ff::read(line, "(F9.3,1X,5F11.3)", {x, y[0], y[1], y[2], y[3], y[4]}).iostat != 0) {
-          bad_line("Error reading the data");
-          return;
-        }
-        for (int k = 0; k < 5 && i + k <= n; ++k) {
-          const std::size_t from = 10 + 11 * static_cast<std::size_t>(k);
-          if (line.size() <= from || trimmed(line.substr(from, 11)).empty()) break;
-          tp::X(i + k, p) = x + static_cast<float>(k) * THstep;
-          tp::Y(i + k, p) = y[k];
-          got = i + k;
-        }
-        i += 5;
+      // Lines of an abscissa and five intensities while the next point is
+      // within the announced count; a keyword line ends them and is read next.
+      const crystlib::vendor_scans::jcp_points j = crystlib::vendor_scans::read_jcp(next_line, expected, THstep);
+      if (j.keyword) --unit1.next;
+      if (j.bad) {
+        bad_line("Error reading the data");
+        return;
+      }
+      got = static_cast<int>(j.x.size());
+      for (int i = 1; i <= got; ++i) {
+        tp::X(i, p) = j.x[static_cast<std::size_t>(i - 1)];
+        tp::Y(i, p) = j.y[static_cast<std::size_t>(i - 1)];
       }
     }
   }
@@ -228,14 +202,15 @@ void data_panalytical_csv() {
   }
   if (!header_line(line)) return;  // the column titles
   const int n = tp::nombre_de_points(p);
-  int got = 0;
-  while (got < n && next_line(line)) {
-    if (trimmed(line).empty()) continue;
-    if (!read_line_values(line, {&tp::X(got + 1, p), &tp::Y(got + 1, p)})) {
-      bad_line("Error reading X and Y data");
-      return;
-    }
-    ++got;
+  const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(next_line, n);
+  if (c.unreadable) {
+    bad_line("Error reading X and Y data");
+    return;
+  }
+  const int got = static_cast<int>(c.x.size());
+  for (int i = 1; i <= got; ++i) {
+    tp::X(i, p) = c.x[static_cast<std::size_t>(i - 1)];
+    tp::Y(i, p) = c.y[static_cast<std::size_t>(i - 1)];
   }
   if (!short_data(got, n)) return;
   tp::io_ok = true;
@@ -246,81 +221,62 @@ void data_panalytical_csv() {
 // ---------------------------------------------------------------- XRDML
 
 void data_panalytical_xrdml() {
+  namespace vs = crystlib::vendor_scans;
   const int p = pattern_index;
-  std::string line;
-  auto find = [&](std::string_view text, std::string_view message) -> std::size_t {
-    for (;;) {
-      if (!next_line(line)) {
-        tp::ier = 1;
-        report(message);
-        return std::string::npos;
-      }
-      const std::size_t at = line.find(text);
-      if (at != std::string::npos) return at;
-    }
-  };
-  auto between = [&](std::size_t at, std::string_view open, std::string_view close, float& v,
-                     std::string_view message) {
-    const std::size_t b = at + open.size();
-    const std::size_t e = line.find(close, b);
-    if (e == std::string::npos || !read_line_values(line.substr(b, e - b), {&v}) || !std::isfinite(v)) {
-      tp::ier = 1;
-      report(message);
-      return false;
-    }
+  // The file line of every line the scan reader takes.
+  std::vector<int> taken;
+  const vs::xrdml_scan scan = vs::read_xrdml([&taken](std::string& line) {
+    if (!next_line(line)) return false;
+    taken.push_back(unit1.next);
     return true;
-  };
-  if (find("<positions axis=\"2Theta\" unit=\"deg\">",
-           " \"<positions axis=\"2Theta\" unit=\"deg\">\" string has not been found") == std::string::npos)
-    return;
-  std::size_t at = find("<startPosition>", " \"<startPosition>\" string has not been found");
-  if (at == std::string::npos ||
-      !between(at, "<startPosition>", "</startPosition>", tp::THmin, " \"<startPosition>\" string has not been found"))
-    return;
-  at = find("<endPosition>", " \"<endPosition>\" string has not been found");
-  if (at == std::string::npos ||
-      !between(at, "<endPosition>", "</endPosition>", tp::THmax, " \"<endPosition>\" string has not been found"))
-    return;
-  const std::string_view open = "<intensities unit=\"counts\">";
-  const std::string_view message = " \"<intensities unit=\"counts\">\" string has not been found";
-  at = find(open, message);
-  if (at == std::string::npos) return;
-  // The element's text up to </intensities>, over as many lines as it takes.
-  std::string values = line.substr(at + open.size());
-  std::size_t close = values.find("</intensities>");
-  while (close == std::string::npos) {
-    if (!next_line(line)) {
-      tp::ier = 1;
-      report(message);
-      return;
-    }
-    values += ' ';
-    values += line;
-    close = values.find("</intensities>");
+  });
+  auto file_line = [&](int k) { return k >= 1 && k <= static_cast<int>(taken.size()) ? taken[k - 1] : 0; };
+  const std::string_view intensities = " \"<intensities unit=\"counts\">\" string has not been found";
+  std::string message;
+  switch (scan.fault) {
+    case vs::xrdml_fault::none:
+      // A list the file ends inside is not the whole scan.
+      if (scan.unterminated) message = intensities;
+      break;
+    case vs::xrdml_fault::no_positions:
+      message = " \"<positions axis=\"2Theta\" unit=\"deg\">\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_start:
+    case vs::xrdml_fault::start_value:
+      message = " \"<startPosition>\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_end:
+    case vs::xrdml_fault::end_value:
+      message = " \"<endPosition>\" string has not been found";
+      break;
+    case vs::xrdml_fault::no_intensities:
+      message = intensities;
+      break;
+    case vs::xrdml_fault::other_layout:
+      message = std::string(intensities) + ": the scan's data are " + scan.fault_text + " (line " +
+                std::to_string(file_line(scan.fault_line)) + ")";
+      break;
+    case vs::xrdml_fault::intensity_value:
+      message = "Error reading the intensities (line " + std::to_string(file_line(scan.fault_line)) + ")";
+      break;
   }
-  values.resize(close);
-  std::vector<float> y;
-  for (std::size_t i = 0; (i = values.find_first_not_of(" \t", i)) != std::string::npos;) {
-    const std::size_t e = std::min(values.find_first_of(" \t", i), values.size());
-    float v = 0;
-    if (ff::read(values.substr(i, e - i), "*", {v}).iostat != 0 || !std::isfinite(v)) {
-      tp::ier = 1;
-      report("Error reading the intensities");
-      return;
-    }
-    y.push_back(v);
-    i = e;
+  if (!message.empty()) {
+    tp::ier = 1;
+    report(message);
+    return;
   }
-  const int all = static_cast<int>(y.size());
+  tp::THmin = scan.start;
+  tp::THmax = scan.end;
+  const int all = static_cast<int>(scan.counts.size());
   if (all < 2) {
     realwin::message_box("! Fewer than 2 intensities in the file !", "ERROR in file " + data_file_name);
     log_lines(" => ! Fewer than 2 intensities in " + data_file_name + " !");
     tp::io_ok = false;
     return;
   }
-  THstep = (tp::THmax - tp::THmin) / static_cast<float>(all - 1);
+  THstep = vs::xrdml_step(scan);
   const int n = clamp_maxpoints(all);
-  for (int i = 1; i <= n; ++i) tp::Y(i, p) = y[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= n; ++i) tp::Y(i, p) = scan.counts[static_cast<std::size_t>(i - 1)];
   tp::nombre_de_points(p) = n;
   tp::io_ok = true;
   fill_abscissa(p, n);

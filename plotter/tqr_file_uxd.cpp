@@ -7,6 +7,7 @@
 
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt_vendor_scan.h"
 #include "crystlib/otl_math_gen_sort.h"
 #include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
@@ -193,105 +194,36 @@ scan_result read_scan(int p, uxd_state& st) {
     }
     return scan_result::ended;
   }
-  char sep = 0;
-  if (line.find('\t') != std::string::npos) sep = '\t';
-  else if (line.find(';') != std::string::npos) sep = ';';
-  else if (line.find(',') != std::string::npos) sep = ',';
   --unit1.next;
+  // The data lines; in a file of several scans comment lines may stand
+  // before the first value.
+  const crystlib::vendor_scans::uxd_values u = crystlib::vendor_scans::read_uxd(next_line, two_theta, !st.single);
+  if (u.header_line) --unit1.next;  // the next scan's header
   int count = 0;
   bool full = false;
   const int maxp = tp::MaxPoints;
-  auto store = [&](float v) {
+  for (float v : u.counts) {
     if (count == maxp) {
       if (!full) increase_maxpoints();
       full = true;
-      return;
-    }
-    tp::Y(++count, p) = v;
-  };
-  auto bad_value = [&](const std::string& text) {
-    tp::ier = 1;
-    report(text);
-  };
-  bool bad = false;
-  while (next_line(line)) {
-    if (line.size() > 512) line.resize(512);
-    message_text = ff::write("(I6)", {count});
-    if (trimmed(line).empty()) continue;
-    if (line[0] == ';') {
-      if (st.single && count > 0)
-        realwin::message_box(" ! Only the first scan of this multiple scan file can be displayed  !", data_file_name);
-      if (count > 0 || st.single) break;
-      continue;
-    }
-    if (line[0] == '_') {  // the next scan's header, without a ";" line before it
-      if (st.single && count > 0)
-        realwin::message_box(" ! Only the first scan of this multiple scan file can be displayed  !", data_file_name);
-      --unit1.next;
       break;
     }
-    if (sep == 0) {
-      const auto items = [&] {
-        std::vector<std::string> v;
-        std::size_t i = 0;
-        while ((i = line.find_first_not_of(" \t", i)) != std::string::npos) {
-          const std::size_t e = std::min(line.find_first_of(" \t", i), line.size());
-          v.push_back(line.substr(i, e - i));
-          i = e;
-        }
-        return v;
-      }();
-      std::size_t k = two_theta ? 1 : 0;
-      if (items.size() <= k) {
-        bad_value(two_theta ? trimmed(message_text) : line.substr(0, 256));
-        bad = true;
-        break;
-      }
-      float x = 0;
-      if (two_theta && !value_of(items[0], x)) {
-        bad_value(trimmed(message_text));
-        bad = true;
-        break;
-      }
-      for (; k < items.size(); ++k) {
-        float v = 0;
-        if (!value_of(items[k], v)) {
-          bad_value(two_theta ? trimmed(message_text) : line.substr(0, 256));
-          bad = true;
-          break;
-        }
-        store(v);
-      }
-      if (bad) break;
-    } else {
-      std::string rest = line;
-      if (two_theta) {
-        const std::size_t s = rest.find(sep);
-        float x = 0;
-        if (!value_of(rest.substr(0, s), x)) {
-          bad_value(" ");
-          bad = true;
-          break;
-        }
-        rest = s == std::string::npos ? std::string() : rest.substr(s + 1);
-      }
-      for (;;) {
-        const std::size_t s = rest.find(sep);
-        const std::string field = rest.substr(0, s);
-        if (!trimmed(field).empty() || s != std::string::npos) {
-          float v = 0;
-          if (!value_of(field, v)) {
-            bad_value(trimmed(ff::write("(I6)", {count + 1})));
-            bad = true;
-            break;
-          }
-          store(v);
-        }
-        if (s == std::string::npos) break;
-        rest = rest.substr(s + 1);
-      }
-      if (bad) break;
-    }
+    tp::Y(++count, p) = v;
+  }
+  if (u.next_scan && st.single && count > 0)
+    realwin::message_box(" ! Only the first scan of this multiple scan file can be displayed  !", data_file_name);
+  const bool bad = u.unreadable;
+  if (bad) {
+    // What the refusal names: the points read before the line, the line, or
+    // the point that does not read.
+    const std::string before = trimmed(ff::write("(I6)", {u.line_start_count}));
+    std::string text;
+    if (u.separator == 0)
+      text = two_theta ? before : u.stop_text.substr(0, 256);
+    else
+      text = u.bad_angle ? " " : trimmed(ff::write("(I6)", {static_cast<int>(u.counts.size()) + 1}));
+    tp::ier = 1;
+    report(text);
   }
   if (bad && st.single) return scan_result::failed;
   if (bad) tp::io_ok = true;  // the next scan follows

@@ -4,7 +4,7 @@
 (tests/data/galdor_neutrons.tsv).
 
 Run with Debian's own Python 3 after
-    apt-get install python3-periodictable python3-xraylib python3-pymatgen
+    apt-get install python3-periodictable python3-xraylib python3-pymatgen python3-cctbx
 Sources, column by column (each also named in the generated file's header):
   masses            python3-periodictable (element mass), Z 1 to 107
   densities         python3-periodictable (density), Z 1 to 96; Ra and Ac from
@@ -12,7 +12,10 @@ Sources, column by column (each also named in the generated file's header):
   radii             python3-pymatgen: "Metallic radius", else "Atomic radius",
                     else "Atomic radius calculated"
   neutron data      python3-periodictable's neutron table: b_c in fm / 10
-                    (10^-12 cm), incoherent and absorption cross-sections in barns
+                    (10^-12 cm), incoherent and absorption cross-sections in barns;
+                    the elements whose length is complex in the Neutron News 1992
+                    table (python3-cctbx's cctbx.eltbx.neutron) take that complex
+                    length, real and imaginary part
   X-ray attenuation python3-xraylib: CSb_Total (barns/atom) at the K-alpha mean
                     wavelengths Mo 0.71073, Cu 1.541838, Co 1.790260 Angstrom,
                     and from it the coefficient per gram with the table's
@@ -28,10 +31,12 @@ import importlib.util
 
 import periodictable as pt
 import xraylib
+from cctbx.eltbx import neutron as nn1992
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tools", "galdor", "element_tables.cpp")
 FIXTURE = os.path.join(ROOT, "tests", "data", "galdor_neutrons.tsv")
+COMPLEX_FIXTURE = os.path.join(ROOT, "tests", "data", "galdor_complex_lengths.tsv")
 
 HC = 12.398419843320026  # keV Angstrom
 AVOGADRO_BARN = 0.60221408  # Avogadro's number times 1 barn, in cm2/mol
@@ -144,6 +149,24 @@ def main():
         kept = KEPT_NEUTRON.get(idx, (None, None, None))
         neutrons[idx] = tuple(k if k is not None else round(v, 6) for k, v in zip(kept, g))
 
+    # The strongly absorbing elements have a complex length in the Neutron News
+    # 1992 table that the window cites; their coherent cross-section is 4 pi |b|^2.
+    # The real part is that table's too (periodictable's later figures for Cd and
+    # Eu would not give the tabulated cross-section with it).
+    imaginary = {}
+    for idx in NEUTRON_ELEMENTS:
+        try:
+            b = nn1992.neutron_news_1992_table(sym[idx], True).bound_coh_scatt_length()
+        except ValueError:  # not in that table (Ra, Pa, Np to Cm)
+            continue
+        if b.imag == 0:
+            continue
+        real = round(b.real / 10.0, 6)
+        if KEPT_NEUTRON.get(idx, (None,))[0] is not None and abs(KEPT_NEUTRON[idx][0] - real) > 1e-6:
+            sys.exit("gen_galdor_tables: kept length of %s differs from the complex one" % sym[idx])
+        neutrons[idx] = (real,) + neutrons[idx][1:]
+        imaginary[idx] = (real, round(b.imag / 10.0, 6))
+
     xray = {}
     for Z in range(1, 99):
         if Z in KEPT_XRAY:
@@ -172,7 +195,8 @@ def main():
     w.append("//             calculated atomic radius (Angstrom, two decimals); the printed radii kept")
     w.append("//   neutrons  python3-periodictable's neutron table: coherent length (fm / 10 = 10^-12 cm),")
     w.append("//             incoherent and absorption (2200 m/s) cross-sections (barns); the printed")
-    w.append("//             values (the Neutron News 1992 table) kept")
+    w.append("//             values (the Neutron News 1992 table) kept; the complex lengths of that")
+    w.append("//             table (python3-cctbx) for the elements that have one, real and imaginary part")
     w.append("//   X-rays    python3-xraylib %s: total cross-section per atom (barns, CSb_Total) at Mo, Cu," % xraylib.__version__)
     w.append("//             Co K-alpha (0.71073, 1.541838, 1.790260 A), and the mass attenuation")
     w.append("//             coefficient (cm2/g) it gives with the atomic weight above; three significant")
@@ -203,6 +227,12 @@ def main():
         w.append("    {%d, %s, %s, %s},  // %s" % (idx, cfloat(b), cfloat(i), cfloat(a), name))
     w.append("};")
     w.append("")
+    w.append("// Imaginary part (10^-12 cm) of the complex coherent lengths, Neutron News 1992 table.")
+    w.append("const complex_length bcoh_complexes[%d] = {" % len(imaginary))
+    for idx in sorted(imaginary):
+        w.append("    {%d, %s},  // %s" % (idx, cfloat(imaginary[idx][1]), sym[idx]))
+    w.append("};")
+    w.append("")
     w.append("// X-ray data of Z = 1 to 98: cam_Cu_Ka, tics_Cu_Ka, cam_Mo_Ka, tics_Mo_Ka, cam_Co_Ka, tics_Co_Ka.")
     w.append("const xray_row xrays[98] = {")
     for Z in range(1, 99):
@@ -220,7 +250,16 @@ def main():
         for idx in sorted(raw):
             b, i, a = raw[idx]
             f.write("%d\t%r\t%r\t%r\n" % (idx, round(b, 6), i, a))
-    print("wrote", OUT, "and", FIXTURE)
+    with open(COMPLEX_FIXTURE, "w") as f:
+        f.write("# The elements whose coherent neutron scattering length is complex: index, symbol,\n")
+        f.write("# real and imaginary part (10^-12 cm) from the Neutron News 1992 table of python3-cctbx,\n")
+        f.write("# and the coherent cross-section (barns) that python3-periodictable %s tabulates.\n"
+                % pt.__version__)
+        f.write("# Written by scripts/gen_galdor_tables.py.\n")
+        for idx in sorted(imaginary):
+            re_, im = imaginary[idx]
+            f.write("%d\t%s\t%r\t%r\t%r\n" % (idx, sym[idx], re_, im, pt.elements[idx].neutron.coherent))
+    print("wrote", OUT, FIXTURE, "and", COMPLEX_FIXTURE)
     for Z, k in sorted(radius_source.items()):
         if k != "Metallic radius":
             print("radius of", Z, sym[Z], "from", k)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_diffpatt.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
@@ -294,6 +295,88 @@ TEST_F(ReaderFormats, SameValuesAsTheEngineReaders) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------- vendor layouts
+
+// Every layout of the vendor files (tests/data/vendor_layouts, written by
+// scripts/gen_vendor_layouts.py) read by the three programs that read it --
+// the library's pattern reader (tarquilgl's), the engine and tarquil --
+// against the columns xylib gives for it; a layout that none of them reads
+// is refused by each, naming its line.
+TEST_F(ReaderFormats, VendorLayoutsReadAlikeByTheLibraryTheEngineAndTarquil) {
+  namespace dp = crystlib::diffraction_patterns_mod;
+  namespace ep = engine::tessival_params;
+  struct program_codes {
+    const char* ext;
+    int engine_code, plotter_format;
+    const char* library_mode;
+  };
+  const program_codes codes[] = {
+      {".xrdml", 13, 13, "PANALYTICAL"}, {".udf", 13, 13, "PANALYTICAL"}, {".csv", 13, 13, "PANALYTICAL"},
+      {".jcp", 13, 13, "PANALYTICAL"}, {".uxd", 9, 9, "SOCABIM"}};
+  const fs::path dir = fs::path(TEST_DATA_DIR) / "vendor_layouts";
+  std::ifstream table(dir / "layouts.tsv");
+  ASSERT_TRUE(table);
+  int layouts = 0;
+  for (std::string row; std::getline(table, row);) {
+    if (row.empty() || row[0] == '#') continue;
+    std::istringstream f(row);
+    std::string name, readers;
+    f >> name >> readers;
+    SCOPED_TRACE(name);
+    ++layouts;
+    const fs::path file = dir / name;
+    const program_codes* c = nullptr;
+    for (const auto& k : codes)
+      if (file.extension() == k.ext) c = &k;
+    ASSERT_NE(c, nullptr);
+    const bool read = readers == "read";
+    const std::string line = read ? "" : readers.substr(readers.find(':') + 1);
+    const auto ref = read ? xylib_rows(fs::path(file.string() + ".xy")) : std::vector<std::vector<double>>{};
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-4 + 1e-6 * std::fabs(b); };
+
+    dp::diffraction_pattern pat;
+    dp::read_pattern_one(file.string(), pat, c->library_mode);
+    if (read) {
+      ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+      ASSERT_EQ(pat.npts, static_cast<int>(ref.size()));
+      for (int i = 1; i <= pat.npts; ++i)
+        ASSERT_TRUE(near(pat.x(i), ref[i - 1][0]) && near(pat.y(i), ref[i - 1][1])) << "library, point " << i;
+    } else {
+      EXPECT_TRUE(dp::err_diffpatt);
+      EXPECT_NE(dp::err_diffpatt_mess.find("line " + line + " "), std::string::npos) << dp::err_diffpatt_mess;
+    }
+
+    {
+      patterns_test::pattern_scratch scratch("vendor_layout", 1, 5000);
+      patterns_test::name_pattern(1, (dir / file.stem()).string(), c->ext, c->engine_code);
+      const auto out = patterns_test::read_pattern(1);
+      if (read) {
+        ASSERT_EQ(out.stop, "");
+        ASSERT_EQ(ep::NPTS(1), static_cast<int>(ref.size()));
+        for (int i = 1; i <= ep::NPTS(1); ++i)
+          ASSERT_TRUE(near(ep::TXV(i, 1), ref[i - 1][0]) && near(ep::Y(i, 1), ref[i - 1][1])) << "engine, point " << i;
+      } else {
+        EXPECT_NE(out.stop, "");
+        EXPECT_TRUE(patterns_test::has_line(out.console, name + ", line " + line)) << out.stop;
+      }
+    }
+
+    dims(15, 6000);
+    fresh_script();
+    const bool loaded = load(file, c->plotter_format);
+    if (read) {
+      ASSERT_TRUE(loaded);
+      ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(ref.size()));
+      for (int i = 1; i <= tp::nombre_de_points(1); ++i)
+        ASSERT_TRUE(near(tp::X(i, 1), ref[i - 1][0]) && near(tp::Y(i, 1), ref[i - 1][1])) << "tarquil, point " << i;
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_TRUE(logged("(line " + line + ")"));
+    }
+  }
+  EXPECT_GT(layouts, 0);
 }
 
 // ---------------------------------------------------------------- format 14

@@ -207,7 +207,9 @@ TEST_F(GaldorStore, NeutronDataAgainstThePublishedTable) {
       {3, {-0.19f, keep, keep}},        {25, {-0.373f, keep, keep}},  {14, {0.41491f, keep, keep}},
       {80, {1.2692f, keep, keep}},      {79, {keep, keep, 98.65f}},   {94, {1.41f, keep, keep}},
       {31, {keep, keep, 2.75f}},        {92, {keep, keep, 7.57f}},    {2, {keep, 0, keep}},
-      {201, {0.6671f, 2.05f, 0.00052f}}, {205, {0.665f, 0.21f, 0.0055f}}, {228, {1.44f, 0, 4.6f}}};
+      {201, {0.6671f, 2.05f, 0.00052f}}, {205, {0.665f, 0.21f, 0.0055f}}, {228, {1.44f, 0, 4.6f}},
+      // The complex lengths of the cited table, whose real part differs from the package's.
+      {48, {0.487f, keep, keep}},       {63, {0.722f, keep, keep}}};
   std::ifstream in(std::string(TEST_DATA_DIR) + "/galdor_neutrons.tsv");
   ASSERT_TRUE(in);
   std::map<int, bool> has;

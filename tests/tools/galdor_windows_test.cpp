@@ -4,6 +4,9 @@
 // Es), and the quit question.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +284,43 @@ TEST_F(GaldorWindows, CharacteristicsOfHydrogenCarbonAndEinsteinium) {
   EXPECT_EQ(l[2].longueur, 0);
   // The widest values fill their fields: californium's 196000 barns in F10.3.
   EXPECT_EQ(lignes_caracteristiques(98).back().texte, u + "  - for Co Ka:     196000.000 barns");
+}
+
+// The strong absorbers have a complex coherent length b; their coherent
+// cross-section is 4 pi |b|^2, not 4 pi times the square of the real part
+// (Gd showed 5.3 barns for 29.3). Every element with a complex length
+// (tests/data/galdor_complex_lengths.tsv, written by
+// scripts/gen_galdor_tables.py) against the cross-section the tables give.
+TEST_F(GaldorWindows, CoherentCrossSectionOfTheComplexLengths) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/galdor_complex_lengths.tsv");
+  ASSERT_TRUE(in);
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    int z = 0;
+    std::string symbol;
+    double re = 0, im = 0, tabulated = 0;
+    ASSERT_TRUE(f >> z >> symbol >> re >> im >> tabulated) << line;
+    ++rows;
+    SCOPED_TRACE(symbol);
+    const auto l = lignes_caracteristiques(z);
+    auto value = [&](const std::string& label) {
+      for (const ligne& x : l)
+        if (x.texte.find(label) != std::string::npos) return std::stod(x.texte.substr(x.texte.find(label) + label.size()));
+      ADD_FAILURE() << "no line " << label;
+      return 0.0;
+    };
+    // The length shown stays the real part.
+    EXPECT_NEAR(value(". coherent scattering length:"), re, 5e-5);
+    const double sigma = value(". coherent scattering cross-section:");
+    // |b|^2 of the table's complex length, to the window's four decimals.
+    EXPECT_NEAR(sigma, 4 * M_PI * (re * re + im * im), 2e-4);
+    // The tabulated cross-section, to its three figures; Eu's published
+    // cross-section (6.57) and its published length (6.75 barns) differ by 2.7 %.
+    EXPECT_NEAR(sigma, tabulated, symbol == "Eu" ? 0.03 * tabulated : 0.006 * tabulated);
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST_F(GaldorWindows, QuitAsksAndNoKeepsTheProgramRunning) {

@@ -6,6 +6,7 @@
 // scripts/gen_zettrin_fixture.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,57 @@ TEST_F(Zettrin, TriclinicFrameAndCartesianCoordinatesAsGemmiGives) {
     EXPECT_NEAR(c[1], cart.at(label)[1], 6e-4) << label;
     EXPECT_NEAR(c[2], cart.at(label)[2], 6e-4) << label;
   }
+}
+
+// The torsions of the Z-matrix block keep the sign the engine reads back
+// (the placement test above), which is the opposite of the IUPAC sign: every
+// torsion X-N1-N2-N3 of three molecules, one the mirror image of another,
+// against gemmi's (tests/data/tools/zettrin/torsions_gemmi.txt, written by
+// scripts/gen_zettrin_fixture.py), and the output's heading says so.
+TEST_F(Zettrin, TorsionsAreTheNegativeOfGemmisAndTheHeadingSaysSo) {
+  copy("torsions.ocf", "tors.ocf");
+  ASSERT_EQ(run({"tors"}), 0) << screen;
+  const auto out = lines_of(slurp("tors.tpcr"));
+  const std::string said =
+      "  Torsion angles X-N1-N2-N3 (Z-matrix): positive when, seen along N1->N2, the bond N1-X";
+  const auto at = std::find(out.begin(), out.end(), said);
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(at[1], "  turns anticlockwise onto N2-N3: the opposite sign to the IUPAC convention");
+  EXPECT_LT(at - out.begin(), 6);  // in the heading, before the cell listing
+
+  std::map<std::string, double> gemmi;
+  for (const auto& l : lines_of(slurp(data("torsions_gemmi.txt")))) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream w(l);
+    std::string m, x, a, b, c;
+    double t = 0;
+    w >> m >> x >> a >> b >> c >> t;
+    gemmi[m + " " + x + " " + a + " " + b + " " + c] = t;
+  }
+  bool positive = false, negative = false;
+  for (int m = 1; m <= 3; ++m) {
+    const auto v = block_lines(out, m, 3);
+    ASSERT_EQ(v.size(), m == 1 ? 20u : 28u) << m;
+    auto name = [&](int i) {
+      const std::string n = v[static_cast<std::size_t>(4 * (i - 1))].substr(0, 4);
+      return n.substr(0, n.find(' '));
+    };
+    for (std::size_t a = 12; a < v.size(); a += 4) {
+      const auto conn = numbers_of(v[a].substr(64, 12));
+      ASSERT_EQ(conn.size(), 3u) << v[a];
+      const std::string key = std::to_string(m) + " " + name(static_cast<int>(a / 4 + 1)) + " " +
+                              name(static_cast<int>(conn[0])) + " " + name(static_cast<int>(conn[1])) + " " +
+                              name(static_cast<int>(conn[2]));
+      ASSERT_EQ(gemmi.count(key), 1u) << key;
+      const double ours = numbers_of(v[a + 2].substr(0, 29)).at(2);
+      // The same angle with the other sign (two angles near 180 may also
+      // differ by a whole turn).
+      const double d = std::remainder(ours + gemmi[key], 360.0);
+      EXPECT_NEAR(d, 0.0, 2e-3) << key << ": " << ours << " against gemmi " << gemmi[key];
+      (ours > 0 ? positive : negative) = true;
+    }
+  }
+  EXPECT_TRUE(positive && negative);
 }
 
 TEST_F(Zettrin, FramelessMoleculeIsListedWithoutHeaderOrBlock) {

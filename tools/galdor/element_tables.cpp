@@ -10,7 +10,8 @@
 //             calculated atomic radius (Angstrom, two decimals); the printed radii kept
 //   neutrons  python3-periodictable's neutron table: coherent length (fm / 10 = 10^-12 cm),
 //             incoherent and absorption (2200 m/s) cross-sections (barns); the printed
-//             values (the Neutron News 1992 table) kept
+//             values (the Neutron News 1992 table) kept; the complex lengths of that
+//             table (python3-cctbx) for the elements that have one, real and imaginary part
 //   X-rays    python3-xraylib 4.0.0: total cross-section per atom (barns, CSb_Total) at Mo, Cu,
 //             Co K-alpha (0.71073, 1.541838, 1.790260 A), and the mass attenuation
 //             coefficient (cm2/g) it gives with the atomic weight above; three significant
@@ -379,7 +380,7 @@ const neutron_row neutrons[94] = {
     {45, 0.59f, 0.3f, 144.8f},  // Rh
     {46, 0.591f, 0.093f, 6.9f},  // Pd
     {47, 0.5922f, 0.58f, 63.3f},  // Ag
-    {48, 0.483f, 3.46f, 2520.0f},  // Cd
+    {48, 0.487f, 3.46f, 2520.0f},  // Cd
     {49, 0.4065f, 0.54f, 193.8f},  // In
     {50, 0.6225f, 0.022f, 0.626f},  // Sn
     {51, 0.557f, 0.0f, 4.91f},  // Sb
@@ -394,7 +395,7 @@ const neutron_row neutrons[94] = {
     {60, 0.769f, 9.2f, 50.5f},  // Nd
     {61, 1.26f, 1.3f, 168.4f},  // Pm
     {62, 0.08f, 39.0f, 5922.0f},  // Sm
-    {63, 0.53f, 2.5f, 4530.0f},  // Eu
+    {63, 0.722f, 2.5f, 4530.0f},  // Eu
     {64, 0.65f, 0.0f, 49700.0f},  // Gd
     {65, 0.734f, 0.004f, 23.4f},  // Tb
     {66, 1.69f, 54.4f, 994.0f},  // Dy
@@ -426,6 +427,17 @@ const neutron_row neutrons[94] = {
     {201, 0.6671f, 2.05f, 0.00052f},  // D
     {205, 0.665f, 0.21f, 0.0055f},  // B11
     {228, 1.44f, 0.0f, 4.6f},  // Ni58
+};
+
+// Imaginary part (10^-12 cm) of the complex coherent lengths, Neutron News 1992 table.
+const complex_length bcoh_complexes[7] = {
+    {5, -0.0213f},  // B
+    {48, -0.07f},  // Cd
+    {49, -0.00539f},  // In
+    {62, -0.165f},  // Sm
+    {63, -0.126f},  // Eu
+    {64, -1.382f},  // Gd
+    {66, -0.0276f},  // Dy
 };
 
 // X-ray data of Z = 1 to 98: cam_Cu_Ka, tics_Cu_Ka, cam_Mo_Ka, tics_Mo_Ka, cam_Co_Ka, tics_Co_Ka.

@@ -14,6 +14,13 @@ struct neutron_row {
   float SEA;     // absorption cross-section at 2200 m/s, barns
 };
 
+// An element whose coherent length is complex (the strong absorbers): the
+// imaginary part of that length; the real part is its neutron_row's bcoh.
+struct complex_length {
+  int index;
+  float bcoh_i;  // 10^-12 cm
+};
+
 struct xray_row {
   float cam_Cu_Ka, tics_Cu_Ka, cam_Mo_Ka, tics_Mo_Ka, cam_Co_Ka, tics_Co_Ka;
 };
@@ -23,6 +30,7 @@ extern const float masse_deuterium;
 extern const float densite[96];   // Z = 1 to 96
 extern const float rayon[95];     // Z = 1 to 95
 extern const neutron_row neutrons[94];
+extern const complex_length bcoh_complexes[7];
 extern const xray_row xrays[98];  // Z = 1 to 98
 
 }  // namespace galdor::element_tables

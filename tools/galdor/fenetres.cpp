@@ -4,6 +4,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "tools/galdor/element_tables.h"
 #include "tools/galdor/parametres_module.h"
 #include "tools/galdor/tables.h"
 
@@ -129,9 +130,20 @@ void entete(std::vector<ligne>& l, const atome_type& a, colour c) {
   l.push_back(texte("(10x,a)", {titre_neutrons}, c));
 }
 
-void coherent(std::vector<ligne>& l, float bcoh) {
+// Imaginary part of the coherent length of entry i: non-zero only for the
+// strong absorbers, whose length is complex.
+float bcoh_imaginaire(int i) {
+  for (const element_tables::complex_length& c : element_tables::bcoh_complexes)
+    if (c.index == i) return c.bcoh_i;
+  return 0.0f;
+}
+
+// The length shown is its real part; the cross-section is 4 pi |b|^2, which
+// for a complex length is not 4 pi times the square of the real part (Gd:
+// 29.3 barns, not 5.3).
+void coherent(std::vector<ligne>& l, float bcoh, float bcoh_i) {
   l.push_back(texte("(10x,a,f10.4,a)", {". coherent scattering length:            ", bcoh, " 10-12 cm"}));
-  const float SEDcoh = quatre_pi * bcoh * bcoh;
+  const float SEDcoh = quatre_pi * (bcoh * bcoh + bcoh_i * bcoh_i);
   l.push_back(texte("(10x,a,f10.4,a)", {". coherent scattering cross-section:     ", SEDcoh, " barns"}));
 }
 
@@ -160,7 +172,7 @@ std::vector<ligne> lignes_caracteristiques(int i) {
   l.push_back(blanc());
   l.push_back(texte("(10x,a)", {titre_neutrons}));
   if (std::fabs(a.bcoh) > 0.001f)
-    coherent(l, a.bcoh);
+    coherent(l, a.bcoh, bcoh_imaginaire(i));
   else
     l.push_back(texte("(10x,a)", {". coherent scattering length:            unknown"}));
   if (a.SEDinc > 0.001f)
@@ -186,7 +198,7 @@ std::vector<ligne> lignes_caracteristiques(int i) {
   const atome_type& iso = atomic(num_iso);
   if (crystlib::len_trim(iso.symbole) > 0) {
     entete(l, iso, noir);
-    coherent(l, iso.bcoh);
+    coherent(l, iso.bcoh, bcoh_imaginaire(num_iso));
     l.push_back(texte("(10x,a,f10.4,a)", {". incoherent scattering cross-section:   ", iso.SEDinc, " barns"}));
     l.push_back(texte("(10x,a,f10.4,a)", {". absorption cross-section (v=2200 m/s): ", iso.SEA, " barns"}));
     l.push_back(blanc());

@@ -402,7 +402,14 @@ int run(const std::vector<std::string>& args) {
                                  std::string(18, ' ') + "(Molecule converter of the suite, version: December 2004)",
                                  std::string(18, ' '),
                                  "  Information about the unit cell and reference frames: "};
-  for (const std::string& l : banner) put(l);
+  for (int i = 0; i < 5; ++i) put(banner[i]);
+  // The torsions of the Z-matrix listings and blocks keep the sign the
+  // engine's rigid bodies read back (stored control files hold them so),
+  // which is the opposite of the IUPAC sign other programs print.
+  put("  Torsion angles X-N1-N2-N3 (Z-matrix): positive when, seen along N1->N2, the bond N1-X");
+  put("  turns anticlockwise onto N2-N3: the opposite sign to the IUPAC convention");
+  put(banner[4]);
+  put(banner[5]);
   for (int i = 0; i < 5; ++i) say(banner[i]);
   say(ff::write("(a,i2)", {" => Number of molecules read: ", n_mol}));
   for (int k = 1; k <= n_mol; ++k) {
