@@ -24,7 +24,7 @@ import os
 
 import numpy as np
 
-from powder_sim import cw_reflections, tch, write_xy_pattern
+from powder_sim import cw_pattern, cw_reflections, write_xy_pattern
 
 LAMBDA = 1.540560
 CTHM = 1.0
@@ -56,19 +56,9 @@ def structure():
 def main():
     sym, xs = structure()
     x = TTH_MIN + TTH_STEP * np.arange(int(round((TTH_MAX - TTH_MIN) / TTH_STEP)) + 1)
-    t = x / BKPOS - 1.0
-    ycalc = TRUE["b0"] + TRUE["b1"] * t + TRUE["b2"] * t * t
-    for tth, m, f2 in cw_reflections(sym, xs, LAMBDA, TTH_MAX):
-        th = math.radians(tth / 2)
-        tn = math.tan(th)
-        hg = math.sqrt(TRUE["U"] * tn * tn + TRUE["V"] * tn + TRUE["W"])
-        hl = TRUE["Y"] / math.cos(th)
-        H, eta = tch(hg, hl)
-        lp = (1.0 + CTHM * math.cos(2 * th) ** 2) / (2 * math.sin(th) ** 2 * math.cos(th))
-        inten = TRUE["Scale"] * m * f2 * lp
-        u = ((x - (tth + TRUE["Zero"])) / H) ** 2
-        prof = (eta * 0.63661975 / (1 + 4 * u) + (1 - eta) * 0.93943727 * np.exp(-2.7725887 * u)) / H
-        ycalc += np.where(u <= WDT * WDT, inten * prof, 0.0)
+    ycalc = cw_pattern(x, cw_reflections(sym, xs, LAMBDA, TTH_MAX), TRUE, BKPOS, WDT,
+                       lambda th, m, f2: TRUE["Scale"] * m * f2 * (1.0 + CTHM * math.cos(2 * th) ** 2)
+                       / (2 * math.sin(th) ** 2 * math.cos(th)))
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     os.makedirs(HERE, exist_ok=True)
     write_xy_pattern(os.path.join(HERE, "rutile.dat"),
