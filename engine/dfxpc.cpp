@@ -175,7 +175,7 @@ void check_code_length(std::string_view code) {
 
 void tessicon() {
   io::LOGFIL = 6;
-  if (program_arguments.size() == 1 && (program_arguments[0] == "-h" || program_arguments[0] == "--help")) {
+  if (program_arguments.size() == 1 && crystlib::command_options::is_help(program_arguments[0])) {
     console(std::string(usage_line));
     console(std::string(usage_log_line));
     return;

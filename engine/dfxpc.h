@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "crystlib/command_options.h"
+
 namespace engine::tessival_2k {
 
 // This project's version, shown in the banners and by "tessicon --version".
-inline constexpr std::string_view tessival_version = "0.1.0";
+inline constexpr std::string_view tessival_version = crystlib::command_options::suite_version;
 
 // The program's arguments (without the program name), as main received them.
 inline std::vector<std::string> program_arguments;

@@ -21,7 +21,7 @@ import os
 
 import numpy as np
 
-from powder_sim import corundum_neutron, cw_reflections, tch, write_xy_pattern
+from powder_sim import corundum_neutron, cw_pattern, cw_reflections, write_xy_pattern
 
 LAMBDA = 1.5940
 TRUE = dict(Scale=2.0, Cell_A=4.7589, Cell_C=12.9910, Z_Al=0.35216, X_O=0.30624, Biso_Al=0.30, Biso_O=0.35,
@@ -39,20 +39,10 @@ def reflections():
 
 def main():
     x = TTH_MIN + TTH_STEP * np.arange(int(round((TTH_MAX - TTH_MIN) / TTH_STEP)) + 1)
-    t = x / BKPOS - 1.0
-    ycalc = TRUE["b0"] + TRUE["b1"] * t + TRUE["b2"] * t * t
-    for tth, m, f2 in reflections():
-        th = math.radians(tth / 2)
-        tn = math.tan(th)
-        hg = math.sqrt(TRUE["U"] * tn * tn + TRUE["V"] * tn + TRUE["W"])
-        hl = TRUE["Y"] / math.cos(th)
-        H, eta = tch(hg, hl)
-        # cctbx's scattering lengths are in fm, the engine's in 1e-12 cm: its
-        # |F|^2 are 100 times smaller, so its scale is 100 times this factor.
-        inten = 0.01 * TRUE["Scale"] * m * f2 / (2 * math.sin(th) ** 2 * math.cos(th))
-        u = ((x - (tth + TRUE["Zero"])) / H) ** 2
-        prof = (eta * 0.63661975 / (1 + 4 * u) + (1 - eta) * 0.93943727 * np.exp(-2.7725887 * u)) / H
-        ycalc += np.where(u <= WDT * WDT, inten * prof, 0.0)
+    # cctbx's scattering lengths are in fm, the engine's in 1e-12 cm: its
+    # |F|^2 are 100 times smaller, so its scale is 100 times this factor.
+    ycalc = cw_pattern(x, reflections(), TRUE, BKPOS, WDT,
+                       lambda th, m, f2: 0.01 * TRUE["Scale"] * m * f2 / (2 * math.sin(th) ** 2 * math.cos(th)))
     yobs = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     os.makedirs(HERE, exist_ok=True)
     write_xy_pattern(os.path.join(HERE, "al2o3.dat"),

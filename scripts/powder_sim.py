@@ -249,3 +249,27 @@ def cw_reflections(sym, xs, wavelength, tth_max):
             continue
         out.append((2 * math.degrees(math.asin(s)), int(m), f2))
     return sorted(out)
+
+
+def cw_pattern(x, reflections, true, bkpos, wdt, intensity):
+    """The calculated constant-wavelength pattern at the points x: the
+    background b0 + b1 t + b2 t^2, t = 2theta / bkpos - 1, plus every
+    reflection (2theta, multiplicity, |F|^2) as a Thompson-Cox-Hastings
+    pseudo-Voigt of Gaussian width HG^2 = U tan^2 + V tan + W and Lorentzian
+    width HL = Y / cos, at 2theta + Zero, cut at wdt FWHM on each side, of the
+    integrated intensity intensity(theta in radians, multiplicity, |F|^2); the
+    values are those of the dictionary true."""
+    import numpy as np
+    t = x / bkpos - 1.0
+    ycalc = true["b0"] + true["b1"] * t + true["b2"] * t * t
+    for tth, m, f2 in reflections:
+        th = math.radians(tth / 2)
+        tn = math.tan(th)
+        hg = math.sqrt(true["U"] * tn * tn + true["V"] * tn + true["W"])
+        hl = true["Y"] / math.cos(th)
+        H, eta = tch(hg, hl)
+        inten = intensity(th, m, f2)
+        u = ((x - (tth + true["Zero"])) / H) ** 2
+        prof = (eta * 0.63661975 / (1 + 4 * u) + (1 - eta) * 0.93943727 * np.exp(-2.7725887 * u)) / H
+        ycalc += np.where(u <= wdt * wdt, inten * prof, 0.0)
+    return ycalc
