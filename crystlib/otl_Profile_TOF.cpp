@@ -182,29 +182,47 @@ constexpr double kEulerGamma = 0.5772156649015328;
 constexpr int kSeriesTerms = 200;
 
 // The ratios -k/(k+1)^2 of successive terms of the series below, formed
-// when the program is built, with the same operations as in the sum.
-constexpr std::array<double, kSeriesTerms + 1> series_ratios = [] {
-  std::array<double, kSeriesTerms + 1> f{};
-  for (int k = 1; k <= kSeriesTerms; ++k) {
+// when the program is built, and the ratios of every second term.
+constexpr std::array<double, kSeriesTerms + 3> series_ratios = [] {
+  std::array<double, kSeriesTerms + 3> f{};
+  for (int k = 1; k <= kSeriesTerms + 2; ++k) {
     const double kk = static_cast<double>(k);
     f[std::size_t(k)] = -kk / ((kk + 1.0) * (kk + 1.0));
   }
   return f;
 }();
+constexpr std::array<double, kSeriesTerms + 1> series_ratios_2 = [] {
+  std::array<double, kSeriesTerms + 1> g{};
+  for (std::size_t k = 1; k <= kSeriesTerms; ++k) g[k] = series_ratios[k + 1] * series_ratios[k + 2];
+  return g;
+}();
 
 // exp(z)E1(z) from the power series of E1 about the origin, summed until a
-// term is below a relative 1e-16 of the sum; a0 = |z|.
+// term is below a relative 1e-16 of the sum; a0 = |z|. The odd and the even
+// terms are two chains, each term formed from the one two places before it
+// (times z^2), so that the two multiplications run side by side.
 std::complex<double> expi_e1_series(double x, double y, double a0) {
-  double sr = 1.0, si = 0.0, cr = 1.0, ci = 0.0;
-  for (int k = 1; k <= kSeriesTerms; ++k) {
-    const double f = series_ratios[std::size_t(k)];
-    const double tr = f * (cr * x - ci * y);
-    ci = f * (cr * y + ci * x);
-    cr = tr;
-    sr += cr;
-    si += ci;
-    if (cr * cr + ci * ci <= 1.0E-32 * (sr * sr + si * si)) break;
+  // Terms 1 and 2.
+  double o_r = series_ratios[1] * x, o_i = series_ratios[1] * y;
+  double e_r = series_ratios[2] * (o_r * x - o_i * y), e_i = series_ratios[2] * (o_r * y + o_i * x);
+  const double zr = x * x - y * y, zi = 2.0 * x * y;  // z^2
+  double so_r = 1.0 + o_r, so_i = o_i, se_r = e_r, se_i = e_i;
+  for (int k = 1; k + 2 <= kSeriesTerms; k += 2) {
+    const double sr = so_r + se_r, si = so_i + se_i, n = 1.0E-32 * (sr * sr + si * si);
+    if (o_r * o_r + o_i * o_i <= n || e_r * e_r + e_i * e_i <= n) break;
+    const double g = series_ratios_2[std::size_t(k)], h = series_ratios_2[std::size_t(k + 1)];
+    const double tr = g * (o_r * zr - o_i * zi);
+    o_i = g * (o_r * zi + o_i * zr);
+    o_r = tr;
+    const double ur = h * (e_r * zr - e_i * zi);
+    e_i = h * (e_r * zi + e_i * zr);
+    e_r = ur;
+    so_r += o_r;
+    so_i += o_i;
+    se_r += e_r;
+    se_i += e_i;
   }
+  const double sr = so_r + se_r, si = so_i + se_i;
   // w = -gamma - ln z + z*s, times exp(z).
   const double wr = -kEulerGamma - std::log(a0) + (x * sr - y * si);
   const double wi = -std::atan2(y, x) + (x * si + y * sr);
