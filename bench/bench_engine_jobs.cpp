@@ -3,7 +3,9 @@
 // nuclear and magnetic; LaMnO3 nuclear and magnetic, about 700 reflections,
 // window of 30 FWHM, with the axial-divergence asymmetry S_L = D_L = 0.0264,
 // with S_L = D_L = 0.001 and without it; PbSO4 X-ray with K-alpha1 and
-// K-alpha2, 7,251 points, and neutron, 2,901 points, 28 and 27 parameters).
+// K-alpha2, 7,251 points, and neutron, 2,901 points, 28 and 27 parameters;
+// Al2O3 time of flight, one bank of 3,471 points, Jorgensen-Von Dreele
+// shape with its Lorentzian part, 13 parameters).
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
@@ -49,6 +51,7 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/mag_job", "lamno3_job", "0.00000  0.00000"},
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_xray", nullptr},
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron", nullptr},
+    {TEST_DATA_DIR "/engine/tof_job", "al2o3_tof", nullptr},
 };
 
 // S_L and D_L of the fixture replaced by those of the job.
@@ -89,6 +92,6 @@ void BM_engine_job_cycle(benchmark::State& state) {
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

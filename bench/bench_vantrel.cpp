@@ -65,7 +65,8 @@ namespace {
 namespace vm = indexing::vt04_main;
 
 // The driver over the given systems on a 20-line pattern.
-void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr) {
+void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr,
+                 float volmax = 0) {
   const known_case c = find_case(name);
   crystlib::units::open_unit(8, "/dev/null", "unknown");
   crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
@@ -75,6 +76,7 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
     vm::vantrel_input in;
     in.N = static_cast<int>(c.two_theta.size());
     in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
+    in.VOLMAX = volmax;
     vm::set_lines(in, c.two_theta);
     vm::run_searches(in);
   }
@@ -95,6 +97,11 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
 BENCHMARK_CAPTURE(driver_case, triclinic_kyanite, "kyanite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(driver_case, triclinic_synthetic, "tric_synthetic", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite, "chalcanthite", 0, 0, 0, 0, 0, 1)->Unit(benchmark::kMillisecond);
+// The same pattern with the volume range cut to 1000 A^3: the window around
+// the volume estimate and the shells below it are scanned before the cell.
+BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite_volmax_1000, "chalcanthite", 0, 0, 0, 0, 0, 1, 1000.0f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // The whole driver from the cubic to the monoclinic system on each pattern.
 BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_rutile, "rutile", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -107,6 +114,10 @@ BENCHMARK_CAPTURE(driver_case, to_mono_aragonite, "aragonite", 1, 1, 1, 1, 1, 0)
 BENCHMARK_CAPTURE(driver_case, to_mono_baddeleyite, "baddeleyite", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, to_mono_mono_synthetic, "mono_synthetic", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Every system, triclinic included, on the triclinic patterns.
+BENCHMARK_CAPTURE(driver_case, all_chalcanthite_volmax_1000, "chalcanthite", 1, 1, 1, 1, 1, 1, 1000.0f)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(driver_case, all_kyanite, "kyanite", 1, 1, 1, 1, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(driver_case, all_tric_synthetic, "tric_synthetic", 1, 1, 1, 1, 1, 1)
     ->Unit(benchmark::kMillisecond)

@@ -44,10 +44,10 @@ void legendre(int n, double z, double& p, double& dp) {
   dp = n * (z * p1 - p2) / (z * z - 1.0);
 }
 
-// Positive abscissae and weights of the n-point Gauss-Legendre rule on
-// [-1, 1], increasing, by Newton's method in double precision (some ten
-// digits more than the single-precision tables keep), rounded to single
-// precision.
+}  // namespace
+
+namespace detail {
+
 void legendre_half_rule(int n, float* x, float* w) {
   const double pi = 3.14159265358979323846;
   const int half = n / 2;
@@ -70,6 +70,12 @@ void legendre_half_rule(int n, float* x, float* w) {
     w[k] = static_cast<float>(2.0 / ((1.0 - z * z) * dp * dp));
   }
 }
+
+}  // namespace detail
+
+namespace {
+
+#include "crystlib/otl_Profile_Finger_rules.inc"
 
 // Whether the values alone are kept in the walk's lists (keep_values_alone).
 bool keeping_alone = true;
@@ -390,7 +396,12 @@ void ensure_rule(int g) {
   // Before init_prof_val the tables are not there (the profile has no
   // asymmetric part then).
   if (!quad_tables_ready || g < 1 || g > 14 || rule_built[static_cast<std::size_t>(g)]) return;
-  legendre_half_rule(rule_sizes(g), &quad_nodes(rule_start(g) + 1), &quad_weights(rule_start(g) + 1));
+  // The rule as legendre_half_rule makes it, from the table made once from
+  // the same computation (the large rules took a run's start some
+  // milliseconds).
+  const int first = rule_start(g) + 1, n = rule_sizes(g) / 2;
+  std::copy(kRuleNodes + first, kRuleNodes + first + n, &quad_nodes(first));
+  std::copy(kRuleWeights + first, kRuleWeights + first + n, &quad_weights(first));
   rule_built[static_cast<std::size_t>(g)] = true;
 }
 

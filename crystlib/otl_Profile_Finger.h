@@ -36,6 +36,13 @@ inline constexpr float k16OverPi = 5.092958f;     // 16 / pi
 inline constexpr float kGaussCut = 6.0f;          // widths beyond which the Gaussian is zero
 inline constexpr float kAsymSwitch = 1.0E-5f;     // S/L + D/L below it: no asymmetry
 
+// Positive abscissae and weights of the n-point Gauss-Legendre rule on
+// [-1, 1], increasing, into x[0..n/2-1] and w[0..n/2-1], by Newton's method
+// in double precision (some ten digits more than the single-precision
+// tables keep), rounded to single precision. ensure_rule takes the rules
+// from a table made by the same computation.
+void legendre_half_rule(int n, float* x, float* w);
+
 // The exponentials of x[0..n-1] into y, each std::exp(x[q]) to the bit, as
 // the sums of a pattern's points take the Gaussian's: eight at a time where
 // the processor has the 256-bit integer and fused operations and the

@@ -2,6 +2,7 @@
 #include "crystlib/otl_Profile_TOF.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "crystlib/fnum.h"
@@ -178,20 +179,50 @@ namespace {
 
 constexpr double kEulerGamma = 0.5772156649015328;
 
-// exp(z)E1(z) from the power series of E1 about the origin, summed until a
-// term is below a relative 1e-16 of the sum; a0 = |z|.
-std::complex<double> expi_e1_series(double x, double y, double a0) {
-  double sr = 1.0, si = 0.0, cr = 1.0, ci = 0.0;
-  for (int k = 1; k <= 200; ++k) {
+constexpr int kSeriesTerms = 200;
+
+// The ratios -k/(k+1)^2 of successive terms of the series below, formed
+// when the program is built, and the ratios of every second term.
+constexpr std::array<double, kSeriesTerms + 3> series_ratios = [] {
+  std::array<double, kSeriesTerms + 3> f{};
+  for (int k = 1; k <= kSeriesTerms + 2; ++k) {
     const double kk = static_cast<double>(k);
-    const double f = -kk / ((kk + 1.0) * (kk + 1.0));
-    const double tr = f * (cr * x - ci * y);
-    ci = f * (cr * y + ci * x);
-    cr = tr;
-    sr += cr;
-    si += ci;
-    if (cr * cr + ci * ci <= 1.0E-32 * (sr * sr + si * si)) break;
+    f[std::size_t(k)] = -kk / ((kk + 1.0) * (kk + 1.0));
   }
+  return f;
+}();
+constexpr std::array<double, kSeriesTerms + 1> series_ratios_2 = [] {
+  std::array<double, kSeriesTerms + 1> g{};
+  for (std::size_t k = 1; k <= kSeriesTerms; ++k) g[k] = series_ratios[k + 1] * series_ratios[k + 2];
+  return g;
+}();
+
+// exp(z)E1(z) from the power series of E1 about the origin, summed until a
+// term is below a relative 1e-16 of the sum; a0 = |z|. The odd and the even
+// terms are two chains, each term formed from the one two places before it
+// (times z^2), so that the two multiplications run side by side.
+std::complex<double> expi_e1_series(double x, double y, double a0) {
+  // Terms 1 and 2.
+  double o_r = series_ratios[1] * x, o_i = series_ratios[1] * y;
+  double e_r = series_ratios[2] * (o_r * x - o_i * y), e_i = series_ratios[2] * (o_r * y + o_i * x);
+  const double zr = x * x - y * y, zi = 2.0 * x * y;  // z^2
+  double so_r = 1.0 + o_r, so_i = o_i, se_r = e_r, se_i = e_i;
+  for (int k = 1; k + 2 <= kSeriesTerms; k += 2) {
+    const double sr = so_r + se_r, si = so_i + se_i, n = 1.0E-32 * (sr * sr + si * si);
+    if (o_r * o_r + o_i * o_i <= n || e_r * e_r + e_i * e_i <= n) break;
+    const double g = series_ratios_2[std::size_t(k)], h = series_ratios_2[std::size_t(k + 1)];
+    const double tr = g * (o_r * zr - o_i * zi);
+    o_i = g * (o_r * zi + o_i * zr);
+    o_r = tr;
+    const double ur = h * (e_r * zr - e_i * zi);
+    e_i = h * (e_r * zi + e_i * zr);
+    e_r = ur;
+    so_r += o_r;
+    so_i += o_i;
+    se_r += e_r;
+    se_i += e_i;
+  }
+  const double sr = so_r + se_r, si = so_i + se_i;
   // w = -gamma - ln z + z*s, times exp(z).
   const double wr = -kEulerGamma - std::log(a0) + (x * sr - y * si);
   const double wi = -std::atan2(y, x) + (x * si + y * sr);
@@ -213,36 +244,41 @@ inline void reciprocal(double& p, double& q) {
 }
 
 // exp(z)E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))), partial denominators
-// b_i = z + 2i + 1 and numerators a_i = -i^2, evaluated forward by the
-// modified Lentz method until a step changes the value by less than a relative
-// 1e-16 (about 10 steps for |z| beyond 20, 50 near |z| = 4; 500 at most).
+// b_i = z + 2i + 1 and numerators a_i = -i^2. The convergents F_n = A_n/B_n
+// of the denominator are carried forward by their three-term recurrences,
+// which need no division; F_n - F_(n-1) = D_n/(B_n B_(n-1)) with
+// |D_n| = (n!)^2, so the relative step |D_n|/|A_n B_(n-1)| is known without
+// forming the quotients. The walk stops once that step is below 1e-16
+// (about 10 steps for |z| beyond 20, 50 near |z| = 4; 500 at most), where
+// the step-by-step quotient method stops, and the one division is made at
+// the end. A, B and |D| are scaled down together before they overflow.
 std::complex<double> expi_e1_fraction(double x, double y) {
+  // A_(-1) = 1, A_0 = b_0; B_(-1) = 0, B_0 = 1.
+  double a1r = 1.0, a1i = 0.0, a0r = x + 1.0, a0i = y;
+  double b1r = 0.0, b1i = 0.0, b0r = 1.0, b0i = 0.0;
+  double d = 1.0;  // |D_n| on the scale of A and B
   double br = x + 1.0;
-  const double bi = y;
-  double dr = br, di = bi;
-  reciprocal(dr, di);  // d = 1/b0
-  double hr = dr, hi = di;
-  double cr = 0.0, ci = 0.0;  // 1/c, c starting infinite
   for (int i = 1; i <= 500; ++i) {
     const double a = -static_cast<double>(i) * static_cast<double>(i);
     br += 2.0;
-    // d = 1/(a*d + b)
-    dr = a * dr + br;
-    di = a * di + bi;
-    reciprocal(dr, di);
-    // c = b + a/c, kept as its reciprocal for the next step
-    const double nr = br + a * cr, ni = bi + a * ci;
-    const double del_r = nr * dr - ni * di, del_i = nr * di + ni * dr;
-    cr = nr;
-    ci = ni;
-    reciprocal(cr, ci);
-    const double tr = hr * del_r - hi * del_i;
-    hi = hr * del_i + hi * del_r;
-    hr = tr;
-    const double er = del_r - 1.0;
-    if (er * er + del_i * del_i < 1.0E-32) break;
+    const double anr = br * a0r - y * a0i + a * a1r, ani = br * a0i + y * a0r + a * a1i;
+    const double bnr = br * b0r - y * b0i + a * b1r, bni = br * b0i + y * b0r + a * b1i;
+    d *= -a;
+    a1r = a0r, a1i = a0i, a0r = anr, a0i = ani;
+    const double nb1 = b0r * b0r + b0i * b0i;  // |B_(n-1)|^2
+    b1r = b0r, b1i = b0i, b0r = bnr, b0i = bni;
+    const double na = anr * anr + ani * ani;
+    if (d * d < 1.0E-32 * na * nb1) break;
+    if (na > 1.0E200) {
+      constexpr double s = 1.0E-100;
+      a0r *= s, a0i *= s, a1r *= s, a1i *= s, b0r *= s, b0i *= s, b1r *= s, b1i *= s;
+      d *= s * s;
+    }
   }
-  return {hr, hi};
+  // B_n / A_n.
+  double pr = a0r, pi = a0i;
+  reciprocal(pr, pi);
+  return {b0r * pr - b0i * pi, b0r * pi + b0i * pr};
 }
 
 }  // namespace

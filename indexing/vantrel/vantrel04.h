@@ -438,6 +438,20 @@ void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
 // lowered to the volume of the solutions found.
 void triclini1(float v_low, float& v_high);
 
+// The budget of the triclinic search of a run: the first-level boxes tested
+// and the boxes passed at every level, over all its shells and hypotheses.
+// A pattern of high symmetry (a cubic one) makes the first-level walk of
+// the small volume shells endless; once the budget is spent the search
+// stops, says so in the listing and the window, and the driver scans no
+// further shell. The default is some thousand times what a triclinic
+// pattern of 20 lines spends.
+inline constexpr long default_triclinic_budget = 100'000'000;
+void set_triclinic_budget(long boxes);  // 0: the default
+// A new triclinic search: nothing of the budget spent.
+void reset_triclinic_budget();
+// The search stopped on its budget.
+bool triclinic_budget_spent();
+
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
 // (inline: the box tests call it for every candidate of every box).
 inline void tric_q_range(const int* lo, const int* hi, int h, int k, int l, std::int64_t& q_min,

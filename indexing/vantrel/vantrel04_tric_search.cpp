@@ -55,6 +55,24 @@ struct tric_state {
 
 tric_state ts;
 
+// What the triclinic search of the run has spent of its budget: the
+// first-level boxes tested before the walk in hand (in the order of one
+// process) and the boxes passed at every level.
+struct tric_budget {
+  long limit = default_triclinic_budget;
+  long level1_before = 0;
+  long passed = 0;
+  bool spent = false;
+};
+tric_budget budget;
+
+bool stopped() { return ts.full || budget.spent; }
+
+void count_passed(int L) {
+  ++ts.counts[L - 1];
+  ++budget.passed;
+}
+
 void set_int(int L, int c) {
   ts.ilo[L][c] = static_cast<int>(dsd.q_scale * ts.lo[L][c]);
   ts.ihi[L][c] = static_cast<int>(dsd.q_scale * ts.hi[L][c]);
@@ -249,7 +267,7 @@ void level8(int c) {
     trihkl1(ts.ilo[8][0], ts.ilo[8][1], ts.ilo[8][2], ts.ilo[8][3], ts.ilo[8][4], ts.ilo[8][5], ts.ihi[8][0],
             ts.ihi[8][1], ts.ihi[8][2], ts.ihi[8][3], ts.ihi[8][4], ts.ihi[8][5], 8);
     if (baf.n_unindexed(8) >= dsd.unindexed_limit || pair_test_fails(8, dsd.n_lines)) return;
-    ++ts.counts[7];
+    count_passed(8);
     trial_cell();
     return;
   }
@@ -337,10 +355,27 @@ bool level1_passes(const int* il, const int* ih) {
 
 int judge_box(int L);
 
+void budget_spent() {
+  budget.spent = true;
+  const std::string t = ff::write(
+      "('  THE TRICLINIC SEARCH HAS SPENT ITS BUDGET OF',I11,' BOXES: IT IS STOPPED (NO FURTHER VOLUME IS SCANNED)')",
+      {static_cast<int>(budget.limit)});
+  listing_line(t);
+  vantrel_mess::mess(t);
+}
+
 // judge() of a first-level box as the mode of the walk takes it.
 int judge(int L) {
   if (L != 1 || ph.mode == walk_mode::worker) return judge_box(L);
   const long at = ++ph.calls;
+  if (budget.level1_before + at + budget.passed > budget.limit) {
+    // The walk that collects the boxes for the workers does not know what
+    // they pass: it ends here, and the walk that takes their outcomes stops
+    // where one process would.
+    if (ph.mode == walk_mode::collect) return abandon;
+    budget_spent();
+    return abandon;
+  }
   if (at <= ph.skip) {
     // Tested by an earlier phase (the last of them, the box searched by the
     // main process, left the store built).
@@ -416,7 +451,7 @@ int judge_box(int L) {
       mt.hl0_rebuild = b.rebuild ? -1 : 0;
       if (ph.next < ph.stop) {
         const int* r = ph.results + box_ints * ph.next;
-        for (int i = 0; i < 8; ++i) ts.counts[i] += r[i];
+        for (int i = 0; i < 8; ++i) ts.counts[i] += r[i], budget.passed += r[i];
         if (r[8] != 0)
           for (int i = 0; i < 6; ++i) dsd.tric_cell(i + 1) = std::bit_cast<float>(r[9 + i]);
         mt.hl0_rebuild = 0;  // as its test leaves it
@@ -433,15 +468,15 @@ int judge_box(int L) {
     if (baf.n_unindexed(L) == dsd.unindexed_limit) return cF;
   }
   if (pair_test_fails(L, dsd.n_lines)) return cF;
-  ++ts.counts[L - 1];
+  count_passed(L);
   if (L < 7) walk(L + 1, 0);
   else level8(0);
-  return ts.full || (L == 1 && ph.restart) ? abandon : cF;
+  return stopped() || (L == 1 && ph.restart) ? abandon : cF;
 }
 
 // The loop of coefficient c at level L and everything inside it.
 int walk(int L, int c) {
-  if (ts.full) return abandon;
+  if (stopped()) return abandon;
   auto inner = [&]() -> int {
     int r = couple(L, c);
     if (r != go_on) return r;
@@ -511,7 +546,7 @@ int walk(int L, int c) {
 void shared_walk() {
   ph = level1_phase{};
   const int n_workers = search_workers();
-  while (n_workers > 1 && !ts.full) {
+  while (n_workers > 1 && !stopped()) {
     ph.mode = walk_mode::collect;
     ph.calls = 0;
     ph.restart = false;
@@ -558,6 +593,7 @@ void shared_walk() {
     ph.restart = false;
     walk(1, 0);
     ph.results = nullptr;
+    if (budget.spent) break;
     if (ph.restart) {
       if (ts.full) break;
       ph.skip = ph.calls;
@@ -574,15 +610,17 @@ void shared_walk() {
       level1_passes(b.ilo, b.ihi);
     }
     mt.hl0_rebuild = flag;
+    budget.level1_before += ph.calls;
     ph = level1_phase{};
     return;
   }
-  if (!ts.full) {
+  if (!stopped()) {
     ph.mode = walk_mode::serial;
     ph.calls = 0;
     ph.restart = false;
     walk(1, 0);
   }
+  budget.level1_before += ph.calls;
   ph = level1_phase{};
 }
 
@@ -605,7 +643,15 @@ void triclini2() {
 
 }  // namespace
 
+void set_triclinic_budget(long boxes) { budget.limit = boxes > 0 ? boxes : default_triclinic_budget; }
+void reset_triclinic_budget() {
+  budget.level1_before = budget.passed = 0;
+  budget.spent = false;
+}
+bool triclinic_budget_spent() { return budget.spent; }
+
 void triclini1(float v_low, float& v_high) {
+  if (budget.spent) return;
   ts = tric_state{};
   ts.step[1] = 0.0027f;
   for (int L = 2; L <= 8; ++L) ts.step[L] = 0.00135f / float(1 << std::min(L - 2, 5));
@@ -625,9 +671,9 @@ void triclini1(float v_low, float& v_high) {
   const int* order = nkl_.order == 0 ? order0 : order1;
   const int passes = i_optimiz.optimize_flag == 1 ? i_optimiz.optimize_limit : 1;
   const int fixed_limit = dsd.unindexed_limit;
-  for (int slot = 0; slot < 14 && ts.stop == 0 && !ts.full; ++slot) {
+  for (int slot = 0; slot < 14 && ts.stop == 0 && !stopped(); ++slot) {
     const int hyp = order[slot];
-    for (int pass = 1; pass <= passes && !ts.full; ++pass) {
+    for (int pass = 1; pass <= passes && !stopped(); ++pass) {
       dsd.unindexed_limit = i_optimiz.optimize_flag == 1 ? pass : fixed_limit;
       std::fill(ts.counts, ts.counts + 8, 0);
       for (int c = 0; c < 6; ++c) ts.bisect[c] = ts.level8[c] = 1;
@@ -739,7 +785,7 @@ void triclini1(float v_low, float& v_high) {
         amax.v(11) = (wl[cB] + wh[cB]) * 0.5f;
         relspe();
         const int n_rel = iidd.n_intervals;
-        for (int r = 1; r <= n_rel && ts.stop == 0 && !ts.full; ++r) {
+        for (int r = 1; r <= n_rel && ts.stop == 0 && !stopped(); ++r) {
           wl[cD] = std::max(iidd.lower(r), d_lo);
           wh[cD] = std::min({std::sqrt(K * wh[cA] * wh[cB]), iidd.upper(r), d_hi});
           wh[cC] = std::min(iidd.q_limit(r), c_hi);
@@ -757,7 +803,7 @@ void triclini1(float v_low, float& v_high) {
           }
           triclini2();
         }
-        if (ts.stop == 0 && !ts.full) {
+        if (ts.stop == 0 && !stopped()) {
           // The search of the hypothesis without relation.
           std::copy(kept.wlo, kept.wlo + 6, ts.wlo);
           std::copy(kept.whi, kept.whi + 6, ts.whi);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -41,6 +42,16 @@ void set_line_from_2theta(int i) {
 
 }  // namespace
 
+std::string bad_system_switch(const vantrel_input& in) {
+  const std::pair<const char*, int> switches[] = {{"JC", in.JC}, {"JT", in.JT}, {"JH", in.JH},
+                                                   {"JO", in.JO}, {"JM", in.JM}, {"JTR", in.JTR}};
+  for (const auto& [name, value] : switches)
+    if (value != 0 && value != 1)
+      return std::string(name) + " = " + std::to_string(value) +
+             ": a search switch is 0 (the system is skipped) or 1 (it is searched)";
+  return {};
+}
+
 void set_lines(vantrel_input& in, const std::vector<float>& positions, const std::vector<float>& errors,
                std::vector<float>* windows) {
   const float pi = 4.0f * std::atan(1.0f);
@@ -60,6 +71,7 @@ void set_lines(vantrel_input& in, const std::vector<float>& positions, const std
   }
   if (in.N < 1) input_error(" The number of lines N must be at least 1 !");
   if (in.N > n_read) input_error(" The number of lines N exceeds the number of peak lines read !");
+  if (const std::string bad = bad_system_switch(in); !bad.empty()) input_error(" " + bad + " !");
   vpi.pi_value = pi;
   dsd.deg_to_rad = pi / 180.0f;
   dsd.rad_to_deg = 180.0f / pi;
@@ -336,7 +348,7 @@ bool over_shells(pass_state& ps, bool write_none, F&& search) {
       scanned(lo, hi);
       const float before = dsd.vol_max;
       in_shell(in, search);
-      if (std::fabs(dsd.vol_max - before) > 1e-6f) return true;
+      if (std::fabs(dsd.vol_max - before) > 1e-6f || triclinic_budget_spent()) return true;
       if (write_none) line(std::string(36, ' ') + "NO SOLUTION");
     }
     return false;
@@ -357,7 +369,8 @@ bool over_shells(pass_state& ps, bool write_none, F&& search) {
   return false;
 }
 
-// One triclinic shell; true when it gave a solution.
+// One triclinic shell; true when it gave a solution or the search spent its
+// budget (no further shell is scanned).
 bool triclinic_shell(float lo, float hi) {
   dsd.shell_vmin = lo;
   dsd.shell_vmax = hi;
@@ -365,7 +378,7 @@ bool triclinic_shell(float lo, float hi) {
   const float before = dsd.vol_max;
   float top = hi;
   triclini1(lo, top);
-  return std::fabs(dsd.vol_max - before) > 1e-6f;
+  return std::fabs(dsd.vol_max - before) > 1e-6f || triclinic_budget_spent();
 }
 
 // The range [bottom, top] in shells of at most s; true at the first shell with
@@ -464,6 +477,9 @@ void run_header(const vantrel_input& in) {
 
 void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, bool unsuccessful) {
   const float rd = dsd.deg_to_rad;
+  // Each pass's triclinic search has its own budget (and the shells of the
+  // other systems never end on it).
+  reset_triclinic_budget();
   jcount.zero_applied = zero;
   // Zero of the pass.
   if (shift != 0.0f) {

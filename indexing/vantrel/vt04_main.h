@@ -5,6 +5,7 @@
 // end are built on top of this.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace indexing::vt04_main {
@@ -33,6 +34,10 @@ inline float mass_factor = 0;
 // Half-width of each line's window in theta (radians): the windows in d and Q
 // are recomputed from it after a zero shift.
 inline std::vector<float> theta_window;
+
+// The first of the switches JC to JTR that is neither 0 nor 1, named with
+// its value and what it may be; empty when all are.
+std::string bad_system_switch(const vantrel_input& in);
 
 // The defaults of the input values, the constants of the run, the windows of
 // the lines (positions as read, errors when EPS = 1) and their conversion into

@@ -151,6 +151,7 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     if (ff::read(l, "*", items).iostat != 0) reading_error(r.path(), r.count());
   };
   values({in.N, in.ITYPE, in.JC, in.JT, in.JH, in.JO, in.JM, in.JTR});
+  if (const std::string bad = vm::bad_system_switch(in); !bad.empty()) refuse_value(r, l, bad);
   if (in.ITYPE < 1 || in.ITYPE > 4)
     input_error(" ITYPE = " + std::to_string(in.ITYPE) + ": the kind of line position must be 1 to 4 !");
   if (in.N > max_searched) {

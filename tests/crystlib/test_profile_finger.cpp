@@ -46,6 +46,24 @@ double area(float eta, float H, float S, float D, float tth0, double lo, double 
 
 }  // namespace
 
+// The rules come from a generated table: each entry is the one Newton's
+// method of legendre_half_rule gives, to the bit.
+TEST(FingerTables, RuleTablesAreTheComputedRulesToTheBit) {
+  load();
+  for (int g = 1; g <= 14; ++g) {
+    ensure_rule(g);
+    const int n = rule_sizes(g);
+    std::vector<float> x(std::size_t(n / 2)), w(std::size_t(n / 2));
+    crystlib::prof_finger::detail::legendre_half_rule(n, x.data(), w.data());
+    for (int i = 0; i < n / 2; ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(quad_nodes(rule_start(g) + 1 + i)), std::bit_cast<std::uint32_t>(x[std::size_t(i)]))
+          << n << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(quad_weights(rule_start(g) + 1 + i)), std::bit_cast<std::uint32_t>(w[std::size_t(i)]))
+          << n << " " << i;
+    }
+  }
+}
+
 TEST(FingerTables, GaussLegendreRulesAgreeWithNumpyEntryByEntry) {
   load();
   std::ifstream in(std::string(TEST_DATA_DIR) + "/profile_gauss_legendre.txt");

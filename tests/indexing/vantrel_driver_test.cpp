@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crystlib/program_stop.h"
@@ -108,6 +109,13 @@ TEST(Driver, InputErrorsEndTheRun) {
   z.ZERO_search = 0.7f;
   EXPECT_THROW(vm::run_searches(z), crystlib::program_stop);
   EXPECT_EQ(indexing::vantrel_mess::progress.lines().back(), "  Error in reading : too big value for zero !");
+  // A search switch other than 0 or 1, first or last of the six.
+  for (const auto& [jc, jtr, name] : {std::tuple{2, 0, "JC = 2"}, {1, 9, "JTR = 9"}, {1, -1, "JTR = -1"}}) {
+    vm::vantrel_input s = input(10, jc, 0, 0, 0, 0, jtr);
+    EXPECT_THROW(start(s, find_case("nacl").two_theta), crystlib::program_stop) << name;
+    EXPECT_EQ(indexing::vantrel_mess::progress.lines().back(),
+              std::string(" ") + name + ": a search switch is 0 (the system is skipped) or 1 (it is searched) !");
+  }
 }
 
 TEST(Driver, RunHeaderAndCubicSolutionOfNaCl) {
@@ -304,6 +312,57 @@ TEST(Triclinic, KnownCellsAreFoundAsTheirNiggliCells) {
 // The reflection positions of the measured SiC + Zn pattern as the engine
 // refined them (scripts/gen_vantrel_sic_zn.py): each phase alone gives back
 // its refined cell.
+// The triclinic search of a cubic pattern walks its small volume shells
+// without end: it stops on its budget, says so, scans no further shell and
+// keeps the cubic solution found before.
+TEST(Triclinic, SearchEndsOnItsBudget) {
+  std::vector<float> tt = find_case("nacl").two_theta;
+  tt.resize(10);
+  listing_files files("tric_budget_nacl");
+  v4::set_triclinic_budget(200000);
+  vm::vantrel_input in = input(10, 1, 0, 0, 0, 0, 1);
+  start(in, tt);
+  vm::run_searches(in);
+  v4::set_triclinic_budget(0);
+  const std::string listing = files.listing();
+  const std::string stop =
+      "  THE TRICLINIC SEARCH HAS SPENT ITS BUDGET OF     200000 BOXES: IT IS STOPPED (NO FURTHER VOLUME IS SCANNED)";
+  const std::size_t tric = listing.find("SEARCH OF TRICLINIC SOLUTION(S)"), at = listing.find(stop);
+  ASSERT_NE(tric, std::string::npos) << listing;
+  ASSERT_NE(at, std::string::npos) << listing;
+  EXPECT_TRUE(v4::triclinic_budget_spent());
+  EXPECT_EQ(count_of(listing.substr(tric), "VOLUME DOMAIN BEING SCANNED"), 1) << listing;
+  EXPECT_NE(listing.find("END OF SEARCH FOR TRICLINIC SOLUTIONS", at), std::string::npos);
+  const auto& window = indexing::vantrel_mess::progress.lines();
+  EXPECT_NE(std::find(window.begin(), window.end(), stop), window.end());
+  ASSERT_EQ(v4::solut.n_stored, 1);
+  EXPECT_EQ(v4::solut.sol_system(1), 1);
+}
+
+// A budget spent in the middle of a triclinic pattern's search ends it at the
+// same box whether the first-level boxes are shared among worker processes
+// or searched in one.
+TEST(Triclinic, BudgetEndsTheSharedSearchWhereOneProcessEnds) {
+  const known_case c = find_case("tric_synthetic");
+  for (const long boxes : {3000L, 12000L, 30000L}) {
+    std::string listing[2];
+    for (int workers : {1, 4}) {
+      listing_files files("tric_budget_" + std::to_string(boxes) + "_" + std::to_string(workers));
+      v4::set_search_workers(workers);
+      v4::set_triclinic_budget(boxes);
+      vm::vantrel_input in = input(20, 0, 0, 0, 0, 0, 1);
+      start(in, c.two_theta);
+      vm::run_searches(in);
+      listing[workers == 1 ? 0 : 1] = files.listing();
+    }
+    v4::set_search_workers(0);
+    v4::set_triclinic_budget(0);
+    SCOPED_TRACE(boxes);
+    EXPECT_NE(listing[0].find("SPENT ITS BUDGET"), std::string::npos) << listing[0];
+    EXPECT_EQ(listing[0], listing[1]);
+  }
+}
+
 TEST(MeasuredPattern, SiCAndZincGiveBackTheirRefinedCells) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/indexing/vantrel_sic_zn.txt");
   std::string line;

@@ -134,6 +134,7 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
     int status;
     const char* window;  // a window or box line of the run ("" none)
     bool files;          // the listing was opened
+    const char* detail = "";  // a text the window line holds further on
   };
   const std::vector<bad_case> cases = {
       {"missing", "", 1, "message_box \"VANTRELIX\" \"! ERROR OPENING THE ", false},
@@ -144,6 +145,12 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
       {"d_below_half_lambda", head + "4 3 1 0 0 0 0 0\n" + values + "0.03 10.\n3.0\n2.0\n1.0\n0.7\n", 1,
        "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
       {"itype", head + "10 5 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1, "scroll 1 \" ITYPE = 5", true},
+      // A search switch other than 0 or 1 (the triclinic one ran for ever).
+      {"triclinic_switch", head + "10 2 1 0 0 0 0 9\n" + values + "0.03 10.\n" + lines, 1,
+       "message_box \"VANTRELIX\" \"! ERROR READING THE ", true,
+       "in.vti FILE AT LINE 4: JTR = 9: a search switch is 0 (the system is skipped) or 1 (it is searched)"},
+      {"cubic_switch", head + "10 2 -1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
+       "message_box \"VANTRELIX\" \"! ERROR READING THE ", true, "FILE AT LINE 4: JC = -1"},
       {"zero_refinement", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10. 0 0 2\n" + lines, 1,
        "scroll 1 \" ZERO_refinement = 2", true},
       {"zero_too_big", head + "10 2 1 0 0 0 0 0\n" + values + "0.03 10. 0 0.7 0\n" + lines, 1,
@@ -171,8 +178,9 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
     std::vector<std::string> log;
     EXPECT_EQ(run({input.string()}, answers, &log), c.status);
     bool seen = false;
-    for (const std::string& l : log) seen = seen || l.rfind(c.window, 0) == 0;
-    EXPECT_TRUE(seen) << c.window;
+    for (const std::string& l : log)
+      seen = seen || (l.rfind(c.window, 0) == 0 && l.find(c.detail) != std::string::npos);
+    EXPECT_TRUE(seen) << c.window << " " << c.detail;
     EXPECT_EQ(fs::exists(dir / "in.ind"), c.files);
     EXPECT_FALSE(fs::exists(dir / "in_1.pcr"));
     // The end box always ends the run and writes the settings; after an
