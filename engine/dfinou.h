@@ -104,11 +104,14 @@ void watch_outputs();
 void unwatch_outputs();
 std::string write_failure_message();
 
-// The lock of a job: the file "<code>.lock" beside the control file, created
-// exclusively, so that a second run of the same job in the same directory is
-// refused while the first one runs (its listing is neither interleaved nor
-// replaced). The lock is removed when the object goes, on a normal end and
-// on a stop alike; a run refused never removes the lock of another.
+// The lock of a job: an advisory lock held for the whole run on the file
+// "<code>.lock" beside the control file, so that a second run of the same
+// job in the same directory is refused while the first one runs (its listing
+// is neither interleaved nor replaced). The system releases the lock when
+// the process ends, so a file left by a run that was killed or crashed does
+// not block the next run, which takes it over. The file is removed when the
+// object goes, on a normal end and on a stop alike; a run refused never
+// removes the lock of another.
 class job_lock {
  public:
   // Takes the lock of the code (FILENAM); stops the run when another run
@@ -120,6 +123,7 @@ class job_lock {
 
  private:
   std::string name_;
+  int fd_ = -1;
 };
 
 }  // namespace engine::tessival_inout

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -275,27 +277,54 @@ std::string write_failure_message() {
 
 job_lock::job_lock(const std::string& code) {
   const std::string name = un::native_path(rtrim(code) + ".lock");
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EEXIST)
-      stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
-                    "); remove the lock file only if no run holds it",
-                1);
-    stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(err), 1);
+  // The lock is an advisory lock on the file, which the system lets go when
+  // the process that holds it ends, however it ends: a file left by a run
+  // that was killed or crashed holds no lock and is taken over.
+  for (int attempt = 1;; ++attempt) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(errno), 1);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      char buf[32] = {};
+      const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+      ::close(fd);
+      if (err == EWOULDBLOCK) {
+        std::string holder = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        if (const std::size_t end = holder.find('\n'); end != std::string::npos) holder.resize(end);
+        if (holder.empty() || holder.find_first_not_of("0123456789") != std::string::npos) holder = "another";
+        stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
+                      "): process " + holder + " holds it; wait until that run ends",
+                  1);
+      }
+      stop_cond(" => The lock file " + name + " cannot be locked: " + std::strerror(err), 1);
+    }
+    // A run that ends removes the file while it still holds it; a run that
+    // opened the file just before that has locked a file no longer named, and
+    // takes the lock again on the file that stands under the name now.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      // The process number is only a note for the user: the lock stands even
+      // when it cannot be written.
+      [[maybe_unused]] const int t = ::ftruncate(fd, 0);
+      [[maybe_unused]] const ssize_t w = ::pwrite(fd, pid.data(), pid.size(), 0);
+      fd_ = fd;
+      name_ = name;
+      return;
+    }
+    ::close(fd);
+    if (attempt == 100) stop_cond(" => The lock file " + name + " cannot be held: it is replaced all the time", 1);
   }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  // The process number is only a note for the user: the lock stands even
-  // when it cannot be written.
-  [[maybe_unused]] const ssize_t n = ::write(fd, pid.data(), pid.size());
-  ::close(fd);
-  name_ = name;
 }
 
 job_lock::~job_lock() {
-  if (name_.empty()) return;
+  if (fd_ < 0) return;
+  // Removed while still held, so that no other run can lock the file in
+  // between and then lose it.
   std::error_code ec;
   fs::remove(name_, ec);
+  ::close(fd_);
 }
 
 }  // namespace engine::tessival_inout

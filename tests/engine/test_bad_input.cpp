@@ -477,57 +477,84 @@ TEST(BadInput, AReadOnlyControlFile) {
   (void)pcr;
 }
 
-TEST(BadInput, ASecondRunOfARunningJobIsRefused) {
-  rc::scratch_dir dir("lock");
-  copy_example();
-  // The first run holds the lock: a second one is refused and leaves both
-  // the lock and the first run's files alone.
-  rc::write_file("al2o3.lock", "12345\n");
-  rc::write_file("al2o3.out", "the listing of the first run\n");
-  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
-  const std::string out = rc::read_file("console.txt");
-  EXPECT_TRUE(has(out, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << out;
-  EXPECT_EQ(rc::read_file("al2o3.lock"), "12345\n");
-  EXPECT_EQ(rc::read_file("al2o3.out"), "the listing of the first run\n");
-  // Once the first run is over, the job runs and takes its lock away.
-  fs::remove("al2o3.lock");
-  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
-  EXPECT_FALSE(fs::exists("al2o3.lock"));
-  EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+// Starts a run of the job al2o3 that refines for many cycles without a
+// convergence test and waits until it holds its lock (its process number is
+// in the lock file); the run is then held still. Returns its process number,
+// 0 when it ended first.
+pid_t long_run_holding_its_lock(const std::string& console) {
+  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
+  const pid_t run = rc::spawn_tessicon({"al2o3"}, console);
+  if (run <= 0) return 0;
+  const std::string pid = std::to_string(run) + "\n";
+  int status = 0;
+  for (int i = 0; i < 40000; ++i) {
+    if (rc::read_file("al2o3.lock") == pid) {
+      ::kill(run, SIGSTOP);
+      return run;
+    }
+    if (::waitpid(run, &status, WNOHANG) == run) return 0;
+    ::usleep(250);
+  }
+  return 0;
+}
+
+TEST(BadInput, ALockFileWithoutALiveRunDoesNotBlock) {
+  // A run that was killed or crashed leaves its lock file behind, whatever
+  // it holds; the next run takes it over, runs and takes it away.
+  struct row {
+    const char* what;
+    std::string left;  // the lock file's text, for a file made by hand
+    bool killed_run;   // the file is left by a run killed while it held it
+  };
+  const row rows[] = {
+      {"the number of a process that has ended", "12345\n", false},
+      {"an empty file", "", false},
+      {"a run killed while it held the lock", "", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("stale_lock");
+    copy_example();
+    if (r.killed_run) {
+      const pid_t run = long_run_holding_its_lock("killed.txt");
+      ASSERT_GT(run, 0) << rc::read_file("killed.txt");
+      ::kill(run, SIGKILL);
+      int status = 0;
+      ::waitpid(run, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      copy_example();
+    } else {
+      rc::write_file("al2o3.lock", r.left);
+    }
+    ASSERT_TRUE(fs::exists("al2o3.lock"));
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+    EXPECT_TRUE(has(rc::read_file("console.txt"), "Normal end")) << rc::read_file("console.txt");
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+    EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+  }
 }
 
 TEST(BadInput, TwoLiveRunsOfOneJob) {
   rc::scratch_dir dir("two_runs");
   copy_example();
-  // The first run refines for many cycles without a convergence test, so
-  // that it is caught holding its lock; it is then held still while a second
+  // The first run is caught holding its lock and held still while a second
   // run of the same job is started beside it.
-  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
-  const pid_t first = rc::spawn_tessicon({"al2o3"}, "first.txt");
-  ASSERT_GT(first, 0);
-  bool held = false;
-  int status = 0;
-  for (int i = 0; i < 40000 && !held; ++i) {
-    if (fs::exists("al2o3.lock")) {
-      held = true;
-    } else if (::waitpid(first, &status, WNOHANG) == first) {
-      break;
-    } else {
-      ::usleep(250);
-    }
-  }
-  ASSERT_TRUE(held) << rc::read_file("first.txt");
-  EXPECT_EQ(::kill(first, SIGSTOP), 0);
-  EXPECT_TRUE(fs::exists("al2o3.lock")) << "the first run ended before it could be held";
+  const pid_t first = long_run_holding_its_lock("first.txt");
+  ASSERT_GT(first, 0) << rc::read_file("first.txt");
+  const std::string listing = rc::read_file("al2o3.out");
   const int second_status = rc::run_tessicon({"al2o3"}, "second.txt");
-  const bool lock_kept = fs::exists("al2o3.lock");
+  const bool lock_kept = rc::read_file("al2o3.lock") == std::to_string(first) + "\n";
+  const bool listing_kept = rc::read_file("al2o3.out") == listing;
   // The first run goes on to its normal end, its listing its own.
   EXPECT_EQ(::kill(first, SIGCONT), 0);
   EXPECT_EQ(rc::wait_tessicon(first), 0) << rc::read_file("first.txt");
   EXPECT_EQ(second_status, 1);
   const std::string second = rc::read_file("second.txt");
-  EXPECT_TRUE(has(second, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << second;
+  EXPECT_TRUE(has(second, "The job al2o3 is running already in this directory (lock file al2o3.lock): process " +
+                              std::to_string(first) + " holds it"))
+      << second;
   EXPECT_TRUE(lock_kept);
+  EXPECT_TRUE(listing_kept);
   EXPECT_FALSE(fs::exists("al2o3.lock"));
   EXPECT_FALSE(has(rc::read_file("al2o3.out"), "running already"));
   EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
