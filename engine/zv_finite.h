@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@
 namespace engine::finite_input {
 
 // Number (1-based, counting array elements one by one) of the first item that
-// holds a non-finite real, or 0 when every real item is finite.
+// holds a non-finite real or the integer -2147483648 (the one value of its
+// field whose negation or magnitude no integer holds), or 0 when there is
+// none.
 inline int first_nonfinite(std::span<const crystlib::fortran_format::in_item> items) {
   int k = 0, bad = 0;
   auto one = [&](auto v) {
@@ -70,8 +73,9 @@ inline constexpr value_range sigma_range{"standard deviation of an intensity", 0
 // squared into intensities: the root of an intensity's range.
 inline constexpr value_range modulus_range{"structure-factor modulus", -31622.7, 31622.7};
 inline constexpr value_range modulus_sigma_range{"standard deviation of a structure-factor modulus", 0.0, 31622.7};
-// The scale factor of a phase (or of a twin domain or data set).
-inline constexpr value_range scale_range{"scale factor", -1.0e9, 1.0e9};
+// The scale factor of a phase (or of a twin domain or data set): a negative
+// one would give negative Bragg intensities, which no refinement recovers.
+inline constexpr value_range scale_range{"scale factor", 0.0, 1.0e9};
 // An atom's coordinate: fractional, or Cartesian and spherical (distances in
 // angstroms, angles in degrees) for the atoms of rigid bodies.
 inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};

@@ -209,6 +209,7 @@ const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
                              {"al2o3_code14.pcr", "al2o3_bank.dat"},
                              {"al2o3_code14", "al2o3_bank.dat"}};
 const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
+const range_job rigid_job{fs::path(TEST_DATA_DIR) / "engine" / "rigid_job", {"rigid.pcr", "rigid.dat"}, {"rigid"}};
 const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
                           {"micro", "micro"}};
 
@@ -238,7 +239,15 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
       {"zero shift of 1e38", &al2o3_job, "al2o3.pcr", 18, 1, "1e38", 1, "The profile parameter 1.000000E+38",
        "file al2o3.pcr, line 18"},
       {"scale of 2147483648", &al2o3_job, "al2o3.pcr", 38, 1, "2147483648", 1,
-       "The scale factor 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 38"},
+       "The scale factor 2.147484E+09 must lie between 0 and 1.0E+09", "file al2o3.pcr, line 38"},
+      {"a negative scale factor", &al2o3_job, "al2o3.pcr", 38, 1, "-1", 1,
+       "The scale factor -1.000000E+00 must lie between 0 and 1.0E+09", "file al2o3.pcr, line 38"},
+      // Rigid bodies: a member's coordinate in its group's frame, a group's
+      // origin.
+      {"a rigid-body distance of 2147483648", &rigid_job, "rigid.pcr", 43, 1, "2147483648", 1,
+       "The atom coordinate 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 43"},
+      {"a rigid-body origin of -1e30", &rigid_job, "rigid.pcr", 39, 4, "-1e30", 1,
+       "The atom coordinate -1.000000E+30", "file rigid.pcr, line 39"},
       {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
        "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
       {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",
