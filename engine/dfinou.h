@@ -100,8 +100,22 @@ inline int end_status = 0;
 // writing the file: X"; unwatch_outputs ends it (before the units are closed
 // at the program's end, which must not throw), and write_failure_message is
 // the message owed for a failure found since, empty when none.
+// While the outputs are watched, a file the run reads (its data files and
+// resolution files) is never opened for writing: the run stops naming both
+// files, and a data file is refused as well when the run has written it.
 void watch_outputs();
 void unwatch_outputs();
+
+// The data file of pattern ipat as openfile (code 5) finds it, without
+// opening it; empty when none is found.
+std::string data_file_found(int ipat);
+// Stops the run (naming the file, and the output it is named like) when
+// file, the input of the kind what ("data file", "log file"), is named like
+// an output the job of FILENAM writes, or is its control file.
+void check_input_names(const std::string& file, const std::string& what);
+// Stops the run when the log file named on the command line is the data
+// file of pattern 1, the control file, or named like an output of the job.
+void check_log_name(const std::string& log);
 std::string write_failure_message();
 
 // The lock of a job: an advisory lock held for the whole run on the file

@@ -603,6 +603,63 @@ TEST(BadInput, AConsoleThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_FALSE(fs::exists("al2o3.lock"));
 }
 
+TEST(BadInput, AnInputNamedLikeAnOutputIsNeverWrittenOver) {
+  // The data of the example under another name (and a log argument): a
+  // name of an output of the job is refused before anything is written; a
+  // link that makes an output the data file is refused when that output is
+  // opened. The input keeps its bytes in every case.
+  struct row {
+    const char* what;
+    std::string input;              // the data copied under this name
+    std::vector<std::string> args;  // the command line
+    std::string message;
+    std::string link = {};  // a symbolic link made to the input
+    bool nothing_written = true;
+  };
+  const std::string refused = " => The data file ";
+  const row rows[] = {
+      {"the summary", "al2o3.sum", {"al2o3", "al2o3.sum"},
+       refused + "al2o3.sum is named like its output file al2o3.sum (job al2o3)"},
+      {"the listing", "al2o3.out", {"al2o3", "al2o3.out"}, refused + "al2o3.out is named like its output file"},
+      {"the profile file", "al2o3.prf", {"al2o3", "al2o3.prf"}, refused + "al2o3.prf is named like its output file"},
+      {"the file of new values", "al2o3.new", {"al2o3", "al2o3.new"}, refused + "al2o3.new is named like"},
+      {"the control file", "al2o3.pcr", {"al2o3", "al2o3.pcr"}, refused + "al2o3.pcr is named like its control file"},
+      {"the listing through ./", "al2o3.out", {"al2o3", "./al2o3.out"}, refused + "./al2o3.out is named like"},
+      {"a phase's per-phase file", "al2o3_1.sub", {"al2o3", "al2o3_1.sub"}, refused + "al2o3_1.sub is named like"},
+      {"a profile file that is a link to the data", "mine.dat", {"al2o3", "mine"},
+       " => The output file al2o3.prf would replace the data file mine.dat that the run reads", "al2o3.prf", false},
+      {"a log argument that is the data file", "al2o3.dat", {"al2o3", "al2o3", "al2o3.dat"},
+       " => The log file al2o3.dat would be written into the data file al2o3.dat of the run"},
+      {"a log argument that is the control file", "al2o3.dat", {"al2o3", "al2o3", "al2o3.pcr"},
+       " => The log file al2o3.pcr would be written into the control file al2o3.pcr of the run"},
+      {"a log argument named like the listing", "al2o3.dat", {"al2o3", "al2o3", "al2o3.out"},
+       " => The log file al2o3.out would be written into the output file al2o3.out of the run"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("input_as_output");
+    copy_example();
+    const std::string data = rc::read_file("al2o3.dat"), pcr = rc::read_file("al2o3.pcr");
+    if (r.input != "al2o3.dat") fs::rename("al2o3.dat", r.input);
+    if (r.input == "al2o3.pcr") rc::write_file("al2o3.pcr", data);
+    if (!r.link.empty()) fs::create_symlink(r.input, r.link);
+    EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    EXPECT_EQ(rc::read_file(r.input), data);
+    if (r.nothing_written) {
+      if (r.input != "al2o3.pcr") {
+        EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr);
+      }
+      for (const char* f : {"al2o3.out", "al2o3.sum", "al2o3.prf"})
+        if (r.input != f) {
+          EXPECT_FALSE(fs::exists(f)) << f;
+        }
+    }
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+  }
+}
+
 TEST(BadInput, CommandLines) {
   struct row {
     const char* what;
