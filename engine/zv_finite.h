@@ -34,6 +34,8 @@ inline int first_nonfinite(std::span<const crystlib::fortran_format::in_item> it
     using V = std::decay_t<decltype(v)>;
     if constexpr (std::is_floating_point_v<V>) {
       if (!std::isfinite(v)) bad = k;
+    } else if constexpr (std::is_same_v<V, int>) {
+      if (v == std::numeric_limits<int>::min()) bad = k;
     } else if constexpr (std::is_same_v<V, std::complex<float>> || std::is_same_v<V, std::complex<double>>) {
       if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) bad = k;
     }
@@ -79,11 +81,18 @@ inline constexpr value_range scale_range{"scale factor", 0.0, 1.0e9};
 // An atom's coordinate: fractional, or Cartesian and spherical (distances in
 // angstroms, angles in degrees) for the atoms of rigid bodies.
 inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};
+// The sixth to eighth values of a rigid-body atom's first line: the group
+// indicator and the angles THETA and PHI of a group's first atom, the atom
+// numbers of a member's connection.
+inline constexpr value_range rigid_group_range{"group value of a rigid-body atom", -1.0e3, 1.0e3};
 // Every other value of the profile lines of the control file and of a
 // resolution file: zero shifts, widths, shape, asymmetry and strain terms, in
 // 2theta degrees, microseconds of flight or keV (time-of-flight constants
 // reach some 1e4).
 inline constexpr value_range profile_range{"profile parameter", -1.0e6, 1.0e6};
+// The Lorentzian width terms X (times tan theta) and Y (over cos theta) of a
+// constant-wavelength resolution file, in degrees 2theta.
+inline constexpr value_range lorentzian_width_range{"Lorentzian width term", -100.0, 100.0};
 // The exponential rise and decay constants of a time-of-flight peak.
 inline constexpr value_range tof_exponential_range{"rise or decay constant", -1.0e3, 1.0e3};
 // The 2theta angle of a time-of-flight detector bank, in degrees.

@@ -277,7 +277,8 @@ bool rigid_atom(int n, int& group) {
   if (!data_line("44ffffffffi")) return false;
   if (!take_items({ff::in_item::text(label, 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
                    XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8), sp_pointers(n)}) ||
-      !coordinates_in_range(n))
+      !coordinates_in_range(n) ||
+      !in_range(std::vector<float>{XL(n, 6), XL(n, 7), XL(n, 8)}, finite_input::rigid_group_range))
     return false;
   ATEXT(n) = label;
   take_remark(n);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/ftext.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -103,6 +104,12 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
       {"unit Uni 7", 4, 16, "7", "The unit of the pattern (Uni) must be 0 (2-theta), 1 (time of flight) or 2", "4"},
       {"unit Uni -1", 4, 16, "-1", "The unit of the pattern (Uni) must be", "4"},
       {"peak window Wdt 1e30", 10, 5, "1e30", "The range of a peak (Wdt) is at most 200.0 full widths", "10"},
+      // The one integer whose negation no integer holds.
+      {"Nba of -2147483648", 4, 4, "-2147483648", "item 4 " + not_finite, "4"},
+      {"Nsc of -2147483648", 4, 6, "-2147483648", "item 6 " + not_finite, "4"},
+      {"Jbt of -2147483648", 28, 7, "-2147483648", "item 7 " + not_finite, "28"},
+      {"refined parameters -2147483648", 15, 1, "-2147483648", "item 1 " + not_finite, "15"},
+      {"Nvk of -1073741825", 28, 13, "-1073741825", "Number of propagation vectors:", "28"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -135,7 +142,10 @@ TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
     const char* value;
     int status;
   };
-  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1},
+                       // A peak window far wider than the pattern: its ends
+                       // are no point indices an integer holds.
+                       row{"X of 1e6", 41, 4, "1e6", 1}}) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("kernels");
     copy_example();
@@ -248,6 +258,8 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The atom coordinate 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 43"},
       {"a rigid-body origin of -1e30", &rigid_job, "rigid.pcr", 39, 4, "-1e30", 1,
        "The atom coordinate -1.000000E+30", "file rigid.pcr, line 39"},
+      {"a rigid-body group indicator of 2147483647", &rigid_job, "rigid.pcr", 33, 8, "2147483647", 1,
+       "The group value of a rigid-body atom 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 33"},
       {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
        "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
       {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",
@@ -275,6 +287,10 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The wavelength 0.000000E+00 must lie above 0 and at most 100", "file micro.irf, line 3"},
       {"U of 1e38 in the resolution file", &micro_job, "micro.irf", 5, 0, "1e38 -0.09 0.08 0.0 0.015 0.0", 1,
        "The profile parameter 1.000000E+38", "file micro.irf, line 5"},
+      {"X of 1e6 in the resolution file", &micro_job, "micro.irf", 5, 0, "0.045 -0.09 0.08 1e6 0.015 0.0", 1,
+       "The Lorentzian width term 1.000000E+06 must lie between -100 and 100", "file micro.irf, line 5"},
+      {"Y of -1e6 in the resolution file", &micro_job, "micro.irf", 5, 0, "0.045 -0.09 0.08 0.0 -1e6 0.0", 1,
+       "The Lorentzian width term -1.000000E+06", "file micro.irf, line 5"},
       // Data files.
       {"an intensity of 1e38", &al2o3_job, "al2o3.dat", 120, 2, "1e38", 1,
        "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file al2o3.dat, line 120"},
@@ -325,6 +341,31 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
     EXPECT_FALSE(fs::exists(fs::path(r.job->args[0]).replace_extension(".lock")));
     for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
+}
+
+TEST(BadInput, ReflectionIndicesOfTheIntegerLimitAreRefused) {
+  // An integrated-intensity file whose format gives the indices twelve
+  // columns: an index of -2147483648 (whose magnitude no integer holds) is
+  // refused like any index beyond 127.
+  rc::scratch_dir dir("xtal_indices");
+  for (const char* f : {"xtal.pcr", "xtal.int"}) fs::copy_file(xtal_job.dir / f, f);
+  std::vector<std::string> l = lines_of(rc::read_file("xtal.int"));
+  l.at(1) = "(3i12,2f14.2,i5,3f8.4)";
+  for (std::size_t i = 3; i < l.size(); ++i) {
+    if (crystlib::trim(l[i]).empty()) continue;
+    std::string wide;
+    for (int c = 0; c < 3; ++c) {
+      const std::string index = crystlib::trim(l[i].substr(static_cast<std::size_t>(4 * c), 4));
+      wide += std::string(12 - index.size(), ' ') + index;
+    }
+    l[i] = wide + l[i].substr(12);
+  }
+  const std::string limit = "-2147483648";
+  l.at(3) = std::string(12 - limit.size(), ' ') + limit + l.at(3).substr(12);
+  rc::write_file("xtal.int", joined(l));
+  EXPECT_EQ(rc::run_tessicon({"xtal"}, "console.txt"), 1);
+  EXPECT_TRUE(has(rc::read_file("console.txt"), "Reflection indices beyond 127 in the integrated intensity file"))
+      << rc::read_file("console.txt");
 }
 
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
