@@ -27,6 +27,16 @@ inline int int_part_or(double x, int fallback) {
   if (!(std::fabs(x) < 2147483648.0)) return fallback;
   return static_cast<int>(x);
 }
+// The integer part of x held within -1e9 to 1e9 (NaN gives 0): the index of
+// a point computed from a width or a position far beyond any pattern (a
+// peak window of a width read from a file) stays an integer that sums and
+// differences of indices still hold.
+inline int int_part_held(double x) {
+  if (!(x == x)) return 0;
+  if (x > 1.0e9) return 1000000000;
+  if (x < -1.0e9) return -1000000000;
+  return static_cast<int>(x);
+}
 // Largest integer not above x (floor) and smallest not below (ceiling).
 inline int ifloor(double x) { return static_cast<int>(std::floor(x)); }
 inline int iceiling(double x) { return static_cast<int>(std::ceil(x)); }

@@ -81,6 +81,7 @@ unit_rec* get(int unit) {
 std::string first_failure;
 bool failure_reported = false;
 write_failure_handler failure_handler = nullptr;
+output_check output_checker = nullptr;
 
 void output_failed(int unit, const std::string& file) {
   if (!first_failure.empty()) return;
@@ -174,6 +175,7 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   const bool rd = act != "write";
   const bool wr = act != "read";
   const bool append = pos == "append";
+  if (wr && !scratch && output_checker) output_checker(path);
   const char* mode = nullptr;
   if (!wr) {
     mode = "rb";
@@ -218,6 +220,8 @@ void close_all() {
 }
 
 void set_write_failure_handler(write_failure_handler handler) { failure_handler = handler; }
+
+void set_output_check(output_check check) { output_checker = check; }
 
 std::string first_write_failure() { return first_failure; }
 
@@ -536,6 +540,7 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   };
   const std::string path = native_path(file);
   if (path.empty()) return fail("open");
+  if (output_checker) output_checker(path);
   if (const int u = unit_of_file(path); u > 0) close_unit(u);
   // A symbolic link is written through: the file it names is the one
   // replaced, and the link stays.
@@ -727,14 +732,26 @@ int write_bytes_replacing(std::string_view file, std::string_view bytes, std::st
 bool same_file(std::string_view a, std::string_view b) {
   auto blank = [](std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; };
   if (blank(a) || blank(b)) return false;
-  auto canon = [](std::string_view s) {
+  auto native = [](std::string_view s) {
     const std::size_t i = s.find_first_not_of(' ');
     const std::size_t j = s.find_last_not_of(' ');
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(native_path(s.substr(i, j - i + 1)), ec), ec);
-    return p.lexically_normal();
+    return fs::path(native_path(s.substr(i, j - i + 1)));
   };
-  return canon(a) == canon(b);
+  auto canon = [](const fs::path& p) {
+    std::error_code ec;
+    return fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
+  };
+  // Two files that exist are one when the system says so (a hard link, a
+  // name that differs only in case on a folder that ignores case); names
+  // of files still to be made are compared as paths.
+  const fs::path pa = native(a), pb = native(b);
+  std::error_code ea, eb;
+  if (fs::exists(pa, ea) && fs::exists(pb, eb)) {
+    std::error_code ec;
+    const bool one = fs::equivalent(pa, pb, ec);
+    if (!ec) return one;
+  }
+  return canon(pa) == canon(pb);
 }
 
 namespace {

@@ -78,6 +78,14 @@ void set_write_failure_handler(write_failure_handler handler);
 std::string first_write_failure();
 void clear_write_failures();
 
+// A check of every file about to be opened for writing (open_unit with an
+// action that writes, other than a scratch file, and the two replacing
+// writers below), called with its name before the file is created or
+// emptied; a program sets one to refuse a name (it may throw). None is set
+// at the start.
+using output_check = void (*)(const std::string& file);
+void set_output_check(output_check check);
+
 // A file name as given by a user or a control file, with either separator,
 // turned into a path this system opens: backslashes become slashes.
 std::string native_path(std::string_view file);
@@ -128,9 +136,10 @@ int finish_replacements(std::string* msg = nullptr);
 // Whether a replacement of the file (as named to the writer) is pending.
 bool replacement_pending(std::string_view file);
 
-// Two names given by a user that name one file (compared after the
-// separators are turned and the paths made canonical as far as they exist);
-// false when either is blank.
+// Two names given by a user that name one file: the same file of the system
+// when both exist (through a symbolic or hard link, "./", or a case that a
+// folder ignores), else the same path once the separators are turned and
+// the paths made canonical as far as they exist; false when either is blank.
 bool same_file(std::string_view a, std::string_view b);
 
 // A text file written through a unit and put in place only when complete:

@@ -100,15 +100,32 @@ inline int end_status = 0;
 // writing the file: X"; unwatch_outputs ends it (before the units are closed
 // at the program's end, which must not throw), and write_failure_message is
 // the message owed for a failure found since, empty when none.
+// While the outputs are watched, a file the run reads (its data files and
+// resolution files) is never opened for writing: the run stops naming both
+// files, and a data file is refused as well when the run has written it.
 void watch_outputs();
 void unwatch_outputs();
+
+// The data file of pattern ipat as openfile (code 5) finds it, without
+// opening it; empty when none is found.
+std::string data_file_found(int ipat);
+// Stops the run (naming the file, and the output it is named like) when
+// file, the input of the kind what ("data file", "log file"), is named like
+// an output the job of FILENAM writes, or is its control file.
+void check_input_names(const std::string& file, const std::string& what);
+// Stops the run when the log file named on the command line is the data
+// file of pattern 1, the control file, or named like an output of the job.
+void check_log_name(const std::string& log);
 std::string write_failure_message();
 
-// The lock of a job: the file "<code>.lock" beside the control file, created
-// exclusively, so that a second run of the same job in the same directory is
-// refused while the first one runs (its listing is neither interleaved nor
-// replaced). The lock is removed when the object goes, on a normal end and
-// on a stop alike; a run refused never removes the lock of another.
+// The lock of a job: an advisory lock held for the whole run on the file
+// "<code>.lock" beside the control file, so that a second run of the same
+// job in the same directory is refused while the first one runs (its listing
+// is neither interleaved nor replaced). The system releases the lock when
+// the process ends, so a file left by a run that was killed or crashed does
+// not block the next run, which takes it over. The file is removed when the
+// object goes, on a normal end and on a stop alike; a run refused never
+// removes the lock of another.
 class job_lock {
  public:
   // Takes the lock of the code (FILENAM); stops the run when another run
@@ -120,6 +137,7 @@ class job_lock {
 
  private:
   std::string name_;
+  int fd_ = -1;
 };
 
 }  // namespace engine::tessival_inout

@@ -6,11 +6,15 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "crystlib/fortran_format.h"
@@ -107,12 +111,113 @@ void fail(const std::string& text) {
 // The extensions a data file is looked for with, after the one given.
 constexpr const char* data_extensions[] = {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"};
 
+// The files a run reads that no output may replace, with what each one is,
+// and the files the run has opened for writing so far.
+struct run_input {
+  std::string name, what;
+};
+std::vector<run_input> run_inputs;
+std::vector<std::string> run_outputs;
+
+std::string lower(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+// The extensions of the files the engine writes under the code of the job,
+// with a phase number or a pattern suffix after the code or not.
+constexpr const char* output_extensions[] = {".out", ".sum", ".prf", ".new", ".pcr", ".sym", ".rpa", ".hkl",
+                                             ".fou", ".sav", ".sim", ".sch", ".ins", ".inp", ".atm", ".sub",
+                                             ".mic", ".bac", ".cif", ".str", ".siz"};
+
+// Whether file is named like one of the outputs of the job of code: in the
+// code's folder, its name the code's name, or that followed by "_" or a digit,
+// and one of the output extensions (whatever its case).
+bool named_like_output(const std::string& file, const std::string& code) {
+  const fs::path f(un::native_path(file)), c(un::native_path(code));
+  std::error_code ec;
+  const fs::path fd = f.has_parent_path() ? f.parent_path() : fs::path("."),
+                 cd = c.has_parent_path() ? c.parent_path() : fs::path(".");
+  if (!fs::equivalent(fd, cd, ec) || ec) return false;
+  const std::string stem = f.stem().string(), name = c.filename().string();
+  if (stem.size() < name.size() || stem.compare(0, name.size(), name) != 0) return false;
+  if (stem.size() > name.size() && stem[name.size()] != '_' &&
+      !std::isdigit(static_cast<unsigned char>(stem[name.size()])))
+    return false;
+  const std::string ext = lower(f.extension().string());
+  return std::any_of(std::begin(output_extensions), std::end(output_extensions),
+                     [&](const char* e) { return ext == e; });
+}
+
+[[noreturn]] void refuse_same(const std::string& output, const std::string& input, const std::string& what) {
+  stop_cond(" => The output file " + output + " would replace the " + what + " " + input +
+                " that the run reads: nothing is written; give the " + what + " another name",
+            1);
+  std::abort();  // not reached: stop_cond with its flag set does not return
+}
+
+// Every file opened for writing while the run's outputs are watched.
+void check_output(const std::string& file) {
+  for (const run_input& in : run_inputs)
+    if (un::same_file(file, in.name)) refuse_same(file, in.name, in.what);
+  if (std::find(run_outputs.begin(), run_outputs.end(), file) == run_outputs.end()) run_outputs.push_back(file);
+}
+
+// A file the run is about to read: refused when the run has written it
+// already, else kept from being written over.
+void protect_input(const std::string& file, const std::string& what) {
+  if (file.empty()) return;
+  for (const std::string& out : run_outputs)
+    if (un::same_file(file, out))
+      stop_cond(" => The " + what + " " + file + " is the output file " + out +
+                    " of this run, written before it is read: give the " + what + " another name",
+                1);
+  run_inputs.push_back({file, what});
+}
+
 }  // namespace
+
+std::string data_file_found(int ipat) {
+  if (ipat < 1 || ipat > tessival_params::NPATT) return {};
+  const std::string data = pattern_data(ipat), ext = rtrim(EXTDAT(ipat));
+  if (std::string path = existing(data + (ext.empty() ? ".dat" : ext)); !path.empty()) return path;
+  for (const char* e : data_extensions)
+    if (std::string path = existing(data + e); !path.empty()) return path;
+  return {};
+}
+
+void check_log_name(const std::string& log) {
+  const std::string code = rtrim(FILENAM);
+  const std::string data = data_file_found(1), control = existing(code + ".pcr");
+  std::string other;
+  if (!data.empty() && un::same_file(log, data))
+    other = "data file " + data;
+  else if (!control.empty() && un::same_file(log, control))
+    other = "control file " + control;
+  else if (lower(fs::path(un::native_path(log)).extension().string()) != ".log" && named_like_output(log, code))
+    other = "output file " + un::native_path(code) + lower(fs::path(un::native_path(log)).extension().string());
+  if (!other.empty())
+    stop_cond(" => The log file " + log + " would be written into the " + other +
+                  " of the run: nothing is written; give the log file another name",
+              1);
+}
+
+void check_input_names(const std::string& file, const std::string& what) {
+  const std::string code = rtrim(FILENAM);
+  if (file.empty() || !named_like_output(file, code)) return;
+  const std::string ext = lower(fs::path(un::native_path(file)).extension().string());
+  const std::string output = ext == ".pcr" ? "its control file" : "its output file " + un::native_path(code) + ext;
+  stop_cond(" => The " + what + " " + file + " is named like " + output + " (job " + code +
+                "): nothing is written; give the " + what + " another name",
+            1);
+}
 
 bool per_pattern_naming() { return naming_on; }
 void reset_openfile() {
   naming_on = false;
   ishkl = 0;
+  run_inputs.clear();
+  run_outputs.clear();
 }
 
 void openfile(int code, int ipat, int iph) {
@@ -138,6 +243,13 @@ void openfile(int code, int ipat, int iph) {
       check(open_old(1, c + ".pcr"), 1);
       return;
     case 2:
+      // The data file of pattern 1, named on the command line, is known
+      // before the listing is opened: a name of an output of the job is
+      // refused before anything is written.
+      if (const std::string found = data_file_found(1); !found.empty()) {
+        check_input_names(found, "data file");
+        protect_input(found, "data file");
+      }
       if (!open_replace(7, c + ".out")) return stop_err(7);
       check(open_replace(8, c + ".sum"), 8);
       return;
@@ -157,11 +269,17 @@ void openfile(int code, int ipat, int iph) {
         EXTDAT(ipat) = ".dat";
         ext = ".dat";
       }
-      if (open_old(4, data + ext)) return;
+      auto opened = [&](const std::string& name) {
+        const std::string path = existing(name);
+        if (path.empty()) return false;
+        protect_input(path, "data file");
+        return open_old(4, name);
+      };
+      if (opened(data + ext)) return;
       const std::string given = data + ext;
       for (const char* e : data_extensions) {
         EXTDAT(ipat) = e;
-        if (open_old(4, data + e)) return;
+        if (opened(data + e)) return;
       }
       fail(ff::write("(a,a,a,i2)", {" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=",
                                     data, " Unit:", 4}) +
@@ -210,6 +328,7 @@ void openfile(int code, int ipat, int iph) {
       return;
     case 13: {
       std::string res = (ipat >= 1 && ipat <= tessival_params::NPATT) ? rtrim(FILERES(ipat)) : std::string();
+      protect_input(existing(res), "resolution file");
       if (!open_old(13, res)) fail("Error opening Instrumental Resolution File: " + res);
       return;
     }
@@ -262,9 +381,13 @@ void stop_on_failure(int, const std::string& file) { stop_cond(failure_text(file
 void watch_outputs() {
   un::clear_write_failures();
   un::set_write_failure_handler(stop_on_failure);
+  un::set_output_check(check_output);
 }
 
-void unwatch_outputs() { un::set_write_failure_handler(nullptr); }
+void unwatch_outputs() {
+  un::set_write_failure_handler(nullptr);
+  un::set_output_check(nullptr);
+}
 
 std::string write_failure_message() {
   const std::string file = un::first_write_failure();
@@ -275,27 +398,54 @@ std::string write_failure_message() {
 
 job_lock::job_lock(const std::string& code) {
   const std::string name = un::native_path(rtrim(code) + ".lock");
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EEXIST)
-      stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
-                    "); remove the lock file only if no run holds it",
-                1);
-    stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(err), 1);
+  // The lock is an advisory lock on the file, which the system lets go when
+  // the process that holds it ends, however it ends: a file left by a run
+  // that was killed or crashed holds no lock and is taken over.
+  for (int attempt = 1;; ++attempt) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(errno), 1);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      char buf[32] = {};
+      const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+      ::close(fd);
+      if (err == EWOULDBLOCK) {
+        std::string holder = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        if (const std::size_t end = holder.find('\n'); end != std::string::npos) holder.resize(end);
+        if (holder.empty() || holder.find_first_not_of("0123456789") != std::string::npos) holder = "another";
+        stop_cond(" => The job " + rtrim(code) + " is running already in this directory (lock file " + name +
+                      "): process " + holder + " holds it; wait until that run ends",
+                  1);
+      }
+      stop_cond(" => The lock file " + name + " cannot be locked: " + std::strerror(err), 1);
+    }
+    // A run that ends removes the file while it still holds it; a run that
+    // opened the file just before that has locked a file no longer named, and
+    // takes the lock again on the file that stands under the name now.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      // The process number is only a note for the user: the lock stands even
+      // when it cannot be written.
+      [[maybe_unused]] const int t = ::ftruncate(fd, 0);
+      [[maybe_unused]] const ssize_t w = ::pwrite(fd, pid.data(), pid.size(), 0);
+      fd_ = fd;
+      name_ = name;
+      return;
+    }
+    ::close(fd);
+    if (attempt == 100) stop_cond(" => The lock file " + name + " cannot be held: it is replaced all the time", 1);
   }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  // The process number is only a note for the user: the lock stands even
-  // when it cannot be written.
-  [[maybe_unused]] const ssize_t n = ::write(fd, pid.data(), pid.size());
-  ::close(fd);
-  name_ = name;
 }
 
 job_lock::~job_lock() {
-  if (name_.empty()) return;
+  if (fd_ < 0) return;
+  // Removed while still held, so that no other run can lock the file in
+  // between and then lose it.
   std::error_code ec;
   fs::remove(name_, ec);
+  ::close(fd_);
 }
 
 }  // namespace engine::tessival_inout

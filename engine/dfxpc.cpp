@@ -128,6 +128,7 @@ void open_log(const std::string& log) {
   std::error_code ec;
   if (std::filesystem::is_directory(un::native_path(name), ec))
     io::stop_cond(" => The log file " + name + " cannot be opened: it is a directory", 1);
+  io::check_log_name(name);
   std::string msg;
   if (un::open_unit(io::log_unit, un::native_path(name), "unknown", "append", "write", &msg) != 0)
     io::stop_cond(" => The log file " + name + " cannot be opened (" + msg + ")", 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
@@ -27,7 +28,7 @@ constexpr int kListing = 7;
 // Index of the point of abscissa x: the nearest point for equal steps, else
 // the last point strictly below x.
 int point_index(int p, float x) {
-  if (tp::ICONSTEP(p) == 1) return static_cast<int>((x - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
+  if (tp::ICONSTEP(p) == 1) return crystlib::int_part_held((x - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
   return crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), tp::NPTS(p)), tp::NPTS(p), x);
 }
 
@@ -229,7 +230,7 @@ float backa_scaled(int i, int p) {
   } else {
     m = (xp - tp::THMIN(p)) * (i - 1) / (static_cast<double>(tp::TXV(i, p)) - tp::THMIN(p)) + 1.0;
   }
-  int k = static_cast<int>(m);
+  int k = crystlib::int_part_held(m);
   k = std::min(k, tp::NPTS(p) - 1);
   k = std::max(k, 1);
   const int k1 = std::min(k + 1, std::max(tp::NPTS(p), 1));
@@ -253,7 +254,7 @@ void calc_background(int p) {
     int i0 = 1;
     if (X(1) >= tp::THMIN(p)) {
       if (tp::ICONSTEP(p) == 1) {
-        i0 = static_cast<int>((X(1) - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
+        i0 = crystlib::int_part_held((X(1) - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
       } else {
         i0 = crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), np), np, X(1));
         if (i0 <= 0) i0 = 1;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
@@ -42,7 +43,7 @@ constexpr float kd2r = 0.0174533f;
 constexpr float kExclusionMargin = 0.0f;
 
 int window_point(int p, float x) {
-  if (tp::ICONSTEP(p) == 1) return static_cast<int>((x - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
+  if (tp::ICONSTEP(p) == 1) return crystlib::int_part_held((x - tp::THMIN(p)) / tp::STEP(p) + 1.5f);
   return crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), tp::NPTS(p)), tp::NPTS(p), x);
 }
 

@@ -253,6 +253,9 @@ void read_integ_hkl(int ipat, int iph) {
   } else {
     listing(" => Header of the Integrated Intensity file:");
   }
+  // Whether the data are powder intensities (|Ipow| above 1), asked without
+  // taking the magnitude of any integer the file gives.
+  const bool powder = ipow > 1 || ipow < -1;
   listing(" -> Title: " + title);
   listing(" -> Format of data: " + fmt);
   float muR = pp, cthm = 0, polcon = 0;
@@ -272,7 +275,7 @@ void read_integ_hkl(int ipat, int iph) {
     listing(ff::write("(a,f10.5)", {" -> Wavelength (Angstr.): ", lambda}));
     if (ipow == 2) listing(ff::write("(a,f10.5)", {" -> Absorption ( muR   ): ", muR}));
   }
-  if (std::abs(ipow) > 1) {
+  if (powder) {
     itypd = 0;
     if (jtyp == 0) {
       if (!data_line("fff", dl, dfmt) || ff::read(dl, dfmt, {cthm, polcon, muR}).iostat > 0)
@@ -395,7 +398,8 @@ void read_integ_hkl(int ipat, int iph) {
       stop(" Intensity data beyond the range of an intensity");
     }
     ++n;
-    if (n + Num_refl(iph, ipat) > MaxREFLT || std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127) {
+    auto beyond = [](int i) { return i > 127 || i < -127; };
+    if (n + Num_refl(iph, ipat) > MaxREFLT || beyond(h) || beyond(k) || beyond(l)) {
       if (n + Num_refl(iph, ipat) > MaxREFLT) {
         listing(ff::write("(a,i8)", {" -> Too many reflections!!! More than :", MaxREFLT}));
         mess_cons(ff::write("(a,i8)", {" Too many reflections, more than :", MaxREFLT}));
@@ -454,7 +458,7 @@ void read_integ_hkl(int ipat, int iph) {
     const float stl = crystlib::reflections_utilities::hs_r(hr, cell);
     REFS(ir, 4, ipat) = stl;
     if (IRF(iph, ipat) == -4) ASFA(ir, ipat) = r[0], BSFA(ir, ipat) = r[1];
-    if (std::abs(ipow) < 2) {
+    if (!powder) {
       if (flip && ubf != 1) {
         GAM(ir, ipat) = r[0];
         if (!inuc)

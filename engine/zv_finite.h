@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@
 namespace engine::finite_input {
 
 // Number (1-based, counting array elements one by one) of the first item that
-// holds a non-finite real, or 0 when every real item is finite.
+// holds a non-finite real or the integer -2147483648 (the one value of its
+// field whose negation or magnitude no integer holds), or 0 when there is
+// none.
 inline int first_nonfinite(std::span<const crystlib::fortran_format::in_item> items) {
   int k = 0, bad = 0;
   auto one = [&](auto v) {
@@ -31,6 +34,8 @@ inline int first_nonfinite(std::span<const crystlib::fortran_format::in_item> it
     using V = std::decay_t<decltype(v)>;
     if constexpr (std::is_floating_point_v<V>) {
       if (!std::isfinite(v)) bad = k;
+    } else if constexpr (std::is_same_v<V, int>) {
+      if (v == std::numeric_limits<int>::min()) bad = k;
     } else if constexpr (std::is_same_v<V, std::complex<float>> || std::is_same_v<V, std::complex<double>>) {
       if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) bad = k;
     }
@@ -70,16 +75,24 @@ inline constexpr value_range sigma_range{"standard deviation of an intensity", 0
 // squared into intensities: the root of an intensity's range.
 inline constexpr value_range modulus_range{"structure-factor modulus", -31622.7, 31622.7};
 inline constexpr value_range modulus_sigma_range{"standard deviation of a structure-factor modulus", 0.0, 31622.7};
-// The scale factor of a phase (or of a twin domain or data set).
-inline constexpr value_range scale_range{"scale factor", -1.0e9, 1.0e9};
+// The scale factor of a phase (or of a twin domain or data set): a negative
+// one would give negative Bragg intensities, which no refinement recovers.
+inline constexpr value_range scale_range{"scale factor", 0.0, 1.0e9};
 // An atom's coordinate: fractional, or Cartesian and spherical (distances in
 // angstroms, angles in degrees) for the atoms of rigid bodies.
 inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};
+// The sixth to eighth values of a rigid-body atom's first line: the group
+// indicator and the angles THETA and PHI of a group's first atom, the atom
+// numbers of a member's connection.
+inline constexpr value_range rigid_group_range{"group value of a rigid-body atom", -1.0e3, 1.0e3};
 // Every other value of the profile lines of the control file and of a
 // resolution file: zero shifts, widths, shape, asymmetry and strain terms, in
 // 2theta degrees, microseconds of flight or keV (time-of-flight constants
 // reach some 1e4).
 inline constexpr value_range profile_range{"profile parameter", -1.0e6, 1.0e6};
+// The Lorentzian width terms X (times tan theta) and Y (over cos theta) of a
+// constant-wavelength resolution file, in degrees 2theta.
+inline constexpr value_range lorentzian_width_range{"Lorentzian width term", -100.0, 100.0};
 // The exponential rise and decay constants of a time-of-flight peak.
 inline constexpr value_range tof_exponential_range{"rise or decay constant", -1.0e3, 1.0e3};
 // The 2theta angle of a time-of-flight detector bank, in degrees (no bank

@@ -405,7 +405,9 @@ bool read_constant_wavelength(int ipat) {
         fail(ipat, "the width line must hold six numbers U, V, W, X, Y, Z");
         return false;
       }
-      if (!within(ipat, std::span<const float>(w, 6), finite_input::profile_range)) return false;
+      if (!within(ipat, std::span<const float>(w, 6), finite_input::profile_range) ||
+          !within(ipat, std::span<const float>(w + 3, 2), finite_input::lorentzian_width_range))
+        return false;
       float w2[6];
       std::copy(w, w + 6, w2);
       if (next_line(line) == 0) {
@@ -413,7 +415,8 @@ bool read_constant_wavelength(int ipat) {
           // Not a second width line: left for the next pattern's section.
           std::copy(w, w + 6, w2);
           back_line();
-        } else if (!within(ipat, std::span<const float>(w2, 6), finite_input::profile_range)) {
+        } else if (!within(ipat, std::span<const float>(w2, 6), finite_input::profile_range) ||
+                   !within(ipat, std::span<const float>(w2 + 3, 2), finite_input::lorentzian_width_range)) {
           return false;
         }
       }

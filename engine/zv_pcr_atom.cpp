@@ -175,6 +175,16 @@ bool coordinates_in_range(int n) {
   return in_range(std::vector<float>{XL(n, 1), XL(n, 2), XL(n, 3)}, finite_input::coordinate_range);
 }
 
+// The values of the third line of rigid-body atom n, just read, from
+// parameter 9 to last within the range of coordinates: the atom's three
+// coordinates in its group's frame, and for a group's first atom the
+// group's origin and its angle CHI.
+bool internal_in_range(int n, int last) {
+  std::vector<float> v;
+  for (int s = 9; s <= last; ++s) v.push_back(XL(n, s));
+  return in_range(v, finite_input::coordinate_range);
+}
+
 // ------------------------------------------------------------ nuclear atoms
 
 bool nuclear_atom(int p, int n) {
@@ -267,7 +277,8 @@ bool rigid_atom(int n, int& group) {
   if (!data_line("44ffffffffi")) return false;
   if (!take_items({ff::in_item::text(label, 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
                    XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8), sp_pointers(n)}) ||
-      !coordinates_in_range(n))
+      !coordinates_in_range(n) ||
+      !in_range(std::vector<float>{XL(n, 6), XL(n, 7), XL(n, 8)}, finite_input::rigid_group_range))
     return false;
   ATEXT(n) = label;
   take_remark(n);
@@ -279,7 +290,8 @@ bool rigid_atom(int n, int& group) {
     if (!atom_run(A, n, 1, 8)) return false;
     if (!data_line("ffffffffii")) return false;
     if (!take_items({XL(n, 9), XL(n, 10), XL(n, 11), XL(n, 12), XL(n, 13), XL(n, 14), XL(n, 15), XL(n, 16), IKV(n),
-                     IMAGR(n)}))
+                     IMAGR(n)}) ||
+        !internal_in_range(n, 15))
       return false;
     if (free) {
       IKV(n) = 0;
@@ -297,7 +309,7 @@ bool rigid_atom(int n, int& group) {
     IKV(n) = IKV(group);
     IMAGR(n) = IMAGR(group);
     if (!atom_run(A, n, 1, 8)) return false;
-    if (!atom_run(XL, n, 9, 8)) return false;
+    if (!atom_run(XL, n, 9, 8) || !internal_in_range(n, 11)) return false;
     if (!atom_run(A, n, 9, 7)) return false;
   }
   convert_internal(n);

@@ -4,6 +4,7 @@
 // group built from its symbol, or its operator lines with their magnetic and
 // displacement matrices or basis functions).
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -250,9 +251,11 @@ bool read_flag_lines(int n) {
   if (NDIC(n) > NCONST) return capacity_error("distance constraints", NDIC(n), NCONST, flag_line, flag_number);
   if (third > NCONST) return capacity_error("angle or moment constraints", third, NCONST, flag_line, flag_number);
   // Each propagation vector may be held with its opposite.
-  if (std::abs(NVK(n)) * (NVK(n) < 0 ? 2 : 1) > N_EQ)
-    return capacity_error("propagation vectors", std::abs(NVK(n)) * (NVK(n) < 0 ? 2 : 1), N_EQ, flag_line,
-                          flag_number);
+  // (Counted in a wider integer: twice a count near the int limit.)
+  const long long vectors = std::abs(static_cast<long long>(NVK(n))) * (NVK(n) < 0 ? 2 : 1);
+  if (vectors > N_EQ)
+    return capacity_error("propagation vectors", static_cast<int>(std::min<long long>(vectors, INT_MAX)), N_EQ,
+                          flag_line, flag_number);
   if (single) {
     JTYP(n, 1) = JOBTYP(1);
     if (IMORE(n) != 0) {

@@ -6,9 +6,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
+#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/zv_codes.h"
@@ -655,7 +661,7 @@ void write_plot_lines(pcr_writer& out, int Iscale, int Idif) {
   }
 }
 
-void set_message(std::initializer_list<std::string> lines) {
+void set_message(std::span<const std::string> lines) {
   su::iErr_fmt = 100;
   su::Mess_FindFMT.nlines = 0;
   for (int i = 1; i <= 5; ++i) su::Mess_FindFMT.txt(i).clear();
@@ -664,6 +670,76 @@ void set_message(std::initializer_list<std::string> lines) {
     ++su::Mess_FindFMT.nlines;
     su::Mess_FindFMT.txt(su::Mess_FindFMT.nlines) = crystlib::cut(t, su::message_line_length);
   }
+}
+
+void set_message(std::initializer_list<std::string> lines) {
+  set_message(std::span<const std::string>(lines.begin(), lines.size()));
+}
+
+// Why the reader of the control file refuses the file, read as a run reads
+// its control file, in a copy of this process so that the run's state is
+// left as it is: the reader's message lines, none when it reads the file.
+// The copy writes nothing: every file it has open is turned to the null
+// device before it reads.
+std::vector<std::string> reading_refusal(const std::string& file) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return {};
+  }
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    std::vector<int> open_fds;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+      open_fds.push_back(std::atoi(it->path().filename().c_str()));
+    for (int fd : open_fds)
+      if (fd != channel[1] && fd != null && ::fcntl(fd, F_GETFD) != -1) ::dup2(null, fd);
+    std::vector<std::string> why;
+    try {
+      messages = message_routines{};
+      file_error = false;
+      if (crystlib::units::open_unit(detail::pcr_unit, file, "old", "rewind", "read") != 0) {
+        why.push_back(" " + file + " cannot be opened");
+      } else {
+        read_pcr();
+        if (su::iErr_fmt != 0)
+          for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) why.push_back(su::Mess_FindFMT.txt(k));
+        else if (file_error)
+          why.push_back(file_error_mess);
+      }
+    } catch (const std::exception& e) {
+      why.push_back(e.what());
+    } catch (...) {
+      why.push_back(" The reader stopped");
+    }
+    std::string text;
+    for (const std::string& w : why) text += w + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(why.empty() ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  std::vector<std::string> why;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!crystlib::trim(l).empty()) why.push_back(l);
+  if (why.empty()) why.push_back(" The reader ended abnormally");
+  return why;
 }
 
 // The file write_pcr writes: the control file itself with Pcr 1, else the
@@ -732,7 +808,23 @@ void write_pcr(int& Iscale, int& Idif) {
   const std::string file = target_file();
   std::vector<std::string> lines;
   if (!detail::pcr_text(Iscale, Idif, lines)) return;
+  // The new file replaces the old one only when the reader takes it back;
+  // it is written first under a name of its own, kept when it is refused.
+  const std::string refused = file + ".refused";
   std::string what;
+  if (crystlib::units::write_file_replacing(refused, lines, &what) == 0 &&
+      crystlib::units::finish_replacements() == 0) {
+    std::vector<std::string> why = reading_refusal(crystlib::units::native_path(refused));
+    if (!why.empty()) {
+      if (why.size() > 3) why.resize(3);
+      why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
+      why.push_back(" It is written to " + refused + "; " + file + " keeps its former content");
+      set_message(why);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove(crystlib::units::native_path(refused), ec);
   const int ios = crystlib::units::write_file_replacing(file, lines, &what);
   if (ios == 0) return;
   if (what == "open") {

@@ -236,6 +236,7 @@ void dialog_continue(entry_state& e) {
 // continue dialogs nor by "NORMAL END OF TESSIVAL".
 void run_once(entry_state& e) {
   remove_stale_stop_request();
+  io::job_lock lock(io::FILENAM);
   tessival(e.run_argument);
   close_stop_dialog();
 }

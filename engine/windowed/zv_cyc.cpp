@@ -131,6 +131,7 @@ void zv_cyc(std::string_view text) {
   series s = trim(text).empty() ? ask_series() : read_series(text);
   const int step = s.last < s.first ? -1 : 1;
   const std::string code = rtrim(io::FILENAM), ext = rtrim(io::EXTDAT(1));
+  io::job_lock lock(io::FILENAM);
 
   std::string msg;
   if (un::open_unit(io::log_unit, un::native_path(code + ".log"), "replace", "asis", "write", &msg) != 0)

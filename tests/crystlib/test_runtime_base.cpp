@@ -389,6 +389,28 @@ TEST_F(UnitTable, UnitOfAFileIsFoundUnderEveryNameOfTheFile) {
   }
 }
 
+// Two names of one file (a program must not write over a file it reads
+// under another name): the same file through other spellings, a symbolic
+// link or a hard link; names of files still to be made compare as paths.
+TEST_F(UnitTable, SameFileComparesTheFilesTheNamesReach) {
+  units::write_file_replacing(path("a.txt"), std::vector<std::string>{"a"});
+  units::write_file_replacing(path("b.txt"), std::vector<std::string>{"a"});
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  fs::create_hard_link(dir / "a.txt", dir / "hard.txt");
+  struct Case {
+    std::string other;
+    bool same;
+  };
+  for (const Case& c : {Case{path("a.txt"), true}, Case{(dir / "sub" / ".." / "a.txt").string(), true},
+                        Case{(dir / "." / "a.txt").string() + " ", true}, Case{path("link.txt"), true},
+                        Case{path("hard.txt"), true}, Case{path("b.txt"), false}, Case{path("new.txt"), false},
+                        Case{"  ", false}}) {
+    EXPECT_EQ(units::same_file(path("a.txt"), c.other), c.same) << c.other;
+  }
+  EXPECT_TRUE(units::same_file(path("new.txt"), (dir / "sub" / ".." / "new.txt").string()));
+}
+
 TEST_F(UnitTable, StatusRulesAndWindowsLines) {
   const std::string f = path("dos.txt");
   {

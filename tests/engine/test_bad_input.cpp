@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/ftext.h"
 #include "test_run_control_support.h"
 
 namespace {
@@ -104,6 +105,12 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
       {"unit Uni 7", 4, 16, "7", "The unit of the pattern (Uni) must be 0 (2-theta), 1 (time of flight) or 2", "4"},
       {"unit Uni -1", 4, 16, "-1", "The unit of the pattern (Uni) must be", "4"},
       {"peak window Wdt 1e30", 10, 5, "1e30", "The range of a peak (Wdt) is at most 200.0 full widths", "10"},
+      // The one integer whose negation no integer holds.
+      {"Nba of -2147483648", 4, 4, "-2147483648", "item 4 " + not_finite, "4"},
+      {"Nsc of -2147483648", 4, 6, "-2147483648", "item 6 " + not_finite, "4"},
+      {"Jbt of -2147483648", 28, 7, "-2147483648", "item 7 " + not_finite, "28"},
+      {"refined parameters -2147483648", 15, 1, "-2147483648", "item 1 " + not_finite, "15"},
+      {"Nvk of -1073741825", 28, 13, "-1073741825", "Number of propagation vectors:", "28"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -136,7 +143,10 @@ TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
     const char* value;
     int status;
   };
-  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1}}) {
+  for (const row& r : {row{"Biso of Al -1e30", 32, 6, "-1e30", 1},
+                       // A peak window far wider than the pattern: its ends
+                       // are no point indices an integer holds.
+                       row{"X of 1e6", 41, 4, "1e6", 1}}) {
     SCOPED_TRACE(r.what);
     rc::scratch_dir dir("kernels");
     copy_example();
@@ -211,6 +221,7 @@ const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
                              {"al2o3_code14", "al2o3_bank.dat"}};
 const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
 const range_job ed_job{fs::path(TEST_DATA_DIR) / "engine" / "ed_job", {"caf2_ed.pcr", "caf2_ed.dat"}, {"caf2_ed"}};
+const range_job rigid_job{fs::path(TEST_DATA_DIR) / "engine" / "rigid_job", {"rigid.pcr", "rigid.dat"}, {"rigid"}};
 const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
                           {"micro", "micro"}};
 
@@ -240,7 +251,17 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
       {"zero shift of 1e38", &al2o3_job, "al2o3.pcr", 18, 1, "1e38", 1, "The profile parameter 1.000000E+38",
        "file al2o3.pcr, line 18"},
       {"scale of 2147483648", &al2o3_job, "al2o3.pcr", 38, 1, "2147483648", 1,
-       "The scale factor 2.147484E+09 must lie between -1.0E+09 and 1.0E+09", "file al2o3.pcr, line 38"},
+       "The scale factor 2.147484E+09 must lie between 0 and 1.0E+09", "file al2o3.pcr, line 38"},
+      {"a negative scale factor", &al2o3_job, "al2o3.pcr", 38, 1, "-1", 1,
+       "The scale factor -1.000000E+00 must lie between 0 and 1.0E+09", "file al2o3.pcr, line 38"},
+      // Rigid bodies: a member's coordinate in its group's frame, a group's
+      // origin.
+      {"a rigid-body distance of 2147483648", &rigid_job, "rigid.pcr", 43, 1, "2147483648", 1,
+       "The atom coordinate 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 43"},
+      {"a rigid-body origin of -1e30", &rigid_job, "rigid.pcr", 39, 4, "-1e30", 1,
+       "The atom coordinate -1.000000E+30", "file rigid.pcr, line 39"},
+      {"a rigid-body group indicator of 2147483647", &rigid_job, "rigid.pcr", 33, 8, "2147483647", 1,
+       "The group value of a rigid-body atom 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 33"},
       {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
        "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
       {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",
@@ -274,6 +295,10 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The wavelength 0.000000E+00 must lie above 0 and at most 100", "file micro.irf, line 3"},
       {"U of 1e38 in the resolution file", &micro_job, "micro.irf", 5, 0, "1e38 -0.09 0.08 0.0 0.015 0.0", 1,
        "The profile parameter 1.000000E+38", "file micro.irf, line 5"},
+      {"X of 1e6 in the resolution file", &micro_job, "micro.irf", 5, 0, "0.045 -0.09 0.08 1e6 0.015 0.0", 1,
+       "The Lorentzian width term 1.000000E+06 must lie between -100 and 100", "file micro.irf, line 5"},
+      {"Y of -1e6 in the resolution file", &micro_job, "micro.irf", 5, 0, "0.045 -0.09 0.08 0.0 -1e6 0.0", 1,
+       "The Lorentzian width term -1.000000E+06", "file micro.irf, line 5"},
       // Data files.
       {"an intensity of 1e38", &al2o3_job, "al2o3.dat", 120, 2, "1e38", 1,
        "The intensity 1.000000E+38 must lie between -1.0E+09 and 1.0E+09", "file al2o3.dat, line 120"},
@@ -406,6 +431,31 @@ TEST(BadInput, RFactorsOfAPhaseWithoutReflectionsAreUndefined) {
   const std::regex bad(R"(\bNaN\b|\bnan\b|\bInf\b|[0-9.]\*{3,}|\*{3,}[0-9.])");
   for (const char* f : {"console.txt", "al2o3.out", "al2o3.sum", "al2o3.rpa", "al2o3.pcr"})
     EXPECT_FALSE(std::regex_search(rc::read_file(f), bad)) << f;
+}
+
+TEST(BadInput, ReflectionIndicesOfTheIntegerLimitAreRefused) {
+  // An integrated-intensity file whose format gives the indices twelve
+  // columns: an index of -2147483648 (whose magnitude no integer holds) is
+  // refused like any index beyond 127.
+  rc::scratch_dir dir("xtal_indices");
+  for (const char* f : {"xtal.pcr", "xtal.int"}) fs::copy_file(xtal_job.dir / f, f);
+  std::vector<std::string> l = lines_of(rc::read_file("xtal.int"));
+  l.at(1) = "(3i12,2f14.2,i5,3f8.4)";
+  for (std::size_t i = 3; i < l.size(); ++i) {
+    if (crystlib::trim(l[i]).empty()) continue;
+    std::string wide;
+    for (int c = 0; c < 3; ++c) {
+      const std::string index = crystlib::trim(l[i].substr(static_cast<std::size_t>(4 * c), 4));
+      wide += std::string(12 - index.size(), ' ') + index;
+    }
+    l[i] = wide + l[i].substr(12);
+  }
+  const std::string limit = "-2147483648";
+  l.at(3) = std::string(12 - limit.size(), ' ') + limit + l.at(3).substr(12);
+  rc::write_file("xtal.int", joined(l));
+  EXPECT_EQ(rc::run_tessicon({"xtal"}, "console.txt"), 1);
+  EXPECT_TRUE(has(rc::read_file("console.txt"), "Reflection indices beyond 127 in the integrated intensity file"))
+      << rc::read_file("console.txt");
 }
 
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
@@ -567,57 +617,84 @@ TEST(BadInput, AReadOnlyControlFile) {
   (void)pcr;
 }
 
-TEST(BadInput, ASecondRunOfARunningJobIsRefused) {
-  rc::scratch_dir dir("lock");
-  copy_example();
-  // The first run holds the lock: a second one is refused and leaves both
-  // the lock and the first run's files alone.
-  rc::write_file("al2o3.lock", "12345\n");
-  rc::write_file("al2o3.out", "the listing of the first run\n");
-  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
-  const std::string out = rc::read_file("console.txt");
-  EXPECT_TRUE(has(out, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << out;
-  EXPECT_EQ(rc::read_file("al2o3.lock"), "12345\n");
-  EXPECT_EQ(rc::read_file("al2o3.out"), "the listing of the first run\n");
-  // Once the first run is over, the job runs and takes its lock away.
-  fs::remove("al2o3.lock");
-  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
-  EXPECT_FALSE(fs::exists("al2o3.lock"));
-  EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+// Starts a run of the job al2o3 that refines for many cycles without a
+// convergence test and waits until it holds its lock (its process number is
+// in the lock file); the run is then held still. Returns its process number,
+// 0 when it ended first.
+pid_t long_run_holding_its_lock(const std::string& console) {
+  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
+  const pid_t run = rc::spawn_tessicon({"al2o3"}, console);
+  if (run <= 0) return 0;
+  const std::string pid = std::to_string(run) + "\n";
+  int status = 0;
+  for (int i = 0; i < 40000; ++i) {
+    if (rc::read_file("al2o3.lock") == pid) {
+      ::kill(run, SIGSTOP);
+      return run;
+    }
+    if (::waitpid(run, &status, WNOHANG) == run) return 0;
+    ::usleep(250);
+  }
+  return 0;
+}
+
+TEST(BadInput, ALockFileWithoutALiveRunDoesNotBlock) {
+  // A run that was killed or crashed leaves its lock file behind, whatever
+  // it holds; the next run takes it over, runs and takes it away.
+  struct row {
+    const char* what;
+    std::string left;  // the lock file's text, for a file made by hand
+    bool killed_run;   // the file is left by a run killed while it held it
+  };
+  const row rows[] = {
+      {"the number of a process that has ended", "12345\n", false},
+      {"an empty file", "", false},
+      {"a run killed while it held the lock", "", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("stale_lock");
+    copy_example();
+    if (r.killed_run) {
+      const pid_t run = long_run_holding_its_lock("killed.txt");
+      ASSERT_GT(run, 0) << rc::read_file("killed.txt");
+      ::kill(run, SIGKILL);
+      int status = 0;
+      ::waitpid(run, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      copy_example();
+    } else {
+      rc::write_file("al2o3.lock", r.left);
+    }
+    ASSERT_TRUE(fs::exists("al2o3.lock"));
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 0) << rc::read_file("console.txt");
+    EXPECT_TRUE(has(rc::read_file("console.txt"), "Normal end")) << rc::read_file("console.txt");
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+    EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
+  }
 }
 
 TEST(BadInput, TwoLiveRunsOfOneJob) {
   rc::scratch_dir dir("two_runs");
   copy_example();
-  // The first run refines for many cycles without a convergence test, so
-  // that it is caught holding its lock; it is then held still while a second
+  // The first run is caught holding its lock and held still while a second
   // run of the same job is started beside it.
-  rc::write_file("al2o3.pcr", mutated_text(mutated("al2o3.pcr", 13, 1, "30"), 13, 2, "0.0"));
-  const pid_t first = rc::spawn_tessicon({"al2o3"}, "first.txt");
-  ASSERT_GT(first, 0);
-  bool held = false;
-  int status = 0;
-  for (int i = 0; i < 40000 && !held; ++i) {
-    if (fs::exists("al2o3.lock")) {
-      held = true;
-    } else if (::waitpid(first, &status, WNOHANG) == first) {
-      break;
-    } else {
-      ::usleep(250);
-    }
-  }
-  ASSERT_TRUE(held) << rc::read_file("first.txt");
-  EXPECT_EQ(::kill(first, SIGSTOP), 0);
-  EXPECT_TRUE(fs::exists("al2o3.lock")) << "the first run ended before it could be held";
+  const pid_t first = long_run_holding_its_lock("first.txt");
+  ASSERT_GT(first, 0) << rc::read_file("first.txt");
+  const std::string listing = rc::read_file("al2o3.out");
   const int second_status = rc::run_tessicon({"al2o3"}, "second.txt");
-  const bool lock_kept = fs::exists("al2o3.lock");
+  const bool lock_kept = rc::read_file("al2o3.lock") == std::to_string(first) + "\n";
+  const bool listing_kept = rc::read_file("al2o3.out") == listing;
   // The first run goes on to its normal end, its listing its own.
   EXPECT_EQ(::kill(first, SIGCONT), 0);
   EXPECT_EQ(rc::wait_tessicon(first), 0) << rc::read_file("first.txt");
   EXPECT_EQ(second_status, 1);
   const std::string second = rc::read_file("second.txt");
-  EXPECT_TRUE(has(second, "The job al2o3 is running already in this directory (lock file al2o3.lock)")) << second;
+  EXPECT_TRUE(has(second, "The job al2o3 is running already in this directory (lock file al2o3.lock): process " +
+                              std::to_string(first) + " holds it"))
+      << second;
   EXPECT_TRUE(lock_kept);
+  EXPECT_TRUE(listing_kept);
   EXPECT_FALSE(fs::exists("al2o3.lock"));
   EXPECT_FALSE(has(rc::read_file("al2o3.out"), "running already"));
   EXPECT_TRUE(all_finite(rc::read_file("al2o3.pcr")));
@@ -655,6 +732,63 @@ TEST(BadInput, AConsoleThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_TRUE(has(err, "Error writing the standard output")) << err;
   EXPECT_TRUE(has(rc::read_file("al2o3.out"), "Run finished at:"));
   EXPECT_FALSE(fs::exists("al2o3.lock"));
+}
+
+TEST(BadInput, AnInputNamedLikeAnOutputIsNeverWrittenOver) {
+  // The data of the example under another name (and a log argument): a
+  // name of an output of the job is refused before anything is written; a
+  // link that makes an output the data file is refused when that output is
+  // opened. The input keeps its bytes in every case.
+  struct row {
+    const char* what;
+    std::string input;              // the data copied under this name
+    std::vector<std::string> args;  // the command line
+    std::string message;
+    std::string link = {};  // a symbolic link made to the input
+    bool nothing_written = true;
+  };
+  const std::string refused = " => The data file ";
+  const row rows[] = {
+      {"the summary", "al2o3.sum", {"al2o3", "al2o3.sum"},
+       refused + "al2o3.sum is named like its output file al2o3.sum (job al2o3)"},
+      {"the listing", "al2o3.out", {"al2o3", "al2o3.out"}, refused + "al2o3.out is named like its output file"},
+      {"the profile file", "al2o3.prf", {"al2o3", "al2o3.prf"}, refused + "al2o3.prf is named like its output file"},
+      {"the file of new values", "al2o3.new", {"al2o3", "al2o3.new"}, refused + "al2o3.new is named like"},
+      {"the control file", "al2o3.pcr", {"al2o3", "al2o3.pcr"}, refused + "al2o3.pcr is named like its control file"},
+      {"the listing through ./", "al2o3.out", {"al2o3", "./al2o3.out"}, refused + "./al2o3.out is named like"},
+      {"a phase's per-phase file", "al2o3_1.sub", {"al2o3", "al2o3_1.sub"}, refused + "al2o3_1.sub is named like"},
+      {"a profile file that is a link to the data", "mine.dat", {"al2o3", "mine"},
+       " => The output file al2o3.prf would replace the data file mine.dat that the run reads", "al2o3.prf", false},
+      {"a log argument that is the data file", "al2o3.dat", {"al2o3", "al2o3", "al2o3.dat"},
+       " => The log file al2o3.dat would be written into the data file al2o3.dat of the run"},
+      {"a log argument that is the control file", "al2o3.dat", {"al2o3", "al2o3", "al2o3.pcr"},
+       " => The log file al2o3.pcr would be written into the control file al2o3.pcr of the run"},
+      {"a log argument named like the listing", "al2o3.dat", {"al2o3", "al2o3", "al2o3.out"},
+       " => The log file al2o3.out would be written into the output file al2o3.out of the run"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("input_as_output");
+    copy_example();
+    const std::string data = rc::read_file("al2o3.dat"), pcr = rc::read_file("al2o3.pcr");
+    if (r.input != "al2o3.dat") fs::rename("al2o3.dat", r.input);
+    if (r.input == "al2o3.pcr") rc::write_file("al2o3.pcr", data);
+    if (!r.link.empty()) fs::create_symlink(r.input, r.link);
+    EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    EXPECT_EQ(rc::read_file(r.input), data);
+    if (r.nothing_written) {
+      if (r.input != "al2o3.pcr") {
+        EXPECT_EQ(rc::read_file("al2o3.pcr"), pcr);
+      }
+      for (const char* f : {"al2o3.out", "al2o3.sum", "al2o3.prf"})
+        if (r.input != f) {
+          EXPECT_FALSE(fs::exists(f)) << f;
+        }
+    }
+    EXPECT_FALSE(fs::exists("al2o3.lock"));
+  }
 }
 
 TEST(BadInput, CommandLines) {

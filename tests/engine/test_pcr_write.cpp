@@ -426,6 +426,52 @@ TEST_F(PcrWrite, FailedWritesLeaveTheOldFileAndAreReported) {
   }
 }
 
+// A model the reader would refuse in the file written from it (a value a
+// refinement has driven out of the range of its quantity): the control file
+// keeps its former content, the new text is kept beside it under a name of
+// its own, and the failure names both; the check leaves the model as it was.
+TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
+  const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
+  struct row {
+    const char* what;
+    std::function<void()> change;  // of the model after reading
+    std::string refusal;           // in the messages; empty: the file is replaced
+  };
+  const row rows[] = {
+      {"the model as read", [] {}, ""},
+      {"a coordinate of 5000", [] { tp::XL(1, 1) = 5000.0f; },
+       "The atom coordinate 5.000000E+03 must lie between -1000 and 1000: file job.pcr.refused"},
+      {"a negative scale factor", [] { tp::PAR(1, 1, 1) = -1.0f; }, "The scale factor -1.000000E+00 must lie"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const fs::path pcr = put("job.pcr", original);
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    tp::NXT = 1;
+    r.change();
+    const std::vector<std::string> expected = text();
+    const mc::snapshot before = mc::take();
+    int iscale = 100, idif = 100;
+    rp::write_pcr(iscale, idif);
+    EXPECT_TRUE(mc::differences(before, mc::take()).empty()) << joined(mc::differences(before, mc::take()));
+    if (r.refusal.empty()) {
+      EXPECT_EQ(su::iErr_fmt, 0) << messages();
+      EXPECT_EQ(slurp(pcr), joined(expected));
+      EXPECT_FALSE(fs::exists(dir_ / "job.pcr.refused"));
+    } else {
+      EXPECT_EQ(su::iErr_fmt, 100);
+      EXPECT_EQ(slurp(pcr), original);
+      EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+      const std::string m = messages();
+      EXPECT_NE(m.find("would be refused when read again"), std::string::npos) << m;
+      EXPECT_NE(m.find(r.refusal), std::string::npos) << m;
+      EXPECT_NE(m.find("It is written to " + (dir_ / "job.pcr.refused").string()), std::string::npos) << m;
+      fs::remove(dir_ / "job.pcr.refused");
+    }
+    crystlib::units::close_unit(1);
+  }
+}
+
 // A control file in a directory that is not writable: the write is
 // reported and the old file stays as it was.
 TEST_F(PcrWrite, WriteIntoALockedDirectoryLeavesTheOldFile) {

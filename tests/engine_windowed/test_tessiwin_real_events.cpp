@@ -58,6 +58,28 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
 }
 
+// A run of the job holds its lock: tessiwin says so in its stop box, names
+// the process, and the user's OK ends the program with nothing written.
+TEST(TessiwinRealEvents, AJobRunningAlreadyIsSaidInTheStopBox) {
+  real_session session("tessiwin_real_lock", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  const engine::tessival_inout::job_lock held("sic_zn_live");
+  std::vector<std::string> seen;
+  std::vector<player::step> steps{{"OK to the stop box", [&] {
+                                     QWidget* box = tessiwin_play::question("Stop/Warning Box", &seen);
+                                     return box && tessiwin_play::click_in(box, "OK");
+                                   }}};
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("The job sic_zn_live is running already in this directory"), std::string::npos) << seen[0];
+  EXPECT_FALSE(fs::exists(dir / "sic_zn_live.out"));
+}
+
 // The cyclic mode started without its answers asks for them in the main
 // window; the user closes the window instead of typing: the run ends at once,
 // with no box and the window gone.

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "windowed_support.h"
 
@@ -348,6 +349,28 @@ TEST(TessiwinRun, ARunThatFailsEndsTheProgramWithItsMessageAndAFailureStatus) {
     EXPECT_EQ(wt::count_containing(r.log, "Error opening file"), 1) << wt::joined(r.log);
     EXPECT_EQ(rc::read_file("sic_zn.pcr"), original);
   }
+}
+
+// The windowed engine takes the job's lock as tessicon does: refused while
+// a run holds it, run when only a file left by a run that ended stands.
+TEST(TessiwinRun, TheJobLockIsTheOneOfTheConsoleEngine) {
+  rc::scratch_dir dir("win_lock");
+  wt::write_example_pcr("sic_zn.pcr", 0);
+  wt::copy_example_data("sic_zn.dat");
+  {
+    const engine::tessival_inout::job_lock held("sic_zn");
+    const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"ok"}, dir.path() / "cfg");
+    EXPECT_EQ(r.status, 1) << r.stop << r.error << wt::joined(r.log);
+    EXPECT_NE(r.stop.find("The job sic_zn is running already in this directory (lock file sic_zn.lock)"),
+              std::string::npos)
+        << r.stop;
+    EXPECT_FALSE(fs::exists("sic_zn.out"));
+  }
+  rc::write_file("sic_zn.lock", "12345\n");
+  const wt::run_result r = wt::run_tessiwin({"sic_zn"}, {"no", "no", "ok"}, dir.path() / "cfg");
+  EXPECT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_TRUE(fs::exists("sic_zn.out"));
+  EXPECT_FALSE(fs::exists("sic_zn.lock"));
 }
 
 }  // namespace
