@@ -27,6 +27,7 @@
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -175,7 +176,7 @@ void build_families(int n) {
   cycle_store& st = store;
   const int nref = st.nref;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    const int npr = tp::NPRO(ph, n);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const bool size_flag = tp::ISTR(ph) < 2 && tp::ISI(ph) == 0;
     for (int asym = 0; asym <= 1; ++asym) {
       std::vector<std::uint8_t>& fam = st.family[static_cast<size_t>(2 * ph + asym)];
@@ -200,7 +201,7 @@ void build_families(int n) {
         items(38, 40, code);
         if (tp::JSOL(ph) != 0) items(64, 84, code);
       };
-      if (npr == 7) {
+      if (shape.family == peak_shapes::derivative_family::tch_axial) {
         // The 1/cos^2 term enters HG^2 as U, V and W do.
         items(3, 5, P7_G05);
         items(18, 32, P7_STR);
@@ -220,7 +221,7 @@ void build_families(int n) {
           item(36, P7_FA);
           item(37, P7_FB);
         }
-      } else if (npr == 12) {
+      } else if (shape.family == peak_shapes::derivative_family::voigt_axial) {
         items(3, 5, P12_FW);
         items(18, 32, P12_FW);
         item(34, P12_FW);
@@ -239,7 +240,7 @@ void build_families(int n) {
           item(37, P12_FB);
         }
       } else {
-        if (npr == 11) {
+        if (shape.split) {
           // The strain and the 1/cos^2 term enter the squares of both
           // halves' widths.
           items(3, 5, G_W11LO);
@@ -262,21 +263,21 @@ void build_families(int n) {
           item(37, G_FB);
         }
         cell(G_C);
-        if (npr == 5) {
-          item(17, G_SH5);
-          item(15, G_SH5);
-          item(33, G_SH5);
-        } else if (npr == 11) {
+        if (shape.split) {
           item(17, G_SH11LO);
           item(15, G_SH11LO);
           item(33, G_SH11LO);
           item(49, G_SH11HI);
           item(50, G_SH11HI);
-        } else if (npr == 6) {
+        } else if (shape.linear_eta) {
+          item(17, G_SH5);
+          item(15, G_SH5);
+          item(33, G_SH5);
+        } else if (shape.pearson_m) {
           item(17, G_SH6);
           item(15, G_SH6);
           item(16, G_SH6);
-        } else if (npr == 4) {
+        } else if (shape.tripled) {
           // The first matching item of the list counts: set in reverse.
           item(42, G_P4_5);
           item(41, G_P4_4);
@@ -294,7 +295,7 @@ void build_families(int n) {
   const std::vector<std::int32_t>* list = nullptr;
   bool one = true;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    if (peak_shapes::traits(tp::NPRO(ph, n)).family != peak_shapes::derivative_family::tch_axial || tp::JCONTR(ph, n) == 0) continue;
     for (int asym = 0; asym <= 1; ++asym) {
       const std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
       if (list == nullptr) list = &f32;
@@ -304,7 +305,7 @@ void build_families(int n) {
   st.p7_list = nullptr;
   st.p7_low8 = true;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    if (peak_shapes::traits(tp::NPRO(ph, n)).family != peak_shapes::derivative_family::tch_axial || tp::JCONTR(ph, n) == 0) continue;
     for (int asym = 0; asym <= 1; ++asym)
       for (const std::uint8_t f : st.family[static_cast<size_t>(2 * ph + asym)]) st.p7_low8 = st.p7_low8 && f < 8;
   }
@@ -511,12 +512,12 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   }
 
   // Microstructure.
-  const int npr = pv_path ? 7 : tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(pv_path ? 7 : tp::NPRO(ph, n));
   float S = 0.0f, Z = 0.0f, dS[15], dZ[9], dD[21], delta = 0.0f;
   links::strain(n, k, h, ph, S, Q, G, dS);
   links::sizef(n, k, comp, h, ph, Z, Q, G, dZ);
   float XL = 0.0f, YL = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     tp::HSS(s) = std::sqrt(std::fabs(S));
     const float xi = P(ph, 33, n);
     XL = P(ph, 15, n) + xi * tp::HSS(s);
@@ -536,7 +537,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   float HG2 = L * L + dHG2 + IG / cos2 + Wc + (Vc + Uc * tanT) * tanT + tp::GGI(k, n);
   const float sinT = std::sqrt(sin2);
   float Tp = T;
-  if (npr == 11) {
+  if (shape.split) {
     const float c2 = 1.0f - 2.0f * sin2;
     Tp = T + tp::GLB(2, n) * cosT + tp::GLB(3, n) * std::sqrt(1.0f - c2 * c2);
     if (Tp <= 90.0f) HG2 += P(ph, 41, n) / tan2;
@@ -550,7 +551,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
     tp::HALFG(k, n) = std::sqrt(HG2);
   }
   float H;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float HL = dHL + YL / cosT + XL * tanT + tp::CCI(k, n);
     if (HL >= 0.0f) {
       tp::HALFL(k, n) = HL;
@@ -566,7 +567,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   } else {
     H = tp::HALFG(k, n);
   }
-  if (npr == 11) {
+  if (shape.split) {
     float HR2 = IG / cos2 + ((S + P(ph, 46, n)) * tanT + P(ph, 47, n)) * tanT + P(ph, 48, n);
     if (Tp > 90.0f) HR2 += P(ph, 42, n) / tan2;
     tp::HALFL(k, n) = HR2 < 0.0f ? 1.0E-10f : std::sqrt(HR2);
@@ -619,7 +620,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   item(iu, FK * tan2);
   item(iu + 1, FK * tanT);
   item(iu + 2, FK);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     item(34, FK / cos2);
     for (int j = 0; j < 15; ++j) item(18 + j, FK * tanT * 0.5f * dS[j]);
     item(33, FK * tp::HSS(s) * tanT);
@@ -632,33 +633,33 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
       item(42, FK);
     }
   } else {
-    if (npr == 11) {
+    if (shape.split) {
       item(46, FK * tan2);
       item(47, FK * tanT);
       item(48, FK);
     }
     item(34, FK / cos2);
     for (int j = 0; j < 15; ++j) item(18 + j, FK * tan2 * dS[j]);
-    if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) item(17, FK);
-    if (npr == 11) {
+    if (shape.mixing_items) item(17, FK);
+    if (shape.split) {
       item(49, FK);
       item(50, FK * T);
     }
     // The eta term in H acts on the mixing of profiles 5, 11 (its lower
     // half) and 12 only.
-    if (npr == 5 || npr == 11 || npr == 12) item(33, FK * H);
-    if (npr == 4) item(15, FK);
-    if (npr == 5 || npr == 11 || npr == 12) item(15, FK * T);
-    if (npr == 6) item(15, FK * 100.0f / T);
-    if (npr == 4) item(16, FK);
-    if (npr == 6) item(16, FK * 10000.0f / (T * T));
-    if (npr == 4) {
+    if (shape.linear_eta) item(33, FK * H);
+    if (shape.tripled) item(15, FK);
+    if (shape.linear_eta) item(15, FK * T);
+    if (shape.pearson_m) item(15, FK * 100.0f / T);
+    if (shape.tripled) item(16, FK);
+    if (shape.pearson_m) item(16, FK * 10000.0f / (T * T));
+    if (shape.tripled) {
       item(41, FK);
       item(42, FK);
-    } else if (npr == 11) {
+    } else if (shape.split) {
       item(41, FK / tan2);
       item(42, FK / tan2);
-    } else if (npr == 12 && asym_on) {
+    } else if (shape.axial_divergence && asym_on) {
       item(41, FK);
       item(42, FK);
     }
@@ -1262,6 +1263,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   const float H = tp::REFS(k, 1, n);
   const float tthk = tp::REFS(k, 2, n);
   const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   r.H = H;
   r.tthk = tthk;
   r.npr = npr;
@@ -1270,26 +1272,26 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.asym_on = tthk <= tp::RLIM(n);
   r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
   r.scale = P(ph, 1, n);
-  if (npr == 5 || npr == 11 || npr == 12) r.eta = pv_mixing(ph, n, tthk, H);
-  if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
-  if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
+  if (shape.linear_eta) r.eta = pv_mixing(ph, n, tthk, H);
+  if (shape.split) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
+  if (shape.pearson_m) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
   r.T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +
         (P(ph, 97, n) + sysin) * std::sin(tthk * kd2r) + P(ph, 95, n);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     r.eta = tp::GAM(k, n);
     r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
     r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
-  } else if (npr == 11) {
+  } else if (shape.split) {
     r.HR = tp::HALFL(k, n);
     r.Sarea = 0.25f * H * (1.0126586f * r.eta + 2.128934f) + 0.25f * r.HR * (1.0126586f * r.eta_hi + 2.128934f);
-  } else if (npr == 12) {
+  } else if (shape.axial_divergence) {
     r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
     r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
   }
   r.lp = tp::REFS(k, 3, n);
   r.corr_ff = tp::CORR(k, n) * tp::FF(k, n);
   r.asym_unit = false;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     r.HG = tp::HALFG(k, n);
     r.HL = tp::HALFL(k, n);
     detail::dtch_of_reflection(k, r.HG, r.HL, H, r.dhdhg, r.dhdhl, r.detahg, r.detahl);
@@ -1307,13 +1309,13 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
     }
   }
   const float wdt2 = tp::WDT(n) * tp::WDT(n);
-  r.win = npr == 11 ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
-  r.sym7 = npr == 7 && H > 0.0f &&
+  r.win = shape.split ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
+  r.sym7 = shape.tch_widths && H > 0.0f &&
            (!r.asym_on ||
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
-  r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
+  r.ax7 = !r.sym7 && shape.tch_widths && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
   r.lengths = false;
-  if (r.ax7 || (npr == 7 && !r.sym7))
+  if (r.ax7 || (shape.tch_widths && !r.sym7))
     for (int p = 1; p <= tp::NPHASE && !r.lengths; ++p)
       r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }

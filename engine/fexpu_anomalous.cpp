@@ -15,6 +15,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
 #include "engine/prfx.h"
+#include "engine/peak_shapes.h"
 #include "crystlib/otl_random.h"
 
 namespace engine::fexpu::anomalous {
@@ -236,11 +237,11 @@ double peak_term(int i, int j, int n, int ph) {
     case 11:
     case 12:
       fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
-      if (npr == 11) {
+      if (peak_shapes::traits(npr).split) {
         fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
         pr::tl2 = tp::HALFL(j, n);
       }
-      if (npr == 12) {
+      if (peak_shapes::traits(npr).axial_divergence) {
         pr::s_l = tp::SL_I(j, n) + P(41);
         pr::d_l = tp::DL_I(j, n) + P(42);
       }
@@ -277,7 +278,7 @@ double peak_term(int i, int j, int n, int ph) {
     const float q = tp::REFS(j, 4, n);
     pr::dspacing = q;
     asym = false;
-    shift = tp::NPROF(n) == 10 ? -tp::GLB(1, n) : tp::DTT2(n) * q * q + tp::zero_i(n);
+    shift = peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? -tp::GLB(1, n) : tp::DTT2(n) * q * q + tp::zero_i(n);
   } else if (tp::IXUNIT(n) == 2) {
     const float q = 1.0f / tp::REFS(j, 4, n);
     pr::dspacing = q;
@@ -291,7 +292,7 @@ double peak_term(int i, int j, int n, int ph) {
   pr::twoth0 = pos;
   pr::delta = dx;
   pr::use_asym = asym;
-  const float hw = npr == 11 && dx > 0.0f ? tp::HALFL(j, n) : H;
+  const float hw = peak_shapes::traits(npr).split && dx > 0.0f ? tp::HALFL(j, n) : H;
   const float t = hw != 0.0f ? dx * dx / (hw * hw) : 0.0f;
   if (t > tp::WDT(n) * tp::WDT(n)) return 0.0;
   const float t2 = std::fabs(P0 - 90.0f) < 1e-5f ? 1e37f : static_cast<float>(std::tan(a));

@@ -359,7 +359,7 @@ void write_profile_function(int p) {
            {"                 X-parameter correspond to: ETA=ETA0+X*2theta",
             "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"})
         line(t);
-      if (NPROF(p) == 12) write_axial_divergence();
+      if (peak_shapes::traits(NPROF(p)).axial_divergence) write_axial_divergence();
       break;
     case 6:
       for (const char* t :
@@ -416,7 +416,7 @@ void write_pattern_conditions() {
   }
   sum("(A,A)", {" => Title:", title_text()});
   for (int p = 1; p <= N_PATT; ++p) {
-    if (NPROF(p) == 8 && !shp_read) read_numerical_profile();
+    if (peak_shapes::traits(NPROF(p)).numerical && !shp_read) read_numerical_profile();
     if (ICORR(p) != 0) read_intensity_corrections(p);
     bkg_from_file(p) =
         (NBCKGD(p) == 1 && ISBAC(p) == 1) || (NBCKGD(p) == 2 && ISBAC(p) == -1) || (NBCKGD(p) == 3 && ISBAC(p) == -1);

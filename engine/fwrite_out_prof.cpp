@@ -15,6 +15,7 @@
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
 #include "engine/tof_absorption.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -57,7 +58,7 @@ void profile_block(int n, int p) {
     par_line(n, p, "(a,4f12.5)", " => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ", {14, 35, 36, 37});
     par_line(n, p, "(a,3f12.5)", " => Strain parameters s2,s1,s0: ", {18, 19, 20});
     put(lun_out, "(a)", {""});
-    if (NPRO(n, p) == 10)
+    if (peak_shapes::traits(NPRO(n, p)).tof_two_stage)
       par_line(n, p, "(a,4f10.4)", " => Thermal alpha0t,beta0t,alpha1t,beta1t (two-stage formulation): ",
                {60, 61, 62, 63});
   } else {
@@ -99,7 +100,7 @@ void profile_block(int n, int p) {
     default:
       break;
   }
-  if (NPRO(n, p) == 7 && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
+  if (peak_shapes::traits(NPRO(n, p)).tch_widths && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
     tessival_inout::mess_cons(" Input X and/or Y parameters negative!");
     tessival_inout::mess_cons("                (value fixed at 0.001)");
     if (PAR(n, 15, p) < 0.0f) PAR(n, 15, p) = 0.001f;
@@ -305,7 +306,7 @@ void write_phase_patterns(int n) {
                            static_cast<long double>(cg) * cg + 2.0L * ca * cb * cg;
     VOLUM(1, n, p) =
         SAVEC(n, 1, p) * SAVEC(n, 2, p) * SAVEC(n, 3, p) * static_cast<float>(std::sqrt(std::max(br, 0.0L)));
-    if ((NPRO(n, p) == 4 || NPRO(n, p) > 7) && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
+    if (peak_shapes::traits(NPRO(n, p)).items_41_42_read && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
       tof_absorption::set_coeff(static_cast<float>(std::sin(0.5 * TOFTET(p) * 0.017453292519943295)));
     if (std::abs(JBT(n)) == 2 && std::abs(APAR(n, 1, p)) >= 1.0e-7f) {
       tessival_inout::message_cons(" Scale factor fixed for phase:", n, 0.0f, 1);

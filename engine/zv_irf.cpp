@@ -16,6 +16,7 @@
 #include "engine/read_intens_io.h"
 #include "engine/zv_finite.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::instrumental_resolution {
 
@@ -382,7 +383,7 @@ bool read_constant_wavelength(int ipat) {
       if (it.size() >= 4 && parse_int(it[0], k) && parse_real(it[1], v[0]) && parse_real(it[2], v[1]) && parse_real(it[3], v[2])) {
         if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
         NPROF(ipat) = k;
-        if (k != 7)
+        if (!peak_shapes::traits(k).tch_widths)
           for (int iph = 1; iph <= NPHASE; ++iph) {
             PAR(iph, 17, ipat) = v[0];
             PAR(iph, 15, ipat) = v[1];
@@ -561,7 +562,7 @@ void write_irf_info(int ipat) {
     wf("(3f14.5)", {sig2_i(ipat), sig1_i(ipat), sig0_i(ipat)});
     w("      Gamma2_i      Gamma1_i      Gamma0_i");
     wf("(3f14.5)", {gamma2_i(ipat), gamma1_i(ipat), gamma0_i(ipat)});
-    if (NPROF(ipat) == 13)
+    if (peak_shapes::traits(NPROF(ipat)).tof_kappa)
       w("      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i");
     else if (!alfbet_g(ipat))
       w("      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
