@@ -15,6 +15,7 @@
 #include "engine/fstrfac_corr.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -37,7 +38,7 @@ enum en_kind : std::uint8_t { E_ONE, E_SCALE, E_POS, E_W7G, E_W7L, E_Q7, E_WO, E
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
-inline bool profile_supported(int npr) { return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7; }
+inline bool profile_supported(int npr) { return peak_shapes::traits(npr).energy_dispersive; }
 
 }  // namespace
 
@@ -50,6 +51,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int slot = k % tp::MaxOVERL + 1;
   detail::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   if (!profile_supported(npr))
     io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
                   1);
@@ -92,7 +94,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   }
   const float HG = tp::HALFG(k, n);
   float H = HG, dhdhg = 1.0f, dhdhl = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float hl = P(ph, 15, n) * E0 + P(ph, 16, n) + dY + tp::CCI(k, n);
     if (hl > 0.0f) {
       tp::HALFL(k, n) = hl;
@@ -125,7 +127,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
     for (int j = 0; j < 3; ++j) item(38 + j, E_POS, I * dD[j]);
     for (int j = 0; j < 21; ++j) item(64 + j, E_POS, I * dD[j]);
   }
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float c = I * dhdhg;
     item(3, E_W7G, c * E0 * E0);
     item(4, E_W7G, c * E0);
@@ -149,7 +151,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
     item(5, E_WO, I);
     item(34, E_WO, I);
     for (int j = 0; j < 15; ++j) item(18 + j, E_WO, I * E0 * E0 * dS[j]);
-    if (npr == 5) {
+    if (shape.linear_eta) {
       item(17, E_SH5, I);
       item(15, E_SH5, I * T0);
     }

@@ -41,26 +41,28 @@ struct peak_shape {
   bool tof_two_stage;        // two-stage (epithermal/thermal) time-of-flight form
   bool tof_kappa;            // time-of-flight form with kappa in item 37
   bool no_shape_items;       // no shape items on the scale line (their codes cleared)
+  bool reflection_widths;    // the reflection rows carry the widths and mixing (sorted with them)
+  bool energy_dispersive;    // computed for energy-dispersive patterns
   derivative_family family;
 };
 
 // clang-format off
 inline constexpr peak_shape shapes[] = {
-    //  npr name                                                       tof    axial  tch    lorX   linEta mixIt  pearM  split  trip   num    pv1    41rd   41ls   sizeS  sepW   tof2   kappa  noItm  family
-    {0,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  derivative_family::general},
-    {1,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  derivative_family::general},
-    {2,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  derivative_family::general},
-    {3,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  derivative_family::general},
-    {4,  "Tripled pseudo-Voigt function (ETA unique)",                 false, false, false, true,  false, true,  false, false, true,  false, false, true,  true,  false, false, false, false, false, derivative_family::general},
-    {5,  "Pseudo-Voigt function (ETA variable)",                       false, false, false, false, true,  true,  false, false, false, false, true,  false, false, false, false, false, false, false, derivative_family::general},
-    {6,  "Normalized Pearson VII (m exponent variable)",               false, false, false, false, false, true,  true,  false, false, false, false, false, false, false, false, false, false, false, derivative_family::general},
-    {7,  "T-C-H Pseudo-Voigt function ",                               false, true,  true,  true,  false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, derivative_family::tch_axial},
-    {8,  "Numerical profile provided by user in file GLOBAL.SHP",      false, false, false, false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, false, derivative_family::general},
-    {9,  "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, false, false, derivative_family::time_of_flight},
-    {10, "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  true,  false, false, derivative_family::time_of_flight},
-    {11, "Split pseudo-Voigt function ",                               false, false, false, false, true,  true,  false, true,  false, false, false, true,  true,  true,  false, false, false, false, derivative_family::general},
-    {12, "Pseudo-Voigt function (ETA variable)",                       false, true,  false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  false, false, false, false, derivative_family::voigt_axial},
-    {13, "T.O.F Profile Function #3 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, true,  false, derivative_family::time_of_flight},
+    //  npr name                                                       tof    axial  tch    lorX   linEta mixIt  pearM  split  trip   num    pv1    41rd   41ls   sizeS  sepW   tof2   kappa  noItm  rWid   edisp  family
+    {0,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
+    {1,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
+    {2,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
+    {3,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
+    {4,  "Tripled pseudo-Voigt function (ETA unique)",                 false, false, false, true,  false, true,  false, false, true,  false, false, true,  true,  false, false, false, false, false, false, false, derivative_family::general},
+    {5,  "Pseudo-Voigt function (ETA variable)",                       false, false, false, false, true,  true,  false, false, false, false, true,  false, false, false, false, false, false, false, false, true,  derivative_family::general},
+    {6,  "Normalized Pearson VII (m exponent variable)",               false, false, false, false, false, true,  true,  false, false, false, false, false, false, false, false, false, false, false, false, false, derivative_family::general},
+    {7,  "T-C-H Pseudo-Voigt function ",                               false, true,  true,  true,  false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, true,  true,  derivative_family::tch_axial},
+    {8,  "Numerical profile provided by user in file GLOBAL.SHP",      false, false, false, false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general},
+    {9,  "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, false, false, true,  false, derivative_family::time_of_flight},
+    {10, "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  true,  false, false, true,  false, derivative_family::time_of_flight},
+    {11, "Split pseudo-Voigt function ",                               false, false, false, false, true,  true,  false, true,  false, false, false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general},
+    {12, "Pseudo-Voigt function (ETA variable)",                       false, true,  false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  false, false, false, false, true,  false, derivative_family::voigt_axial},
+    {13, "T.O.F Profile Function #3 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, true,  false, true,  false, derivative_family::time_of_flight},
 };
 // clang-format on
 
@@ -76,7 +78,7 @@ static_assert(rows_in_order(), "the row of profile number k is shapes[k]");
 // The row a number outside the table answers: no trait.
 inline constexpr peak_shape unknown_shape{-1,    nullptr, false, false, false, false, false, false, false, false, false,
                                           false, false,   false, false, false, false, false, false, false,
-                                          derivative_family::general};
+                                          false, false,   derivative_family::general};
 
 // The row of a profile number, nullptr for a number the engine does not compute.
 constexpr const peak_shape* find(int npr) {

@@ -30,6 +30,7 @@
 #include "engine/fstrfac.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -151,7 +152,7 @@ void prepare_routine_task(int n) {
   rt_fam.nref = nref;
   rt_fam.fam.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    const int npr = tp::NPRO(ph, n);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     for (int asym = 0; asym <= 1; ++asym) {
       std::vector<std::uint8_t>& fam = rt_fam.fam[static_cast<size_t>(2 * ph + asym)];
       fam.assign(static_cast<size_t>(nref) + 1, RT_ONE);
@@ -161,13 +162,13 @@ void prepare_routine_task(int n) {
       };
       auto item = [&](int j, std::uint8_t code) { set(tp::LPAR(ph, j, n), code); };
       for (int j = 3; j <= 5; ++j) item(j, RT_W);
-      if (npr == 7) {
+      if (shape.tch_widths) {
         item(15, RT_L);
         item(16, RT_L);
       }
       for (int j = 43; j <= 45; ++j) item(j, RT_W);
       item(34, RT_W);
-      if (asym && npr == 7) {
+      if (asym && shape.tch_widths) {
         item(41, RT_DSL);
         item(42, RT_DDL);
       }
@@ -179,7 +180,7 @@ void prepare_routine_task(int n) {
         item(37, RT_FB);
       }
       for (int j = 6; j <= 11; ++j) item(j, RT_C);
-      if (npr == 5) {
+      if (!shape.axial_divergence) {
         item(17, RT_E);
         item(15, RT_E);
       }
@@ -229,7 +230,9 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   const bool asym_on = T <= tp::RLIM(n);
 
   // Widths: the Gaussian of the Caglioti terms and the size term alone.
-  const int npr = tp::NPRO(ph, n);
+  // The phases of this path are single pseudo-Voigts: T-C-H widths, or one
+  // width with the mixing of the phase, with or without axial divergence.
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
   const int iu = comp == 2 && tp::IUVW(n) == 1 ? 43 : 3;
   const float Uc = P(ph, iu, n), Vc = P(ph, iu + 1, n), Wc = P(ph, iu + 2, n), IG = P(ph, 34, n);
   const float HG2 = IG / cos2 + Wc + (Vc + Uc * tanT) * tanT;
@@ -243,7 +246,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   }
   float H = tp::HALFG(k, n);
   float dHdHG = 0.0f, dHdHL = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float HL = P(ph, 16, n) / cosT + P(ph, 15, n) * tanT + tp::CCI(k, n);
     if (HL >= 0.0f) {
       tp::HALFL(k, n) = HL;
@@ -289,7 +292,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   auto item = [&](int j, float value) { add(tp::LPAR(ph, j, n), value); };
   item(1, FK / P(ph, 1, n));
   detail::cw_cell_derivatives(ph, n, nref, h, ang, lam, FK);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     // Twice HG times F2 dH/dp for the Gaussian terms, twice F2 dH/dp for the
     // Lorentzian ones.
     item(iu, FK * dHdHG * tan2);
@@ -307,7 +310,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
     item(15, FK * T);
   }
   // The axial-divergence parameters act on profiles 7 and 12 only.
-  if (asym_on && npr != 5) {
+  if (asym_on && shape.axial_divergence) {
     item(41, FK);
     item(42, FK);
   }
