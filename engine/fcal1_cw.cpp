@@ -1267,6 +1267,7 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   r.H = H;
   r.tthk = tthk;
   r.npr = npr;
+  r.shape = &shape;
   r.icode = tp::SPEC_REF(k, n) ? tp::ICOD(k, n) : 0;
   r.s = k % tp::MaxOVERL + 1;
   r.asym_on = tthk <= tp::RLIM(n);
@@ -1536,11 +1537,11 @@ struct cw_general_sum {
     detail::point_normal_equations(i, pn, y);
   }
   [[gnu::always_inline]] void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
-    const int npr = r.npr;
+    const peak_shapes::peak_shape& shape = *r.shape;
     all = {&r, ph, skipped};
-    if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
-    if (npr == 11) split = {&r, ph, skipped};
-    if (npr == 5 || npr == 7 || npr == 11 || npr == 12) {
+    if (shape.axial_divergence) axial = {&r, ph, skipped};
+    if (shape.split) split = {&r, ph, skipped};
+    if (shape.linear_eta || shape.tch_widths) {
       eta_rec[ph] = &r;
       if (skipped) {
         eta_skipped |= 1u << ph;
@@ -1567,7 +1568,7 @@ struct cw_general_sum {
     if (xd < r.win.out_lo || xd > r.win.out_hi) return false;
     if (xd >= r.win.in_lo && xd <= r.win.in_hi) return true;
     const float d = x - r.T;
-    const float h2 = r.npr == 11 && d > 0.0f ? r.HR * r.HR : r.H * r.H;
+    const float h2 = r.shape->split && d > 0.0f ? r.HR * r.HR : r.H * r.H;
     const float q = d * d;
     return detail::surely_within(q, h2, wdt2_near) ||
            !((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2));
@@ -1578,7 +1579,7 @@ struct cw_general_sum {
       const int ph = std::countr_zero(m);
       const detail::cw_refl_record& r = *eta_rec[ph];
       shape_eta(ph, n) = r.eta;
-      if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
+      if (r.shape->split) shape_eta_hi(ph, n) = r.eta_hi;
     }
     if (axial.skipped) {
       pr::s_l = axial.r->s_l;
@@ -1612,7 +1613,7 @@ struct cw_general_sum {
         fill_cw_record(k, n, ph, r);
         // The reflection's slot was written by its reflection routine in
         // this session, before its first point (when parameters are refined).
-        if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
+        if (r.shape->tch_widths && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
@@ -2706,7 +2707,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
             r = detail::cw_refl_record{};
             fill_cw_record(k, n, ph, r);
           });
-      if (skip_ok && rec.npr != 6 && rec.npr != 8) {
+      if (skip_ok && !rec.shape->pearson_m && !rec.shape->numerical) {
         if (cur != nullptr && defer && rec.sym7) {
           // The symmetric profile 7 without the low-angle correction: within
           // the window formed with the others of the point, the shared state
@@ -2735,9 +2736,10 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const float H = rec.H;
       const int icode = rec.icode;
       const int npr = rec.npr;
-      if (npr == 5 || npr == 11 || npr == 12) shape_eta(ph, n) = rec.eta;
-      if (npr == 11) shape_eta_hi(ph, n) = rec.eta_hi;
-      if (npr == 6) {
+      const peak_shapes::peak_shape& shape = *rec.shape;
+      if (shape.linear_eta) shape_eta(ph, n) = rec.eta;
+      if (shape.split) shape_eta_hi(ph, n) = rec.eta_hi;
+      if (shape.pearson_m) {
         shape_eta(ph, n) = rec.eta;
         prsvii(n);
       }
@@ -2751,11 +2753,11 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       pr::tl1 = H;
       float H2 = H * H;
       float Hside = H, eta_side = 0.0f, Sarea = 0.0f;
-      if (npr == 7) {
+      if (shape.tch_widths) {
         shape_eta(ph, n) = rec.eta;
         pr::s_l = rec.s_l;
         pr::d_l = rec.d_l;
-      } else if (npr == 11) {
+      } else if (shape.split) {
         const float HR = rec.HR;
         pr::tl2 = HR;
         eta_side = rec.eta;
@@ -2765,13 +2767,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           Hside = HR;
           eta_side = rec.eta_hi;
         }
-      } else if (npr == 12) {
+      } else if (shape.axial_divergence) {
         pr::s_l = rec.s_l;
         pr::d_l = rec.d_l;
       }
       const float xr = delta * delta / H2;
       if (!(xr <= wdt2)) return;
-      if (npr == 4) {
+      if (shape.tripled) {
         const float c = 57.29578f * tp::TANN(s);
         shape_eta(ph, n) = P(ph, 17, n);
         pr::dd = c * P(ph, 41, n);
@@ -2791,13 +2793,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
         la = low_angle_slopes_of(ph, n, delta, H, tp::TANN(s), tp::TANN2(s), Pa);
       }
-      if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
+      if (defer && cur != nullptr && shape.tch_widths && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
         push(rec, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
       }
-      if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
+      if (defer && cur != nullptr && shape.tch_widths && H > 0.0f) {
         // The same with the axial divergence.
         push_axial(rec, k, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
@@ -2809,7 +2811,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const float yk = A * lp * omega * rec.scale;
       yB += (cur == nullptr ? tp::CORR(k, n) * tp::FF(k, n) : rec.corr_ff) * yk;
       if (!deriv) return;
-      if (npr == 7) {
+      if (shape.tch_widths) {
         if (cur == nullptr) {
           const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
           deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
@@ -2823,18 +2825,18 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
                               detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data(),
                               detail::store.family32[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
         }
-      } else if (npr == 12) {
+      } else if (shape.axial_divergence) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);
       } else {
         // Chain factors of the general profiles.
         const float Dl = pr::prfder;
-        const float c = npr == 11 ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
+        const float c = shape.split ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
         float g = 2.0f * Dl * xr - c;
         // Profile 4: its three peaks lie at different offsets from the point,
         // so the profile's slopes by the position (Sp) and by the width (Sw)
         // sum over them; om0 is H omega.
         float Sp = 0.0f, om0 = 0.0f;
-        if (npr == 4) {
+        if (shape.tripled) {
           const float e4 = shape_eta(ph, n), z = delta / H, sg = pr::dd / H;
           const float zp = z + sg, zm = z - sg, yp = zp * zp, ym = zm * zm;
           const float kp = pr::ci * pv::dpv_x(e4, yp), k0 = (1.0f - pr::ci - pr::cd) * pv::dpv_x(e4, xr),
@@ -2851,7 +2853,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // and with the width that scales the offset in it (la: d ln A/dT and
         // d ln A/dH). That width is H, for profile 11 the lower half's on
         // both sides of the peak.
-        const bool hi = npr == 11 && delta > 0.0f;
+        const bool hi = shape.split && delta > 0.0f;
         const float Fw = asym_on && !hi ? (g + H * la.h) / (2.0f * H2) : g / (2.0f * H2);
         float fac[G_COUNT];
         fac[G_ONE] = 1.0f;
@@ -2859,7 +2861,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // Profile 11: the width and shape of the other half still act
         // through the area of the two halves.
         float Fw_other = 0.0f, Fe_other = 0.0f;
-        if (npr == 11) {
+        if (shape.split) {
           const float Ho = hi ? H : tp::HALFL(k, n);
           const float eo = hi ? shape_eta(ph, n) : shape_eta_hi(ph, n);
           const float go = -0.25f * Ho * (1.0126586f * eo + 2.128934f) / Sarea;
@@ -2873,7 +2875,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // below 90 degrees, of the upper one's above.
         fac[G_W41] = T <= 90.0f ? fac[G_W11LO] : 0.0f;
         fac[G_W42] = T > 90.0f ? fac[G_W11HI] : 0.0f;
-        if (npr == 4) {
+        if (shape.tripled) {
           fac[G_P] = 2.0f * Sp / H + la.t;
           fac[G_C] = 0.5f * fac[G_P] + detail::lp_cell_share(s);
         } else if (asym_on) {
@@ -2886,9 +2888,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         fac[G_FA] = fa / A;
         fac[G_FB] = fb / A;
         fac[G_SH5] = fac[G_SH11LO] = fac[G_SH11HI] = fac[G_SH6] = 1.0f;
-        if (npr == 5) {
-          fac[G_SH5] = pv::dpv_e(xr) / (H * omega);
-        } else if (npr == 11) {
+        if (shape.split) {
           const float e = (pv::dpv_enn(xr) / omega - 0.2531646f * Hside) / Sarea;
           if (delta <= 0.0f) {
             fac[G_SH11LO] = e;
@@ -2897,11 +2897,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
             fac[G_SH11HI] = e;
             fac[G_SH11LO] = Fe_other;
           }
-        } else if (npr == 6) {
+        } else if (shape.linear_eta) {
+          fac[G_SH5] = pv::dpv_e(xr) / (H * omega);
+        } else if (shape.pearson_m) {
           const float cm = pvii_c(ph, n);
           fac[G_SH6] = xr * pvii_b(ph, n) / (1.0f + xr * cm) - std::log(1.0f + xr * cm) + pvii_e(ph, n);
         }
-        if (npr == 4) {
+        if (shape.tripled) {
           // dpr4 gives the derivatives of H omega; over om0 those of ln omega.
           float r1 = 0, r2 = 0, r3 = 0, r4 = 0;
           if (om0 != 0.0f) {
@@ -2933,7 +2935,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           // A special reflection's own width term and shift act through the
           // width (of profile 11 the lower half's) and the position; its
           // Lorentzian term has no part here.
-          const float sp[3] = {npr == 11 ? fac[G_W11LO] : Fw, 0.0f, fac[G_P]};
+          const float sp[3] = {shape.split ? fac[G_W11LO] : Fw, 0.0f, fac[G_P]};
           special_items(ph, n, icode, sp, fac, fam, asym_on, G_FA, s, yk);
         }
       }
