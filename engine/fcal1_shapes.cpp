@@ -302,6 +302,7 @@ namespace {
 // point: the same numbers at all of them.
 struct cw_reflection {
   int ph = 0, npr = 0;
+  const peak_shapes::peak_shape* shape = &peak_shapes::unknown_shape;  // the row of npr
   float H = 0.0f, T = 0.0f, halfl = 0.0f, R = 0.0f, corr = 0.0f;
   // The low-angle correction: formed at all (asym and H > 0), its tangents,
   // and whether its four coefficients are zero with finite non-zero tangents.
@@ -339,6 +340,7 @@ cw_reflection cw_reflection_state(int k, int n) {
   const int npr = tp::NPRO(ph, n);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   r.npr = npr;
+  r.shape = &shape;
   // The pseudo-Voigts whose mixing is a phase parameter take it as the
   // cycle's sums do (GAM holds the mixing of profile 7 alone).
   if (shape.linear_eta) shape_eta(ph, n) = pv_mixing(ph, n, tthk, H);
@@ -392,7 +394,7 @@ float low_angle_factor(const cw_reflection& r, int n, float delta) {
 float cw_profile_at(const cw_reflection& r, int n, float x, float delta) {
   pr::twotheta = x;
   pr::delta = delta;
-  const float hside = r.npr == 11 && delta > 0.0f ? r.halfl : r.H;
+  const float hside = r.shape->split && delta > 0.0f ? r.halfl : r.H;
   const float u = hside > 0.0f ? (delta * delta) / (hside * hside) : 0.0f;
   return profil_value(n, r.npr, u, r.T);
 }
@@ -416,7 +418,7 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
   float xs[kBlock], ds[kBlock], as[kBlock], om[kBlock];
   // Profiles 7 and 12 with a width: the pseudo-Voigt (or its axial-divergence
   // form) of a block of points at once, each value that of profil_value.
-  const bool voigt = (r.npr == 7 || r.npr == 12) && r.H > 0.0f;
+  const bool voigt = r.shape->axial_divergence && r.H > 0.0f;
   const bool sym = pr::s_l + pr::d_l < crystlib::prof_finger::detail::kAsymSwitch || !pr::use_asym;
   const float eta = shape_eta(r.ph, n);
   for (int b0 = 0; b0 < m; b0 += kBlock) {
@@ -452,12 +454,13 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
   const float s2 = tp::GLB(9, n);
   tof::lorentz_component_on = tp::HALFL(k, n) > 0.001f;
   const int npr = tp::NPROF(n);
-  if (npr != 9 && npr != 10 && npr != 13) {
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  if (!shape.time_of_flight) {
     tessival_inout::stop_cond(" Illegal profile function request", 1);
   }
   float value = 0.0f;
   if (gamma > 0.0f) {
-    if (npr == 10) {
+    if (shape.tof_two_stage) {
       tof::tof_jorgensen_vondreele(t - tp::REFS(k, 2, n), alpha, beta, gamma, eta, value);
     } else {
       // The instrumental zero and the quadratic term in d; kappa of the

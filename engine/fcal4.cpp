@@ -285,24 +285,18 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   pr::use_asym = asym;
   pr::tl1 = H;
   const float tn = std::tan(th);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12: shape_eta(ph, p) = pp(33) * H + pp(15) * P + pp(17); break;
-    case 6:
-      shape_eta(ph, p) = 10000.0f * pp(16) / (P * P) + 100.0f * pp(15) / P + pp(17);
-      prsvii(p);
-      break;
-    case 7: shape_eta(ph, p) = tp::GAM(r, p); break;
-    case 4:
-      if (tp::IXUNIT(p) == 0) {
-        shape_eta(ph, p) = pp(17);
-        pr::dd = 57.2958f * pp(41) * tn;
-        pr::ci = pp(15);
-        pr::cd = pp(42) * tn + pp(16);
-      }
-      break;
-    default: break;
+  if (shape.linear_eta) {
+    shape_eta(ph, p) = pp(33) * H + pp(15) * P + pp(17);
+  } else if (shape.pearson_m) {
+    shape_eta(ph, p) = 10000.0f * pp(16) / (P * P) + 100.0f * pp(15) / P + pp(17);
+    prsvii(p);
+  } else if (shape.tch_widths) {
+    shape_eta(ph, p) = tp::GAM(r, p);
+  } else if (shape.tripled && tp::IXUNIT(p) == 0) {
+    shape_eta(ph, p) = pp(17);
+    pr::dd = 57.2958f * pp(41) * tn;
+    pr::ci = pp(15);
+    pr::cd = pp(42) * tn + pp(16);
   }
   if (split) {
     shape_eta_hi(ph, p) = P * pp(50) + pp(49);

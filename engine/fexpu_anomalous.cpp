@@ -232,46 +232,35 @@ double peak_term(int i, int j, int n, int ph) {
   const float a = P0 * 0.0174533f, theta = a * 0.5f;
   const float ttheta = static_cast<float>(std::tan(theta));
   const int npr = tp::NPRO(ph, n);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12:
-      fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
-      if (peak_shapes::traits(npr).split) {
-        fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
-        pr::tl2 = tp::HALFL(j, n);
-      }
-      if (peak_shapes::traits(npr).axial_divergence) {
-        pr::s_l = tp::SL_I(j, n) + P(41);
-        pr::d_l = tp::DL_I(j, n) + P(42);
-      }
-      break;
-    case 6:
-      fcal1::shape_eta(ph, n) = P(17) + 100.0f * P(15) / P0 + 10000.0f * P(16) / (P0 * P0);
-      fcal1::prsvii(n);
-      break;
-    case 7:
-      fcal1::shape_eta(ph, n) = tp::GAM(j, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  if (shape.linear_eta) {
+    fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
+    if (shape.split) {
+      fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
+      pr::tl2 = tp::HALFL(j, n);
+    }
+    if (shape.axial_divergence) {
       pr::s_l = tp::SL_I(j, n) + P(41);
       pr::d_l = tp::DL_I(j, n) + P(42);
-      break;
-    case 9:
-    case 10:
-    case 13:
-      pr::tof_alfa = tp::REFS(j, 5, n);
-      pr::tof_beta = tp::REFS(j, 6, n);
-      pr::tof_gamma = tp::REFS(j, 1, n);
-      pr::tof_eta = tp::GAM(j, n);
-      pr::kappa = tp::beta1_i(n) + P(37);
-      break;
-    case 4:
-      fcal1::shape_eta(ph, n) = P(17);
-      pr::dd = 57.29578f * P(41) * ttheta;
-      pr::ci = P(15);
-      pr::cd = P(42) * ttheta + P(16);
-      break;
-    default:
-      break;
+    }
+  } else if (shape.pearson_m) {
+    fcal1::shape_eta(ph, n) = P(17) + 100.0f * P(15) / P0 + 10000.0f * P(16) / (P0 * P0);
+    fcal1::prsvii(n);
+  } else if (shape.tch_widths) {
+    fcal1::shape_eta(ph, n) = tp::GAM(j, n);
+    pr::s_l = tp::SL_I(j, n) + P(41);
+    pr::d_l = tp::DL_I(j, n) + P(42);
+  } else if (shape.time_of_flight) {
+    pr::tof_alfa = tp::REFS(j, 5, n);
+    pr::tof_beta = tp::REFS(j, 6, n);
+    pr::tof_gamma = tp::REFS(j, 1, n);
+    pr::tof_eta = tp::GAM(j, n);
+    pr::kappa = tp::beta1_i(n) + P(37);
+  } else if (shape.tripled) {
+    fcal1::shape_eta(ph, n) = P(17);
+    pr::dd = 57.29578f * P(41) * ttheta;
+    pr::ci = P(15);
+    pr::cd = P(42) * ttheta + P(16);
   }
   float shift;
   if (tp::IXUNIT(n) == 1) {

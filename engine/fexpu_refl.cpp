@@ -64,20 +64,13 @@ int locate(int n, float x) {
 }
 
 float shape1_eta(int ph, int n, int r, float t) {
-  const int npr = tp::NPRO(ph, n);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12:
-      // The mixing the profile of the window takes.
-      return fcal1::pv_mixing(ph, n, t, tp::REFS(r, 1, n));
-    case 6:
-      return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
-    case 4:
-      return tp::PAR(ph, 17, n);
-    default:
-      return tp::GAM(r, n);
-  }
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
+  // The mixing the profile of the window takes.
+  if (shape.linear_eta) return fcal1::pv_mixing(ph, n, t, tp::REFS(r, 1, n));
+  if (shape.pearson_m)
+    return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
+  if (shape.tripled) return tp::PAR(ph, 17, n);
+  return tp::GAM(r, n);
 }
 
 }  // namespace

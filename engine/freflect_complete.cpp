@@ -268,15 +268,17 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       tp::GAM(i, p) = eta;
       tp::REFS(i, 1, p) = h;
       auto inv = [](float a) { return a != 0.0f ? 1.0f / a : 0.0f; };
-      if (c.npr_job == 9) {
-        tp::REFS(i, 5, p) = c.alph0 + c.alph1 / d + tp::GGI(i, p);
-        tp::REFS(i, 6, p) = c.beta0 + c.beta1 / (d2 * d2) + tp::CCI(i, p);
-      } else if (c.npr_job == 10) {
+      const peak_shapes::peak_shape& job_shape = peak_shapes::traits(c.npr_job);
+      if (job_shape.tof_two_stage) {
         tp::REFS(i, 5, p) = inv(xn * (c.alph0 + c.alph1 * d) + (1.0f - xn) * (c.alph0t - c.alph1t / d));
         tp::REFS(i, 6, p) = inv(xn * (c.beta0 + c.beta1 * d) + (1.0f - xn) * (c.beta0t - c.beta1t / d));
-      } else if (c.npr_job == 13) {
+      } else if (job_shape.tof_kappa) {
         tp::REFS(i, 5, p) = inv(c.alph0 + c.alph1 * d * c.bank);
         tp::REFS(i, 6, p) = inv(c.beta0);
+      } else if (job_shape.time_of_flight) {
+        // The single-stage form: alpha and beta in 1/d and 1/d^4.
+        tp::REFS(i, 5, p) = c.alph0 + c.alph1 / d + tp::GGI(i, p);
+        tp::REFS(i, 6, p) = c.beta0 + c.beta1 / (d2 * d2) + tp::CCI(i, p);
       }
     } else {
       float h2 = 0.0f;

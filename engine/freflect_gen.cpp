@@ -112,7 +112,7 @@ void genera(int ipatt, int capacity, int iph) {
     case 1: {
       float tmin = thmin;
       if (tp::NEXCRG(ipatt) > 0 && tp::ALOW(1, ipatt) <= thmin && thmin < tp::AHIGH(1, ipatt)) tmin = tp::AHIGH(1, ipatt);
-      dmax = thmax / (c.npr_job == 10 ? c.dtt1t : c.dtt1);
+      dmax = thmax / (peak_shapes::traits(c.npr_job).tof_two_stage ? c.dtt1t : c.dtt1);
       dmin = tmin / c.dtt1;
       if (dmin < 0.5f) {
         dmin -= 0.05f;

@@ -75,32 +75,26 @@ void profile_block(int n, int p) {
     par_line(n, p, "(a,2f12.5)", " => Size   parameters        : ", {34, 51});
   }
   if (IUVW(p) == 1) par_line(n, p, "(a,3f10.5)", " => U2,V2,W2 for lambda(2) :", {43, 44, 45});
-  switch (NPRO(n, p)) {
-    case 11:
-      par_line(n, p, "(a,3f10.5)", " => Split pV right halfwidth parameters Ur,Vr,Wr: ", {46, 47, 48});
-      par_line(n, p, "(a,2f10.5)", " => Split pV right EtaR0 and Xr parameters: ", {49, 50});
-      par_line(n, p, "(a,2f10.5)", " => Left and right Par (FWHM ~ Par/tanT):", {41, 42});
-      break;
-    case 4:
-      par_line(n, p, "(a,2f10.5)", " => Further shape parameters :", {41, 42});
-      break;
-    case 7:
-    case 12:
-      par_line(n, p, "(a,2f10.5)", " => Further shape parameters (S_L and D_L):", {41, 42});
-      put(lun_out, "(a)", {"    S_L is source width/detector distance"});
-      put(lun_out, "(a)", {"    D_L is detector width/detector distance"});
-      // Only reflections at or below AsyLim take the asymmetry: with AsyLim
-      // below the pattern's range (0 among them) S_L and D_L act on none.
-      if ((PAR(n, 41, p) != 0.0f || PAR(n, 42, p) != 0.0f) && IXUNIT(p) == 0 &&
-          (RLIM(p) <= 0.0f || RLIM(p) < THMIN(p)))
-        ff::write_unit(lun_out, "(a,f8.3,a,/,a)",
-                       {" => WARNING! AsyLim =", RLIM(p), " degrees lies below every reflection of the pattern:",
-                        "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase"});
-      break;
-    default:
-      break;
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(n, p));
+  if (shape.split) {
+    par_line(n, p, "(a,3f10.5)", " => Split pV right halfwidth parameters Ur,Vr,Wr: ", {46, 47, 48});
+    par_line(n, p, "(a,2f10.5)", " => Split pV right EtaR0 and Xr parameters: ", {49, 50});
+    par_line(n, p, "(a,2f10.5)", " => Left and right Par (FWHM ~ Par/tanT):", {41, 42});
+  } else if (shape.tripled) {
+    par_line(n, p, "(a,2f10.5)", " => Further shape parameters :", {41, 42});
+  } else if (shape.axial_divergence) {
+    par_line(n, p, "(a,2f10.5)", " => Further shape parameters (S_L and D_L):", {41, 42});
+    put(lun_out, "(a)", {"    S_L is source width/detector distance"});
+    put(lun_out, "(a)", {"    D_L is detector width/detector distance"});
+    // Only reflections at or below AsyLim take the asymmetry: with AsyLim
+    // below the pattern's range (0 among them) S_L and D_L act on none.
+    if ((PAR(n, 41, p) != 0.0f || PAR(n, 42, p) != 0.0f) && IXUNIT(p) == 0 &&
+        (RLIM(p) <= 0.0f || RLIM(p) < THMIN(p)))
+      ff::write_unit(lun_out, "(a,f8.3,a,/,a)",
+                     {" => WARNING! AsyLim =", RLIM(p), " degrees lies below every reflection of the pattern:",
+                      "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase"});
   }
-  if (peak_shapes::traits(NPRO(n, p)).tch_widths && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
+  if (shape.tch_widths && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
     tessival_inout::mess_cons(" Input X and/or Y parameters negative!");
     tessival_inout::mess_cons("                (value fixed at 0.001)");
     if (PAR(n, 15, p) < 0.0f) PAR(n, 15, p) = 0.001f;

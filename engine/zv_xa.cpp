@@ -198,7 +198,7 @@ void stfac_a(int n, int k, int ph, int nsym, int nat, int nprev, int icent, cons
 }
 
 float profil_a(int n, int npr, float t) {
-  if (npr != 5 && npr != 7 && npr != 12) tessival_inout::stop_cond(" Illegal profile function request", 1);
+  if (!peak_shapes::traits(npr).single_pseudo_voigt) tessival_inout::stop_cond(" Illegal profile function request", 1);
   // The general dispatcher with eta of the phase as summat_a left it; for
   // profile 5 it leaves the shape's logarithmic derivative in prfder, for 7
   // and 12 the five profile derivatives.
@@ -325,13 +325,14 @@ void summat_a(int i, int n, float x) {
     const int ph = r.ph, s = r.s;
     const float H = r.H, delta = r.delta, xr = r.xr, H2 = H * H;
     const int npr = tp::NPRO(ph, n);
-    shape_eta(ph, n) = npr == 7 ? tp::GAM(k, n) : P(ph, 17, n) + P(ph, 15, n) * r.tthk;
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+    shape_eta(ph, n) = shape.tch_widths ? tp::GAM(k, n) : P(ph, 17, n) + P(ph, 15, n) * r.tthk;
     const asymmetry as = asymmetry_at(ph, n, s, delta, H, r.asym_on);
     const float omega = profil_a(n, npr, xr);
     const float yk = as.a * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
     const float y = tp::CORR(k, n) * tp::FF(k, n) * yk;
     if (!deriv) return y;
-    if (npr == 12) {
+    if (shape.axial_divergence && !shape.tch_widths) {
       deriv_pr12(n, s, 0, yk, omega, as.fa, as.fb, as.sigma, as.a);
       return y;
     }
@@ -342,7 +343,7 @@ void summat_a(int i, int n, float x) {
     fac[RT_ONE] = 1.0f;
     fac[RT_FA] = as.fa / as.a;
     fac[RT_FB] = as.fb / as.a;
-    if (npr == 7) {
+    if (shape.tch_widths) {
       // The stored width entries carry dH/dHG and dH/dHL: the profile's
       // derivatives by H and by eta (through eta's dependence on the two
       // widths) complete the chain; position and axial divergence as the
