@@ -453,8 +453,7 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
   const float beta = tp::REFS(k, 6, n);
   const float s2 = tp::GLB(9, n);
   tof::lorentz_component_on = tp::HALFL(k, n) > 0.001f;
-  const int npr = tp::NPROF(n);
-  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPROF(n));
   if (!shape.time_of_flight) {
     tessival_inout::stop_cond(" Illegal profile function request", 1);
   }
@@ -466,7 +465,7 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
       // The instrumental zero and the quadratic term in d; kappa of the
       // moderator is the resolution-file value plus the phase's own.
       const float delta = t - (tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n));
-      if (npr == 9) {
+      if (!shape.tof_kappa) {
         tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
       } else {
         const float kappa = tp::beta1_i(n) + tp::PAR(ph, 37, n);

@@ -20,6 +20,27 @@ enum class derivative_family : unsigned char {
   time_of_flight  // summed by the time-of-flight cycle
 };
 
+// The lines the listing gives under a shape's name: its formula.
+namespace formula {
+inline constexpr const char* tripled[] = {"      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
+                                          "          D = Shp1*tan(theta)      ",
+                                          "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"};
+inline constexpr const char* linear_eta[] = {"                 X-parameter correspond to: ETA=ETA0+X*2theta",
+                                             "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
+inline constexpr const char* pearson[] = {"                 X and Y parameters correspond to:",
+                                          "                m=m0+100*X/2theta+10000*Y/2theta**2 "};
+inline constexpr const char* back_to_back[] = {"    Decay double Exponential convoluted with pseudo-Voigt:",
+                                               "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
+                                               "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "};
+inline constexpr const char* split[] = {"    For x<=0 eta and FWHM (H) are different than for x>0",
+                                        "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
+                                        "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
+                                        "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
+                                        "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"};
+inline constexpr const char* ikeda_carpenter[] = {"    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+                                                  "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "};
+}  // namespace formula
+
 struct peak_shape {
   int npr;
   const char* listing_name;  // nullptr: the listing names the number only
@@ -44,25 +65,27 @@ struct peak_shape {
   bool reflection_widths;    // the reflection rows carry the widths and mixing (sorted with them)
   bool energy_dispersive;    // computed for energy-dispersive patterns
   derivative_family family;
+  std::span<const char* const> listing_formula;  // the listing's lines under the name (then the
+                                                 // axial-divergence text where the shape has it)
 };
 
 // clang-format off
 inline constexpr peak_shape shapes[] = {
-    //  npr name                                                       tof    axial  tch    lorX   linEta mixIt  pearM  split  trip   num    pv1    41rd   41ls   sizeS  sepW   tof2   kappa  noItm  rWid   edisp  family
-    {0,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
-    {1,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
-    {2,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
-    {3,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general},
-    {4,  "Tripled pseudo-Voigt function (ETA unique)",                 false, false, false, true,  false, true,  false, false, true,  false, false, true,  true,  false, false, false, false, false, false, false, derivative_family::general},
-    {5,  "Pseudo-Voigt function (ETA variable)",                       false, false, false, false, true,  true,  false, false, false, false, true,  false, false, false, false, false, false, false, false, true,  derivative_family::general},
-    {6,  "Normalized Pearson VII (m exponent variable)",               false, false, false, false, false, true,  true,  false, false, false, false, false, false, false, false, false, false, false, false, false, derivative_family::general},
-    {7,  "T-C-H Pseudo-Voigt function ",                               false, true,  true,  true,  false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, true,  true,  derivative_family::tch_axial},
-    {8,  "Numerical profile provided by user in file GLOBAL.SHP",      false, false, false, false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general},
-    {9,  "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, false, false, true,  false, derivative_family::time_of_flight},
-    {10, "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  true,  false, false, true,  false, derivative_family::time_of_flight},
-    {11, "Split pseudo-Voigt function ",                               false, false, false, false, true,  true,  false, true,  false, false, false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general},
-    {12, "Pseudo-Voigt function (ETA variable)",                       false, true,  false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  false, false, false, false, true,  false, derivative_family::voigt_axial},
-    {13, "T.O.F Profile Function #3 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, true,  false, true,  false, derivative_family::time_of_flight},
+    //  npr name                                                       tof    axial  tch    lorX   linEta mixIt  pearM  split  trip   num    pv1    41rd   41ls   sizeS  sepW   tof2   kappa  noItm  rWid   edisp  family  formula
+    {0,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general, {}},
+    {1,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general, {}},
+    {2,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general, {}},
+    {3,  nullptr,                                                      false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  derivative_family::general, {}},
+    {4,  "Tripled pseudo-Voigt function (ETA unique)",                 false, false, false, true,  false, true,  false, false, true,  false, false, true,  true,  false, false, false, false, false, false, false, derivative_family::general, formula::tripled},
+    {5,  "Pseudo-Voigt function (ETA variable)",                       false, false, false, false, true,  true,  false, false, false, false, true,  false, false, false, false, false, false, false, false, true,  derivative_family::general, formula::linear_eta},
+    {6,  "Normalized Pearson VII (m exponent variable)",               false, false, false, false, false, true,  true,  false, false, false, false, false, false, false, false, false, false, false, false, false, derivative_family::general, formula::pearson},
+    {7,  "T-C-H Pseudo-Voigt function ",                               false, true,  true,  true,  false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, true,  true,  derivative_family::tch_axial, {}},
+    {8,  "Numerical profile provided by user in file GLOBAL.SHP",      false, false, false, false, false, false, false, false, false, true,  false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general, {}},
+    {9,  "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, false, false, true,  false, derivative_family::time_of_flight, formula::back_to_back},
+    {10, "T.O.F Profile Function #1 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  true,  false, false, true,  false, derivative_family::time_of_flight, formula::back_to_back},
+    {11, "Split pseudo-Voigt function ",                               false, false, false, false, true,  true,  false, true,  false, false, false, true,  true,  true,  false, false, false, false, true,  false, derivative_family::general, formula::split},
+    {12, "Pseudo-Voigt function (ETA variable)",                       false, true,  false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  false, false, false, false, true,  false, derivative_family::voigt_axial, formula::linear_eta},
+    {13, "T.O.F Profile Function #3 ",                                 true,  false, false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  false, true,  false, true,  false, derivative_family::time_of_flight, formula::ikeda_carpenter},
 };
 // clang-format on
 
@@ -78,7 +101,7 @@ static_assert(rows_in_order(), "the row of profile number k is shapes[k]");
 // The row a number outside the table answers: no trait.
 inline constexpr peak_shape unknown_shape{-1,    nullptr, false, false, false, false, false, false, false, false, false,
                                           false, false,   false, false, false, false, false, false, false,
-                                          false, false,   derivative_family::general};
+                                          false, false,   derivative_family::general, {}};
 
 // The row of a profile number, nullptr for a number the engine does not compute.
 constexpr const peak_shape* find(int npr) {
