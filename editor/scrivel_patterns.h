@@ -39,6 +39,9 @@ inline constexpr std::array<anode, 7> anodes = {{
 // their order in the group: a code the engine reads (engine/instrument_codes.h)
 // and has no button for can be chosen in the editor only by its sign variant.
 std::vector<int> format_button_codes();
+// The profile numbers of the pattern's peak-shape menu, in the menu's order
+// (engine/peak_shapes.h holds the shapes the engine computes).
+std::vector<int> shape_menu_codes();
 
 // The anode (1 to 7) whose first wavelength lies within 0.0001 of lambda;
 // 0 when none does.

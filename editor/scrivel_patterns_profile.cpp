@@ -8,6 +8,7 @@
 #include "editor/scrivel_patterns.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
+#include "engine/peak_shapes.h"
 #include "platform/os/os.h"
 
 namespace scrivel::scrivel_patterns {
@@ -67,7 +68,8 @@ void shape_chosen() {
   wdialogselect(IDD_DialogProfileDataC);
   int k = 0;
   wdialoggetmenu1(ID_NPROF, k);
-  const bool numerical = k >= 1 && k <= static_cast<int>(shapes.size()) && shapes[static_cast<size_t>(k - 1)] == 8;
+  const bool numerical = k >= 1 && k <= static_cast<int>(shapes.size()) &&
+                         engine::peak_shapes::traits(shapes[static_cast<size_t>(k - 1)]).numerical;
   wdialogfieldstate(ID_NUMFILE1, numerical ? Enabled : Disabled);
   wdialogfieldstate(ID_NUMFILE2, numerical ? Enabled : Disabled);
 }
@@ -131,7 +133,7 @@ void fill() {
   wdialogfieldstate(ID_NUMFILE1, Disabled);
   wdialogfieldstate(ID_NUMFILE2, Disabled);
   if (int k = item_of(shapes, tp::NPROF(n))) wdialogputoption(ID_NPROF, k);
-  if (tp::NPROF(n) == 8) {
+  if (engine::peak_shapes::traits(tp::NPROF(n)).numerical) {
     wdialogfieldstate(ID_NUMFILE1, Enabled);
     wdialogfieldstate(ID_NUMFILE2, Enabled);
     wdialogputradiobutton(companion(".shp") ? ID_NUMFILE1 : ID_NUMFILE2);
@@ -180,6 +182,8 @@ void store() {
 }
 
 }  // namespace
+
+std::vector<int> shape_menu_codes() { return shapes; }
 
 std::vector<int> format_button_codes() {
   std::vector<int> codes;

@@ -27,6 +27,7 @@
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -175,7 +176,7 @@ void build_families(int n) {
   cycle_store& st = store;
   const int nref = st.nref;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    const int npr = tp::NPRO(ph, n);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const bool size_flag = tp::ISTR(ph) < 2 && tp::ISI(ph) == 0;
     for (int asym = 0; asym <= 1; ++asym) {
       std::vector<std::uint8_t>& fam = st.family[static_cast<size_t>(2 * ph + asym)];
@@ -200,7 +201,7 @@ void build_families(int n) {
         items(38, 40, code);
         if (tp::JSOL(ph) != 0) items(64, 84, code);
       };
-      if (npr == 7) {
+      if (shape.family == peak_shapes::derivative_family::tch_axial) {
         // The 1/cos^2 term enters HG^2 as U, V and W do.
         items(3, 5, P7_G05);
         items(18, 32, P7_STR);
@@ -220,7 +221,7 @@ void build_families(int n) {
           item(36, P7_FA);
           item(37, P7_FB);
         }
-      } else if (npr == 12) {
+      } else if (shape.family == peak_shapes::derivative_family::voigt_axial) {
         items(3, 5, P12_FW);
         items(18, 32, P12_FW);
         item(34, P12_FW);
@@ -239,7 +240,7 @@ void build_families(int n) {
           item(37, P12_FB);
         }
       } else {
-        if (npr == 11) {
+        if (shape.split) {
           // The strain and the 1/cos^2 term enter the squares of both
           // halves' widths.
           items(3, 5, G_W11LO);
@@ -262,21 +263,21 @@ void build_families(int n) {
           item(37, G_FB);
         }
         cell(G_C);
-        if (npr == 5) {
-          item(17, G_SH5);
-          item(15, G_SH5);
-          item(33, G_SH5);
-        } else if (npr == 11) {
+        if (shape.split) {
           item(17, G_SH11LO);
           item(15, G_SH11LO);
           item(33, G_SH11LO);
           item(49, G_SH11HI);
           item(50, G_SH11HI);
-        } else if (npr == 6) {
+        } else if (shape.linear_eta) {
+          item(17, G_SH5);
+          item(15, G_SH5);
+          item(33, G_SH5);
+        } else if (shape.pearson_m) {
           item(17, G_SH6);
           item(15, G_SH6);
           item(16, G_SH6);
-        } else if (npr == 4) {
+        } else if (shape.tripled) {
           // The first matching item of the list counts: set in reverse.
           item(42, G_P4_5);
           item(41, G_P4_4);
@@ -294,7 +295,7 @@ void build_families(int n) {
   const std::vector<std::int32_t>* list = nullptr;
   bool one = true;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    if (peak_shapes::traits(tp::NPRO(ph, n)).family != peak_shapes::derivative_family::tch_axial || tp::JCONTR(ph, n) == 0) continue;
     for (int asym = 0; asym <= 1; ++asym) {
       const std::vector<std::int32_t>& f32 = st.family32[static_cast<size_t>(2 * ph + asym)];
       if (list == nullptr) list = &f32;
@@ -304,7 +305,7 @@ void build_families(int n) {
   st.p7_list = nullptr;
   st.p7_low8 = true;
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    if (tp::NPRO(ph, n) != 7 || tp::JCONTR(ph, n) == 0) continue;
+    if (peak_shapes::traits(tp::NPRO(ph, n)).family != peak_shapes::derivative_family::tch_axial || tp::JCONTR(ph, n) == 0) continue;
     for (int asym = 0; asym <= 1; ++asym)
       for (const std::uint8_t f : st.family[static_cast<size_t>(2 * ph + asym)]) st.p7_low8 = st.p7_low8 && f < 8;
   }
@@ -511,12 +512,12 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   }
 
   // Microstructure.
-  const int npr = pv_path ? 7 : tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(pv_path ? 7 : tp::NPRO(ph, n));
   float S = 0.0f, Z = 0.0f, dS[15], dZ[9], dD[21], delta = 0.0f;
   links::strain(n, k, h, ph, S, Q, G, dS);
   links::sizef(n, k, comp, h, ph, Z, Q, G, dZ);
   float XL = 0.0f, YL = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     tp::HSS(s) = std::sqrt(std::fabs(S));
     const float xi = P(ph, 33, n);
     XL = P(ph, 15, n) + xi * tp::HSS(s);
@@ -536,7 +537,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   float HG2 = L * L + dHG2 + IG / cos2 + Wc + (Vc + Uc * tanT) * tanT + tp::GGI(k, n);
   const float sinT = std::sqrt(sin2);
   float Tp = T;
-  if (npr == 11) {
+  if (shape.split) {
     const float c2 = 1.0f - 2.0f * sin2;
     Tp = T + tp::GLB(2, n) * cosT + tp::GLB(3, n) * std::sqrt(1.0f - c2 * c2);
     if (Tp <= 90.0f) HG2 += P(ph, 41, n) / tan2;
@@ -550,7 +551,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
     tp::HALFG(k, n) = std::sqrt(HG2);
   }
   float H;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float HL = dHL + YL / cosT + XL * tanT + tp::CCI(k, n);
     if (HL >= 0.0f) {
       tp::HALFL(k, n) = HL;
@@ -566,7 +567,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   } else {
     H = tp::HALFG(k, n);
   }
-  if (npr == 11) {
+  if (shape.split) {
     float HR2 = IG / cos2 + ((S + P(ph, 46, n)) * tanT + P(ph, 47, n)) * tanT + P(ph, 48, n);
     if (Tp > 90.0f) HR2 += P(ph, 42, n) / tan2;
     tp::HALFL(k, n) = HR2 < 0.0f ? 1.0E-10f : std::sqrt(HR2);
@@ -619,7 +620,7 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
   item(iu, FK * tan2);
   item(iu + 1, FK * tanT);
   item(iu + 2, FK);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     item(34, FK / cos2);
     for (int j = 0; j < 15; ++j) item(18 + j, FK * tanT * 0.5f * dS[j]);
     item(33, FK * tp::HSS(s) * tanT);
@@ -632,33 +633,33 @@ void detail::calcul_cw(int k, int n, int& neg_hg, int& neg_hl, bool pv_path) {
       item(42, FK);
     }
   } else {
-    if (npr == 11) {
+    if (shape.split) {
       item(46, FK * tan2);
       item(47, FK * tanT);
       item(48, FK);
     }
     item(34, FK / cos2);
     for (int j = 0; j < 15; ++j) item(18 + j, FK * tan2 * dS[j]);
-    if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) item(17, FK);
-    if (npr == 11) {
+    if (shape.mixing_items) item(17, FK);
+    if (shape.split) {
       item(49, FK);
       item(50, FK * T);
     }
     // The eta term in H acts on the mixing of profiles 5, 11 (its lower
     // half) and 12 only.
-    if (npr == 5 || npr == 11 || npr == 12) item(33, FK * H);
-    if (npr == 4) item(15, FK);
-    if (npr == 5 || npr == 11 || npr == 12) item(15, FK * T);
-    if (npr == 6) item(15, FK * 100.0f / T);
-    if (npr == 4) item(16, FK);
-    if (npr == 6) item(16, FK * 10000.0f / (T * T));
-    if (npr == 4) {
+    if (shape.linear_eta) item(33, FK * H);
+    if (shape.tripled) item(15, FK);
+    if (shape.linear_eta) item(15, FK * T);
+    if (shape.pearson_m) item(15, FK * 100.0f / T);
+    if (shape.tripled) item(16, FK);
+    if (shape.pearson_m) item(16, FK * 10000.0f / (T * T));
+    if (shape.tripled) {
       item(41, FK);
       item(42, FK);
-    } else if (npr == 11) {
+    } else if (shape.split) {
       item(41, FK / tan2);
       item(42, FK / tan2);
-    } else if (npr == 12 && asym_on) {
+    } else if (shape.axial_divergence && asym_on) {
       item(41, FK);
       item(42, FK);
     }
@@ -1262,34 +1263,36 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
   const float H = tp::REFS(k, 1, n);
   const float tthk = tp::REFS(k, 2, n);
   const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   r.H = H;
   r.tthk = tthk;
   r.npr = npr;
+  r.shape = &shape;
   r.icode = tp::SPEC_REF(k, n) ? tp::ICOD(k, n) : 0;
   r.s = k % tp::MaxOVERL + 1;
   r.asym_on = tthk <= tp::RLIM(n);
   r.eta = r.eta_hi = r.s_l = r.d_l = r.HR = r.Sarea = 0.0f;
   r.scale = P(ph, 1, n);
-  if (npr == 5 || npr == 11 || npr == 12) r.eta = pv_mixing(ph, n, tthk, H);
-  if (npr == 11) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
-  if (npr == 6) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
+  if (shape.linear_eta) r.eta = pv_mixing(ph, n, tthk, H);
+  if (shape.split) r.eta_hi = P(ph, 49, n) + P(ph, 50, n) * tthk;
+  if (shape.pearson_m) r.eta = P(ph, 17, n) + 100.0f * P(ph, 15, n) / tthk + 10000.0f * P(ph, 16, n) / (tthk * tthk);
   r.T = zero + tthk + (P(ph, 96, n) + sycos) * std::cos(tthk * 0.5f * kd2r) +
         (P(ph, 97, n) + sysin) * std::sin(tthk * kd2r) + P(ph, 95, n);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     r.eta = tp::GAM(k, n);
     r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
     r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
-  } else if (npr == 11) {
+  } else if (shape.split) {
     r.HR = tp::HALFL(k, n);
     r.Sarea = 0.25f * H * (1.0126586f * r.eta + 2.128934f) + 0.25f * r.HR * (1.0126586f * r.eta_hi + 2.128934f);
-  } else if (npr == 12) {
+  } else if (shape.axial_divergence) {
     r.s_l = tp::SL_I(k, n) + P(ph, 41, n);
     r.d_l = tp::DL_I(k, n) + P(ph, 42, n);
   }
   r.lp = tp::REFS(k, 3, n);
   r.corr_ff = tp::CORR(k, n) * tp::FF(k, n);
   r.asym_unit = false;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     r.HG = tp::HALFG(k, n);
     r.HL = tp::HALFL(k, n);
     detail::dtch_of_reflection(k, r.HG, r.HL, H, r.dhdhg, r.dhdhl, r.detahg, r.detahl);
@@ -1307,13 +1310,13 @@ void fill_cw_record(int k, int n, int ph, detail::cw_refl_record& r) {
     }
   }
   const float wdt2 = tp::WDT(n) * tp::WDT(n);
-  r.win = npr == 11 ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
-  r.sym7 = npr == 7 && H > 0.0f &&
+  r.win = shape.split ? detail::window_bounds_of(r.T, H, r.HR, wdt2) : detail::window_bounds_of(r.T, H, H, wdt2);
+  r.sym7 = shape.tch_widths && H > 0.0f &&
            (!r.asym_on ||
             (r.asym_unit && wdt2 < 1.0e30f && r.s_l + r.d_l < crystlib::prof_finger::detail::kAsymSwitch));
-  r.ax7 = !r.sym7 && npr == 7 && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
+  r.ax7 = !r.sym7 && shape.tch_widths && H > 0.0f && r.asym_on && r.asym_unit && wdt2 < 1.0e30f;
   r.lengths = false;
-  if (r.ax7 || (npr == 7 && !r.sym7))
+  if (r.ax7 || (shape.tch_widths && !r.sym7))
     for (int p = 1; p <= tp::NPHASE && !r.lengths; ++p)
       r.lengths = tp::LPAR(p, 41, n) >= 1 || tp::LPAR(p, 42, n) >= 1;
 }
@@ -1534,11 +1537,11 @@ struct cw_general_sum {
     detail::point_normal_equations(i, pn, y);
   }
   [[gnu::always_inline]] void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
-    const int npr = r.npr;
+    const peak_shapes::peak_shape& shape = *r.shape;
     all = {&r, ph, skipped};
-    if (npr == 7 || npr == 12) axial = {&r, ph, skipped};
-    if (npr == 11) split = {&r, ph, skipped};
-    if (npr == 5 || npr == 7 || npr == 11 || npr == 12) {
+    if (shape.axial_divergence) axial = {&r, ph, skipped};
+    if (shape.split) split = {&r, ph, skipped};
+    if (shape.linear_eta || shape.tch_widths) {
       eta_rec[ph] = &r;
       if (skipped) {
         eta_skipped |= 1u << ph;
@@ -1565,7 +1568,7 @@ struct cw_general_sum {
     if (xd < r.win.out_lo || xd > r.win.out_hi) return false;
     if (xd >= r.win.in_lo && xd <= r.win.in_hi) return true;
     const float d = x - r.T;
-    const float h2 = r.npr == 11 && d > 0.0f ? r.HR * r.HR : r.H * r.H;
+    const float h2 = r.shape->split && d > 0.0f ? r.HR * r.HR : r.H * r.H;
     const float q = d * d;
     return detail::surely_within(q, h2, wdt2_near) ||
            !((h2 >= 1.0e-30f && q > wdt2_far * h2) || !(q / h2 <= wdt2));
@@ -1576,7 +1579,7 @@ struct cw_general_sum {
       const int ph = std::countr_zero(m);
       const detail::cw_refl_record& r = *eta_rec[ph];
       shape_eta(ph, n) = r.eta;
-      if (r.npr == 11) shape_eta_hi(ph, n) = r.eta_hi;
+      if (r.shape->split) shape_eta_hi(ph, n) = r.eta_hi;
     }
     if (axial.skipped) {
       pr::s_l = axial.r->s_l;
@@ -1610,7 +1613,7 @@ struct cw_general_sum {
         fill_cw_record(k, n, ph, r);
         // The reflection's slot was written by its reflection routine in
         // this session, before its first point (when parameters are refined).
-        if (r.npr == 7 && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
+        if (r.shape->tch_widths && tp::MAXS > 0 && static_cast<size_t>(r.s) < detail::ring.count.size())
           detail::label_slot_families(r.s, st.family[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data());
         r.fam32 = st.family32[static_cast<size_t>(2 * ph + (r.asym_on ? 1 : 0))].data();
         r.dense_run = detail::dense_chain_cpu && r.icode == 0;
@@ -2704,7 +2707,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
             r = detail::cw_refl_record{};
             fill_cw_record(k, n, ph, r);
           });
-      if (skip_ok && rec.npr != 6 && rec.npr != 8) {
+      if (skip_ok && !rec.shape->pearson_m && !rec.shape->numerical) {
         if (cur != nullptr && defer && rec.sym7) {
           // The symmetric profile 7 without the low-angle correction: within
           // the window formed with the others of the point, the shared state
@@ -2733,9 +2736,10 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const float H = rec.H;
       const int icode = rec.icode;
       const int npr = rec.npr;
-      if (npr == 5 || npr == 11 || npr == 12) shape_eta(ph, n) = rec.eta;
-      if (npr == 11) shape_eta_hi(ph, n) = rec.eta_hi;
-      if (npr == 6) {
+      const peak_shapes::peak_shape& shape = *rec.shape;
+      if (shape.linear_eta) shape_eta(ph, n) = rec.eta;
+      if (shape.split) shape_eta_hi(ph, n) = rec.eta_hi;
+      if (shape.pearson_m) {
         shape_eta(ph, n) = rec.eta;
         prsvii(n);
       }
@@ -2749,11 +2753,11 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       pr::tl1 = H;
       float H2 = H * H;
       float Hside = H, eta_side = 0.0f, Sarea = 0.0f;
-      if (npr == 7) {
+      if (shape.tch_widths) {
         shape_eta(ph, n) = rec.eta;
         pr::s_l = rec.s_l;
         pr::d_l = rec.d_l;
-      } else if (npr == 11) {
+      } else if (shape.split) {
         const float HR = rec.HR;
         pr::tl2 = HR;
         eta_side = rec.eta;
@@ -2763,13 +2767,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           Hside = HR;
           eta_side = rec.eta_hi;
         }
-      } else if (npr == 12) {
+      } else if (shape.axial_divergence) {
         pr::s_l = rec.s_l;
         pr::d_l = rec.d_l;
       }
       const float xr = delta * delta / H2;
       if (!(xr <= wdt2)) return;
-      if (npr == 4) {
+      if (shape.tripled) {
         const float c = 57.29578f * tp::TANN(s);
         shape_eta(ph, n) = P(ph, 17, n);
         pr::dd = c * P(ph, 41, n);
@@ -2789,13 +2793,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         A = Pa < 1.0f ? 1.0f - Pa : 0.0001f;
         la = low_angle_slopes_of(ph, n, delta, H, tp::TANN(s), tp::TANN2(s), Pa);
       }
-      if (defer && cur != nullptr && npr == 7 && H > 0.0f &&
+      if (defer && cur != nullptr && shape.tch_widths && H > 0.0f &&
           (rec.s_l + rec.d_l < crystlib::prof_finger::detail::kAsymSwitch || !asym_on)) {
         // The symmetric profile 7: formed with the others of the point.
         push(rec, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
       }
-      if (defer && cur != nullptr && npr == 7 && H > 0.0f) {
+      if (defer && cur != nullptr && shape.tch_widths && H > 0.0f) {
         // The same with the axial divergence.
         push_axial(rec, k, ph, T, H, fa, fb, A, la, yB, deriv);
         return;
@@ -2807,7 +2811,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
       const float yk = A * lp * omega * rec.scale;
       yB += (cur == nullptr ? tp::CORR(k, n) * tp::FF(k, n) : rec.corr_ff) * yk;
       if (!deriv) return;
-      if (npr == 7) {
+      if (shape.tch_widths) {
         if (cur == nullptr) {
           const int size_flag = (tp::ISTR(ph) < 2 && tp::ISI(ph) == 0) ? 1 : 0;
           deriv_pr7(n, k, s, icode, yk, omega, fa, fb, Pa, A, size_flag);
@@ -2821,18 +2825,18 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
                               detail::store.family[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data(),
                               detail::store.family32[static_cast<size_t>(2 * ph + (asym_on ? 1 : 0))].data());
         }
-      } else if (npr == 12) {
+      } else if (shape.axial_divergence) {
         deriv_pr12(n, s, icode, yk, omega, fa, fb, Pa, A);
       } else {
         // Chain factors of the general profiles.
         const float Dl = pr::prfder;
-        const float c = npr == 11 ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
+        const float c = shape.split ? 0.25f * Hside * (1.0126586f * eta_side + 2.128934f) / Sarea : 1.0f;
         float g = 2.0f * Dl * xr - c;
         // Profile 4: its three peaks lie at different offsets from the point,
         // so the profile's slopes by the position (Sp) and by the width (Sw)
         // sum over them; om0 is H omega.
         float Sp = 0.0f, om0 = 0.0f;
-        if (npr == 4) {
+        if (shape.tripled) {
           const float e4 = shape_eta(ph, n), z = delta / H, sg = pr::dd / H;
           const float zp = z + sg, zm = z - sg, yp = zp * zp, ym = zm * zm;
           const float kp = pr::ci * pv::dpv_x(e4, yp), k0 = (1.0f - pr::ci - pr::cd) * pv::dpv_x(e4, xr),
@@ -2849,7 +2853,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // and with the width that scales the offset in it (la: d ln A/dT and
         // d ln A/dH). That width is H, for profile 11 the lower half's on
         // both sides of the peak.
-        const bool hi = npr == 11 && delta > 0.0f;
+        const bool hi = shape.split && delta > 0.0f;
         const float Fw = asym_on && !hi ? (g + H * la.h) / (2.0f * H2) : g / (2.0f * H2);
         float fac[G_COUNT];
         fac[G_ONE] = 1.0f;
@@ -2857,7 +2861,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // Profile 11: the width and shape of the other half still act
         // through the area of the two halves.
         float Fw_other = 0.0f, Fe_other = 0.0f;
-        if (npr == 11) {
+        if (shape.split) {
           const float Ho = hi ? H : tp::HALFL(k, n);
           const float eo = hi ? shape_eta(ph, n) : shape_eta_hi(ph, n);
           const float go = -0.25f * Ho * (1.0126586f * eo + 2.128934f) / Sarea;
@@ -2871,7 +2875,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         // below 90 degrees, of the upper one's above.
         fac[G_W41] = T <= 90.0f ? fac[G_W11LO] : 0.0f;
         fac[G_W42] = T > 90.0f ? fac[G_W11HI] : 0.0f;
-        if (npr == 4) {
+        if (shape.tripled) {
           fac[G_P] = 2.0f * Sp / H + la.t;
           fac[G_C] = 0.5f * fac[G_P] + detail::lp_cell_share(s);
         } else if (asym_on) {
@@ -2884,9 +2888,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         fac[G_FA] = fa / A;
         fac[G_FB] = fb / A;
         fac[G_SH5] = fac[G_SH11LO] = fac[G_SH11HI] = fac[G_SH6] = 1.0f;
-        if (npr == 5) {
-          fac[G_SH5] = pv::dpv_e(xr) / (H * omega);
-        } else if (npr == 11) {
+        if (shape.split) {
           const float e = (pv::dpv_enn(xr) / omega - 0.2531646f * Hside) / Sarea;
           if (delta <= 0.0f) {
             fac[G_SH11LO] = e;
@@ -2895,11 +2897,13 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
             fac[G_SH11HI] = e;
             fac[G_SH11LO] = Fe_other;
           }
-        } else if (npr == 6) {
+        } else if (shape.linear_eta) {
+          fac[G_SH5] = pv::dpv_e(xr) / (H * omega);
+        } else if (shape.pearson_m) {
           const float cm = pvii_c(ph, n);
           fac[G_SH6] = xr * pvii_b(ph, n) / (1.0f + xr * cm) - std::log(1.0f + xr * cm) + pvii_e(ph, n);
         }
-        if (npr == 4) {
+        if (shape.tripled) {
           // dpr4 gives the derivatives of H omega; over om0 those of ln omega.
           float r1 = 0, r2 = 0, r3 = 0, r4 = 0;
           if (om0 != 0.0f) {
@@ -2931,7 +2935,7 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
           // A special reflection's own width term and shift act through the
           // width (of profile 11 the lower half's) and the position; its
           // Lorentzian term has no part here.
-          const float sp[3] = {npr == 11 ? fac[G_W11LO] : Fw, 0.0f, fac[G_P]};
+          const float sp[3] = {shape.split ? fac[G_W11LO] : Fw, 0.0f, fac[G_P]};
           special_items(ph, n, icode, sp, fac, fam, asym_on, G_FA, s, yk);
         }
       }

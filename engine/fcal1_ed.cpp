@@ -15,6 +15,7 @@
 #include "engine/fstrfac_corr.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -37,8 +38,6 @@ enum en_kind : std::uint8_t { E_ONE, E_SCALE, E_POS, E_W7G, E_W7L, E_Q7, E_WO, E
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
-inline bool profile_supported(int npr) { return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7; }
-
 }  // namespace
 
 void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
@@ -50,7 +49,8 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int slot = k % tp::MaxOVERL + 1;
   detail::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
-  if (!profile_supported(npr))
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  if (!shape.energy_dispersive)
     io::stop_cond(" => Profile function not available for energy-dispersive patterns: Npr = " + std::to_string(npr),
                   1);
   const int nprev = tof_ed::atoms_before(ph);
@@ -92,7 +92,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   }
   const float HG = tp::HALFG(k, n);
   float H = HG, dhdhg = 1.0f, dhdhl = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float hl = P(ph, 15, n) * E0 + P(ph, 16, n) + dY + tp::CCI(k, n);
     if (hl > 0.0f) {
       tp::HALFL(k, n) = hl;
@@ -125,7 +125,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
     for (int j = 0; j < 3; ++j) item(38 + j, E_POS, I * dD[j]);
     for (int j = 0; j < 21; ++j) item(64 + j, E_POS, I * dD[j]);
   }
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float c = I * dhdhg;
     item(3, E_W7G, c * E0 * E0);
     item(4, E_W7G, c * E0);
@@ -149,7 +149,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
     item(5, E_WO, I);
     item(34, E_WO, I);
     for (int j = 0; j < 15; ++j) item(18 + j, E_WO, I * E0 * E0 * dS[j]);
-    if (npr == 5) {
+    if (shape.linear_eta) {
       item(17, E_SH5, I);
       item(15, E_SH5, I * T0);
     }
@@ -186,8 +186,9 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
 bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
   const int ph = phase_of_code(tp::IREFS(k, n));
   const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   const float H = tp::REFS(k, 1, n);
-  if (!profile_supported(npr) || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f)) return false;
+  if (!shape.energy_dispersive || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f)) return false;
   const float T0 = tp::REFS(k, 2, n);
   const float s = 1.0f / tp::REFS(k, 4, n);
   const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
@@ -200,9 +201,9 @@ bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2
   pr::use_asym = false;
   // Profile 7 is the pseudo-Voigt of the reflection's own mixing; profile 5
   // mixes linearly in the energy.
-  if (npr == 7) shape_eta(ph, n) = tp::GAM(k, n);
-  if (npr == 5) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
-  omega = profil(n, npr == 7 ? 5 : npr, x2, T);
+  if (shape.tch_widths) shape_eta(ph, n) = tp::GAM(k, n);
+  if (shape.linear_eta) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
+  omega = profil(n, shape.tch_widths ? 5 : npr, x2, T);
   c = pr::prfder;
   return true;
 }
@@ -227,7 +228,7 @@ struct en_sum {
   void point(int i, int pn, double y) const { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
   void reflection(int k, int ph, bool deriv, double& y) const {
-    const int npr = tp::NPRO(ph, n);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const int slot = k % tp::MaxOVERL + 1;
     const float H = tp::REFS(k, 1, n);
     float omega, c, x2, delta;
@@ -245,8 +246,8 @@ struct en_sum {
     f[E_SCALE] = base * omega;
     f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
     f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
-    f[E_SH5] = npr == 5 ? bs * pv::dpv_e(x2) / H : 0.0f;
-    if (npr == 7) {
+    f[E_SH5] = shape.linear_eta ? bs * pv::dpv_e(x2) / H : 0.0f;
+    if (shape.tch_widths) {
       float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
       pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
       const float e = pv::dpv_e(x2);

@@ -14,6 +14,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
 #include "engine/freflect_code.h"
+#include "engine/peak_shapes.h"
 #include "engine/zvvoigt.h"
 
 namespace engine::fcal1::detail {
@@ -73,6 +74,8 @@ struct cw_refl_record {
   unsigned stamp = 0;
   int ph = 0;  // the phase, 0 when it does not contribute to the pattern
   int npr = 0, icode = 0, s = 0;
+  // The row of npr in the shape table, read once for the reflection.
+  const peak_shapes::peak_shape* shape = &peak_shapes::unknown_shape;
   bool asym_on = false;
   float H = 0.0f, tthk = 0.0f, T = 0.0f, eta = 0.0f, eta_hi = 0.0f, s_l = 0.0f, d_l = 0.0f, HR = 0.0f,
         Sarea = 0.0f, scale = 0.0f;

@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -117,17 +118,27 @@ float three_pseudo_voigts(float x, float H, float eta) {
 
 }  // namespace
 
+// profil (fcal1.h) computes the axial-divergence shapes inline and sends every
+// other row of the shape table here; its test by number must name those rows.
+constexpr bool axial_rows_are_inline() {
+  for (const peak_shapes::peak_shape& s : peak_shapes::shapes)
+    if (s.axial_divergence != (s.npr == 7 || s.npr == 12)) return false;
+  return true;
+}
+static_assert(axial_rows_are_inline(), "profil's inline test must name the axial-divergence rows");
+
 float profil_other(int n, int npr, float x, float T) {
   const int ph = pr::iph;
   const float eta = shape_eta(ph, n);
   const float eta_hi = shape_eta_hi(ph, n);
   pr::prfder = 0.0f;
-  if (npr < 0 || npr > 13) tessival_inout::stop_cond(" Illegal profile function request", 1);
+  const peak_shapes::peak_shape* shape = peak_shapes::find(npr);
+  if (shape == nullptr) tessival_inout::stop_cond(" Illegal profile function request", 1);
   const float H = pr::tl1;
-  const bool tof = npr == 9 || npr == 10 || npr == 13;
+  const bool tof = shape->time_of_flight;
   // A width of zero or less leaves the shape undefined: nothing is added.
   if (!tof && !(H > 0.0f)) {
-    if (npr == 7 || npr == 12) pr::dprdt = pr::dprdg = pr::dprde = pr::dprds = pr::dprdd = 0.0f;
+    if (shape->axial_divergence) pr::dprdt = pr::dprdg = pr::dprde = pr::dprds = pr::dprdd = 0.0f;
     return 0.0f;
   }
   if (tof && !(pr::tof_gamma > 0.0f)) return 0.0f;
@@ -181,13 +192,18 @@ float profil_other(int n, int npr, float x, float T) {
     }
     case 11:
       return split_pseudo_voigt(x, H, eta, eta_hi);
-    default: {  // 13
+    case 13: {
       float value;
       crystlib::tof_profiles::tof_carpenter(pr::delta, pr::dspacing, pr::tof_alfa, pr::tof_beta, pr::tof_gamma,
                                             pr::tof_eta, pr::kappa, tp::GLB(9, n), value);
       return value;
     }
+    default:
+      break;
   }
+  // A row of the shape table without its calculation.
+  tessival_inout::stop_cond(" Illegal profile function request", 1);
+  return 0.0f;
 }
 
 void prsvii(int n) {
@@ -286,6 +302,7 @@ namespace {
 // point: the same numbers at all of them.
 struct cw_reflection {
   int ph = 0, npr = 0;
+  const peak_shapes::peak_shape* shape = &peak_shapes::unknown_shape;  // the row of npr
   float H = 0.0f, T = 0.0f, halfl = 0.0f, R = 0.0f, corr = 0.0f;
   // The low-angle correction: formed at all (asym and H > 0), its tangents,
   // and whether its four coefficients are zero with finite non-zero tangents.
@@ -321,21 +338,23 @@ cw_reflection cw_reflection_state(int k, int n) {
   // the side peaks of profile 4, the exponent of profile 6, the high-angle
   // half of profile 11.
   const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
   r.npr = npr;
+  r.shape = &shape;
   // The pseudo-Voigts whose mixing is a phase parameter take it as the
   // cycle's sums do (GAM holds the mixing of profile 7 alone).
-  if (npr == 5 || npr == 11 || npr == 12) shape_eta(ph, n) = pv_mixing(ph, n, tthk, H);
-  if (npr == 4) {
+  if (shape.linear_eta) shape_eta(ph, n) = pv_mixing(ph, n, tthk, H);
+  if (shape.tripled) {
     const float tn = std::tan(theta * kDegToRad);
     shape_eta(ph, n) = tp::PAR(ph, 17, n);
     pr::dd = 57.29578f * tn * tp::PAR(ph, 41, n);
     pr::ci = tp::PAR(ph, 15, n);
     pr::cd = tn * tp::PAR(ph, 42, n) + tp::PAR(ph, 16, n);
-  } else if (npr == 6) {
+  } else if (shape.pearson_m) {
     shape_eta(ph, n) = tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / tthk +
                        10000.0f * tp::PAR(ph, 16, n) / (tthk * tthk);
     prsvii(n);
-  } else if (npr == 11) {
+  } else if (shape.split) {
     pr::tl2 = tp::HALFL(k, n);
     r.halfl = tp::HALFL(k, n);
     shape_eta_hi(ph, n) = tp::PAR(ph, 49, n) + tp::PAR(ph, 50, n) * tthk;
@@ -375,7 +394,7 @@ float low_angle_factor(const cw_reflection& r, int n, float delta) {
 float cw_profile_at(const cw_reflection& r, int n, float x, float delta) {
   pr::twotheta = x;
   pr::delta = delta;
-  const float hside = r.npr == 11 && delta > 0.0f ? r.halfl : r.H;
+  const float hside = r.shape->split && delta > 0.0f ? r.halfl : r.H;
   const float u = hside > 0.0f ? (delta * delta) / (hside * hside) : 0.0f;
   return profil_value(n, r.npr, u, r.T);
 }
@@ -399,7 +418,7 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
   float xs[kBlock], ds[kBlock], as[kBlock], om[kBlock];
   // Profiles 7 and 12 with a width: the pseudo-Voigt (or its axial-divergence
   // form) of a block of points at once, each value that of profil_value.
-  const bool voigt = (r.npr == 7 || r.npr == 12) && r.H > 0.0f;
+  const bool voigt = r.shape->axial_divergence && r.H > 0.0f;
   const bool sym = pr::s_l + pr::d_l < crystlib::prof_finger::detail::kAsymSwitch || !pr::use_asym;
   const float eta = shape_eta(r.ph, n);
   for (int b0 = 0; b0 < m; b0 += kBlock) {
@@ -434,19 +453,19 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
   const float beta = tp::REFS(k, 6, n);
   const float s2 = tp::GLB(9, n);
   tof::lorentz_component_on = tp::HALFL(k, n) > 0.001f;
-  const int npr = tp::NPROF(n);
-  if (npr != 9 && npr != 10 && npr != 13) {
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPROF(n));
+  if (!shape.time_of_flight) {
     tessival_inout::stop_cond(" Illegal profile function request", 1);
   }
   float value = 0.0f;
   if (gamma > 0.0f) {
-    if (npr == 10) {
+    if (shape.tof_two_stage) {
       tof::tof_jorgensen_vondreele(t - tp::REFS(k, 2, n), alpha, beta, gamma, eta, value);
     } else {
       // The instrumental zero and the quadratic term in d; kappa of the
       // moderator is the resolution-file value plus the phase's own.
       const float delta = t - (tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n));
-      if (npr == 9) {
+      if (!shape.tof_kappa) {
         tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
       } else {
         const float kappa = tp::beta1_i(n) + tp::PAR(ph, 37, n);

@@ -15,6 +15,7 @@
 #include "engine/fcal1.h"
 #include "engine/freflect_code.h"
 #include "engine/zvmath.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -74,7 +75,7 @@ void assignk(int p, int np) {
     const float H = tp::REFS(r, 1, p);
     const float pos = tp::REFS(r, 2, p);
     float lo = H * wdt, hi = lo;
-    if (tp::NPRO(ph, p) == 11) hi = tp::HALFL(r, p) * wdt;
+    if (peak_shapes::traits(tp::NPRO(ph, p)).split) hi = tp::HALFL(r, p) * wdt;
     float s = 0.0f;
     switch (tp::IXUNIT(p)) {
       case 0: {
@@ -86,7 +87,7 @@ void assignk(int p, int np) {
       case 1:
         lo = (1.386294f / tp::REFS(r, 5, p) + H) * wdt;
         hi = (1.386294f / tp::REFS(r, 6, p) + H) * wdt;
-        if (tp::NPROF(p) != 10) {
+        if (!peak_shapes::traits(tp::NPROF(p)).tof_two_stage) {
           // Profiles 9 and 13 keep the pattern's zero and the Dtt2 term out of
           // the stored position, as the per-point sums add them: the window
           // is centred on the peak itself.

@@ -19,6 +19,7 @@
 #include "engine/fcal1_internal.h"
 #include "engine/freflect_code.h"
 #include "engine/prfx.h"
+#include "engine/peak_shapes.h"
 #include "crystlib/otl_Profile_Finger.h"
 
 #if defined(__SSE2__)
@@ -236,10 +237,12 @@ void window_sums(const int* at, const float* om, int nv, const float* DX, const 
 void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s) {
   const int np = tp::NPTS(p);
   const int npr = tp::NPRO(ph, p);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  const bool split = shape.split;
   auto pp = [&](int j) { return tp::PAR(ph, j, p); };
   const float H = tp::REFS(r, 1, p), P = tp::REFS(r, 2, p);
   const float wdt = tp::WDT(p);
-  float lo = H * wdt, hi = npr == 11 ? tp::HALFL(r, p) * wdt : lo;
+  float lo = H * wdt, hi = split ? tp::HALFL(r, p) * wdt : lo;
   bool asym = P <= tp::RLIM(p);
   const float th = 0.5f * P * kd2r;
   float c;
@@ -256,7 +259,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
       pr::tof_alfa = tp::REFS(r, 5, p);
       pr::tof_beta = tp::REFS(r, 6, p);
       pr::kappa = tp::beta1_i(p) + pp(37);
-      c = tp::NPROF(p) == 10 ? P : tp::GLB(1, p) + tp::zero_i(p) + tp::DTT2(p) * d * d + P;
+      c = peak_shapes::traits(tp::NPROF(p)).tof_two_stage ? P : tp::GLB(1, p) + tp::zero_i(p) + tp::DTT2(p) * d * d + P;
       asym = false;
       lo = (1.386294f / pr::tof_alfa + H) * wdt;
       hi = (1.386294f / pr::tof_beta + H) * wdt;
@@ -283,30 +286,24 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   pr::use_asym = asym;
   pr::tl1 = H;
   const float tn = std::tan(th);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12: shape_eta(ph, p) = pp(33) * H + pp(15) * P + pp(17); break;
-    case 6:
-      shape_eta(ph, p) = 10000.0f * pp(16) / (P * P) + 100.0f * pp(15) / P + pp(17);
-      prsvii(p);
-      break;
-    case 7: shape_eta(ph, p) = tp::GAM(r, p); break;
-    case 4:
-      if (tp::IXUNIT(p) == 0) {
-        shape_eta(ph, p) = pp(17);
-        pr::dd = 57.2958f * pp(41) * tn;
-        pr::ci = pp(15);
-        pr::cd = pp(42) * tn + pp(16);
-      }
-      break;
-    default: break;
+  if (shape.linear_eta) {
+    shape_eta(ph, p) = pp(33) * H + pp(15) * P + pp(17);
+  } else if (shape.pearson_m) {
+    shape_eta(ph, p) = 10000.0f * pp(16) / (P * P) + 100.0f * pp(15) / P + pp(17);
+    prsvii(p);
+  } else if (shape.tch_widths) {
+    shape_eta(ph, p) = tp::GAM(r, p);
+  } else if (shape.tripled && tp::IXUNIT(p) == 0) {
+    shape_eta(ph, p) = pp(17);
+    pr::dd = 57.2958f * pp(41) * tn;
+    pr::ci = pp(15);
+    pr::cd = pp(42) * tn + pp(16);
   }
-  if (npr == 11) {
+  if (split) {
     shape_eta_hi(ph, p) = P * pp(50) + pp(49);
     pr::tl2 = tp::HALFL(r, p);
   }
-  if (npr == 7 || npr == 12) {
+  if (shape.axial_divergence) {
     pr::s_l = tp::SL_I(r, p) + pp(41);
     pr::d_l = tp::DL_I(r, p) + pp(42);
   }
@@ -334,12 +331,12 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   // The symmetric pseudo-Voigt of profile 7 (no axial divergence, no
   // low-angle correction): the points of the window first, then their values
   // together, then the sums in the order of the points, as below.
-  const float eta7 = npr == 7 ? shape_eta(ph, p) : 0.0f;
-  const bool sym7 = npr == 7 && !asym && H > 0.0f &&
+  const float eta7 = shape.tch_widths ? shape_eta(ph, p) : 0.0f;
+  const bool sym7 = shape.tch_widths && !asym && H > 0.0f &&
                     (pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
   // Profiles 7 and 12 with the axial divergence (no low-angle correction):
   // the same walk, the window's values asked for a run of points at once.
-  const bool finger = (npr == 7 || npr == 12) && !sym7 && !asym && H > 0.0f &&
+  const bool finger = shape.axial_divergence && !sym7 && !asym && H > 0.0f &&
                       !(pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
   const float eta_f = finger ? shape_eta(ph, p) : 0.0f;
   // The window's values formed for an earlier reflection (kept: false), or
@@ -386,7 +383,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
     const float x = X[i];
     const float dl = x - c;
     float w2 = H * H;
-    if (npr == 11 && (right || dl > 0.0f)) {
+    if (split && (right || dl > 0.0f)) {
       right = true;
       w2 = tp::HALFL(r, p) * tp::HALFL(r, p);
     }

@@ -15,6 +15,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/prfx.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -203,7 +204,7 @@ void sub_profile(int p, int ph) {
         const float tthk = tp::REFS(k, 2, p), H = tp::REFS(k, 1, p);
         const float T = zero + tthk + (tp::PAR(ph, 96, p) + tp::GLB(2, p)) * std::cos(tthk * 0.5f * 0.017453287f) +
                         (tp::PAR(ph, 97, p) + tp::GLB(3, p)) * std::sin(tthk * 0.017453287f) + tp::PAR(ph, 95, p);
-        const float side = tp::NPRO(ph, p) == 11 && x - T > 0.0f ? tp::HALFL(k, p) : H;
+        const float side = peak_shapes::traits(tp::NPRO(ph, p)).split && x - T > 0.0f ? tp::HALFL(k, p) : H;
         if (!(side > 0.0f) || (x - T) * (x - T) / (side * side) > wdt2) continue;
         prof_contrib_cw(i, k, p, c);
       }

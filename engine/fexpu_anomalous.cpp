@@ -15,6 +15,7 @@
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
 #include "engine/prfx.h"
+#include "engine/peak_shapes.h"
 #include "crystlib/otl_random.h"
 
 namespace engine::fexpu::anomalous {
@@ -231,53 +232,42 @@ double peak_term(int i, int j, int n, int ph) {
   const float a = P0 * 0.0174533f, theta = a * 0.5f;
   const float ttheta = static_cast<float>(std::tan(theta));
   const int npr = tp::NPRO(ph, n);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12:
-      fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
-      if (npr == 11) {
-        fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
-        pr::tl2 = tp::HALFL(j, n);
-      }
-      if (npr == 12) {
-        pr::s_l = tp::SL_I(j, n) + P(41);
-        pr::d_l = tp::DL_I(j, n) + P(42);
-      }
-      break;
-    case 6:
-      fcal1::shape_eta(ph, n) = P(17) + 100.0f * P(15) / P0 + 10000.0f * P(16) / (P0 * P0);
-      fcal1::prsvii(n);
-      break;
-    case 7:
-      fcal1::shape_eta(ph, n) = tp::GAM(j, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  if (shape.linear_eta) {
+    fcal1::shape_eta(ph, n) = P(17) + P(15) * P0;
+    if (shape.split) {
+      fcal1::shape_eta_hi(ph, n) = P(49) + P(50) * P0;
+      pr::tl2 = tp::HALFL(j, n);
+    }
+    if (shape.axial_divergence) {
       pr::s_l = tp::SL_I(j, n) + P(41);
       pr::d_l = tp::DL_I(j, n) + P(42);
-      break;
-    case 9:
-    case 10:
-    case 13:
-      pr::tof_alfa = tp::REFS(j, 5, n);
-      pr::tof_beta = tp::REFS(j, 6, n);
-      pr::tof_gamma = tp::REFS(j, 1, n);
-      pr::tof_eta = tp::GAM(j, n);
-      pr::kappa = tp::beta1_i(n) + P(37);
-      break;
-    case 4:
-      fcal1::shape_eta(ph, n) = P(17);
-      pr::dd = 57.29578f * P(41) * ttheta;
-      pr::ci = P(15);
-      pr::cd = P(42) * ttheta + P(16);
-      break;
-    default:
-      break;
+    }
+  } else if (shape.pearson_m) {
+    fcal1::shape_eta(ph, n) = P(17) + 100.0f * P(15) / P0 + 10000.0f * P(16) / (P0 * P0);
+    fcal1::prsvii(n);
+  } else if (shape.tch_widths) {
+    fcal1::shape_eta(ph, n) = tp::GAM(j, n);
+    pr::s_l = tp::SL_I(j, n) + P(41);
+    pr::d_l = tp::DL_I(j, n) + P(42);
+  } else if (shape.time_of_flight) {
+    pr::tof_alfa = tp::REFS(j, 5, n);
+    pr::tof_beta = tp::REFS(j, 6, n);
+    pr::tof_gamma = tp::REFS(j, 1, n);
+    pr::tof_eta = tp::GAM(j, n);
+    pr::kappa = tp::beta1_i(n) + P(37);
+  } else if (shape.tripled) {
+    fcal1::shape_eta(ph, n) = P(17);
+    pr::dd = 57.29578f * P(41) * ttheta;
+    pr::ci = P(15);
+    pr::cd = P(42) * ttheta + P(16);
   }
   float shift;
   if (tp::IXUNIT(n) == 1) {
     const float q = tp::REFS(j, 4, n);
     pr::dspacing = q;
     asym = false;
-    shift = tp::NPROF(n) == 10 ? -tp::GLB(1, n) : tp::DTT2(n) * q * q + tp::zero_i(n);
+    shift = peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? -tp::GLB(1, n) : tp::DTT2(n) * q * q + tp::zero_i(n);
   } else if (tp::IXUNIT(n) == 2) {
     const float q = 1.0f / tp::REFS(j, 4, n);
     pr::dspacing = q;
@@ -291,7 +281,7 @@ double peak_term(int i, int j, int n, int ph) {
   pr::twoth0 = pos;
   pr::delta = dx;
   pr::use_asym = asym;
-  const float hw = npr == 11 && dx > 0.0f ? tp::HALFL(j, n) : H;
+  const float hw = peak_shapes::traits(npr).split && dx > 0.0f ? tp::HALFL(j, n) : H;
   const float t = hw != 0.0f ? dx * dx / (hw * hw) : 0.0f;
   if (t > tp::WDT(n) * tp::WDT(n)) return 0.0;
   const float t2 = std::fabs(P0 - 90.0f) < 1e-5f ? 1e37f : static_cast<float>(std::tan(a));

@@ -28,6 +28,7 @@
 #include "engine/fstrfac.h"
 #include "engine/fout_files.h"
 #include "engine/fwrite_out.h"
+#include "engine/peak_shapes.h"
 #include "crystlib/otl_chem_scatt.h"
 #include "crystlib/otl_Profile_TOF.h"
 
@@ -441,7 +442,7 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     size_t from = 20;
     if (uni == 0 || uni == 1) {
       const float v = uni == 0                 ? x - zero
-                      : tp::NPROF(n) == 10 ? crossover_d_spacing(x, n)
+                      : peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? crossover_d_spacing(x, n)
                                            : tof_d_spacing(x - zero - tp::zero_i(n), n);
       row += ff::write("(3x,f8.4)", {v});
     } else if (uni == 2) {

@@ -16,6 +16,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fexpu::plots {
 
@@ -73,7 +74,7 @@ float marker_position(int k, int n, int q) {
   const float t = tp::REFS(k, 2, n), s = tp::REFS(k, 4, n);
   switch (tp::IXUNIT(n)) {
     case 1:
-      return tp::NPROF(n) == 10 ? t : t + tp::DTT2(n) * s * s + tp::zero_i(n) + tp::GLB(1, n);
+      return peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? t : t + tp::DTT2(n) * s * s + tp::zero_i(n) + tp::GLB(1, n);
     case 2:
       return t + tp::DTT2(n) / (s * s) + tp::GLB(1, n);
     default:

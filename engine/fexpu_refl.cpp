@@ -21,6 +21,7 @@
 #include "engine/fmicro.h"
 #include "engine/freflect.h"
 #include "engine/freflect_code.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fexpu {
 
@@ -63,20 +64,13 @@ int locate(int n, float x) {
 }
 
 float shape1_eta(int ph, int n, int r, float t) {
-  const int npr = tp::NPRO(ph, n);
-  switch (npr) {
-    case 5:
-    case 11:
-    case 12:
-      // The mixing the profile of the window takes.
-      return fcal1::pv_mixing(ph, n, t, tp::REFS(r, 1, n));
-    case 6:
-      return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
-    case 4:
-      return tp::PAR(ph, 17, n);
-    default:
-      return tp::GAM(r, n);
-  }
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
+  // The mixing the profile of the window takes.
+  if (shape.linear_eta) return fcal1::pv_mixing(ph, n, t, tp::REFS(r, 1, n));
+  if (shape.pearson_m)
+    return tp::PAR(ph, 17, n) + 100.0f * tp::PAR(ph, 15, n) / t + 10000.0f * tp::PAR(ph, 16, n) / (t * t);
+  if (shape.tripled) return tp::PAR(ph, 17, n);
+  return tp::GAM(r, n);
 }
 
 }  // namespace
@@ -149,17 +143,17 @@ bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr) {
   const float t = tp::REFS(r, 2, n), H = tp::REFS(r, 1, n), d = tp::REFS(r, 4, n);
   const float wdt = tp::WDT(n);
   wl = wdt * H;
-  wr = tp::NPRO(ph, n) == 11 ? wdt * tp::HALFL(r, n) : wl;
+  wr = peak_shapes::traits(tp::NPRO(ph, n)).split ? wdt * tp::HALFL(r, n) : wl;
   switch (tp::IXUNIT(n)) {
     case 1: {
       // The position the cycle gives the peak: with the refined and the
       // instrumental zero.
-      x = tp::NPROF(n) == 10 ? t : t + tp::DTT2(n) * d * d + tp::GLB(1, n) + tp::zero_i(n);
+      x = peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? t : t + tp::DTT2(n) * d * d + tp::GLB(1, n) + tp::zero_i(n);
       const float a = tp::REFS(r, 5, n), b = tp::REFS(r, 6, n);
       const float lb = b != 0.0f ? 1.3862944f / b : 0.0f;
       const float la = a != 0.0f ? 1.3862944f / a : 0.0f;
       wr = wdt * (lb + H);
-      wl = tp::NPROF(n) == 13 ? wr : wdt * (la + H);
+      wl = peak_shapes::traits(tp::NPROF(n)).tof_kappa ? wr : wdt * (la + H);
       break;
     }
     case 2:
@@ -268,11 +262,12 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     nb = 0;
   };
   const int* KR = &tp::KR(1, n) - 1;
+  const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
   for (int j = j1; j <= j2; ++j) {
     const int kr = KR[j];
     if (kr == 0 || kr == tp::MaxREFLT) continue;
     const float dj = X[j] - x;
-    const float Hx = (tp::NPRO(ph, n) == 11 && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
+    const float Hx = (split && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
     if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
     if (cw) {
       at[nb++] = j;
@@ -320,11 +315,11 @@ struct table_variant {
 };
 
 table_variant listing_variant(int ph, int n) {
-  const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
   const bool tof = tp::IXUNIT(n) == 1;
   const bool vec = tp::NVK(ph) > 0;
   const bool mag = std::abs(tp::JBT(ph)) == 10;
-  if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+  if (shape.separate_widths) {
     if (vec)
       return {" No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma     HwG       HwL "
               "      ETA       H1        H2        H3        d-hkl     CORR",
@@ -341,7 +336,7 @@ table_variant listing_variant(int ph, int n) {
             "ETA       d-hkl        CORR",
             "f10.6,f12.3,2f11.1,f11.3,3f10.6,f10.6,f14.6"};
   }
-  if (npr == 11) {
+  if (shape.split) {
     if (vec)
       return {" No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma    HwL     HwR     "
               "ETAL     ETAR     H1      H2      H3      d-hkl     CORR",
@@ -368,7 +363,7 @@ table_variant listing_variant(int ph, int n) {
 }
 
 void listing_row(int no, int r, int n, int ph, const reflection_values& v, const table_variant& tv) {
-  const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
   const bool vec = tp::NVK(ph) > 0;
   const bool mag = !vec && std::abs(tp::JBT(ph)) == 10;
   const bool tof = tp::IXUNIT(n) == 1;
@@ -382,7 +377,7 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     it.emplace_back(v.Iobs);
     it.emplace_back(v.sigI);
   };
-  if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+  if (shape.separate_widths) {
     float hwg = tp::HALFG(r, n);
     if (tof && !calculated_only(n)) hwg = std::sqrt(5.545177f * hwg);
     it.emplace_back(v.H);
@@ -401,7 +396,7 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
       it.emplace_back(tp::REFS(r, 5, n));
       it.emplace_back(tp::REFS(r, 6, n));
     }
-  } else if (npr == 11) {
+  } else if (shape.split) {
     const float hr = tp::HALFL(r, n);
     it.emplace_back(0.5f * (v.H + hr));
     it.emplace_back(v.t);
@@ -509,9 +504,9 @@ void phase_sections(int n, rfactor_tables& t) {
     // resolution file: its file, its line per listed reflection, its summary
     // and, for Jvi +-5, the size and strain direction files.
     namespace ms = micro_structure_mod;
-    const bool micro_file = tp::IRESO(n) != 0 && tp::NPRO(ph, n) == 7;
-    const int npr = tp::NPRO(ph, n);
-    const bool micro_rows = tp::IRESO(n) != 0 && (npr == 7 || npr == 9 || npr == 10 || npr == 13);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
+    const bool micro_file = tp::IRESO(n) != 0 && shape.tch_widths;
+    const bool micro_rows = tp::IRESO(n) != 0 && shape.separate_widths;
     double sum_size = 0, sum_strain = 0, sum_size2 = 0, sum_strain2 = 0;
     int n_size = 0, n_strain = 0;
     if (micro_file) {

@@ -14,6 +14,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fexpu::contributions {
 
@@ -42,7 +43,7 @@ float position(int j, int k, int n) {
   float shift = 0.0f;
   switch (tp::IXUNIT(n)) {
     case 1:
-      shift = tp::NPROF(n) == 10 ? -tp::GLB(1, n) : tp::DTT2(n) * s * s;
+      shift = peak_shapes::traits(tp::NPROF(n)).tof_two_stage ? -tp::GLB(1, n) : tp::DTT2(n) * s * s;
       break;
     case 2:
       shift = tp::DTT2(n) / (s * s);

@@ -16,6 +16,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fout_cycle.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::cycle_report {
 
@@ -90,8 +91,7 @@ void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
         v = restore ? v - prof_shift[slot] : fixed;
         halve(n, j, k);
       };
-      const int npr = tp::NPRO(n, k);
-      const bool pv = npr == 4 || npr == 7, tof = tp::IXUNIT(k) == 1, nores = tp::IRESO(k) == 0;
+      const bool pv = peak_shapes::traits(tp::NPRO(n, k)).lorentzian_x, tof = tp::IXUNIT(k) == 1, nores = tp::IRESO(k) == 0;
       rule(pv, 15, 1.0f, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2", 0.0001f, false);
       rule(pv, 33, 1.0f, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2",
            0.00001f, false);
@@ -376,7 +376,7 @@ void listing_main(int n, int k) {
   un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
   for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   if (!strain) return;  // M3 and M4 end here
-  if (tp::NPRO(n, k) == 11) {
+  if (peak_shapes::traits(tp::NPRO(n, k)).split) {
     un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
     for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
@@ -395,8 +395,7 @@ void listing_extra(int n, int k) {
     un::write_record(lst, " => U,V,W for Lambda(2): ");
     for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple3(n, k, j));
   }
-  const int npr = tp::NPRO(n, k);
-  if (npr == 4 || npr > 6) {
+  if (peak_shapes::traits(tp::NPRO(n, k)).items_41_42_listed) {
     un::write_record(lst, tp::IXUNIT(k) == 1 ? " => Absorption parameters: " : " => Further shape parameters: ");
     for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
   }
@@ -475,7 +474,7 @@ void summary_blocks(int n, int k, bool rpa_on) {
   }
   rec(sum, "(A,2F10.5)", tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", pair(n, k, 34));
   rec(sum, "(27X,2F10.5)", "", pair(n, k, 51));
-  if (tp::NPRO(n, k) == 11 && tp::ISTR(n) == 0) {
+  if (peak_shapes::traits(tp::NPRO(n, k)).split && tp::ISTR(n) == 0) {
     un::write_record(sum, " => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ");
     for (int j = 46; j <= 50; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
   }
@@ -506,8 +505,7 @@ void summary_blocks(int n, int k, bool rpa_on) {
     un::write_record(sum, "");
     un::write_record(sum, "");
   }
-  const int npr = tp::NPRO(n, k);
-  if (npr == 4 || npr > 6) {
+  if (peak_shapes::traits(tp::NPRO(n, k)).items_41_42_listed) {
     un::write_record(sum, "");
     un::write_record(sum, tof ? " => Absorption parameters: " : " => Add. shape parameters: ");
     for (int j = 41; j <= 42; ++j) rec(sum, "(27X,2F10.5)", "", pair(n, k, j));
@@ -770,7 +768,7 @@ void microstructure_blocks(int n, int k, bool listing_on, bool summary_on, bool 
     if (rpa_on && !harmonics)
       for (int from : {18, 23}) strain_record(n, k, from, from + 4);
   }
-  if (strain_model != 0 && tp::NPRO(n, k) > 6) {
+  if (strain_model != 0 && peak_shapes::traits(tp::NPRO(n, k)).size_strain_models) {
     const char* title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
     if (listing_on) {
       write_lines(lst, {"", title});

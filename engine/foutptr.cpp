@@ -17,6 +17,7 @@
 #include "engine/fcal1.h"
 #include "engine/fout_cycle.h"
 #include "engine/frfact.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::cycle_report {
 
@@ -817,7 +818,7 @@ void walk_pattern(int k, call_state& st) {
                 "' => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):',3F10.2)",
                 "(' => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):',2F10.2,/,"
                 "' => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):',2F10.2)");
-    if (tp::NPROF(k) == 10) {
+    if (peak_shapes::traits(tp::NPROF(k)).tof_two_stage) {
       static const char* texts[] = {
           " => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
           " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",

@@ -12,6 +12,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "engine/dfinou.h"
 #include "engine/tof_absorption.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::reflections_mod {
 
@@ -79,7 +80,7 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   const int res = tp::IRESO(ipatt), uni = tp::IXUNIT(ipatt);
   // Time-of-flight rows always carry their widths and eta, whatever the
   // phase's profile number.
-  const bool shape = npr >= 7 || uni == 1;
+  const bool shape = peak_shapes::traits(npr).reflection_widths || uni == 1;
   const bool irf_cw = shape && (all || (res != 0 && uni == 0));
   const bool irf_tof = shape && (all || (res == 5 && uni == 1));
 

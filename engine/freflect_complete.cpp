@@ -14,6 +14,7 @@
 #include "engine/freflect.h"
 #include "engine/freflect_pending.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::reflections_mod::detail {
 
@@ -77,7 +78,7 @@ void prepare_call(refl_call& c, int iph, int ipatt, bool generator) {
     c.beta0t = tp::beta0t_i(ipatt) + tp::PAR(iph, 61, ipatt);
     c.alph1t = tp::alfa1t_i(ipatt) + tp::PAR(iph, 62, ipatt);
     c.beta1t = tp::beta1t_i(ipatt) + tp::PAR(iph, 63, ipatt);
-    if (c.npr_job == 10) c.z0 = 0.0f;
+    if (peak_shapes::traits(c.npr_job).tof_two_stage) c.z0 = 0.0f;
   }
   c.layer_axis = tp::LAYERT(iph) >= 1 && tp::LAYERT(iph) <= 3 ? tp::LAYERT(iph) : 0;
   c.layer_n = std::max(1, tp::LAY_subcell(iph));
@@ -137,7 +138,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
         if (invd2 <= 0.0f) continue;
         d = std::sqrt(1.0f / invd2);
         const float delta = services::shift_hkl(p, iph, cand.v, d, w);
-        if (c.npr_job == 10) {
+        if (peak_shapes::traits(c.npr_job).tof_two_stage) {
           xn = 0.5f * crystlib::tof_profiles::erfcc(c.wcross * (c.xcross - 1.0f / d));
           pos = xn * (c.dtt1 * d + c.zero) + (1.0f - xn) * (c.dtt1t * d + c.zerot - c.dtt2t / d);
           extra = delta;
@@ -224,7 +225,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
     layer_terms(c, cand.v, dstar, tl, g);
 
     const float uu = c.u[w - 1], vv = c.v[w - 1], ww = c.w[w - 1];
-    if (c.npr == 7) {
+    if (peak_shapes::traits(c.npr).tch_widths) {
       float hg = 0.0f, hl = 0.0f;
       if (c.uni == 0) {
         const float cos2t = cost * cost;
@@ -267,22 +268,24 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       tp::GAM(i, p) = eta;
       tp::REFS(i, 1, p) = h;
       auto inv = [](float a) { return a != 0.0f ? 1.0f / a : 0.0f; };
-      if (c.npr_job == 9) {
-        tp::REFS(i, 5, p) = c.alph0 + c.alph1 / d + tp::GGI(i, p);
-        tp::REFS(i, 6, p) = c.beta0 + c.beta1 / (d2 * d2) + tp::CCI(i, p);
-      } else if (c.npr_job == 10) {
+      const peak_shapes::peak_shape& job_shape = peak_shapes::traits(c.npr_job);
+      if (job_shape.tof_two_stage) {
         tp::REFS(i, 5, p) = inv(xn * (c.alph0 + c.alph1 * d) + (1.0f - xn) * (c.alph0t - c.alph1t / d));
         tp::REFS(i, 6, p) = inv(xn * (c.beta0 + c.beta1 * d) + (1.0f - xn) * (c.beta0t - c.beta1t / d));
-      } else if (c.npr_job == 13) {
+      } else if (job_shape.tof_kappa) {
         tp::REFS(i, 5, p) = inv(c.alph0 + c.alph1 * d * c.bank);
         tp::REFS(i, 6, p) = inv(c.beta0);
+      } else if (job_shape.time_of_flight) {
+        // The single-stage form: alpha and beta in 1/d and 1/d^4.
+        tp::REFS(i, 5, p) = c.alph0 + c.alph1 / d + tp::GGI(i, p);
+        tp::REFS(i, 6, p) = c.beta0 + c.beta1 / (d2 * d2) + tp::CCI(i, p);
       }
     } else {
       float h2 = 0.0f;
       if (c.uni == 0) {
         const float cos2t = cost * cost;
         h2 = c.ig / cos2t + vv * tant + (strain + uu) * tan2 + ww;
-        if (c.npr == 11) {
+        if (peak_shapes::traits(c.npr).split) {
           if (xpos <= 90.0f && tan2 > 0.0f) h2 += c.p1 / tan2;
           float hr = c.ig / cos2t + c.vr * tant + (strain + c.ur) * tan2 + c.wr;
           if (xpos > 90.0f && tan2 > 0.0f) hr += c.p2 / tan2;

@@ -17,6 +17,7 @@
 #include "engine/freflect.h"
 #include "engine/freflect_complete.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::reflections_mod {
 
@@ -89,7 +90,7 @@ void genera(int ipatt, int capacity, int iph) {
       const float h2 = c.ig / (cs * cs) + (tp::PAR(iph, 3, ipatt) * t + tp::PAR(iph, 4, ipatt)) * t +
                        tp::PAR(iph, 5, ipatt);
       float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-      if (c.npr == 7) {
+      if (peak_shapes::traits(c.npr).tch_widths) {
         float eta = 0;
         pseudo_voigt_mod::tch(h, c.y / cs + c.x * t, h, eta);
       }
@@ -111,7 +112,7 @@ void genera(int ipatt, int capacity, int iph) {
     case 1: {
       float tmin = thmin;
       if (tp::NEXCRG(ipatt) > 0 && tp::ALOW(1, ipatt) <= thmin && thmin < tp::AHIGH(1, ipatt)) tmin = tp::AHIGH(1, ipatt);
-      dmax = thmax / (c.npr_job == 10 ? c.dtt1t : c.dtt1);
+      dmax = thmax / (peak_shapes::traits(c.npr_job).tof_two_stage ? c.dtt1t : c.dtt1);
       dmin = tmin / c.dtt1;
       if (dmin < 0.5f) {
         dmin -= 0.05f;

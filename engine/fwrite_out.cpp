@@ -346,58 +346,9 @@ void write_profile_function(int p) {
   both("(A,I4,A)", {" => The ", NPROF(p), "th default profile function was selected"});
   const std::string name = profile_function_name(NPROF(p));
   if (!name.empty()) line(" => " + name);
-  switch (NPROF(p)) {
-    case 4:
-      for (const char* t :
-           {"      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
-            "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"})
-        line(t);
-      break;
-    case 5:
-    case 12:
-      for (const char* t :
-           {"                 X-parameter correspond to: ETA=ETA0+X*2theta",
-            "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"})
-        line(t);
-      if (NPROF(p) == 12) write_axial_divergence();
-      break;
-    case 6:
-      for (const char* t :
-           {"                 X and Y parameters correspond to:",
-            "                m=m0+100*X/2theta+10000*Y/2theta**2 "})
-        line(t);
-      break;
-    case 7:
-      write_axial_divergence();
-      break;
-    case 8:
-      break;
-    case 9:
-    case 10:
-      for (const char* t :
-           {"    Decay double Exponential convoluted with pseudo-Voigt:",
-            "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
-            "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "})
-        line(t);
-      break;
-    case 11:
-      for (const char* t :
-           {"    For x<=0 eta and FWHM (H) are different than for x>0",
-            "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
-            "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
-            "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
-            "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"})
-        line(t);
-      break;
-    case 13:
-      for (const char* t :
-           {"    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-            "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "})
-        line(t);
-      break;
-    default:
-      break;
-  }
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPROF(p));
+  for (const char* t : shape.listing_formula) line(t);
+  if (shape.axial_divergence) write_axial_divergence();
 }
 
 }  // namespace
@@ -416,7 +367,7 @@ void write_pattern_conditions() {
   }
   sum("(A,A)", {" => Title:", title_text()});
   for (int p = 1; p <= N_PATT; ++p) {
-    if (NPROF(p) == 8 && !shp_read) read_numerical_profile();
+    if (peak_shapes::traits(NPROF(p)).numerical && !shp_read) read_numerical_profile();
     if (ICORR(p) != 0) read_intensity_corrections(p);
     bkg_from_file(p) =
         (NBCKGD(p) == 1 && ISBAC(p) == 1) || (NBCKGD(p) == 2 && ISBAC(p) == -1) || (NBCKGD(p) == 3 && ISBAC(p) == -1);

@@ -11,6 +11,7 @@
 
 #include "crystlib/units.h"
 #include "engine/fwrite_out.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -85,7 +86,7 @@ void write_integrated_codes(int ph, int p) {
 void write_profile_codes(int ph, int p) {
   auto c = [&](int slot) { return APAR(ph, slot, p); };
   lst("(/,A,I3)", {" ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", p});
-  const int npr = NPRO(ph, p);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(ph, p));
   if (IXUNIT(p) == 1) {
     const std::vector<float> cell = slots(APAR, ph, 6, 6, p);
     lst("(/,' => Codeword - Overall scale factor: ',G12.6,/,' => Codeword  - T.O.F. Extinction parameter: ',F8.4,/,"
@@ -103,7 +104,7 @@ void write_profile_codes(int ph, int p) {
          c(34), c(51), c(46), c(47), c(48), c(49), c(50), std::span<const float>(cell),
          c(12), c(13), c(14), c(35), c(36), c(37), c(18), c(19),
          c(20)});
-    if (npr == 10)
+    if (shape.tof_two_stage)
       lst("(A,4F10.4)", {" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t (two-stage formulation): ", c(60),
                          c(61), c(62), c(63)});
   } else {
@@ -136,12 +137,12 @@ void write_profile_codes(int ph, int p) {
          c(51)});
   }
   if (IUVW(p) == 1) lst("(A,3F8.3)", {" => CU2,CV2,CW2 for lambda(2) :", c(43), c(44), c(45)});
-  if (npr == 11) {
+  if (shape.split) {
     lst("(A,3F8.3)", {" => Split pV right halfwidth parameters CUr,CVr,CWr: ", c(46), c(47), c(48)});
     lst("(A,2F8.3)", {" => Split pV right CEtaR0 and CXr parameters: ", c(49), c(50)});
     lst("(A,2F8.3)", {" => Left and right CPar (FWHM~Par/TanT):", c(41), c(42)});
   }
-  if (npr == 4) lst("(A,2F8.3)", {" => Further shape parameters :", c(41), c(42)});
+  if (shape.tripled) lst("(A,2F8.3)", {" => Further shape parameters :", c(41), c(42)});
 }
 
 // The strain model rows of the S_HKL codes: heading, first value slot
@@ -218,7 +219,7 @@ void write_model_codes(int ph, int p) {
     lst("(/,/,A,/,/)", {" => Generalized Size parameters and codes"});
     lst("(6G12.4,/,6F12.4)", {v(51, 6), c(51, 6)});
   }
-  if (sm != 0 && NPRO(ph, p) >= 7) {
+  if (sm != 0 && peak_shapes::traits(NPRO(ph, p)).size_strain_models) {
     line(" =>  Lorentzian strain coeff.+ code ");
     lst("(2F14.5)", {PAR(ph, 33, p), APAR(ph, 33, p)});
   }

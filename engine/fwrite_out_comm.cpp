@@ -7,6 +7,7 @@
 
 #include "crystlib/units.h"
 #include "engine/fwrite_out.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -302,12 +303,12 @@ std::string calc_mode_name(int mode) {
 namespace {
 
 int phase_class(int ph, int p) {
-  const int npr = NPRO(ph, p), jt = JTYP(ph, p), jbt = JBT(ph);
+  const int jt = JTYP(ph, p), jbt = JBT(ph);
   // A phase with propagation vectors is not simple: the reduced paths place
   // every reflection at its own indices and would put satellites on the
   // fundamentals.
   const bool simple = ISI(ph) == 0 && ISTR(ph) == 0 && ISMO(ph) == 0 && NVK(ph) == 0 &&
-                      (npr == 5 || npr == 7 || npr == 12);
+                      peak_shapes::traits(NPRO(ph, p)).single_pseudo_voigt;
   const bool xray = jt == 0 || jt == 2, neutron = std::abs(jt) == 1 || std::abs(jt) == 3;
   if (jbt == 4) return xray ? 7 : neutron ? 4 : 0;
   if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3)
@@ -327,7 +328,7 @@ void set_calc_mode() {
     for (int ph = 1; ph <= NPHASE; ++ph) {
       if (JCONTR(ph, p) != 1) continue;
       any = true;
-      if (NPRO(ph, p) != 7) all_pv = false;
+      if (!peak_shapes::traits(NPRO(ph, p)).tch_widths) all_pv = false;
       const int c = phase_class(ph, p);
       if (c != 1) all1 = false;
       if (c != 5) all5 = false;

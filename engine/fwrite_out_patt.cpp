@@ -17,6 +17,7 @@
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
 #include "engine/zv_finite.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -62,7 +63,7 @@ void write_peak_shifts(int p) {
     lst("(A,2F10.3,/,A,2F10.3,/,A,F10.3)", {" => D-spacing to T.O.F. coefficient dtt1 and code: ", DTT1(p), AGLB(2, p),
                                             " => D-spacing to T.O.F. coefficient dtt2 and code: ", DTT2(p), AGLB(3, p),
                                             " => T.O.F. 2theta average detector angle      : ", TOFTET(p)});
-    if (NPROF(p) == 10)
+    if (peak_shapes::traits(NPROF(p)).tof_two_stage)
       lst("(5(A,2F10.3,/))", {" => T.O.F. Zero for Thermal spectrum and code : ", GLB(4, p), AGLB(4, p),
                               " => D-spacing to T.O.F. coefficient 1 and code: ", DTT1t(p), AGLB(5, p),
                               " => D-spacing to T.O.F. coefficient 2 and code: ", DTT2t(p), AGLB(6, p),

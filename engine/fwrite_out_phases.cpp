@@ -15,6 +15,7 @@
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -140,7 +141,7 @@ void header_for_pattern(int n, int p) {
   if (IRF(n, p) == 3) put(lun_out, "(a)", {" => Reflection list & partial structure factors read from file"});
   if (NPRO(n, p) != NPROF(p) && std::abs(IRF(n, p)) != 4 && ICRYG != 4) {
     both("(a,i4,a,i2)", {" => The ", NPRO(n, p), "th profile function was selected for phase no. ", n});
-    if (NPRO(n, p) == 7 || NPRO(n, p) == 12) ensure_axial_tables();
+    if (peak_shapes::traits(NPRO(n, p)).axial_divergence) ensure_axial_tables();
   }
   put(lun_out, "(a,3f8.4)", {" => Preferred orientation vector: ", PREF(n, 1, 1, p), PREF(n, 2, 1, p), PREF(n, 3, 1, p)});
 }

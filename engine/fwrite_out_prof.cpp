@@ -15,6 +15,7 @@
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
 #include "engine/tof_absorption.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -57,7 +58,7 @@ void profile_block(int n, int p) {
     par_line(n, p, "(a,4f12.5)", " => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ", {14, 35, 36, 37});
     par_line(n, p, "(a,3f12.5)", " => Strain parameters s2,s1,s0: ", {18, 19, 20});
     put(lun_out, "(a)", {""});
-    if (NPRO(n, p) == 10)
+    if (peak_shapes::traits(NPRO(n, p)).tof_two_stage)
       par_line(n, p, "(a,4f10.4)", " => Thermal alpha0t,beta0t,alpha1t,beta1t (two-stage formulation): ",
                {60, 61, 62, 63});
   } else {
@@ -74,32 +75,26 @@ void profile_block(int n, int p) {
     par_line(n, p, "(a,2f12.5)", " => Size   parameters        : ", {34, 51});
   }
   if (IUVW(p) == 1) par_line(n, p, "(a,3f10.5)", " => U2,V2,W2 for lambda(2) :", {43, 44, 45});
-  switch (NPRO(n, p)) {
-    case 11:
-      par_line(n, p, "(a,3f10.5)", " => Split pV right halfwidth parameters Ur,Vr,Wr: ", {46, 47, 48});
-      par_line(n, p, "(a,2f10.5)", " => Split pV right EtaR0 and Xr parameters: ", {49, 50});
-      par_line(n, p, "(a,2f10.5)", " => Left and right Par (FWHM ~ Par/tanT):", {41, 42});
-      break;
-    case 4:
-      par_line(n, p, "(a,2f10.5)", " => Further shape parameters :", {41, 42});
-      break;
-    case 7:
-    case 12:
-      par_line(n, p, "(a,2f10.5)", " => Further shape parameters (S_L and D_L):", {41, 42});
-      put(lun_out, "(a)", {"    S_L is source width/detector distance"});
-      put(lun_out, "(a)", {"    D_L is detector width/detector distance"});
-      // Only reflections at or below AsyLim take the asymmetry: with AsyLim
-      // below the pattern's range (0 among them) S_L and D_L act on none.
-      if ((PAR(n, 41, p) != 0.0f || PAR(n, 42, p) != 0.0f) && IXUNIT(p) == 0 &&
-          (RLIM(p) <= 0.0f || RLIM(p) < THMIN(p)))
-        ff::write_unit(lun_out, "(a,f8.3,a,/,a)",
-                       {" => WARNING! AsyLim =", RLIM(p), " degrees lies below every reflection of the pattern:",
-                        "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase"});
-      break;
-    default:
-      break;
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(n, p));
+  if (shape.split) {
+    par_line(n, p, "(a,3f10.5)", " => Split pV right halfwidth parameters Ur,Vr,Wr: ", {46, 47, 48});
+    par_line(n, p, "(a,2f10.5)", " => Split pV right EtaR0 and Xr parameters: ", {49, 50});
+    par_line(n, p, "(a,2f10.5)", " => Left and right Par (FWHM ~ Par/tanT):", {41, 42});
+  } else if (shape.tripled) {
+    par_line(n, p, "(a,2f10.5)", " => Further shape parameters :", {41, 42});
+  } else if (shape.axial_divergence) {
+    par_line(n, p, "(a,2f10.5)", " => Further shape parameters (S_L and D_L):", {41, 42});
+    put(lun_out, "(a)", {"    S_L is source width/detector distance"});
+    put(lun_out, "(a)", {"    D_L is detector width/detector distance"});
+    // Only reflections at or below AsyLim take the asymmetry: with AsyLim
+    // below the pattern's range (0 among them) S_L and D_L act on none.
+    if ((PAR(n, 41, p) != 0.0f || PAR(n, 42, p) != 0.0f) && IXUNIT(p) == 0 &&
+        (RLIM(p) <= 0.0f || RLIM(p) < THMIN(p)))
+      ff::write_unit(lun_out, "(a,f8.3,a,/,a)",
+                     {" => WARNING! AsyLim =", RLIM(p), " degrees lies below every reflection of the pattern:",
+                      "    the axial-divergence asymmetry (S_L, D_L) is switched off for this phase"});
   }
-  if (NPRO(n, p) == 7 && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
+  if (shape.tch_widths && (PAR(n, 15, p) < 0.0f || PAR(n, 16, p) < 0.0f)) {
     tessival_inout::mess_cons(" Input X and/or Y parameters negative!");
     tessival_inout::mess_cons("                (value fixed at 0.001)");
     if (PAR(n, 15, p) < 0.0f) PAR(n, 15, p) = 0.001f;
@@ -305,7 +300,7 @@ void write_phase_patterns(int n) {
                            static_cast<long double>(cg) * cg + 2.0L * ca * cb * cg;
     VOLUM(1, n, p) =
         SAVEC(n, 1, p) * SAVEC(n, 2, p) * SAVEC(n, 3, p) * static_cast<float>(std::sqrt(std::max(br, 0.0L)));
-    if ((NPRO(n, p) == 4 || NPRO(n, p) > 7) && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
+    if (peak_shapes::traits(NPRO(n, p)).items_41_42_read && IXUNIT(p) == 1 && (IABSCOR(p) == 2 || IABSCOR(p) == 4))
       tof_absorption::set_coeff(static_cast<float>(std::sin(0.5 * TOFTET(p) * 0.017453292519943295)));
     if (std::abs(JBT(n)) == 2 && std::abs(APAR(n, 1, p)) >= 1.0e-7f) {
       tessival_inout::message_cons(" Scale factor fixed for phase:", n, 0.0f, 1);

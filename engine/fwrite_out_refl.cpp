@@ -16,6 +16,7 @@
 #include "engine/fxtal.h"
 #include "engine/fwrite_out.h"
 #include "engine/fwrite_out_ph.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::write_out_mod {
 
@@ -110,7 +111,7 @@ int radiation_index(int n, int p, int pattern_index) {
 }
 
 void write_reflection_list(int n, int p, int first, int last) {
-  const bool p7 = NPRO(n, p) == 7, kv = NVK(n) != 0;
+  const bool p7 = peak_shapes::traits(NPRO(n, p)).tch_widths, kv = NVK(n) != 0;
   const char* head = p7 ? (kv ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       L-factor       HwL       HwG     ETA "
                               : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       L-factor       HWL       HWG     ETA ")
                         : (kv ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       L-factor"

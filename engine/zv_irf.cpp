@@ -16,6 +16,7 @@
 #include "engine/read_intens_io.h"
 #include "engine/zv_finite.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::instrumental_resolution {
 
@@ -72,6 +73,14 @@ bool within(int ipat, std::span<const float> values, const finite_input::value_r
     return false;
   }
   return true;
+}
+
+// True when k is a profile number of the shape table; else the failure
+// quotes the line and names the numbers allowed.
+bool known_shape(int ipat, int k) {
+  if (peak_shapes::find(k) != nullptr) return true;
+  fail(ipat, "unknown peak shape (Npr) " + std::to_string(k) + "; known shapes: " + peak_shapes::allowed_text());
+  return false;
 }
 
 std::string upper(std::string_view s) {
@@ -213,7 +222,10 @@ bool read_time_of_flight(int ipat) {
     } else if (starts(key, "NPROF") || starts(key, "PROF")) {
       auto it = items_of(rest(a, 5));
       int k = 0;
-      if (!it.empty() && parse_int(it[0], k)) NPROF(ipat) = k;
+      if (!it.empty() && parse_int(it[0], k)) {
+        if (!known_shape(ipat, k)) return false;
+        NPROF(ipat) = k;
+      }
     } else if (starts(key, "D2TOF")) {
       if (IRESO(ipat) == 5) {
         if (num_items(rest(a, 5), std::nullopt, static_cast<int>(rest(a, 5).size()) + 1) == 3) {
@@ -381,8 +393,9 @@ bool read_constant_wavelength(int ipat) {
       int k = 0;
       if (it.size() >= 4 && parse_int(it[0], k) && parse_real(it[1], v[0]) && parse_real(it[2], v[1]) && parse_real(it[3], v[2])) {
         if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
+        if (!known_shape(ipat, k)) return false;
         NPROF(ipat) = k;
-        if (k != 7)
+        if (!peak_shapes::traits(k).tch_widths)
           for (int iph = 1; iph <= NPHASE; ++iph) {
             PAR(iph, 17, ipat) = v[0];
             PAR(iph, 15, ipat) = v[1];
@@ -564,7 +577,7 @@ void write_irf_info(int ipat) {
     wf("(3f14.5)", {sig2_i(ipat), sig1_i(ipat), sig0_i(ipat)});
     w("      Gamma2_i      Gamma1_i      Gamma0_i");
     wf("(3f14.5)", {gamma2_i(ipat), gamma1_i(ipat), gamma0_i(ipat)});
-    if (NPROF(ipat) == 13)
+    if (peak_shapes::traits(NPROF(ipat)).tof_kappa)
       w("      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i");
     else if (!alfbet_g(ipat))
       w("      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");

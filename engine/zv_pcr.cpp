@@ -587,7 +587,7 @@ bool read_instrument_lines() {
       if (!window_ok(i)) return false;
       if (IXUNIT(i) == 1) {
         if (std::abs(JOBTYP(i)) == 3 || PL_PRF(i) == 1) PL_PRF(i) = 3;
-        if (NPROF(i) != 9 && NPROF(i) != 10 && NPROF(i) != 13) NPROF(i) = 9;
+        if (!peak_shapes::traits(NPROF(i)).time_of_flight) NPROF(i) = 9;
       }
       continue;
     }

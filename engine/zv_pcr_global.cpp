@@ -14,6 +14,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "engine/zv_pcr.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::read_pcr_mod {
 
@@ -76,7 +77,7 @@ bool read_zero_group(int i) {
       DTT1(i) = hc_kev_angstrom / GLB(9, i);
       GLB(2, i) = DTT1(i);
     }
-    if (NPROF(i) == 10) {
+    if (peak_shapes::traits(NPROF(i)).tof_two_stage) {
       if (!slot_pair("fffff", 4, i)) return false;
       DTT1t(i) = DTT1t_i(i) + GLB(5, i);
       DTT2t(i) = DTT2t_i(i) + GLB(6, i);

@@ -19,6 +19,7 @@
 #include "engine/fxtal.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::read_pcr_mod {
 
@@ -42,7 +43,7 @@ const finite_input::value_range& slot_range(int n, int p, int s) {
   if (scale_form) {
     if ((s >= 2 && s <= 5) || s == 12 || (s >= 20 && s <= 38 && s != 35)) return finite_input::scale_range;
   } else if (IXUNIT(p) == 1) {
-    if (s == 14 || s == 35 || s == 36 || (s == 37 && NPRO(n, p) != 13) || (s >= 60 && s <= 63))
+    if (s == 14 || s == 35 || s == 36 || (s == 37 && !peak_shapes::traits(NPRO(n, p)).tof_kappa) || (s >= 60 && s <= 63))
       return finite_input::tof_exponential_range;
   }
   return finite_input::profile_range;
@@ -190,7 +191,7 @@ bool read_anisotropic_lines(int n, int p) {
   if (!read_size_lines(n, p)) return false;
   if (!read_strain_lines(n, p)) return false;
   const int str = ISTR(n);
-  if (NPRO(n, p) > 6 && (ISMO(n) != 0 || str == 1 || str == 3)) {
+  if (peak_shapes::traits(NPRO(n, p)).size_strain_models && (ISMO(n) != 0 || str == 1 || str == 3)) {
     if (!data_items("ff", {PAR(n, 33, p), APAR(n, 33, p)})) return false;
   }
   return true;
@@ -280,11 +281,11 @@ void layer_coordinates(int n, int p) {
 bool read_pattern_block(int n, int p, bool first_block) {
   const bool scale_form = std::abs(IRF(n, p)) == 4 || ICRYG == 4;
   const bool tof = IXUNIT(p) == 1;
-  const int npr = NPRO(n, p);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(n, p));
   // Scale line.
   if (!scale_form) {
     if (!prof_pair(n, p, {1, 17, 2, 18, 19, 20}, &ISMO(n))) return false;
-    if (npr < 4)
+    if (shape.no_shape_items)
       for (int s = 17; s <= 20; ++s) APAR(n, s, p) = 0.0f;
   } else {
     ISMO(n) = 0;
@@ -323,7 +324,7 @@ bool read_pattern_block(int n, int p, bool first_block) {
     if (!prof_pair(n, p, {13, 14, 15, 16, 17, 18, 19}, &IEXTINC(n))) return false;
     if (std::fabs(APAR(n, 13, p)) > 0.001f && IEXTINC(n) == 0) IEXTINC(n) = 1;
   }
-  if (!scale_form && (tof || npr == 11) && !prof_run(n, p, 46, 5)) return false;
+  if (!scale_form && (tof || shape.split) && !prof_run(n, p, 46, 5)) return false;
   // Cell line.
   if (!prof_values(n, p, std::vector<int>{6, 7, 8, 9, 10, 11})) return false;
   if (!cell_is_valid(n, p)) return false;
@@ -337,13 +338,13 @@ bool read_pattern_block(int n, int p, bool first_block) {
   // Line after the cell.
   if (scale_form) {
     if (!prof_run(n, p, 35, 5)) return false;
-  } else if (npr == 7 && !tof) {
+  } else if (shape.tch_widths && !tof) {
     if (!prof_pair(n, p, {12, 13, 14, 35, 36, 37, 41, 42})) return false;
   } else {
     if (!prof_pair(n, p, {12, 13, 14, 35, 36, 37})) return false;
   }
   if (!scale_form) {
-    if (tof && npr == 10 && !prof_run(n, p, 60, 4)) return false;
+    if (tof && shape.tof_two_stage && !prof_run(n, p, 60, 4)) return false;
     if (ph_shift(n, p) != 0 && !prof_run(n, p, 95, 3)) return false;
     // Preferred orientation.
     if (NORI(p) == 1) {
@@ -368,7 +369,7 @@ bool read_pattern_block(int n, int p, bool first_block) {
     }
   }
   if (IUVW(p) == 1 && !prof_run(n, p, 43, 3)) return false;
-  if ((npr == 4 || npr > 7) && !data_items("ffff", {PAR(n, 41, p), APAR(n, 41, p), PAR(n, 42, p), APAR(n, 42, p)}))
+  if (shape.items_41_42_read && !data_items("ffff", {PAR(n, 41, p), APAR(n, 41, p), PAR(n, 42, p), APAR(n, 42, p)}))
     return false;
   if (!read_anisotropic_lines(n, p)) return false;
   if (IFURT(n) > 0) {

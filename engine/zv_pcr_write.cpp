@@ -26,6 +26,7 @@
 #include "engine/dfinou.h"
 #include "engine/zv_codes.h"
 #include "engine/zv_pcr.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::read_pcr_mod {
 
@@ -456,7 +457,7 @@ void write_zero_group(pcr_writer& out, int i) {
     // written behind the (fixed) code of the bank angle.
     if (IGLMORE(i) != 0) r.f(0.0f, 8, 2).i(IGLMORE(i), 4);
     out.put(r);
-    if (NPROF(i) == 10) {
+    if (peak_shapes::traits(NPROF(i)).tof_two_stage) {
       out.text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
       pcr_record v, c;
       for (int k = 4; k <= 8; ++k) {

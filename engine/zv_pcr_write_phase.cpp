@@ -17,6 +17,7 @@
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_symmetry.h"
 #include "engine/zv_pcr.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::read_pcr_mod::detail {
 
@@ -1099,7 +1100,7 @@ void write_anisotropic_lines(pcr_writer& out, int n, int p) {
   write_size_lines(out, n, p);
   write_strain_lines(out, n, p);
   const int str = ISTR(n);
-  if (NPRO(n, p) > 6 && (ISMO(n) != 0 || str == 1 || str == 3)) {
+  if (peak_shapes::traits(NPRO(n, p)).size_strain_models && (ISMO(n) != 0 || str == 1 || str == 3)) {
     out.text("!  Lorentzian strain coeff.+ code ");
     out.put(pcr_record().f(PAR(n, 33, p), 14, 5).f(APAR(n, 33, p), 14, 5));
   }
@@ -1149,7 +1150,7 @@ void write_cell_line(pcr_writer& out, int n, int p) {
 // further parameters and special reflections.
 void write_common_tail(pcr_writer& out, int n, int p) {
   const bool tof = IXUNIT(p) == 1;
-  const int npr = NPRO(n, p);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(n, p));
   if (IUVW(p) == 1) {
     out.text("!Additional U,V,W parameters for Lambda2");
     pcr_record v, c;
@@ -1160,13 +1161,13 @@ void write_common_tail(pcr_writer& out, int n, int p) {
     out.put(v.a("   <--  U2,V2,W2 for lambda(2) "));
     out.put(c);
   }
-  if (npr == 4 || npr > 7) {
+  if (shape.items_41_42_read) {
     const char* tail = "            Shape: Shp1 CShp1 & Shp2 CShp2";
     if (JOBTYP(p) == -1) {
       out.text("!Absorption correction parameters");
       tail = "            ABS: ABSCOR1  ABSCOR2";
     } else {
-      out.text(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+      out.text(shape.axial_divergence ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
     }
     out.put(pcr_record().f(PAR(n, 41, p), 10, 5).f(APAR(n, 41, p), 8, 2).f(PAR(n, 42, p), 10, 5).f(APAR(n, 42, p), 8, 2).a(tail));
   }
@@ -1300,7 +1301,7 @@ void write_scale_factor_block(pcr_writer& out, int n, int p) {
 
 void write_profile_block(pcr_writer& out, int n, int p) {
   const bool tof = IXUNIT(p) == 1;
-  const int npr = NPRO(n, p);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(NPRO(n, p));
   if (std::abs(IRF(n, p)) == 4 || ICRYG == 4) {
     write_scale_factor_block(out, n, p);
     write_common_tail(out, n, p);
@@ -1340,11 +1341,11 @@ void write_profile_block(pcr_writer& out, int n, int p) {
                   .a(" <- Instr. par. + shifts. Only shifts are refined"));
     width_line(out, n, p, 3, 2, 4);
   } else {
-    out.text(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
+    out.text(shape.split ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                        : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
     width_line(out, n, p, 6, 3, 5);
   }
-  if (tof || npr == 11) {
+  if (tof || shape.split) {
     if (tof) {
       out.text("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
       if (IRESO(p) != 0)
@@ -1362,11 +1363,11 @@ void write_profile_block(pcr_writer& out, int n, int p) {
   }
   write_cell_line(out, n, p);
   // Line after the cell.
-  if (!tof && npr == 7) {
+  if (!tof && shape.tch_widths) {
     out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
     slot_pair(out, n, p, {12, 13, 14, 35, 36, 37, 41, 42}, 'F', 9, 5, 9, 2);
   } else if (tof) {
-    out.text(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
+    out.text(shape.tof_kappa ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                        : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
     if (IRESO(p) != 0)
       instrumental_line(out, n, p, {14, 35, 36, 37}, {alfa0_i(p), beta0_i(p), alfa1_i(p), beta1_i(p)});
@@ -1375,7 +1376,7 @@ void write_profile_block(pcr_writer& out, int n, int p) {
     out.text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
     slot_pair(out, n, p, {12, 13, 14, 35, 36, 37}, 'F', 9, 5, 9, 2);
   }
-  if (tof && npr == 10) {
+  if (tof && shape.tof_two_stage) {
     out.text("!     alph0t      beta0t      alph1t      beta1t");
     if (IRESO(p) != 0)
       instrumental_line(out, n, p, {60, 61, 62, 63}, {alfa0t_i(p), beta0t_i(p), alfa1t_i(p), beta1t_i(p)});

@@ -30,6 +30,7 @@
 #include "engine/fstrfac.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
+#include "engine/peak_shapes.h"
 
 namespace engine::fcal1 {
 
@@ -151,7 +152,7 @@ void prepare_routine_task(int n) {
   rt_fam.nref = nref;
   rt_fam.fam.resize(static_cast<size_t>(2 * (tp::NPHT + 1)));
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    const int npr = tp::NPRO(ph, n);
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     for (int asym = 0; asym <= 1; ++asym) {
       std::vector<std::uint8_t>& fam = rt_fam.fam[static_cast<size_t>(2 * ph + asym)];
       fam.assign(static_cast<size_t>(nref) + 1, RT_ONE);
@@ -161,13 +162,13 @@ void prepare_routine_task(int n) {
       };
       auto item = [&](int j, std::uint8_t code) { set(tp::LPAR(ph, j, n), code); };
       for (int j = 3; j <= 5; ++j) item(j, RT_W);
-      if (npr == 7) {
+      if (shape.tch_widths) {
         item(15, RT_L);
         item(16, RT_L);
       }
       for (int j = 43; j <= 45; ++j) item(j, RT_W);
       item(34, RT_W);
-      if (asym && npr == 7) {
+      if (asym && shape.tch_widths) {
         item(41, RT_DSL);
         item(42, RT_DDL);
       }
@@ -179,7 +180,7 @@ void prepare_routine_task(int n) {
         item(37, RT_FB);
       }
       for (int j = 6; j <= 11; ++j) item(j, RT_C);
-      if (npr == 5) {
+      if (!shape.axial_divergence) {
         item(17, RT_E);
         item(15, RT_E);
       }
@@ -197,7 +198,7 @@ void stfac_a(int n, int k, int ph, int nsym, int nat, int nprev, int icent, cons
 }
 
 float profil_a(int n, int npr, float t) {
-  if (npr != 5 && npr != 7 && npr != 12) tessival_inout::stop_cond(" Illegal profile function request", 1);
+  if (!peak_shapes::traits(npr).single_pseudo_voigt) tessival_inout::stop_cond(" Illegal profile function request", 1);
   // The general dispatcher with eta of the phase as summat_a left it; for
   // profile 5 it leaves the shape's logarithmic derivative in prfder, for 7
   // and 12 the five profile derivatives.
@@ -229,7 +230,9 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   const bool asym_on = T <= tp::RLIM(n);
 
   // Widths: the Gaussian of the Caglioti terms and the size term alone.
-  const int npr = tp::NPRO(ph, n);
+  // The phases of this path are single pseudo-Voigts: T-C-H widths, or one
+  // width with the mixing of the phase, with or without axial divergence.
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
   const int iu = comp == 2 && tp::IUVW(n) == 1 ? 43 : 3;
   const float Uc = P(ph, iu, n), Vc = P(ph, iu + 1, n), Wc = P(ph, iu + 2, n), IG = P(ph, 34, n);
   const float HG2 = IG / cos2 + Wc + (Vc + Uc * tanT) * tanT;
@@ -243,7 +246,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   }
   float H = tp::HALFG(k, n);
   float dHdHG = 0.0f, dHdHL = 0.0f;
-  if (npr == 7) {
+  if (shape.tch_widths) {
     const float HL = P(ph, 16, n) / cosT + P(ph, 15, n) * tanT + tp::CCI(k, n);
     if (HL >= 0.0f) {
       tp::HALFL(k, n) = HL;
@@ -289,7 +292,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   auto item = [&](int j, float value) { add(tp::LPAR(ph, j, n), value); };
   item(1, FK / P(ph, 1, n));
   detail::cw_cell_derivatives(ph, n, nref, h, ang, lam, FK);
-  if (npr == 7) {
+  if (shape.tch_widths) {
     // Twice HG times F2 dH/dp for the Gaussian terms, twice F2 dH/dp for the
     // Lorentzian ones.
     item(iu, FK * dHdHG * tan2);
@@ -307,7 +310,7 @@ void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
     item(15, FK * T);
   }
   // The axial-divergence parameters act on profiles 7 and 12 only.
-  if (asym_on && npr != 5) {
+  if (asym_on && shape.axial_divergence) {
     item(41, FK);
     item(42, FK);
   }
@@ -322,13 +325,14 @@ void summat_a(int i, int n, float x) {
     const int ph = r.ph, s = r.s;
     const float H = r.H, delta = r.delta, xr = r.xr, H2 = H * H;
     const int npr = tp::NPRO(ph, n);
-    shape_eta(ph, n) = npr == 7 ? tp::GAM(k, n) : P(ph, 17, n) + P(ph, 15, n) * r.tthk;
+    const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+    shape_eta(ph, n) = shape.tch_widths ? tp::GAM(k, n) : P(ph, 17, n) + P(ph, 15, n) * r.tthk;
     const asymmetry as = asymmetry_at(ph, n, s, delta, H, r.asym_on);
     const float omega = profil_a(n, npr, xr);
     const float yk = as.a * tp::REFS(k, 3, n) * omega * P(ph, 1, n);
     const float y = tp::CORR(k, n) * tp::FF(k, n) * yk;
     if (!deriv) return y;
-    if (npr == 12) {
+    if (shape.axial_divergence && !shape.tch_widths) {
       deriv_pr12(n, s, 0, yk, omega, as.fa, as.fb, as.sigma, as.a);
       return y;
     }
@@ -339,7 +343,7 @@ void summat_a(int i, int n, float x) {
     fac[RT_ONE] = 1.0f;
     fac[RT_FA] = as.fa / as.a;
     fac[RT_FB] = as.fb / as.a;
-    if (npr == 7) {
+    if (shape.tch_widths) {
       // The stored width entries carry dH/dHG and dH/dHL: the profile's
       // derivatives by H and by eta (through eta's dependence on the two
       // widths) complete the chain; position and axial divergence as the

@@ -6,7 +6,9 @@
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_patterns.h"
 #include "engine/afpd_par.h"
+#include "editor/scrivel_phases.h"
 #include "engine/instrument_codes.h"
+#include "engine/peak_shapes.h"
 
 namespace {
 
@@ -118,6 +120,18 @@ TEST(PatternFormats, EveryInstrumentCodeOfTheEngineHasItsButton) {
   for (const auto& row : engine::instrument_codes::all()) {
     EXPECT_TRUE(has_button(row.code) || (row.code < 0 && has_button(-row.code))) << row.code;
     EXPECT_EQ(std::count(buttons.begin(), buttons.end(), row.code), has_button(row.code) ? 1 : 0) << row.code;
+  }
+}
+
+// The pattern's shape menu and the phase's shape list offer each shape the
+// engine computes once, and nothing else.
+TEST(PatternFormats, EveryPeakShapeOfTheEngineIsOfferedOnce) {
+  std::vector<int> phase_list;
+  for (const auto& s : scrivel::scrivel_phases::peak_shapes) phase_list.push_back(s.code);
+  for (const std::vector<int>& offered : {sp::shape_menu_codes(), phase_list}) {
+    for (int npr : offered) EXPECT_NE(engine::peak_shapes::find(npr), nullptr) << npr;
+    for (const auto& row : engine::peak_shapes::shapes)
+      EXPECT_EQ(std::count(offered.begin(), offered.end(), row.npr), 1) << row.npr;
   }
 }
 

@@ -237,6 +237,10 @@ TEST(Irf, RefusalsNameTheFileAndTheLine) {
       {"TWOTH missing, kind 6", "t\nD2TOF 7000.0\nSIGMA 0 1 0\n", 6, 1, "the TWOTH line (2-theta of the detector bank)"},
       {"TOFRG with a NaN", "t\nTOFRG 4500.0 NaN 18000.0\n", 5, 1, "line 2: the TOFRG line must hold 3 finite numbers"},
       {"GAMMA 1d300", "t\nSIGMA 0 1 0\nGAMMA 0.0 1d300 0.0\n", 5, 1, "line 3: the GAMMA line"},
+      // A profile number outside the shape table, on either line that sets it.
+      {"NPROF 14", "t\nNPROF 14\nSIGMA 0 1 0\n", 5, 1, "line 2: unknown peak shape (Npr) 14; known shapes: 0 to 13"},
+      {"PROF -1", "t\nPROF -1 0.1 0.0 0.0\n0.1 -0.1 0.01 0 0 0\n", 1, 0,
+       "line 2: unknown peak shape (Npr) -1; known shapes: 0 to 13"},
   };
   for (const auto& rw : rows) {
     pattern_scratch s("irf_err");

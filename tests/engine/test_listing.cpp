@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
+#include "engine/peak_shapes.h"
 #include "engine/zv_init.h"
 #include "engine/zv_pcr.h"
 #include "test_work_arrays.h"
@@ -1086,6 +1088,60 @@ TEST_F(Listing, ConditionsOfEachPattern) {
   tp::ISBAC(1) = -1;
   wo::write_pattern_conditions();
   EXPECT_EQ(tp::IPL(1), 2);
+}
+
+// Every shape of the engine's table is listed with its number, its name and
+// its formula (the axial-divergence text where it has that asymmetry); a
+// shape added to the table without its listing has no row here and fails.
+TEST_F(Listing, EveryPeakShapeOfTheTableIsListedWithItsFormula) {
+  struct row {
+    int npr;
+    std::vector<std::string> lines;
+  };
+  const std::string axial = "    divergence as formulated by: ";
+  const std::string eta0 = "                 X-parameter correspond to: ETA=ETA0+X*2theta";
+  const std::string b2b = "    Decay double Exponential convoluted with pseudo-Voigt:";
+  const std::vector<row> rows = {
+      {0, {}},
+      {1, {}},
+      {2, {}},
+      {3, {}},
+      {4, {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) "}},
+      {5, {" => Pseudo-Voigt function (ETA variable)", eta0}},
+      {6, {" => Normalized Pearson VII (m exponent variable)", "                m=m0+100*X/2theta+10000*Y/2theta**2 "}},
+      {7, {" => T-C-H Pseudo-Voigt function ", axial}},
+      {8, {" => Numerical profile provided by user in file GLOBAL.SHP"}},
+      {9, {" => T.O.F Profile Function #1 ", b2b}},
+      {10, {" => T.O.F Profile Function #1 ", b2b}},
+      {11, {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0"}},
+      {12, {" => Pseudo-Voigt function (ETA variable)", eta0, axial}},
+      {13, {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:"}},
+  };
+  for (const engine::peak_shapes::peak_shape& shape : engine::peak_shapes::shapes) {
+    SCOPED_TRACE("profile " + std::to_string(shape.npr));
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const row& r) { return r.npr == shape.npr; });
+    ASSERT_NE(it, rows.end()) << "no listing expected for this shape";
+    hand_model(3, 10.0f, 1.0f);
+    tp::NPROF(1) = shape.npr;
+    wo::shp_read = true;
+    wo::write_pattern_conditions();
+    un::close_unit(7);
+    const std::string out = slurp("hand.out");
+    std::string head = " => The ";
+    head += std::string(shape.npr < 10 ? "   " : "  ") + std::to_string(shape.npr) + "th default profile function was selected\n";
+    size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    at += head.size();
+    // The listed lines follow the number in their order; a shape without a
+    // name or formula lists nothing after it (it closes the pattern's block).
+    for (const std::string& l : it->lines) {
+      const size_t next = out.find(l + "\n", at);
+      ASSERT_NE(next, std::string::npos) << l << "\n" << out.substr(at);
+      at = next + l.size() + 1;
+    }
+    if (it->lines.empty()) EXPECT_EQ(out.substr(at), "");
+  }
+  wo::shp_read = false;
 }
 
 TEST_F(Listing, NumericalProfileIsReadOncePerRun) {

@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/fcal1.h"
+#include "engine/peak_shapes.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
 
@@ -486,6 +487,68 @@ TEST_F(ProfileModel, AxialDivergenceAndTimeOfFlightProfilesCallTheirShapes) {
   EXPECT_EQ(profil(1, 10, 0.0f, 0.0f), want);
   crystlib::tof_profiles::tof_carpenter(3.0f, 1.5f, 0.3f, 0.03f, 8.0f, 0.3f, 30.0f, 1.7f, want);
   EXPECT_EQ(profil(1, 13, 0.0f, 0.0f), want);
+}
+
+TEST_F(ProfileModel, EveryShapeOfTheTableIsAUnitPeakWithFiniteDerivatives) {
+  // Each row of the shape table, set up from its traits, is computed by profil
+  // as a peak of unit area: a row without its calculation stops the run or
+  // integrates to something else. The integral runs over delta = s tan(phi),
+  // which takes the Lorentzian tails whole.
+  namespace ps = engine::peak_shapes;
+  if (!crystlib::prof_finger::quad_tables_ready) crystlib::prof_finger::init_prof_val();
+  num_prof_nu = 5;
+  num_prof_nt = 1;
+  tp::ANPR(1) = 20.0f;
+  const float u[5] = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+  const float tri[5] = {0.0f, 0.25f, 0.5f, 0.25f, 0.0f};  // unit area over u
+  for (int j = 1; j <= 5; ++j) {
+    tp::X_8(j) = u[j - 1];
+    tp::P_8(j, 1) = tri[j - 1];
+  }
+  tp::GLB(9, 1) = 1.7f;
+  crystlib::tof_profiles::lorentz_component_on = true;
+  for (const ps::peak_shape& row : ps::shapes) {
+    SCOPED_TRACE("profile " + std::to_string(row.npr));
+    const float H = 0.2f, Hhi = row.split ? 0.3f : H;
+    shape_eta(1, 1) = row.pearson_m ? 3.0f : 0.3f;
+    shape_eta_hi(1, 1) = 0.5f;
+    if (row.pearson_m) prsvii(1);
+    pr::tl1 = H;
+    pr::tl2 = Hhi;
+    pr::ci = row.tripled ? 0.2f : 0.0f;
+    pr::cd = row.tripled ? 0.1f : 0.0f;
+    pr::dd = row.tripled ? 0.3f : 0.0f;
+    pr::s_l = 0.02f;
+    pr::d_l = 0.02f;
+    pr::use_asym = row.axial_divergence;
+    pr::twoth0 = 30.0f;
+    pr::tof_alfa = 0.3f;
+    pr::tof_beta = 0.05f;
+    pr::tof_gamma = 6.0f;
+    pr::tof_eta = 0.3f;
+    pr::kappa = 0.5f;
+    pr::dspacing = 1.5f;
+    const double s = row.time_of_flight ? 6.0 : H;
+    const int n = 200000;
+    const double lo = -0.5 * M_PI, step = M_PI / n;
+    double area = 0.0;
+    bool finite = true;
+    for (int i = 1; i < n; ++i) {
+      const double phi = lo + i * step, c = std::cos(phi);
+      const double delta = s * std::tan(phi);
+      const float hw = delta > 0.0 ? Hhi : H;
+      pr::delta = static_cast<float>(delta);
+      pr::twotheta = static_cast<float>(30.0 + delta);
+      const float v = profil(1, row.npr, static_cast<float>((delta / hw) * (delta / hw)), 20.0f);
+      area += v * s / (c * c);
+      finite = finite && std::isfinite(v) && std::isfinite(pr::prfder) &&
+               (!row.axial_divergence || (std::isfinite(pr::dprdt) && std::isfinite(pr::dprdg) &&
+                                          std::isfinite(pr::dprde) && std::isfinite(pr::dprds) &&
+                                          std::isfinite(pr::dprdd)));
+    }
+    EXPECT_NEAR(area * step, 1.0, 1.0E-2);
+    EXPECT_TRUE(finite);
+  }
 }
 
 TEST_F(ProfileModel, NumericalProfileInterpolatesAndClampsItsAngleNode) {
