@@ -302,6 +302,11 @@ void symbol_or_generators(bool with_label) {
   if (with_label) wdialogfieldstate(1012, symbol ? Disabled : Enabled);
 }
 
+int selected_bond() {
+  wdialogselect(112);
+  return selected(1139);
+}
+
 void modify_selected_atom(const at::atom_changes& c) {
   const int i = selected_atom();
   if (i >= 1) at::modify_atom(i, c);
@@ -382,6 +387,33 @@ void get_fields(int dialog, int field) {
         break;
       }
       modify_selected_atom(c);
+      break;
+    }
+    case 116: {
+      // The Display page of the Bonds dialog acts on the rule selected, as
+      // the Atoms dialog's page acts on its atom: whatever the page now says
+      // that the rule does not (a radius typed and left, a box ticked, a
+      // bar moved, the colour's source chosen) is applied.
+      const int i = selected_bond();
+      std::string l1, l2;
+      float dmin = 0, dmax = 0, radius = 0;
+      bool by_symbol = true, from_atoms = true, hidden = false;
+      bt::colour4 now{};
+      bt::get_bond_info(i, l1, l2, dmin, dmax, radius, by_symbol, from_atoms, hidden, now);
+      wdialogselect(116);
+      int source = 1, shown = 1;
+      wdialoggetradiobutton(1157, source);
+      wdialoggetcheckbox(1154, shown);
+      colour_controls(bond_colour_fields, source == 2);
+      bt::bond_changes c;
+      if (const float r = real_field(1156, radius); r != radius && r > 0) c.radius = r;
+      if ((shown == 0) != hidden) c.nodisplay = shown == 0;
+      const bt::colour4 bars{0.01f * static_cast<float>(track(1163)), 0.01f * static_cast<float>(track(1164)),
+                             0.01f * static_cast<float>(track(1165)), 0.01f * static_cast<float>(track(1166))};
+      if (source == 1 && !from_atoms) c.from_atoms = true;
+      if (source == 2 && field >= 1163 && field <= 1166 && (from_atoms || bars != now)) c.color = bars;
+      bt::modify_bond(i, c);
+      if (c.from_atoms) set_bond_field();
       break;
     }
     case 117:

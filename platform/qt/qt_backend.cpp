@@ -248,6 +248,26 @@ class kit_dialog : public QDialog {
   }
 };
 
+// A common dialog (files, folders, colours, fonts) hands the focus back to
+// the window that was active before it: Qt gives it to the dialog's parent,
+// the main window, and a child window the user worked in would fall behind.
+class keep_active {
+ public:
+  keep_active() : was_(QApplication::activeWindow()) {}
+  ~keep_active() {
+    if (was_ && was_->isVisible() && QApplication::activeWindow() != was_) {
+      was_->raise();
+      was_->activateWindow();
+    }
+    gl_resume();
+  }
+  keep_active(const keep_active&) = delete;
+  keep_active& operator=(const keep_active&) = delete;
+
+ private:
+  QPointer<QWidget> was_;
+};
+
 struct open_dialog {
   QDialog* dlg = nullptr;
   kit::dialog_request* req = nullptr;
@@ -416,6 +436,7 @@ class qt_backend final : public kit::backend {
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
+    gl_resume();
     for (auto& [code, b] : buttons)
       if (box.clickedButton() == b) return code;
     return (style & 15) == 4 ? 7 : (style & 15) == 0 ? 1 : 2;
@@ -470,6 +491,7 @@ class qt_backend final : public kit::backend {
     modal_running_.push_back(d);
     const int code = d->exec();
     modal_running_.pop_back();
+    gl_resume();
     read_widgets(od);
     dialogs_.erase(req.handle);
     d->deleteLater();
@@ -490,6 +512,7 @@ class qt_backend final : public kit::backend {
   }
 
   bool file_dialog(kit::file_request& req) override {
+    const keep_active focus;
     QFileDialog fd(parent_widget(0), QString::fromStdString(req.title), QString::fromStdString(req.directory));
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -601,6 +624,7 @@ class qt_backend final : public kit::backend {
   kit::colour choose_colour(const std::string& title, kit::colour initial) override {
     if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel"))
       return kit::colour_answer(kit::kit().script.pop(), "choose_color " + kit::quote_text(title));
+    const keep_active focus;
     QColor c = QColorDialog::getColor(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)),
                                       parent_widget(0), QString::fromStdString(title));
     return c.isValid() ? kit::rgb(c.red(), c.green(), c.blue()) : -1;
@@ -609,6 +633,7 @@ class qt_backend final : public kit::backend {
     if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "font" || kit::kit().script.head_word() == "cancel"))
       return kit::font_answer(kit::kit().script.pop(), "choose_font " + kit::quote_text(title), f);
     bool ok = false;
+    const keep_active focus;
     QFont q = QFontDialog::getFont(&ok, QFont(QString::fromStdString(kit::installed_face(f.face)), f.size),
                                    parent_widget(0), QString::fromStdString(title));
     if (!ok) return false;
@@ -622,6 +647,7 @@ class qt_backend final : public kit::backend {
   kit::message next_message(bool wait) override {
     for (;;) {
       QCoreApplication::processEvents();
+      gl_resume();
       if (!queue_.empty()) {
         kit::message m = queue_.front();
         queue_.pop_front();
@@ -631,6 +657,7 @@ class qt_backend final : public kit::backend {
       if (!kit::kit().posted.empty()) return {};
       if (!kit::kit().script.empty()) {
         kit::message m = kit::script_message("the message loop", *this, wait);
+        gl_resume();
         if (m.kind != msg_kind::none) return m;
       }
       if (!wait) return {};
@@ -640,7 +667,10 @@ class qt_backend final : public kit::backend {
       wait_loop_ = nullptr;
     }
   }
-  void process_pending() override { QCoreApplication::processEvents(); }
+  void process_pending() override {
+    QCoreApplication::processEvents();
+    gl_resume();
+  }
   void start_timer(int hundredths) override {
     if (!timer_) {
       timer_ = new QTimer;
@@ -1145,7 +1175,7 @@ class qt_backend final : public kit::backend {
       QPoint s = dialog_units(fm, od.req->w, od.req->h);
       place_defaults(d, unplaced, unplaced_buttons, s.x(), right, bottom);
       adopt_members(d);
-      d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
+      d->setFixedSize(fit_to_screen(d, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8))));
     } else {
       column->addLayout(buttons);
     }
