@@ -667,6 +667,7 @@ class qt_backend final : public kit::backend {
       wait_loop_ = nullptr;
     }
   }
+  bool messages_waiting() const override { return !queue_.empty(); }
   void process_pending() override {
     QCoreApplication::processEvents();
     gl_resume();
