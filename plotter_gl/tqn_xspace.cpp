@@ -686,7 +686,7 @@ std::vector<platform::kit::form> xspace_dialogs() {
                           {column(wi::GridString, "File name"), column(wi::GridReal, "Lambda1"),
                            column(wi::GridReal, "Lambda2")},
                           1),
-                 field(1329, wi::StaticText, "Set wavelenght"), field(ctl_setall_lambda, wi::FieldReal),
+                 field(1329, wi::StaticText, "Set wavelength"), field(ctl_setall_lambda, wi::FieldReal),
                  field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),
                  field(wi::IDCANCEL, wi::PushButton, "Cancel")};
   d129.fields[2].format = "(F12.4)";
