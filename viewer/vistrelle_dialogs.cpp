@@ -60,6 +60,23 @@ int selected(int field, std::string* text = nullptr) {
   return i;
 }
 
+// The rule selected in the Bonds list (or the defaults of "-New bond-").
+struct bond_info {
+  int index = 0;
+  std::string label1, label2;
+  float dmin = 0, dmax = 0, radius = 0;
+  bool by_symbol = true, from_atoms = true, hidden = false;
+  bt::colour4 colour{};
+};
+bond_info selected_bond() {
+  wdialogselect(112);
+  bond_info b;
+  b.index = selected(1139);
+  bt::get_bond_info(b.index, b.label1, b.label2, b.dmin, b.dmax, b.radius, b.by_symbol, b.from_atoms, b.hidden,
+                    b.colour);
+  return b;
+}
+
 void colour_controls(std::initializer_list<int> fields, bool enabled) {
   for (int f : fields) wdialogfieldstate(f, enabled ? Enabled : Disabled);
 }
@@ -196,13 +213,11 @@ void set_bond_label_list() {
 }
 
 void set_bond_field() {
-  wdialogselect(112);
-  const int i = selected(1139);
-  std::string l1, l2;
-  float dmin = 0, dmax = 0, radius = 0;
-  bool by_symbol = true, from_atoms = true, hidden = false;
-  bt::colour4 c{};
-  bt::get_bond_info(i, l1, l2, dmin, dmax, radius, by_symbol, from_atoms, hidden, c);
+  const bond_info b = selected_bond();
+  const std::string &l1 = b.label1, &l2 = b.label2;
+  const float dmin = b.dmin, dmax = b.dmax, radius = b.radius;
+  const bool by_symbol = b.by_symbol, from_atoms = b.from_atoms, hidden = b.hidden;
+  const bt::colour4& c = b.colour;
   wdialogselect(115);
   wdialogputradiobutton(by_symbol ? 1144 : 1145);
   wdialogputstring(1168, l1);
@@ -302,11 +317,6 @@ void symbol_or_generators(bool with_label) {
   if (with_label) wdialogfieldstate(1012, symbol ? Disabled : Enabled);
 }
 
-int selected_bond() {
-  wdialogselect(112);
-  return selected(1139);
-}
-
 void modify_selected_atom(const at::atom_changes& c) {
   const int i = selected_atom();
   if (i >= 1) at::modify_atom(i, c);
@@ -394,12 +404,11 @@ void get_fields(int dialog, int field) {
       // the Atoms dialog's page acts on its atom: whatever the page now says
       // that the rule does not (a radius typed and left, a box ticked, a
       // bar moved, the colour's source chosen) is applied.
-      const int i = selected_bond();
-      std::string l1, l2;
-      float dmin = 0, dmax = 0, radius = 0;
-      bool by_symbol = true, from_atoms = true, hidden = false;
-      bt::colour4 now{};
-      bt::get_bond_info(i, l1, l2, dmin, dmax, radius, by_symbol, from_atoms, hidden, now);
+      const bond_info b = selected_bond();
+      const int i = b.index;
+      const float radius = b.radius;
+      const bool from_atoms = b.from_atoms, hidden = b.hidden;
+      const bt::colour4& now = b.colour;
       wdialogselect(116);
       int source = 1, shown = 1;
       wdialoggetradiobutton(1157, source);
