@@ -404,6 +404,12 @@ class qt_backend final : public kit::backend {
       else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
     }
     box.setText(QString::fromStdString(lines));
+    // A box at least as wide as its title with the frame's buttons beside
+    // it, so that the window manager does not cut the title.
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_label"); label && !caption.empty()) {
+      const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+      label->setMinimumWidth(std::min(title + 120, 900));
+    }
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);

@@ -30,6 +30,7 @@
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
+#include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
@@ -259,7 +260,12 @@ void check_built(const std::string& name, const std::function<void()>& show, con
 void check_box(const std::string& name, const std::function<void()>& show) {
   int shown = 0;
   qt::set_message_box_probe([&](QWidget* box) {
-    check(box, "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string()), {});
+    const std::string boxed = "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string());
+    check(box, boxed, {});
+    // Its title whole on the frame, beside the frame's buttons.
+    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+    if (box->width() < fm.horizontalAdvance(box->windowTitle()) + 100)
+      G.faults.push_back(boxed + ": the title \"" + box->windowTitle().toStdString() + "\" is cut");
   });
   kit::kit().script.clear();
   for (int k = 0; k < 4; ++k) kit::kit().script.add("ok");
@@ -553,6 +559,9 @@ int main(int argc, char** argv) {
     indexing::vantrelix::reading_error((missing.string() + ".dat"), 2, "");
   });
   engine::tessival_inout::FILENAM.clear();
+  // Short texts under long titles.
+  check_box("tessiwin stop box", [] { engine::windowed::show_stop_box(" Singular Matrix!!"); });
+  check_box("tarquil no peak", [] { realwin::message_box(" ! No peak detected !", "Automatic peaks search results:"); });
 
   kit::shutdown();
   tp::deallocate_arrays();
