@@ -174,8 +174,8 @@ void dialog_box_supercell() {
   l.radio(18, "0: commensurate", true);
   l.radio(19, "1: incommensurate", false);
   l.label(20, "* line_3: Cell parameters and wavelength:", true);
-  l.reals(21, {{"a (A):", a}, {"b (A):", b}, {"c (A):", c}, {"Alfa (\xB0):", alpha}, {"Beta (\xB0):", beta},
-               {"Gamma (\xB0):", gamma}, {"wavelength (A):", wavelength}});
+  l.reals(21, {{"a (A):", a}, {"b (A):", b}, {"c (A):", c}, {"Alfa (°):", alpha}, {"Beta (°):", beta},
+               {"Gamma (°):", gamma}, {"wavelength (A):", wavelength}});
   l.buttons(35);
   const int code = show(items, l.y);
 

@@ -489,7 +489,7 @@ void definition_legendes() {
   if (user_axis_titles) return;
   if (tp::x_is_tof) x_axis_title = "t.o.f. (microsec.)";
   else if (tp::data_energy) x_axis_title = "Energy (Kev)";
-  else if (sc_prf) x_axis_title = sc_f2_data ? "sin Theta / lambda (\xC5-1)" : "F2obs";
+  else if (sc_prf) x_axis_title = sc_f2_data ? "sin Theta / lambda (Å-1)" : "F2obs";
   else x_axis_title = "2 Theta (deg.)";
   if (fwhm_curve || irf_curve) y_axis_title = "Fwhm (deg.)";
   else if (sc_prf && !sc_f2_data) y_axis_title = "F2calc";

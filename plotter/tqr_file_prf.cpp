@@ -432,7 +432,7 @@ void lecture_rietveld_file() {
     } else if (tp::data_energy) {
       x_axis_title = "Energy (Kev)";
     } else if (sc_prf && sc_f2_data) {
-      x_axis_title = "sin Theta / lambda (\xC5-1)";
+      x_axis_title = "sin Theta / lambda (Å-1)";
       y_axis_title = "Intensity (arb. units)";
     } else if (sc_prf && sc_f2calc_only) {
       x_axis_title = "F2obs";

@@ -59,7 +59,9 @@ void read_font_params(std::string_view line, int& font) {
   f.underline = underline == "T";
   f.strikeout = strikeout == "T";
   f.bold = bold == "T";
-  f.angle = 0;
+  // The line holds no rotation: the font keeps the one it had (the Y
+  // legend's font stands at 90 degrees).
+  f.angle = font > 0 ? realwin::get_font_data(font).angle : 0;
   font = realwin::select_font(f);
 }
 

@@ -36,7 +36,7 @@ const menu_row menu_rows[] = {
   {0, submenu, "&File", "File and high-level functions", 0, E},
   {1, item, "&Open pattern file", "Open pattern file", 101, E},
   {1, item, "Open &raw data file", "Open raw dara file", 102, E},
-  {1, item, "Open &Rieveld/profile file", "Open a file for a Rietveld plot", 103, E},
+  {1, item, "Open &Rietveld/profile file", "Open a file for a Rietveld plot", 103, E},
   {1, submenu, "Open &Microstructural file", "Open a file for microstructural analysis", 0, E},
   {2, item, "Open &ZV_MIC file", "Open a MIC file (created by Tessival)", 1041, E},
   {2, item, "Open &WHP file", "Open a WHP file for a Williamson Hall Plot", 1042, E},
@@ -217,7 +217,7 @@ const menu_row menu_rows[] = {
 
   {0, submenu, "&External applications", "External applications", 0, E},
   {1, item, "&DOS window", "Open a DOS window", 91, E},
-  {1, item, "&Explorer", "Run the Windows explorer in the current folder", 92, E},
+  {1, item, "&Explorer", "Open the current folder in the file manager", 92, E},
   {1, submenu, "Edit a file", "Edit a file", 0, E},
   {2, item, "*.* file", "Edit a file", 93, E},
   {2, item, "*.&PCR file", "Edit PCR file (input file for Tessival)", 931, E},

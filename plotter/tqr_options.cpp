@@ -139,11 +139,12 @@ void dialog_box_same_for_all(std::string_view word) {
 
 void dialog_box_select_style(int n) {
   items_t it;
-  set_dialog_item(it, 1, realwin::DLG_GROUP, "Select pattern style:", {}, 0, 5, 10, 90);
+  // The group holds its six radio buttons.
+  set_dialog_item(it, 1, realwin::DLG_GROUP, "Select pattern style:", {}, 0, 5, 10, 100, 84);
   it[0].font = tp::bold_font;
   const int code = pattern_record(n).style;
   for (int k = 1; k <= 6; ++k) {
-    set_dialog_item(it, k + 1, realwin::DLG_RADIO, style_captions[k - 1], {}, code == k - 1, 5, 21 + 11 * (k - 1), 80);
+    set_dialog_item(it, k + 1, realwin::DLG_RADIO, style_captions[k - 1], {}, code == k - 1, 10, 21 + 11 * (k - 1), 90);
     it[static_cast<size_t>(k)].group = 1;
   }
   set_dialog_item(it, 8, realwin::DLG_OK, "", {}, 0, 5, 98);
@@ -193,11 +194,12 @@ void dialog_box_select_pen_width(int n) {
 
 void dialog_box_select_marker(int n) {
   items_t it;
-  set_dialog_item(it, 1, realwin::DLG_GROUP, "Select type of marker:", {}, 0, 5, 10, 90);
+  // The group holds its eight radio buttons.
+  set_dialog_item(it, 1, realwin::DLG_GROUP, "Select type of marker:", {}, 0, 5, 10, 100, 106);
   it[0].font = tp::bold_font;
   const tp::pattern_features& r = pattern_record(n);
   for (int k = 1; k <= 8; ++k) {
-    set_dialog_item(it, k + 1, realwin::DLG_RADIO, marker_captions[k - 1], {}, r.type == k, 5, 21 + 11 * (k - 1), 80);
+    set_dialog_item(it, k + 1, realwin::DLG_RADIO, marker_captions[k - 1], {}, r.type == k, 10, 21 + 11 * (k - 1), 90);
     it[static_cast<size_t>(k)].group = 1;
   }
   set_dialog_item(it, 10, realwin::DLG_STATIC, "Select size of marker:", {}, 0, 5, 120, 100);

@@ -594,8 +594,10 @@ void install_mouse() {
   if (mode != -1) zoom_started = false;
   if (mode != 2) integration_clicks = 0;
   realwin::set_cursor(tp::main_window, realwin::IDC_CROSS);  // the cross-hair over the plot
+  // The zoom also hears the release, so that a drag draws its rectangle.
   realwin::capture_mouse_events(tp::main_window, h,
-                                realwin::EVENT_LBUTTON_CLICK | realwin::EVENT_RBUTTON_CLICK | realwin::EVENT_MOUSEMOVE);
+                                realwin::EVENT_LBUTTON_CLICK | realwin::EVENT_RBUTTON_CLICK | realwin::EVENT_MOUSEMOVE |
+                                    (mode == -1 ? realwin::EVENT_BUTTON_RELEASE : 0));
 }
 
 // The frame of the last redraw in pixels, as the calculations that draw on
@@ -747,8 +749,25 @@ void plot_patterns(int s) {
   if (tp::centroide) calc::calcul_centroide(s, frame_in_pixels());
 }
 
+namespace {
+// The axes of a file just read take the file's titles where no legend names
+// them (the x axis in the measured space only: the space commands name the
+// others); a legend the user empties afterwards stays empty.
+void name_axes() {
+  static std::string named_for;
+  const std::string file = crystlib::trim(tp::file_name) + "|" + tqr_file::x_axis_title + "|" + tqr_file::y_axis_title;
+  if (file == named_for) return;
+  named_for = file;
+  if (crystlib::trim(tp::legend_X.text).empty() && tp::X_space == 1)
+    tp::legend_X.text = crystlib::trim(tqr_file::x_axis_title);
+  if (crystlib::trim(tp::legend_Y.text).empty() && tp::scale_Y.linear)
+    tp::legend_Y.text = crystlib::trim(tqr_file::y_axis_title);
+}
+}  // namespace
+
 void dessin() {
   if (!realwin::window_exists(tp::main_window)) return;
+  name_axes();
   calcul_extrema();
   const int s = realwin::start_autopaint(tp::main_window);
   plot_patterns(s);
@@ -973,7 +992,12 @@ int zoom_mouse(int event, int x, int y, int window) {
     zoom_started = false;
     return 1;
   }
-  if (event != realwin::EVENT_LBUTTON_CLICK) return 1;
+  // The rectangle's corners: two clicks, or a press and a release a drag
+  // away from it (a click's own release, where it was pressed, waits for
+  // the second click).
+  const bool dragged = event == realwin::EVENT_BUTTON_RELEASE && zoom_started && std::abs(x - zoom_x0) > 3 &&
+                       std::abs(y - zoom_y0) > 3;
+  if (event != realwin::EVENT_LBUTTON_CLICK && !dragged) return 1;
   if (!zoom_started) {
     zoom_started = true;
     zoom_x0 = x;
@@ -1242,6 +1266,8 @@ void new_dialog_box_zoom() {
   }
   set_dialog_item(it, 21, realwin::DLG_OK, "", {}, 0, 25, 125);
   set_dialog_item(it, 22, realwin::DLG_CANCEL, "", {}, 0, 95, 125);
+  std::string offered[4];
+  for (int k = 4; k < 8; ++k) offered[k - 4] = crystlib::trim(it[static_cast<size_t>(2 * k + 1)].text);
   tp::click_on_ok = 0;
   if (realwin::dialog_box(it, "Select plot extrema and graduations:", tp::main_window, 0.3, 0.3, 0, 0,
                           tp::dialog_box_font) != realwin::IDOK)
@@ -1270,7 +1296,12 @@ void new_dialog_box_zoom() {
   tp::grad_auto_X = tp::grad_X.nb == 0;
   tp::grad_auto_Y = tp::grad_Y.nb == 0;
   tp::zoom = true;
-  tp::auto_first_grad_X = tp::auto_last_grad_X = tp::auto_first_grad_Y = tp::auto_last_grad_Y = false;
+  // Graduations left as offered follow the new limits; those typed stand.
+  const auto left = [&](int k) { return crystlib::trim(it[static_cast<size_t>(2 * k + 1)].text) == offered[k - 4]; };
+  tp::auto_first_grad_X = left(4) && left(5);
+  tp::auto_last_grad_X = tp::auto_first_grad_X;
+  tp::auto_first_grad_Y = left(6) && left(7);
+  tp::auto_last_grad_Y = tp::auto_first_grad_Y;
   tp::click_on_ok = 1;
   if (tp::log_file) {
     mw::write_log_file(ff::write("(a,2f12.4)", {"     . X range: ", v[0], v[1]}));

@@ -261,7 +261,7 @@ void lecture_seq_file() {
   if (chosen == 0) return;
   tp::legend_main.text.clear();
   const std::string x = trim(tp::legend_X.text);
-  for (const char* standard : {"2 Theta (deg.)", "t.o.f. (microsec.)", "Energy (Kev)", "sin Theta / lambda (\xC5-1)",
+  for (const char* standard : {"2 Theta (deg.)", "t.o.f. (microsec.)", "Energy (Kev)", "sin Theta / lambda (Å-1)",
                                "F2obs", "reflection number"})
     if (x.rfind(standard, 0) == 0) tp::legend_X.text = "PARVAL";
   if (x.empty()) tp::legend_X.text = "PARVAL";

@@ -90,6 +90,8 @@ void init_grad() {
   tp::auto_Xmin = tp::auto_Xmax = tp::auto_Ymin = tp::auto_Ymax = true;
   tp::zoom = false;
   tp::grad_auto_X = tp::grad_auto_Y = true;
+  // The whole range takes its own graduations, not those fixed for a zoom.
+  tp::auto_first_grad_X = tp::auto_last_grad_X = tp::auto_first_grad_Y = tp::auto_last_grad_Y = true;
 }
 
 void create_selected_hkl_file(int i, int& n) {

@@ -73,8 +73,8 @@ const button_row powder_rows[] = {
   {"PRF_moins", 0, 2015, hidden, "Display previous PRF file"},
   {"PRF_plus", 0, 2016, hidden, "Display next PRF file"},
   {"", 0, 0, shown, ""},
-  {"DOS", 0, 91, shown, "Access to the DOS shell"},
-  {"run_explorer", 0, 92, shown, "Run the Windows explorer"},
+  {"DOS", 0, 91, shown, "Open a terminal in the current folder"},
+  {"run_explorer", 0, 92, shown, "Open the current folder in the file manager"},
   {"RESET", 0, 115, shown, "Reset all the arrays"},
   {"std", 6, 16385, shown, "Exit the Tarquil program"},
 };

@@ -33,6 +33,7 @@ using crystlib::trim;
 namespace {
 
 constexpr float pi_f = 3.14159265358979f;
+// The points files carry the angstrom sign as the one Latin-1 byte their readers expect.
 const std::string angstrom = "\xC5";
 
 void log_text(std::string_view text) {

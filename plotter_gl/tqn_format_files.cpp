@@ -639,7 +639,7 @@ void read_format_rawdata_instr(std::string_view filename_in, int& ndet, int& num
   // Header: lines 3 and 11 may be missing, every other line must be there.
   static const char* const line_messages[13] = {nullptr,
                                                 "ERROR: Reading line #1",
-                                                "ERROR: Reading line #2: wavelenght",
+                                                "ERROR: Reading line #2: wavelength",
                                                 nullptr,
                                                 "ERROR: Reading line #4:",
                                                 "ERROR: Reading line #5: detectors shift",

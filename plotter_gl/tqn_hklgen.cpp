@@ -164,7 +164,7 @@ void check_instrument(std::string_view xspace, float wavelength, float dtt1, flo
   const std::string s = trimmed(xspace);
   if (s == "2theta") {
     if (!(wavelength > 0.0f)) {
-      msg = "Bad wavelenght";
+      msg = "Bad wavelength";
       return;
     }
   } else if (s == "TOF") {

@@ -78,7 +78,7 @@ std::vector<form> hklgen_dialogs() {
   r1.group = r2.group = 1019;
   c.push_back(r1);
   c.push_back(r2);
-  for (auto [id, cap, y] : {std::tuple{ctl_wavelength, ": Wavelenght", 62}, std::tuple{ctl_dtt1, ": dtt1", 78},
+  for (auto [id, cap, y] : {std::tuple{ctl_wavelength, ": Wavelength", 62}, std::tuple{ctl_dtt1, ": dtt1", 78},
                             std::tuple{ctl_dtt2, ": dtt2", 94}}) {
     form_field f = wi::field(id, wi::FieldReal, cap, 8, y, 60, 12);
     f.format = "(F10.5)";

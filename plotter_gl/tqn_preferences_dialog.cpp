@@ -54,19 +54,20 @@ struct colour_ctl {
   int button, swatch;
   int P::*member;
   int page;
+  const char* says = "Color";  // the button's caption: what it colours where no row label says it
 };
 const colour_ctl colour_ctls[] = {
-    {1059, 1057, &P::frame_background, 111},    {1060, 1058, &P::frame_foreground, 111},
+    {1059, 1057, &P::frame_background, 111, "Background"}, {1060, 1058, &P::frame_foreground, 111, "Frame"},
     {1078, 1077, &P::title_colour, 111},        {1084, 1083, &P::xlabel_colour, 111},
     {1090, 1292, &P::ylabel_colour, 111},       {1096, 1095, &P::xscale_colour, 111},
     {1102, 1101, &P::yscale_colour, 111},       {1255, 1251, &P::ycalc_colour, 117},
     {1254, 1250, &P::ydiff_colour, 117},        {1256, 1252, &P::refl_colour, 117},
-    {1398, 1399, &P::exclreg_colour, 117},      {1071, 1069, &P::qv_background, 113},
-    {1072, 1070, &P::qv_foreground, 113},       {1074, 1073, &P::graph3d_background, 112},
-    {1065, 1061, &P::surf_background, 114},     {1066, 1062, &P::surf_lattice, 114},
-    {1067, 1063, &P::surf_zmin_colour, 114},    {1068, 1064, &P::surf_zmax_colour, 114},
-    {1277, 1273, &P::contour_background, 125},  {1278, 1274, &P::contour_foreground, 125},
-    {1279, 1275, &P::contour_zmin_colour, 125}, {1280, 1276, &P::contour_zmax_colour, 125},
+    {1398, 1399, &P::exclreg_colour, 117},      {1071, 1069, &P::qv_background, 113, "Background"},
+    {1072, 1070, &P::qv_foreground, 113, "Foreground"}, {1074, 1073, &P::graph3d_background, 112, "Background"},
+    {1065, 1061, &P::surf_background, 114, "Background"}, {1066, 1062, &P::surf_lattice, 114, "Lattice"},
+    {1067, 1063, &P::surf_zmin_colour, 114, "Z min"},     {1068, 1064, &P::surf_zmax_colour, 114, "Z max"},
+    {1277, 1273, &P::contour_background, 125, "Background"}, {1278, 1274, &P::contour_foreground, 125, "Foreground"},
+    {1279, 1275, &P::contour_zmin_colour, 125, "Z min"},     {1280, 1276, &P::contour_zmax_colour, 125, "Z max"},
 };
 
 // Texts read by "Apply".
@@ -515,10 +516,10 @@ std::map<int, spot> page_spots() {
   // position (or scale format), font, style, size and colour per text.
   at[1301] = {40, 8, 130};
   at[1283] = {210, 8, 130};
-  at[1059] = {8, 26, 34};
-  at[1057] = {46, 26, 16};
-  at[1060] = {70, 26, 34};
-  at[1058] = {108, 26, 16};
+  at[1059] = {8, 26, 50};
+  at[1057] = {62, 26, 16};
+  at[1060] = {86, 26, 50};
+  at[1058] = {140, 26, 16};
   const int rows_2d[6][6] = {{1080, 1079, 1081, 1088, 1078, 1077}, {1085, 1086, 1087, 1296, 1084, 1083},
                              {1091, 1092, 1093, 1298, 1090, 1292}, {1302, 1303, 1295, 1297, 0, 0},
                              {1098, 1294, 1099, 1100, 1096, 1095}, {1103, 1104, 1105, 1304, 1102, 1101}};
@@ -552,17 +553,17 @@ std::map<int, spot> page_spots() {
   at[1072] = {8, 24, 60};
   at[1070] = {72, 24, 16};
   at[1284] = {40, 8, 200};
-  at[1074] = {8, 30, 34};
-  at[1073] = {46, 30, 16};
+  at[1074] = {8, 30, 60};
+  at[1073] = {72, 30, 16};
   at[1287] = {40, 8, 200};
   at[1286] = {40, 8, 200};
   const int pairs[2][8] = {{1065, 1061, 1066, 1062, 1067, 1063, 1068, 1064},
                            {1277, 1273, 1278, 1274, 1279, 1275, 1280, 1276}};
   for (const auto& p : pairs)
     for (int k = 0; k < 4; ++k) {
-      const double x = 8 + 70.0 * (k % 2), y = 30 + 16.0 * (k / 2);
-      at[p[2 * k]] = {x, y, 34};
-      at[p[2 * k + 1]] = {x + 38, y, 16};
+      const double x = 8 + 90.0 * (k % 2), y = 30 + 16.0 * (k / 2);
+      at[p[2 * k]] = {x, y, 60};
+      at[p[2 * k + 1]] = {x + 64, y, 16};
     }
   at[1484] = {150, 96, 34};
   return at;
@@ -583,7 +584,7 @@ std::vector<form> preferences_dialogs() {
   std::map<int, std::vector<form_field>> pages;
   for (int p : page_dialogs) pages[p];
   for (const colour_ctl& c : colour_ctls) {
-    pages[c.page].push_back(placed(c.button, wi::PushButton, "Color"));
+    pages[c.page].push_back(placed(c.button, wi::PushButton, c.says));
     pages[c.page].push_back(placed(c.swatch, wi::ColourSwatch, ""));
   }
   for (const text_ctl& t : text_ctls) pages[t.page].push_back(placed(t.id, wi::FieldString, t.caption));
@@ -608,7 +609,7 @@ std::vector<form> preferences_dialogs() {
   // size and match per profile, then the lists and buttons for all rows.
   for (int r = 0; r < 12; ++r) {
     const row_ctl& k = row_ctls[r];
-    const double y = 8 + 14 * r;
+    const double y = 20 + 14 * r;
     const std::pair<int, int> cols[] = {{k.line_button, wi::PushButton}, {k.line_swatch, wi::ColourSwatch},
                                         {k.style, wi::FieldMenu},         {k.pitch, wi::FieldMenu},
                                         {k.marker_button, wi::PushButton}, {k.marker_swatch, wi::ColourSwatch},
@@ -622,17 +623,17 @@ std::vector<form> preferences_dialogs() {
       pages[116].push_back(x);
     }
   }
-  pages[116].push_back(f(all_style, wi::FieldMenu, "", 58, 178, 56));
-  pages[116].push_back(f(all_pitch, wi::FieldMenu, "", 118, 178, 28));
-  pages[116].push_back(f(all_marker, wi::FieldMenu, "", 184, 178, 50));
-  pages[116].push_back(f(all_line_colour, wi::PushButton, "Same color", 24, 194, 50));
-  pages[116].push_back(f(all_marker_colour, wi::PushButton, "Same color", 150, 194, 50));
+  pages[116].push_back(f(all_style, wi::FieldMenu, "", 58, 190, 56));
+  pages[116].push_back(f(all_pitch, wi::FieldMenu, "", 118, 190, 28));
+  pages[116].push_back(f(all_marker, wi::FieldMenu, "", 184, 190, 50));
+  pages[116].push_back(f(all_line_colour, wi::PushButton, "Same color", 24, 204, 50));
+  pages[116].push_back(f(all_marker_colour, wi::PushButton, "Same color", 150, 204, 50));
   pages[125].push_back(f(ctl_contour_type, wi::FieldMenu, "Type graph", 60, 66, 100));
   pages[125].push_back(f(ctl_granularity, wi::FieldMenu, "Granularity", 60, 96, 40));
   pages[125].push_back(f(ctl_palette_a, wi::PushButton, "Palette A", 104, 96, 40));
   for (int i = 1; i <= 20; ++i) {
-    pages[125].push_back(f(level_button0 + i, wi::PushButton, "C", 8 + 14 * (i - 1), 112, 12));
-    pages[125].push_back(f(level_swatch0 + i, wi::ColourSwatch, "", 8 + 14 * (i - 1), 126, 12));
+    pages[125].push_back(f(level_button0 + i, wi::PushButton, "C", 8 + 14 * (i - 1), 124, 12));
+    pages[125].push_back(f(level_swatch0 + i, wi::ColourSwatch, "", 8 + 14 * (i - 1), 138, 12));
   }
   pages[114].push_back(f(ctl_surf_type, wi::FieldMenu, "Type graph", 60, 66, 140));
   pages[112].push_back(f(ctl_3d_type, wi::FieldMenu, "Type", 60, 66, 100));
@@ -645,15 +646,20 @@ std::vector<form> preferences_dialogs() {
   for (int r = 0; r < 6; ++r) label(111, names_2d[r], 8, 46 + 16.0 * r, 40);
   const char* const names_prf[] = {"Ycalc", "Ydif", "Reflexions"};
   for (int r = 0; r < 3; ++r) label(117, names_prf[r], 8, 8 + 16.0 * r, 40);
-  for (int r = 0; r < 12; ++r) label(116, std::to_string(r + 1).c_str(), 8, 8 + 14.0 * r, 12);
-  label(116, "All", 8, 178, 14);
+  for (int r = 0; r < 12; ++r) label(116, std::to_string(r + 1).c_str(), 8, 20 + 14.0 * r, 12);
+  label(116, "All", 8, 190, 14);
+  // The columns of the Profiles Data rows.
+  const std::pair<const char*, double> heads[] = {{"Line", 24},   {"Style", 58}, {"Pitch", 118}, {"Marker", 150},
+                                                  {"Symbol", 184}, {"Size", 238}, {"Match", 270}};
+  for (const auto& [text, x] : heads) label(116, text, x, 4, 32);
+  label(125, "The colours of the 20 levels (C: choose one):", 8, 112, 280);
   const char* titles[] = {"Environment", "Graphic 2D", "Graphic 3D", "Graphic 3D Surf", "Profiles Data",
                           "Profile PRF", "QuickView PRF", "Graph 2D contour"};
   for (size_t i = 0; i < page_dialogs.size(); ++i)
     all.push_back(wi::dialog(page_dialogs[i], titles[i], 360, 220, pages[page_dialogs[i]]));
   std::vector<int> order(page_dialogs.begin(), page_dialogs.end());
-  all.push_back(wi::dialog(dlg_preferences, "Preferences", 380, 270,
-                           {wi::tabs(ctl_pref_tabs, order, 4, 4, 370, 230),
+  all.push_back(wi::dialog(dlg_preferences, "Preferences", 530, 270,
+                           {wi::tabs(ctl_pref_tabs, order, 4, 4, 520, 230),
                             f(wi::IDOK, wi::PushButton, "Apply", 8, 240, 40),
                             f(wi::IDCANCEL, wi::PushButton, "Exit", 52, 240, 40),
                             f(1076, wi::PushButton, "Save global preferences", 96, 240, 90),

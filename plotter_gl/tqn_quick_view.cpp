@@ -54,7 +54,9 @@ std::string attention_text(const std::vector<std::string>& bad) {
 std::string page_label(int i, int n) { return "( " + std::to_string(i) + " / " + std::to_string(n) + " )"; }
 
 std::array<float, 4> full_range(const tqn_param_global::typebas& p) {
-  return {p.xmin, p.xmax, p.ymin - 0.2f * (p.ymax - p.ymin), p.ymax};
+  // A twentieth of the range above the highest point, so that the frame's
+  // top does not cut the highest peak.
+  return {p.xmin, p.xmax, p.ymin - 0.2f * (p.ymax - p.ymin), p.ymax + 0.05f * (p.ymax - p.ymin)};
 }
 
 std::array<float, 4> zoom_range(float x1, float y1, float x2, float y2, const std::array<float, 4>& shown) {

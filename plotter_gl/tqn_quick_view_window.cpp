@@ -227,6 +227,9 @@ void graph_qvprf(float xmin, float xmax, float ymin, float ymax) {
   scale.colour = p.xscale_colour;
   scale.font = p.xscale_font;
   scale.style = p.xscale_style;
+  // Graduation labels a user reads in a window a third of the screen wide.
+  scale.width = 0.013;
+  scale.height = 0.034;
   gr::xscale(scale);
   scale.colour = p.yscale_colour;
   gr::yscale(scale);

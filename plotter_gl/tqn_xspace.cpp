@@ -686,7 +686,7 @@ std::vector<platform::kit::form> xspace_dialogs() {
                           {column(wi::GridString, "File name"), column(wi::GridReal, "Lambda1"),
                            column(wi::GridReal, "Lambda2")},
                           1),
-                 field(1329, wi::StaticText, "Set wavelenght"), field(ctl_setall_lambda, wi::FieldReal),
+                 field(1329, wi::StaticText, "Set wavelength"), field(ctl_setall_lambda, wi::FieldReal),
                  field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),
                  field(wi::IDCANCEL, wi::PushButton, "Cancel")};
   d129.fields[2].format = "(F12.4)";
@@ -730,11 +730,11 @@ void set_xspace(std::string_view space) {
     wi::wmenucheck(40043, 1);
     wi::wmenusetstate(40088, 1);
     enable_dqs();
-    xt = "TOF (\xB5sec)";
+    xt = "TOF (µsec)";
   } else if (s == "d-space" || s == "q-space" || s == "s-space") {
     wi::wmenucheck(s == "d-space" ? 40017 : s == "q-space" ? 40089 : 40081, 1);
     enable_dqs();
-    xt = s == "d-space" ? "d-spacing (\xC5)" : s == "q-space" ? "Q (\xC5-1)" : "s (\xC5-1)";
+    xt = s == "d-space" ? "d-spacing (Å)" : s == "q-space" ? "Q (Å-1)" : "s (Å-1)";
   } else if (s == "mono") {
     xt = "sin(theta)/lambda";
     yt = "Fcalc. - Fobs.";

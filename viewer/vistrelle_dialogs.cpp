@@ -60,6 +60,23 @@ int selected(int field, std::string* text = nullptr) {
   return i;
 }
 
+// The rule selected in the Bonds list (or the defaults of "-New bond-").
+struct bond_info {
+  int index = 0;
+  std::string label1, label2;
+  float dmin = 0, dmax = 0, radius = 0;
+  bool by_symbol = true, from_atoms = true, hidden = false;
+  bt::colour4 colour{};
+};
+bond_info selected_bond() {
+  wdialogselect(112);
+  bond_info b;
+  b.index = selected(1139);
+  bt::get_bond_info(b.index, b.label1, b.label2, b.dmin, b.dmax, b.radius, b.by_symbol, b.from_atoms, b.hidden,
+                    b.colour);
+  return b;
+}
+
 void colour_controls(std::initializer_list<int> fields, bool enabled) {
   for (int f : fields) wdialogfieldstate(f, enabled ? Enabled : Disabled);
 }
@@ -196,13 +213,11 @@ void set_bond_label_list() {
 }
 
 void set_bond_field() {
-  wdialogselect(112);
-  const int i = selected(1139);
-  std::string l1, l2;
-  float dmin = 0, dmax = 0, radius = 0;
-  bool by_symbol = true, from_atoms = true, hidden = false;
-  bt::colour4 c{};
-  bt::get_bond_info(i, l1, l2, dmin, dmax, radius, by_symbol, from_atoms, hidden, c);
+  const bond_info b = selected_bond();
+  const std::string &l1 = b.label1, &l2 = b.label2;
+  const float dmin = b.dmin, dmax = b.dmax, radius = b.radius;
+  const bool by_symbol = b.by_symbol, from_atoms = b.from_atoms, hidden = b.hidden;
+  const bt::colour4& c = b.colour;
   wdialogselect(115);
   wdialogputradiobutton(by_symbol ? 1144 : 1145);
   wdialogputstring(1168, l1);
@@ -382,6 +397,32 @@ void get_fields(int dialog, int field) {
         break;
       }
       modify_selected_atom(c);
+      break;
+    }
+    case 116: {
+      // The Display page of the Bonds dialog acts on the rule selected, as
+      // the Atoms dialog's page acts on its atom: whatever the page now says
+      // that the rule does not (a radius typed and left, a box ticked, a
+      // bar moved, the colour's source chosen) is applied.
+      const bond_info b = selected_bond();
+      const int i = b.index;
+      const float radius = b.radius;
+      const bool from_atoms = b.from_atoms, hidden = b.hidden;
+      const bt::colour4& now = b.colour;
+      wdialogselect(116);
+      int source = 1, shown = 1;
+      wdialoggetradiobutton(1157, source);
+      wdialoggetcheckbox(1154, shown);
+      colour_controls(bond_colour_fields, source == 2);
+      bt::bond_changes c;
+      if (const float r = real_field(1156, radius); r != radius && r > 0) c.radius = r;
+      if ((shown == 0) != hidden) c.nodisplay = shown == 0;
+      const bt::colour4 bars{0.01f * static_cast<float>(track(1163)), 0.01f * static_cast<float>(track(1164)),
+                             0.01f * static_cast<float>(track(1165)), 0.01f * static_cast<float>(track(1166))};
+      if (source == 1 && !from_atoms) c.from_atoms = true;
+      if (source == 2 && field >= 1163 && field <= 1166 && (from_atoms || bars != now)) c.color = bars;
+      bt::modify_bond(i, c);
+      if (c.from_atoms) set_bond_field();
       break;
     }
     case 117:

@@ -210,6 +210,25 @@ void generate_bond_label_array(int& n, std::vector<std::string>& label_array) {
   n = static_cast<int>(label_array.size());
 }
 
+void modify_bond(int n, const bond_changes& c) {
+  if (n < 1 || n > static_cast<int>(bond_list.size())) return;
+  bond_tree_node& r = bond_list[n - 1];
+  if (c.nodisplay) {
+    r.nodisplay = *c.nodisplay;
+    create_main_bond_dlist();
+  }
+  if (!c.radius && !c.color && !c.from_atoms) return;
+  if (c.radius) r.radius = *c.radius;
+  if (c.color || c.from_atoms) {
+    if (c.color) r.color = *c.color;
+    r.user_color = c.from_atoms ? !*c.from_atoms : true;
+    std::vector<wotgl_glatom::gl_atom> l1, l2;
+    find_atoms(r, l1, l2);
+    generate(r, l1, l2);
+  }
+  construct_bond_dlist(r);
+}
+
 void get_bond_info(int n, std::string& label1, std::string& label2, float& dmin, float& dmax, float& radius,
                    bool& by_symbol, bool& from_atoms, bool& nodisplay, colour4& color) {
   if (n < 1 || n > static_cast<int>(bond_list.size())) {

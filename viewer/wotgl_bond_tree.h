@@ -48,6 +48,16 @@ bool search_bond_list_by_label(std::string_view label, std::vector<gl_bond>& bon
 std::vector<std::string> bond_lines();
 void write_bond_list(int unit);
 void generate_bond_label_array(int& n, std::vector<std::string>& label_array);
+// A change the Display page of the Bonds dialog makes to rule n (1-based):
+// each member given is applied; a colour of the user's own, or the colours
+// of the atoms again, regenerates the rule's bonds.
+struct bond_changes {
+  std::optional<float> radius;
+  std::optional<bool> nodisplay;
+  std::optional<colour4> color;
+  std::optional<bool> from_atoms;
+};
+void modify_bond(int n, const bond_changes& c);
 void get_bond_info(int n, std::string& label1, std::string& label2, float& dmin, float& dmax, float& radius,
                    bool& by_symbol, bool& from_atoms, bool& nodisplay, colour4& color);
 

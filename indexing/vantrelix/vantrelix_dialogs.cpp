@@ -62,7 +62,7 @@ void dialog_box_diffractometer(int& radiation, int& choice) {
   choice = 0;
   std::vector<dialog_item> items;
   row(items, DLG_STATIC, "X-Rays diffractometer:");
-  row(items, DLG_RADIO, "  conventionnal powder diffractometer", {}, 1);
+  row(items, DLG_RADIO, "  conventional powder diffractometer", {}, 1);
   row(items, DLG_RADIO, "  synchrotron radiation");
   row(items, DLG_RADIO, "  my X-Ray diffractometer");
   row(items, DLG_STATIC, "Neutron diffractometer:");

@@ -305,6 +305,8 @@ class backend {
   virtual void form_update(form&, int /*field*/) {}
   // A message was posted to the kit's queue (a blocked wait wakes).
   virtual void wake() {}
+  // Messages of the backend's own queue the program has not taken yet.
+  virtual bool messages_waiting() const { return false; }
   // OpenGL: the drawing surface of a form's drawable or of an off-screen
   // bitmap becomes current; 0 detaches. False when there is no GL.
   virtual bool gl_select(int /*form*/, int /*field*/, int /*bitmap_w*/, int /*bitmap_h*/) { return false; }

@@ -248,6 +248,26 @@ class kit_dialog : public QDialog {
   }
 };
 
+// A common dialog (files, folders, colours, fonts) hands the focus back to
+// the window that was active before it: Qt gives it to the dialog's parent,
+// the main window, and a child window the user worked in would fall behind.
+class keep_active {
+ public:
+  keep_active() : was_(QApplication::activeWindow()) {}
+  ~keep_active() {
+    if (was_ && was_->isVisible() && QApplication::activeWindow() != was_) {
+      was_->raise();
+      was_->activateWindow();
+    }
+    gl_resume();
+  }
+  keep_active(const keep_active&) = delete;
+  keep_active& operator=(const keep_active&) = delete;
+
+ private:
+  QPointer<QWidget> was_;
+};
+
 struct open_dialog {
   QDialog* dlg = nullptr;
   kit::dialog_request* req = nullptr;
@@ -384,6 +404,12 @@ class qt_backend final : public kit::backend {
       else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
     }
     box.setText(QString::fromStdString(lines));
+    // A box at least as wide as its title with the frame's buttons beside
+    // it, so that the window manager does not cut the title.
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_label"); label && !caption.empty()) {
+      const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+      label->setMinimumWidth(std::min(title + 120, 900));
+    }
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
                 : icon == 48 ? QMessageBox::Warning : icon == 64 ? QMessageBox::Information : QMessageBox::NoIcon);
@@ -416,6 +442,7 @@ class qt_backend final : public kit::backend {
       scripted = (style & 15) == 3 || (style & 15) == 4 ? 6 : 1;
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
+    gl_resume();
     for (auto& [code, b] : buttons)
       if (box.clickedButton() == b) return code;
     return (style & 15) == 4 ? 7 : (style & 15) == 0 ? 1 : 2;
@@ -470,6 +497,7 @@ class qt_backend final : public kit::backend {
     modal_running_.push_back(d);
     const int code = d->exec();
     modal_running_.pop_back();
+    gl_resume();
     read_widgets(od);
     dialogs_.erase(req.handle);
     d->deleteLater();
@@ -490,6 +518,7 @@ class qt_backend final : public kit::backend {
   }
 
   bool file_dialog(kit::file_request& req) override {
+    const keep_active focus;
     QFileDialog fd(parent_widget(0), QString::fromStdString(req.title), QString::fromStdString(req.directory));
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -601,6 +630,7 @@ class qt_backend final : public kit::backend {
   kit::colour choose_colour(const std::string& title, kit::colour initial) override {
     if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel"))
       return kit::colour_answer(kit::kit().script.pop(), "choose_color " + kit::quote_text(title));
+    const keep_active focus;
     QColor c = QColorDialog::getColor(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)),
                                       parent_widget(0), QString::fromStdString(title));
     return c.isValid() ? kit::rgb(c.red(), c.green(), c.blue()) : -1;
@@ -609,6 +639,7 @@ class qt_backend final : public kit::backend {
     if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "font" || kit::kit().script.head_word() == "cancel"))
       return kit::font_answer(kit::kit().script.pop(), "choose_font " + kit::quote_text(title), f);
     bool ok = false;
+    const keep_active focus;
     QFont q = QFontDialog::getFont(&ok, QFont(QString::fromStdString(kit::installed_face(f.face)), f.size),
                                    parent_widget(0), QString::fromStdString(title));
     if (!ok) return false;
@@ -622,6 +653,7 @@ class qt_backend final : public kit::backend {
   kit::message next_message(bool wait) override {
     for (;;) {
       QCoreApplication::processEvents();
+      gl_resume();
       if (!queue_.empty()) {
         kit::message m = queue_.front();
         queue_.pop_front();
@@ -631,6 +663,7 @@ class qt_backend final : public kit::backend {
       if (!kit::kit().posted.empty()) return {};
       if (!kit::kit().script.empty()) {
         kit::message m = kit::script_message("the message loop", *this, wait);
+        gl_resume();
         if (m.kind != msg_kind::none) return m;
       }
       if (!wait) return {};
@@ -640,7 +673,11 @@ class qt_backend final : public kit::backend {
       wait_loop_ = nullptr;
     }
   }
-  void process_pending() override { QCoreApplication::processEvents(); }
+  bool messages_waiting() const override { return !queue_.empty(); }
+  void process_pending() override {
+    QCoreApplication::processEvents();
+    gl_resume();
+  }
   void start_timer(int hundredths) override {
     if (!timer_) {
       timer_ = new QTimer;
@@ -1145,7 +1182,7 @@ class qt_backend final : public kit::backend {
       QPoint s = dialog_units(fm, od.req->w, od.req->h);
       place_defaults(d, unplaced, unplaced_buttons, s.x(), right, bottom);
       adopt_members(d);
-      d->setFixedSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
+      d->setFixedSize(fit_to_screen(d, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8))));
     } else {
       column->addLayout(buttons);
     }

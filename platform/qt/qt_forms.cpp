@@ -43,7 +43,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <condition_variable>
@@ -309,6 +311,10 @@ struct band_helper {
 struct registry {
   std::map<key, QWidget*> widgets;
   std::map<int, QPointer<QWidget>> shells;  // top forms: their dialog or embedded widget
+  // The window that was active when a form's dialog was shown: it is active
+  // again when the dialog goes while active (a progress box over a child
+  // window hands the child its place back, not the main window).
+  std::map<int, QPointer<QWidget>> came_from;
   std::set<key> dirty;
   bool flush_queued = false;
   bool syncing = false;
@@ -712,6 +718,9 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       t->expandAll();
       break;
     }
+    case kit::f_group:
+      static_cast<QGroupBox*>(w)->setTitle(QString::fromStdString(x.text.empty() ? x.caption : x.text));
+      break;
     case kit::f_push:
       static_cast<QPushButton*>(w)->setText(QString::fromStdString(x.text.empty() ? x.caption : x.text));
       break;
@@ -978,7 +987,8 @@ QWidget* build(kit::form& f) {
     place_defaults(page, unplaced, unplaced_buttons, s.x(), right, bottom);
     place_captions(page, captions, right, bottom);
     adopt_members(page);
-    page->setMinimumSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8));
+    // A form shown on its own has the dialog's margins around it.
+    page->setMinimumSize(fit_to_screen(page, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8)), 8));
   }
   return page;
 }
@@ -1120,6 +1130,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     lay->addWidget(view);
     d->setModal(f.mode == 1);
     r.shells[f.id] = d;
+    r.came_from[f.id] = QApplication::activeWindow();
     d->show();
   }
   QCoreApplication::processEvents();
@@ -1131,12 +1142,19 @@ void form_hide(int id) {
   auto sh = r.shells.find(id);
   if (sh == r.shells.end()) return;
   if (r.gl_widget && sh->second && sh->second->isAncestorOf(r.gl_widget)) r.gl_widget = nullptr;
+  QPointer<QWidget> back = r.came_from[id];
+  r.came_from.erase(id);
+  const bool active = sh->second && sh->second->isActiveWindow();
   if (sh->second) {
     sh->second->blockSignals(true);
     sh->second->hide();
     sh->second->deleteLater();
   }
   r.shells.erase(sh);
+  if (active && back && back->isVisible()) {
+    back->raise();
+    back->activateWindow();
+  }
   forget(id);
   auto& order = shown_order();
   order.erase(std::remove(order.begin(), order.end(), id), order.end());
@@ -1152,6 +1170,27 @@ QWidget* form_widget(int id) {
   auto sh = G().shells.find(id);
   return sh == G().shells.end() ? nullptr : sh->second.data();
 }
+
+namespace {
+// Runs the events until the window is exposed (at most ten seconds: a
+// window that is never shown does not hold the program).
+void wait_exposed(QWidget* top) {
+  QWindow* win = top ? top->windowHandle() : nullptr;
+  if (!win || !top->isVisible() || win->isExposed()) return;
+  QEventLoop loop;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (win->isExposed() || !top->isVisible()) loop.quit();
+  });
+  guard.start(10000);
+  poll.start(10);
+  loop.exec();
+  QCoreApplication::processEvents();
+}
+}  // namespace
 
 bool gl_select(int form, int field, int w, int h) {
   registry& r = G();
@@ -1174,6 +1213,11 @@ bool gl_select(int form, int field, int w, int h) {
       g->show();
       QCoreApplication::processEvents();
     }
+    // A window the window system has not put on the screen yet (a slow
+    // display server) has painted nothing, so its GL surface is not made:
+    // wait for its first expose, then have the surface made at once.
+    if (!g->isValid()) wait_exposed(g->window());
+    if (!g->isValid()) (void)g->grabFramebuffer();
     if (!g->isValid()) return false;
     g->makeCurrent();
     r.gl_widget = g;
@@ -1219,6 +1263,17 @@ void gl_swap() {
     r.gl_widget->makeCurrent();
   } else if (r.gl_bitmap) {
     gl::current().Finish();
+  }
+}
+
+void gl_resume() {
+  registry& r = G();
+  if (r.gl_widget && r.gl_widget->isValid()) {
+    // Always: a new size gives the widget a new frame buffer to bind.
+    r.gl_widget->makeCurrent();
+  } else if (r.gl_bitmap && r.context && r.surface && r.fbo && QOpenGLContext::currentContext() != r.context.get()) {
+    r.context->makeCurrent(r.surface.get());
+    r.fbo->bind();
   }
 }
 

@@ -126,6 +126,10 @@ void form_flush();
 
 bool gl_select(int form, int field, int w, int h);
 void gl_swap();
+// The program's GL target current again after Qt handled events: a paint
+// or a new size of any window makes Qt's own contexts current, and the
+// program draws when it likes, outside paint events.
+void gl_resume();
 bool gl_save(const std::string& file);
 bool gl_size(int& w, int& h);
 // One frame in horizontal bands on helper contexts (kit::backend::gl_bands).

@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -194,6 +196,62 @@ void adopt_members(QWidget* parent) {
   }
 }
 
+namespace {
+int height_limit = 0;
+}
+
+void set_dialog_height_limit(int pixels) { height_limit = pixels; }
+
+int dialog_height_limit() {
+  if (height_limit > 0) return height_limit;
+  // The screen's room less the title bar and frame a window manager adds.
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? std::max(200, s->availableGeometry().height() - 40) : 1 << 20;
+}
+
+QSize fit_to_screen(QWidget* page, QSize size, int frame) {
+  const int room = dialog_height_limit() - frame;
+  if (size.height() <= room) return size;
+  // The push buttons that make the bottom row: none of the other items
+  // reaches below their top.
+  std::vector<QWidget*> items, row;
+  for (QObject* o : page->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) items.push_back(w);
+  int lowest = 0;
+  for (QWidget* w : items)
+    if (!qobject_cast<QPushButton*>(w)) lowest = std::max(lowest, w->geometry().bottom());
+  int row_top = size.height();
+  for (QWidget* w : items)
+    if (qobject_cast<QPushButton*>(w) && w->geometry().top() > lowest) {
+      row.push_back(w);
+      row_top = std::min(row_top, w->geometry().top() - 4);
+    }
+  const int strip = size.height() - row_top;
+  auto* body = new QWidget;
+  body->setObjectName("kit_scrolled_body");
+  for (QWidget* w : items) {
+    if (std::find(row.begin(), row.end(), w) != row.end()) continue;
+    const bool hidden = w->isHidden();
+    const QRect at = w->geometry();
+    w->setParent(body);
+    w->setGeometry(at);
+    if (!hidden) w->show();
+  }
+  body->setFixedSize(size.width(), row_top);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName("kit_scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setWidget(body);
+  const int bar = scroll->verticalScrollBar()->sizeHint().width();
+  const int shown = room - strip;
+  scroll->setGeometry(0, 0, size.width() + bar, shown);
+  scroll->lower();
+  for (QWidget* b : row) b->move(b->x(), b->y() - row_top + shown);
+  return {size.width() + bar, room};
+}
+
 int cell_text_need(const QTableWidget* grid, const QString& text) {
   // The view lays a cell's text out in the cell less the grid line and a
   // margin of the focus frame's and one pixel on each side, and elides it
@@ -362,10 +420,19 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
   std::vector<QWidget*> items;
   for (QWidget* w : dialog->findChildren<QWidget*>())
     if (is_item(w) && w->isVisibleTo(dialog)) items.push_back(w);
-  const QRect client = dialog->rect();
+  // An item of a scrolling body lies in the body, reached by its scroll bar.
+  auto frame = [dialog](QWidget* w) -> QWidget* {
+    for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget())
+      if (p->objectName() == "kit_scrolled_body") return p;
+    return dialog;
+  };
+  auto place = [&](QWidget* w) { return QRect(w->mapTo(frame(w), QPoint(0, 0)), w->size()); };
+  if (dialog->isWindow() && dialog->height() > dialog_height_limit())
+    fault("the dialog is " + std::to_string(dialog->height()) + " px tall, taller than the screen's " +
+          std::to_string(dialog_height_limit()) + " px");
   for (QWidget* w : items) {
-    const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
-    if (!client.contains(r)) fault(describe(w, dialog) + " lies outside the dialog");
+    const QRect r = place(w);
+    if (!frame(w)->rect().contains(r)) fault(describe(w, dialog) + " lies outside the dialog");
     else if (QWidget* p = w->parentWidget(); p && p != dialog && !p->rect().contains(w->geometry()))
       fault(describe(w, dialog) + " lies outside its group box");
     // A text cut by its item is still read whole where the item's tool tip
@@ -379,8 +446,8 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
     for (size_t j = i + 1; j < items.size(); ++j) {
       QWidget* a = items[i];
       QWidget* b = items[j];
-      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
-      const QRect ra(a->mapTo(dialog, QPoint(0, 0)), a->size()), rb(b->mapTo(dialog, QPoint(0, 0)), b->size());
+      if (a->isAncestorOf(b) || b->isAncestorOf(a) || frame(a) != frame(b)) continue;
+      const QRect ra = place(a), rb = place(b);
       if (ra.intersects(rb)) fault(describe(a, dialog) + " overlaps " + describe(b, dialog));
     }
   for (QWidget* w : items)
@@ -394,9 +461,14 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
   for (QWidget* w : items) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b) continue;
-    const QPoint centre = b->mapTo(dialog, b->rect().center());
-    QWidget* hit = dialog->childAt(centre);
+    QWidget* in = frame(b);
+    const QPoint centre = b->mapTo(in, b->rect().center());
+    QWidget* hit = in->childAt(centre);
     if (hit != b && !b->isAncestorOf(hit)) fault(describe(b, dialog) + " cannot be clicked: covered");
+    // The buttons that close a dialog never scroll out of sight.
+    static const QStringList closing{"OK", "Cancel", "Yes", "No", "Close", "Return", "Apply", "Exit"};
+    if (in != dialog && closing.contains(b->text().remove('&').trimmed(), Qt::CaseInsensitive))
+      fault(describe(b, dialog) + " scrolls with the dialog's body");
   }
   return faults;
 }

@@ -48,6 +48,16 @@ void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const s
 // inside theirs as children, at places relative to the box.
 void adopt_members(QWidget* parent);
 
+// The greatest height of a dialog: the screen's available height less a
+// window frame, or the limit a test sets (0: the screen's again).
+int dialog_height_limit();
+void set_dialog_height_limit(int pixels);
+// A placed dialog's page of `size` with `frame` pixels of its window around
+// it: when taller than dialog_height_limit, its items but the row of push
+// buttons at the bottom go into a scrolling body and the buttons stay below
+// it, always in sight. The page's size to take.
+QSize fit_to_screen(QWidget* page, QSize size, int frame = 0);
+
 // The width a grid's column must have to show a cell's text whole: the text
 // at the grid's font with the cell's margins on both sides and the grid
 // line: the least width at which the view does not cut it short.

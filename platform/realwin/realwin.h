@@ -26,6 +26,9 @@ inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 inline constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4;
 inline constexpr int MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONINFORMATION = 64;
 inline constexpr int EVENT_LBUTTON_CLICK = 512, EVENT_RBUTTON_CLICK = 2048, EVENT_MOUSEMOVE = 4096;
+// A button let go, where the window asks for it (with the moves, the press
+// then comes at once as the click).
+inline constexpr int EVENT_BUTTON_RELEASE = 8192;
 inline constexpr int EVENT_TEXT_MARK = 131072;
 inline constexpr int IDC_ARROW = 32512, IDC_CROSS = 32515, IDC_WAIT = 32514;
 inline constexpr int MENU_GRAYED = 1, MENU_DISABLED = 2, MENU_CHECKED = 8, MENU_SEPARATOR = 2048;

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/kit.h"
+
 namespace qt_input {
 
 // A visible widget of that object name in any top-level window (the last
@@ -392,6 +394,12 @@ class player {
       return;
     }
     if (busy_ || next_ >= steps_.size()) return;
+    // The program first takes the messages the last steps sent it, so that
+    // a step finds the windows as the program leaves them after those (a
+    // slow run handles fewer messages between two ticks). A program in a
+    // modal wait takes none: the player waits a few ticks at most for it.
+    if ((!platform::kit::kit().posted.empty() || platform::kit::be().messages_waiting()) && ++held_ <= 50) return;
+    held_ = 0;
     busy_ = true;  // a step that runs a nested loop does not start the next one
     const bool done = steps_[next_].run();
     busy_ = false;
@@ -413,6 +421,7 @@ class player {
   QTimer timer_;
   std::size_t next_ = 0;
   int tries_ = 0;
+  int held_ = 0;
   QElapsedTimer waiting_;
   bool busy_ = false;
   std::string failure_;

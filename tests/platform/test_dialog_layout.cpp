@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
+#include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
@@ -72,6 +74,7 @@ struct gallery {
   fs::path dir;
   int dialogs = 0;
   std::vector<std::string> faults;
+  std::vector<std::string> not_checked;  // routines that showed no dialog
 };
 gallery G;
 
@@ -89,19 +92,26 @@ void check(QWidget* d, const std::string& name, const std::vector<std::string>& 
   ++G.dialogs;
   for (auto& f : qt::layout_faults(d, name)) G.faults.push_back(f);
   std::set<std::string> shown;
-  for (const auto& t : qt::shown_texts(d)) shown.insert(trimmed(t));
+  for (const auto& t : qt::shown_texts(d)) {
+    shown.insert(trimmed(t));
+    // A text that is not UTF-8 shows the replacement character.
+    if (QString::fromStdString(t).contains(QChar::ReplacementCharacter))
+      G.faults.push_back(name + ": \"" + t + "\" shows a replacement character");
+  }
   for (const auto& c : captions)
     if (!trimmed(c).empty() && !shown.count(trimmed(c))) G.faults.push_back(name + ": caption \"" + c + "\" not shown");
   if (!G.dir.empty()) d->grab().save(QString::fromStdString((G.dir / (file_name(name) + ".png")).string()), "PNG");
 }
 
-// The captions of a form's fields that its widgets show.
+// The captions of a form's fields that its widgets show (the text the
+// program put in a label or a group box over the table's caption).
 std::vector<std::string> captions_of(const kit::form& f) {
   std::vector<std::string> out;
   for (const auto& x : f.fields) {
     switch (x.kind) {
       case kit::f_static: out.push_back(x.text.empty() ? x.caption : x.text); break;
-      case kit::f_check: case kit::f_radio: case kit::f_group: case kit::f_push: case kit::f_picture_button:
+      case kit::f_group: out.push_back(x.text.empty() ? x.caption : x.text); break;
+      case kit::f_check: case kit::f_radio: case kit::f_push: case kit::f_picture_button:
       case kit::f_string: case kit::f_real: case kit::f_integer: case kit::f_menu: case kit::f_track:
         out.push_back(x.caption);
         break;
@@ -166,6 +176,21 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
                                                                                b->mapTo(d, QPoint(0, b->height())).y())
             G.faults.push_back(name + ": item " + std::to_string(x.id) + " placed by default below button " + button);
     }
+    // A caption the program sets while the dialog is shown is what the
+    // group box says.
+    for (const auto& x : f->fields)
+      if (x.kind == kit::f_group && !trimmed(x.caption).empty()) {
+        const std::string before = x.text, set = trimmed(x.caption) + " : set at run time";
+        wi::wdialogselect(rf.id);
+        wi::wdialogputstring(x.id, set);
+        qt::form_flush();
+        QCoreApplication::processEvents();
+        std::set<std::string> now;
+        for (const auto& t : qt::shown_texts(d)) now.insert(trimmed(t));
+        if (!now.count(set)) G.faults.push_back(name + ": group " + std::to_string(x.id) + " does not show the caption set");
+        wi::wdialogputstring(x.id, before);
+        qt::form_flush();
+      }
     QTabWidget* tabs = d->findChild<QTabWidget*>();
     if (!tabs) {
       check(d, name, caps);
@@ -192,11 +217,24 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
 
 // A dialog of the first kit: shown by the program's own routine, checked and
 // cancelled at once.
-void check_built(const std::string& name, const std::function<void()>& show) {
+// A routine that shows no dialog (a message box in its place, or nothing
+// for want of data) leaves its dialog not checked: it is named by `what`.
+void check_built(const std::string& name, const std::function<void()>& show, const std::string& what = {},
+                 bool dialog_expected = true) {
   static int shown = 0;
+  const int before = G.dialogs;
   qt::set_dialog_probe([name](QWidget* d) {
     check(d, name + " " + std::to_string(++shown) + " " + d->windowTitle().trimmed().toStdString(), {});
     return 2;
+  });
+  struct box_seen {
+    std::string text;
+  };
+  auto seen = std::make_shared<box_seen>();
+  qt::set_message_box_probe([seen](QWidget* box) {
+    if (seen->text.empty())
+      for (const auto& t : qt::shown_texts(box))
+        if (trimmed(t).size() > seen->text.size()) seen->text = trimmed(t);
   });
   // A message box shown in place of the dialog (the routine finds no data)
   // takes this answer, so that nothing waits for a user.
@@ -209,6 +247,12 @@ void check_built(const std::string& name, const std::function<void()>& show) {
   }
   kit::kit().script.clear();
   qt::set_dialog_probe(nullptr);
+  qt::set_message_box_probe(nullptr);
+  static int calls = 0;
+  ++calls;
+  if (dialog_expected && G.dialogs == before)
+    G.not_checked.push_back(name + " " + (what.empty() ? "call " + std::to_string(calls) : what) + (seen->text.empty() ? ": no dialog shown"
+                                                                     : ": a message box \"" + seen->text + "\" in its place"));
 }
 
 // A message box of a program, shown by the program's own routine: checked
@@ -216,7 +260,12 @@ void check_built(const std::string& name, const std::function<void()>& show) {
 void check_box(const std::string& name, const std::function<void()>& show) {
   int shown = 0;
   qt::set_message_box_probe([&](QWidget* box) {
-    check(box, "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string()), {});
+    const std::string boxed = "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string());
+    check(box, boxed, {});
+    // Its title whole on the frame, beside the frame's buttons.
+    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+    if (box->width() < fm.horizontalAdvance(box->windowTitle()) + 100)
+      G.faults.push_back(boxed + ": the title \"" + box->windowTitle().toStdString() + "\" is cut");
   });
   kit::kit().script.clear();
   for (int k = 0; k < 4; ++k) kit::kit().script.add("ok");
@@ -245,6 +294,8 @@ int main(int argc, char** argv) {
   ::setenv("TARQUIL", scratch.c_str(), 1);
   ::setenv("TESSIVAL", scratch.c_str(), 1);
   kit::install(kit::make_qt_backend());
+  // The dialogs as a screen 768 px high shows them.
+  qt::set_dialog_height_limit(768);
 
   check_forms("scrivel", scrivel::resources());
   check_forms("vistrelle", vistrelle::resources());
@@ -303,21 +354,48 @@ int main(int argc, char** argv) {
       int answer = 0;
       tarquil::calc::fit_all_points_dialog_box(answer);
     });
-    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_vantrel04(); });
-    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_ito(); });
-    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_morlin(); });
-    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_mcmaille(); });
+    // The dialogs that read the pattern on screen, filled as the program
+    // fills them: a pattern of two phases with six points selected.
+    const auto pattern_on_screen = [](bool on) {
+      static int kept[4];
+      if (on) {
+        kept[0] = tp::num_file_on_screen, kept[1] = tp::Npat, kept[2] = tp::NPHASE, kept[3] = tp::nb_item;
+        tp::num_file_on_screen = tp::Npat = 1;
+        tp::NPHASE = 2;
+        tp::nb_item = 3 * tp::NPHASE + 3;
+        tp::data_file(1).title = "PbSO4 D1A(ILL),lambda=1.909 A";
+        tp::data_file(1).name = "pbso4.dat";
+        tp::longueur_d_onde(1) = 1.909f;
+        for (int slot : {1, 2}) {
+          tp::nombre_de_points(slot) = 6;
+          for (int i = 1; i <= 6; ++i) tp::X(i, slot) = 20.0f + 5.5f * static_cast<float>(i);
+        }
+      } else {
+        tp::nombre_de_points(1) = tp::nombre_de_points(2) = 0;
+        tp::data_file(1).title.clear();
+        tp::data_file(1).name.clear();
+        tp::num_file_on_screen = kept[0], tp::Npat = kept[1], tp::NPHASE = kept[2], tp::nb_item = kept[3];
+      }
+    };
+    pattern_on_screen(true);
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_vantrel04(); }, "VANTREL04 input");
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_ito(); }, "ITO input");
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_morlin(); }, "MORLIN input");
+    check_built("tarquil", [] { tarquil::index_inputs::dialog_box_mcmaille(); }, "McMaille input");
+    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box3(); }, "reflection texts by phase");
+    check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); }, "points to fit");
+    pattern_on_screen(false);
     check_built("tarquil", [] { tarquil::supercell_module::dialog_box_supercell(); });
     check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_0(); });
     check_built("tarquil", [] { tarquil::supercell_module::dialog_box_kvt_1(); });
     check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box1(); });
-    check_built("tarquil", [] { tarquil::dialogs::reflexion_text_dialog_box3(); });
     check_built("tarquil", [] { tarquil::dialogs::zvmic_dialog_box(); });
     namespace dl = tarquil::dialogs;
-    check_built("tarquil", [] { dl::new_dialog_box_select_files(); });
+    // With no pattern loaded the lists of patterns are a box that says so.
+    check_box("tarquil no pattern to list", [] { dl::new_dialog_box_select_files(); });
     check_built("tarquil", [] { dl::dialog_box_select_sections(); });
     check_built("tarquil", [] { dl::dialog_box_select_detecteurs(); });
-    check_built("tarquil", [] {
+    check_box("tarquil no column to save", [] {
       std::vector<int> xs, ys;
       dl::save_colonnes_dialog_box(xs, ys);
     });
@@ -338,8 +416,7 @@ int main(int argc, char** argv) {
     check_built("tarquil", [] { tarquil::commands::dialog_box_shifts(); });
     check_built("tarquil", [] { tarquil::commands::dialog_box_offsets(1); });
     check_built("tarquil", [] { tarquil::tqr_plot::new_dialog_box_zoom(); });
-    check_built("tarquil", [] { tw::dialog_box_select_files(); });
-    check_built("tarquil", [] { tarquil::calc::fit_points_dialog_box(); });
+    check_box("tarquil no pattern to choose", [] { tw::dialog_box_select_files(); });
     check_built("tarquil", [] { tarquil::sequential::dialog_box_select_files_seq(); });
     check_built("tarquil", [] { tarquil::sequential::hkl_list_dialog_box(); });
     check_built("tarquil", [] {
@@ -459,7 +536,8 @@ int main(int argc, char** argv) {
   });
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_u_v_w(); });
   check_built("vantrelix", [] { indexing::vantrelix::dialog_box_tessival_files(); });
-  check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); });
+  // A question after a run's results, none without them.
+  check_built("morlinix", [] { indexing::morlinix::dialog_box_tessival_file(); }, "", false);
   check_built("morlinix", [] { indexing::morlinix::stop_box(false, 0); });
   check_built("vantrelix", [] { indexing::vantrelix::end_box(0); });
   check_built("vantrelix", [] { indexing::vantrelix::expo_info_box(); });
@@ -481,12 +559,17 @@ int main(int argc, char** argv) {
     indexing::vantrelix::reading_error((missing.string() + ".dat"), 2, "");
   });
   engine::tessival_inout::FILENAM.clear();
+  // Short texts under long titles.
+  check_box("tessiwin stop box", [] { engine::windowed::show_stop_box(" Singular Matrix!!"); });
+  check_box("tarquil no peak", [] { realwin::message_box(" ! No peak detected !", "Automatic peaks search results:"); });
 
   kit::shutdown();
   tp::deallocate_arrays();
   std::error_code ec;
   fs::remove_all(scratch, ec);
   for (const auto& f : G.faults) std::cout << f << "\n";
-  std::cout << G.dialogs << " dialogs, " << G.faults.size() << " faults" << std::endl;
-  return G.faults.empty() ? 0 : 1;
+  for (const auto& n : G.not_checked) std::cout << "not checked: " << n << "\n";
+  std::cout << G.dialogs << " dialogs, " << G.faults.size() << " faults, " << G.not_checked.size() << " not checked"
+            << std::endl;
+  return G.faults.empty() && G.not_checked.empty() ? 0 : 1;
 }

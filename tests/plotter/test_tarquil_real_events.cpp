@@ -33,8 +33,8 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
       {
           {"Open a Rietveld file", [] {
              QMainWindow* m = qt_input::main_window();
-             if (!m || !qt_input::action(m, "Open Rieveld/profile file")) return false;
-             qt_input::action(m, "Open Rieveld/profile file")->trigger();
+             if (!m || !qt_input::action(m, "Open Rietveld/profile file")) return false;
+             qt_input::action(m, "Open Rietveld/profile file")->trigger();
              return true;
            }},
           {"the PRF format and OK", [] {

@@ -34,7 +34,7 @@ TEST(TarquilRealEventsFiles, AProfileFileOpenedAgainShowsItsCurvesAsTheFirstTime
   std::vector<int> counts;
   std::vector<player::step> steps;
   for (int k = 0; k < 4; ++k) {
-    add_open_steps(steps, "Open Rieveld/profile file", "Format of Rietveld data file", 4, dir / "sic_zn.prf");
+    add_open_steps(steps, "Open Rietveld/profile file", "Format of Rietveld data file", 4, dir / "sic_zn.prf");
     steps.push_back({"the curves drawn", [&] {
                        if (qt_input::modal() || tp::nombre_de_points(1) == 0 || tp::reading_data_box != 0) return false;
                        std::string l;

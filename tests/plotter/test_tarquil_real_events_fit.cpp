@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{"diffractometer title", "      Select your diffractometer:      "},
              {"diffractometers",
-              "[X-Rays powder diffractometer:][conventionnal diffractometer (U=0.008; V=-0.008; W=0.009)]"
+              "[X-Rays powder diffractometer:][conventional diffractometer (U=0.008; V=-0.008; W=0.009)]"
               "[INEL CPS120 (U=0.016; V=-0.01; W=0.008)][synchrotron radiation (U=0.0; V=0.0; W=0.002)]"
               "[Neutron powder diffractometer:][neutron diffractom. N1 l=2.343A (U=0.113; V=-0.208; W=0.223)]"
               "[neutron diffractom. N2 l=2.42A (U=0.81; V=-0.28; W=0.08)]"

@@ -7,12 +7,16 @@
 // and Exit confirmed. Each dialog closes when it is answered.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "platform/os/os.h"
 #include "platform/qt/qt_replay.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
 #include "tests/plotter/tarquil_real_events_setup.h"
@@ -43,6 +47,17 @@ TEST(TarquilRealEvents, FocusByEnterANavigationButtonZoomEscapedOffsetCancelled)
   bool arrows_hidden_at_start = false, arrows_after_focus = false;
   float focus_from = 0, focus_to = 0, moved_from = 0, moved_to = 0, after_zoom_from = 0, after_zoom_to = 0;
   float y_before_shift = 0, y_after_shift = 0;
+  std::string legend_x, legend_y;
+  bool graduations_follow = false;
+  QPoint drag_from, drag_to;
+  std::pair<float, float> drag_expected;
+  float before_drag = 0, dragged_from = 0, dragged_to = 0;
+  auto canvas = [] { return qt_input::main_window() ? qt_input::main_window()->findChild<QWidget*>("drawing") : nullptr; };
+  // Pictures of the main window go to this folder when it is set.
+  auto keep_picture = [](const char* name) {
+    if (const char* d = std::getenv("TARQUIL_EVENTS_PICTURES"))
+      qt_input::main_window()->grab().save(QString("%1/%2.png").arg(d, name));
+  };
   player p(
       {
           {"the whole profile drawn", [&] {
@@ -108,6 +123,55 @@ TEST(TarquilRealEvents, FocusByEnterANavigationButtonZoomEscapedOffsetCancelled)
           {"the offset dialog gone", [&] {
              if (qt_input::modal()) return false;
              y_after_shift = tp::Y(1, 1);
+             legend_x = tp::legend_X.text;
+             legend_y = tp::legend_Y.text;
+             return qt_input::click_tool(qt_input::main_window(), "Access to the zoom option");
+           }},
+          // Xmin typed in the zoom dialog, the graduations left as offered:
+          // they follow the new limits.
+          {"Xmin typed, OK", [&] {
+             QWidget* xmin = qt_input::find("item2", zoom_title);
+             if (!xmin) return false;
+             qt_input::type(xmin, "30");
+             qt_input::click(qt_input::button(xmin->window(), "OK"));
+             return true;
+           }},
+          {"zoomed from 30", [&] {
+             if (qt_input::window_titled(zoom_title) || tp::zoom_Xmin != 30.0f) return false;
+             graduations_follow = tp::auto_first_grad_X && tp::auto_last_grad_X;
+             keep_picture("zoom_dialog_30");
+             return true;
+           }},
+          // A rectangle dragged with the mouse: press, moves, release.
+          {"the press of a drag", [&] {
+             QWidget* c = canvas();
+             if (!c) return false;
+             const float x0 = tp::first_X, x1 = tp::last_X;
+             auto px = [&](double x) {
+               return static_cast<int>(c->width() * (0.15 + 0.70 * (x - x0) / (x1 - x0)) + 0.5);
+             };
+             drag_from = QPoint(px(x0 + 0.3 * (x1 - x0)), c->height() / 3);
+             drag_to = QPoint(px(x0 + 0.6 * (x1 - x0)), c->height() * 2 / 3);
+             // The abscissae of the two corners, by the program's own rule.
+             float fy = 0;
+             tarquil::tqr_plot::get_position_curseur(drag_from.x(), drag_from.y(), drag_expected.first, fy);
+             tarquil::tqr_plot::get_position_curseur(drag_to.x(), drag_to.y(), drag_expected.second, fy);
+             before_drag = tp::zoom_Xmin;
+             qt_input::activate(c);
+             QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, drag_from);
+             return true;
+           }},
+          {"its moves and release", [&] {
+             QWidget* c = canvas();
+             for (int k = 1; k <= 4; ++k) QTest::mouseMove(c, drag_from + (drag_to - drag_from) * k / 4);
+             QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, drag_to);
+             return true;
+           }},
+          {"zoomed by the drag", [&] {
+             if (tp::zoom_Xmin == before_drag) return false;
+             dragged_from = tp::zoom_Xmin;
+             dragged_to = tp::zoom_Xmax;
+             keep_picture("drag_zoom");
              qt_input::action(qt_input::main_window(), "Exit")->trigger();
              return true;
            }},
@@ -129,5 +193,11 @@ TEST(TarquilRealEvents, FocusByEnterANavigationButtonZoomEscapedOffsetCancelled)
   EXPECT_FLOAT_EQ(after_zoom_to, moved_to);
   EXPECT_EQ(offset_title.toStdString(), " 1- sic_zn.prf");
   EXPECT_FLOAT_EQ(y_after_shift, y_before_shift);
+  // Both axes named for the profile file read.
+  EXPECT_EQ(legend_x, "2 Theta (deg.)");
+  EXPECT_EQ(legend_y, "Intensity (arb. units)");
+  EXPECT_TRUE(graduations_follow);
+  EXPECT_FLOAT_EQ(dragged_from, drag_expected.first);
+  EXPECT_FLOAT_EQ(dragged_to, drag_expected.second);
   ::unsetenv("TARQUIL");
 }

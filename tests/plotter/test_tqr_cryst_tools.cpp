@@ -733,7 +733,7 @@ TEST_F(SupercellFile, FirstDialogDefaultsAndRefusals) {
   EXPECT_TRUE(log_has("item 5 kind 15 text \"3\""));
   EXPECT_TRUE(log_has("item 7 kind 15 text \"0.25\""));
   EXPECT_TRUE(log_has("item 11 kind 11 caption \"1: 2Theta (deg)\" state 0"));
-  EXPECT_TRUE(log_has("item 27 kind 20 caption \"Alfa (\xB0):\""));
+  EXPECT_TRUE(log_has("item 27 kind 20 caption \"Alfa (°):\""));
   EXPECT_EQ(sm::TITLE.size(), 80u);
   EXPECT_EQ(sm::IDAT, 0);
   EXPECT_EQ(sm::sat_file_lines()[5], "! 1/d (A-1)");

@@ -602,7 +602,7 @@ TEST_F(ProfileFiles, EngineSingleCrystalJob) {
   EXPECT_TRUE(tf::sc_prf);
   EXPECT_EQ(tf::pattern_index, 3);
   EXPECT_EQ(tp::data_file(1).comment, "F2obs");
-  EXPECT_EQ(tf::x_axis_title, "sin Theta / lambda (\xC5-1)");
+  EXPECT_EQ(tf::x_axis_title, "sin Theta / lambda (Å-1)");
   const int n = tp::nombre_de_points(1);
   ASSERT_GT(n, 20);
   double obs = 0, calc = 0;

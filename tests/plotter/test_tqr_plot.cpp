@@ -608,8 +608,8 @@ TEST_F(TqrPlot, MouseZoomRectangleAndCoordinates) {
   load(1, 41);
   platform::script::clear_log();
   pl::dessin();
-  // The zoom takes the mouse of the main window: clicks and moves, under a cross-hair.
-  EXPECT_EQ(count("capture_mouse_events " + std::to_string(tp::main_window) + " 6656"), 1);
+  // The zoom takes the mouse of the main window: clicks, moves and releases, under a cross-hair.
+  EXPECT_EQ(count("capture_mouse_events " + std::to_string(tp::main_window) + " 14848"), 1);
   EXPECT_EQ(count("set_cursor " + std::to_string(tp::main_window) + " 32515"), 1);
   int rereads = 0;
   pl::reread_profile_file = [&] { ++rereads; };

@@ -228,7 +228,7 @@ TEST(HklGen, MessagesOfConfigurationAndGeneration) {
     const char* msg;
   };
   const inst insts[] = {
-      {"2theta", 0.0f, 0, 0, "Bad wavelenght"},
+      {"2theta", 0.0f, 0, 0, "Bad wavelength"},
       {"2theta", 1.54f, 0, 0, ""},
       {"TOF", 0, 0.0f, 0.0f, "Error: if dtt2=0 then dtt1 must be > 0"},
       {"TOF", 0, -1.0f, 0.0f, "Error: if dtt2=0 then dtt1 must be > 0"},
@@ -405,7 +405,7 @@ TEST_F(HklGenWindow, RefusalsOfTheConfiguration) {
     const char* shown;
   };
   const std::vector<row> rows = {
-      {{"answer 157 1424 P 63/m m c", "answer 157 1421 0", "ok", "ok"}, "Bad wavelenght"},
+      {{"answer 157 1424 P 63/m m c", "answer 157 1421 0", "ok", "ok"}, "Bad wavelength"},
       {{"answer 157 1424", "ok", "ok"}, "Empty SPGR field"},
       {{"answer 157 1424 X 9 9", "ok", "ok"}, "Bad SPGR, unknow CrystalSys"},
       {{"cancel"}, ""},

@@ -296,7 +296,7 @@ TEST_F(Loaders, RawDataFailures) {
   };
   for (const row& r : {row{(dir / "none.raw").string(), "ERROR 00: File not found"},
                        row{(dir / "short.raw").string(), "ERROR: Reading line #5: detectors shift"},
-                       row{(dir / "badlambda.raw").string(), "ERROR: Reading line #2: wavelenght"},
+                       row{(dir / "badlambda.raw").string(), "ERROR: Reading line #2: wavelength"},
                        row{(dir / "fewshifts.raw").string(), "ERROR: Reading line #5: detectors shift"}}) {
     SCOPED_TRACE(r.file);
     int ndet = 0, n = 5;

@@ -77,7 +77,7 @@ TEST_F(QuickView, ZoomAndCopyRules) {
   EXPECT_EQ(qv::zoom_range(15.0f, 50.0f, 12.0f, 10.0f, shown), (std::array<float, 4>{12.0f, 15.0f, 10.0f, 50.0f}));
   pg::typebas p;
   p.xmin = 5.0f, p.xmax = 50.0f, p.ymin = 100.0f, p.ymax = 600.0f;
-  EXPECT_EQ(qv::full_range(p), (std::array<float, 4>{5.0f, 50.0f, 0.0f, 600.0f}));
+  EXPECT_EQ(qv::full_range(p), (std::array<float, 4>{5.0f, 50.0f, 0.0f, 625.0f}));
   for (const char* m : {"single", "multi", "none"}) EXPECT_TRUE(qv::copy_allowed(m)) << m;
   for (const char* m : {"graph2dcontour", "graph3d", "graph3dsurf", "calculation"}) EXPECT_FALSE(qv::copy_allowed(m)) << m;
 }

@@ -7,6 +7,11 @@
 // file in the suite folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <cstdlib>
 #include <filesystem>
 
 #include "crystlib/ftext.h"
@@ -15,12 +20,14 @@
 #include "platform/qt/qt_replay.h"
 #include "plotter_gl/tarquilgl_main.h"
 #include "plotter_gl/tqn_param_global.h"
+#include "plotter_gl/tqn_quick_view.h"
 #include "test_temp.h"
 #include "tests/platform/qt_input.h"
 #include "tests/plotter_gl/tarquilgl_play.h"
 
 namespace fs = std::filesystem;
 namespace pg = tarquilgl::tqn_param_global;
+namespace qv = tarquilgl::tqn_win_qvprf;
 using qt_input::player;
 
 TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
@@ -43,6 +50,14 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
   int profiles = 0;
   float full_from = 0, full_to = 0, zoom_from = 0, zoom_to = 0;
   QPoint from, to;
+  QString show_caption;
+  bool quick_view_active = false;
+  float quick_view_top = 0;
+  // Pictures of the dialogs go to this folder when it is set.
+  auto keep = [](QWidget* w, const char* name) {
+    if (const char* d = std::getenv("TARQUILGL_EVENTS_PICTURES"); d && w)
+      w->grab().save(QString("%1/%2.png").arg(d, name));
+  };
   std::vector<player::step> steps{
       {"started", [&] {
          QMainWindow* m = qt_input::main_window();
@@ -93,6 +108,49 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
          zoom_to = pg::xplot_max;
          return true;
        }},
+      // Profiles > Show: the group names the profile file loaded; Return.
+      {"Profiles > Show", [] {
+         return !qt_input::modal() && qt_input::choose_menu(qt_input::main_window(), {"Profiles", "Show"});
+       }},
+      {"the Show dialog's caption", [&] {
+         auto* group = qobject_cast<QGroupBox*>(qt_input::find("1032"));
+         QWidget* back = qt_input::dialog(119) ? qt_input::dialog(119)->findChild<QWidget*>("2") : nullptr;
+         if (!group || !back) return false;
+         show_caption = group->title();
+         keep(group->window(), "show_dialog");
+         qt_input::click(back);
+         return true;
+       }},
+      // File > Quick View PRF, its folder chosen: the window comes to the
+      // front with the folder's profile file drawn below the frame's top
+      // (Exit closes it with the program).
+      {"File > Quick View PRF", [] {
+         return !qt_input::modal() && !qt_input::dialog(119) &&
+                qt_input::choose_menu(qt_input::main_window(), {"File", "Quick View PRF"});
+       }},
+      {"Select directory", [] {
+         auto* w = qobject_cast<QMainWindow*>(qt_input::window_titled(qv::qv_window_title));
+         return w && qt_input::click_tool(w, "Select directory");
+       }},
+      // The folder typed (the dialog goes there), then Choose.
+      {"the folder", [&] {
+         auto* fd = qobject_cast<QFileDialog*>(qt_input::modal());
+         if (!fd) return false;
+         if (QFileInfo(fd->directory().absolutePath()) != QFileInfo(QString::fromStdString(run.string()))) {
+           qt_input::choose_file(run.string().c_str());
+           return false;
+         }
+         return qt_input::click_modal_button("Choose");
+       }},
+      {"the quick view drawn", [&] {
+         QWidget* w = qt_input::window_titled(qv::qv_window_title);
+         if (qt_input::modal() || qv::qv.files.empty() || !w) return false;
+         QCoreApplication::processEvents();
+         quick_view_active = QApplication::activeWindow() == w;
+         quick_view_top = qv::qv.view[3];
+         keep(w, "quick_view");
+         return true;
+       }},
   };
   for (auto& s : tarquilgl_play::exit_steps()) steps.push_back(std::move(s));
   player p(std::move(steps), qt_input::wind_down);
@@ -106,5 +164,8 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
   // A pixel of the plot is about 0.15 degree here.
   EXPECT_NEAR(zoom_from, 33.0f, 0.3f);
   EXPECT_NEAR(zoom_to, 46.0f, 0.3f);
+  EXPECT_EQ(show_caption.trimmed().toStdString(), "File PRF loaded : sic_zn.prf");
+  EXPECT_TRUE(quick_view_active) << "the quick view is not in front once its folder is read";
+  EXPECT_GT(quick_view_top, qv::qv.profile.ymax) << "the frame's top cuts the highest point";
   for (const char* v : {"TESSIVAL", "TARQUIL"}) ::unsetenv(v);
 }

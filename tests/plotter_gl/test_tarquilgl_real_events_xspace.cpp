@@ -114,7 +114,7 @@ TEST(TarquilglRealEvents, XSpaceToDThroughTheWavelengthGridToQAndBack) {
   EXPECT_EQ(tarquilgl::tarquilgl_main::tarquilgl_main({}), 0);
   ASSERT_EQ(p.failure(), "");
   EXPECT_EQ(title.toStdString(), "Convert Xspace");
-  EXPECT_EQ(label.toStdString(), "Set wavelenght");
+  EXPECT_EQ(label.toStdString(), "Set wavelength");
   EXPECT_NE(file_cell.indexOf("sic_zn"), -1) << file_cell.toStdString();
   EXPECT_EQ(lambda_cell.toDouble(), 0.0) << lambda_cell.toStdString();
   EXPECT_NEAR(lambda_set.toDouble(), 1.5406, 1e-4) << lambda_set.toStdString();

@@ -138,13 +138,13 @@ TEST_F(XSpace, CheckIsTheTableOfPresentSpaceAndFileVariable) {
 TEST_F(XSpace, SetXspaceSetsTitlesAndMenu) {
   xs::set_xspace("TOF   ");
   EXPECT_EQ(pg::xspace, "TOF");
-  EXPECT_EQ(pg::xaxis_title, "TOF (\xB5sec)");
+  EXPECT_EQ(pg::xaxis_title, "TOF (µsec)");
   EXPECT_EQ(pg::yaxis_title, "Intensity (arb. units)");
   EXPECT_EQ(menu_state(40043) & 8, 8);
   EXPECT_EQ(menu_state(40088) & 1, 0);
   EXPECT_EQ(menu_state(40087) & 1, 1);
   xs::set_xspace("q-space");
-  EXPECT_EQ(pg::xaxis_title, "Q (\xC5-1)");
+  EXPECT_EQ(pg::xaxis_title, "Q (Å-1)");
   EXPECT_EQ(menu_state(40089) & 9, 8);
   EXPECT_EQ(menu_state(40043) & 8, 0);
   EXPECT_EQ(menu_state(40088) & 1, 1);
@@ -153,9 +153,9 @@ TEST_F(XSpace, SetXspaceSetsTitlesAndMenu) {
   EXPECT_EQ(pg::yaxis_title, "Fcalc. - Fobs.");
   for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_EQ(menu_state(c) & 1, 1) << c;
   xs::set_xspace("d-space");
-  EXPECT_EQ(pg::xaxis_title, "d-spacing (\xC5)");
+  EXPECT_EQ(pg::xaxis_title, "d-spacing (Å)");
   xs::set_xspace("other");  // titles kept
-  EXPECT_EQ(pg::xaxis_title, "d-spacing (\xC5)");
+  EXPECT_EQ(pg::xaxis_title, "d-spacing (Å)");
 }
 
 // Every conversion of the reference file applied to points, a reflection

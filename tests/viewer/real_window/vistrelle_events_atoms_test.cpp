@@ -38,13 +38,7 @@ using namespace vistrelle_play;
 
 namespace {
 
-// The colours a picture holds: a lit sphere shows many, a flat disc one.
-int colours(const QImage& i) {
-  std::set<QRgb> s;
-  for (int r = 0; r < i.height(); ++r)
-    for (int c = 0; c < i.width(); ++c) s.insert(i.pixel(c, r));
-  return static_cast<int>(s.size());
-}
+using vistrelle_play::colours;
 
 QListWidget* atoms() { return qobject_cast<QListWidget*>(qt_input::find("1069")); }
 

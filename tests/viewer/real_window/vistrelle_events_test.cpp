@@ -11,6 +11,8 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
 #include <filesystem>
@@ -66,6 +68,9 @@ class VistrelleEvents : public ::testing::Test {
 // by its spinner's keys, and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
+  QImage resized;
+  bool bars_greyed_at_first = false, bars_greyed_again = false;
+  bt::colour4 atoms_colour{}, user_colour{}, colour_again{};
   int width_seen = 0;
   bool new_button_enabled = true;
   bool xmax_arrows = false;
@@ -85,7 +90,8 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
       {"first size", [&] {
          QMainWindow* m = qt_input::main_window();
          QWidget* gl = qt_input::find("1001");
-         if (!m || !gl) return false;
+         // The program has drawn its first scene at the area's size.
+         if (!m || !gl || dsp::current_screen_width != gl->width()) return false;
          // The commands without an action are greyed, the menu's says why.
          for (const char* c : without_action)
            greyed.emplace_back(qt_input::action(m, c)->isEnabled(), qt_input::action(m, c)->statusTip());
@@ -103,6 +109,12 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
       {"the program took the size", [&] {
          if (dsp::current_screen_width != after.width()) return false;
          width_seen = dsp::current_screen_width;
+         return true;
+       }},
+      // The scene at the new size, drawn at once (no drag, no Reset).
+      {"the scene after the resize", [&] {
+         resized = vistrelle_play::on_screen();
+         vistrelle_play::keep(resized, "resized");
          return true;
        }},
       {"Bonds menu", [] {
@@ -147,6 +159,61 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          return true;
        }},
       {"Enter inserted the rule", [] { return bt::bond_list.size() == 2; }},
+      // The Display page acts on the rule selected: "User defined" frees the
+      // colour bars, a bar moved colours the rule, "Show bond" unticked hides
+      // it, a radius typed and left sets it, "From atoms" gives the atoms'
+      // colours back.
+      {"the first rule, Display page", [&] {
+         auto* l = qobject_cast<QListWidget*>(qt_input::find("1139"));
+         QWidget* d = qt_input::dialog(112);
+         auto* tabs = d ? d->findChild<QTabWidget*>() : nullptr;
+         if (!l || !tabs || l->count() < 3) return false;
+         qt_input::click(l->viewport(), l->visualItemRect(l->item(0)).center());
+         qt_input::click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+         return true;
+       }},
+      {"User defined", [&] {
+         QWidget *user = qt_input::find("1158"), *red = qt_input::find("1163");
+         if (!user || !red) return false;
+         bars_greyed_at_first = !red->isEnabled();
+         qt_input::click(user);
+         return true;
+       }},
+      {"the bars free, red moved", [&] {
+         if (!qt_input::find("1163")->isEnabled()) return false;
+         atoms_colour = bt::bond_list.front().bond.front().color1;
+         vistrelle_play::press("1163", Qt::Key_PageDown);
+         return true;
+       }},
+      {"the rule coloured, Show bond unticked", [&] {
+         const bt::bond_tree_node& r = bt::bond_list.front();
+         if (!r.user_color) return false;
+         user_colour = r.bond.front().color1;
+         vistrelle_play::keep(qt_input::dialog(112)->window(), "bond_display_page");
+         qt_input::click(qt_input::find("1154"));
+         return true;
+       }},
+      {"the rule hidden, a radius typed", [&] {
+         if (!bt::bond_list.front().nodisplay) return false;
+         qt_input::click(qt_input::find("1154"));
+         QWidget* radius = qt_input::find("1156");
+         qt_input::type(radius, "0.5");
+         QTest::keyClick(radius, Qt::Key_Tab);
+         return true;
+       }},
+      {"the radius taken, From atoms", [&] {
+         const bt::bond_tree_node& r = bt::bond_list.front();
+         if (r.nodisplay || r.radius != 0.5f) return false;
+         qt_input::click(qt_input::find("1157"));
+         return true;
+       }},
+      {"the atoms' colours again", [&] {
+         const bt::bond_tree_node& r = bt::bond_list.front();
+         if (r.user_color) return false;
+         colour_again = r.bond.front().color1;
+         bars_greyed_again = !qt_input::find("1163")->isEnabled();
+         return true;
+       }},
       {"Enter with the focus on Delete", [&] {
          QWidget* del = qt_input::find("1140");
          if (!del) return false;
@@ -275,6 +342,8 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   EXPECT_EQ(after.width(), before.width() + 200);
   EXPECT_EQ(after.height(), before.height() + 150);
   EXPECT_EQ(width_seen, after.width());
+  EXPECT_EQ(resized.size(), after);
+  EXPECT_GT(vistrelle_play::colours(resized), 2) << "the scene is not drawn after the resize";
   EXPECT_EQ(bonds_before, 0u);
   EXPECT_TRUE(focus_on_delete);
   ASSERT_EQ(bt::bond_list.size(), 2u);
@@ -282,6 +351,10 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   EXPECT_EQ(bt::bond_list.front().label2, "C");
   EXPECT_EQ(bt::bond_list.back().label2, "Si");
   EXPECT_GT(drawn, 0u);
+  EXPECT_TRUE(bars_greyed_at_first);
+  EXPECT_LT(user_colour[0], atoms_colour[0]) << "the red bar moved down does not colour the rule";
+  EXPECT_EQ(colour_again, atoms_colour);
+  EXPECT_TRUE(bars_greyed_again);
   std::ifstream in(dir_ / "sic.tvs");
   std::stringstream all;
   all << in.rdbuf();

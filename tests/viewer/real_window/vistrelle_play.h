@@ -6,10 +6,13 @@
 #pragma once
 
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 #include <cstdlib>
+#include <set>
 
 #include "tests/platform/qt_input.h"
 #include "viewer/wotgl_display.h"
@@ -39,6 +42,16 @@ inline QImage scene() {
   return gl ? gl->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+// The drawing area as the screen shows it now (the window's pixels on the
+// display, not a new rendering of the widget).
+inline QImage on_screen() {
+  QWidget* gl = qt_input::find("1001");
+  if (!gl || !gl->window()->windowHandle()) return {};
+  const QPoint at = gl->mapTo(gl->window(), QPoint(0, 0));
+  return gl->window()->windowHandle()->screen()->grabWindow(gl->window()->winId(), at.x(), at.y(), gl->width(),
+                                                            gl->height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // The pixels in which two pictures of one size differ (-1: not comparable).
 inline int differing(const QImage& a, const QImage& b) {
   if (a.isNull() || a.size() != b.size()) return -1;
@@ -47,6 +60,15 @@ inline int differing(const QImage& a, const QImage& b) {
   for (int r = 0; r < x.height(); ++r)
     for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
   return n;
+}
+
+// The colours a picture holds: a lit sphere shows many, a flat disc one,
+// an area nothing was drawn in one.
+inline int colours(const QImage& i) {
+  std::set<QRgb> s;
+  for (int r = 0; r < i.height(); ++r)
+    for (int c = 0; c < i.width(); ++c) s.insert(i.pixel(c, r));
+  return static_cast<int>(s.size());
 }
 
 // A key pressed on a track bar (its value changes as a user's key moves it).
