@@ -1295,6 +1295,8 @@ class out_engine {
         break;
       case op::A:
         if (s.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), s.k));
+        // A text that fills its field as it stands goes straight to the record.
+        if (n.w < 0 || static_cast<std::size_t>(n.w) == s.s.size()) return place(s.s);
         put_text(s.s, n.w);
         break;
       case op::L:
@@ -1514,7 +1516,9 @@ thread_local std::vector<std::string> out_pool;
 
 }  // namespace
 
-std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
+namespace {
+// Runs the statement into out_pool; the number of records it wrote there.
+std::ptrdiff_t pooled_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
   record_sink sink{out_pool};
   std::string msg;
   int st = run_write(fmt, items, sink, &msg, nullptr);
@@ -1522,7 +1526,13 @@ std::vector<std::string> write_records(std::string_view fmt, std::span<const out
     status->iostat = st;
     status->message = st ? msg : std::string();
   }
-  return std::vector<std::string>(out_pool.begin(), out_pool.begin() + static_cast<std::ptrdiff_t>(sink.n));
+  return static_cast<std::ptrdiff_t>(sink.n);
+}
+}  // namespace
+
+std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
+  const std::ptrdiff_t n = pooled_records(fmt, items, status);
+  return std::vector<std::string>(out_pool.begin(), out_pool.begin() + n);
 }
 
 std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status) {
@@ -1531,14 +1541,8 @@ std::vector<std::string> write_records(std::string_view fmt, out_list items, io_
 
 void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
                     io_status* status) {
-  record_sink sink{out_pool};
-  std::string msg;
-  int st = run_write(fmt, items, sink, &msg, nullptr);
-  if (status) {
-    status->iostat = st;
-    status->message = st ? msg : std::string();
-  }
-  out.insert(out.end(), out_pool.begin(), out_pool.begin() + static_cast<std::ptrdiff_t>(sink.n));
+  const std::ptrdiff_t n = pooled_records(fmt, items, status);
+  out.insert(out.end(), out_pool.begin(), out_pool.begin() + n);
 }
 
 void append_records(std::vector<std::string>& out, std::string_view fmt, out_list items, io_status* status) {
