@@ -2,6 +2,7 @@
 // written to a unit and parsed back.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -84,6 +85,24 @@ static void BM_WriteProfileColumns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(y.size()));
 }
 BENCHMARK(BM_WriteProfileColumns)->Unit(benchmark::kMicrosecond);
+
+// A tab-separated profile file: 8000 points of x and four counts under
+// "(f12.4,4(a,f8.2))", one statement a point, appended to the file's lines.
+static void BM_AppendTabRecords(benchmark::State& state) {
+  const std::string tab = "\t";
+  std::vector<std::string> lines;
+  for (auto _ : state) {
+    lines.clear();
+    for (int i = 0; i < 8000; ++i) {
+      const float x = 10.0f + 0.01f * static_cast<float>(i), y = 400.0f + static_cast<float>((i * 37) % 900);
+      const std::array<ff::out_item, 9> items{x, tab, y, tab, 0.98f * y, tab, 0.02f * y - 25.0f, tab, 380.5f};
+      ff::append_records(lines, "(f12.4,4(a,f8.2))", std::span<const ff::out_item>(items));
+    }
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 8000);
+}
+BENCHMARK(BM_AppendTabRecords)->Unit(benchmark::kMicrosecond);
 
 // The free-format scanner on the lines of an x, y, sigma data file (blanks,
 // three plain reals), each line found, checked, given its format and read.

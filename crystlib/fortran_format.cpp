@@ -733,10 +733,24 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   char* const dend = digs + sizeof digs;
   char* db = dend;
   unsigned long long u = static_cast<unsigned long long>(std::rint(y));
-  do {
-    *--db = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  // Two digits a step: the profile and listing columns write thousands of
+  // these fields.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (u >= 100) {
+    const unsigned r = static_cast<unsigned>(u % 100);
+    u /= 100;
+    db -= 2;
+    std::memcpy(db, pairs + 2 * r, 2);
+  }
+  if (u >= 10) {
+    db -= 2;
+    std::memcpy(db, pairs + 2 * u, 2);
+  } else {
+    *--db = static_cast<char>('0' + u);
+  }
   const std::size_t nd = static_cast<std::size_t>(dend - db);
   const std::size_t ud = static_cast<std::size_t>(d);
   const bool zero_int = nd <= ud || (ud == 0 && db[0] == '0');
@@ -1281,6 +1295,8 @@ class out_engine {
         break;
       case op::A:
         if (s.k != kind::ch) return fail(err_item_type, item_type_message("CHARACTER", cur_.number(), s.k));
+        // A text that fills its field as it stands goes straight to the record.
+        if (n.w < 0 || static_cast<std::size_t>(n.w) == s.s.size()) return place(s.s);
         put_text(s.s, n.w);
         break;
       case op::L:
@@ -1500,7 +1516,9 @@ thread_local std::vector<std::string> out_pool;
 
 }  // namespace
 
-std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
+namespace {
+// Runs the statement into out_pool; the number of records it wrote there.
+std::ptrdiff_t pooled_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
   record_sink sink{out_pool};
   std::string msg;
   int st = run_write(fmt, items, sink, &msg, nullptr);
@@ -1508,11 +1526,27 @@ std::vector<std::string> write_records(std::string_view fmt, std::span<const out
     status->iostat = st;
     status->message = st ? msg : std::string();
   }
-  return std::vector<std::string>(out_pool.begin(), out_pool.begin() + static_cast<std::ptrdiff_t>(sink.n));
+  return static_cast<std::ptrdiff_t>(sink.n);
+}
+}  // namespace
+
+std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items, io_status* status) {
+  const std::ptrdiff_t n = pooled_records(fmt, items, status);
+  return std::vector<std::string>(out_pool.begin(), out_pool.begin() + n);
 }
 
 std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status) {
   return write_records(fmt, std::span<const out_item>(items.begin(), items.size()), status);
+}
+
+void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
+                    io_status* status) {
+  const std::ptrdiff_t n = pooled_records(fmt, items, status);
+  out.insert(out.end(), out_pool.begin(), out_pool.begin() + n);
+}
+
+void append_records(std::vector<std::string>& out, std::string_view fmt, out_list items, io_status* status) {
+  append_records(out, fmt, std::span<const out_item>(items.begin(), items.size()), status);
 }
 
 void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d) {

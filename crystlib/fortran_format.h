@@ -185,6 +185,11 @@ struct io_status {
 std::vector<std::string> write_records(std::string_view fmt, std::span<const out_item> items,
                                        io_status* status = nullptr);
 std::vector<std::string> write_records(std::string_view fmt, out_list items, io_status* status = nullptr);
+// The same records appended to out (a file's lines built in memory), without
+// a vector of their own for each statement.
+void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
+                    io_status* status = nullptr);
+void append_records(std::vector<std::string>& out, std::string_view fmt, out_list items, io_status* status = nullptr);
 // The records of write_records("(n(Fw.d,1x))", {v}) for n = per_record > 0
 // and a field of 1 to 64 columns, appended to out: each value in its Fw.d
 // field, one blank between the fields of a record. Formed without the

@@ -33,18 +33,39 @@ void set_error(std::string_view text) {
 
 int get_line(int lun, std::string& line) { return un::read_record(lun, line); }
 
-std::vector<std::string_view> items_of(std::string_view text) {
-  std::vector<std::string_view> out;
+namespace {
+
+bool item_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+
+// Calls take(item) for each item of the text in order until it returns false.
+template <class Take>
+void each_item(std::string_view text, Take take) {
   std::size_t i = 0;
-  auto sep = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
   while (i < text.size()) {
-    while (i < text.size() && sep(text[i])) ++i;
+    while (i < text.size() && item_separator(text[i])) ++i;
     std::size_t j = i;
-    while (j < text.size() && !sep(text[j])) ++j;
-    if (j > i) out.push_back(text.substr(i, j - i));
+    while (j < text.size() && !item_separator(text[j])) ++j;
+    if (j > i && !take(text.substr(i, j - i))) return;
     i = j;
   }
+}
+
+}  // namespace
+
+std::vector<std::string_view> items_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_item(text, [&](std::string_view item) {
+    out.push_back(item);
+    return true;
+  });
   return out;
+}
+
+bool has_items(std::string_view text, std::size_t n) {
+  std::size_t seen = 0;
+  if (n == 0) return true;
+  each_item(text, [&](std::string_view) { return ++seen < n; });
+  return seen >= n;
 }
 
 bool parse_real(std::string_view item, float& v) {

@@ -22,6 +22,9 @@ int get_line(int lun, std::string& line);
 
 // Items of a free-format text: separated by blanks, tabs or commas.
 std::vector<std::string_view> items_of(std::string_view text);
+// Whether the text holds at least n such items (without collecting them: a
+// reader's check on each data line).
+bool has_items(std::string_view text, std::size_t n);
 // One free-format number (a D exponent is taken as E); Inf and NaN are not
 // numbers of a file.
 bool parse_real(std::string_view item, float& v);

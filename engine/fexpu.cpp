@@ -40,12 +40,8 @@ using crystlib::rtrim;
 
 // ---------------------------------------------------------------- files
 
-void text_file::put(std::string_view fmt, ff::out_list items) {
-  for (auto& r : ff::write_records(fmt, items)) lines_.push_back(std::move(r));
-}
-void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) {
-  for (auto& r : ff::write_records(fmt, items)) lines_.push_back(std::move(r));
-}
+void text_file::put(std::string_view fmt, ff::out_list items) { ff::append_records(lines_, fmt, items); }
+void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) { ff::append_records(lines_, fmt, items); }
 
 void text_file::keep_existing() {
   if (un::replacement_pending(name_)) (void)un::finish_replacements();

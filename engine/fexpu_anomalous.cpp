@@ -75,7 +75,7 @@ std::vector<std::string> tgf_records(const std::vector<std::string>& legends, co
                                      const std::string& file_label, const std::string& date_time) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   r.emplace_back("");
   r.emplace_back("# .TGF (Tarquil Graphics file) created by Tessival:");
@@ -339,7 +339,7 @@ std::vector<std::string> simpat_prf_records(int n, int, const std::vector<float>
                                             const std::vector<float>& a3, const std::vector<float>& a4) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   const int M = static_cast<int>(a1.size()), nph = tp::NPHASE;
   r.push_back("Anomalous-Difference patterns for : " + title_part());

@@ -3,6 +3,7 @@
 #include "engine/fexpu_plots.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -173,8 +174,8 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
   auto point_items = [&](int i) {
     const float x = tp::TXV(i, n);
     const float d = in_region(x, n) ? 0.0f : tp::Y(i, n) - tp::YC(i, n);
-    return std::vector<ff::out_item>{x,   tab, tp::Y(i, n), tab, tp::YC(i, n), tab, d - dif_off,
-                                     tab, fcal1::backa(i, n) - bck_off};
+    return std::array<ff::out_item, 9>{x,   tab, tp::Y(i, n), tab, tp::YC(i, n), tab, d - dif_off,
+                                       tab, fcal1::backa(i, n) - bck_off};
   };
   struct marker {
     float pos;
@@ -201,7 +202,8 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
   }
   const int m = std::min(nr, np);
   for (int i = 1; i <= m; ++i) {
-    std::vector<ff::out_item> it = point_items(i);
+    const auto point = point_items(i);
+    std::vector<ff::out_item> it(point.begin(), point.end());
     const marker r = marker_of(i);
     for (ff::out_item v : std::initializer_list<ff::out_item>{tab, r.pos, tab, r.posr, tab + "(", r.h, r.k, r.l,
                                                                ")" + tab, r.ivk})
@@ -216,7 +218,7 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
 std::vector<std::string> wigor_records(int n, int nr, int nph, const std::string& date, const std::string& time) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   const int np = tp::NPTS(n);
   const bool observed = std::abs(tp::JOBTYP(n)) <= 1;
@@ -333,7 +335,7 @@ void column_files(int n, int nref, float bmin, float ymax, int kind) {
   const int np = tp::NPTS(n);
   std::vector<std::string> p1, p2;
   auto put = [](std::vector<std::string>& r, std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   const float dif_off = ymax * 0.25f, bck_off = bmin * 0.25f;
   const int step = marker_step(ymax);
@@ -423,7 +425,7 @@ int doubled_tick(int tick, double range) {
 std::vector<std::string> agr_records(int n, int nref, float ymax, int npts, const std::string& date_text) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   const int step = marker_step(ymax);
   const float dif_off = ymax * 0.25f;

@@ -106,7 +106,7 @@ struct writer {
   std::vector<std::string>& out;
   void line(std::string s) { out.push_back(std::move(s)); }
   void put(std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) out.push_back(std::move(s));
+    ff::append_records(out, fmt, items);
   }
 };
 

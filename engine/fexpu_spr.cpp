@@ -61,7 +61,7 @@ float position(int j, int k, int n) {
 std::vector<std::string> select_points_records(int n) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
-    for (auto& s : ff::write_records(fmt, items)) r.push_back(std::move(s));
+    ff::append_records(r, fmt, items);
   };
   const int np = tp::NPTS(n), nph = tp::NPHASE;
   int nrt = 0;

@@ -62,34 +62,61 @@ void search_settings() {
   }
 }
 
-// Where parameter number m is carried in the decoded model: -1 nowhere, the
-// phase of the first atom that carries it, or 0 for any other value.
-int carrier_of(int m) {
+// Visits the parameter numbers of the decoded model in order, each with where
+// it is carried: the phase of the atom that carries it, or 0 for any other
+// value. Stops when visit(code, carrier) returns true.
+template <class Visit>
+void each_code(Visit visit) {
   for (int p = 1; p <= N_PATT; ++p) {
     for (int j = 1; j <= NGL; ++j)
-      if (LGLB(j, p) == m) return 0;
+      if (visit(static_cast<double>(LGLB(j, p)), 0)) return;
     for (int n = 1; n <= NPHASE; ++n)
       for (int j = 1; j <= MPAR; ++j)
-        if (LPAR(n, j, p) == m) return 0;
+        if (visit(static_cast<double>(LPAR(n, j, p)), 0)) return;
   }
   int off = 0;
   for (int n = 1; n <= NPHASE; ++n) {
     for (int k = off + 1; k <= off + NATOM(n); ++k)
       for (int j = 1; j <= NAT_P; ++j)
-        if (LP(k, j) == m) return n;
+        if (visit(static_cast<double>(LP(k, j)), n)) return;
     off += NATOM(n);
   }
   for (int n = 1; n <= NPHASE; ++n) {
     for (int v = 1; v <= std::min(NVK(n), N_EQ); ++v)
       for (int c = 1; c <= 3; ++c)
-        if (LVK(n, v, c) == m) return 0;
+        if (visit(static_cast<double>(LVK(n, v, c)), 0)) return;
     const int d = MagDom_set(n);
     if (d >= 1 && d <= N_MAGDOM_SETS)
       for (int j = 1; j <= std::min(MagDom(d).nd, N_MAGDOM); ++j)
-        if (MagDom(d).lpop(1, j) == static_cast<float>(m) || MagDom(d).lpop(2, j) == static_cast<float>(m))
-          return 0;
+        if (visit(static_cast<double>(MagDom(d).lpop(1, j)), 0) || visit(static_cast<double>(MagDom(d).lpop(2, j)), 0))
+          return;
   }
-  return -1;
+}
+
+// Where parameter number m is carried in the decoded model: -1 nowhere, the
+// phase of the first atom that carries it, or 0 for any other value.
+int carrier_of(int m) {
+  int found = -1;
+  each_code([&](double code, int carrier) {
+    if (code != static_cast<double>(m)) return false;
+    found = carrier;
+    return true;
+  });
+  return found;
+}
+
+// The parameter numbers from lo to hi that some value of the model carries,
+// in increasing order (one pass over the model for the whole range).
+std::vector<int> carried_between(int lo, int hi) {
+  std::vector<char> seen(hi >= lo ? static_cast<std::size_t>(hi - lo + 1) : 0, 0);
+  each_code([&](double code, int) {
+    if (code >= lo && code <= hi && code == std::floor(code)) seen[static_cast<std::size_t>(code - lo)] = 1;
+    return false;
+  });
+  std::vector<int> out;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) out.push_back(lo + static_cast<int>(i));
+  return out;
 }
 
 // A parameter number m carried by some value of the model; atoms count
@@ -109,9 +136,7 @@ void report_unrefined_codes() {
   if (Automatic || ICRYG == 4 || std::abs(ICRYG) == 2 || std::abs(ICRYG) == 3) return;
   for (int p = 1; p <= N_PATT; ++p)
     if (std::abs(JOBTYP(p)) > 1 && std::abs(JOBTYP(p)) != 4) return;
-  std::vector<int> above;
-  for (int m = std::max(MAXS, 0) + 1; m <= MaxPARAM; ++m)
-    if (carrier_of(m) >= 0) above.push_back(m);
+  const std::vector<int> above = carried_between(std::max(MAXS, 0) + 1, MaxPARAM);
   if (above.empty()) return;
   tessival_names_mod::get_nampar(above.back());
   const bool one = above.size() == 1;

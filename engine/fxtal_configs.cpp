@@ -67,10 +67,10 @@ std::vector<float> atoms_of_row(int ipat, int p, int off, int nat, int s) {
 struct block_writer {
   std::vector<std::string>& out;
   void line(const std::string& fmt, ff::out_list items) {
-    for (auto& r : ff::write_records(fmt, items)) out.push_back(r);
+    ff::append_records(out, fmt, items);
   }
   void line(const std::string& fmt, const std::vector<ff::out_item>& items) {
-    for (auto& r : ff::write_records(fmt, std::span<const ff::out_item>(items))) out.push_back(r);
+    ff::append_records(out, fmt, std::span<const ff::out_item>(items));
   }
   void text(const std::string& t) { out.push_back(t); }
 };

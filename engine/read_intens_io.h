@@ -89,6 +89,7 @@ void write_datt(int n, int bank);
 
 // Free format: values separated by blanks, tabs or commas.
 using crystlib::diffraction_patterns_mod::detail::items_of;
+using crystlib::diffraction_patterns_mod::detail::has_items;
 using crystlib::diffraction_patterns_mod::detail::parse_int;
 using crystlib::diffraction_patterns_mod::detail::parse_real;
 // Reads count reals (or integers) from one text; false when the text holds

@@ -215,7 +215,7 @@ void read_code10(int n) {
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
     // A line with x alone (cut short) would read as a point of no counts.
-    if (items_of(line).size() < 2) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
+    if (!has_items(line, 2)) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
     next_point(n, i, xfac * x);
     note_line(i, line_no);
     Y(i, n) = yfac * y;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crystlib/otl_diffpatt.h"
+#include "crystlib/otl_diffpatt_io.h"
 #include "test_temp.h"
 
 namespace dp = crystlib::diffraction_patterns_mod;
@@ -94,6 +95,19 @@ TEST(DiffPatt, EveryFixtureOfTheTable) {
     }
   }
   EXPECT_GT(rows, 40);
+}
+
+// The count check agrees with the items themselves: blanks, tabs, commas and
+// carriage returns separate, runs of them count once, and none at either end
+// makes an item.
+TEST(DiffPatt, HasItemsAgreesWithItemsOf) {
+  const std::string_view texts[] = {"", "   ", "12.5", "  12.5  ", "12.5 100", "12.5,,100", "12.5\t100\r",
+                                    ",12.5,", " \t, \r", "1 2 3", "1,2\t3 4"};
+  for (std::string_view t : texts)
+    for (std::size_t n = 0; n <= 5; ++n)
+      EXPECT_EQ(crystlib::diffraction_patterns_mod::detail::has_items(t, n),
+                crystlib::diffraction_patterns_mod::detail::items_of(t).size() >= n)
+          << "'" << t << "' n=" << n;
 }
 
 TEST(DiffPatt, DispatchTextsAndFlags) {
