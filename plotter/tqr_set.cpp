@@ -342,7 +342,7 @@ void data_format_section(int unit) {
       int k = 0;
       std::string extension;
       if (ff::read(line.substr(0, p), "*", {k, ff::in_item::text(extension, 37)}).iostat != 0) break;
-      if (!tqr_file::find_data_kind(k)) break;  // 0, negative and above 14 end the list
+      if (!tqr_file::find_data_kind(k)) break;  // a number of no data kind (0, negative, above 14) ends the list
       // The writer puts one blank after "!"; the description keeps the rest.
       std::string type = line.substr(p + 1);
       if (!type.empty() && type[0] == ' ') type.erase(0, 1);
