@@ -5,6 +5,7 @@
 
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_dialogs_detail.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_services.h"
 
@@ -68,8 +69,11 @@ int format_list_dialog(const format_list& f, std::array<std::string, 2>& filter,
 
 }  // namespace
 
+// One button a data kind, in the order of the readers' table (kind k is
+// entry k); the texts are the settings' own.
 void dialog_box_format(std::array<std::string, 2>& filter) {
-  const int e = format_list_dialog({kept.format, tp::tarquil_data_file, tp::n_data_kinds, "Format of data file:",
+  const int kinds = static_cast<int>(tqr_file::data_kinds().size());
+  const int e = format_list_dialog({kept.format, tp::tarquil_data_file, kinds, "Format of data file:",
                                     "the data files format:", 120, 130, "      Format of the data file",
                                     tp::my_default_format, 0},
                                    filter);

@@ -282,7 +282,7 @@ void get_numero_format(std::string_view name_in, int& numero) {
 // the raw kinds from 51, the profile files from 100 and the microstructure
 // files 201 to 203.
 bool test_format(int n) {
-  return n == -1 || (n >= 1 && n <= tp::n_data_kinds) || (n >= 51 && n <= 50 + tp::n_raw_kinds) ||
+  return n == -1 || find_data_kind(n) || (n >= 51 && n <= 50 + tp::n_raw_kinds) ||
          (n >= 100 && n <= 99 + tp::n_prf_kinds) || (n >= 201 && n <= 203);
 }
 
@@ -540,6 +540,61 @@ std::string extension_of(const std::string& name) {
 std::string legend_number(int k) { return k < 100 ? std::to_string(k) : std::string(); }
 }  // namespace
 
+// ---------------------------------------------------------------- data kinds
+
+namespace {
+void read_socabim_single() { data_socabim("single"); }
+// Kind 13 is a family: the extension flags set by the frame pick the reader,
+// a file without extension is the older Philips layout.
+void read_panalytical_family() {
+  const std::string ext = extension_of(data_file_name);
+  if (tp::PAN_file.UDF) data_panalytical_udf();
+  else if (tp::PAN_file.JCP) data_panalytical_jcp();
+  else if (tp::PAN_file.CSV) data_panalytical_csv();
+  else if (tp::PAN_file.XRDML) data_panalytical_xrdml();
+  else if (ext.empty()) data_old_philips();
+  else {
+    realwin::message_box("! No reader of format 13 for the extension \"" + ext + "\" (udf, jcp, csv, xrdml or none) !",
+                         "ERROR in file " + data_file_name);
+    tp::io_ok = false;
+  }
+}
+
+// The descriptions say which instrument code (INSTRM) of the engine a kind's
+// layout is; engine_code holds the same number for the code.
+constexpr data_kind kinds[] = {
+    {1, "*.XY;*.DAT;*.BGR;*.EPF;*.XYN", " X,Y data + INSTRM=10", lecture_fichier_format1, 10, false},
+    {2, "*.DAT;*.SUB;*.SIM;*.BAC", " INSTRM=0: Free F.(Ti,step,Tf)", lecture_fichier_instrm0, 0, true},
+    {3, "*.DAT", " INSTRM=1: fixed step, older layout", lecture_fichier_instrm1, 1, true},
+    {4, "*.DAT", " INSTRM=3: fixed step with titles", lecture_fichier_instrm3, 3, true},
+    {5, "*.DAT", " INSTRM=4: synchrotron counts", lecture_fichier_instrm4, 4, true},
+    {6, "*.DAT", " INSTRM=5: counts with monitor", lecture_fichier_instrm5, 5, true},
+    {7, "*.DAT", " INSTRM=6: multi-detector neutron", lecture_fichier_instrm6, 6, true},
+    {8, "*.DAT", " INSTRM=8: neutron counts (PSI)", lecture_fichier_instrm8, 8, true},
+    {9, "*.UXD", " INSTRM=9: RX (Socabim)", read_socabim_single, 9, true},
+    {10, "*.DAT", " INSTRM=11: Variable Time step", lecture_fichier_instrm11, 11, true},
+    {11, "*.DAT;*.GSS;*.GSA", " GSAS data", read_gsas, 12, false},
+    {12, "*.CPI", " CPI (Xrays)", data_cpi, -1, false},
+    {13, "*.UDF;*.XRDML;*.JCP;*.CSV", " PANalytical / Philips formats", read_panalytical_family, 13, true},
+    {14, "*.DAT", " INSTRM=14: TOF banks norm. data", lecture_fichier_instrm14, 14, false}};
+// The store keeps one settings row a kind: a kind added to the table without
+// n_data_kinds (or the other way round) does not compile, nor a row out of
+// its place.
+static_assert(std::size(kinds) == tp::n_data_kinds);
+constexpr bool numbered_in_order() {
+  for (std::size_t k = 0; k < std::size(kinds); ++k)
+    if (kinds[k].number != static_cast<int>(k) + 1) return false;
+  return true;
+}
+static_assert(numbered_in_order());
+}  // namespace
+
+std::span<const data_kind> data_kinds() { return kinds; }
+
+const data_kind* find_data_kind(int number) {
+  return number >= 1 && number <= static_cast<int>(std::size(kinds)) ? &kinds[number - 1] : nullptr;
+}
+
 // Every pattern keeps its own column of deviations (format 14).
 void force_sigma_arrays() {
   if (tp::sigma_arrays && tp::sigY.size(1) >= tp::MaxPoints && tp::sigY.size(2) >= tp::Max_Patterns) return;
@@ -592,53 +647,31 @@ void lecture_fichier() {
   if (numero_format == 14) force_sigma_arrays();
   if (numero_format == 9 || numero_format == 56) scan_file_reading = true;
   const int index_at_read = pattern_index, count_at_read = nb_patterns;
-  switch (numero_format) {
-    case 1: lecture_fichier_format1(); break;
-    case 2: lecture_fichier_instrm0(); break;
-    case 3: lecture_fichier_instrm1(); break;
-    case 4: lecture_fichier_instrm3(); break;
-    case 5: lecture_fichier_instrm4(); break;
-    case 6: lecture_fichier_instrm5(); break;
-    case 7: lecture_fichier_instrm6(); break;
-    case 8: lecture_fichier_instrm8(); break;
-    case 9: data_socabim("single"); break;
-    case 10: lecture_fichier_instrm11(); break;
-    case 11: read_gsas(); break;
-    case 12: data_cpi(); break;
-    case 13:
-      if (tp::PAN_file.UDF) data_panalytical_udf();
-      else if (tp::PAN_file.JCP) data_panalytical_jcp();
-      else if (tp::PAN_file.CSV) data_panalytical_csv();
-      else if (tp::PAN_file.XRDML) data_panalytical_xrdml();
-      else if (ext.empty()) data_old_philips();
-      else {
-        realwin::message_box("! No reader of format 13 for the extension \"" + ext +
-                                 "\" (udf, jcp, csv, xrdml or none) !",
-                             "ERROR in file " + data_file_name);
-        tp::io_ok = false;
+  if (const data_kind* kind = find_data_kind(numero_format)) {
+    kind->read();
+  } else {
+    switch (numero_format) {
+      case 51: data_esrf_multi_analysers(); break;
+      case 52: {
+        widen_store_for_counters(50, 80, 5000);
+        int count = 50;
+        lecture_fichier_format52(count);
+        if (tp::io_ok) pattern_index = count;
+        break;
       }
-      break;
-    case 14: lecture_fichier_instrm14(); break;
-    case 51: data_esrf_multi_analysers(); break;
-    case 52: {
-      widen_store_for_counters(50, 80, 5000);
-      int count = 50;
-      lecture_fichier_format52(count);
-      if (tp::io_ok) pattern_index = count;
-      break;
+      case 53:
+        widen_store_for_counters(70, 75, 2500);
+        read_mpd();
+        break;
+      case 54: lecture_fichier_format54(); break;
+      case 55: lecture_fichier_format55(); break;
+      case 56: data_socabim("multi"); break;
+      case 57: lecture_fichier_format57(); break;
+      default:
+        realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
+        tp::io_ok = false;
+        break;
     }
-    case 53:
-      widen_store_for_counters(70, 75, 2500);
-      read_mpd();
-      break;
-    case 54: lecture_fichier_format54(); break;
-    case 55: lecture_fichier_format55(); break;
-    case 56: data_socabim("multi"); break;
-    case 57: lecture_fichier_format57(); break;
-    default:
-      realwin::message_box("! Erroneous Tarquil format number !", "ERROR in file " + data_file_name);
-      tp::io_ok = false;
-      break;
   }
   // A value the plot cannot use (not finite, or beyond 1E+20) refuses the
   // file; the patterns loaded before it stay as they were.
@@ -654,14 +687,13 @@ void lecture_fichier() {
   }
   // What the frame records whatever the reader's outcome.
   {
-    static const int code[] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11};
     const int q = pattern_index;
+    const data_kind* kind = find_data_kind(numero_format);
     if (q >= 1 && q <= tp::Max_Patterns) {
-      if ((numero_format >= 1 && numero_format <= 14) || numero_format == 56) single_pattern_data = true;
+      if (kind || numero_format == 56) single_pattern_data = true;
       if (numero_format == 1) tp::sigma(q) = !column_patterns;
       else if ((numero_format >= 2 && numero_format <= 13) || numero_format == 56) tp::sigma(q) = true;
-      if (numero_format >= 2 && numero_format <= 10) tp::ZV_Format(q) = code[numero_format];
-      if (numero_format == 13) tp::ZV_Format(q) = 13;
+      if (kind && kind->records_code) tp::ZV_Format(q) = kind->engine_code;
       if (numero_format == 56) tp::ZV_Format(q) = 9;
       if (numero_format == 14) tof_bank_set = true;
       if (numero_format == 54 || numero_format == 55) {

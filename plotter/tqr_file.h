@@ -4,6 +4,7 @@
 // engine's start-step-end layouts (instrument codes 0, 1, 3, 4, 5) and CPI.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,24 @@ struct data_unit {
   bool open = false;
 };
 inline data_unit unit1;
+
+// ---- Data kinds ----
+// Tarquil's data kinds 1 to n_data_kinds, one row a kind: the defaults of the
+// settings file (filter and description), the reader lecture_fichier calls,
+// and the engine's instrument code (Ins) where the kind's layout is one of the
+// engine's. Tarquil numbers its kinds itself: kind 11, GSAS, is the engine's
+// code 12. The format dialog lists the kinds in the table's order.
+struct data_kind {
+  int number;              // tarquil's format number
+  const char* extension;   // default file filter of tarquil.set
+  const char* type;        // default description (at most 37 characters)
+  void (*read)();          // reads data_file_name into the frame's slot
+  int engine_code;         // the engine's Ins of the layout, -1 for none
+  bool records_code;       // the frame sets ZV_Format of the slot read to engine_code
+};
+std::span<const data_kind> data_kinds();
+// The row of a kind, nullptr for a number that is no data kind.
+const data_kind* find_data_kind(int number);
 
 // ---- Format numbers ----
 // Sets numero from the extension of name (text after its last full stop);

@@ -14,6 +14,7 @@
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_macr.h"
 #include "plotter/tqr_set_detail.h"
@@ -93,27 +94,13 @@ constexpr tp::pattern_features zlf_defaults[5] = {{255, 4, 1.5f, 0, 1},
                                                   {128 * 256, 8, 2.5f, 0, 1}};
 
 // Descriptions are at most 37 characters, what a data-format line gives
-// back. Data formats 1 to 14, raw formats 51 to 57, profile files 100 to 105 and
-// microstructure files 201 to 204: filter and description.
+// back. Raw formats 51 to 57, profile files 100 to 105 and microstructure
+// files 201 to 204: filter and description (the data kinds 1 to 14 keep theirs
+// in the reader's table, tqr_file::data_kinds).
 struct kind_row {
   const char* extension;
   const char* type;
 };
-constexpr kind_row data_defaults[] = {
-    {"*.XY;*.DAT;*.BGR;*.EPF;*.XYN", " X,Y data + INSTRM=10"},
-    {"*.DAT;*.SUB;*.SIM;*.BAC", " INSTRM=0: Free F.(Ti,step,Tf)"},
-    {"*.DAT", " INSTRM=1: fixed step, older layout"},
-    {"*.DAT", " INSTRM=3: fixed step with titles"},
-    {"*.DAT", " INSTRM=4: synchrotron counts"},
-    {"*.DAT", " INSTRM=5: counts with monitor"},
-    {"*.DAT", " INSTRM=6: multi-detector neutron"},
-    {"*.DAT", " INSTRM=8: neutron counts (PSI)"},
-    {"*.UXD", " INSTRM=9: RX (Socabim)"},
-    {"*.DAT", " INSTRM=11: Variable Time step"},
-    {"*.DAT;*.GSS;*.GSA", " GSAS data"},
-    {"*.CPI", " CPI (Xrays)"},
-    {"*.UDF;*.XRDML;*.JCP;*.CSV", " PANalytical / Philips formats"},
-    {"*.DAT", " INSTRM=14: TOF banks norm. data"}};
 constexpr kind_row raw_rows[] = {{"*.DAT", "51. ESRF multi analysers"},
                                   {"*.DAT", "52. multi-counter detector"},
                                   {"*.MPD", "53. high-resolution multi-counter detector"},
@@ -130,7 +117,6 @@ constexpr kind_row mic_rows[] = {{"*.MIC", "201: .MIC Tessival"},
                                   {"*.IPC", "204: .IPC Tarquil"}};
 // Each table has one row a kind of the store: a kind added to the store
 // without its row (or a row without its kind) does not compile.
-static_assert(std::size(data_defaults) == tp::n_data_kinds);
 static_assert(std::size(raw_rows) == tp::n_raw_kinds);
 static_assert(std::size(prf_rows) == tp::n_prf_kinds);
 static_assert(std::size(mic_rows) == tp::n_mic_kinds);
@@ -356,7 +342,7 @@ void data_format_section(int unit) {
       int k = 0;
       std::string extension;
       if (ff::read(line.substr(0, p), "*", {k, ff::in_item::text(extension, 37)}).iostat != 0) break;
-      if (k < 1 || k > tp::n_data_kinds) break;  // 0, negative and above 14 end the list
+      if (!tqr_file::find_data_kind(k)) break;  // a number of no data kind (0, negative, above 14) ends the list
       // The writer puts one blank after "!"; the description keeps the rest.
       std::string type = line.substr(p + 1);
       if (!type.empty() && type[0] == ' ') type.erase(0, 1);
@@ -364,9 +350,10 @@ void data_format_section(int unit) {
       tp::tarquil_data_file(k) = {trim(extension), type.substr(0, type.find_last_not_of(' ') + 1)};
     }
   }
-  for (int k = 1; k <= tp::n_data_kinds; ++k) {
-    if (trim(tp::tarquil_data_file(k).extension).empty()) tp::tarquil_data_file(k).extension = data_defaults[k - 1].extension;
-    if (trim(tp::tarquil_data_file(k).type).empty()) tp::tarquil_data_file(k).type = data_defaults[k - 1].type;
+  for (const tqr_file::data_kind& d : tqr_file::data_kinds()) {
+    const int k = d.number;
+    if (trim(tp::tarquil_data_file(k).extension).empty()) tp::tarquil_data_file(k).extension = d.extension;
+    if (trim(tp::tarquil_data_file(k).type).empty()) tp::tarquil_data_file(k).type = d.type;
   }
 }
 
@@ -389,7 +376,7 @@ void default_format_section(int unit) {
     a = v[0];
     b = v[1];
     c = v[2];
-    ok = ok && in(a, 1, 14) && in(b, 50, 57) && in(c, 101, 106);
+    ok = ok && tqr_file::find_data_kind(a) && in(b, 50, 57) && in(c, 101, 106);
   }
   if (!ok) {
     a = 1;

@@ -15,6 +15,7 @@
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_file.h"
 #include "plotter/tqr_font.h"
 #include "plotter/tqr_ini.h"
 #include "plotter/tqr_macr.h"
@@ -310,7 +311,7 @@ void working_directory_file() {
   // Line 3 counts only when it reads as an integer.
   if (next_line(unit, line) && ff::read(line, "*", {format}).iostat == 0) {
     tp::Num_file_format = format;
-    if (format >= 1 && format <= tp::n_data_kinds) tp::my_default_format = format;
+    if (tqr_file::find_data_kind(format)) tp::my_default_format = format;
     if (format >= 51 && format <= 57) {
       tp::my_raw_data_default_format = format;
       tp::scroll_name.raw = tp::scroll_name.selected;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,9 +16,12 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt.h"
+#include "engine/instrument_codes.h"
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_set.h"
 #include "plotter/tqr_window.h"
 #include "test_pattern_files.h"
 #include "test_patterns_support.h"
@@ -1063,6 +1067,78 @@ TEST_F(ReaderFormats, TruncatedFilesNeverShowOldPoints) {
       for (int k = 1; k <= tf::pattern_index; ++k)
         for (int i = 1; i <= tp::nombre_de_points(k); ++i)
           ASSERT_NE(tp::Y(i, k), marker) << f.name << " cut " << cut << " point " << i;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the data kinds
+
+// Every row of the readers' table of data kinds: a small file of the kind's
+// layout read through lecture_fichier by the kind's reader (the points it
+// holds, the engine code recorded where the frame records one), the kind's
+// filter and description as the settings' defaults, its button in the format
+// dialog giving its number and texts back, and its engine code one the engine
+// reads. A kind added to the table without a file here fails.
+TEST_F(ReaderFormats, EveryDataKindIsReadDefaultedAndOffered) {
+  struct fixture {
+    std::string name;
+    std::vector<std::string> lines;
+    int points;  // of the last slot read
+  };
+  const std::vector<float> t(23, 2.0f), c(23, 77.0f);
+  const std::map<int, fixture> fixtures{
+      {1, {"k.xy", read_lines(plotter_data / "two_columns.xy"), 201}},
+      {2, {"k.dat", read_lines(plotter_data / "riet7.dat"), 201}},
+      {3, {"k.dat", read_lines(plotter_data / "code1.dat"), 201}},
+      {4, {"k.dat", read_lines(plotter_data / "code3.dat"), 25}},
+      {5, {"k.dat", read_lines(plotter_data / "code4.dat"), 45}},
+      {6, {"k.dat", read_lines(plotter_data / "code5.dat"), 0}},
+      {7, {"k.dat", code6_file(4, true), 30}},
+      {8, {"k.dat", code8_file(30), 30}},
+      {9, {"k.uxd", read_lines(engine_data / "counts.uxd"), 30}},
+      {10, {"k.dat", code11_file(t, c), 23}},
+      {11, {"k.gsa", {"t", "BANK 1 12 2 CONST 1000 5 0 0 FXYE", "1000 1 1 1005 2 1", "1010 3 1", "1015 4 1 1020 5 1",
+                      "1025 6 1", "1030 7 1", "1035 8 1", "1040 9 1", "1045 10 1", "1050 11 1", "1055 12 1"}, 12}},
+      {12, {"k.cpi", read_lines(plotter_data / "scan.cpi"), 3501}},
+      {13, {"k.udf", read_lines(engine_data / "scan.udf"), 21}},
+      {14, {"k.dat", bank14_file(false), 4}},
+  };
+  for (const tf::data_kind& kind : tf::data_kinds()) {
+    const int k = kind.number;
+    SCOPED_TRACE("kind " + std::to_string(k));
+    dims(15, 6000);
+    tp::tarquil_file_setup.clear();
+    tarquil::settings::read_tarquil_set(false);
+    tp::help_files = false;
+    tarquil::dialogs::clear_kept_items();
+    EXPECT_EQ(tp::tarquil_data_file(k).extension, kind.extension);
+    EXPECT_EQ(tp::tarquil_data_file(k).type, kind.type);
+    if (kind.engine_code >= 0) {
+      EXPECT_NE(engine::instrument_codes::find(kind.engine_code), nullptr);
+    }
+    EXPECT_TRUE(kind.engine_code >= 0 || !kind.records_code);
+    fresh_script({"answer * " + std::to_string(k + 2) + " 1", "ok"});
+    std::array<std::string, 2> filter;
+    tarquil::dialogs::dialog_box_format(filter);
+    EXPECT_EQ(tp::Num_file_format, k);
+    EXPECT_EQ(filter[0], kind.type);
+    EXPECT_EQ(filter[1], kind.extension);
+
+    const auto f = fixtures.find(k);
+    ASSERT_NE(f, fixtures.end()) << "no file of this kind";
+    fresh_script();
+    tf::cps_mode_set = 1;
+    write_lines(dir / f->second.name, f->second.lines);
+    ASSERT_TRUE(load(dir / f->second.name, k));
+    const int q = tf::pattern_index;
+    ASSERT_GE(q, 1);
+    EXPECT_EQ(tp::data_file(q).format, k);
+    EXPECT_GT(tp::nombre_de_points(q), 0);
+    if (f->second.points > 0) {
+      EXPECT_EQ(tp::nombre_de_points(q), f->second.points);
+    }
+    if (kind.records_code) {
+      EXPECT_EQ(tp::ZV_Format(q), kind.engine_code);
     }
   }
 }
