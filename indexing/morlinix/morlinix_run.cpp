@@ -89,6 +89,16 @@ int main_program(const std::string& tail) {
   win.pcr_file_name = win.base_path + "_morlin.pcr";
   win.cry_file_name = win.base_path + "_morlin.cry";
   win.expo_file_name = win.base_path + "_expo.in";
+  // The listing and the condensed results are created before the input is
+  // read: an input named like one of them would be lost.
+  for (const std::string* out : {&win.listing_file_name, &win.condensed_file_name})
+    if (un::same_file(platform::os::native_path(*out), platform::os::native_path(win.input_file_name))) {
+      close_search_units();
+      realwin::message_box(" ! THE OUTPUT FILE " + *out + " WOULD REPLACE THE INPUT FILE " + win.input_file_name +
+                               ": GIVE THE INPUT FILE ANOTHER NAME !",
+                           "");
+      return stop_box(false, 1);
+    }
   mo::mess(1, trimmed(win.working_directory));
   mo::mess(1, trimmed(win.base_name));
   mo::mess(1, "  ==> OUTPUT FILE:            " + win.base_name + ".out");

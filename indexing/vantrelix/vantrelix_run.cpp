@@ -360,6 +360,15 @@ void main_program(const std::vector<std::string>& args) {
     front.file_extension = name.substr(dot + 1);
   }
   front.base_path = front.working_directory + front.file_name;
+  // The listing and the condensed results are created before the input is
+  // read: an input named like one of them would be lost.
+  for (const char* ext : {".ind", ".ucp"})
+    if (crystlib::units::same_file(front.base_path + ext, platform::os::native_path(path))) {
+      const std::string text = " ! THE OUTPUT FILE " + front.base_path + ext + " WOULD REPLACE THE INPUT FILE " +
+                               rtrim(path) + ": GIVE THE INPUT FILE ANOTHER NAME !";
+      realwin::message_box(trimmed(text), "VANTRELIX");
+      throw crystlib::program_stop(text, 1);
+    }
 
   input_reader r(path);
   v4::init_vantrel04();

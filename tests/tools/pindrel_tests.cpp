@@ -430,6 +430,18 @@ TEST_F(Pindrel, UnusableValuesAreRefusedWithTheirLine) {
       {"DFWH negative", "DFWH -1\n", {"-f", "k"}, " => k.ocf, line 1: the number of FWHMs must be a finite number from 0 to 100"},
       {"LAMB too short", keys + "LAMB 1e-30\n", {"-f", "k"},
        " => k.ocf, line 8: the wavelength must be a finite number from 0.01 to 100"},
+      // A decimal comma read as two numbers would shift the cell.
+      {"CELL decimal comma", keys + "CELL 1,5 7.61 5.38 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell parameters must be written with a decimal point, not a decimal comma (1,5): "
+       "\"CELL 1,5 7.61 5.38 90 90 90\""},
+      {"orthorhombic alpha", keys + "CELL 5.47 7.61 5.38 5 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell of the orthorhombic system must have alpha = 90 degrees"},
+      {"cubic a, b, c", "SYST C\nLAMB 1.54\nFILE pnma\nCELL 5.6 5.6 5.7 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 4: the cell of the cubic system must have a = b = c"},
+      {"hexagonal gamma", "FILE pnma\nCELL 5 5 6 90 90 90\nSYST h\nLAMB 1.54\n", {"-f", "k"},
+       " => k.ocf, line 2: the cell of the hexagonal system must have gamma = 120 degrees"},
+      {"tetragonal a, b", "FILE pnma\nSYST T\nLAMB 1.54\nCELL 5 5.5 6 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 4: the cell of the tetragonal system must have a = b"},
       {"cell of too many reflections", keys + "CELL 1000 1000 1000 90 90 90\n", {"-f", "k"},
        " gives more reflections than the 5000000 the search can order: correct CELL, LAMB or ANGM"},
       {"angle argument", "", {"pnma", "o", "y", "nan"},
