@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -48,17 +49,25 @@ class input_reader {
   void open() {
     in_.close();
     in_.clear();
+    // A named pipe or a device would give lines without end.
+    const std::string problem = crystlib::file_checks::input_file_problem(path_);
+    if (!problem.empty() && problem != "not found") reading_error(path_, 0, "(" + problem + ")");
     in_.open(platform::os::native_path(path_));
     if (!in_) reading_error(path_, 0);
     count_ = 0;
   }
-  // The next line; false at the end of the file.
+  // The next line; false at the end of the file. A line longer than any of
+  // the input's is refused at once, not read whole.
   bool next(std::string& line) {
-    if (!std::getline(in_, line)) return false;
+    const auto st = crystlib::file_checks::read_line_bounded(in_, line, max_line);
+    if (st == crystlib::file_checks::line_status::end) return false;
+    if (st == crystlib::file_checks::line_status::too_long)
+      reading_error(path_, count_ + 1, "(A LINE LONGER THAN " + std::to_string(max_line) + " CHARACTERS)");
     ++count_;
     line = rtrim(line);
     return true;
   }
+  static constexpr std::size_t max_line = 4096;
   // The next line, which must exist.
   std::string required() {
     std::string line;

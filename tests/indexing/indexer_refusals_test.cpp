@@ -221,3 +221,32 @@ TEST(IndexerRefusals, InputNamedLikeAnOutput) {
     EXPECT_EQ(slurp(input), text);
   }
 }
+
+// An input that never ends is refused at once: a named pipe before it is
+// opened, a line longer than any of the input's as soon as it is met.
+TEST(IndexerRefusals, VantrelixInputThatNeverEnds) {
+  struct endless_case {
+    const char* name;
+    const char* reason;
+  };
+  const endless_case cases[] = {
+      {"pipe", " FILE ! (not a regular file (a named pipe, a device or a socket))"},
+      {"long_line", " FILE AT LINE  8! (A LINE LONGER THAN 4096 CHARACTERS)"},
+  };
+  for (const endless_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch dir(std::string("endless_") + c.name);
+    const fs::path input = dir / "in.vti";
+    if (std::string(c.name) == "pipe") {
+      ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    } else {
+      std::string text = vantrelix_test::nacl_input();
+      text.insert(text.find("27.366"), std::string(1 << 20, '2') + "\n");
+      dir.write("in.vti", text);
+    }
+    std::vector<std::string> log;
+    EXPECT_EQ(vantrelix_test::run({input.string()}, {"ok", "button 3"}, &log), 1);
+    const std::string box = box_of(log);
+    EXPECT_NE(box.find(input.string() + c.reason), std::string::npos) << box;
+  }
+}
