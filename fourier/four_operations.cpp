@@ -52,6 +52,9 @@ namespace rc = crystlib::read_checks;
 // The line being read of the input file and of the data files, for the
 // refusal of a value that cannot be used.
 rc::place input_place;
+// The grid instruction of the input, named when the grid it gives is kept
+// and too large.
+rc::place grid_place;
 
 // Refuses (false, with the message) a refusal text that is not empty.
 bool refused(const std::string& message) {
@@ -481,6 +484,7 @@ void load_data() {
       ny = n.iv[2];
       nz = n.iv[3];
       grid_given = 1;
+      grid_place = input_place;
     } else if (key == "form") {
       col_h = col_k = col_l = col_fo = col_fc = col_si = col_ph = col_a = col_b = 0;
       std::string r = rest;
@@ -860,6 +864,9 @@ void testing_data() {
     std::string m = "Allocating memory for RHO array: a grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
                     " x " + std::to_string(nz) + " points is beyond the " +
                     std::to_string(static_cast<long long>(max_grid_points)) + " points a map may hold";
+    // The grid given in the input is the one kept: that line asks for it,
+    // not a reflection.
+    if (keep && grid_place.line > 0) return fail(rc::refusal(grid_place, m));
     if (largest_index_place.line > 0) m += "; " + rc::refusal(largest_index_place, "the reflection of the largest index");
     return fail(m);
   }

@@ -680,6 +680,11 @@ TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
        "cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n", " 999 0 0 1 1 0\n 0 999 0 1 1 0\n 0 0 999 1 1 0\n",
        "Allocating memory for RHO array: a grid of 2048 x 2048 x 2048 points is beyond the 134217728 points a map may "
        "hold; t.hkl, line 1: the reflection of the largest index: \" 999 0 0 1 1 0\""},
+      // A grid given in the input and kept: its line is named, not a
+      // reflection of the file.
+      {"grid of the input", head + "grid 1000 1000 1000\n", P1_hkl,
+       "t.inp, line 5: Allocating memory for RHO array: a grid of 1024 x 1024 x 1024 points is beyond the 134217728 "
+       "points a map may hold: \"grid 1000 1000 1000\""},
       {"densities beyond the listing", "cell 0.1 0.1 0.1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n",
        " 1 0 0 999999 1 0\n 0 1 0 999999 1 0\n 0 0 1 999999 1 0\n",
        "The densities of the map are beyond what the listing can hold (|rho| < 1.0E8)"},
