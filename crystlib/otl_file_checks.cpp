@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "crystlib/units.h"
 
 namespace crystlib::file_checks {
@@ -31,6 +33,18 @@ bool exists_checked(std::string_view file, std::string* why) {
     return false;
   }
   return fs::exists(st);
+}
+
+std::string output_advice(std::string_view file) {
+  const fs::path p(units::native_path(file));
+  fs::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (fs::exists(p, ec) && ::access(p.c_str(), W_OK) != 0)
+    return " (the file " + p.string() + " is read-only: make it writable or run in another folder)";
+  if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) != 0)
+    return " (the folder " + dir.string() + " cannot be written: run in a folder you may write)";
+  return {};
 }
 
 line_status read_line_bounded(std::istream& in, std::string& line, std::size_t max_length) {

@@ -342,7 +342,7 @@ void open_files() {
     return;
   }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
-    im::error_message("Opening the Output File: " + rtrim(file_out));
+    im::error_message("Opening the Output File: " + rtrim(file_out) + crystlib::file_checks::output_advice(file_out));
     err_four = 1;
   }
 }

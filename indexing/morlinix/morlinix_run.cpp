@@ -4,6 +4,7 @@
 // progress in the windows, then the result files and the final box.
 #include <filesystem>
 
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/morlin/morlin_data.h"
@@ -103,12 +104,16 @@ int main_program(const std::string& tail) {
   mo::mess(1, trimmed(win.base_name));
   mo::mess(1, "  ==> OUTPUT FILE:            " + win.base_name + ".out");
   if (un::open_unit(mo::out_unit, platform::os::native_path(win.listing_file_name), "replace") != 0) {
-    realwin::message_box(" ! ERROR OPENING THE " + win.listing_file_name + " FILE !", "");
+    realwin::message_box(" ! ERROR OPENING THE " + win.listing_file_name + " FILE !" +
+                             crystlib::file_checks::output_advice(win.listing_file_name),
+                         "");
     return stop_box(false, 1);
   }
   mo::mess(1, "  ==> CONDENSED OUTPUT file:  " + win.base_name + ".cnd");
   if (un::open_unit(mo::condensed_unit, platform::os::native_path(win.condensed_file_name), "replace") != 0) {
-    realwin::message_box(" ! ERROR OPENING THE " + win.condensed_file_name + " FILE !", "");
+    realwin::message_box(" ! ERROR OPENING THE " + win.condensed_file_name + " FILE !" +
+                             crystlib::file_checks::output_advice(win.condensed_file_name),
+                         "");
     return stop_box(false, 1);
   }
   mo::mess(1, "");

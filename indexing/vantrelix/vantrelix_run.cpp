@@ -381,10 +381,15 @@ void main_program(const std::vector<std::string>& args) {
 
   input_reader r(path);
   v4::init_vantrel04();
+  // An output that cannot be created says what to do (a read-only folder).
+  auto cannot_create = [](const std::string& file) {
+    const std::string advice = crystlib::file_checks::output_advice(file);
+    reading_error(file, 0, advice.empty() ? advice : advice.substr(1));
+  };
   if (crystlib::units::open_unit(listing_unit, front.base_path + ".ind", "replace") != 0)
-    reading_error(front.base_path + ".ind", 0);
+    cannot_create(front.base_path + ".ind");
   if (crystlib::units::open_unit(v4::condensed_unit, front.base_path + ".ucp", "replace") != 0)
-    reading_error(front.base_path + ".ucp", 0);
+    cannot_create(front.base_path + ".ucp");
   ucp(" VANTREL CONDENSED RESULTS: ");
   ucp("   . input  file: " + rtrim(path));
   ucp("   . output file: " + front.base_path + ".ind");

@@ -372,7 +372,9 @@ int modarix_main(int argc, const char* const* argv) {
   }
   if (un::open_unit(lun_mdx, mdxname, "replace", "asis", "write", &msg) != 0 ||
       un::open_unit(lun_zv, zvname, "replace", "asis", "write", &msg) != 0) {
-    un::write_record(scr, " => Error opening the output files of code: " + code);
+    const std::string advice = crystlib::file_checks::output_advice(mdxname);
+    un::write_record(scr, " => Error opening the output files of code: " + code +
+                              (advice.empty() ? crystlib::file_checks::output_advice(zvname) : advice));
     un::close_all();
     return 1;
   }

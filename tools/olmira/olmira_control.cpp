@@ -314,7 +314,8 @@ void read_control(const std::vector<std::string>& args) {
         std::error_code ec;
         if (!c.temp_name.empty()) fs::remove(c.temp_name, ec);
       }
-      stop(" => The output file " + o.final_name + " cannot be created: " + msg);
+      stop(" => The output file " + o.final_name + " cannot be created: " + msg +
+           crystlib::file_checks::output_advice(o.final_name));
     }
   }
   outputs_open = true;

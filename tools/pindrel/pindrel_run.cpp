@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_read_checks.h"
@@ -268,7 +269,8 @@ bool read_reflections() {
     return false;
   }
   if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
-    say(" => Error creating the listing: " + rtrim(filehkl) + ".spg");
+    say(" => Error creating the listing: " + rtrim(filehkl) + ".spg" +
+        crystlib::file_checks::output_advice(rtrim(filehkl) + ".spg"));
     un::close_unit(lun_hkl);
     return false;
   }

@@ -172,7 +172,7 @@ bool load_data() {
     return false;
   }
   if (un::open_unit_staged(lun_out, outfile) != 0) {
-    say(" => Error creating the output file: " + outfile);
+    say(" => Error creating the output file: " + outfile + crystlib::file_checks::output_advice(outfile));
     un::close_unit(lun_in);
     return false;
   }
