@@ -85,7 +85,11 @@ bool open_data_file() {
 }
 
 bool report(std::string_view text) {
-  macros::gestion_des_erreurs(data_file_name, text);
+  // A fault met while reading names the line read last with the file.
+  std::string where = trimmed(data_file_name);
+  if (tp::ier > 0 && unit1.open && unit1.next >= 1 && unit1.next <= unit1.lines.size())
+    where += ", line " + std::to_string(unit1.next);
+  macros::gestion_des_erreurs(where, text);
   return tp::io_ok;
 }
 

@@ -367,6 +367,11 @@ TEST_F(PatternFiles, RangeRefusals) {
     EXPECT_TRUE(logged(r.message)) << r.message;
     EXPECT_EQ(tf::pattern_index, 0);
   }
+  // A read error names the line with the file.
+  fresh_script();
+  write_lines(dir / "r.dat", {"10.0 1.0 14.0", "1 2", "3 x 5"});
+  EXPECT_FALSE(load(dir / "r.dat", 2));
+  EXPECT_TRUE(logged("\"ERROR in file " + (dir / "r.dat").string() + ", line 3\"")) << ::testing::PrintToString(boxes());
 }
 
 // A value the plot cannot use refuses the file, naming the file and the line
