@@ -81,6 +81,13 @@ int main_program(const std::string& tail) {
   mo::mess(1, "");
   mo::mess(1, "  ==> INPUT file:             " + shown);
   mo::input_file_name = win.input_file_name;
+  // A named pipe or a device would give lines without end (and a pipe
+  // would hold the open itself): refused with the reason before it is opened.
+  if (const std::string problem = crystlib::file_checks::input_file_problem(win.input_file_name);
+      !problem.empty() && problem != "not found") {
+    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name + ": " + problem, "");
+    return stop_box(false, 1);
+  }
   if (un::open_unit(mo::in_unit, platform::os::native_path(win.input_file_name), "old", "asis", "read") != 0) {
     realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name, "");
     return stop_box(false, 1);

@@ -249,4 +249,14 @@ TEST(IndexerRefusals, VantrelixInputThatNeverEnds) {
     const std::string box = box_of(log);
     EXPECT_NE(box.find(input.string() + c.reason), std::string::npos) << box;
   }
+  // morlinix held the open of a named pipe until a writer came.
+  scratch dir("endless_morlinix");
+  const fs::path input = dir / "in.INP";
+  ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+  platform::script::install({"ok", "button 3"});
+  EXPECT_EQ(indexing::morlinix::run(input.string()), 1);
+  const std::string box = box_of(platform::script::log());
+  platform::script::uninstall();
+  EXPECT_NE(box.find("ERROR OPENING MORLIN INPUT FILE: " + input.string() + ": not a regular file"), std::string::npos)
+      << box;
 }

@@ -496,6 +496,13 @@ TEST(ModarixRun, FileNames) {
   EXPECT_NE(slurp(dir.file("screen.txt"))
                 .find("  => Error opening the input file of code: missing => missing.opr or missing.smb not found\n"),
             std::string::npos);
+  // A loop of links is named with the reason, not as a missing file.
+  std::filesystem::create_symlink("loop.smb", dir.file("loop.smb"));
+  EXPECT_EQ(run_modarix(dir, "loop"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find("  => Error opening the input file of code: loop => loop.opr or loop.smb: Too many levels of "
+                      "symbolic links\n"),
+            std::string::npos);
   // A named pipe would give lines without end: refused before it is read.
   ASSERT_EQ(::mkfifo(dir.file("pipe.smb").c_str(), 0600), 0);
   EXPECT_EQ(run_modarix(dir, "pipe.smb"), 1);

@@ -338,8 +338,11 @@ int modarix_main(int argc, const char* const* argv) {
     }
     if (!un::file_exists(filnam)) {
       // A code without an extension was looked for as both files.
+      // A name that is there but cannot be reached says why.
+      const std::string problem = crystlib::file_checks::input_file_problem(filnam);
       un::write_record(scr, "  => Error opening the input file of code: " + code + " => " +
-                                (d > 0 ? filnam : code + ".opr or " + filnam) + " not found");
+                                (d > 0 ? filnam : code + ".opr or " + filnam) +
+                                (problem.empty() || problem == "not found" ? " not found" : ": " + problem));
       return 1;
     }
   }
