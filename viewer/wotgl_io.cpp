@@ -247,10 +247,12 @@ void reader::k_group(const std::string& line, std::size_t from) {
 void reader::report_missing_msym() const {
   for (std::size_t i = 0; i < symm.size(); ++i)
     if (static_cast<int>(msym[i].size()) < nmsym || nmsym == 0) {
-      read_message = nmsym == 0 ? " No MSYM lines: the magnetic moments cannot be placed"
-                                : " Missing MSYM lines for SYMM " + crystlib::trim(symm[i]) +
-                                      ": its copies carry no moment";
-      if (read_message.size() > 80) read_message.resize(80);
+      std::string m = nmsym == 0 ? " No MSYM lines: the magnetic moments cannot be placed"
+                                 : " Missing MSYM lines for SYMM " + crystlib::trim(symm[i]) +
+                                       ": its copies carry no moment";
+      if (m.size() > 80) m.resize(80);
+      // The scene file is named before the reason.
+      read_message = file.empty() ? m : " " + file + ":" + m;
       return;
     }
 }
@@ -608,7 +610,7 @@ void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (file_open_in_program && file_open_in_program(name)) {
     io_error = true;
-    io_message = " The file is being edited! Please close the file before saving!";
+    io_message = " The file is being edited! Please close the file before saving! (" + name + ")";
     return;
   }
   const std::vector<std::string> lines = tvs_lines(rotation);
@@ -617,6 +619,8 @@ void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
     io_error = true;
     io_message = (what == "write" ? " Error writing the file " : " Error opening the file ") + name;
     if (io_message.size() > 80) io_message.resize(80);
+    // A read-only folder or file: what to do (the name is not cut there).
+    io_message += crystlib::file_checks::output_advice(name);
   }
 }
 

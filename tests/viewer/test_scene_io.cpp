@@ -506,7 +506,7 @@ TEST_F(SceneFile, WriteFailuresLeaveTheOldFile) {
   wotgl_io::write_tvs_file("kept.tvs", {1, 0, 0, 0});
   wotgl_io::file_open_in_program = nullptr;
   EXPECT_TRUE(wotgl_io::io_error);
-  EXPECT_EQ(wotgl_io::io_message, " The file is being edited! Please close the file before saving!");
+  EXPECT_EQ(wotgl_io::io_message, " The file is being edited! Please close the file before saving! (kept.tvs)");
   EXPECT_EQ(rc::read_file("kept.tvs"), "ATOM O1 O 0 0 0\n");
   wotgl_io::write_tvs_file("no/such/dir/x.tvs", {1, 0, 0, 0});
   EXPECT_TRUE(wotgl_io::io_error);
@@ -737,14 +737,15 @@ TEST_F(SceneFile, SymmWithoutMsymKeepsTheOtherMomentsAndSaysSo) {
   const auto m = mt::term_moment(term, 0, vec3f{0, 0, 0});
   ASSERT_TRUE(m.has_value());
   EXPECT_NEAR(std::hypot((*m)(1), (*m)(2), (*m)(3)), 2.0, 1e-3);
-  EXPECT_EQ(wotgl_io::read_message, " Missing MSYM lines for SYMM x,-y,z: its copies carry no moment");
+  EXPECT_EQ(wotgl_io::read_message, " " + std::string(TEST_DATA_DIR) + "/engine/outputs2/scene_job3.tvs: Missing MSYM "
+                                    "lines for SYMM x,-y,z: its copies carry no moment");
   // Written back, the operator without MSYM lines gets none (no blank lines).
   const std::string text = write_text(q);
   EXPECT_EQ(text.find("\n\n"), std::string::npos);
   EXPECT_NE(text.find("SYMM x,-y,z"), std::string::npos);
   // A block with no MSYM lines at all cannot place moments: said as well.
   read_text("{\nK 0 0 0\nSYMM x,y,z\nMATOM Ni NI 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
-  EXPECT_EQ(wotgl_io::read_message, " No MSYM lines: the magnetic moments cannot be placed");
+  EXPECT_EQ(wotgl_io::read_message, " scene.tvs: No MSYM lines: the magnetic moments cannot be placed");
   ASSERT_EQ(mt::matom_list.size(), 1u);
   EXPECT_FALSE(mt::matom_list[0].moment.at(0).defined);
   // A complete block reads without a message.
