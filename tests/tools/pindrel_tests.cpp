@@ -7,6 +7,8 @@
 // setting left out is rejected by one; the merits against the distinct
 // positions of the reflections the true group allows; and the input faults
 // with their messages.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,12 +365,20 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
       {"missing keyword file", "", {"-f", "nothing"}, " => Error opening the file: nothing.ocf"},
       {"unknown system", "", {"pnma", "x"}, " => Unknown crystal system: X"},
       {"missing reflection file", "", {"nothing", "o"}, " => Error opening the file: nothing.hkl"},
+      // A named pipe held the open until a writer came; a loop of links is
+      // named with the reason.
+      {"reflection file a named pipe", "", {"pipe", "o"},
+       " => Error opening the file: pipe.hkl: not a regular file (a named pipe, a device or a socket)"},
+      {"keyword file a loop of links", "", {"-f", "loop"},
+       " => Error opening the file: loop.ocf: Too many levels of symbolic links"},
       {"maxint 0", "", {"zero", "o"}, " => No reflection of zero.hkl has a positive intensity"},
       {"more than 5000", "", {"many", "o"}, " => More than 5000 reflections within the angular limit in many.hkl"},
       {"too few reflections", "", {"few", "o"}, "  => Too few reflections! "},
       {"too few good reflections", "", {"pnma", "o", "y", "80", "40"}, "  => Too few GOOD reflections!  "},
       {"wavelength 0", "", {"pnma", "o"}, " => The wavelength must be positive to order the groups"},
   };
+  ASSERT_EQ(::mkfifo("pipe.hkl", 0600), 0);
+  fs::create_symlink("loop.ocf", "loop.ocf");
   for (const row& r : rows) {
     if (!r.keys.empty()) std::ofstream("k.ocf") << r.keys;
     EXPECT_EQ(run(r.args, "y\n0\n5 6 7\n"), 1) << r.what;

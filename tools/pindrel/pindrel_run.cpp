@@ -70,6 +70,16 @@ void init_state() {
 
 namespace {
 
+// Opens an input file for reading; false with the message naming it, and
+// the reason when it is there but cannot serve (a named pipe or a device,
+// which would hold the open and give lines without end, a loop of links).
+bool open_input(int unit, const std::string& name) {
+  const std::string problem = crystlib::file_checks::input_file_problem(name);
+  if (problem.empty() && un::open_unit(unit, name, "old", "rewind", "read") == 0) return true;
+  say(" => Error opening the file: " + name + (problem.empty() || problem == "not found" ? "" : ": " + problem));
+  return false;
+}
+
 // The first character of a text, blank when it is empty.
 std::string first_char(std::string_view s) { return s.empty() ? std::string(" ") : std::string(1, s[0]); }
 
@@ -120,10 +130,7 @@ std::string cell_against_system(const rc::place& at) {
 
 bool read_keyword_file(const std::string& code) {
   keyfile = rtrim(code) + ".ocf";
-  if (un::open_unit(lun_ocf, keyfile, "old", "rewind", "read") != 0) {
-    say(" => Error opening the file: " + keyfile);
-    return false;
-  }
+  if (!open_input(lun_ocf, keyfile)) return false;
   filehkl.clear();
   csystem = "M";
   cent = "y";
@@ -264,10 +271,7 @@ bool check_settings() {
 
 bool read_reflections() {
   const std::string name = rtrim(filehkl) + ".hkl";
-  if (un::open_unit(lun_hkl, name, "old", "rewind", "read") != 0) {
-    say(" => Error opening the file: " + name);
-    return false;
-  }
+  if (!open_input(lun_hkl, name)) return false;
   if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
     say(" => Error creating the listing: " + rtrim(filehkl) + ".spg" +
         crystlib::file_checks::output_advice(rtrim(filehkl) + ".spg"));
