@@ -107,7 +107,13 @@ struct reader {
                                                      crystlib::read_checks::min_cell_length, 1.0e6)))
         return true;
     const float lengths[3] = {1, 1, 1}, angles[3] = {a(1), a(2), a(3)};
-    return refused(crystlib::read_checks::check_cell(here(), lengths, angles));
+    if (refused(crystlib::read_checks::check_cell(here(), lengths, angles))) return true;
+    // Angles that leave the cell flat (beta 1e-44: a denormal above 0) give
+    // a cell written back as one that cannot be read.
+    double c[3];
+    for (int k = 0; k < 3; ++k) c[k] = std::cos(static_cast<double>(a(k + 1)) * 0.017453292519943295);
+    const double v2 = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+    return !(v2 > 1e-8) && refused(crystlib::read_checks::refusal(here(), "the cell angles leave the cell no volume"));
   }
   // A colour of the line: its components, as the dialogs' track bars show
   // them, from 0 to 1; one outside (2e9, inf) is refused and the colour

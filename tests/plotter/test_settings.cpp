@@ -104,6 +104,21 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_EQ(tp::my_cmd_line_default_format_prf, 101);
          EXPECT_EQ(tp::nb_user_files, 0);
        }},
+      // A threshold its field cannot write back (it was written as
+      // asterisks and read back as the default) is the default at once.
+      {"thresholds beyond their field",
+       {"[PEAK SEARCH DETECTION THRESHOLDS]", " -2147483648  2.500", "[BACKGROUND THRESHOLD]", " 1e999"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::peak_critere, 0.02f);
+         EXPECT_FLOAT_EQ(tp::shoulder_critere, 2.0f);
+         EXPECT_FLOAT_EQ(tp::background_critere, 0.05f);
+       }},
+      {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 999.999", "[BACKGROUND THRESHOLD]", " 0"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
+         EXPECT_FLOAT_EQ(tp::shoulder_critere, 999.999f);
+         EXPECT_FLOAT_EQ(tp::background_critere, 0.0f);
+       }},
       {"commented header hides the section",
        {"! [GRID]", "[GRID]", " 1 1"},
        [] { EXPECT_FALSE(tp::grille_X); }},

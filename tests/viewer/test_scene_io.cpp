@@ -237,6 +237,12 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
        " scene.tvs, line 1: a coordinate of the atom must be a finite number from -1000 to 1000: \"ATOM Si SI 1e9 0 0\"",
        0, 10},
       {"wide but usable values", "CELL 99999 4 4 80 100 90\nATOM Si SI -999 1000 0.5\n", "", 1, 99999},
+      // A denormal angle is above 0 but leaves no volume (it was written
+      // back as 0.0000, a cell that cannot be read).
+      {"a flat cell", "CELL 8 8 8 90 91.4E-45 90\nATOM Ni NI 0 0 0\n",
+       " scene.tvs, line 1: the cell angles leave the cell no volume: \"CELL 8 8 8 90 91.4E-45 90\"", 1, 10},
+      {"angles that close no cell", "CELL 8 8 8 60 60 120\n",
+       " scene.tvs, line 1: the cell angles leave the cell no volume", 0, 10},
       // Colour components beyond the dialogs' 0 to 1: the atom is kept with
       // the colour of its element.
       {"a colour of 2e9", "ATOM Si SI 0 0 0 COLOR 2e9 0 0 1\n",
