@@ -87,7 +87,9 @@ TEST_F(FileChecks, LinesReadWithABound) {
     while ((st = fc::read_line_bounded(in, line, 8)) == fc::line_status::ok) got.push_back(line);
     EXPECT_EQ(got, r.lines);
     EXPECT_EQ(st == fc::line_status::too_long, r.too_long);
-    if (r.too_long) EXPECT_EQ(line.size(), 8u);
+    if (r.too_long) {
+      EXPECT_EQ(line.size(), 8u);
+    }
   }
 }
 

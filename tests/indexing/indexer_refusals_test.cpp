@@ -166,7 +166,9 @@ TEST(IndexerRefusals, SettingsFileThatCannotBeRead) {
       folder += "/" + std::string(5000, 'x');
       ::setenv("TARQUIL", folder.c_str(), 1);
     }
-    if (c.kind == 2) ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    if (c.kind == 2) {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    }
     platform::script::install({"ok"});
     try {
       if (c.morlinix)

@@ -188,11 +188,17 @@ TEST_F(ProgramTest, BadInputLeavesTheResultFileOfAnEarlierRun) {
     std::error_code ec;
     fs::remove_all(dir / "abc.sat", ec);
     const std::string name = r.name;
-    if (name == "folder") fs::create_directory(dir / "abc.sat");
-    else if (name == "pipe") ASSERT_EQ(::mkfifo((dir / "abc.sat").c_str(), 0600), 0);
-    else if (name == "loop") fs::create_symlink("abc.sat", dir / "abc.sat");
-    else if (name == "endless line") std::ofstream(dir / "abc.sat") << "title\n" << std::string(1 << 20, '1') << "\n";
-    else std::ofstream(dir / "abc.sat", std::ios::binary) << (name == "empty" ? "" : "t\n\x01\x02\x7f\n");
+    if (name == "folder") {
+      fs::create_directory(dir / "abc.sat");
+    } else if (name == "pipe") {
+      ASSERT_EQ(::mkfifo((dir / "abc.sat").c_str(), 0600), 0);
+    } else if (name == "loop") {
+      fs::create_symlink("abc.sat", dir / "abc.sat");
+    } else if (name == "endless line") {
+      std::ofstream(dir / "abc.sat") << "title\n" << std::string(1 << 20, '1') << "\n";
+    } else {
+      std::ofstream(dir / "abc.sat", std::ios::binary) << (name == "empty" ? "" : "t\n\x01\x02\x7f\n");
+    }
     std::ofstream(dir / "abc.sup") << "earlier\n";
     platform::script::install({"line"});
     EXPECT_EQ(sv::run({"abc"}), 1);
