@@ -354,6 +354,9 @@ void data_format_section(int unit) {
       std::string extension;
       if (ff::read(line.substr(0, p), "*", {k, ff::in_item::text(extension, 37)}).iostat != 0) break;
       if (k < 1 || k > tp::n_data_kinds) break;  // 0, negative and above 14 end the list
+      // Quotes are no part of a list of extensions (a quoted field read as
+      // one would not read back as written): such a row gives the default.
+      if (extension.find_first_of("\"'") != std::string::npos) extension.clear();
       // The writer puts one blank after "!"; the description keeps the rest.
       std::string type = line.substr(p + 1);
       if (!type.empty() && type[0] == ' ') type.erase(0, 1);

@@ -113,6 +113,10 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_FLOAT_EQ(tp::shoulder_critere, 2.0f);
          EXPECT_FLOAT_EQ(tp::background_critere, 0.05f);
        }},
+      // A quoted extension read back halves its quotes at every round trip.
+      {"quotes in an extension",
+       {"[DATA FILES EXTENSIONS]", "! head", "      11    \"\"\"\"\"\" *.DAT   !  GSAS data"},
+       [] { EXPECT_EQ(tp::tarquil_data_file(11).extension, "*.DAT;*.GSS;*.GSA"); }},
       {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 999.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
