@@ -91,11 +91,11 @@ void get_setting_file_name() {
 
 void lecture_winvantrel_ini() {
   settings_record& s = front.settings;
-  // A file that cannot be opened leaves the defaults; one that is there but
-  // cannot be read (a loop of links, a name too long, not a regular file)
-  // is named with the reason.
+  // A file that cannot be opened (none, a folder) leaves the defaults; one
+  // that is there but cannot be reached or read (a loop of links, a name too
+  // long, a named pipe or a device) is named with the reason.
   if (const std::string problem = crystlib::file_checks::input_file_problem(front.setting_path);
-      problem == "not found") {
+      problem == "not found" || problem == "a folder, not a file") {
     return;
   } else if (!problem.empty()) {
     realwin::message_box("The settings file " + front.setting_path + " cannot be read (" + problem +
