@@ -298,9 +298,10 @@ int free_unit(int first, int last) {
 
 namespace {
 // One record through the stream's buffer: at once (getline) when unbounded,
-// else in pieces of at most max_length + 1 characters. Returns the bytes
-// taken (0 at the end of the file); *too_long when the record goes on
-// beyond max_length characters (the stream is then left inside it).
+// else a character at a time up to two past max_length (a CR and the line
+// end are not counted). Returns the bytes taken (-1 at the end of the file);
+// *too_long when the record goes on beyond max_length characters (the
+// stream is then left inside it).
 ssize_t take_record(std::FILE* f, char*& p, std::size_t& cap, std::size_t max_length, bool* too_long) {
   *too_long = false;
   if (max_length == std::numeric_limits<std::size_t>::max()) return getline(&p, &cap, f);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "crystlib/otl_file_checks.h"
+#include "crystlib/units.h"
 #include "test_temp.h"
 
 namespace {
@@ -91,6 +92,32 @@ TEST_F(FileChecks, LinesReadWithABound) {
       EXPECT_EQ(line.size(), 8u);
     }
   }
+}
+
+// The unit table's bounded read: a record too long is refused at once and
+// the file stays before it, so that a reader can still take it whole.
+TEST_F(FileChecks, UnitRecordsReadWithABound) {
+  namespace un = crystlib::units;
+  std::ofstream(dir / "r.txt", std::ios::binary) << "ab\r\n12345678\r\n123456789\nlast";
+  const int u = un::free_unit();
+  ASSERT_EQ(un::open_unit(u, (dir / "r.txt").string(), "old", "rewind", "read"), 0);
+  std::string line;
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_ok);
+  EXPECT_EQ(line, "ab");
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_ok);
+  EXPECT_EQ(line, "12345678");
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_record_too_long);
+  EXPECT_EQ(line, "12345678");
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_record_too_long);
+  EXPECT_EQ(un::read_record(u, line), un::iostat_ok);
+  EXPECT_EQ(line, "123456789");
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_ok);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(un::backspace_unit(u), un::iostat_ok);
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_ok);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(un::read_record_bounded(u, line, 8), un::iostat_end);
+  un::close_unit(u);
 }
 
 TEST_F(FileChecks, AdviceForAnOutputThatCannotBeCreated) {
