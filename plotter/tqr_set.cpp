@@ -453,7 +453,9 @@ void screen_colour(int unit, int& colour, int fallback) {
   if (t.empty()) return;
   int v = 0;
   if (ff::read(t, "*", {v}).iostat == 0) {
-    colour = v;
+    // A colour as a number is 0 to 0xFFFFFF (-2147483648 was written back
+    // as "RGB(  0,  0,***)"): another gives the default.
+    colour = v >= 0 && v <= 0xFFFFFF ? v : fallback;
     return;
   }
   bool ok = false;

@@ -117,6 +117,14 @@ TEST_F(Settings, ReadingTable) {
       {"quotes in an extension",
        {"[DATA FILES EXTENSIONS]", "! head", "      11    \"\"\"\"\"\" *.DAT   !  GSAS data"},
        [] { EXPECT_EQ(tp::tarquil_data_file(11).extension, "*.DAT;*.GSS;*.GSA"); }},
+      {"a colour number beyond RGB",
+       {"[BACKGROUND SCREEN]", "  background screen color: 255", "  background text color: -2147483648",
+        "  background plot color: 16777216"},
+       [] {
+         EXPECT_EQ(tp::back_screen_color, 255);
+         EXPECT_EQ(tp::back_text_color, rgb(0, 0, 255));
+         EXPECT_EQ(tp::back_plot_color, rgb(255, 255, 255));
+       }},
       {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 999.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
