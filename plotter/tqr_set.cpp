@@ -446,18 +446,22 @@ void fixed_kind_tables() {
 // A screen-colour line: an integer value or an RGB text after the colon; a
 // blank text or an unreadable line keeps the colour, a text that does not
 // decode gives the default.
+// A colour written as a number in place of RGB(r,g,b): true when t reads
+// as an integer. A value outside 0 to 0xFFFFFF (-2147483648 was written back
+// as "RGB(  0,  0,***)") gives fallback.
+bool colour_as_number(const std::string& t, int& colour, int fallback) {
+  int v = 0;
+  if (ff::read(t, "*", {v}).iostat != 0) return false;
+  colour = v >= 0 && v <= 0xFFFFFF ? v : fallback;
+  return true;
+}
+
 void screen_colour(int unit, int& colour, int fallback) {
   std::string line;
   if (!next_line(unit, line)) return;
   const std::string t = trim(after_first(line, ':'));
   if (t.empty()) return;
-  int v = 0;
-  if (ff::read(t, "*", {v}).iostat == 0) {
-    // A colour as a number is 0 to 0xFFFFFF (-2147483648 was written back
-    // as "RGB(  0,  0,***)"): another gives the default.
-    colour = v >= 0 && v <= 0xFFFFFF ? v : fallback;
-    return;
-  }
+  if (colour_as_number(t, colour, fallback)) return;
   bool ok = false;
   macros::decode_rgb_color(t, colour, ok);
   if (!ok) colour = fallback;
@@ -685,11 +689,7 @@ void read_color(int unit, int& colour, bool& found) {
   }
   const std::string t = trim(after_first(line, ':'));
   if (t.empty()) return;
-  int v = 0;
-  if (ff::read(t, "*", {v}).iostat == 0) {
-    colour = v;
-    return;
-  }
+  if (colour_as_number(t, colour, colour)) return;  // the default stays
   macros::decode_rgb_color(t, colour, found);
 }
 

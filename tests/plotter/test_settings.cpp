@@ -125,6 +125,12 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_EQ(tp::back_text_color, rgb(0, 0, 255));
          EXPECT_EQ(tp::back_plot_color, rgb(255, 255, 255));
        }},
+      {"a text colour number beyond RGB",
+       {"[TEXT COLORS]", "  main title: 2147483647", "  X legend: 255"},
+       [] {
+         EXPECT_EQ(tp::legend_main.color, 0);
+         EXPECT_EQ(tp::legend_X.color, 255);
+       }},
       {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 999.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
