@@ -260,7 +260,10 @@ void shift_section(int unit) {
                     : t.starts_with("offset_y") ? &tp::offset_y
                                                 : nullptr;
     float v = 0;
-    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0) *target = v;  // unreadable: keeps 0
+    // Unreadable, or beyond what the file's F12.5 field writes back (1e30
+    // was written as asterisks): keeps 0.
+    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0 && std::isfinite(v) && std::fabs(v) < 99999.99f)
+      *target = v;
   }
 }
 

@@ -291,6 +291,12 @@ TEST_F(Settings, ReadingTable) {
        }},
       {"excluded region colour", {"[EXCLUDED REGION COLOR]", " RGB(  1,  2,  3)"},
        [] { EXPECT_EQ(tp::excluded_region_color, rgb(1, 2, 3)); }},
+      // A shift its F12.5 field cannot write back keeps 0, as an unreadable one.
+      {"shifts beyond their field", {"[SHIFT AND OFFSET]", "shift_x = 1e30", "shift_y = -99999.5", "offset_y=inf"}, [] {
+         EXPECT_FLOAT_EQ(tp::shift_x, 0.0f);
+         EXPECT_FLOAT_EQ(tp::shift_y, -99999.5f);
+         EXPECT_FLOAT_EQ(tp::offset_y, 0.0f);
+       }},
       {"shifts, one unreadable", {"[SHIFT AND OFFSET]", "shift_x = 1.5", "SHIFT_Y = abc", "offset_y=2", "x"}, [] {
          EXPECT_FLOAT_EQ(tp::shift_x, 1.5f);
          EXPECT_FLOAT_EQ(tp::shift_y, 0.0f);
