@@ -271,7 +271,7 @@ void threshold_sections(int unit) {
   float a = 0, b = 0;
   // A threshold is a non-negative number the file's F6.3 field holds back:
   // another (-2147483648, 1e999) falls to the default, as an unreadable one.
-  auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f && v < 999.9995f; };
+  auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f && v < 99.9995f; };
   if (search(unit, "PEAK SEARCH DETECTION THRESHOLDS") && ff::read_unit(unit, "*", {a, b}).iostat == 0 &&
       usable(a) && usable(b)) {
     tp::peak_critere = a;

@@ -107,7 +107,7 @@ TEST_F(Settings, ReadingTable) {
       // A threshold its field cannot write back (it was written as
       // asterisks and read back as the default) is the default at once.
       {"thresholds beyond their field",
-       {"[PEAK SEARCH DETECTION THRESHOLDS]", " -2147483648  2.500", "[BACKGROUND THRESHOLD]", " 1e999"},
+       {"[PEAK SEARCH DETECTION THRESHOLDS]", " 2.5  300.0", "[BACKGROUND THRESHOLD]", " 1e999"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.02f);
          EXPECT_FLOAT_EQ(tp::shoulder_critere, 2.0f);
@@ -131,10 +131,10 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_EQ(tp::legend_main.color, 0);
          EXPECT_EQ(tp::legend_X.color, 255);
        }},
-      {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 999.999", "[BACKGROUND THRESHOLD]", " 0"},
+      {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 99.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
-         EXPECT_FLOAT_EQ(tp::shoulder_critere, 999.999f);
+         EXPECT_FLOAT_EQ(tp::shoulder_critere, 99.999f);
          EXPECT_FLOAT_EQ(tp::background_critere, 0.0f);
        }},
       {"commented header hides the section",
