@@ -556,7 +556,9 @@ void wavelength_section(int unit) {
     case 4: ok = ff::read(line, "*", {a, b, r, c}).iostat == 0; break;
     default: ok = false;
   }
-  if (!ok) {
+  // A value that is not a finite number (0.801D999 reads as infinity) gives
+  // the defaults, as an unreadable line: it would be written back as such.
+  if (!ok || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(r) || !std::isfinite(c)) {
     defaults();
     return;
   }

@@ -1,5 +1,6 @@
 // The plotter's settings file: reading of every section, the program table,
 // tarquil.dir, the writer's round trip and the safe save.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -130,6 +131,10 @@ TEST_F(Settings, ReadingTable) {
        [] {
          EXPECT_EQ(tp::legend_main.color, 0);
          EXPECT_EQ(tp::legend_X.color, 255);
+       }},
+      {"a wavelength ratio of 1D999", {"[MY WAVELENGTHS (A)]", "    0.70930  0.71359  0.50000  0.801D999"}, [] {
+         EXPECT_FLOAT_EQ(tp::alpha2, 1.54433f);
+         EXPECT_TRUE(std::isfinite(tp::CTHM));
        }},
       {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 99.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
