@@ -2,6 +2,7 @@
 // where they were read.
 #include "crystlib/otl_read_checks.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -89,6 +90,29 @@ std::string check_cell(const place& at, const float lengths[3], const float angl
     if (!(std::isfinite(v) && v > 0.0 && v < 180.0))
       return refusal(at, std::string("the cell angle ") + names[i + 3] +
                              " must be a finite number above 0 and below 180 degrees");
+  }
+  return {};
+}
+
+std::string check_decimal_comma(const place& at, std::string_view quantity) {
+  const std::string& t = at.text;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r')) ++i;
+    std::size_t j = i;
+    while (j < t.size() && !(t[j] == ' ' || t[j] == '\t' || t[j] == '\r')) ++j;
+    const std::string_view word = std::string_view(t).substr(i, j - i);
+    i = j;
+    const std::size_t comma = word.find(',');
+    if (comma == std::string_view::npos || word.find(',', comma + 1) != std::string_view::npos ||
+        word.find('.') != std::string_view::npos)
+      continue;
+    std::size_t k = word.front() == '+' || word.front() == '-' ? 1 : 0;
+    bool digits = comma > k && comma + 1 < word.size();
+    for (; digits && k < word.size(); ++k) digits = k == comma || std::isdigit(static_cast<unsigned char>(word[k]));
+    if (digits)
+      return refusal(at, std::string(quantity) + " must be written with a decimal point, not a decimal comma (" +
+                             std::string(word) + ")");
   }
   return {};
 }

@@ -49,4 +49,10 @@ inline constexpr double max_index = 999.0;        // a Miller index (an I4 field
 // angles above 0 and below 180 degrees. Empty when they can be used.
 std::string check_cell(const place& at, const float lengths[3], const float angles[3]);
 
+// A number written with a decimal comma ("1,5" among blank-separated
+// numbers), which a free-format read takes for two numbers: a blank-separated
+// word of digits with one comma between digits and no point. Empty when the
+// line has none, else the refusal naming the word.
+std::string check_decimal_comma(const place& at, std::string_view quantity);
+
 }  // namespace crystlib::read_checks

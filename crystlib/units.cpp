@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <exception>
 #include <system_error>
@@ -299,7 +300,44 @@ int free_unit(int first, int last) {
   return 0;
 }
 
-int read_record(int unit, std::string& line) {
+namespace {
+// One record through the stream's buffer: at once (getline) when unbounded,
+// else a character at a time up to two past max_length (a CR and the line
+// end are not counted). Returns the bytes taken (-1 at the end of the file);
+// *too_long when the record goes on beyond max_length characters (the
+// stream is then left inside it).
+ssize_t take_record(std::FILE* f, char*& p, std::size_t& cap, std::size_t max_length, bool* too_long) {
+  *too_long = false;
+  if (max_length == std::numeric_limits<std::size_t>::max()) return getline(&p, &cap, f);
+  // The line end and a CR before it are not counted.
+  const std::size_t limit = max_length + 2;
+  std::size_t got = 0;
+  for (;;) {
+    const int c = getc_unlocked(f);
+    if (c == EOF) break;
+    if (got + 1 >= cap) {
+      const std::size_t want = std::max<std::size_t>(256, cap * 2);
+      char* q = static_cast<char*>(std::realloc(p, want));
+      if (!q) return -1;
+      p = q;
+      cap = want;
+    }
+    p[got++] = static_cast<char>(c);
+    if (c == '\n') break;
+    if (got >= limit) {
+      *too_long = true;
+      return static_cast<ssize_t>(got);
+    }
+  }
+  if (got == 0) return -1;
+  std::size_t n = got;
+  if (p[n - 1] == '\n') --n;
+  if (n > 0 && p[n - 1] == '\r') --n;
+  if (n > max_length) *too_long = true;
+  return static_cast<ssize_t>(got);
+}
+
+int read_record_upto(int unit, std::string& line, std::size_t max_length) {
   unit_rec* u = get(unit);
   line.clear();
   if (!u || !u->can_read) return iostat_error;
@@ -325,7 +363,15 @@ int read_record(int unit, std::string& line) {
     std::size_t cap = 0;
     ~record_buffer() { std::free(p); }
   } buf;
-  const ssize_t got = getline(&buf.p, &buf.cap, u->f);
+  bool too_long = false;
+  const ssize_t got = take_record(u->f, buf.p, buf.cap, max_length, &too_long);
+  if (too_long) {
+    line.assign(buf.p, std::min<std::size_t>(static_cast<std::size_t>(got), max_length));
+    // A file stays before the record; a stream cannot go back.
+    u->pos = -1;
+    if (seekable(*u) && start >= 0 && std::fseek(u->f, start, SEEK_SET) == 0) u->pos = start;
+    return iostat_record_too_long;
+  }
   const bool any = got > 0;
   const bool ended = any && buf.p[got - 1] == '\n';
   if (any) line.assign(buf.p, static_cast<std::size_t>(got) - (ended ? 1 : 0));
@@ -346,6 +392,16 @@ int read_record(int unit, std::string& line) {
     u->has_last = true;
   }
   return iostat_ok;
+}
+
+}  // namespace
+
+int read_record(int unit, std::string& line) {
+  return read_record_upto(unit, line, std::numeric_limits<std::size_t>::max());
+}
+
+int read_record_bounded(int unit, std::string& line, std::size_t max_length) {
+  return read_record_upto(unit, line, max_length);
 }
 
 namespace {

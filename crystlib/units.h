@@ -50,6 +50,14 @@ int free_unit(int first = 10, int last = max_unit);
 // end of file, or a positive value on error (unit not connected or not
 // readable).
 int read_record(int unit, std::string& line);
+// As read_record, for a reader whose records cannot be longer than
+// max_length characters (the line end and a CR before it not counted): a
+// longer record gives iostat_record_too_long at once, with its first
+// max_length characters in line, instead of being read whole (a device or
+// a file of another kind may hold one line of gigabytes). A file that can
+// seek stays before that record.
+inline constexpr int iostat_record_too_long = 2;
+int read_record_bounded(int unit, std::string& line, std::size_t max_length);
 // Writes text and ends the record.
 int write_record(int unit, std::string_view text);
 // Writes text without ending the record (non-advancing output); the next

@@ -10,6 +10,7 @@
 #include "crystlib/fnum.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_chem_scatt.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_map_binary.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -51,6 +52,9 @@ namespace rc = crystlib::read_checks;
 // The line being read of the input file and of the data files, for the
 // refusal of a value that cannot be used.
 rc::place input_place;
+// The grid instruction of the input, named when the grid it gives is kept
+// and too large.
+rc::place grid_place;
 
 // Refuses (false, with the message) a refusal text that is not empty.
 bool refused(const std::string& message) {
@@ -62,6 +66,17 @@ bool refused(const std::string& message) {
 // Refuses the line being read (input_place): the message names the file and
 // the line and quotes it.
 void fail_here(std::string_view text) { fail(rc::refusal(input_place, text)); }
+
+// The longest line an input or data file may hold: instructions and records
+// are read from their first 80 columns, so a far longer line (a device, a
+// file of another kind) is refused at once instead of being read whole.
+constexpr std::size_t max_line = 4096;
+int read_line(int unit, std::string& raw) { return un::read_record_bounded(unit, raw, max_line); }
+// The refusal of such a line, which input_place counts but does not quote.
+void fail_long_line() {
+  input_place.text.clear();
+  fail_here("a line longer than " + std::to_string(max_line) + " characters");
+}
 // Refuses the input file as a whole (an instruction it lacks).
 void fail_in_file(std::string_view text) { fail(rc::refusal(rc::place{file_inp, 0, {}}, text)); }
 
@@ -149,8 +164,13 @@ void add_atom(const std::string& label, const numbers& n, std::string_view full_
 // Reads the three numbers of the next line of the input (rows of "tran").
 bool matrix_row(int row) {
   std::string line;
-  if (un::read_record(lun_inp, line) != 0) {
-    fail("Reading the Matrix...");
+  if (const int ios = read_line(lun_inp, line); ios != 0) {
+    if (ios == un::iostat_record_too_long) {
+      ++input_place.line;
+      fail_long_line();
+    } else {
+      fail("Reading the Matrix...");
+    }
     return false;
   }
   ++input_place.line;
@@ -299,8 +319,15 @@ void open_files() {
   // The input is found whatever the case of its name; the outputs keep the
   // names as typed.
   if (const std::string found = un::find_any_case(file_inp); !found.empty()) file_inp = found;
-  if (!un::file_exists(un::native_path(file_inp))) {
+  const std::string problem = crystlib::file_checks::input_file_problem(file_inp);
+  if (problem == "not found") {
     im::error_message("Input Control File does not exist: " + rtrim(file_inp));
+    err_four = 1;
+    return;
+  }
+  // A named pipe or a device would give lines without end.
+  if (!problem.empty()) {
+    im::error_message("Opening the Input Control File: " + rtrim(file_inp) + ": " + problem);
     err_four = 1;
     return;
   }
@@ -315,7 +342,7 @@ void open_files() {
     return;
   }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
-    im::error_message("Opening the Output File: " + rtrim(file_out));
+    im::error_message("Opening the Output File: " + rtrim(file_out) + crystlib::file_checks::output_advice(file_out));
     err_four = 1;
   }
 }
@@ -341,10 +368,11 @@ void load_data() {
   std::string raw;
   input_place = rc::place{file_inp, 0, {}};
   while (true) {
-    const int ios = un::read_record(lun_inp, raw);
+    const int ios = read_line(lun_inp, raw);
     if (ios < 0) break;
     ++input_place.line;
     input_place.text = raw;
+    if (ios == un::iostat_record_too_long) return fail_long_line();
     if (ios > 0) {
       fail_here("Reading instructions on Input File");
       return;
@@ -456,6 +484,7 @@ void load_data() {
       ny = n.iv[2];
       nz = n.iv[3];
       grid_given = 1;
+      grid_place = input_place;
     } else if (key == "form") {
       col_h = col_k = col_l = col_fo = col_fc = col_si = col_ph = col_a = col_b = 0;
       std::string r = rest;
@@ -489,7 +518,8 @@ void load_data() {
         file_hkl = name;
         if (!name.empty()) {
           if (const std::string found = un::find_any_case(name); !found.empty()) file_hkl = found;
-          if (!un::file_exists(un::native_path(file_hkl))) return fail_here("Opening the HKL - F's Data File");
+          if (const std::string p = crystlib::file_checks::input_file_problem(file_hkl); !p.empty())
+            return fail_here(p == "not found" ? std::string("Opening the HKL - F's Data File") : "Opening the HKL - F's Data File " + rtrim(file_hkl) + ": " + p);
           files_code = (files_code == 2 || files_code == 3) ? 3 : 1;
         } else if (files_code == 1) {
           files_code = 0;
@@ -501,7 +531,8 @@ void load_data() {
         if (!name.empty()) {
           if (atoms_given == 1) return fail_here("Atom directive incompatible with atoms file");
           if (const std::string found = un::find_any_case(name); !found.empty()) file_atm = found;
-          if (!un::file_exists(un::native_path(file_atm))) return fail_here("Opening the ATM Data File");
+          if (const std::string p = crystlib::file_checks::input_file_problem(file_atm); !p.empty())
+            return fail_here(p == "not found" ? std::string("Opening the ATM Data File") : "Opening the ATM Data File " + rtrim(file_atm) + ": " + p);
           files_code = (files_code == 1 || files_code == 3) ? 3 : 2;
         } else if (files_code == 2) {
           files_code = 0;
@@ -551,20 +582,25 @@ void load_data() {
 namespace {
 
 bool read_atoms_file() {
-  if (un::open_unit(lun_atm, un::native_path(file_atm), "old", "rewind", "read") != 0) {
-    fail("Opening the ATM Data File");
+  if (const std::string problem = crystlib::file_checks::input_file_problem(file_atm);
+      !problem.empty() || un::open_unit(lun_atm, un::native_path(file_atm), "old", "rewind", "read") != 0) {
+    fail("Opening the ATM Data File " + rtrim(file_atm) + (problem.empty() ? "" : ": " + problem));
     return false;
   }
   atoms.natoms = 0;
   std::string raw;
   input_place = rc::place{file_atm, 0, {}};
   while (true) {
-    const int ios = un::read_record(lun_atm, raw);
+    const int ios = read_line(lun_atm, raw);
     if (ios < 0) break;
     ++input_place.line;
     input_place.text = raw;
     if (ios > 0) {
       un::close_unit(lun_atm);
+      if (ios == un::iostat_record_too_long) {
+        fail_long_line();
+        return false;
+      }
       fail_here("Reading the Atom File...");
       return false;
     }
@@ -623,8 +659,9 @@ bool read_reflections() {
     fail("No defined HKL-index");
     return false;
   }
-  if (un::open_unit(lun_hkl, un::native_path(file_hkl), "old", "rewind", "read") != 0) {
-    fail("Opening the HKL - F's Data File");
+  if (const std::string problem = crystlib::file_checks::input_file_problem(file_hkl);
+      !problem.empty() || un::open_unit(lun_hkl, un::native_path(file_hkl), "old", "rewind", "read") != 0) {
+    fail("Opening the HKL - F's Data File " + rtrim(file_hkl) + (problem.empty() ? "" : ": " + problem));
     return false;
   }
   if (!reflections.allocated()) reflections.allocate(max_ref);
@@ -640,17 +677,24 @@ bool read_reflections() {
   auto cut_record = [&](const numbers& n) {
     if (width == 0 || n.n < 1 || n.n >= width || n.unread) return false;
     std::string next;
-    if (un::read_record(lun_hkl, next) < 0) return true;
-    un::backspace_unit(lun_hkl);
+    const int ios = read_line(lun_hkl, next);
+    if (ios < 0) return true;
+    // A line too long stays unread, to be refused as the next record.
+    if (ios != un::iostat_record_too_long) un::backspace_unit(lun_hkl);
     return false;
   };
   auto column = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.v[c] : 0.0f; };
   auto icolumn = [](const numbers& n, int c) { return c >= 1 && c <= n.n ? n.iv[c] : 0; };
   while (true) {
-    const int ios = un::read_record(lun_hkl, raw);
+    const int ios = read_line(lun_hkl, raw);
     if (ios < 0) break;
     if (ios > 0) {
       un::close_unit(lun_hkl);
+      if (ios == un::iostat_record_too_long) {
+        input_place.line = nlines + 1;
+        fail_long_line();
+        return false;
+      }
       fail("In the Reflections File");
       return false;
     }
@@ -820,6 +864,9 @@ void testing_data() {
     std::string m = "Allocating memory for RHO array: a grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
                     " x " + std::to_string(nz) + " points is beyond the " +
                     std::to_string(static_cast<long long>(max_grid_points)) + " points a map may hold";
+    // The grid given in the input is the one kept: that line asks for it,
+    // not a reflection.
+    if (keep && grid_place.line > 0) return fail(rc::refusal(grid_place, m));
     if (largest_index_place.line > 0) m += "; " + rc::refusal(largest_index_place, "the reflection of the largest index");
     return fail(m);
   }

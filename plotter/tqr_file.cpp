@@ -14,6 +14,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt.h"
+#include "crystlib/otl_file_checks.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
@@ -32,12 +33,28 @@ namespace detail {
 std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
 std::string lower(std::string_view s) { return tarquil::settings::detail::lower(std::string(s)); }
 
-bool open_data(const std::string& name) {
+bool open_data(const std::string& name, std::string* why) {
+  namespace fc = crystlib::file_checks;
   unit1 = {};
+  if (why) why->clear();
+  // A named pipe or a device would give lines without end: refused as a
+  // folder or a missing file is, with the reason.
+  if (const std::string problem = fc::input_file_problem(name); !problem.empty()) {
+    if (why) *why = name + ": " + problem;
+    return false;
+  }
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+  for (std::string l;;) {
+    const fc::line_status st = fc::read_line_bounded(in, l, max_data_line);
+    if (st == fc::line_status::end) break;
+    if (st == fc::line_status::too_long) {
+      if (why)
+        *why = name + ", line " + std::to_string(unit1.lines.size() + 1) + ": a line longer than " +
+               std::to_string(max_data_line) + " characters";
+      unit1 = {};
+      return false;
+    }
     unit1.lines.push_back(std::move(l));
   }
   unit1.open = true;
@@ -57,8 +74,9 @@ bool next_line(std::string& line) {
 
 bool open_data_file() {
   data_file_name = trimmed(data_file_name);
-  if (!open_data(data_file_name)) {
-    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !";
+  std::string why;
+  if (!open_data(data_file_name, &why)) {
+    message_text = "! ERROR OPENING THE " + data_file_name + " FILE !" + (why.empty() ? "" : "\n" + why);
     realwin::message_box(message_text, "");
     tp::io_ok = false;
     return false;
@@ -68,7 +86,11 @@ bool open_data_file() {
 }
 
 bool report(std::string_view text) {
-  macros::gestion_des_erreurs(data_file_name, text);
+  // A fault met while reading names the line read last with the file.
+  std::string where = trimmed(data_file_name);
+  if (tp::ier > 0 && unit1.open && unit1.next >= 1 && unit1.next <= unit1.lines.size())
+    where += ", line " + std::to_string(unit1.next);
+  macros::gestion_des_erreurs(where, text);
   return tp::io_ok;
 }
 
@@ -344,8 +366,11 @@ bool ligne_commande_items(const std::vector<std::string>& items, int& format) {
     command_line_refused("! No extension in the data file name !");
     return false;
   }
-  if (!std::filesystem::exists(name)) {
-    command_line_refused(" ==> " + name + " does not exist in the current directory", "WARNING:");
+  std::string why;
+  if (!crystlib::file_checks::exists_checked(name, &why)) {
+    command_line_refused(why.empty() ? " ==> " + name + " does not exist in the current directory"
+                                     : " ==> " + name + " cannot be read: " + why,
+                         "WARNING:");
     return false;
   }
   return true;
@@ -422,9 +447,11 @@ void ligne_commande(const std::vector<std::string>& items) {
 
 void lecture_fichier_tampon() {
   const std::string name = trimmed(data_file_name);
-  std::ifstream in(name);
-  if (!in) {
-    message_text = "! ERROR OPENING THE " + name + " FILE !";
+  const std::string problem = crystlib::file_checks::input_file_problem(name);
+  std::ifstream in;
+  if (problem.empty()) in.open(name);
+  if (!in.is_open()) {
+    message_text = "! ERROR OPENING THE " + name + " FILE !" + (problem.empty() ? "" : "\n" + name + ": " + problem);
     realwin::message_box(message_text, "");
     tp::io_ok = false;
     return;
@@ -432,8 +459,8 @@ void lecture_fichier_tampon() {
   const std::filesystem::path folder = std::filesystem::path(name).parent_path();
   int n = 0;
   bool beyond = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::string line; crystlib::file_checks::read_line_bounded(in, line, max_data_line) ==
+                         crystlib::file_checks::line_status::ok;) {
     if (trimmed(line).empty()) break;
     if (n == tp::Max_Patterns) {
       beyond = true;

@@ -4,6 +4,7 @@
 // the point-count and MaxPoints rules.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -14,8 +15,13 @@ namespace tarquil::tqr_file::detail {
 
 std::string trimmed(std::string_view s);
 std::string lower(std::string_view s);
-// The data unit on name; false when it cannot be opened.
-bool open_data(const std::string& name);
+// The longest line a pattern file may hold (a whole pattern on one line
+// fits); a longer one is refused at once, as is a name that is not a
+// regular file.
+inline constexpr std::size_t max_data_line = std::size_t{1} << 24;
+// The data unit on name; false when it cannot be opened, with *why (when
+// given) naming the file, the line where there is one, and the reason.
+bool open_data(const std::string& name, std::string* why = nullptr);
 // The data unit on the trimmed data_file_name, with the MaxPoints warning
 // armed; false (the opening error shown, io_ok cleared) when it cannot be
 // opened.

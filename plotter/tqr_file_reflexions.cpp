@@ -34,7 +34,8 @@ void refused(const std::string& text) {
 
 void read_reflections_file() {
   data_file_name = trimmed(data_file_name);
-  if (!open_data(data_file_name)) return refused("! ERROR OPENING THE " + data_file_name + " FILE !");
+  if (std::string why; !open_data(data_file_name, &why))
+    return refused("! ERROR OPENING THE " + data_file_name + " FILE !" + (why.empty() ? "" : "\n" + why));
   lecture_lignes_commentaires();
   const int s = nb_patterns + 1;
   if (s > tp::Max_Patterns)

@@ -253,20 +253,27 @@ void shift_section(int unit) {
                     : t.starts_with("offset_y") ? &tp::offset_y
                                                 : nullptr;
     float v = 0;
-    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0) *target = v;  // unreadable: keeps 0
+    // Unreadable, or beyond what the file's F12.5 field writes back (1e30
+    // was written as asterisks): keeps 0.
+    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0 && std::isfinite(v) && std::fabs(v) < 99999.99f)
+      *target = v;
   }
 }
 
 void threshold_sections(int unit) {
   float a = 0, b = 0;
-  if (search(unit, "PEAK SEARCH DETECTION THRESHOLDS") && ff::read_unit(unit, "*", {a, b}).iostat == 0) {
+  // A threshold is a non-negative number the file's F6.3 field holds back:
+  // another (-2147483648, 1e999) falls to the default, as an unreadable one.
+  auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f && v < 99.9995f; };
+  if (search(unit, "PEAK SEARCH DETECTION THRESHOLDS") && ff::read_unit(unit, "*", {a, b}).iostat == 0 &&
+      usable(a) && usable(b)) {
     tp::peak_critere = a;
     tp::shoulder_critere = b;
   } else {
     tp::peak_critere = 0.02f;
     tp::shoulder_critere = 2.0f;
   }
-  if (search(unit, "BACKGROUND THRESHOLD") && ff::read_unit(unit, "*", {a}).iostat == 0)
+  if (search(unit, "BACKGROUND THRESHOLD") && ff::read_unit(unit, "*", {a}).iostat == 0 && usable(a))
     tp::background_critere = a;
   else
     tp::background_critere = 0.05f;
@@ -343,6 +350,9 @@ void data_format_section(int unit) {
       std::string extension;
       if (ff::read(line.substr(0, p), "*", {k, ff::in_item::text(extension, 37)}).iostat != 0) break;
       if (!tqr_file::find_data_kind(k)) break;  // a number of no data kind (0, negative, above 14) ends the list
+      // Quotes are no part of a list of extensions (a quoted field read as
+      // one would not read back as written): such a row gives the default.
+      if (extension.find_first_of("\"'") != std::string::npos) extension.clear();
       // The writer puts one blank after "!"; the description keeps the rest.
       std::string type = line.substr(p + 1);
       if (!type.empty() && type[0] == ' ') type.erase(0, 1);
@@ -433,16 +443,22 @@ void fixed_kind_tables() {
 // A screen-colour line: an integer value or an RGB text after the colon; a
 // blank text or an unreadable line keeps the colour, a text that does not
 // decode gives the default.
+// A colour written as a number in place of RGB(r,g,b): true when t reads
+// as an integer. A value outside 0 to 0xFFFFFF (-2147483648 was written back
+// as "RGB(  0,  0,***)") gives fallback.
+bool colour_as_number(const std::string& t, int& colour, int fallback) {
+  int v = 0;
+  if (ff::read(t, "*", {v}).iostat != 0) return false;
+  colour = v >= 0 && v <= 0xFFFFFF ? v : fallback;
+  return true;
+}
+
 void screen_colour(int unit, int& colour, int fallback) {
   std::string line;
   if (!next_line(unit, line)) return;
   const std::string t = trim(after_first(line, ':'));
   if (t.empty()) return;
-  int v = 0;
-  if (ff::read(t, "*", {v}).iostat == 0) {
-    colour = v;
-    return;
-  }
+  if (colour_as_number(t, colour, fallback)) return;
   bool ok = false;
   macros::decode_rgb_color(t, colour, ok);
   if (!ok) colour = fallback;
@@ -534,7 +550,9 @@ void wavelength_section(int unit) {
     case 4: ok = ff::read(line, "*", {a, b, r, c}).iostat == 0; break;
     default: ok = false;
   }
-  if (!ok) {
+  // A value that is not a finite number (0.801D999 reads as infinity) gives
+  // the defaults, as an unreadable line: it would be written back as such.
+  if (!ok || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(r) || !std::isfinite(c)) {
     defaults();
     return;
   }
@@ -670,11 +688,7 @@ void read_color(int unit, int& colour, bool& found) {
   }
   const std::string t = trim(after_first(line, ':'));
   if (t.empty()) return;
-  int v = 0;
-  if (ff::read(t, "*", {v}).iostat == 0) {
-    colour = v;
-    return;
-  }
+  if (colour_as_number(t, colour, colour)) return;  // the default stays
   macros::decode_rgb_color(t, colour, found);
 }
 

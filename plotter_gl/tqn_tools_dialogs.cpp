@@ -133,7 +133,8 @@ std::string engine_command() {
   const std::string suite = trim(pg::preferences.suite_dir);
   if (!suite.empty()) {
     const std::string in_suite = suite + "/" + program;
-    if (fs::is_regular_file(in_suite)) return in_suite;
+    std::error_code ec;
+    if (fs::is_regular_file(in_suite, ec)) return in_suite;
   }
   return program;
 }
@@ -162,10 +163,11 @@ void run_tessival(int& ierr, std::string& message) {
   std::string data;  // the data item of the argument vector
   if (!multi) {
     std::string data_base;
-    if (fs::is_regular_file(base + ".dat")) {
+    std::error_code ec;
+    if (fs::is_regular_file(base + ".dat", ec)) {
       data_base = base;
       pg::data_file = base + ".dat";
-    } else if (fs::is_regular_file(base + ".int")) {
+    } else if (fs::is_regular_file(base + ".int", ec)) {
       data_base = base;
       pg::data_file = base + ".int";
     } else {

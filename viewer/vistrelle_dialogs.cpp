@@ -34,8 +34,12 @@ int lattice_position = 0;  // the lattice-type list's last position
 // A colour or size as a track-bar position: the integer part of 100 c. The
 // values are single-precision numbers: 0.9 is 0.8999999762 in the scene,
 // and the bar at 90 gives back 0.01 x 90, which is 0.8999999762 as well;
-// each still shows the whole percent it stands for.
-int bar(double c) { return static_cast<int>(std::floor(100.0 * c + 1e-4)); }
+// each still shows the whole percent it stands for. The bars run from 0 to
+// 100: a value beyond (or not a number) shows at the nearest end.
+int bar(double c) {
+  if (!(c > 0.0)) return 0;
+  return c >= 1.0 ? 100 : static_cast<int>(std::floor(100.0 * c + 1e-4));
+}
 
 // The number of a real field; a text that is no number, or one outside the
 // field's range, is refused and gives `kept` (what the scene holds now).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
@@ -106,7 +107,23 @@ struct reader {
                                                      crystlib::read_checks::min_cell_length, 1.0e6)))
         return true;
     const float lengths[3] = {1, 1, 1}, angles[3] = {a(1), a(2), a(3)};
-    return refused(crystlib::read_checks::check_cell(here(), lengths, angles));
+    if (refused(crystlib::read_checks::check_cell(here(), lengths, angles))) return true;
+    // Angles that leave the cell flat (beta 1e-44: a denormal above 0) give
+    // a cell written back as one that cannot be read.
+    double c[3];
+    for (int k = 0; k < 3; ++k) c[k] = std::cos(static_cast<double>(a(k + 1)) * 0.017453292519943295);
+    const double v2 = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+    return !(v2 > 1e-8) && refused(crystlib::read_checks::refusal(here(), "the cell angles leave the cell no volume"));
+  }
+  // A colour of the line: its components, as the dialogs' track bars show
+  // them, from 0 to 1; one outside (2e9, inf) is refused and the colour
+  // kept as it was.
+  void colour_values(const std::string& line, std::size_t from, colour4& into) {
+    colour4 c = into;
+    values(line, from, {c[0], c[1], c[2], c[3]});
+    for (float v : c)
+      if (refused(crystlib::read_checks::check_range(here(), "a colour component", v, 0.0, 1.0))) return;
+    into = c;
   }
   // An atom's position in cells: within the thousand cells a box may span.
   bool position_refused(const vec3f& x) {
@@ -236,10 +253,12 @@ void reader::k_group(const std::string& line, std::size_t from) {
 void reader::report_missing_msym() const {
   for (std::size_t i = 0; i < symm.size(); ++i)
     if (static_cast<int>(msym[i].size()) < nmsym || nmsym == 0) {
-      read_message = nmsym == 0 ? " No MSYM lines: the magnetic moments cannot be placed"
-                                : " Missing MSYM lines for SYMM " + crystlib::trim(symm[i]) +
-                                      ": its copies carry no moment";
-      if (read_message.size() > 80) read_message.resize(80);
+      std::string m = nmsym == 0 ? " No MSYM lines: the magnetic moments cannot be placed"
+                                 : " Missing MSYM lines for SYMM " + crystlib::trim(symm[i]) +
+                                       ": its copies carry no moment";
+      if (m.size() > 80) m.resize(80);
+      // The scene file is named before the reason.
+      read_message = file.empty() ? m : " " + file + ":" + m;
       return;
     }
 }
@@ -275,7 +294,7 @@ void reader::skp_group(const std::string& line, std::size_t from) {
   skp_entry(line, from);
   std::string l, up;
   while (peek(l, up)) {
-    if (const auto c = after(up, "COLOR")) values(l, *c, {colour[0], colour[1], colour[2], colour[3]});
+    if (const auto c = after(up, "COLOR")) colour_values(l, *c, colour);
     const auto p = after(up, "SKP");
     if (!p) break;
     ++next;
@@ -298,7 +317,7 @@ void reader::one_line(const std::string& line) {
   hidden = up.find("NODISPLAY") != std::string::npos;
   multiple = up.find("MULTIPLE") != std::string::npos;
   const auto colour_at = after(up, "COLOR");
-  if (colour_at) values(line, *colour_at, {colour[0], colour[1], colour[2], colour[3]});
+  if (colour_at) colour_values(line, *colour_at, colour);
   const auto radius_at = after(up, "RADIUS");
   if (radius_at) values(line, *radius_at, {radius});
   if (was_in_block)
@@ -323,8 +342,9 @@ void reader::one_line(const std::string& line) {
     nmsym = 0;
   }
   if (const auto p = after(up, "BKG")) {
-    colour4 b{};
-    wotgl_display::background_colour = values(line, *p, {b[0], b[1], b[2], b[3]}) ? b : colour4{0, 0, 0, 1};
+    colour4 b{0, 0, 0, 1};
+    if (colour4 given{}; values(line, *p, {given[0], given[1], given[2], given[3]})) colour_values(line, *p, b);
+    wotgl_display::background_colour = b;
   }
   if (const auto p = after(up, "BOX")) {
     float b[6]{};
@@ -421,6 +441,10 @@ void reader::one_line(const std::string& line) {
 
 }  // namespace
 
+// The longest line a scene file is read with: its lines are read up to
+// column 256, and anything far longer is not a scene file.
+constexpr std::size_t max_line = 65536;
+
 void read_tvs_file(std::string_view file_name, quaternion* rotation) {
   const std::string path(crystlib::units::native_path(file_name));
   // A file that cannot be read leaves the scene as it was; the message says
@@ -428,14 +452,21 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
   auto refuse = [&](const std::string& why) {
     read_message = " The scene file " + crystlib::trim(std::string(file_name)) + " cannot be read: " + why;
   };
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return refuse("it does not exist");
-  if (std::filesystem::is_directory(path, ec)) return refuse("it is a folder");
+  namespace fc = crystlib::file_checks;
+  const std::string problem = fc::input_file_problem(path);
+  if (problem == "not found") return refuse("it does not exist");
+  if (problem == "a folder, not a file") return refuse("it is a folder");
+  // A loop of links, a name too long, a named pipe or a device.
+  if (!problem.empty()) return refuse(problem);
   std::ifstream in{path};
   if (!in) return refuse(std::strerror(errno));
   reader r;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+  for (std::string l;;) {
+    const fc::line_status st = fc::read_line_bounded(in, l, max_line);
+    if (st == fc::line_status::end) break;
+    if (st == fc::line_status::too_long)
+      return refuse("line " + std::to_string(r.lines.size() + 1) + " is longer than " + std::to_string(max_line) +
+                    " characters");
     if (l.size() > 256) l.resize(256);
     r.lines.push_back(std::move(l));
   }
@@ -585,7 +616,7 @@ void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (file_open_in_program && file_open_in_program(name)) {
     io_error = true;
-    io_message = " The file is being edited! Please close the file before saving!";
+    io_message = " The file is being edited! Please close the file before saving! (" + name + ")";
     return;
   }
   const std::vector<std::string> lines = tvs_lines(rotation);
@@ -594,6 +625,8 @@ void write_tvs_file(std::string_view file_name, const quaternion& rotation) {
     io_error = true;
     io_message = (what == "write" ? " Error writing the file " : " Error opening the file ") + name;
     if (io_message.size() > 80) io_message.resize(80);
+    // A read-only folder or file: what to do (the name is not cut there).
+    io_message += crystlib::file_checks::output_advice(name);
   }
 }
 

@@ -464,7 +464,8 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     put(LC2, " " + cards);
     if (list_end.first > 0) {
       const std::string ended =
-          rc::refusal(rc::place{"", list_end.first, list_end.second}, "the list of positions ended here");
+          rc::refusal(rc::place{crystlib::trim(input_file_name), list_end.first, list_end.second},
+                      "the list of positions ended here");
       put(LC2, " " + ended);
       where += "\n " + ended;
     }

@@ -77,7 +77,7 @@ void get_setting_file_name() {
   f.settings = vx::settings_record{};
   f.settings.cell_content = "C 4  H 9  O 6  N 1";
   f.settings.structure = "struct";
-  if (fs::exists(f.setting_path)) vx::lecture_winvantrel_ini();
+  vx::lecture_winvantrel_ini();
 }
 
 std::vector<std::string> setting_lines() {

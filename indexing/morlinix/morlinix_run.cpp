@@ -4,6 +4,7 @@
 // progress in the windows, then the result files and the final box.
 #include <filesystem>
 
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/morlin/morlin_data.h"
@@ -80,6 +81,13 @@ int main_program(const std::string& tail) {
   mo::mess(1, "");
   mo::mess(1, "  ==> INPUT file:             " + shown);
   mo::input_file_name = win.input_file_name;
+  // A named pipe or a device would give lines without end (and a pipe
+  // would hold the open itself): refused with the reason before it is opened.
+  if (const std::string problem = crystlib::file_checks::input_file_problem(win.input_file_name);
+      !problem.empty() && problem != "not found") {
+    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name + ": " + problem, "");
+    return stop_box(false, 1);
+  }
   if (un::open_unit(mo::in_unit, platform::os::native_path(win.input_file_name), "old", "asis", "read") != 0) {
     realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name, "");
     return stop_box(false, 1);
@@ -89,16 +97,30 @@ int main_program(const std::string& tail) {
   win.pcr_file_name = win.base_path + "_morlin.pcr";
   win.cry_file_name = win.base_path + "_morlin.cry";
   win.expo_file_name = win.base_path + "_expo.in";
+  // The listing and the condensed results are created before the input is
+  // read: an input named like one of them would be lost.
+  for (const std::string* out : {&win.listing_file_name, &win.condensed_file_name})
+    if (un::same_file(platform::os::native_path(*out), platform::os::native_path(win.input_file_name))) {
+      close_search_units();
+      realwin::message_box(" ! THE OUTPUT FILE " + *out + " WOULD REPLACE THE INPUT FILE " + win.input_file_name +
+                               ": GIVE THE INPUT FILE ANOTHER NAME !",
+                           "");
+      return stop_box(false, 1);
+    }
   mo::mess(1, trimmed(win.working_directory));
   mo::mess(1, trimmed(win.base_name));
   mo::mess(1, "  ==> OUTPUT FILE:            " + win.base_name + ".out");
   if (un::open_unit(mo::out_unit, platform::os::native_path(win.listing_file_name), "replace") != 0) {
-    realwin::message_box(" ! ERROR OPENING THE " + win.listing_file_name + " FILE !", "");
+    realwin::message_box(" ! ERROR OPENING THE " + win.listing_file_name + " FILE !" +
+                             crystlib::file_checks::output_advice(win.listing_file_name),
+                         "");
     return stop_box(false, 1);
   }
   mo::mess(1, "  ==> CONDENSED OUTPUT file:  " + win.base_name + ".cnd");
   if (un::open_unit(mo::condensed_unit, platform::os::native_path(win.condensed_file_name), "replace") != 0) {
-    realwin::message_box(" ! ERROR OPENING THE " + win.condensed_file_name + " FILE !", "");
+    realwin::message_box(" ! ERROR OPENING THE " + win.condensed_file_name + " FILE !" +
+                             crystlib::file_checks::output_advice(win.condensed_file_name),
+                         "");
     return stop_box(false, 1);
   }
   mo::mess(1, "");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -97,7 +98,7 @@ void dialog_box_u_v_w() {
   // The user's resolution as the plotter keeps it in its settings file.
   const fs::path set = fs::path(platform::os::config_directory("TARQUIL")) / "tarquil.set";
   constexpr int unit = 34;
-  if (fs::exists(set) && crystlib::units::open_unit(unit, set.string(), "old", "asis", "read") == 0) {
+  if (crystlib::file_checks::input_file_problem(set.string()).empty() && crystlib::units::open_unit(unit, set.string(), "old", "asis", "read") == 0) {
     std::string key = "MY RESOLUTION PARAMETERS (U,V,W", line;
     bool found = false;
     text_helpers::recherche(unit, key, found, line, "!#", true);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -48,17 +49,25 @@ class input_reader {
   void open() {
     in_.close();
     in_.clear();
+    // A named pipe or a device would give lines without end.
+    const std::string problem = crystlib::file_checks::input_file_problem(path_);
+    if (!problem.empty() && problem != "not found") reading_error(path_, 0, "(" + problem + ")");
     in_.open(platform::os::native_path(path_));
     if (!in_) reading_error(path_, 0);
     count_ = 0;
   }
-  // The next line; false at the end of the file.
+  // The next line; false at the end of the file. A line longer than any of
+  // the input's is refused at once, not read whole.
   bool next(std::string& line) {
-    if (!std::getline(in_, line)) return false;
+    const auto st = crystlib::file_checks::read_line_bounded(in_, line, max_line);
+    if (st == crystlib::file_checks::line_status::end) return false;
+    if (st == crystlib::file_checks::line_status::too_long)
+      reading_error(path_, count_ + 1, "(A LINE LONGER THAN " + std::to_string(max_line) + " CHARACTERS)");
     ++count_;
     line = rtrim(line);
     return true;
   }
+  static constexpr std::size_t max_line = 4096;
   // The next line, which must exist.
   std::string required() {
     std::string line;
@@ -361,13 +370,27 @@ void main_program(const std::vector<std::string>& args) {
     front.file_extension = name.substr(dot + 1);
   }
   front.base_path = front.working_directory + front.file_name;
+  // The listing and the condensed results are created before the input is
+  // read: an input named like one of them would be lost.
+  for (const char* ext : {".ind", ".ucp"})
+    if (crystlib::units::same_file(front.base_path + ext, platform::os::native_path(path))) {
+      const std::string text = " ! THE OUTPUT FILE " + front.base_path + ext + " WOULD REPLACE THE INPUT FILE " +
+                               rtrim(path) + ": GIVE THE INPUT FILE ANOTHER NAME !";
+      realwin::message_box(trimmed(text), "VANTRELIX");
+      throw crystlib::program_stop(text, 1);
+    }
 
   input_reader r(path);
   v4::init_vantrel04();
+  // An output that cannot be created says what to do (a read-only folder).
+  auto cannot_create = [](const std::string& file) {
+    const std::string advice = crystlib::file_checks::output_advice(file);
+    reading_error(file, 0, advice.empty() ? advice : advice.substr(1));
+  };
   if (crystlib::units::open_unit(listing_unit, front.base_path + ".ind", "replace") != 0)
-    reading_error(front.base_path + ".ind", 0);
+    cannot_create(front.base_path + ".ind");
   if (crystlib::units::open_unit(v4::condensed_unit, front.base_path + ".ucp", "replace") != 0)
-    reading_error(front.base_path + ".ucp", 0);
+    cannot_create(front.base_path + ".ucp");
   ucp(" VANTREL CONDENSED RESULTS: ");
   ucp("   . input  file: " + rtrim(path));
   ucp("   . output file: " + front.base_path + ".ind");

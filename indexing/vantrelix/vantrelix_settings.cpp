@@ -2,15 +2,16 @@
 // key by key (keys in any case, anywhere in a non-comment line; values keep
 // their case), written anew by the end box.
 #include <cmath>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "indexing/vantrelix/vantrelix_front.h"
 #include "platform/os/os.h"
+#include "platform/realwin/realwin.h"
 #include "tools/text_helpers/text_helpers.h"
 
 namespace indexing::vantrelix {
@@ -85,13 +86,23 @@ void chaine_sans_blanc(std::string& text) { std::erase(text, ' '); }
 void get_setting_file_name() {
   front.setting_path = (fs::path(platform::os::config_directory("TARQUIL")) / "vantrelix.ini").string();
   front.settings = settings_record{};
-  if (fs::exists(front.setting_path)) lecture_winvantrel_ini();
+  lecture_winvantrel_ini();
 }
 
 void lecture_winvantrel_ini() {
   settings_record& s = front.settings;
-  // A file that cannot be opened leaves the defaults.
-  if (!fs::is_regular_file(front.setting_path)) return;
+  // A file that cannot be opened (none, a folder) leaves the defaults; one
+  // that is there but cannot be reached or read (a loop of links, a name too
+  // long, a named pipe or a device) is named with the reason.
+  if (const std::string problem = crystlib::file_checks::input_file_problem(front.setting_path);
+      problem == "not found" || problem == "a folder, not a file") {
+    return;
+  } else if (!problem.empty()) {
+    realwin::message_box("The settings file " + front.setting_path + " cannot be read (" + problem +
+                             "): the default settings are used",
+                         "");
+    return;
+  }
   if (crystlib::units::open_unit(setting_unit, front.setting_path, "old", "asis", "read") != 0) return;
   float x = 0;
   s.x_pos = real_value("x_pos", x) && x >= 0.0f && x <= 0.5f ? x : 0.15f;

@@ -4,6 +4,8 @@
 // binary map file read back, maps of a structure with a screw axis against
 // the direct synthesis, the input errors, the grid rule, the reflection
 // file and the file names.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -406,7 +408,15 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
       {"spgr X 9 q\n", "t.inp, line 5", " Not a Hall symbol: \"X 9 Q\" (it begins with no lattice letter"},
       // Bytes of a binary file are quoted as escapes, never raw.
       {std::string("\x01\x02zz\x7f\n"), "t.inp, line 5", "Unknown command name: \\x01\\x02zz: \"\\x01\\x02zz\\x7F\""},
+      // Inputs that never end are refused at once: a named pipe, a device,
+      // a line longer than any instruction or record.
+      {"file fou pipe.hkl\n", "t.inp, line 5", "Opening the HKL - F's Data File pipe.hkl: not a regular file"},
+      {"file atom /dev/zero\n", "t.inp, line 5", "Opening the ATM Data File /dev/zero: not a regular file"},
+      {std::string(5000, 'x') + "\n", "t.inp, line 5", "a line longer than 4096 characters"},
+      {"file fou long.hkl\n", "long.hkl, line 2", "a line longer than 4096 characters"},
   };
+  ASSERT_EQ(::mkfifo("pipe.hkl", 0600), 0);
+  write_file("long.hkl", "1 0 0 10 0\n" + std::string(1 << 20, '1') + "\n");
   for (const auto& t : table) {
     EXPECT_EQ(run(base + t.extra), 1) << t.extra;
     const std::string fout = read_file("t.fout");
@@ -434,6 +444,10 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
   fs::remove("t.fout");
   EXPECT_EQ(fourier::run({"none.inp"}), 1);
   EXPECT_FALSE(fs::exists("none.fout"));
+  // An input that is a named pipe is refused before it is opened.
+  ASSERT_EQ(::mkfifo("pipe.inp", 0600), 0);
+  EXPECT_EQ(fourier::run({"pipe.inp"}), 1);
+  EXPECT_FALSE(fs::exists("pipe.fout"));
 }
 
 TEST_F(FourierRun, AtomsAndListings) {
@@ -666,6 +680,11 @@ TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
        "cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n", " 999 0 0 1 1 0\n 0 999 0 1 1 0\n 0 0 999 1 1 0\n",
        "Allocating memory for RHO array: a grid of 2048 x 2048 x 2048 points is beyond the 134217728 points a map may "
        "hold; t.hkl, line 1: the reflection of the largest index: \" 999 0 0 1 1 0\""},
+      // A grid given in the input and kept: its line is named, not a
+      // reflection of the file.
+      {"grid of the input", head + "grid 1000 1000 1000\n", P1_hkl,
+       "t.inp, line 5: Allocating memory for RHO array: a grid of 1024 x 1024 x 1024 points is beyond the 134217728 "
+       "points a map may hold: \"grid 1000 1000 1000\""},
       {"densities beyond the listing", "cell 0.1 0.1 0.1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n",
        " 1 0 0 999999 1 0\n 0 1 0 999999 1 0\n 0 0 1 999999 1 0\n",
        "The densities of the map are beyond what the listing can hold (|rho| < 1.0E8)"},

@@ -4,6 +4,8 @@
 // text in the listing, and nothing non-finite in the files of the run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "indexing/morlinix/morlinix_front.h"
@@ -135,4 +137,128 @@ TEST(IndexerRefusals, VantrelixInputValues) {
     EXPECT_FALSE(non_finite_in(slurp(dir / "in.ucp")));
     EXPECT_FALSE(fs::exists(dir / "in_1.pcr"));
   }
+}
+
+// A settings file that is there but cannot be read (a loop of links, a
+// folder path longer than the system allows, a named pipe) is named with the
+// reason and the defaults are used: neither program aborts or waits on it.
+TEST(IndexerRefusals, SettingsFileThatCannotBeRead) {
+  struct settings_case {
+    const char* name;
+    bool morlinix;
+    int kind;  // 0 a loop of links, 1 a folder path too long, 2 a named pipe
+    const char* reason;
+  };
+  const settings_case cases[] = {
+      {"vantrelix_loop", false, 0, "Too many levels of symbolic links"},
+      {"vantrelix_long_folder", false, 1, "File name too long"},
+      {"vantrelix_pipe", false, 2, "not a regular file"},
+      {"morlinix_loop", true, 0, "Too many levels of symbolic links"},
+      {"morlinix_long_folder", true, 1, "File name too long"},
+  };
+  for (const settings_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch dir(std::string("settings_") + c.name);
+    const fs::path ini = dir / "cfg" / (c.morlinix ? "morlinix.ini" : "vantrelix.ini");
+    std::string folder = (dir / "cfg").string();
+    if (c.kind == 0) fs::create_symlink(ini.filename(), ini);
+    if (c.kind == 1) {
+      folder += "/" + std::string(5000, 'x');
+      ::setenv("TARQUIL", folder.c_str(), 1);
+    }
+    if (c.kind == 2) {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    }
+    platform::script::install({"ok"});
+    try {
+      if (c.morlinix)
+        indexing::morlinix::get_setting_file_name();
+      else
+        indexing::vantrelix::get_setting_file_name();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const std::string box = box_of(platform::script::log());
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    platform::script::uninstall();
+    EXPECT_NE(box.find("The settings file " + folder + "/" + ini.filename().string()), std::string::npos) << box;
+    EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+    EXPECT_EQ(indexing::vantrelix::front.settings.x_pos, 0.15f);
+  }
+}
+
+// An input named like an output of the run is refused before any output is
+// opened, naming both, and stays as it was.
+TEST(IndexerRefusals, InputNamedLikeAnOutput) {
+  struct named_case {
+    const char* input;
+    bool morlinix;
+  };
+  const named_case cases[] = {
+      {"nacl.ind", false},
+      {"nacl.ucp", false},
+      {"nacl.out", true},
+      {"nacl.cnd", true},
+  };
+  for (const named_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch dir(std::string("named_") + c.input);
+    const std::string text =
+        c.morlinix ? slurp(fs::path(TEST_DATA_DIR) / ".." / ".." / "examples" / "nacl_trial" / "nacl.INP")
+                   : std::string(vantrelix_test::nacl_input());
+    const fs::path input = dir.write(c.input, text);
+    platform::script::install({"ok", "button 3"});
+    int status = -1;
+    try {
+      status = c.morlinix ? indexing::morlinix::run(input.string()) : indexing::vantrelix::run({input.string()});
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const std::string box = box_of(platform::script::log());
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    platform::script::uninstall();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(box.find("WOULD REPLACE THE INPUT FILE " + input.string()), std::string::npos) << box;
+    EXPECT_NE(box.find("THE OUTPUT FILE " + input.string()), std::string::npos) << box;
+    EXPECT_EQ(slurp(input), text);
+  }
+}
+
+// An input that never ends is refused at once: a named pipe before it is
+// opened, a line longer than any of the input's as soon as it is met.
+TEST(IndexerRefusals, VantrelixInputThatNeverEnds) {
+  struct endless_case {
+    const char* name;
+    const char* reason;
+  };
+  const endless_case cases[] = {
+      {"pipe", " FILE ! (not a regular file (a named pipe, a device or a socket))"},
+      {"long_line", " FILE AT LINE  8! (A LINE LONGER THAN 4096 CHARACTERS)"},
+  };
+  for (const endless_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch dir(std::string("endless_") + c.name);
+    const fs::path input = dir / "in.vti";
+    if (std::string(c.name) == "pipe") {
+      ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    } else {
+      std::string text = vantrelix_test::nacl_input();
+      text.insert(text.find("27.366"), std::string(1 << 20, '2') + "\n");
+      dir.write("in.vti", text);
+    }
+    std::vector<std::string> log;
+    EXPECT_EQ(vantrelix_test::run({input.string()}, {"ok", "button 3"}, &log), 1);
+    const std::string box = box_of(log);
+    EXPECT_NE(box.find(input.string() + c.reason), std::string::npos) << box;
+  }
+  // morlinix held the open of a named pipe until a writer came.
+  scratch dir("endless_morlinix");
+  const fs::path input = dir / "in.INP";
+  ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+  platform::script::install({"ok", "button 3"});
+  EXPECT_EQ(indexing::morlinix::run(input.string()), 1);
+  const std::string box = box_of(platform::script::log());
+  platform::script::uninstall();
+  EXPECT_NE(box.find("ERROR OPENING MORLIN INPUT FILE: " + input.string() + ": not a regular file"), std::string::npos)
+      << box;
 }

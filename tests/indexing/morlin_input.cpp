@@ -246,13 +246,13 @@ TEST(MorlinInput, InvalidControlCardStopsTheRun) {
       {"t\n0.01\n0.02\n0.03\n0.04\n0\nIDIV=0, BOGUS=1, END*\n",
        " **ERROR** PROGRAM CONTROL CARD INVALID.\n @, line 7: the keyword cards start here and end at line 7"},
       {"t\n0.01\n0.02\n0.0x3\n0.04\n0\nIDIV=0, END*\n",
-       " **ERROR** PROGRAM CONTROL CARD INVALID.\n @, line 5: the keyword cards start here and end at line 7\n line 4: "
+       " **ERROR** PROGRAM CONTROL CARD INVALID.\n @, line 5: the keyword cards start here and end at line 7\n @, line 4: "
        "the list of positions ended here: \"0.0x3\""},
   };
   for (const auto& r : rows) {
     run_files f(r.text);
     std::string box = r.box;
-    box.replace(box.find('@'), 1, crystlib::trim(mo::input_file_name));
+    for (std::size_t at; (at = box.find('@')) != std::string::npos;) box.replace(at, 1, crystlib::trim(mo::input_file_name));
     try {
       read_set(f);
       ADD_FAILURE() << r.text;

@@ -1,5 +1,6 @@
 // The plotter's settings file: reading of every section, the program table,
 // tarquil.dir, the writer's round trip and the safe save.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -103,6 +104,43 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_EQ(tp::prof_fit_file(2).type, "101: Tessival PRF file");
          EXPECT_EQ(tp::my_cmd_line_default_format_prf, 101);
          EXPECT_EQ(tp::nb_user_files, 0);
+       }},
+      // A threshold its field cannot write back (it was written as
+      // asterisks and read back as the default) is the default at once.
+      {"thresholds beyond their field",
+       {"[PEAK SEARCH DETECTION THRESHOLDS]", " 2.5  300.0", "[BACKGROUND THRESHOLD]", " 1e999"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::peak_critere, 0.02f);
+         EXPECT_FLOAT_EQ(tp::shoulder_critere, 2.0f);
+         EXPECT_FLOAT_EQ(tp::background_critere, 0.05f);
+       }},
+      // A quoted extension read back halves its quotes at every round trip.
+      {"quotes in an extension",
+       {"[DATA FILES EXTENSIONS]", "! head", "      11    \"\"\"\"\"\" *.DAT   !  GSAS data"},
+       [] { EXPECT_EQ(tp::tarquil_data_file(11).extension, "*.DAT;*.GSS;*.GSA"); }},
+      {"a colour number beyond RGB",
+       {"[BACKGROUND SCREEN]", "  background screen color: 255", "  background text color: -2147483648",
+        "  background plot color: 16777216"},
+       [] {
+         EXPECT_EQ(tp::back_screen_color, 255);
+         EXPECT_EQ(tp::back_text_color, rgb(0, 0, 255));
+         EXPECT_EQ(tp::back_plot_color, rgb(255, 255, 255));
+       }},
+      {"a text colour number beyond RGB",
+       {"[TEXT COLORS]", "  main title: 2147483647", "  X legend: 255"},
+       [] {
+         EXPECT_EQ(tp::legend_main.color, 0);
+         EXPECT_EQ(tp::legend_X.color, 255);
+       }},
+      {"a wavelength ratio of 1D999", {"[MY WAVELENGTHS (A)]", "    0.70930  0.71359  0.50000  0.801D999"}, [] {
+         EXPECT_FLOAT_EQ(tp::alpha2, 1.54433f);
+         EXPECT_TRUE(std::isfinite(tp::CTHM));
+       }},
+      {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 99.999", "[BACKGROUND THRESHOLD]", " 0"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
+         EXPECT_FLOAT_EQ(tp::shoulder_critere, 99.999f);
+         EXPECT_FLOAT_EQ(tp::background_critere, 0.0f);
        }},
       {"commented header hides the section",
        {"! [GRID]", "[GRID]", " 1 1"},
@@ -258,6 +296,12 @@ TEST_F(Settings, ReadingTable) {
        }},
       {"excluded region colour", {"[EXCLUDED REGION COLOR]", " RGB(  1,  2,  3)"},
        [] { EXPECT_EQ(tp::excluded_region_color, rgb(1, 2, 3)); }},
+      // A shift its F12.5 field cannot write back keeps 0, as an unreadable one.
+      {"shifts beyond their field", {"[SHIFT AND OFFSET]", "shift_x = 1e30", "shift_y = -99999.5", "offset_y=inf"}, [] {
+         EXPECT_FLOAT_EQ(tp::shift_x, 0.0f);
+         EXPECT_FLOAT_EQ(tp::shift_y, -99999.5f);
+         EXPECT_FLOAT_EQ(tp::offset_y, 0.0f);
+       }},
       {"shifts, one unreadable", {"[SHIFT AND OFFSET]", "shift_x = 1.5", "SHIFT_Y = abc", "offset_y=2", "x"}, [] {
          EXPECT_FLOAT_EQ(tp::shift_x, 1.5f);
          EXPECT_FLOAT_EQ(tp::shift_y, 0.0f);

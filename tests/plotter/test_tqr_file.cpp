@@ -1,6 +1,8 @@
 // The older plotter's pattern files: format numbers, the command line, the
 // buffer file, the reading frame and the readers of formats 1 to 6 and 12,
 // against xylib's conversions of the same fixtures where xylib reads them.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_detail.h"
 #include "test_pattern_files.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -359,6 +362,38 @@ TEST_F(PatternFiles, InstrumentCodes) {
   EXPECT_EQ(tp::ZV_Format(r), 5);
 }
 
+// Names that cannot serve as a data file are refused with the file and the
+// reason: a loop of links or a name too long aborted the program, a named
+// pipe, a device or an endless line kept it reading gigabytes.
+TEST_F(PatternFiles, FilesThatCannotBeRead) {
+  const std::string loop = (dir / "loop.dat").string(), pipe = (dir / "pipe.dat").string();
+  fs::create_symlink("loop.dat", loop);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string long_name = (dir / (std::string(5000, 'x') + ".dat")).string();
+  int format = 0;
+  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+           {loop, loop + " cannot be read: Too many levels of symbolic links"},
+           {long_name, " cannot be read: File name too long"}}) {
+    SCOPED_TRACE(reason);
+    fresh_script();
+    EXPECT_FALSE(tf::ligne_commande_items({name, "2"}, format));
+    EXPECT_TRUE(logged(reason));
+  }
+  std::ofstream(dir / "long.dat") << "10 0.1 20\n" << std::string(tf::detail::max_data_line + 1, '1') << "\n";
+  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+           {pipe, pipe + ": not a regular file"},
+           {"/dev/zero", "/dev/zero: not a regular file"},
+           {loop, loop + ": Too many levels of symbolic links"},
+           {(dir / "long.dat").string(), (dir / "long.dat").string() + ", line 2: a line longer than 16777216 characters"}}) {
+    SCOPED_TRACE(reason);
+    fresh_script();
+    EXPECT_FALSE(load(name, 2));
+    EXPECT_TRUE(logged("! ERROR OPENING THE " + name + " FILE !"));
+    EXPECT_TRUE(logged(reason));
+    EXPECT_EQ(tf::pattern_index, 0);
+  }
+}
+
 TEST_F(PatternFiles, RangeRefusals) {
   struct row {
     int format;
@@ -382,6 +417,11 @@ TEST_F(PatternFiles, RangeRefusals) {
     EXPECT_TRUE(logged(r.message)) << r.message;
     EXPECT_EQ(tf::pattern_index, 0);
   }
+  // A read error names the line with the file.
+  fresh_script();
+  write_lines(dir / "r.dat", {"10.0 1.0 14.0", "1 2", "3 x 5"});
+  EXPECT_FALSE(load(dir / "r.dat", 2));
+  EXPECT_TRUE(logged("\"ERROR in file " + (dir / "r.dat").string() + ", line 3\"")) << ::testing::PrintToString(boxes());
 }
 
 // A value the plot cannot use refuses the file, naming the file and the line

@@ -4,6 +4,8 @@
 // decomposition gives; at k = 0 the functions of each one-dimensional
 // representation carry its characters; the P-1 case; the published MnF2
 // case; the file names.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -490,7 +492,22 @@ TEST(ModarixRun, FileNames) {
   EXPECT_EQ(run_modarix(dir, "q.mdx"), 1);
   EXPECT_EQ(slurp(dir.file("q.mdx")), "TITLE the input\n" + body);
   EXPECT_EQ(run_modarix(dir, "missing"), 1);
-  EXPECT_NE(slurp(dir.file("screen.txt")).find("  => Error opening the input file of code: missing => missing.smb\n"),
+  // Both files looked for are named, not the last alone.
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find("  => Error opening the input file of code: missing => missing.opr or missing.smb not found\n"),
+            std::string::npos);
+  // A loop of links is named with the reason, not as a missing file.
+  std::filesystem::create_symlink("loop.smb", dir.file("loop.smb"));
+  EXPECT_EQ(run_modarix(dir, "loop"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find("  => Error opening the input file of code: loop => loop.opr or loop.smb: Too many levels of "
+                      "symbolic links\n"),
+            std::string::npos);
+  // A named pipe would give lines without end: refused before it is read.
+  ASSERT_EQ(::mkfifo(dir.file("pipe.smb").c_str(), 0600), 0);
+  EXPECT_EQ(run_modarix(dir, "pipe.smb"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt"))
+                .find("  => Error opening the input file of code: pipe => pipe.smb: not a regular file"),
             std::string::npos);
   std::filesystem::create_directory(dir.file("fold.smb"));
   EXPECT_EQ(run_modarix(dir, "fold"), 1);

@@ -4,6 +4,8 @@
 // Friedel's law on and off, twin laws of types 1 to 3 against numpy, the
 // integrated-intensity file refined back to the known structure by tessicon,
 // and the faults that stop a run, each leaving its inputs as they were.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -624,6 +626,12 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
   const std::vector<fault_case> cases = {
       {"missing_reflection_file", {cell_line, "WAVE 1.0", "SPGR P 1"}, "nothere.dat", "red",
        " => File: nothere.dat not found!"},
+      // A folder is not "not found"; a named pipe is refused before it is
+      // opened (it would give lines without end).
+      {"reflection_file_a_folder", {cell_line, "WAVE 1.0", "SPGR P 1"}, "folder.dat", "red",
+       " => File: folder.dat is a folder, not a file! (the name on line 2 of job.red)"},
+      {"reflection_file_a_pipe", {cell_line, "WAVE 1.0", "SPGR P 1"}, "pipe.dat", "red",
+       " => File: pipe.dat cannot be read: not a regular file (a named pipe, a device or a socket)!"},
       {"output_replaces_input", {"HKL_T 3", "SPGR P 1"}, "data.int", "data",
        " => The output file data.int would replace the input file data.int: give another output code!"},
       {"no_space_group", {cell_line, "WAVE 1.0"}, "data.dat", "red",
@@ -649,6 +657,8 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     rc::scratch_dir dir(std::string("olmira_fault_") + c.name);
     rc::write_file("data.dat", data);
     rc::write_file("data.int", int_data);
+    fs::create_directory("folder.dat");
+    ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
     control("job", c.input, c.outcode, c.keys);
     const std::string red = rc::read_file("job.red");
     std::string console;

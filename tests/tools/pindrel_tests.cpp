@@ -7,6 +7,8 @@
 // setting left out is rejected by one; the merits against the distinct
 // positions of the reflections the true group allows; and the input faults
 // with their messages.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,12 +365,20 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
       {"missing keyword file", "", {"-f", "nothing"}, " => Error opening the file: nothing.ocf"},
       {"unknown system", "", {"pnma", "x"}, " => Unknown crystal system: X"},
       {"missing reflection file", "", {"nothing", "o"}, " => Error opening the file: nothing.hkl"},
+      // A named pipe held the open until a writer came; a loop of links is
+      // named with the reason.
+      {"reflection file a named pipe", "", {"pipe", "o"},
+       " => Error opening the file: pipe.hkl: not a regular file (a named pipe, a device or a socket)"},
+      {"keyword file a loop of links", "", {"-f", "loop"},
+       " => Error opening the file: loop.ocf: Too many levels of symbolic links"},
       {"maxint 0", "", {"zero", "o"}, " => No reflection of zero.hkl has a positive intensity"},
       {"more than 5000", "", {"many", "o"}, " => More than 5000 reflections within the angular limit in many.hkl"},
       {"too few reflections", "", {"few", "o"}, "  => Too few reflections! "},
       {"too few good reflections", "", {"pnma", "o", "y", "80", "40"}, "  => Too few GOOD reflections!  "},
       {"wavelength 0", "", {"pnma", "o"}, " => The wavelength must be positive to order the groups"},
   };
+  ASSERT_EQ(::mkfifo("pipe.hkl", 0600), 0);
+  fs::create_symlink("loop.ocf", "loop.ocf");
   for (const row& r : rows) {
     if (!r.keys.empty()) std::ofstream("k.ocf") << r.keys;
     EXPECT_EQ(run(r.args, "y\n0\n5 6 7\n"), 1) << r.what;
@@ -430,6 +440,18 @@ TEST_F(Pindrel, UnusableValuesAreRefusedWithTheirLine) {
       {"DFWH negative", "DFWH -1\n", {"-f", "k"}, " => k.ocf, line 1: the number of FWHMs must be a finite number from 0 to 100"},
       {"LAMB too short", keys + "LAMB 1e-30\n", {"-f", "k"},
        " => k.ocf, line 8: the wavelength must be a finite number from 0.01 to 100"},
+      // A decimal comma read as two numbers would shift the cell.
+      {"CELL decimal comma", keys + "CELL 1,5 7.61 5.38 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell parameters must be written with a decimal point, not a decimal comma (1,5): "
+       "\"CELL 1,5 7.61 5.38 90 90 90\""},
+      {"orthorhombic alpha", keys + "CELL 5.47 7.61 5.38 5 90 90\n", {"-f", "k"},
+       " => k.ocf, line 8: the cell of the orthorhombic system must have alpha = 90 degrees"},
+      {"cubic a, b, c", "SYST C\nLAMB 1.54\nFILE pnma\nCELL 5.6 5.6 5.7 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 4: the cell of the cubic system must have a = b = c"},
+      {"hexagonal gamma", "FILE pnma\nCELL 5 5 6 90 90 90\nSYST h\nLAMB 1.54\n", {"-f", "k"},
+       " => k.ocf, line 2: the cell of the hexagonal system must have gamma = 120 degrees"},
+      {"tetragonal a, b", "FILE pnma\nSYST T\nLAMB 1.54\nCELL 5 5.5 6 90 90 90\n", {"-f", "k"},
+       " => k.ocf, line 4: the cell of the tetragonal system must have a = b"},
       {"cell of too many reflections", keys + "CELL 1000 1000 1000 90 90 90\n", {"-f", "k"},
        " gives more reflections than the 5000000 the search can order: correct CELL, LAMB or ANGM"},
       {"angle argument", "", {"pnma", "o", "y", "nan"},

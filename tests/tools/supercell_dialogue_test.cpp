@@ -4,6 +4,8 @@
 // window, the result file, and the working-directory file updated at the end;
 // the command-line base name with the plotter's upper-case extension; a
 // missing input file.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "supercell_support.h"
@@ -135,6 +137,18 @@ TEST_F(ProgramTest, DeepFoldersAreTakenWhole) {
   EXPECT_EQ(platform::script::answers_left(), 0u);
 }
 
+// A base name that holds a blank is taken whole.
+TEST_F(ProgramTest, BaseNameWithABlank) {
+  const fs::path dir = test_temp_path("supercell_blank");
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "my data.sat");
+  platform::script::install({"line"});
+  EXPECT_EQ(sv::run({"my", "data"}), 0);
+  EXPECT_TRUE(contains(read_lines(dir / "my data.sup"), " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+}
+
 TEST_F(ProgramTest, MissingInputFileStops) {
   const fs::path dir = test_temp_path("supercell_missing");
   fs::create_directories(dir);
@@ -142,7 +156,9 @@ TEST_F(ProgramTest, MissingInputFileStops) {
   for (const auto& answers : std::vector<std::vector<std::string>>{{"cancel", "line"}, {"line"}}) {
     platform::script::install(answers);
     EXPECT_EQ(sv::run(answers.size() == 1 ? std::vector<std::string>{"nothing"} : std::vector<std::string>{}), 1);
-    EXPECT_EQ(screen().back(), " => Warning! ... File not found!");
+    // The file looked for is named (none when the dialog was cancelled).
+    EXPECT_EQ(screen().back(),
+              std::string(" => Warning! ... File not found!") + (answers.size() == 1 ? " nothing.sat" : ""));
     EXPECT_EQ(platform::script::answers_left(), 0u);
   }
   EXPECT_TRUE(fs::is_empty(dir));
@@ -162,13 +178,27 @@ TEST_F(ProgramTest, BadInputLeavesTheResultFileOfAnEarlierRun) {
       {"empty", " => abc.sat: Error reading the title of the input file: the file is empty"},
       {"binary", " => abc.sat, line 2: Error reading NOBS, Nsol, Idat, Ind & Kvt: "},
       {"folder", " => abc.sat is a folder, not a file"},
+      // Inputs that never end or cannot be reached are refused at once.
+      {"pipe", " => abc.sat cannot be read: not a regular file"},
+      {"loop", " => abc.sat cannot be read: Too many levels of symbolic links"},
+      {"endless line", " => abc.sat, line 2: a line longer than 65536 characters"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     std::error_code ec;
     fs::remove_all(dir / "abc.sat", ec);
-    if (std::string(r.name) == "folder") fs::create_directory(dir / "abc.sat");
-    else std::ofstream(dir / "abc.sat", std::ios::binary) << (std::string(r.name) == "empty" ? "" : "t\n\x01\x02\x7f\n");
+    const std::string name = r.name;
+    if (name == "folder") {
+      fs::create_directory(dir / "abc.sat");
+    } else if (name == "pipe") {
+      ASSERT_EQ(::mkfifo((dir / "abc.sat").c_str(), 0600), 0);
+    } else if (name == "loop") {
+      fs::create_symlink("abc.sat", dir / "abc.sat");
+    } else if (name == "endless line") {
+      std::ofstream(dir / "abc.sat") << "title\n" << std::string(1 << 20, '1') << "\n";
+    } else {
+      std::ofstream(dir / "abc.sat", std::ios::binary) << (name == "empty" ? "" : "t\n\x01\x02\x7f\n");
+    }
     std::ofstream(dir / "abc.sup") << "earlier\n";
     platform::script::install({"line"});
     EXPECT_EQ(sv::run({"abc"}), 1);

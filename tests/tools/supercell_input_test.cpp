@@ -200,6 +200,11 @@ TEST_F(SupercellTest, UnusableValuesAreRefusedWithTheirLine) {
        "\"999999999\""},
       {"position 1/d beyond the wavelength", cat(header("1 0.001 3 2 3 0"), {"1e30", "1 1 1"}),
        " => t.sat, line 6: the position 1/d (1/angstroms) must be a finite number above 0 and at most 1.2982"},
+      // A satellite next to the origin gave an infinite expected R-factor.
+      {"position 1e-45", cat(header("1 0.05 3 1 3 0"), {"1e-45", "1 1 1"}),
+       " => t.sat, line 6: the position gives d = 0.62991E+47 angstroms, beyond 10000: \"1e-45\""},
+      {"position 1/d 1e-38", cat(header("1 0.0001 3 2 3 0"), {"1e-38", "1 1 1"}),
+       " => t.sat, line 6: the position gives d = 0.10000E+39 angstroms, beyond 10000: \"1e-38\""},
       {"multiple of the cell", cat(header("1 0.05 3 1 3 0"), {"30", "1000 1 1"}),
        " => t.sat, line 7: a multiple of the cell (IaMax, IbMax, IcMax) must be a finite number from 0 to 99"},
       {"trials", cat(header("1 0.05 3 1 3 0"), {"30", "1 1 1", "999999999 1"}),

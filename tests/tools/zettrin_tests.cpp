@@ -4,6 +4,8 @@
 // the crystal file has the atoms, and the frame and Cartesian coordinates of a
 // triclinic molecule against gemmi (tests/data/tools/zettrin, written by
 // scripts/gen_zettrin_fixture.py).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,12 +100,16 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
 
   EXPECT_EQ(run({"missing"}), 1);
   EXPECT_NE(screen.find(" => Error opening the file: missing.ocf"), std::string::npos) << screen;
+  // A named pipe would give lines without end: refused before it is opened.
+  ASSERT_EQ(::mkfifo("pipe.ocf", 0600), 0);
+  EXPECT_EQ(run({"pipe"}), 1);
+  EXPECT_NE(screen.find(" => Error opening the file: pipe.ocf: not a regular file"), std::string::npos) << screen;
 
   // A crystal file without molecules: the earlier output stays, no temporary is left.
   std::ofstream("empty.ocf") << "CELL 5 5 5 90 90 90\n";
   std::ofstream("empty.tpcr") << "old\n";
   EXPECT_EQ(run({"empty"}), 1);
-  EXPECT_NE(screen.find("  => No molecule is loaded!... program interrupted!"), std::string::npos);
+  EXPECT_NE(screen.find("  => No molecule is loaded!... program interrupted! (empty.ocf)"), std::string::npos);
   EXPECT_EQ(slurp("empty.tpcr"), "old\n");
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part");
 
@@ -401,6 +407,9 @@ TEST_F(Zettrin, UnusableValuesAreRefusedWithTheirLine) {
        " => bad.ocf, line 4: the numbers of a crystal file must be finite numbers within -10000 and 10000 (999999999)"},
       {"frame point", with("XYZ_Frame  0.25931", "XYZ_Frame  Inf"),
        " => bad.ocf, line 10: the numbers of a crystal file must be finite numbers within -10000 and 10000 (Inf)"},
+      // A line longer than any record is refused at once, not read whole.
+      {"endless line", with("XYZ_Frame  0.25931", std::string(1 << 20, '1')),
+       " => bad.ocf, line 10: a line longer than 4096 characters"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

@@ -1,6 +1,7 @@
 // The scene file: the reader's keyword and group rules line by line, the
 // writer's layout and its read-back, write failures, and the scenes that the
 // engine writes for the bundled examples (run here on scratch copies).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,19 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
        " scene.tvs, line 1: a coordinate of the atom must be a finite number from -1000 to 1000: \"ATOM Si SI 1e9 0 0\"",
        0, 10},
       {"wide but usable values", "CELL 99999 4 4 80 100 90\nATOM Si SI -999 1000 0.5\n", "", 1, 99999},
+      // A denormal angle is above 0 but leaves no volume (it was written
+      // back as 0.0000, a cell that cannot be read).
+      {"a flat cell", "CELL 8 8 8 90 91.4E-45 90\nATOM Ni NI 0 0 0\n",
+       " scene.tvs, line 1: the cell angles leave the cell no volume: \"CELL 8 8 8 90 91.4E-45 90\"", 1, 10},
+      {"angles that close no cell", "CELL 8 8 8 60 60 120\n",
+       " scene.tvs, line 1: the cell angles leave the cell no volume", 0, 10},
+      // Colour components beyond the dialogs' 0 to 1: the atom is kept with
+      // the colour of its element.
+      {"a colour of 2e9", "ATOM Si SI 0 0 0 COLOR 2e9 0 0 1\n",
+       " scene.tvs, line 1: a colour component must be a finite number from 0 to 1: \"ATOM Si SI 0 0 0 COLOR 2e9 0 0 1\"",
+       1, 10},
+      {"an infinite background", "BKG inf 0 0 1\nATOM Si SI 0 0 0\n",
+       " scene.tvs, line 1: a colour component must be a finite number from 0 to 1", 1, 10},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -244,6 +258,9 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
     EXPECT_EQ(wotgl_io::read_message.substr(0, r.message.size()), r.message);
     if (r.message.empty()) { EXPECT_EQ(wotgl_io::read_message, ""); }
     EXPECT_EQ(wotgl_atom_tree::atom_list.size(), r.atoms);
+    for (const auto& a : wotgl_atom_tree::atom_list)
+      for (float c : a.atom.color) EXPECT_TRUE(c >= 0 && c <= 1) << c;
+    for (float c : wotgl_display::background_colour) EXPECT_TRUE(c >= 0 && c <= 1) << c;
     if (r.text.find("CELL") != std::string::npos) {
       ASSERT_TRUE(mx::current_cell);
       EXPECT_FLOAT_EQ(mx::current_cell->a, r.cell_a);
@@ -277,6 +294,14 @@ TEST_F(SceneFile, FileThatCannotBeReadLeavesTheSceneWithAMessage) {
          return std::string("locked.tvs");
        },
        "Permission denied"},
+      // Inputs that never end or cannot be reached: refused at once.
+      {"named pipe", [] { EXPECT_EQ(::mkfifo("pipe.tvs", 0600), 0); return std::string("pipe.tvs"); },
+       "not a regular file (a named pipe, a device or a socket)"},
+      {"device", [] { return std::string("/dev/zero"); }, "not a regular file (a named pipe, a device or a socket)"},
+      {"loop of links", [] { std::filesystem::create_symlink("loop.tvs", "loop.tvs"); return std::string("loop.tvs"); },
+       "Too many levels of symbolic links"},
+      {"endless line", [] { rc::write_file("long.tvs", std::string(1 << 20, 'A') + "\n"); return std::string("long.tvs"); },
+       "line 1 is longer than 65536 characters"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -292,7 +317,7 @@ TEST_F(SceneFile, FileThatCannotBeReadLeavesTheSceneWithAMessage) {
     ASSERT_EQ(wotgl_atom_tree::atom_list.size(), 1u);
     EXPECT_EQ(wotgl_atom_tree::atom_list[0].atom.label, "Na1");
     expect_q(q, {0.5f, 0.5f, 0.5f, 0.5f});
-    if (std::filesystem::exists(file)) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    if (std::string(r.name) == "unreadable") std::filesystem::permissions(file, std::filesystem::perms::owner_all);
   }
   // A file read after it clears the message.
   read_text("ATOM O1 O 0 0 0\n");
@@ -487,7 +512,7 @@ TEST_F(SceneFile, WriteFailuresLeaveTheOldFile) {
   wotgl_io::write_tvs_file("kept.tvs", {1, 0, 0, 0});
   wotgl_io::file_open_in_program = nullptr;
   EXPECT_TRUE(wotgl_io::io_error);
-  EXPECT_EQ(wotgl_io::io_message, " The file is being edited! Please close the file before saving!");
+  EXPECT_EQ(wotgl_io::io_message, " The file is being edited! Please close the file before saving! (kept.tvs)");
   EXPECT_EQ(rc::read_file("kept.tvs"), "ATOM O1 O 0 0 0\n");
   wotgl_io::write_tvs_file("no/such/dir/x.tvs", {1, 0, 0, 0});
   EXPECT_TRUE(wotgl_io::io_error);
@@ -718,14 +743,15 @@ TEST_F(SceneFile, SymmWithoutMsymKeepsTheOtherMomentsAndSaysSo) {
   const auto m = mt::term_moment(term, 0, vec3f{0, 0, 0});
   ASSERT_TRUE(m.has_value());
   EXPECT_NEAR(std::hypot((*m)(1), (*m)(2), (*m)(3)), 2.0, 1e-3);
-  EXPECT_EQ(wotgl_io::read_message, " Missing MSYM lines for SYMM x,-y,z: its copies carry no moment");
+  EXPECT_EQ(wotgl_io::read_message, " " + std::string(TEST_DATA_DIR) + "/engine/outputs2/scene_job3.tvs: Missing MSYM "
+                                    "lines for SYMM x,-y,z: its copies carry no moment");
   // Written back, the operator without MSYM lines gets none (no blank lines).
   const std::string text = write_text(q);
   EXPECT_EQ(text.find("\n\n"), std::string::npos);
   EXPECT_NE(text.find("SYMM x,-y,z"), std::string::npos);
   // A block with no MSYM lines at all cannot place moments: said as well.
   read_text("{\nK 0 0 0\nSYMM x,y,z\nMATOM Ni NI 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
-  EXPECT_EQ(wotgl_io::read_message, " No MSYM lines: the magnetic moments cannot be placed");
+  EXPECT_EQ(wotgl_io::read_message, " scene.tvs: No MSYM lines: the magnetic moments cannot be placed");
   ASSERT_EQ(mt::matom_list.size(), 1u);
   EXPECT_FALSE(mt::matom_list[0].moment.at(0).defined);
   // A complete block reads without a message.

@@ -7,6 +7,7 @@
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_propagk.h"
@@ -336,9 +337,21 @@ int modarix_main(int argc, const char* const* argv) {
       filnam = code + ".smb";
     }
     if (!un::file_exists(filnam)) {
-      un::write_record(scr, "  => Error opening the input file of code: " + code + " => " + filnam);
+      // A code without an extension was looked for as both files.
+      // A name that is there but cannot be reached says why.
+      const std::string problem = crystlib::file_checks::input_file_problem(filnam);
+      un::write_record(scr, "  => Error opening the input file of code: " + code + " => " +
+                                (d > 0 ? filnam : code + ".opr or " + filnam) +
+                                (problem.empty() || problem == "not found" ? " not found" : ": " + problem));
       return 1;
     }
+  }
+  // A named pipe or a device would give lines without end; a loop of links
+  // cannot be opened.
+  if (const std::string problem = crystlib::file_checks::input_file_problem(filnam);
+      !problem.empty() && problem != "a folder, not a file") {
+    un::write_record(scr, "  => Error opening the input file of code: " + code + " => " + filnam + ": " + problem);
+    return 1;
   }
   const std::string mdxname = code + ".mdx", zvname = code + ".zv";
   // The outputs replace files of their names: never the input itself.
@@ -362,7 +375,9 @@ int modarix_main(int argc, const char* const* argv) {
   }
   if (un::open_unit(lun_mdx, mdxname, "replace", "asis", "write", &msg) != 0 ||
       un::open_unit(lun_zv, zvname, "replace", "asis", "write", &msg) != 0) {
-    un::write_record(scr, " => Error opening the output files of code: " + code);
+    const std::string advice = crystlib::file_checks::output_advice(mdxname);
+    un::write_record(scr, " => Error opening the output files of code: " + code +
+                              (advice.empty() ? crystlib::file_checks::output_advice(zvname) : advice));
     un::close_all();
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util_text.h"
@@ -75,6 +76,20 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 namespace rc = crystlib::read_checks;
+
+// Opens an input file for reading; false with the reason in *why: " not
+// found!", or what keeps it from being read (a folder, a loop of links, a
+// named pipe or a device, which would give lines without end).
+bool open_input(int unit, const std::string& name, std::string* why) {
+  const std::string problem = crystlib::file_checks::input_file_problem(name);
+  if (problem.empty() &&
+      crystlib::units::open_unit(unit, crystlib::units::native_path(name), "old", "rewind", "read") == 0)
+    return true;
+  *why = problem.empty() || problem == "not found" ? std::string(" not found!")
+         : problem == "a folder, not a file"      ? std::string(" is a folder, not a file!")
+                                                  : " cannot be read: " + problem + "!";
+  return false;
+}
 
 // Stops on a refusal text that is not empty.
 void refuse_if(const std::string& message) {
@@ -220,8 +235,7 @@ void read_control(const std::vector<std::string>& args) {
   std::string code = args.empty() ? std::string() : trim(ladjust(args[0]));
   if (!code.empty()) {
     filcon = code + ".red";
-    if (crystlib::units::open_unit(lun_control, crystlib::units::native_path(filcon), "old", "rewind", "read") != 0)
-      stop(" => File: " + trim(filcon) + " not found!");
+    if (std::string why; !open_input(lun_control, filcon, &why)) stop(" => File: " + trim(filcon) + why);
     if (read_record(lun_control, title) != 0) title.clear();
     title = title.substr(0, 132);
     control_file = true;
@@ -275,9 +289,8 @@ void read_control(const std::vector<std::string>& args) {
     screen(ff::write("(a,f8.4)", {" => Default value of Epsilon for integer/real comparisons : ", 0.01f}));
   }
 
-  if (infile.empty() ||
-      crystlib::units::open_unit(lun_refl, crystlib::units::native_path(infile), "old", "rewind", "read") != 0)
-    stop(" => File: " + crystlib::escape_control(trim(infile)) + " not found!" +
+  if (std::string why = " not found!"; infile.empty() || !open_input(lun_refl, infile, &why))
+    stop(" => File: " + crystlib::escape_control(trim(infile)) + why +
          (control_file ? " (the name on line 2 of " + trim(filcon) + ")" : std::string()));
   if (!scale_given) scale = 1.0f;
   if (outcode.empty()) stop(" => No code given for the output files");
@@ -301,7 +314,8 @@ void read_control(const std::vector<std::string>& args) {
         std::error_code ec;
         if (!c.temp_name.empty()) fs::remove(c.temp_name, ec);
       }
-      stop(" => The output file " + o.final_name + " cannot be created: " + msg);
+      stop(" => The output file " + o.final_name + " cannot be created: " + msg +
+           crystlib::file_checks::output_advice(o.final_name));
     }
   }
   outputs_open = true;

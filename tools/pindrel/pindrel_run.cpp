@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_read_checks.h"
@@ -69,6 +70,16 @@ void init_state() {
 
 namespace {
 
+// Opens an input file for reading; false with the message naming it, and
+// the reason when it is there but cannot serve (a named pipe or a device,
+// which would hold the open and give lines without end, a loop of links).
+bool open_input(int unit, const std::string& name) {
+  const std::string problem = crystlib::file_checks::input_file_problem(name);
+  if (problem.empty() && un::open_unit(unit, name, "old", "rewind", "read") == 0) return true;
+  say(" => Error opening the file: " + name + (problem.empty() || problem == "not found" ? "" : ": " + problem));
+  return false;
+}
+
 // The first character of a text, blank when it is empty.
 std::string first_char(std::string_view s) { return s.empty() ? std::string(" ") : std::string(1, s[0]); }
 
@@ -80,12 +91,46 @@ bool number_from(std::string_view text, float& v, std::string_view what) {
   return false;
 }
 
+// The cell of the keyword file against its crystal system: the lengths the
+// system makes equal, equal, and its fixed angles 90 (gamma 120 for the
+// trigonal and hexagonal systems; a trigonal cell may instead have
+// rhombohedral axes). Empty when they agree, else the refusal.
+std::string cell_against_system(const rc::place& at) {
+  const char letter = csystem.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(csystem[0])));
+  struct rule {
+    char letter;
+    const char* name;
+    bool ab, bc;          // a = b, b = c
+    float alpha, beta, gamma;  // 0: free
+  };
+  static const rule rules[] = {
+      {'M', "monoclinic", false, false, 90, 0, 90}, {'O', "orthorhombic", false, false, 90, 90, 90},
+      {'T', "tetragonal", true, false, 90, 90, 90}, {'R', "trigonal", true, false, 90, 90, 120},
+      {'H', "hexagonal", true, false, 90, 90, 120}, {'C', "cubic", true, true, 90, 90, 90},
+  };
+  auto same = [](float x, float y) { return std::fabs(x - y) <= 1e-4f * std::max(std::fabs(x), std::fabs(y)); };
+  // A trigonal cell may also come in rhombohedral axes.
+  if (letter == 'R' && same(cell(1), cell(2)) && same(cell(2), cell(3)) && std::fabs(ang(1) - ang(2)) <= 0.01f &&
+      std::fabs(ang(2) - ang(3)) <= 0.01f)
+    return {};
+  for (const rule& r : rules) {
+    if (r.letter != letter) continue;
+    const std::string sys = std::string("the ") + r.name + " system";
+    if (r.ab && !same(cell(1), cell(2))) return rc::refusal(at, "the cell of " + sys + " must have a = b");
+    if (r.bc && !same(cell(2), cell(3))) return rc::refusal(at, "the cell of " + sys + " must have a = b = c");
+    const float fixed[3] = {r.alpha, r.beta, r.gamma};
+    const char* names[3] = {"alpha", "beta", "gamma"};
+    for (int k = 0; k < 3; ++k)
+      if (fixed[k] > 0 && std::fabs(ang(k + 1) - fixed[k]) > 0.01f)
+        return rc::refusal(at, "the cell of " + sys + " must have " + names[k] + " = " +
+                                   std::to_string(static_cast<int>(fixed[k])) + " degrees");
+  }
+  return {};
+}
+
 bool read_keyword_file(const std::string& code) {
   keyfile = rtrim(code) + ".ocf";
-  if (un::open_unit(lun_ocf, keyfile, "old", "rewind", "read") != 0) {
-    say(" => Error opening the file: " + keyfile);
-    return false;
-  }
+  if (!open_input(lun_ocf, keyfile)) return false;
   filehkl.clear();
   csystem = "M";
   cent = "y";
@@ -94,7 +139,7 @@ bool read_keyword_file(const std::string& code) {
   threshold = 3.0f;
   std::string raw;
   bool ok = true;
-  rc::place at{keyfile, 0, {}};
+  rc::place at{keyfile, 0, {}}, cell_at;
   while (ok && un::read_record(lun_ocf, raw) == un::iostat_ok) {
     ++at.line;
     at.text = raw;
@@ -120,9 +165,13 @@ bool read_keyword_file(const std::string& code) {
       ok = number_from(value, lambda, what);
       lamb_given = ok;
     } else if (key == "CELL") {
-      ok = static_cast<bool>(ff::read(value, "*", {std::span<float>(cell.a), std::span<float>(ang.a)}));
-      if (!ok) say(" => Error reading the six cell parameters of CELL in " + keyfile + ": " + rtrim(value));
+      // "1,5" would be read as two parameters and shift the others.
+      ok = !refuse(rc::check_decimal_comma(rc::place{keyfile, at.line, raw}, "the cell parameters")) &&
+           static_cast<bool>(ff::read(value, "*", {std::span<float>(cell.a), std::span<float>(ang.a)}));
+      if (!ok && !cell_line_given)
+        say(" => Error reading the six cell parameters of CELL in " + keyfile + ": " + rtrim(value));
       cell_line_given = ok;
+      cell_at = at;
     }
     if (ok && settings_unusable(at, key)) ok = false;
   }
@@ -138,7 +187,7 @@ bool read_keyword_file(const std::string& code) {
     say(" => The keyword file " + keyfile + " gives no cell (CELL line with a, b, c, alpha, beta, gamma)");
     return false;
   }
-  return true;
+  return !refuse(cell_against_system(cell_at));
 }
 
 }  // namespace
@@ -222,12 +271,10 @@ bool check_settings() {
 
 bool read_reflections() {
   const std::string name = rtrim(filehkl) + ".hkl";
-  if (un::open_unit(lun_hkl, name, "old", "rewind", "read") != 0) {
-    say(" => Error opening the file: " + name);
-    return false;
-  }
+  if (!open_input(lun_hkl, name)) return false;
   if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
-    say(" => Error creating the listing: " + rtrim(filehkl) + ".spg");
+    say(" => Error creating the listing: " + rtrim(filehkl) + ".spg" +
+        crystlib::file_checks::output_advice(rtrim(filehkl) + ".spg"));
     un::close_unit(lun_hkl);
     return false;
   }

@@ -12,6 +12,8 @@
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_sort.h"
+#include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_read_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/uniform_source.h"
@@ -130,10 +132,16 @@ void input_data(const std::vector<std::string>& lines) {
   constexpr float to_rad = 0.0174532924f;
   for (int i = 1; i <= s.NOBS; ++i) {
     record("Error reading list of input data (2theta/ d*)", {s.xobs(i)});
+    // A satellite beyond d = 10000 angstroms (2theta 1e-45) would make the
+    // expected R-factor, a sum of tolerances over positions, infinite.
     if (s.Idat == 1)
       refuse_if(rc::check_above(at(), "the position 2theta (degrees)", s.xobs(i), 0.0, 180.0));
     else
       refuse_if(rc::check_above(at(), "the position 1/d (1/angstroms)", s.xobs(i), 0.0, 2.0 / s.lambda));
+    const double d = s.Idat == 1 ? s.lambda / (2.0 * std::sin(s.xobs(i) / 2.0 * 0.017453292519943295)) : 1.0 / s.xobs(i);
+    if (!(d <= 10000.0))
+      stop(" => " + rc::refusal(at(), "the position gives d = " + crystlib::trim(ff::write("(G12.5)", {d})) +
+                                          " angstroms, beyond 10000"));
     if (s.Idat == 1) {
       s.TTobs(i) = s.xobs(i);
       const float theta = s.xobs(i) / 2.0f * to_rad;
@@ -299,6 +307,9 @@ float qval(const int h[6]) {
 }
 
 namespace {
+// The longest line of an input: its records are a title and a few numbers,
+// so a far longer line (a device, a file of another kind) is refused at once.
+constexpr std::size_t max_input_line = 65536;
 // Truncation toward zero of a non-negative index limit, kept in int range.
 int trunc_limit(float x) { return x > 1.0e6f ? 1000000 : x > 0.0f ? static_cast<int>(x) : 0; }
 }  // namespace
@@ -425,8 +436,19 @@ int run(const std::vector<std::string>& args) {
   try {
     const std::size_t blank = words.find_first_not_of(' ');
     if (blank != std::string::npos) {
-      const std::string w = words.substr(blank);
-      const std::string base = w.substr(0, w.find(' '));
+      // The base name is the whole text (a name may hold blanks; quotes
+      // around it are dropped), or its first word when only that names a
+      // file.
+      std::string w = rtrim(words.substr(blank));
+      if (w.size() >= 2 && w.front() == '"' && w.back() == '"') w = w.substr(1, w.size() - 2);
+      std::string base = w;
+      if (const std::size_t sp = w.find(' '); sp != std::string::npos) {
+        auto present = [](const std::string& b) {
+          return platform::os::file_exists(platform::os::native_path(b + ".sat")) ||
+                 !platform::os::find_with_extension(b, ".sat").empty();
+        };
+        if (!present(w) && present(w.substr(0, sp))) base = w.substr(0, sp);
+      }
       s.infile = base + ".sat";
       s.outfile = base + ".sup";
       // The plotter writes ".SAT": the extension is found whatever its case.
@@ -445,14 +467,20 @@ int run(const std::vector<std::string>& args) {
     }
     std::vector<std::string> lines;
     {
+      namespace fc = crystlib::file_checks;
       std::ifstream in;
-      std::error_code ec;
-      if (!s.infile.empty() && std::filesystem::is_directory(platform::os::native_path(s.infile), ec))
-        stop(" => " + s.infile + " is a folder, not a file");
-      if (!s.infile.empty()) in.open(platform::os::native_path(s.infile));
-      if (!in.is_open()) stop(" => Warning! ... File not found!");
-      for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
+      const std::string problem = s.infile.empty() ? "not found" : fc::input_file_problem(s.infile);
+      if (problem == "a folder, not a file") stop(" => " + s.infile + " is a folder, not a file");
+      // A loop of links, a name too long, a named pipe or a device.
+      if (!problem.empty() && problem != "not found") stop(" => " + s.infile + " cannot be read: " + problem);
+      if (problem.empty()) in.open(platform::os::native_path(s.infile));
+      if (!in.is_open()) stop(" => Warning! ... File not found!" + (s.infile.empty() ? "" : " " + s.infile));
+      for (std::string l;;) {
+        const fc::line_status st = fc::read_line_bounded(in, l, max_input_line);
+        if (st == fc::line_status::end) break;
+        if (st == fc::line_status::too_long)
+          stop(" => " + s.infile + ", line " + std::to_string(lines.size() + 1) + ": a line longer than " +
+               std::to_string(max_input_line) + " characters");
         lines.push_back(std::move(l));
       }
     }

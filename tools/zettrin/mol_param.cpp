@@ -8,6 +8,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
@@ -48,6 +49,9 @@ void refuse(const std::string& message) {
   un::write_record(un::stderr_unit, message);
 }
 
+// The longest line of the crystal file: its keyword lines are short.
+constexpr std::size_t max_line = 4096;
+
 // The largest magnitude of a number of the crystal file: coordinates,
 // distances, angles, counts and displacement factors all lie far below.
 constexpr double max_file_value = 1.0e4;
@@ -59,7 +63,8 @@ bool input_numbers_usable() {
   std::string line;
   rc::place at{infile, 0, {}};
   bool ok = true;
-  while (ok && un::read_record(lun_in, line) == un::iostat_ok) {
+  int ios = 0;
+  while (ok && (ios = un::read_record_bounded(lun_in, line, max_line)) == un::iostat_ok) {
     ++at.line;
     at.text = line;
     const std::string l = left_adjusted(line);
@@ -76,6 +81,13 @@ bool input_numbers_usable() {
       refuse(" => " + m);
       ok = false;
     }
+  }
+  // A line longer than any of the file's records (a file of another kind):
+  // refused at once, not read whole.
+  if (ok && ios == un::iostat_record_too_long) {
+    refuse(" => " + rc::refusal(rc::place{infile, at.line + 1, {}},
+                                "a line longer than " + std::to_string(max_line) + " characters"));
+    ok = false;
   }
   un::rewind_unit(lun_in);
   return ok;
@@ -145,6 +157,12 @@ bool load_data() {
     say(" => The output file would replace the input file: " + outfile);
     return false;
   }
+  // A named pipe or a device would give lines without end.
+  if (const std::string problem = crystlib::file_checks::input_file_problem(infile);
+      !problem.empty() && problem != "not found") {
+    say(" => Error opening the file: " + infile + ": " + problem);
+    return false;
+  }
   if (un::open_unit(lun_in, infile, "old", "rewind", "read") != 0) {
     say(" => Error opening the file: " + infile);
     return false;
@@ -154,7 +172,7 @@ bool load_data() {
     return false;
   }
   if (un::open_unit_staged(lun_out, outfile) != 0) {
-    say(" => Error creating the output file: " + outfile);
+    say(" => Error creating the output file: " + outfile + crystlib::file_checks::output_advice(outfile));
     un::close_unit(lun_in);
     return false;
   }
@@ -388,7 +406,8 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   if (n_mol == 0) {
-    say_free(" => No molecule is loaded!... program interrupted!");
+    say_free(" => No molecule is loaded!... program interrupted!" +
+             (crystlib::trim(infile).empty() ? std::string() : " (" + crystlib::trim(infile) + ")"));
     // A crystal file without molecules leaves any earlier output in place.
     close_files(false);
     return 1;
