@@ -987,7 +987,7 @@ std::vector<kit::form> restraints_forms() {
                           0, 8, 40, 444, 124));
   all.push_back(e);
   // Moments.
-  kit::form m = phase_page(IDD_DialogInfoRestraintsE, "Magnetic momements restraints", 1011,
+  kit::form m = phase_page(IDD_DialogInfoRestraintsE, "Magnetic moments restraints", 1011,
                            "Number of Magnetic Moment Restraints:", ID_NMAGC);
   m.fields.push_back(grid(ID_NMAGCINFO,
                           {column(GridString, "Atom", 2), column(GridReal, "Moment", 8, "(f8.5)"),
