@@ -916,11 +916,13 @@ std::vector<kit::form> constraints_forms() {
 
 std::vector<kit::form> restraints_forms() {
   std::vector<kit::form> all;
-  kit::form r = dialog(IDD_DialogInfoRestraints, "Restraints Information", 473, 212);
+  // Wide enough for the five tab labels side by side: a tab bar that scrolls
+  // hides the first page's label.
+  kit::form r = dialog(IDD_DialogInfoRestraints, "Restraints Information", 553, 212);
   r.fields = {tabs(IDT_Restraints,
                    {IDD_DialogInfoRestraintsA, IDD_DialogInfoRestraintsB, IDD_DialogInfoRestraintsC,
                     IDD_DialogInfoRestraintsD, IDD_DialogInfoRestraintsE},
-                   4, 4, 465, 184),
+                   4, 4, 545, 184),
               field(IDOK, PushButton, "OK", 8, 192, 50, 14), field(IDCANCEL, PushButton, "Cancel", 64, 192, 50, 14)};
   all.push_back(r);
   auto count = [](int id, double x) {
