@@ -916,11 +916,13 @@ std::vector<kit::form> constraints_forms() {
 
 std::vector<kit::form> restraints_forms() {
   std::vector<kit::form> all;
-  kit::form r = dialog(IDD_DialogInfoRestraints, "Restraints Information", 473, 212);
+  // Wide enough for the five tab labels side by side: a tab bar that scrolls
+  // hides the first page's label.
+  kit::form r = dialog(IDD_DialogInfoRestraints, "Restraints Information", 553, 212);
   r.fields = {tabs(IDT_Restraints,
                    {IDD_DialogInfoRestraintsA, IDD_DialogInfoRestraintsB, IDD_DialogInfoRestraintsC,
                     IDD_DialogInfoRestraintsD, IDD_DialogInfoRestraintsE},
-                   4, 4, 465, 184),
+                   4, 4, 545, 184),
               field(IDOK, PushButton, "OK", 8, 192, 50, 14), field(IDCANCEL, PushButton, "Cancel", 64, 192, 50, 14)};
   all.push_back(r);
   auto count = [](int id, double x) {
@@ -987,7 +989,7 @@ std::vector<kit::form> restraints_forms() {
                           0, 8, 40, 444, 124));
   all.push_back(e);
   // Moments.
-  kit::form m = phase_page(IDD_DialogInfoRestraintsE, "Magnetic momements restraints", 1011,
+  kit::form m = phase_page(IDD_DialogInfoRestraintsE, "Magnetic moments restraints", 1011,
                            "Number of Magnetic Moment Restraints:", ID_NMAGC);
   m.fields.push_back(grid(ID_NMAGCINFO,
                           {column(GridString, "Atom", 2), column(GridReal, "Moment", 8, "(f8.5)"),

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <array>
 #include <functional>
+#include <string_view>
 
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_numbers.h"
@@ -868,9 +869,10 @@ void dialog_refpha_profile(int j, int p) {
   if (tof) {
     const char* heads[9] = {"Sig_2", "Sig_1", "Sig_0", "Z1", "Gam_2", "Gam_1", "Gam_0", "LStr", "LSiz"};
     for (int k = 0; k < 9; ++k) wgridlabelcolumn(IDG_FWHM, 2 * k + 1, heads[k]);
-    const char* sh[4] = {"Extinc", "Abs1", "Abs2", " "};
-    for (int k = 0; k < 4; ++k) wgridlabelcolumn(IDG_Shape, 2 * k + 1, sh[k]);
-    for (int c = 7; c <= 8; ++c) wgridstate(IDG_Shape, c, ReadOnly);
+    // Three shape values: the fourth pair, blank and read-only, is not shown.
+    const char* sh[3] = {"Extinc", "Abs1", "Abs2"};
+    wgridcolumns(IDG_Shape, 6, std::vector<int>(pair8.begin(), pair8.begin() + 6));
+    for (int k = 0; k < 3; ++k) wgridlabelcolumn(IDG_Shape, 2 * k + 1, sh[k]);
     wdialogfieldstate(ID_UVW2, Disabled);
     wdialogfieldstate(IDG_UVW2, Disabled);
   } else {
@@ -881,9 +883,15 @@ void dialog_refpha_profile(int j, int p) {
       wgridcolumns(IDG_FWHM, 8, pair8);
     }
     const shape_row sr = shape_layout(npr);
-    for (int k = 0; k < 4; ++k)
+    // The pairs after the shape's last value have blank headers and hold
+    // nothing: the grid ends at that value (a shape of no values keeps all).
+    int pairs = 4;
+    while (pairs > 0 && sr.heads[pairs - 1] && std::string_view(sr.heads[pairs - 1]) == " ") --pairs;
+    if (pairs == 0) pairs = 4;
+    if (pairs < 4) wgridcolumns(IDG_Shape, 2 * pairs, std::vector<int>(pair8.begin(), pair8.begin() + 2 * pairs));
+    for (int k = 0; k < pairs; ++k)
       if (sr.heads[k]) wgridlabelcolumn(IDG_Shape, 2 * k + 1, sr.heads[k]);
-    for (int c = sr.ro_from; c <= 8; ++c) wgridstate(IDG_Shape, c, ReadOnly);
+    for (int c = sr.ro_from; c <= 2 * pairs; ++c) wgridstate(IDG_Shape, c, ReadOnly);
   }
   for (int grid : {IDG_FWHM, IDG_Shape, IDG_UVW2}) wgridlabelrow(grid, 1, "Coefficients");
   add(g.fwhm, IDG_FWHM, 1, 3, "(f12.6)");

@@ -87,7 +87,7 @@ inline int two_choices(std::string_view title, std::string_view a, std::string_v
 // when not confirmed, every loaded pattern then counting as plotted.
 inline bool pattern_list_ok(items_t& it, int n) {
   const int code = show(it, tarquil::tqr_file::column_patterns ? "Select columns to plot -" : "Select files to plot -",
-                        150.0 * std::max(1, (n + 19) / 20));
+                        200.0 * std::max(1, (n + 19) / 20));
   tp::nb_pattern_to_plot = 0;
   tp::select_files = false;
   if (code != IDOK) {

@@ -38,14 +38,15 @@ void new_dialog_box_select_files() {
   int status = 0;
   double x = 10, y = 11;
   for (int i = 1; i <= n && status == 0; ++i) {
-    x = 10 + 100.0 * ((i - 1) / rows_per_column);
+    // Columns 190 units apart in a dialog 200 units a column wide.
+    x = 10 + 190.0 * ((i - 1) / rows_per_column);
     y = 11 + 11.0 * ((i - 1) % rows_per_column);
-    set_dialog_item(it, i, DLG_CHECK, entry_text(i), {}, tp::trace_pattern(i) ? 1 : 0, x, y, 100, 10, &status);
+    set_dialog_item(it, i, DLG_CHECK, entry_text(i), {}, tp::trace_pattern(i) ? 1 : 0, x, y, 185, 10, &status);
     if (status) {
       tp::trash_box = message_box(" Problem with dialog box definition: item = " + ff::write("(I3)", {i}));
       return;
     }
-    // The columns are 100 units apart: a long file name is read whole in the tip.
+    // A name longer than its column is read whole in the tip.
     it[static_cast<size_t>(i - 1)].tip = entry_text(i);
   }
   set_dialog_item(it, n + 1, DLG_OK, "", {}, 0, x, y + 20, 40, 14);
@@ -134,20 +135,24 @@ void save_colonnes_dialog_box(std::vector<int>& x_selected, std::vector<int>& y_
       kept.columns_nb_item = -1;
       return;
     }
-    set_dialog_item(it, 1, DLG_STATIC, "X    Y", {}, 0, 85, 10, 100, 10);
+    // The columns share the dialog's width (100 units a column and 100 more):
+    // each name as wide as its column leaves beside the X and Y boxes, cut
+    // where it ends; the whole name is in the tip.
+    const int cols = columns_of(n);
+    const double pitch = (100.0 * cols + 80) / cols, name_w = pitch - 25;
+    const std::size_t name_chars = static_cast<std::size_t>(22 * name_w / 75);
+    set_dialog_item(it, 1, DLG_STATIC, "X    Y", {}, 0, 10 + name_w, 10, 100, 10);
     double x = 10, y = 20;
     for (int i = 1; i <= n; ++i) {
-      x = 10 + 100.0 * ((i - 1) / rows_per_column);
+      x = 10 + pitch * ((i - 1) / rows_per_column);
       y = 20 + 10.0 * ((i - 1) % rows_per_column);
       std::string caption = ff::write("(I2)", {i}) + "- " + crystlib::rtrim(tp::data_file(i).name);
-      // The name stops where the X box starts (75 units: the two boxes lie
-      // inside the name's column); the whole name is in the tip.
-      set_dialog_item(it, 3 * i - 1, DLG_STATIC, caption.substr(0, 22), {}, 0, x, y, 75, 10);
+      set_dialog_item(it, 3 * i - 1, DLG_STATIC, caption.substr(0, name_chars), {}, 0, x, y, name_w, 10);
       it[static_cast<size_t>(3 * i - 2)].tip = caption;
-      set_dialog_item(it, 3 * i, DLG_CHECK, " ", {}, 1, x + 75, y, 10, 10);
-      set_dialog_item(it, 3 * i + 1, DLG_CHECK, " ", {}, 1, x + 85, y, 10, 10);
+      set_dialog_item(it, 3 * i, DLG_CHECK, " ", {}, 1, x + name_w, y, 10, 10);
+      set_dialog_item(it, 3 * i + 1, DLG_CHECK, " ", {}, 1, x + name_w + 10, y, 10, 10);
     }
-    const double ok_x = 100.0 * (columns_of(n) - 1) + 10;
+    const double ok_x = pitch * (cols - 1) + 10;
     set_dialog_item(it, 3 * n + 2, DLG_OK, "", {}, 0, ok_x, y + 20, 40, 14);
     set_dialog_item(it, 3 * n + 3, DLG_CANCEL, "", {}, 0, ok_x + 50, y + 20, 40, 14);
   }

@@ -47,11 +47,12 @@ void dialog_box_select_files() {
   std::vector<dialog_item> items;
   double x = 10, y = 10;
   for (int i = 1; i <= n; ++i) {
-    x = 10 + 100.0 * ((i - 1) / 20);
+    // Columns 190 units apart in a dialog 200 units a column wide.
+    x = 10 + 190.0 * ((i - 1) / 20);
     y = 10 + 10.0 * ((i - 1) % 20);
     set_dialog_item(items, 2 * i - 1, DLG_CHECK, " ", {}, tp::trace_pattern(i) ? 1 : 0, x, y, 10, 10);
-    set_dialog_item(items, 2 * i, DLG_STATIC, dd::entry_text(i), {}, 0, x + 10, y, 100, 10);
-    // The columns are 100 units apart: a long file name is read whole in the tip.
+    set_dialog_item(items, 2 * i, DLG_STATIC, dd::entry_text(i), {}, 0, x + 10, y, 175, 10);
+    // A name longer than its column is read whole in the tip.
     items[static_cast<size_t>(2 * i - 1)].tip = dd::entry_text(i);
   }
   set_dialog_item(items, 2 * n + 1, DLG_OK, "", {}, 0, x + 10, y + 15, 40, 14);

@@ -116,12 +116,13 @@ std::vector<platform::kit::form> point_files_dialogs() {
   std::vector<form_field> f = {
       wi::field(ctl_vt_title, wi::FieldString, "Title", 8, 4, 280, 12),
       int_field(ctl_vt_lines, "# of lines used", 20, 8, 20),
+      // The buttons stand below the group's caption, inside its frame.
       wi::field(group, wi::GroupBox, "Spacing data", 8, 36, 280, 30),
       // In the order of ITYPE: the position of the chosen button is written.
-      radio_field(ctl_vt_theta, "Theta Bragg", group, false, false, 12, 44, 64),
-      radio_field(ctl_vt_2theta, "2-theta angle", group, true, true, 80, 44, 66),
-      radio_field(ctl_vt_d, "d-spacing", group, false, true, 150, 44, 64),
-      radio_field(ctl_vt_q, "Q specified", group, false, false, 220, 44, 64),
+      radio_field(ctl_vt_theta, "Theta Bragg", group, false, false, 12, 50, 64),
+      radio_field(ctl_vt_2theta, "2-theta angle", group, true, true, 80, 50, 66),
+      radio_field(ctl_vt_d, "d-spacing", group, false, true, 150, 50, 64),
+      radio_field(ctl_vt_q, "Q specified", group, false, false, 220, 50, 64),
       wi::field(ctl_vt_cubic, wi::CheckBox, "Cubic", 8, 70, 60, 10),
       wi::field(ctl_vt_cubic + 1, wi::CheckBox, "Tetragonal", 70, 70, 60, 10),
       wi::field(ctl_vt_cubic + 2, wi::CheckBox, "Hexagonal", 140, 70, 60, 10),

@@ -150,12 +150,14 @@ std::vector<form> tools_dialogs() {
                         field(ctl_del_deselect, wi::PushButton, "Deselect all", 230, 172, 58, 14),
                         ok(), cancel()}));
   all.push_back(dialog(
-      dlg_sort, "Sorting profiles", 300, 230,
+      dlg_sort, "Sorting profiles", 300, 240,
       {wi::grid(ctl_sort_grid,
                 {col(wi::GridString, "File name", 30), col(wi::GridString, "Title", 30), col(wi::GridReal, "Temperature"),
                  col(wi::GridReal, "Order")},
                 1, 8, 8, 280, 140),
-       field(1024, wi::GroupBox, "Sorting by", 8, 150, 140, 50),
+       // Room below the last button inside the group, and between the group
+       // and the closing buttons under it.
+       field(1024, wi::GroupBox, "Sorting by", 8, 150, 140, 56),
        disabled(radio(ctl_sort_filename, "Filename", ctl_sort_filename, false, 12, 160)),
        disabled(radio(ctl_sort_title, "Title", ctl_sort_filename, false, 12, 170)),
        radio(ctl_sort_temperature, "Temperature", ctl_sort_filename, true, 12, 180),
@@ -163,7 +165,9 @@ std::vector<form> tools_dialogs() {
        field(1025, wi::GroupBox, "Order", 160, 150, 100, 40),
        radio(ctl_sort_ascending, "Ascending", ctl_sort_ascending, true, 164, 160),
        radio(ctl_sort_descending, "Descending", ctl_sort_ascending, false, 164, 170),
-       field(ctl_sort_apply, wi::PushButton, "Apply", 240, 200, 50, 14), ok("Return"), cancel()}));
+       field(ctl_sort_apply, wi::PushButton, "Apply", 240, 212, 50, 14),
+       field(wi::IDOK, wi::PushButton, "Return", 10, 212, 50, 14),
+       field(wi::IDCANCEL, wi::PushButton, "Cancel", 70, 212, 50, 14)}));
   all.push_back(dialog(dlg_shift, "Shift profiles", 200, 100,
                        {field(1338, wi::StaticText, "New value", 60, 4, 50, 8),
                         field(1339, wi::StaticText, "Last value", 130, 4, 50, 8),

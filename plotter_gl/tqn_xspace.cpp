@@ -27,9 +27,12 @@ namespace {
 constexpr char CR = '\r';
 
 
-platform::kit::grid_column column(int kind, std::string label) {
+// A column as wide as `width` characters: the grid's columns then share the
+// width of a narrow dialog, each as wide as its header, and none is cut.
+platform::kit::grid_column column(int kind, std::string label, int width) {
   platform::kit::grid_column c;
   c.kind = kind;
+  c.width = width;
   c.label = std::move(label);
   return c;
 }
@@ -683,8 +686,8 @@ std::vector<platform::kit::form> xspace_dialogs() {
   d129.id = dlg_grid_lambda;
   d129.title = "Convert Xspace";
   d129.fields = {wi::grid(ctl_grid_lambda,
-                          {column(wi::GridString, "File name"), column(wi::GridReal, "Lambda1"),
-                           column(wi::GridReal, "Lambda2")},
+                          {column(wi::GridString, "File name", 16), column(wi::GridReal, "Lambda1", 10),
+                           column(wi::GridReal, "Lambda2", 10)},
                           1),
                  field(1329, wi::StaticText, "Set wavelength"), field(ctl_setall_lambda, wi::FieldReal),
                  field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),
@@ -694,8 +697,8 @@ std::vector<platform::kit::form> xspace_dialogs() {
   d135.id = dlg_grid_dtt;
   d135.title = "Convert Xspace from TOF";
   d135.fields = {wi::grid(ctl_grid_dtt,
-                          {column(wi::GridString, "File name"), column(wi::GridReal, "DTT1"),
-                           column(wi::GridReal, "DTT2")},
+                          {column(wi::GridString, "File name", 16), column(wi::GridReal, "DTT1", 10),
+                           column(wi::GridReal, "DTT2", 10)},
                           1),
                  field(ctl_setall_dtt1, wi::FieldReal, "dtt1"), field(ctl_setall_dtt2, wi::FieldReal, "dtt2"),
                  field(ctl_setall, wi::PushButton, "Set all"), field(wi::IDOK, wi::PushButton, "OK"),

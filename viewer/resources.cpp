@@ -129,12 +129,12 @@ std::vector<form> resources() {
   // own beside them, or each name would show twice.
   d.push_back(dialog(114, "Display", 0, 0,
                      {field(1101, CheckBox, "Show atom"), spinner(real(1103, "Radius", 1.0, {}, 0, 50)),
-                      field(1106, GroupBox, "Color"), on(field(1107, RadioButton, "From table")),
+                      field(1112, PushButton, "Delete"), field(1106, GroupBox, "Color"), on(field(1107, RadioButton, "From table")),
                       field(1108, RadioButton, "User defined"), with_state(field(1121, StaticText, "Red"), Disabled),
                       track(1124, "", 0, 100, Disabled), with_state(field(1122, StaticText, "Green"), Disabled),
                       track(1125, "", 0, 100, Disabled), with_state(field(1123, StaticText, "Blue"), Disabled),
                       track(1126, "", 0, 100, Disabled), with_state(field(1104, StaticText, "Transparency"), Disabled),
-                      track(1105, "", 0, 100, Disabled), field(1112, PushButton, "Delete")}));
+                      track(1105, "", 0, 100, Disabled)}));
   d.push_back(dialog(115, "General", 0, 0,
                      {field(1143, StaticText, "Connect by ..."), on(field(1144, RadioButton, "Symbol")),
                       field(1145, RadioButton, "Label"), text(1168, FieldString, "Atom 1", ""),

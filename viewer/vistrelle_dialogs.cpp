@@ -1,6 +1,7 @@
 // The viewer's modeless dialogs: filled from the scene, and the user's edits
 // taken back into it when a field changes, when Enter is pressed or by the
 // lists' Insert and Delete buttons; the picture saved as a bitmap.
+#include <cctype>
 #include <cmath>
 
 #include "crystlib/fortran_format.h"
@@ -39,6 +40,19 @@ int lattice_position = 0;  // the lattice-type list's last position
 int bar(double c) {
   if (!(c > 0.0)) return 0;
   return c >= 1.0 ? 100 : static_cast<int>(std::floor(100.0 * c + 1e-4));
+}
+
+// A Hermann-Mauguin symbol as it is written: the group keeps its symbols in
+// capitals ("F -4 3 M"); the lattice letter stays a capital, the mirror and
+// glide letters after it are small ("F -4 3 m"). A setting after ':' stays.
+std::string written_symbol(const std::string& symbol) {
+  std::string s = symbol;
+  const std::size_t first = s.find_first_not_of(' ');
+  const std::size_t colon = s.find(':');
+  if (first == std::string::npos) return s;
+  for (std::size_t i = first + 1; i < s.size() && i < colon; ++i)
+    s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+  return s;
 }
 
 // The number of a real field; a text that is no number, or one outside the
@@ -143,8 +157,8 @@ void set_spacegroup_fields() {
     }
     wdialogfieldstate(1012, Disabled);
     wdialogputradiobutton(1009);
-    wdialogputstring(1008, crystlib::trim(g.SPG_Symb).empty() ? g.Hall : g.SPG_Symb);
-    wdialogputstring(1061, g.SPG_Symb);
+    wdialogputstring(1008, crystlib::trim(g.SPG_Symb).empty() ? g.Hall : written_symbol(g.SPG_Symb));
+    wdialogputstring(1061, written_symbol(g.SPG_Symb));
     wdialogputstring(1057, g.Hall);
     wdialogputstring(1059, g.CrystalSys);
   } else {
@@ -245,13 +259,17 @@ void set_magnetic_fields() {
 }
 
 void set_magnetic_lattice() {
-  if (!mt::current_magnetic_lattice) return;
-  static const std::string letters = "PABCIRF";
-  const std::size_t p = mt::current_magnetic_lattice->empty() ? std::string::npos
-                                                              : letters.find((*mt::current_magnetic_lattice)[0]);
-  if (p != std::string::npos) lattice_position = static_cast<int>(p) + 1;
+  if (mt::current_magnetic_lattice) {
+    static const std::string letters = "PABCIRF";
+    const std::size_t p = mt::current_magnetic_lattice->empty() ? std::string::npos
+                                                                : letters.find((*mt::current_magnetic_lattice)[0]);
+    if (p != std::string::npos) lattice_position = static_cast<int>(p) + 1;
+  }
+  // No lattice letter read yet: the magnetic atoms have no centring
+  // translations, which is the primitive lattice, P (a blank list would say
+  // nothing).
   wdialogselect(110);
-  if (lattice_position > 0) wdialogputoption(1110, lattice_position);
+  wdialogputoption(1110, lattice_position > 0 ? lattice_position : 1);
 }
 
 void set_magnetic_kvectors() {

@@ -43,11 +43,15 @@ void display_init() {
   winteracter::wgltextfont("stroke", 0.1);
 }
 
+// The square of the drawing area's shorter side, centred in it and moved by
+// the pan offset: the whole projection is in sight. A square of the longer
+// side cut the scene's top and bottom (or its right side in a tall area), so
+// that the axes at their start place stood half outside the view.
 std::array<int, 3> frame_viewport() {
   const int w = current_screen_width, h = current_screen_height;
-  const int M = std::max(w, h), m = std::min(w, h);
+  const int m = std::min(w, h);
   const std::array<int, 2> off = current_centroffset.value_or(std::array<int, 2>{0, 0});
-  return {off[0], off[1] + (m - M) / 2, M};
+  return {off[0] + (w - m) / 2, off[1] + (h - m) / 2, m};
 }
 
 void display() {

@@ -585,8 +585,14 @@ class qt_backend final : public kit::backend {
     if (it == windows_.end()) return {};
     kit_window* q = it->second;
     q->show_text();
+    const bool at_end = q->text->verticalScrollBar()->value() == q->text->verticalScrollBar()->maximum();
     q->input->show();
     q->input->setFocus();
+    // The input line takes its height from the text above it: laid out now,
+    // and the text kept at its end, so that the last line written stays in
+    // sight above the input line rather than half under it.
+    if (QLayout* lay = q->centralWidget()->layout()) lay->activate();
+    if (at_end) q->text->verticalScrollBar()->setValue(q->text->verticalScrollBar()->maximum());
     q->have_line = false;
     q->close_while_reading = false;
     // Screenshots asked for before the line show the window as it waits.

@@ -596,6 +596,12 @@ void fill_table(QTableWidget* t, kit::grid_model& g) {
   for (const auto& r : g.row_labels) rows << QString::fromStdString(r);
   t->setHorizontalHeaderLabels(heads);
   t->setVerticalHeaderLabels(rows);
+  // Rows that have no labels show no row header: blank labels made it a strip
+  // a few pixels wide that looked squeezed.
+  const bool labelled = std::any_of(g.row_labels.begin(), g.row_labels.end(), [](const std::string& r) {
+    return r.find_first_not_of(' ') != std::string::npos;
+  });
+  t->verticalHeader()->setVisible(labelled);
   for (int r = 1; r <= g.rows; ++r)
     for (int c = 1; c <= g.ncols(); ++c) {
       const kit::grid_column& col = g.columns[static_cast<size_t>(c - 1)];

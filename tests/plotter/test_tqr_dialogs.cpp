@@ -294,11 +294,11 @@ TEST_F(Dialogs, PatternList) {
   tp::nb_item = 27;
   answers({"answer * 1 0", "answer * 2 0", "ok"});
   dl::new_dialog_box_select_files();
-  EXPECT_EQ(dl::last_shown.width, 300);
+  EXPECT_EQ(dl::last_shown.width, 400);
   EXPECT_EQ(dl::last_shown.title, "Select files to plot -");
   EXPECT_EQ(shown_item(20).x, 10);
   EXPECT_EQ(shown_item(20).y, 11 + 11 * 19);
-  EXPECT_EQ(shown_item(21).x, 110);
+  EXPECT_EQ(shown_item(21).x, 200);
   EXPECT_EQ(shown_item(21).y, 11);
   EXPECT_EQ(shown_item(26).y, shown_item(25).y + 20);
   EXPECT_EQ(shown_item(3).caption, " 3- p3.dat");

@@ -67,10 +67,11 @@ TEST_F(Scene, ViewportsAndPan) {
     int w, h, ox, oy;
     std::array<int, 3> want;
   };
-  for (const row& r : std::vector<row>{{600, 400, 0, 0, {0, -100, 600}},
-                                       {400, 600, 0, 0, {0, -100, 600}},
-                                       {601, 400, 0, 0, {0, -100, 601}},
-                                       {600, 400, 10, 20, {10, -80, 600}},
+  // The square of the shorter side, centred, then moved by the pan.
+  for (const row& r : std::vector<row>{{600, 400, 0, 0, {100, 0, 400}},
+                                       {400, 600, 0, 0, {0, 100, 400}},
+                                       {601, 400, 0, 0, {100, 0, 400}},
+                                       {600, 400, 10, 20, {110, 20, 400}},
                                        {500, 500, -5, 0, {-5, 0, 500}}}) {
     d::current_screen_width = r.w;
     d::current_screen_height = r.h;

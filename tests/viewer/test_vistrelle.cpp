@@ -457,6 +457,28 @@ TEST_F(Vistrelle, AtomBondAndVectorLists) {
   vs::leave();
 }
 
+// The group's symbols as a user writes them (the group keeps capitals), and
+// the lattice list: P until a scene names a lattice, then its letter.
+TEST_F(Vistrelle, GroupSymbolsAndMagneticLatticeAsShown) {
+  start({});
+  EXPECT_EQ(platform::kit::find_form(110)->field(1110)->ivalue, 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"F -4 3 m", "F -4 3 m"}, {"p 63/m m c", "P 63/m m c"}, {"R -3 C", "R -3 c"}, {"P 21/C", "P 21/c"}};
+  for (const auto& [typed, shown] : cases) {
+    SCOPED_TRACE(typed);
+    wdialogselect(102);
+    wdialogputstring(1008, typed);
+    send(PushButtonMsg, 1, 0, 0, 102);
+    EXPECT_EQ(crystlib::trim(platform::kit::find_form(102)->field(1061)->text), shown);
+    EXPECT_EQ(crystlib::trim(platform::kit::find_form(102)->field(1008)->text), shown);
+  }
+  vs::leave();
+  rc::write_file("body.tvs", "CELL 4.0 4.0 4.0 90 90 90\nSPACEG P 1\nATOM Fe1 FE 0 0 0\n"
+                               "{\nLATTICE I\nK 0 0 0\nMATOM Fe1 FE 0 0 0\nSKP 1 1 1.0 0.0 0.0 0 0 0 0\n}\n");
+  start({"body.tvs"});
+  EXPECT_EQ(platform::kit::find_form(110)->field(1110)->ivalue, 5);
+}
+
 TEST_F(Vistrelle, SymmetryBoxCellAndGraphicsDialogs) {
   start({});
   // A group of multiplicity 4 fills rows "  1" to "  4".

@@ -275,8 +275,9 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          return true;
        }},
       {"the group shown", [&] {
-         // The library's table writes its symbols in capitals.
-         if (!text_of(qt_input::find("1061")).contains("P 21/C")) return false;
+         // The library's table keeps its symbols in capitals; the dialog
+         // writes the glide letter small.
+         if (!text_of(qt_input::find("1061")).contains("P 21/c")) return false;
          system_shown = text_of(qt_input::find("1059"));
          hall_shown = text_of(qt_input::find("1057"));
          if (auto* g = qobject_cast<QTableWidget*>(qt_input::find("1012"))) {
