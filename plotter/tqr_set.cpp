@@ -128,6 +128,17 @@ bool yes_line(int unit) {
   return !t.empty() && (t[0] == 'y' || t[0] == 'Y');
 }
 
+// A colour text "RGB(r,g,b)" of the settings file: its value must be a
+// colour, 0 to 0xFFFFFF (the decoder does not look at the components, and a
+// value beyond would be written back with a field of asterisks); ok false
+// and colour unchanged otherwise.
+void decode_colour(std::string_view text, int& colour, bool& ok) {
+  int v = colour;
+  macros::decode_rgb_color(text, v, ok);
+  ok = ok && v >= 0 && v <= 0xFFFFFF;
+  if (ok) colour = v;
+}
+
 // One curve-style line: six numbers (index and integer colour first), else
 // the written form with an RGB text. The index on the line is not used.
 enum class style_read { ok, fields_failed, colour_failed };
@@ -135,6 +146,9 @@ style_read style_line(const std::string& line, tp::pattern_features& row) {
   int n = 0, colour = 0, type = 0, style = 0, pen = 0;
   float size = 0;
   if (ff::read(line, "*", {n, colour, type, size, style, pen}).iostat == 0) {
+    // A colour outside 0 to 0xFFFFFF would be written back as "RGB(100,  0,***)":
+    // the row keeps the colour it had.
+    if (colour < 0 || colour > 0xFFFFFF) colour = row.color;
     row = {colour, type, size, style, pen};
     return style_read::ok;
   }
@@ -149,7 +163,7 @@ style_read style_line(const std::string& line, tp::pattern_features& row) {
   row.style = style;
   row.pen_width = pen;
   bool ok = false;
-  macros::decode_rgb_color(std::string_view(line).substr(p, q + 1 - p), row.color, ok);
+  decode_colour(std::string_view(line).substr(p, q + 1 - p), row.color, ok);
   return ok ? style_read::ok : style_read::colour_failed;
 }
 
@@ -460,7 +474,7 @@ void screen_colour(int unit, int& colour, int fallback) {
   if (t.empty()) return;
   if (colour_as_number(t, colour, fallback)) return;
   bool ok = false;
-  macros::decode_rgb_color(t, colour, ok);
+  decode_colour(t, colour, ok);
   if (!ok) colour = fallback;
 }
 
@@ -481,7 +495,7 @@ void colour_sections(int unit, bool exists) {
   std::string line;
   bool ok = false;
   if (search(unit, "EXCLUDED REGION COLOR") && next_line(unit, line, 256))
-    macros::decode_rgb_color(trim(line), tp::excluded_region_color, ok);
+    decode_colour(trim(line), tp::excluded_region_color, ok);
   if (!ok) tp::excluded_region_color = grey;
 }
 
@@ -689,7 +703,7 @@ void read_color(int unit, int& colour, bool& found) {
   const std::string t = trim(after_first(line, ':'));
   if (t.empty()) return;
   if (colour_as_number(t, colour, colour)) return;  // the default stays
-  macros::decode_rgb_color(t, colour, found);
+  decode_colour(t, colour, found);
 }
 
 }  // namespace tarquil::settings

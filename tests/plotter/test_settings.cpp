@@ -132,6 +132,16 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_EQ(tp::legend_main.color, 0);
          EXPECT_EQ(tp::legend_X.color, 255);
        }},
+      // A colour text whose components make no colour (blue 5000) would be
+      // written back as "RGB(100,  0,***)": the default stays.
+      {"an RGB text beyond a colour",
+       {"[TEXT COLORS]", "  main title: RGB(100,0,5000)", "  X legend: RGB(1,2,3)", "[EXCLUDED REGION COLOR]",
+        "RGB(100,  0,5000)"},
+       [] {
+         EXPECT_EQ(tp::legend_main.color, 0);
+         EXPECT_EQ(tp::legend_X.color, rgb(1, 2, 3));
+         EXPECT_EQ(tp::excluded_region_color, rgb(192, 192, 192));
+       }},
       {"a wavelength ratio of 1D999", {"[MY WAVELENGTHS (A)]", "    0.70930  0.71359  0.50000  0.801D999"}, [] {
          EXPECT_FLOAT_EQ(tp::alpha2, 1.54433f);
          EXPECT_TRUE(std::isfinite(tp::CTHM));
