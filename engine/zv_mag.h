@@ -130,11 +130,6 @@ struct form_cache {
 float weight0(const mag_call& mc, float ff, int j);
 // Reduces the refined magnetic phase (slot) of the atoms of a phase.
 void reduce_phase_slot(int iat0, int natm, int slot);
-// The magnetic matrix of operator g and set m (with the domain matrix).
-mat3f mag_matrix(const mag_call& mc, int m, int g);
-// N (Phi(alR Re F) + Phi(alI Im F)) with Phi(V) = |V|^2 - (Q.V)^2/|Q|^2; 0 for
-// s2 <= 0. gA and gB receive the gradients of Phi at the two parts.
-float perp2(const mag_call& mc, const cvec3& F, float gA[3], float gB[3]);
 // DERIV(code of slot of atom j) += N (alR Re dZ . gA + alI Im dZ . gB) times
 // the slot's multiplier.
 void add_deriv(const mag_call& mc, int j, int slot, const cvec3& dZ, const float gA[3], const float gB[3]);
