@@ -189,6 +189,9 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
   mc.deriv = deriv_allowed && tp::MAXS > 0 && std::abs(tp::ICRYG) < 2;
 }
 
+namespace {
+
+// Whether atom j (model numbering) contributes to the reflection.
 bool admitted(const mag_call& mc, int j) {
   const int nt = tp::N_T(j);
   if (nt == 0 || nt == 2) return false;
@@ -198,6 +201,8 @@ bool admitted(const mag_call& mc, int j) {
   const int partner = mc.minus_k ? tp::NVK(mc.iph) / 2 - vek : 1 - vek;
   return mc.ihkl == partner;
 }
+
+}  // namespace
 
 float mag_form(int ipat, int k, float s2) {
   if (k < 1 || k > tp::N_SPE)

@@ -109,8 +109,6 @@ struct mag_call {
 // Fills the common part of mc; stops the run on a capacity exceeded.
 void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int iat0, int icent, const vec3f& hvec,
            float s2, const int* chir, const mat3i* dom, bool deriv_allowed);
-// Whether atom j (model numbering) contributes to the reflection.
-bool admitted(const mag_call& mc, int j);
 // Magnetic form factor of species k of pattern ipat at s2.
 float mag_form(int ipat, int k, float s2);
 // The same, formed once per species for the reflection of one call.
