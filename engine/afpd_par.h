@@ -389,8 +389,6 @@ void reallocate_y();
 // standard values when there is none. A line that gives no positive integer,
 // or names an unknown dimension, stops the run with a message naming the line.
 void read_dimensions();
-// The dimension file read_dimensions takes: "" when there is none.
-std::string dimension_file();
 // Lists the run and fixed dimensions and memo on the open text unit lun.
 void print_dimensions(int lun);
 

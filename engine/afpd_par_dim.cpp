@@ -86,11 +86,16 @@ void set_standard() {
 
 }  // namespace
 
+namespace {
+
+// The dimension file read_dimensions takes: "" when there is none.
 std::string dimension_file() {
   if (is_file(dim_file)) return dim_file;
   const std::string path = (std::filesystem::path(platform::os::config_directory()) / dim_file).string();
   return is_file(path) ? path : std::string();
 }
+
+}  // namespace
 
 void read_dimensions() {
   std::string path = dimension_file();

@@ -106,13 +106,6 @@ inline int end_status = 0;
 void watch_outputs();
 void unwatch_outputs();
 
-// The data file of pattern ipat as openfile (code 5) finds it, without
-// opening it; empty when none is found.
-std::string data_file_found(int ipat);
-// Stops the run (naming the file, and the output it is named like) when
-// file, the input of the kind what ("data file", "log file"), is named like
-// an output the job of FILENAM writes, or is its control file.
-void check_input_names(const std::string& file, const std::string& what);
 // Stops the run when the log file named on the command line is the data
 // file of pattern 1, the control file, or named like an output of the job.
 void check_log_name(const std::string& log);

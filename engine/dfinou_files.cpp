@@ -177,6 +177,10 @@ void protect_input(const std::string& file, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// The data file of pattern ipat as openfile (code 5) finds it, without
+// opening it; empty when none is found.
 std::string data_file_found(int ipat) {
   if (ipat < 1 || ipat > tessival_params::NPATT) return {};
   const std::string data = pattern_data(ipat), ext = rtrim(EXTDAT(ipat));
@@ -185,6 +189,8 @@ std::string data_file_found(int ipat) {
     if (std::string path = existing(data + e); !path.empty()) return path;
   return {};
 }
+
+}  // namespace
 
 void check_log_name(const std::string& log) {
   const std::string code = rtrim(FILENAM);
@@ -202,6 +208,11 @@ void check_log_name(const std::string& log) {
               1);
 }
 
+namespace {
+
+// Stops the run (naming the file, and the output it is named like) when
+// file, the input of the kind what ("data file", "log file"), is named like
+// an output the job of FILENAM writes, or is its control file.
 void check_input_names(const std::string& file, const std::string& what) {
   const std::string code = rtrim(FILENAM);
   if (file.empty() || !named_like_output(file, code)) return;
@@ -211,6 +222,8 @@ void check_input_names(const std::string& file, const std::string& what) {
                 "): nothing is written; give the " + what + " another name",
             1);
 }
+
+}  // namespace
 
 bool per_pattern_naming() { return naming_on; }
 void reset_openfile() {

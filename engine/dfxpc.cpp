@@ -47,7 +47,12 @@ void header() {
   mess_cons(" ");
 }
 
+namespace {
+
+// True for the word that starts sequential mode, in any case.
 bool is_cyc(std::string_view word) { return crystlib::string_utilities::l_case(rtrim(word)) == "cyc"; }
+
+}  // namespace
 
 std::string next_token(std::string& rest) {
   rest = crystlib::trim(rest);
@@ -149,6 +154,11 @@ std::string log_file_name(std::string_view log) {
   return name_dot(name) == std::string::npos ? name + ".log" : name;
 }
 
+namespace {
+
+// Stops the run (status 1, with the usage lines) when the arguments of a
+// single run hold an option other than a lone -h, --help or --version, or
+// more than the code, the data file and the log file.
 void check_arguments(const std::vector<std::string>& args) {
   if (!args.empty() && is_cyc(args[0])) return;
   for (const std::string& a : args)
@@ -157,6 +167,8 @@ void check_arguments(const std::vector<std::string>& args) {
     usage_stop(" => Too many arguments: a run takes the code, the data file and the log file; the fourth is " +
                crystlib::cut(args[3], 80));
 }
+
+}  // namespace
 
 void check_code_length(std::string_view code) {
   // The code names every file of the run: its last component, with the

@@ -43,8 +43,6 @@ std::string next_token(std::string& rest);
 // of its last path component (npos when there is none), so that directories
 // with dots keep their names.
 std::size_t name_dot(std::string_view path);
-// True for the word that starts sequential mode, in any case.
-bool is_cyc(std::string_view word);
 
 // The usage line that "tessicon -h" (or "--help") prints, and the line on
 // the log file's name that follows it.
@@ -56,10 +54,6 @@ inline constexpr std::string_view usage_log_line =
 // The name of the log file from the third argument: a name whose last
 // component has an extension is taken as it is, a bare name gets ".log".
 std::string log_file_name(std::string_view log);
-// Stops the run (status 1, with the usage lines) when the arguments of a
-// single run hold an option other than a lone -h, --help or --version, or
-// more than the code, the data file and the log file.
-void check_arguments(const std::vector<std::string>& args);
 
 // Bounds of the code of the files: the file name (without directories) and the
 // whole path. A name of 255 characters is the most a file system takes; a run

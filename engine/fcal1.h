@@ -469,10 +469,6 @@ links::vec3f quad_grad(const links::mat3f& G, const links::vec3f& h);
 void check_range(int n, int k1, int k2);
 // Background derivatives at point i (abscissa x) of pattern n into DERIV.
 void background_derivatives(int i, int n, float x);
-// Profile of energy-dispersive reflection k at x: false when x lies beyond
-// the window; else the shape omega (per keV), its coefficient c, the reduced
-// squared offset x2 and the offset delta.
-bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta);
 // Residual, weight and the point's share of the normal equations.
 void add_point(int i, int n, float yc);
 }  // namespace tof_ed

@@ -183,7 +183,12 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   detail::close_slot(wr);
 }
 
-bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
+namespace {
+
+// Profile of energy-dispersive reflection k at x: false when x lies beyond
+// the window; else the shape omega (per keV), its coefficient c, the reduced
+// squared offset x2 and the offset delta.
+bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
   const int ph = phase_of_code(tp::IREFS(k, n));
   const int npr = tp::NPRO(ph, n);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -208,9 +213,11 @@ bool tof_ed::en_profile(int k, int n, float x, float& omega, float& c, float& x2
   return true;
 }
 
+}  // namespace
+
 void prof_contrib_en(int i, int k, int n, float& c) {
   float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f;
-  c = tof_ed::en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
+  c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
 }
 
 namespace {
@@ -232,7 +239,7 @@ struct en_sum {
     const int slot = k % tp::MaxOVERL + 1;
     const float H = tp::REFS(k, 1, n);
     float omega, c, x2, delta;
-    if (!tof_ed::en_profile(k, n, x, omega, c, x2, delta)) return;
+    if (!en_profile(k, n, x, omega, c, x2, delta)) return;
     const float scale = P(ph, 1, n);
     const float base = tp::REFS(k, 3, n);
     const float I = tp::CORR(k, n) * tp::FF(k, n);

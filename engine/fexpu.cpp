@@ -65,7 +65,13 @@ std::string run_file(std::string_view ext, int ipat, int iph) {
   return s + std::string(ext);
 }
 
+namespace {
+
+// True when the pattern takes part in the run; true when pattern n is only
+// calculated (|Job| > 1 and Job not 4).
 bool pattern_used(int n) { return tp::AFFpat(n) != 0; }
+
+}  // namespace
 bool calculated_only(int n) { return std::abs(tp::JOBTYP(n)) > 1 && tp::JOBTYP(n) != 4; }
 bool phase_in_use(int i) {
   for (int n = 1; n <= tp::N_PATT; ++n)

@@ -54,9 +54,6 @@ class text_file {
 // several patterns and ipat > 0, then the extension.
 std::string run_file(std::string_view ext, int ipat, int iph = 0);
 
-// True when the pattern takes part in the run; true when pattern n is only
-// calculated (|Job| > 1 and Job not 4).
-bool pattern_used(int n);
 bool calculated_only(int n);
 // True when phase i contributes to some pattern that takes part.
 bool phase_in_use(int i);
@@ -102,12 +99,6 @@ bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr);
 // observed and calculated profiles only: the model is not changed.
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v);
 
-// A row of the SHELX reflection file (HKLF 3): h, k, l in 3I4, F and
-// sigma(F) in two F8 fields, each with as many decimals (at most five) as
-// leave a blank before it, so that a small sigma keeps its digits and the
-// fields read by columns or by words alike. A sigma that is not positive or
-// prints as zero would get infinite weight: no row, and false.
-std::string shelx_field(float v);
 bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF);
 
 // The phase sections of pattern n (reflection tables, reflection files,

@@ -53,6 +53,9 @@ bool linear_interpol(int n, std::span<const float> x, std::span<float> y, float 
   return true;
 }
 
+namespace {
+
+// The date line text of the run's clock: day-month-year "  at " h:m:s.
 std::string tgf_date_time() {
   std::string d, t;
   tessival_util::fecha(d, t);
@@ -61,6 +64,8 @@ std::string tgf_date_time() {
   return d.substr(6, 2) + "-" + d.substr(4, 2) + "-" + d.substr(0, 4) + "  at " + t.substr(0, 2) + ":" +
          t.substr(2, 2) + ":" + t.substr(4, 2);
 }
+
+}  // namespace
 
 namespace {
 
@@ -335,6 +340,11 @@ void transform_pattern(int n, int m, std::vector<float>& out) {
   }
 }
 
+namespace {
+
+// The simulated non-resonant measurement at the points of pattern n: the
+// profile file "<code>_<n><m>.prf" of the observed and calculated anomalous
+// differences and the plot graphics file "<code>_<n><m>.tgf" of four curves.
 std::vector<std::string> simpat_prf_records(int n, int, const std::vector<float>& a1, const std::vector<float>& a2,
                                             const std::vector<float>& a3, const std::vector<float>& a4) {
   std::vector<std::string> r;
@@ -388,6 +398,8 @@ std::vector<std::string> simpat_prf_records(int n, int, const std::vector<float>
   put("(24i3)", {std::span<const int>(ivk)});
   return r;
 }
+
+}  // namespace
 
 void anomalous_difference_simpat(int n, int m) {
   const int M = tp::NPTS(n);

@@ -26,14 +26,6 @@ void anomalous_difference_pattern(int n, int m);
 // factors of the matching reflections of pattern m, into out(1..NPTS(n)).
 void transform_pattern(int n, int m, std::vector<float>& out);
 
-// The simulated non-resonant measurement at the points of pattern n: the
-// profile file "<code>_<n><m>.prf" of the observed and calculated anomalous
-// differences and the plot graphics file "<code>_<n><m>.tgf" of four curves.
-std::vector<std::string> simpat_prf_records(int n, int m, const std::vector<float>& a1, const std::vector<float>& a2,
-                                            const std::vector<float>& a3, const std::vector<float>& a4);
 void anomalous_difference_simpat(int n, int m);
-
-// The date line text of the run's clock: day-month-year "  at " h:m:s.
-std::string tgf_date_time();
 
 }  // namespace engine::fexpu::anomalous

@@ -1325,6 +1325,9 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
 
 }  // namespace
 
+namespace {
+
+// The records of the whole template file.
 std::vector<std::string> template_records(int flag, int nph, const std::vector<float>& rb) {
   cif_lines c;
   std::vector<bool> listed(static_cast<size_t>(tp::N_SPE + 1), false);
@@ -1337,6 +1340,8 @@ std::vector<std::string> template_records(int flag, int nph, const std::vector<f
   character_set_lines(c);
   return c.r;
 }
+
+}  // namespace
 
 void write_cif_template(std::string_view file_name, int flag, int nph, const std::vector<float>& rb) {
   forget_profile_files();

@@ -36,7 +36,4 @@ void forget_profile_files();
 // flag 0.
 void cif_outputs(const fexpu::rfactor_tables& t);
 
-// The records of the whole template file.
-std::vector<std::string> template_records(int flag, int nph, const std::vector<float>& rb);
-
 }  // namespace engine::tessival_to_cif

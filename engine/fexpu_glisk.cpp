@@ -81,6 +81,10 @@ void run_listing(int lines_unit, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The records of the structure file of phase i; usable is false when the
+// space group of the phase is unknown (the file then ends with a note).
 std::vector<std::string> ocf_records(int i, bool& usable) {
   std::vector<std::string> r;
   int offset = 0;
@@ -135,6 +139,8 @@ std::vector<std::string> ocf_records(int i, bool& usable) {
   r.push_back(ff::write("(a,f8.4)", {"TOL  ", tp::tolerance(i)}));
   return r;
 }
+
+}  // namespace
 
 std::string base_name(int i) { return rtrim(io::FILENAM) + "_" + std::to_string(i); }
 

@@ -11,9 +11,6 @@
 
 namespace engine::fexpu::bonds {
 
-// The records of the structure file of phase i; usable is false when the
-// space group of the phase is unknown (the file then ends with a note).
-std::vector<std::string> ocf_records(int i, bool& usable);
 // "<code>_<phase>".
 std::string base_name(int i);
 void glisk(int i);

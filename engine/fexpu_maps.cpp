@@ -19,6 +19,12 @@ namespace cs = crystlib::crystallographic_symmetry;
 
 using record = crystlib::map_binary::record;
 
+namespace {
+
+// The records of the size ("size") or strain (any other kind) diagram of
+// phase iph from the surface (theta 0..90, phi 0..360), and the file written
+// from them: name (trailing blanks removed) followed by ".bin", under a
+// temporary name and renamed; a failure stops the run naming the file.
 std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& surface, const std::string& kind) {
   constexpr int n = 61;
   std::vector<bytes> out;
@@ -125,6 +131,8 @@ std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& su
   }
   return out;
 }
+
+}  // namespace
 
 void crea_filebin(int iph, const crystlib::farray<float, 2>& surface, const std::string& name,
                   const std::string& kind) {

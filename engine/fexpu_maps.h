@@ -21,11 +21,6 @@ using crystlib::map_binary::cell_image;
 using crystlib::map_binary::group_image;
 using crystlib::map_binary::write_records_replacing;
 
-// The records of the size ("size") or strain (any other kind) diagram of
-// phase iph from the surface (theta 0..90, phi 0..360), and the file written
-// from them: name (trailing blanks removed) followed by ".bin", under a
-// temporary name and renamed; a failure stops the run naming the file.
-std::vector<bytes> filebin_records(int iph, const crystlib::farray<float, 2>& surface, const std::string& kind);
 void crea_filebin(int iph, const crystlib::farray<float, 2>& surface, const std::string& name,
                   const std::string& kind);
 

@@ -77,6 +77,13 @@ float shape1_eta(int ph, int n, int r, float t) {
 
 // ---------------------------------------------------------------- SHELX reflection rows
 
+namespace {
+
+// A row of the SHELX reflection file (HKLF 3): h, k, l in 3I4, F and
+// sigma(F) in two F8 fields, each with as many decimals (at most five) as
+// leave a blank before it, so that a small sigma keeps its digits and the
+// fields read by columns or by words alike. A sigma that is not positive or
+// prints as zero would get infinite weight: no row, and false.
 std::string shelx_field(float v) {
   for (int d = 5; d >= 0; --d) {
     const std::string t = ff::write("(f8." + std::to_string(d) + ")", {v});
@@ -84,6 +91,8 @@ std::string shelx_field(float v) {
   }
   return ff::write("(f8.0)", {v});
 }
+
+}  // namespace
 
 bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF) {
   const std::string sf = shelx_field(sF);

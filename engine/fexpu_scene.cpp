@@ -446,7 +446,13 @@ void tessival_studio(int i, int offset, int unit, int mode) {
   for (const auto& l : lines) crystlib::units::write_record(unit, l);
 }
 
+namespace {
+
+// The name of the scene file of phase i: the run's code, the phase number,
+// ".tvs".
 std::string scene_file_name(int i) { return rtrim(io::FILENAM) + std::to_string(i) + ".tvs"; }
+
+}  // namespace
 
 namespace {
 // The scene files of the end-of-run pass, by phase, in the order made.

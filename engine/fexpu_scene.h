@@ -30,8 +30,4 @@ void tessival_studio(int i, int offset, int unit, int mode);
 void scene_file(int i);
 void close_scene_files();
 
-// The name of the scene file of phase i: the run's code, the phase number,
-// ".tvs".
-std::string scene_file_name(int i);
-
 }  // namespace engine::fexpu::scene

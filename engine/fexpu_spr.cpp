@@ -58,6 +58,8 @@ float position(int j, int k, int n) {
 
 }  // namespace
 
+namespace {
+
 std::vector<std::string> select_points_records(int n) {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) {
@@ -138,6 +140,8 @@ std::vector<std::string> select_points_records(int n) {
   }
   return r;
 }
+
+}  // namespace
 
 void select_points(int n) {
   text_file f(crystlib::rtrim(io::FILENAM) + ".spr");

@@ -8,7 +8,6 @@
 
 namespace engine::fexpu::contributions {
 
-std::vector<std::string> select_points_records(int n);
 // Writes "<code>.spr" (temporary name, then renamed).
 void select_points(int n);
 

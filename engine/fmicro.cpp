@@ -18,6 +18,8 @@ using crystlib::nint;
 
 namespace {
 
+vec3f direction_cosines(int iph, const vec3f& h, float s2);
+
 constexpr float deg = 0.017453292f;  // pi/180
 
 float P(int iph, int item, int ipat) { return tp::PAR(iph, item, ipat); }
@@ -478,12 +480,18 @@ int harmonic_values(harmonic_list list, float x, float y, float z, float* Y) {
   return harmonic_count(list);
 }
 
+namespace {
+
+// Direction cosines of the reciprocal vector h of phase iph in the Cartesian
+// frame of its cell (s2 = 1/d^2); the zero vector gives (0, 0, 0).
 vec3f direction_cosines(int iph, const vec3f& h, float s2) {
   if (!(s2 > 0.0f)) return vec3f{0.0f, 0.0f, 0.0f};
   const vec3f c = crystlib::crystal_types::cart_vector("r", h, tp::cellp(iph));
   const float d = 1.0f / std::sqrt(s2);
   return vec3f{d * c(1), d * c(2), d * c(3)};
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- packed metric
 

@@ -40,9 +40,6 @@ int harmonic_count(harmonic_list list);
 // Y[0 .. count-1]; returns the count. The monoclinic b-unique list takes y as
 // its polar axis.
 int harmonic_values(harmonic_list list, float x, float y, float z, float* Y);
-// Direction cosines of the reciprocal vector h of phase iph in the Cartesian
-// frame of its cell (s2 = 1/d^2); the zero vector gives (0, 0, 0).
-vec3f direction_cosines(int iph, const vec3f& h, float s2);
 
 // ---------------------------------------------------------------- broadening and shifts
 

@@ -505,6 +505,10 @@ void write_instrument(int p) {
 
 }  // namespace
 
+namespace {
+
+// Search counts, linear restraints, the symmetry and refinement-summary files,
+// output options, instrument data, cycles and relaxation factors.
 void write_run_options() {
   if (ICRYG == 2) {
     both("(A,I3,A)", {" => Montecarlo search for a number of ", NRELL, " parameters"});
@@ -560,6 +564,8 @@ void write_run_options() {
     if (SENT0(p) > 0.0f && (ILOR(p) == 0 || ILOR(p) == 3 || ILOR(p) == -1) && read_pcr_mod::i_ray(p) == 1)
       lst("(A,F8.2)", {" => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", SENT0(p)});
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- background points, regions, scattering
 

@@ -66,9 +66,6 @@ void read_numerical_profile();
 // The intensity-correction file of pattern p (".cor"): a table of points
 // (Cor 1) or the kind, form and terms of a function (Cor 2).
 void read_intensity_corrections(int p);
-// Search counts, linear restraints, the symmetry and refinement-summary files,
-// output options, instrument data, cycles and relaxation factors.
-void write_run_options();
 // Background points, excluded regions, user scattering data, resolution and
 // the number of refined parameters.
 void write_background_scattering();

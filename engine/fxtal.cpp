@@ -91,6 +91,9 @@ float quarter_q(int ipat, int ph, const vec3f& h) {
                   F * h(1) * h(2));
 }
 
+namespace {
+
+// Loads the phase's metric into the current-cell block.
 void set_metric(int ipat, int ph) {
   cellx::al(1, 1) = tp::PAR(ph, 6, ipat);
   cellx::al(2, 2) = tp::PAR(ph, 7, ipat);
@@ -99,6 +102,8 @@ void set_metric(int ipat, int ph) {
   cellx::al(1, 3) = tp::PAR(ph, 10, ipat);
   cellx::al(1, 2) = tp::PAR(ph, 11, ipat);
 }
+
+}  // namespace
 
 crystlib::mat3f metric_matrix(int ipat, int ph) { return micro_structure_mod::packed_metric(ph, ipat); }
 
@@ -285,6 +290,9 @@ void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int off, int cen, 
   }
 }
 
+namespace {
+
+// The same value without derivatives: DERIV is left as it was.
 void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const int hkl_int[3],
                      const vec3f& h, float s2, float& f2) {
   // The same kernel; the derivatives it adds are taken back.
@@ -298,6 +306,8 @@ void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int off, int ce
   integ_seljbt(ipat, r, ph, nsym, nat, off, cen, hkl_int, h, s2, f2);
   std::copy(saved.begin(), saved.end(), &tp::DERIV(1));
 }
+
+}  // namespace
 
 void integ_seljbt_light(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const int hkl_int[3],
                         const vec3f& h, float s2, float& f2) {

@@ -49,9 +49,6 @@ void indices_of(int ipat, int ph, int r, int hkl[3], crystlib::vec3f& h, float& 
 // MaxPOINT - MaxREFLT + r of BK.
 void integ_seljbt(int ipat, int r, int ph, int nsym, int nat, int atom_offset, int cen, const int hkl_int[3],
                   const crystlib::vec3f& h, float s2, float& f2);
-// The same value without derivatives: DERIV is left as it was.
-void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int atom_offset, int cen, const int hkl_int[3],
-                     const crystlib::vec3f& h, float s2, float& f2);
 // The value as the searches and the calculation-only jobs take it: the
 // routines without derivatives where they exist (rigid-body groups without
 // their TLS terms), else integ_seljbt_nd.
@@ -104,8 +101,6 @@ inline agreement last_agreement;
 // code + ".int" (phase number before the extension when the job has several
 // phases), in the layout the integrated-intensity reader reads.
 void write_hkl_sx(int ph, int p);
-// Name of that file.
-std::string calculated_file_name(int ph);
 
 // ---------------------------------------------------------------- shared by the calculation and the report
 // The per-phase values of one pass: rows, operators, the lambda/2 fraction x
@@ -134,8 +129,6 @@ void load_scales(int ipat, int ph, phase_setup& S);
 float row_scale(const phase_setup& S, int c);
 // One quarter of 1/d^2 at real indices h with the phase's metric.
 float quarter_q(int ipat, int ph, const crystlib::vec3f& h);
-// Loads the phase's metric into the current-cell block.
-void set_metric(int ipat, int ph);
 // The phase's metric as set_formfactors takes it: A, B, C on the diagonal, F
 // at (1,2), E at (1,3), D at (2,3), the lower triangle zero.
 crystlib::mat3f metric_matrix(int ipat, int ph);

@@ -343,10 +343,15 @@ float integ_output(int p, int ph, int mode) {
   return tp::chi2_intens(ph);
 }
 
+namespace {
+
+// Name of that file.
 std::string calculated_file_name(int ph) {
   const std::string code = rtrim(io::FILENAM);
   return tp::NPHASE > 1 ? code + std::to_string(ph) + ".int" : code + ".int";
 }
+
+}  // namespace
 
 void write_hkl_sx(int ph, int p) {
   std::vector<std::string> lines;

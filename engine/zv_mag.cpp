@@ -189,6 +189,9 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
   mc.deriv = deriv_allowed && tp::MAXS > 0 && std::abs(tp::ICRYG) < 2;
 }
 
+namespace {
+
+// Whether atom j (model numbering) contributes to the reflection.
 bool admitted(const mag_call& mc, int j) {
   const int nt = tp::N_T(j);
   if (nt == 0 || nt == 2) return false;
@@ -198,6 +201,8 @@ bool admitted(const mag_call& mc, int j) {
   const int partner = mc.minus_k ? tp::NVK(mc.iph) / 2 - vek : 1 - vek;
   return mc.ihkl == partner;
 }
+
+}  // namespace
 
 float mag_form(int ipat, int k, float s2) {
   if (k < 1 || k > tp::N_SPE)
@@ -217,6 +222,9 @@ void reduce_phase_slot(int iat0, int natm, int slot) {
     if (tp::LP(j, slot) != 0) tp::XL(j, slot) -= std::trunc(tp::XL(j, slot));
 }
 
+namespace {
+
+// The magnetic matrix of operator g and set m (with the domain matrix).
 mat3f mag_matrix(const mag_call& mc, int m, int g) {
   const int n = tp::MVEC(mc.iph, m, g);
   if (std::abs(n) < 1 || std::abs(n) > 36)
@@ -234,6 +242,12 @@ mat3f mag_matrix(const mag_call& mc, int m, int g) {
   return P;
 }
 
+}  // namespace
+
+namespace {
+
+// N (Phi(alR Re F) + Phi(alI Im F)) with Phi(V) = |V|^2 - (Q.V)^2/|Q|^2; 0 for
+// s2 <= 0. gA and gB receive the gradients of Phi at the two parts.
 float perp2(const mag_call& mc, const cvec3& F, float gA[3], float gB[3]) {
   for (int i = 0; i < 3; ++i) gA[i] = gB[i] = 0.0f;
   if (!(mc.s2 > 0.0f)) return 0.0f;
@@ -253,6 +267,8 @@ float perp2(const mag_call& mc, const cvec3& F, float gA[3], float gB[3]) {
   for (int i = 0; i < 3; ++i) A[i] = mc.alR * F.a[i].real(), B[i] = mc.alI * F.a[i].imag();
   return mc.N * (phi(A, gA) + phi(B, gB));
 }
+
+}  // namespace
 
 void add_deriv(const mag_call& mc, int j, int slot, const cvec3& dZ, const float gA[3], const float gB[3]) {
   const int code = tp::LP(j, slot);

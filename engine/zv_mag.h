@@ -109,8 +109,6 @@ struct mag_call {
 // Fills the common part of mc; stops the run on a capacity exceeded.
 void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int iat0, int icent, const vec3f& hvec,
            float s2, const int* chir, const mat3i* dom, bool deriv_allowed);
-// Whether atom j (model numbering) contributes to the reflection.
-bool admitted(const mag_call& mc, int j);
 // Magnetic form factor of species k of pattern ipat at s2.
 float mag_form(int ipat, int k, float s2);
 // The same, formed once per species for the reflection of one call.
@@ -130,11 +128,6 @@ struct form_cache {
 float weight0(const mag_call& mc, float ff, int j);
 // Reduces the refined magnetic phase (slot) of the atoms of a phase.
 void reduce_phase_slot(int iat0, int natm, int slot);
-// The magnetic matrix of operator g and set m (with the domain matrix).
-mat3f mag_matrix(const mag_call& mc, int m, int g);
-// N (Phi(alR Re F) + Phi(alI Im F)) with Phi(V) = |V|^2 - (Q.V)^2/|Q|^2; 0 for
-// s2 <= 0. gA and gB receive the gradients of Phi at the two parts.
-float perp2(const mag_call& mc, const cvec3& F, float gA[3], float gB[3]);
 // DERIV(code of slot of atom j) += N (alR Re dZ . gA + alI Im dZ . gB) times
 // the slot's multiplier.
 void add_deriv(const mag_call& mc, int j, int slot, const cvec3& dZ, const float gA[3], const float gB[3]);

@@ -61,9 +61,14 @@ std::string control_file_name() {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+namespace {
+
+// The last message line: the line number and the file's name.
 std::string line_number_text(int nline) {
   return " => Please check your input file at line: " + ff::write("(i4)", {nline}) + " ! File: " + control_file_name();
 }
+
+}  // namespace
 
 void set_pcr_error(std::initializer_list<std::string_view> lines, std::string_view line, int nline) {
   su::iErr_fmt = 100;
@@ -82,6 +87,9 @@ void set_pcr_error(std::initializer_list<std::string_view> lines, std::string_vi
   add(line_number_text(nline));
 }
 
+namespace {
+
+// Adds the file's name to the line reader's own message lines.
 void name_file_in_message() {
   // The line reader's own lines name the line and its number; the file is
   // added to the line that gives the number.
@@ -98,6 +106,8 @@ void name_file_in_message() {
         crystlib::cut(line_number_text(su::scan_line_count), su::message_line_length);
   }
 }
+
+}  // namespace
 
 int read_whole(std::string& line, int maxlen) {
   const int ios = crystlib::units::read_record(pcr_unit, line);
@@ -248,6 +258,8 @@ bool capacity_error(std::string_view what, int value, int limit, std::string_vie
   return false;
 }
 
+namespace {
+
 // Splits a data-file name at its first "." into name and extension (the
 // extension keeps the "." and at most 6 characters). Only the file's own
 // name is looked at, so that a directory with a dot ("../data/x.dat")
@@ -263,6 +275,8 @@ void split_data_name(std::string_view text, int ipat) {
     EXTDAT(ipat) = crystlib::cut(text.substr(dot), 6);
   }
 }
+
+}  // namespace
 
 }  // namespace detail
 

@@ -84,8 +84,6 @@ inline int nph_file = 0;
 
 // The name of the control file for messages.
 std::string control_file_name();
-// The last message line: the line number and the file's name.
-std::string line_number_text(int nline);
 // Records an error of the control file found by the reader itself:
 // iErr_fmt = 100 and Mess_FindFMT holds the message lines (at most three),
 // the offending line in quotes and its number with the file's name.
@@ -96,8 +94,6 @@ bool in_range(std::span<const float> values, const finite_input::value_range& r)
 bool in_range(float value, const finite_input::value_range& r);
 // Error of a count beyond its store: the count, the limit and "Too many ...".
 bool capacity_error(std::string_view what, int value, int limit, std::string_view line, int nline);
-// Adds the file's name to the line reader's own message lines.
-void name_file_in_message();
 // Reads the next line of the control file whole, left-adjusted, tabs as
 // blanks, cut to maxlen characters, counting it in the line reader's
 // counter. Returns the read status.
@@ -119,9 +115,6 @@ bool free_read(std::string_view text, crystlib::fortran_format::in_list items);
 // Number of blank- or tab-separated items of a line, and the k-th of them.
 int count_items(std::string_view line);
 std::string item_text(std::string_view line, int k);
-// Splits a data-file name at its first "." into FILEDAT and EXTDAT of the
-// pattern.
-void split_data_name(std::string_view text, int ipat);
 
 // The phase whose cell-transformation lines are still to be read (0 when
 // none): set by read_phcond, cleared by the reader that takes the lines (the
@@ -237,9 +230,6 @@ int table_place(int n, const crystlib::crystallographic_symmetry::seitz_op_type&
 // The phase blocks (engine/zv_pcr_write_phase.cpp): the heading lines and
 // the block of phase n with its profile blocks, vectors and constraints.
 void write_phase_block(pcr_writer& out, int n);
-// Number of phase blocks the file gets: none when the file announced none
-// (Nph 0, which the reader takes as one empty phase), else Nph.
-int phases_to_write();
 }  // namespace detail
 
 }  // namespace engine::read_pcr_mod

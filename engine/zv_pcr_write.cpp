@@ -136,7 +136,13 @@ bool pcr_writer::word(std::string_view what, std::string_view t, int len) {
   return false;
 }
 
+namespace {
+
+// Number of phase blocks the file gets: none when the file announced none
+// (Nph 0, which the reader takes as one empty phase), else Nph.
 int phases_to_write() { return nph_file == 0 ? 0 : NPHASE; }
+
+}  // namespace
 
 }  // namespace detail
 

@@ -101,7 +101,12 @@ void write_scroll_text_windowed(std::string_view mess) {
   realwin::write_scroll_line(scroll_text_window, mess);
 }
 
+namespace {
+
+// Forgets the text window of write_scroll_text (a new kit in the tests).
 void reset_scroll_text_window() { scroll_text_window = 0; }
+
+}  // namespace
 
 void install() {
   io::messages = {read_cons_windowed, mess_cons_windowed, message_cons_windowed, stop_cond_windowed};

@@ -44,8 +44,6 @@ void write_scroll_text_windowed(std::string_view mess);
 // Repaints the windows at most twice a second (the run calls it as it writes
 // and draws, so that the windows stay live without repainting for every line).
 void repaint_now_and_then();
-// Forgets the text window of write_scroll_text (a new kit in the tests).
-void reset_scroll_text_window();
 
 // ---- Live plot ----
 void plot_patterns(int icyc);
