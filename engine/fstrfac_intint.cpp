@@ -91,9 +91,14 @@ int count_real_fields(const std::string& fmt) {
     if (c != 'f') continue;
     size_t j = i;
     while (j > 0 && std::isdigit(static_cast<unsigned char>(fmt[j - 1]))) --j;
-    int rep = 1;
-    if (j < i) rep = std::stoi(fmt.substr(j, i - j));
-    n += rep;
+    // A repeat count beyond any record (more digits than an integer holds
+    // among them) counts as a million fields: the format then fits no line.
+    long rep = 1;
+    if (j < i) {
+      rep = 0;
+      for (size_t k = j; k < i && rep <= 1000000; ++k) rep = 10 * rep + (fmt[k] - '0');
+    }
+    n = static_cast<int>(std::min<long>(n + rep, 1000000));
   }
   return n;
 }

@@ -832,6 +832,14 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     std::vector<int*> places;
     for (int j = 1; j <= count; ++j) places.push_back(&INV_TEMP(n, j));
     if (!read_int_lines(places, 25)) return;
+    // A time reversal is 1 or -1; any other value would scale the operator.
+    for (int j = 1; j <= count; ++j)
+      if (INV_TEMP(n, j) != 1 && INV_TEMP(n, j) != -1) {
+        set_pcr_error({" The time reversal of operator " + std::to_string(j) + " of phase" + phase_text(n) +
+                       " must be 1 or -1: " + std::to_string(INV_TEMP(n, j))},
+                      aLine, su::scan_line_count);
+        return;
+      }
     for (int j = 1; j <= MLTG(n); ++j) {
       const int s = IVEC(n, j) < 0 ? -1 : 1;
       PMAG(n, 1, j) = 0.0f;

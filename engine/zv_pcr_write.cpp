@@ -825,7 +825,10 @@ void write_pcr(int& Iscale, int& Idif) {
     if (!why.empty()) {
       if (why.size() > 3) why.resize(3);
       why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
-      why.push_back(" It is written to " + refused + "; " + file + " keeps its former content");
+      // Named without their folder (the control file's own), so that a long
+      // path does not cut the line short of the names.
+      const std::string name = std::filesystem::path(file).filename().string();
+      why.push_back(" It is written to " + name + ".refused beside it; " + name + " keeps its former content");
       set_message(why);
       return;
     }

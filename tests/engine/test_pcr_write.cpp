@@ -465,7 +465,8 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
       const std::string m = messages();
       EXPECT_NE(m.find("would be refused when read again"), std::string::npos) << m;
       EXPECT_NE(m.find(r.refusal), std::string::npos) << m;
-      EXPECT_NE(m.find("It is written to " + (dir_ / "job.pcr.refused").string()), std::string::npos) << m;
+      EXPECT_NE(m.find("It is written to job.pcr.refused beside it; job.pcr keeps its former content"), std::string::npos)
+          << m;
       fs::remove(dir_ / "job.pcr.refused");
     }
     crystlib::units::close_unit(1);
