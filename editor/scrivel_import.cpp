@@ -485,6 +485,9 @@ bool read_shxfile(const std::string& chosen_extension) {
   crystlib::crystal_types::Cell_Type cell;
   if (!usable_cell(std::array<float, 6>{rcell(1), rcell(2), rcell(3), rcell(4), rcell(5), rcell(6)}))
     return refuse("Cannot read Cell parameters!");
+  // The wavelength becomes the pattern's: one that is no number would make
+  // a control file that cannot be saved.
+  if (!std::isfinite(wave)) return refuse("The wavelength of the CELL line of " + file + " is not a finite number");
   crystlib::crystal_types::set_crystal_cell(crystlib::vec3f{rcell(1), rcell(2), rcell(3)},
                                             crystlib::vec3f{rcell(4), rcell(5), rcell(6)}, cell);
   if (crystlib::crystal_types::Err_Crys) {
