@@ -146,6 +146,8 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
          QWidget* w = qt_input::window_titled(qv::qv_window_title);
          if (qt_input::modal() || qv::qv.files.empty() || !w) return false;
          QCoreApplication::processEvents();
+         // The view's range is set when the profile is first drawn: wait for it.
+         if (!(qv::qv.view[3] > qv::qv.view[2])) return false;
          quick_view_active = QApplication::activeWindow() == w;
          quick_view_top = qv::qv.view[3];
          keep(w, "quick_view");
