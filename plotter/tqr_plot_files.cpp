@@ -286,7 +286,8 @@ std::string read_tgf(const std::string& file) {
     float v[4] = {0, 0, 0, 0};
     int n[5] = {0, 0, 0, 0, 0};
     if (starts(l, "# X SPACE:")) {
-      if (!numbers_after(l, {space, kind})) return "X SPACE";
+      // The kind is the data kind less one: 0 (2theta), 1 (TOF) or 2 (energy).
+      if (!numbers_after(l, {space, kind}) || kind < 0 || kind > 2) return "X SPACE";
     } else if (starts(l, "# MAIN LEGEND TEXT:")) {
       // A second main-legend line (the engine's simulated files) is a subtitle: the first one is the title.
       if (!main_legend) tp::legend_main.text = crystlib::rtrim(l.substr(std::min<std::size_t>(l.size(), 21)));
