@@ -121,7 +121,9 @@ int numbers(const std::string& text, std::vector<float>& v, bool& extra) {
 template <class V>
 bool usable_cell(const V& v) {
   for (std::size_t k = 0; k < 3; ++k)
-    if (!(std::isfinite(v[k]) && v[k] > 0.0f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f)) return false;
+    // A length beyond 1e6 A is no value the control file's reader takes back.
+    if (!(std::isfinite(v[k]) && v[k] > 0.0f && v[k] <= 1.0e6f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f))
+      return false;
   const double d2r = 3.14159265358979323846 / 180.0, big = 3.0e38;
   double c[3], s2[3];
   for (std::size_t k = 0; k < 3; ++k) {

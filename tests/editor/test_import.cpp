@@ -423,6 +423,7 @@ TEST_F(Import, ShelxFilesAndRefusals) {
       {"CELL 1 5 5 5 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02 0.02 1e30 0 0 0\nEND\n", "The atom C1 of "},
       {"CELL 1 5 5 5 0 90 90\n" + atoms, "Cannot read Cell parameters!"},
       {"CELL 0.71e999 5 5 5 90 90 90\n" + atoms, "The wavelength of the CELL line of "},
+      {"CELL 1 5 54294966272 5 90 90 90\n" + atoms, "Cannot read Cell parameters!"},
       {"CELL 1 5 5 5 90 90 90\nLATT -1\n" + ops + atoms, "More than 48 symmetry operators"},
       {"CELL 1 5 5 5 90 90 90\n" + sfac + "\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n", "More than 15 chemical species"},
       {"CELL 1 5 5 5 90 90 90\nSFAC C\nFVAR 1 2 3 4 5 6 7 8 9 10 11\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",
