@@ -195,6 +195,15 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
         }
       }
       ok = static_cast<bool>(ff::read(records[k], line.format, std::span<const ff::in_item>(items)));
+      // A text ending in carriage returns (a line end of another system left
+      // in the file, or a text cut just after one) keeps none of them: the
+      // writer could not write them back, as a carriage return at the end of
+      // a line is read as part of the line end.
+      for (const field_ref& f : line.fields)
+        if (const text_ref* t = std::get_if<text_ref>(&f)) {
+          std::string& s = *t->s;
+          while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        }
     }
     if (!ok) {
       message = group_messages[line.group];

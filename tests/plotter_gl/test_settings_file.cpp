@@ -186,6 +186,43 @@ TEST_F(TqnSettingsFile, AShortOrBrokenFileNamesItsGroupAndKeepsWhatWasRead) {
   EXPECT_EQ(message, "Unable to read setting file");
 }
 
+// A text ending in carriage returns (a file from another system, or a text
+// cut at its length just after one) is read without them, so that what was
+// read is written back as lines that read again into the same lines.
+TEST_F(TqnSettingsFile, ATextEndingInACarriageReturnIsWrittenBackTheSame) {
+  struct cr_case {
+    size_t line;           // 0-based
+    std::string record;    // the line as it stands in the file
+    std::string pg::preferences_type::*field;
+    std::string value;     // as read
+  };
+  const std::vector<cr_case> cases = {
+      {4, "/home/me/suite\r\r", &pg::preferences_type::suite_dir, "/home/me/suite"},
+      {4, "/opt/s \r \r\r", &pg::preferences_type::suite_dir, "/opt/s"},
+      {5, std::string(199, 'e') + "\r\r", &pg::preferences_type::text_editor, std::string(199, 'e')},
+      {7, std::string(199, 'v') + "\rmore", &pg::preferences_type::pdf_reader, std::string(199, 'v')},
+      {24, std::string(48, 't') + " \r tail", &pg::preferences_type::title_single, std::string(48, 't')},
+      {39, "a\rb\r\r", &pg::preferences_type::contour_title, "a\rb"},
+  };
+  for (const cr_case& c : cases) {
+    ini::preferences_default();
+    std::vector<std::string> lines = io::settings_lines();
+    lines[c.line] = c.record;
+    write_lines(dir / "cr.set", lines);
+    int flag = 1;
+    std::string message;
+    io::open_pref_file((dir / "cr.set").string(), flag, message);
+    ASSERT_EQ(flag, 0) << c.line << " " << message;
+    EXPECT_EQ(pg::preferences.*c.field, c.value) << c.line;
+    const std::vector<std::string> written = io::settings_lines();
+    write_lines(dir / "cr.set", written);
+    ini::preferences_default();
+    io::open_pref_file((dir / "cr.set").string(), flag, message);
+    ASSERT_EQ(flag, 0) << c.line << " " << message;
+    EXPECT_EQ(io::settings_lines(), written) << c.line;
+  }
+}
+
 TEST_F(TqnSettingsFile, PlacesOfTheLocalAndTheGlobalFile) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir);
