@@ -36,7 +36,7 @@ inline float stl2_orthorhombic(float h, float k, float l) {
 // default size), then the list build() makes of the phase it sets up; the
 // same list on every later call.
 template <class Refl, class Build>
-const std::vector<Refl> &built_once(Build build, int max_reflections = 0) {
+const std::vector<Refl>& built_once(Build build, int max_reflections = 0) {
   static const std::vector<Refl> list = [&] {
     engine::tessival_params::N_PATT = 1;
     if (max_reflections > 0) engine::tessival_params::MaxREFLT = max_reflections;
@@ -49,7 +49,7 @@ const std::vector<Refl> &built_once(Build build, int max_reflections = 0) {
 // Timed passes over the list: each sums term(i, r) over its reflections r
 // (i counting from 0).
 template <class Refl, class Term>
-void time_passes(benchmark::State &state, const std::vector<Refl> &list, Term term) {
+void time_passes(benchmark::State& state, const std::vector<Refl>& list, Term term) {
   for (auto _ : state) {
     float sum = 0;
     for (size_t i = 0; i < list.size(); ++i) sum += term(static_cast<int>(i), list[i]);
