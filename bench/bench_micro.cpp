@@ -6,6 +6,7 @@
 #include "crystlib/otl_symmetry_build.h"
 #include "engine/afpd_par.h"
 #include "engine/fmicro.h"
+#include "packed_metric.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ namespace ms = engine::micro_structure_mod;
 void set_phase(int str, int smo, int isi, int ishif) {
   crystlib::crystallographic_symmetry::set_spacegroup("P 6/m m m", tp::Spgr(1));
   crystlib::crystal_types::set_crystal_cell({4.1f, 4.1f, 6.3f}, {90, 90, 120}, tp::cellp(1));
-  const auto& R = tp::cellp(1).GR;
-  tp::PAR(1, 6, 1) = R(1, 1);
-  tp::PAR(1, 7, 1) = R(2, 2);
-  tp::PAR(1, 8, 1) = R(3, 3);
-  tp::PAR(1, 9, 1) = 2.0f * R(2, 3);
-  tp::PAR(1, 10, 1) = 2.0f * R(1, 3);
-  tp::PAR(1, 11, 1) = 2.0f * R(1, 2);
+  store_packed_metric();
   tp::IXUNIT(1) = 0;
   tp::LAMDA(1, 1) = 1.5406f;
   tp::ISTR(1) = str;

@@ -21,39 +21,7 @@ using namespace crystlib::crystallographic_symmetry;
 
 namespace {
 
-using symmetry_test::coset;
 using symmetry_test::cosets_of;
-using symmetry_test::split;
-
-struct reference_row {
-  int row = 0, number = 0, order = 0;
-  std::string hm, hall;
-  std::set<coset> cosets;
-  std::vector<int> special;
-};
-
-const std::vector<reference_row>& reference() {
-  static const std::vector<reference_row> rows = [] {
-    std::vector<reference_row> r;
-    std::ifstream f(std::string(TEST_DATA_DIR) + "/spacegroup_reference.txt");
-    for (std::string line; std::getline(f, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      const auto fields = split(line, ';');
-      reference_row x;
-      x.row = std::stoi(fields[0]);
-      x.number = std::stoi(fields[1]);
-      x.hm = fields[2];
-      x.hall = fields[3];
-      x.order = std::stoi(fields[4]);
-      x.cosets = symmetry_test::cosets_from_text(fields[5]);
-      std::istringstream in(fields[6]);
-      for (int m; in >> m;) x.special.push_back(m);
-      r.push_back(std::move(x));
-    }
-    return r;
-  }();
-  return rows;
-}
 
 group_symmetry_type build(std::string_view symbol, std::optional<std::string_view> mode = std::nullopt,
                           std::optional<std::string_view> use_hall = std::nullopt) {
@@ -102,7 +70,7 @@ TEST(SetSpacegroup, WyckoffPositionsWithTheTableFilledOrNot) {
 }
 
 TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
-  const auto& rows = reference();
+  const auto& rows = symmetry_test::spacegroup_reference();
   ASSERT_EQ(rows.size(), 612u);
   for (const auto& r : rows) {
     SCOPED_TRACE("row " + std::to_string(r.row) + " " + r.hm + " = " + r.hall);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,6 +65,39 @@ inline std::set<coset> cosets_from_text(const std::string& s) {
     out.insert(c);
   }
   return out;
+}
+
+// A row of tests/data/spacegroup_reference.txt: its row and group numbers,
+// the Hermann-Mauguin and Hall symbols, the group's order and cosets, and
+// the multiplicities of its special positions.
+struct reference_row {
+  int row = 0, number = 0, order = 0;
+  std::string hm, hall;
+  std::set<coset> cosets;
+  std::vector<int> special;
+};
+
+inline const std::vector<reference_row>& spacegroup_reference() {
+  static const std::vector<reference_row> rows = [] {
+    std::vector<reference_row> r;
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/spacegroup_reference.txt");
+    for (std::string line; std::getline(f, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const auto fields = split(line, ';');
+      reference_row x;
+      x.row = std::stoi(fields[0]);
+      x.number = std::stoi(fields[1]);
+      x.hm = fields[2];
+      x.hall = fields[3];
+      x.order = std::stoi(fields[4]);
+      x.cosets = cosets_from_text(fields[5]);
+      std::istringstream in(fields[6]);
+      for (int m; in >> m;) x.special.push_back(m);
+      r.push_back(std::move(x));
+    }
+    return r;
+  }();
+  return rows;
 }
 
 }  // namespace symmetry_test

@@ -39,15 +39,12 @@ struct table_row {
 
 std::vector<table_row> load_rows() {
   std::vector<table_row> rows;
-  std::ifstream ref(std::string(TEST_DATA_DIR) + "/spacegroup_reference.txt");
-  for (std::string line; std::getline(ref, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto f = split(line, ';');
+  for (const symmetry_test::reference_row& x : symmetry_test::spacegroup_reference()) {
     table_row r;
-    r.number = std::stoi(f[1]);
-    r.hm = f[2];
-    r.hall = f[3];
-    r.cosets = symmetry_test::cosets_from_text(f[5]);
+    r.number = x.number;
+    r.hm = x.hm;
+    r.hall = x.hall;
+    r.cosets = x.cosets;
     rows.push_back(std::move(r));
   }
   std::ifstream sp(std::string(TEST_DATA_DIR) + "/symmetry_spellings.txt");

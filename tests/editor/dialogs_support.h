@@ -32,7 +32,15 @@ namespace dialogs_test {
 namespace fs = std::filesystem;
 namespace si = scrivel::scrivel_initialize;
 namespace ti = engine::tessival_inout;
+namespace tp = engine::tessival_params;
 namespace script = platform::script;
+using winteracter::Disabled;
+using winteracter::Enabled;
+
+// The control files of the fixtures that the dialog tests open most.
+inline const fs::path pcr_fixtures = fs::path(TEST_DATA_DIR) / "engine" / "pcr";
+inline const fs::path four_file = pcr_fixtures / "four_patterns_multi.pcr";
+inline const fs::path single_file = pcr_fixtures / "xray_cw_single.pcr";
 
 using editor_test::corpus;
 using editor_test::logged;
@@ -41,6 +49,18 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The lines that differ between two texts of the same length, or all of
+// the longer one's extra lines.
+inline std::vector<std::string> changed_lines(const std::string& a, const std::string& b) {
+  const auto la = lines_of(a), lb = lines_of(b);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
+    const std::string x = i < la.size() ? la[i] : "", y = i < lb.size() ? lb[i] : "";
+    if (x != y) out.push_back(x + " => " + y);
+  }
   return out;
 }
 
@@ -153,20 +173,30 @@ struct Dialogs : ::testing::Test {
         if (l.find("message_box") != std::string::npos) ADD_FAILURE() << l;
     ASSERT_TRUE(ok);
   }
+  // Every control file of the corpus that the editor reads, opened in turn:
+  // walk(src) gives the answers and opens the dialogs, every answer is taken,
+  // and the control file the model then gives is the one it gave before
+  // (unless walk returns false). The count of the files read.
+  template <class Walk>
+  int walk_corpus(Walk walk) {
+    int read = 0;
+    for (const fs::path& src : editor_test::corpus()) {
+      if (!open_copy(src)) continue;
+      ++read;
+      const std::string before = saved_text();
+      const bool unchanged = walk(src);
+      EXPECT_EQ(script::answers_left(), 0u) << src;
+      const auto diff = changed_lines(before, saved_text());
+      if (unchanged) {
+        EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
+      }
+      script::clear_log();
+      si::close_pcrfile();
+    }
+    return read;
+  }
   pcr_phase_test::scratch_dir dir{"scrivel_dialogs_"};
   fs::path old_dir;
 };
-
-// The lines that differ between two texts of the same length, or all of
-// the longer one's extra lines.
-inline std::vector<std::string> changed_lines(const std::string& a, const std::string& b) {
-  const auto la = lines_of(a), lb = lines_of(b);
-  std::vector<std::string> out;
-  for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
-    const std::string x = i < la.size() ? la[i] : "", y = i < lb.size() ? lb[i] : "";
-    if (x != y) out.push_back(x + " => " + y);
-  }
-  return out;
-}
 
 }  // namespace dialogs_test

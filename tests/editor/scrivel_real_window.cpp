@@ -12,6 +12,7 @@
 
 #include "platform/os/os.h"
 #include "platform/qt/qt_render.h"
+#include "scrivel_real_window_run.h"
 #include "test_temp.h"
 
 namespace fs = std::filesystem;
@@ -35,15 +36,8 @@ TEST(ScrivelRealWindow, EngineRunReReadPrintAndScreenshot) {
                                     << "file " << (job / "sic_zn.pcr").string() << "\n"
                                     << "file " << pdf.string() << "\n"
                                     << "quit\n";
-  ::unsetenv("TESSIVAL_KIT");
-  ::setenv("TESSIVAL", (dir / "cfg").string().c_str(), 1);
-  ::setenv("TESSIVAL_KIT_SCRIPT", (dir / "run.script").string().c_str(), 1);
-  ::setenv("TESSIVAL_KIT_LOG", (dir / "run.log").string().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
   // The engine is found beside the editor, as in an installed suite.
-  const auto r = platform::os::spawn(SCRIVEL_EXE, {(job / "sic_zn.pcr").string()}, dir.string(), true);
-  ::unsetenv("TESSIVAL_KIT_SCRIPT");
-  ::unsetenv("TESSIVAL_KIT_LOG");
+  const auto r = run_scrivel_script(dir, (job / "sic_zn.pcr").string());
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exit_status, 0);
   // The engine ran in the control file's folder and wrote its listing.

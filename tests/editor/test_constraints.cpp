@@ -14,7 +14,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace tc = engine::tessival_codes;
 namespace nm = engine::tessival_names_mod;
 namespace cw = scrivel::scrivel_codewords;

@@ -13,7 +13,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sg = scrivel::scrivel_general;
 namespace sp = scrivel::scrivel_patterns;
 
@@ -36,36 +35,24 @@ std::vector<std::string> patterns_script(const std::string& close, const std::st
 }
 
 TEST_F(Walk, EveryDialogOpenedAndClosedWithOkKeepsTheFile) {
-  int read = 0;
-  for (const fs::path& src : corpus()) {
-    if (!open_copy(src)) continue;
-    ++read;
-    const std::string before = saved_text();
+  const int read = walk_corpus([](const fs::path& src) {
     if (tp::ICRYG == 2) script::add_answers({"ok"});  // the message of a Monte Carlo job
     if (tp::ICRYG == 3) script::add_answers({"button 1040", "ok"});
     script::add_answers({"ok"});
     sg::info_general();
     script::add_answers(patterns_script("ok", "ok"));
     sp::info_patterns();
-    EXPECT_EQ(script::answers_left(), 0u) << src;
     for (const auto& l : script::log())
       if (l.find("message_box") != std::string::npos) {
         EXPECT_NE(l.find("Option not available in Scrivel"), std::string::npos) << src << ": " << l;
       }
-    const auto diff = changed_lines(before, saved_text());
-    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
-    script::clear_log();
-    si::close_pcrfile();
-  }
+    return true;
+  });
   EXPECT_GE(read, 30);
 }
 
 TEST_F(Walk, EditsEndedWithCancelKeepTheFile) {
-  int read = 0;
-  for (const fs::path& src : corpus()) {
-    if (!open_copy(src)) continue;
-    ++read;
-    const std::string before = saved_text();
+  const int read = walk_corpus([](const fs::path&) {
     if (tp::ICRYG == 2) script::add_answers({"ok"});
     script::add_answers({"answer 103 1023 another title", "answer 103 1002 1", "answer 103 1038 1"});
     script::add_answers({"answer 103 1003 1", "button 1040", "answer 146 1221 9.5", "answer 146 1219 1", "cancel"});
@@ -84,12 +71,8 @@ TEST_F(Walk, EditsEndedWithCancelKeepTheFile) {
     s.push_back("cancel");
     script::add_answers(s);
     sp::info_patterns();
-    EXPECT_EQ(script::answers_left(), 0u) << src;
-    const auto diff = changed_lines(before, saved_text());
-    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
-    script::clear_log();
-    si::close_pcrfile();
-  }
+    return true;
+  });
   EXPECT_GE(read, 30);
 }
 
@@ -98,7 +81,6 @@ TEST_F(Walk, EditsEndedWithCancelKeepTheFile) {
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sph = scrivel::scrivel_phases;
 
 struct PhasesWalk : Dialogs {};
@@ -107,11 +89,8 @@ struct PhasesWalk : Dialogs {};
 // opened and closed with OK, then Next; the file saved afterwards is the
 // file saved before.
 TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
-  int read = 0, phases = 0;
-  for (const fs::path& src : corpus()) {
-    if (!open_copy(src)) continue;
-    ++read;
-    const std::string before = saved_text();
+  int phases = 0;
+  const int read = walk_corpus([&phases](const fs::path& src) {
     // One phase and one pattern: the dialog makes the phase contribute.
     const int nph = engine::read_pcr_mod::detail::nph_file;  // the phases the file holds
     const bool forced = nph == 1 && tp::N_PATT == 1 && tp::JCONTR(1, 1) == 0;
@@ -127,17 +106,11 @@ TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
     s.push_back("ok");
     script::add_answers(s);
     sph::info_phases();
-    EXPECT_EQ(script::answers_left(), 0u) << src;
     for (const auto& l : script::log())
       if (l.find("message_box") != std::string::npos && l.find("cannot be interpreted") == std::string::npos)
         ADD_FAILURE() << src << ": " << l;
-    const auto diff = changed_lines(before, saved_text());
-    if (!forced) {
-      EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
-    }
-    script::clear_log();
-    si::close_pcrfile();
-  }
+    return !forced;
+  });
   EXPECT_GE(read, 30);
   EXPECT_GE(phases, 40);
 }
@@ -152,7 +125,6 @@ TEST_F(PhasesWalk, EveryPhaseDialogOpenedAndClosedWithOkKeepsTheFile) {
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 
 struct MagneticWalk : Dialogs {};
 
@@ -162,11 +134,8 @@ struct MagneticWalk : Dialogs {};
 // before, and no dialog refused its own contents.
 TEST_F(MagneticWalk, OutputVectorsAndMagneticAtomsOkUnchangedKeepTheFile) {
   namespace sr = scrivel::scrivel_refinement;
-  int read = 0, atoms = 0, vectors = 0;
-  for (const fs::path& src : corpus()) {
-    if (!open_copy(src)) continue;
-    ++read;
-    const std::string before = saved_text();
+  int atoms = 0, vectors = 0;
+  const int read = walk_corpus([&](const fs::path& src) {
     script::add_answers({"ok"});
     scrivel::scrivel_output::info_output();
     for (int j = 1; j <= tp::NPHASE; ++j) {
@@ -180,13 +149,9 @@ TEST_F(MagneticWalk, OutputVectorsAndMagneticAtomsOkUnchangedKeepTheFile) {
         ++atoms;
       }
     }
-    EXPECT_EQ(script::answers_left(), 0u) << src;
     EXPECT_FALSE(logged("Error Message")) << src;
-    const auto diff = changed_lines(before, saved_text());
-    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
-    script::clear_log();
-    si::close_pcrfile();
-  }
+    return true;
+  });
   EXPECT_GE(read, 30);
   EXPECT_GE(atoms, 10);
   EXPECT_GE(vectors, 5);

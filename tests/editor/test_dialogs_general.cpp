@@ -9,13 +9,10 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sg = scrivel::scrivel_general;
 
 struct General : Dialogs {};
 
-const fs::path single_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "xray_cw_single.pcr";
-const fs::path multi_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
 
 TEST_F(General, TitleWithAndWithoutTheKeywordInBothLayouts) {
   struct Case {
@@ -33,7 +30,7 @@ TEST_F(General, TitleWithAndWithoutTheKeywordInBothLayouts) {
       {false, "Four patterns", long_text, "Four patterns", std::string(80, 'x')},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(open_copy(c.single ? single_file : multi_file));
+    ASSERT_TRUE(open_copy(c.single ? single_file : four_file));
     ASSERT_EQ(tp::S_format && tp::N_PATT == 1, c.single);
     tp::TITLE = c.stored;
     const std::string before = saved_text();

@@ -9,10 +9,7 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sp = scrivel::scrivel_patterns;
-using winteracter::Disabled;
-using winteracter::Enabled;
 
 struct Geometry : Dialogs {
   // The geometry dialog of pattern p with the answers.
@@ -22,7 +19,6 @@ struct Geometry : Dialogs {
   }
 };
 
-const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
 const int slots[] = {3, 4, 5, 14, 15, 16, 33, 34, 35, 36, 37, 43, 44, 45, 46, 47, 48, 49, 60, 61, 62, 63};
 
 TEST_F(Geometry, ResolutionKindsAndFileOfAModelReadFromAFile) {

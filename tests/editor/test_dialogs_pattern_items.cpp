@@ -8,17 +8,12 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sp = scrivel::scrivel_patterns;
-using winteracter::Disabled;
-using winteracter::Enabled;
 
 struct PatternItems : Dialogs {
   static void run(int p, const std::vector<std::string>& answers) { in_pattern(p, answers); }
 };
 
-const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
-const fs::path single_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "xray_cw_single.pcr";
 
 TEST(Anodes, TheTableAgainstTheLinesOfXraylib) {
   // K-alpha1 and K-alpha2 of the seven anodes from python3-xraylib's line

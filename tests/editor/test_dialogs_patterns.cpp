@@ -13,15 +13,10 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sp = scrivel::scrivel_patterns;
-using winteracter::Disabled;
-using winteracter::Enabled;
 
 struct Patterns : Dialogs {};
 
-const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
-const fs::path single_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "xray_cw_single.pcr";
 
 TEST_F(Patterns, DeletingPatternTwoMovesTheFollowingPatternsDown) {
   ASSERT_TRUE(open_copy(four_file));

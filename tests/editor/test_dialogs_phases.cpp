@@ -15,17 +15,12 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sph = scrivel::scrivel_phases;
-using winteracter::Disabled;
-using winteracter::Enabled;
 
 struct Phases : Dialogs {};
 
-const fs::path pcr_dir = fs::path(TEST_DATA_DIR) / "engine" / "pcr";
-const fs::path magnetic_file = pcr_dir / "operators_magnetic_multi.pcr";
-const fs::path groups_file = pcr_dir / "symmetry_groups.pcr";
-const fs::path single_file = pcr_dir / "xray_cw_single.pcr";
+const fs::path magnetic_file = pcr_fixtures / "operators_magnetic_multi.pcr";
+const fs::path groups_file = pcr_fixtures / "symmetry_groups.pcr";
 
 bool greyed(int form, int field) { return Dialogs::shown(form, field).state == Disabled; }
 

@@ -9,7 +9,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sp = scrivel::scrivel_patterns;
 
 struct Scatter : Dialogs {
@@ -24,7 +23,6 @@ struct Scatter : Dialogs {
   }
 };
 
-const fs::path four_file = fs::path(TEST_DATA_DIR) / "engine" / "pcr" / "four_patterns_multi.pcr";
 
 TEST_F(Scatter, AnalyticalSetsOfEveryLayoutSavedAndReadBack) {
   ASSERT_TRUE(open_copy(four_file));

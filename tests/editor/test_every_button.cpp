@@ -19,7 +19,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace tc = engine::tessival_codes;
 namespace sr = scrivel::scrivel_refinement;
 using namespace scrivel::rc;

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 
 struct Import : Dialogs {
   fs::path write(const std::string& name, const std::string& text) {

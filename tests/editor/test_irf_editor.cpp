@@ -12,12 +12,9 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace ir = engine::instrumental_resolution;
 namespace st = scrivel::scrivel_templates;
 namespace ff = crystlib::fortran_format;
-using winteracter::Disabled;
-using winteracter::Enabled;
 using winteracter::ReadOnly;
 
 struct Irf : Dialogs {

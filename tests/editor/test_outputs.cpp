@@ -15,7 +15,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace so = scrivel::scrivel_output;
 
 struct Outputs : Dialogs {

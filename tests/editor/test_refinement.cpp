@@ -27,18 +27,14 @@
 #include "platform/winteracter/winteracter.h"
 #include "test_pcr_phase_support.h"
 
-namespace fs = std::filesystem;
-namespace si = scrivel::scrivel_initialize;
 namespace sr = scrivel::scrivel_refinement;
 namespace pw = scrivel::scrivel_par_win;
-namespace tp = engine::tessival_params;
-namespace ti = engine::tessival_inout;
 namespace tc = engine::tessival_codes;
-namespace script = platform::script;
 using namespace winteracter;
 
 namespace {
 
+using namespace dialogs_test;
 using editor_test::corpus;
 
 std::vector<std::string> model_text() {
@@ -48,7 +44,7 @@ std::vector<std::string> model_text() {
   return lines;
 }
 
-struct Refinement : dialogs_test::Dialogs {
+struct Refinement : Dialogs {
   static bool logged(const std::string& part) { return editor_test::logged(part); }
   // The first corpus file the test can use.
   bool open_first(const std::function<bool()>& fits) {
@@ -454,7 +450,7 @@ TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
   for (const greying_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.uni) + " " + std::to_string(c.npr));
     tp::IXUNIT(1) = c.uni, tp::NPROF(1) = c.npr;
-    dialogs_test::watching_backend::seen().clear();
+    watching_backend::seen().clear();
     script::add_answers({"cancel"});
     sr::dialog_refpat_instrumental(1);
     EXPECT_EQ(shown(131, 1345).text, c.caption);
@@ -463,7 +459,7 @@ TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(g->columns[static_cast<size_t>(2 * k)].label, c.heads[k]) << k;
     // The thermal group and its grid are in the dialog only for them; cut
     // to its first group, the dialog has its buttons under that group.
-    const auto& seen = dialogs_test::watching_backend::seen();
+    const auto& seen = watching_backend::seen();
     EXPECT_EQ(seen.count({131, 1050}), c.thermal ? 1u : 0u);
     EXPECT_EQ(seen.count({131, 1416}), c.thermal ? 1u : 0u);
     if (c.thermal) EXPECT_TRUE(shown(131, 1416).grid->cell(7, 1)->has_value);

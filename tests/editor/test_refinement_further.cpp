@@ -15,18 +15,14 @@
 #include "engine/zv_codes.h"
 #include "platform/script/script.h"
 
-namespace fs = std::filesystem;
 namespace sr = scrivel::scrivel_refinement;
-namespace si = scrivel::scrivel_initialize;
-namespace tp = engine::tessival_params;
 namespace tc = engine::tessival_codes;
-namespace script = platform::script;
 
 namespace {
 
-using editor_test::logged;
+using namespace dialogs_test;
 
-struct Further : dialogs_test::Dialogs {
+struct Further : Dialogs {
   static std::string name(int j, int i) { return crystlib::trim(tp::NAMEF(j, i)); }
 };
 

@@ -18,18 +18,14 @@
 #include "engine/afpd_par.h"
 #include "platform/script/script.h"
 
-namespace fs = std::filesystem;
 namespace sr = scrivel::scrivel_refinement;
-namespace si = scrivel::scrivel_initialize;
-namespace tp = engine::tessival_params;
-namespace script = platform::script;
 namespace rc = scrivel::rc;
 
 namespace {
 
-using editor_test::logged;
+using namespace dialogs_test;
 
-struct Micro : dialogs_test::Dialogs {
+struct Micro : Dialogs {
   // sic_zn with the formulation and models given, every microstructure
   // slot holding a value and a codeword of its own.
   void open_with(int str, int strain, int size) {
@@ -75,7 +71,7 @@ struct Micro : dialogs_test::Dialogs {
     sr::dialog_refpha_micro(1, 1);
     EXPECT_EQ(script::answers_left(), 0u) << what;
     EXPECT_FALSE(logged("Error Message")) << what;
-    const auto diff = dialogs_test::changed_lines(text, saved_text());
+    const auto diff = changed_lines(text, saved_text());
     EXPECT_TRUE(diff.empty()) << what << ": " << (diff.empty() ? "" : diff.front());
   }
   void next() {
@@ -245,7 +241,7 @@ TEST_F(Micro, BackOnTheFormulationItOpenedWithTheStrainModelIsKept) {
     EXPECT_FALSE(logged("Error Message")) << t.str << " " << t.strain;
     EXPECT_EQ(tp::ISTR(1), t.str);
     EXPECT_EQ(tp::ISMO(1), t.strain);
-    const auto diff = dialogs_test::changed_lines(text, saved_text());
+    const auto diff = changed_lines(text, saved_text());
     EXPECT_TRUE(diff.empty()) << t.str << " " << t.strain << ": " << (diff.empty() ? "" : diff.front());
     next();
   }

@@ -19,16 +19,12 @@
 #include "engine/afpd_par_reorder.h"
 #include "platform/script/script.h"
 
-namespace fs = std::filesystem;
 namespace sr = scrivel::scrivel_refinement;
-namespace si = scrivel::scrivel_initialize;
-namespace tp = engine::tessival_params;
-namespace script = platform::script;
 namespace rc = scrivel::rc;
 
 namespace {
 
-using editor_test::logged;
+using namespace dialogs_test;
 
 const fs::path rigid_dir = fs::path(TEST_DATA_DIR) / "engine" / "rigid_job";
 
@@ -54,7 +50,7 @@ std::vector<std::string> labels_of(int phase) {
   return l;
 }
 
-struct Rigid : dialogs_test::Dialogs {
+struct Rigid : Dialogs {
   // rigid.pcr's atoms (1 Ba, 2 SO1, 3 to 6 SO2 to SO5) rearranged and
   // relabelled, saved and read again.
   void arrange(const std::vector<int>& from, const std::vector<std::string>& labels) {

@@ -16,15 +16,15 @@
 #include "platform/script/script.h"
 #include "platform/winteracter/winteracter.h"
 
-namespace fs = std::filesystem;
 namespace sr = scrivel::scrivel_refinement;
-namespace tp = engine::tessival_params;
 namespace kit = platform::kit;
 using namespace winteracter;
 
 namespace {
 
-struct ShiftClasses : dialogs_test::Dialogs {};
+using namespace dialogs_test;
+
+struct ShiftClasses : Dialogs {};
 
 // The coefficient names and the values under them, from the shift block of
 // the written file: the comment lines naming D2_/D4_ coefficients after
@@ -81,7 +81,7 @@ TEST_F(ShiftClasses, TheTableIsTheWritersShiftBlockForEveryClass) {
 }
 
 // Grid 1412 in a dialog of its own, starting with one pair of columns.
-struct ShiftGrid : dialogs_test::Dialogs {
+struct ShiftGrid : Dialogs {
   void SetUp() override {
     Dialogs::SetUp();
     kit::grid_column v, b;
@@ -147,11 +147,7 @@ TEST_F(ShiftGrid, ColumnsAndHeadersFollowTheClass) {
 // The peak-shift dialog 199 on the script backend.
 namespace {
 
-using editor_test::logged;
-namespace si = scrivel::scrivel_initialize;
-namespace script = platform::script;
-
-struct ShiftDialog : dialogs_test::Dialogs {
+struct ShiftDialog : Dialogs {
   // A phase of sic_zn with a shift block of the model mods, every slot of
   // the block holding its own value and codeword.
   void open_with(int mods) {

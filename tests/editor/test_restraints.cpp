@@ -13,7 +13,6 @@
 namespace {
 
 using namespace dialogs_test;
-namespace tp = engine::tessival_params;
 namespace sr = scrivel::scrivel_restraints;
 
 struct Restraints : Dialogs {

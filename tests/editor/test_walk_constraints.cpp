@@ -12,11 +12,7 @@ using namespace dialogs_test;
 struct ConstraintsWalk : Dialogs {};
 
 TEST_F(ConstraintsWalk, BothDialogsOpenedAndClosedWithOkKeepTheFile) {
-  int read = 0;
-  for (const fs::path& src : corpus()) {
-    if (!open_copy(src)) continue;
-    ++read;
-    const std::string before = saved_text();
+  const int read = walk_corpus([](const fs::path& src) {
     // OK of the dialog, or of the message of a file without refined parameters.
     script::add_answers({"ok"});
     EXPECT_NO_THROW(scrivel::scrivel_constraints::info_constraints()) << src;
@@ -27,11 +23,8 @@ TEST_F(ConstraintsWalk, BothDialogsOpenedAndClosedWithOkKeepTheFile) {
     for (const auto& l : script::log())
       if (l.find("message_box") != std::string::npos && l.find("Error Message") == std::string::npos)
         ADD_FAILURE() << src << ": " << l;
-    const auto diff = changed_lines(before, saved_text());
-    EXPECT_TRUE(diff.empty()) << src << ": " << (diff.empty() ? "" : diff.front());
-    script::clear_log();
-    si::close_pcrfile();
-  }
+    return true;
+  });
   EXPECT_GE(read, 30);
 }
 

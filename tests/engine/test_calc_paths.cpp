@@ -62,17 +62,10 @@ class CalcPaths : public ::testing::Test {
   void SetUp() override {
     ensure_arrays();
     guard_ = std::make_unique<sf::model_guard>();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nm = std::string("calc_paths_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : nm)
-      if (c == '/') c = '_';
-    dir_ = std::make_unique<rc::scratch_dir>(nm);
-    crystlib::units::open_unit(7, "listing.out", "replace");
+    dir_ = open_cycle_scratch(rc::test_scratch_name("calc_paths_"));
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     tp::CALC_MODE(1) = 0;
     fc::first_chi2 = fc::global_chi2 = 0.0f;
     guard_.reset();

@@ -23,18 +23,10 @@ namespace rc = run_control_test;
 class Cycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensure_arrays();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nm = std::string("cycle_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : nm)
-      if (c == '/') c = '_';
-    dir_ = std::make_unique<rc::scratch_dir>(nm);
-    crystlib::units::open_unit(7, "listing.out", "replace");
+    dir_ = open_cycle_scratch(rc::test_scratch_name("cycle_"));
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     dir_.reset();
   }
 

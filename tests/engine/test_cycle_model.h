@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,22 @@ inline void reset_links() {
   lk::outptr = engine::cycle_report::outptr;
   lk::plot_patterns = lk::plot_patterns_console;
   lk::tessival_stop = lk::tessival_stop_console;
+}
+
+// Where a cycle test runs: the work arrays at the standard dimensions and a
+// scratch directory of its own, current, with the listing open on unit 7.
+inline std::unique_ptr<run_control_test::scratch_dir> open_cycle_scratch(const std::string& name) {
+  ensure_arrays();
+  auto dir = std::make_unique<run_control_test::scratch_dir>(name);
+  crystlib::units::open_unit(7, "listing.out", "replace");
+  return dir;
+}
+
+// The links and the model as the engine starts them, no parameter refined.
+inline void restore_model() {
+  reset_links();
+  engine::tessival_init::init_val();
+  tp::MAXS = 0;
 }
 
 }  // namespace cycle_test

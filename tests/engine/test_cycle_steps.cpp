@@ -34,16 +34,12 @@ namespace rc = run_control_test;
 class CycleSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensure_arrays();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::make_unique<rc::scratch_dir>(std::string("cycle_steps_") + info->name());
-    crystlib::units::open_unit(7, "listing.out", "replace");
+    dir_ = open_cycle_scratch(std::string("cycle_steps_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     engine::tessival_init::init_val();
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     dir_.reset();
   }
   static std::string stop_text(const std::function<void()>& f) {

@@ -13,6 +13,7 @@
 #include "engine/afpd_par.h"
 #include "engine/fmicro.h"
 #include "engine/zv_init.h"
+#include "packed_metric.h"
 
 namespace micro_test {
 
@@ -52,13 +53,7 @@ class MicroModel : public ::testing::Test {
     crystlib::crystal_types::set_crystal_cell({a, b, c}, {al, be, ga}, tp::cellp(1));
     const float cell[6] = {a, b, c, al, be, ga};
     for (int j = 0; j < 6; ++j) tp::SAVEC(1, j + 1, 1) = cell[j];
-    const auto& R = tp::cellp(1).GR;
-    tp::PAR(1, 6, 1) = R(1, 1);
-    tp::PAR(1, 7, 1) = R(2, 2);
-    tp::PAR(1, 8, 1) = R(3, 3);
-    tp::PAR(1, 9, 1) = 2.0f * R(2, 3);
-    tp::PAR(1, 10, 1) = 2.0f * R(1, 3);
-    tp::PAR(1, 11, 1) = 2.0f * R(1, 2);
+    store_packed_metric();
   }
 
   // Items first .. first + n - 1 set to distinct non-zero values.

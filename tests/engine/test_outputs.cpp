@@ -56,9 +56,7 @@ class Outputs : public ::testing::Test {
     io::reset_openfile();
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     io::L_CYCLIC = 0;
     io::FILENAM.clear();
     io::FILEDAT.fill("");

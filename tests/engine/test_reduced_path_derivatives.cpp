@@ -52,14 +52,10 @@ class ReducedPath : public ::testing::TestWithParam<job> {
   void SetUp() override {
     ensure_arrays();
     guard_ = std::make_unique<sf::model_guard>();
-    std::string nm = std::string("reduced_path_") + GetParam().label;
-    dir_ = std::make_unique<rc::scratch_dir>(nm);
-    crystlib::units::open_unit(7, "listing.out", "replace");
+    dir_ = open_cycle_scratch(std::string("reduced_path_") + GetParam().label);
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     tp::CALC_MODE(1) = 0;
     guard_.reset();
     dir_.reset();

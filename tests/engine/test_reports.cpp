@@ -37,11 +37,7 @@ class Reports : public ::testing::Test {
       if (tp::N_PATT < 1) tp::N_PATT = 1;
       tp::allocate_arrays();
     }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nm = std::string("reports_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : nm)
-      if (c == '/') c = '_';
-    dir_ = std::make_unique<rc::scratch_dir>(nm);
+    dir_ = std::make_unique<rc::scratch_dir>(rc::test_scratch_name("reports_"));
     crystlib::units::open_unit(cr::listing_unit, "run.out", "replace");
     crystlib::units::open_unit(cr::summary_unit, "run.sum", "replace");
     for (int n = 1; n <= 20; ++n) {

@@ -46,9 +46,7 @@ class ReportCycle : public ::testing::Test {
     crystlib::units::open_unit(cr::rpa_unit, "si.rpa", "replace");
   }
   void TearDown() override {
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     dir_.reset();
   }
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -45,6 +47,16 @@ class scratch_dir {
  private:
   fs::path old_, dir_;
 };
+
+// The name of a scratch directory: prefix and the running test's suite and name
+// (the '/' of parameterised names as '_').
+inline std::string test_scratch_name(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string nm = prefix + info->test_suite_name() + "_" + info->name();
+  for (char& c : nm)
+    if (c == '/') c = '_';
+  return nm;
+}
 
 inline void write_file(const fs::path& p, const std::string& text) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());

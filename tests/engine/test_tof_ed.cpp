@@ -24,16 +24,12 @@ namespace rc = run_control_test;
 class TofEd : public ::testing::TestWithParam<tof_ed_case> {
  protected:
   void SetUp() override {
-    ensure_arrays();
-    dir_ = std::make_unique<rc::scratch_dir>("tof_ed");
-    crystlib::units::open_unit(7, "listing.out", "replace");
+    dir_ = open_cycle_scratch("tof_ed");
     engine::tessival_init::init_val();
   }
   void TearDown() override {
     crystlib::units::close_unit(7);
-    reset_links();
-    engine::tessival_init::init_val();
-    tp::MAXS = 0;
+    restore_model();
     dir_.reset();
   }
   std::unique_ptr<rc::scratch_dir> dir_;

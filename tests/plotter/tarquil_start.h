@@ -99,6 +99,18 @@ inline void start_tarquil(const std::string& data_directory) {
   tp::run_Tarquil_by_command_line = false;
 }
 
+// The draw lines of the last redraw in the script log (a line with " ops "
+// begins a redraw).
+inline std::vector<std::string> draw_lines() {
+  std::vector<std::string> out;
+  for (const std::string& l : platform::script::log())
+    if (l.rfind("draw ", 0) == 0) {
+      if (l.find(" ops ") != std::string::npos) out.clear();
+      out.push_back(l);
+    }
+  return out;
+}
+
 // Ends the kit and releases the store, so that a test can start again.
 inline void stop_tarquil() {
   namespace tp = tarquil::tarquil_params;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,16 @@ inline std::vector<std::string> read_lines(const std::filesystem::path& p) {
   std::ifstream in(p);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
+}
+
+// A scratch folder named by prefix and the running test, made, and made
+// tarquil's own folder (TARQUIL): the settings file it reads lies there.
+inline std::filesystem::path tarquil_scratch(const std::string& prefix) {
+  const std::filesystem::path dir =
+      test_temp_path(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  ::setenv("TARQUIL", dir.c_str(), 1);
+  return dir;
 }
 
 // A scratch file of the lines, opened for reading on a free unit.

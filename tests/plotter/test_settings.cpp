@@ -29,9 +29,7 @@ namespace {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = test_temp_path(std::string("set_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    ::setenv("TARQUIL", dir.c_str(), 1);
+    dir = tarquil_scratch("set_");
     ::unsetenv("TESSIVAL");
     platform::script::install();
     tp::sigma_arrays = false;

@@ -32,9 +32,7 @@ constexpr int E = 0, G = 1, C = 8;
 class Availability : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = test_temp_path(std::string("tqa_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    ::setenv("TARQUIL", dir.c_str(), 1);
+    dir = tarquil_scratch("tqa_");
     platform::script::install();
     tp::read_dimensions();
     tp::allocate_arrays();

@@ -52,9 +52,7 @@ std::string ff_point(float x, float y) { return crystlib::fortran_format::write(
 class TqrCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = test_temp_path(std::string("tqc_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    ::setenv("TARQUIL", dir.c_str(), 1);
+    dir = tarquil_scratch("tqc_");
     // The bitmap and PDF pictures go through Qt, which keeps its runtime
     // folder in the test's own folder (mode 0700, as Qt wants it).
     fs::create_directories(dir / "runtime");
@@ -98,16 +96,6 @@ class TqrCommands : public ::testing::Test {
     tp::Npat = std::max(tp::Npat, slot);
     tp::nb_pattern_to_plot = tp::Npat;
     tp::num_file_on_screen = 1;
-  }
-  // The draw lines of the last redraw.
-  std::vector<std::string> draw_lines() {
-    std::vector<std::string> out;
-    for (const std::string& l : platform::script::log())
-      if (l.rfind("draw ", 0) == 0) {
-        if (l.find(" ops ") != std::string::npos) out.clear();
-        out.push_back(l);
-      }
-    return out;
   }
   // The message boxes whose line holds a text.
   int boxes(const std::string& text) {

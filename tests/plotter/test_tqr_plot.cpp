@@ -49,9 +49,7 @@ std::string at(float x, float y) {
 class TqrPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = test_temp_path(std::string("tqp_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    ::setenv("TARQUIL", dir.c_str(), 1);
+    dir = tarquil_scratch("tqp_");
     write_lines(dir / "tarquil.set", {"[LOG FILE]", "yes"});
     start_tarquil(dir.string() + "/");
   }
@@ -75,16 +73,6 @@ class TqrPlot : public ::testing::Test {
     tp::trace_pattern(slot) = true;
     tp::Npat = std::max(tp::Npat, slot);
     tp::nb_pattern_to_plot = tp::Npat;
-  }
-  // The draw lines of the last redraw.
-  std::vector<std::string> draw_lines() {
-    std::vector<std::string> out;
-    for (const std::string& l : platform::script::log())
-      if (l.rfind("draw ", 0) == 0) {
-        if (l.find(" ops ") != std::string::npos) out.clear();
-        out.push_back(l);
-      }
-    return out;
   }
   void run(const std::vector<std::string>& script) {
     platform::script::add_answers(script);

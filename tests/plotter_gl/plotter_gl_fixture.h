@@ -25,6 +25,8 @@ namespace plotter_gl_test {
 namespace pg = tarquilgl::tqn_param_global;
 using crystlib::farray;
 namespace wi = winteracter;
+namespace sc = platform::script;
+namespace fs = std::filesystem;
 
 class PlotterGl : public ::testing::Test {
  protected:

@@ -24,7 +24,6 @@ namespace {
 namespace m3 = tarquilgl::tqn_3dmodel;
 namespace gl = platform::gl;
 namespace kit = platform::kit;
-namespace sc = platform::script;
 
 class Model3d : public PlotterGl {
  protected:
@@ -335,8 +334,7 @@ TEST_F(Model3d, PrintAsksAFileAndTheHardCopyIsTheKitsRendering) {
   run({"menu 40039", "cancel", "ok", "menu 40041"});
   EXPECT_EQ(log_with("Incorrect Filename").size(), 1u);
   // A name: the PostScript file is written, with the program's stamp.
-  namespace fs = std::filesystem;
-  const fs::path dir = test_temp_path("model3d_print");
+    const fs::path dir = test_temp_path("model3d_print");
   fs::create_directories(dir);
   const fs::path ps = dir / "model.ps";
   const fs::path here = fs::current_path();

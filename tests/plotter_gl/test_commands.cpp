@@ -27,8 +27,6 @@ namespace {
 namespace cm = tarquilgl::tqn_commands;
 namespace td = tarquilgl::tqn_dialogs;
 namespace ti = tarquilgl::tqn_initialize;
-namespace sc = platform::script;
-namespace fs = std::filesystem;
 namespace kit = platform::kit;
 namespace gr = tarquilgl::tqn_graphics;
 

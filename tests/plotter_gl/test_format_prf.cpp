@@ -16,7 +16,6 @@ namespace {
 
 namespace fmt = tarquilgl::tqn_format_files;
 namespace ff = crystlib::fortran_format;
-namespace fs = std::filesystem;
 
 const std::string tab = "\t";
 

@@ -14,7 +14,6 @@ namespace {
 
 namespace fmt = tarquilgl::tqn_format_files;
 namespace ff = crystlib::fortran_format;
-namespace fs = std::filesystem;
 
 class PrfOlder : public PlotterGl {
  protected:

@@ -25,10 +25,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace plotter_gl_test {
 namespace {
 
-namespace fs = std::filesystem;
 namespace hc = tarquilgl::tqn_hardcopy;
 namespace gx = tarquilgl::tqn_graphics;
-namespace sc = platform::script;
 namespace kit = platform::kit;
 
 const fs::path golden_dir = fs::path(TEST_DATA_DIR) / "plotter_gl" / "hardcopy";

@@ -289,7 +289,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace hg = tarquilgl::tqn_win_hklgen;
-namespace sc = platform::script;
 
 class HklGenWindow : public PlotterGl {
  protected:

@@ -13,7 +13,6 @@ namespace {
 
 namespace ini = tarquilgl::tqn_initialize;
 namespace fm = tarquilgl::tqn_fieldmenu_defs;
-namespace fs = std::filesystem;
 namespace kit = platform::kit;
 
 using TqnInitialize = PlotterGl;

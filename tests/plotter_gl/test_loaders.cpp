@@ -19,8 +19,6 @@ namespace {
 namespace io = tarquilgl::tqn_io_files;
 namespace fmt = tarquilgl::tqn_format_files;
 namespace ff = crystlib::fortran_format;
-namespace fs = std::filesystem;
-namespace sc = platform::script;
 using namespace std::string_literals;
 
 class Loaders : public PlotterGl {

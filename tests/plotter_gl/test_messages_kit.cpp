@@ -13,7 +13,6 @@ namespace {
 
 namespace msg = crystlib::io_messages;
 namespace un = crystlib::units;
-namespace fs = std::filesystem;
 
 using TqnMessagesKit = PlotterGl;
 

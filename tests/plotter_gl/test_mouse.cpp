@@ -20,7 +20,6 @@ namespace {
 namespace mb = tarquilgl::tqn_mousebehavior;
 namespace gx = tarquilgl::tqn_graphics;
 namespace td = tarquilgl::tqn_dialogs;
-namespace sc = platform::script;
 
 class Mouse : public PlotterGl {
  protected:

@@ -7,7 +7,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace mb = tarquilgl::tqn_mousebehavior;
-namespace sc = platform::script;
 
 class MousePoints : public PlotterGl {
  protected:

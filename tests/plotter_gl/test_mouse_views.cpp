@@ -14,7 +14,6 @@ namespace {
 
 namespace mb = tarquilgl::tqn_mousebehavior;
 namespace gx = tarquilgl::tqn_graphics;
-namespace sc = platform::script;
 
 class MouseViews : public PlotterGl {
  protected:

@@ -16,8 +16,6 @@ namespace {
 
 namespace io = tarquilgl::tqn_io_files;
 namespace ff = crystlib::fortran_format;
-namespace fs = std::filesystem;
-namespace sc = platform::script;
 
 class OpenPrf : public PlotterGl {
  protected:

@@ -13,8 +13,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace pf = tarquilgl::tqn_point_files;
-namespace fs = std::filesystem;
-namespace sc = platform::script;
 
 using run_control_test::read_file;
 using run_control_test::read_lines;

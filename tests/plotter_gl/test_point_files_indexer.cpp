@@ -21,8 +21,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace pf = tarquilgl::tqn_point_files;
-namespace fs = std::filesystem;
-namespace sc = platform::script;
 namespace vx = indexing::vantrelix;
 
 std::vector<std::string> read_lines(const fs::path& p) {

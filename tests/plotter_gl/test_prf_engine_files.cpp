@@ -12,7 +12,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace fmt = tarquilgl::tqn_format_files;
-namespace fs = std::filesystem;
 
 fs::path engine_file(const std::string& dir, const std::string& name) {
   return fs::path(TEST_DATA_DIR) / "engine" / dir / name;

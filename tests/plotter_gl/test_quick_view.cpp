@@ -16,7 +16,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace qv = tarquilgl::tqn_win_qvprf;
-namespace fs = std::filesystem;
 
 class QuickView : public PlotterGl {
  protected:

@@ -9,7 +9,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace td = tarquilgl::tqn_dialogs;
-namespace sc = platform::script;
 
 class Tools : public PlotterGl {
  protected:

@@ -17,8 +17,6 @@ namespace {
 
 namespace td = tarquilgl::tqn_dialogs;
 namespace ff = crystlib::fortran_format;
-namespace fs = std::filesystem;
-namespace sc = platform::script;
 
 // A column-layout profile file of two points.
 void write_prf(const fs::path& file) {

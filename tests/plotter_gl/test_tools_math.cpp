@@ -25,8 +25,6 @@ namespace {
 namespace tm = tarquilgl::tqn_math;
 namespace sp = tarquilgl::search_points;
 namespace td = tarquilgl::tqn_dialogs;
-namespace sc = platform::script;
-namespace fs = std::filesystem;
 
 const std::string data_dir = std::string(TEST_DATA_DIR) + "/plotter_gl/";
 

@@ -18,7 +18,6 @@ namespace plotter_gl_test {
 namespace {
 
 namespace xs = tarquilgl::tqn_xspace;
-namespace sc = platform::script;
 
 class XSpace : public PlotterGl {
  protected:
@@ -241,8 +240,7 @@ TEST_F(XSpace, TwoThetaToDAndBackKeepsPointsPairedWithEveryArray) {
 // curves fall at the same place (Zn 101 at d = 2.09 A) and the difference
 // curve is the file's.
 TEST_F(XSpace, EngineProfileFilesKeepTheirCurvesPairedInEverySpace) {
-  namespace fs = std::filesystem;
-  namespace io = tarquilgl::tqn_io_files;
+    namespace io = tarquilgl::tqn_io_files;
   const fs::path dir = test_temp_path("plotter_gl_xspace_prf");
   const auto load = [](const fs::path& file, const char* space) {
     pg::NumProfiles = 0;
