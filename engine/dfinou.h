@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 #include "engine/afpd_par.h"
@@ -105,6 +106,18 @@ inline int end_status = 0;
 // files, and a data file is refused as well when the run has written it.
 void watch_outputs();
 void unwatch_outputs();
+
+// A file the control file names for the run to read: the data file of a
+// pattern (its name and extension as the file gives them) or its resolution
+// file (the whole name).
+struct named_input {
+  bool resolution = false;
+  std::string name, extension;
+};
+// Before the first output of the run is opened: stops the run (naming the
+// file and the output) when one of the files is named like an output of the
+// job, and keeps the others from being written over by any output.
+void check_named_inputs(const std::vector<named_input>& files);
 
 // Stops the run when the log file named on the command line is the data
 // file of pattern 1, the control file, or named like an output of the job.

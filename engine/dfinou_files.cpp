@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -179,15 +180,18 @@ void protect_input(const std::string& file, const std::string& what) {
 
 namespace {
 
-// The data file of pattern ipat as openfile (code 5) finds it, without
-// opening it; empty when none is found.
-std::string data_file_found(int ipat) {
-  if (ipat < 1 || ipat > tessival_params::NPATT) return {};
-  const std::string data = pattern_data(ipat), ext = rtrim(EXTDAT(ipat));
+// The data file of the name and extension as openfile (code 5) finds it,
+// without opening it; empty when none is found.
+std::string data_file_found(const std::string& data, const std::string& ext) {
   if (std::string path = existing(data + (ext.empty() ? ".dat" : ext)); !path.empty()) return path;
   for (const char* e : data_extensions)
     if (std::string path = existing(data + e); !path.empty()) return path;
   return {};
+}
+
+std::string data_file_found(int ipat) {
+  if (ipat < 1 || ipat > tessival_params::NPATT) return {};
+  return data_file_found(pattern_data(ipat), rtrim(EXTDAT(ipat)));
 }
 
 }  // namespace
@@ -216,14 +220,29 @@ namespace {
 void check_input_names(const std::string& file, const std::string& what) {
   const std::string code = rtrim(FILENAM);
   if (file.empty() || !named_like_output(file, code)) return;
-  const std::string ext = lower(fs::path(un::native_path(file)).extension().string());
-  const std::string output = ext == ".pcr" ? "its control file" : "its output file " + un::native_path(code) + ext;
+  const fs::path f(un::native_path(file));
+  const std::string ext = lower(f.extension().string());
+  // The output as the job names it: in the code's folder, with the phase
+  // number or pattern suffix the file's name has.
+  const std::string output =
+      ext == ".pcr" ? "its control file"
+                    : "its output file " + fs::path(un::native_path(code)).replace_filename(f.stem().string() + ext).string();
   stop_cond(" => The " + what + " " + file + " is named like " + output + " (job " + code +
                 "): nothing is written; give the " + what + " another name",
             1);
 }
 
 }  // namespace
+
+void check_named_inputs(const std::vector<named_input>& files) {
+  for (const named_input& f : files) {
+    const std::string what = f.resolution ? "resolution file" : "data file";
+    const std::string found = f.resolution ? existing(rtrim(f.name)) : data_file_found(rtrim(f.name), rtrim(f.extension));
+    if (found.empty()) continue;
+    check_input_names(found, what);
+    protect_input(found, what);
+  }
+}
 
 bool per_pattern_naming() { return naming_on; }
 void reset_openfile() {
@@ -247,6 +266,14 @@ void openfile(int code, int ipat, int iph) {
   auto check = [](bool ok, int unit) {
     if (!ok) stop_err(unit);
   };
+  // An output that cannot be opened: the message says what to do when its
+  // folder or the file in its place is read-only.
+  auto check_output_open = [](bool ok, int unit) {
+    if (ok) return;
+    const std::string name = rtrim(NAMEFIL);
+    stop_err(unit);
+    file_error_mess = crystlib::cut(rtrim(file_error_mess) + crystlib::file_checks::output_advice(name), len_file);
+  };
 
   switch (code) {
     case -1:
@@ -263,14 +290,14 @@ void openfile(int code, int ipat, int iph) {
         check_input_names(found, "data file");
         protect_input(found, "data file");
       }
-      if (!open_replace(7, c + ".out")) return stop_err(7);
-      check(open_replace(8, c + ".sum"), 8);
+      if (!open_replace(7, c + ".out")) return check_output_open(false, 7);
+      check_output_open(open_replace(8, c + ".sum"), 8);
       return;
     case 3:
-      check(open_replace(3, c + ".sym"), 3);
+      check_output_open(open_replace(3, c + ".sym"), 3);
       return;
     case 4:
-      check(open_append(2, c + ".rpa"), 2);
+      check_output_open(open_append(2, c + ".rpa"), 2);
       return;
     case 5: {
       if (ipat < 1 || ipat > tessival_params::NPATT) {
@@ -312,22 +339,22 @@ void openfile(int code, int ipat, int iph) {
       fail(ff::write("(a,a,a,i2)", {" => Error opening a (hkl)-file: ", rtrim(NAMEFIL), " Unit:", 15}));
       return;
     case 7:
-      check(open_replace(9, c + s + ".fou", "readwrite"), 9);
+      check_output_open(open_replace(9, c + s + ".fou", "readwrite"), 9);
       return;
     case 8:
-      check(open_replace(10, c + s + ".hkl"), 10);
+      check_output_open(open_replace(10, c + s + ".hkl"), 10);
       return;
     case 9:
-      check(open_append(11, c + ".sav"), 11);
+      check_output_open(open_append(11, c + ".sav"), 11);
       return;
     case 10:
-      check(open_replace(16, (ishkl == 0 ? c : std::string("hkl")) + n + s + ".hkl"), 16);
+      check_output_open(open_replace(16, (ishkl == 0 ? c : std::string("hkl")) + n + s + ".hkl"), 16);
       return;
     case 11:
       if (iph < -1)
-        check(open_replace(17, c + s + phase_number(-iph) + ".prf"), 17);
+        check_output_open(open_replace(17, c + s + phase_number(-iph) + ".prf"), 17);
       else
-        check(open_replace(17, c + s + ".prf"), 17);
+        check_output_open(open_replace(17, c + s + ".prf"), 17);
       return;
     case 12:
       if (open_old(12, c + s + ".bac")) return;
@@ -346,22 +373,22 @@ void openfile(int code, int ipat, int iph) {
       return;
     }
     case 14:
-      check(open_replace(14, c + ".sim"), 14);
+      check_output_open(open_replace(14, c + ".sim"), 14);
       return;
     case 15:
-      check(open_replace(18, c + n + ".sch"), 18);
+      check_output_open(open_replace(18, c + n + ".sch"), 18);
       return;
     case 16:
-      check(open_replace(19, c + ".new"), 19);
+      check_output_open(open_replace(19, c + ".new"), 19);
       return;
     case 17:
-      check(open_replace(21, c + (ipat == 0 ? ".ins" : ".inp")), 21);
+      check_output_open(open_replace(21, c + (ipat == 0 ? ".ins" : ".inp")), 21);
       return;
     case 18:
-      check(open_replace(22, c + n + ".atm"), 22);
+      check_output_open(open_replace(22, c + n + ".atm"), 22);
       return;
     case 19:
-      check(open_replace(23, c + n + s + ".sub"), 23);
+      check_output_open(open_replace(23, c + n + s + ".sub"), 23);
       return;
     case 20:
       if (open_old(24, c + ".shp")) return;
@@ -372,10 +399,10 @@ void openfile(int code, int ipat, int iph) {
       check(open_old(25, "cor" + s + ".cor"), 25);
       return;
     case 22:
-      check(open_replace(26, c + n + (ipat <= 1 ? std::string() : s) + "_cltr.int"), 26);
+      check_output_open(open_replace(26, c + n + (ipat <= 1 ? std::string() : s) + "_cltr.int"), 26);
       return;
     case 24:
-      check(open_replace(29, c + n + s + ".mic"), 29);
+      check_output_open(open_replace(29, c + n + s + ".mic"), 29);
       return;
     default:
       fail(ff::write("(a,i0)", {" => Illegal option nopf:", code}));
@@ -416,7 +443,11 @@ job_lock::job_lock(const std::string& code) {
   // that was killed or crashed holds no lock and is taken over.
   for (int attempt = 1;; ++attempt) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) stop_cond(" => The lock file " + name + " cannot be created: " + std::strerror(errno), 1);
+    if (fd < 0) {
+      const std::string why = std::strerror(errno);
+      stop_cond(" => The lock file " + name + " cannot be created: " + why + crystlib::file_checks::output_advice(name),
+                1);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       char buf[32] = {};

@@ -85,6 +85,9 @@ int tessival(int mode) {
   tessival_util::ggtim(1);
   io::openfile(mode == 1 ? -1 : 1, 1, 1);
   stop_on_file_error();
+  // The data and resolution files the control file names are known before
+  // the listing is opened: none of them can be replaced by an output.
+  io::check_named_inputs(read_pcr_mod::named_inputs());
   io::openfile(2, 1, 1);
   stop_on_file_error();
   write_file_banner(7);

@@ -264,16 +264,20 @@ namespace {
 // extension keeps the "." and at most 6 characters). Only the file's own
 // name is looked at, so that a directory with a dot ("../data/x.dat")
 // stays part of the name.
-void split_data_name(std::string_view text, int ipat) {
+struct data_name {
+  std::string name, extension;
+};
+data_name split_data_name(std::string_view text) {
   const auto sep = text.find_last_of("/\\");
   const auto dot = text.find('.', sep == std::string_view::npos ? 0 : sep + 1);
-  if (dot == std::string_view::npos) {
-    FILEDAT(ipat) = crystlib::cut(text, 512);
-    EXTDAT(ipat).clear();
-  } else {
-    FILEDAT(ipat) = crystlib::cut(text.substr(0, dot), 512);
-    EXTDAT(ipat) = crystlib::cut(text.substr(dot), 6);
-  }
+  if (dot == std::string_view::npos) return {crystlib::cut(text, 512), {}};
+  return {crystlib::cut(text.substr(0, dot), 512), crystlib::cut(text.substr(dot), 6)};
+}
+
+void split_data_name(std::string_view text, int ipat) {
+  data_name d = split_data_name(text);
+  FILEDAT(ipat) = std::move(d.name);
+  EXTDAT(ipat) = std::move(d.extension);
 }
 
 }  // namespace
@@ -846,6 +850,66 @@ void read_pcr() {
     if (su::iErr_fmt != 0) return;
   }
   read_plot_ranges();
+}
+
+std::vector<named_input> named_inputs() {
+  std::vector<named_input> files;
+  // The head of the file is read with the reader's own line rules into
+  // values of its own: the parameter model is left as it is, and a head
+  // that cannot be read gives no names (read_pcr refuses it after).
+  auto read_head = [&files] {
+    std::string line;
+    if (crystlib::units::read_record(pcr_unit, line) != 0) return;
+    su::scan_line_count = 1;
+    do {
+      if (read_whole(line, header_line) != 0) return;
+    } while (!line.empty() && line[0] == '!');
+    const bool multi = line.rfind("NPATT", 0) == 0 || line.rfind("npatt", 0) == 0;
+    int npatt = 1;
+    if (multi) {
+      if (!free_read(crystlib::substr1(line, 6, 15), {npatt}) || npatt < 1 || npatt > NPATT) return;
+      if (read_whole(line, header_line) != 0) return;  // the W_PAT line
+    } else {
+      step_back();
+    }
+    su::init_findfmt(su::scan_line_count);
+    // The job lines: the resolution switch of each pattern and the kind of
+    // job (any but a powder refinement has one pattern and no resolution file).
+    std::vector<int> reso(static_cast<std::size_t>(npatt), 0);
+    int cry = 0;
+    if (!multi) {
+      std::vector<int> items(19, 0);
+      if (!data_items("iiiiiiiiiiiiiiiiiii", {std::span<int>(items)})) return;
+      reso[0] = items[11];
+      cry = items[14];
+    } else {
+      std::vector<int> items(13, 0);
+      if (!data_items("iiiiiii", {std::span<int>(items.data(), 7)})) return;
+      cry = items[4];
+      for (int i = 0; i < npatt; ++i) {
+        if (!data_items("iiiiiiiiiiiii", {std::span<int>(items)})) return;
+        reso[static_cast<std::size_t>(i)] = items[8];
+      }
+      for (int i = 1; i <= npatt; ++i) {
+        if (read_noncomment(line, 512) != 0) return;
+        // In a sequential series every pattern is the member of the series.
+        if (L_CYCLIC == 1 || (cry != 0 && i > 1)) continue;
+        data_name d = split_data_name(line);
+        files.push_back({false, std::move(d.name), std::move(d.extension)});
+      }
+    }
+    if (cry != 0) return;
+    for (int i = 1; i <= npatt; ++i) {
+      if (reso[static_cast<std::size_t>(i - 1)] == 0) continue;
+      if (read_noncomment(line, 512) != 0) return;
+      files.push_back({true, line, {}});
+    }
+  };
+  read_head();
+  crystlib::units::rewind_unit(pcr_unit);
+  su::iErr_fmt = 0;
+  su::init_findfmt(0);
+  return files;
 }
 
 }  // namespace engine::read_pcr_mod

@@ -22,6 +22,7 @@
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
+#include "engine/dfinou.h"
 #include "engine/zv_finite.h"
 
 namespace engine::read_pcr_mod {
@@ -37,6 +38,13 @@ inline crystlib::farray<int, 1> i_ray = crystlib::farray<int, 1>(tessival_params
 // Reads the whole control file open on unit 1, from its first line, into the
 // parameter model.
 void read_pcr();
+
+// The files the control file open on unit 1 names for the run to read: the
+// data file of each pattern of the multi-pattern form and the resolution
+// files, read from the head of the file without changing the parameter
+// model; the file is rewound after. Read before any output of the run is
+// opened, so that an output can never replace one of them.
+std::vector<tessival_inout::named_input> named_inputs();
 
 // Reads the second half of the file: the number of refined parameters, the
 // per-pattern global lines, the phase blocks and the closing block (limits,

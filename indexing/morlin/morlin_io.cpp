@@ -57,7 +57,9 @@ std::string fmtw(std::string_view fmt, ff::out_list items) { return ff::write(fm
 void putf(unsigned where, std::string_view fmt, ff::out_list items) { put(where, ff::write(fmt, items)); }
 
 void refuse_data_set(const std::string& message) {
-  put(to_list | to_cond | to_w2, " **ERROR** " + message);
+  // The input file that holds the data set is named before the reason.
+  const std::string file = crystlib::trim(input_file_name);
+  put(to_list | to_cond | to_w2, " **ERROR** " + (file.empty() ? std::string() : file + ": ") + message);
   throw data_set_refused{message};
 }
 

@@ -791,6 +791,130 @@ TEST(BadInput, AnInputNamedLikeAnOutputIsNeverWrittenOver) {
   }
 }
 
+TEST(BadInput, AnInputNamedInTheControlFileIsNeverWrittenOver) {
+  // The data and resolution files a control file names (the joint X-ray and
+  // neutron job, and the example with a resolution file): one named like an
+  // output of the job is refused before the listing is opened, one that an
+  // output links to is refused when that output is opened; its bytes stay.
+  struct row {
+    const char* what;
+    std::string job;                                  // "joint" or the example's "al2o3"
+    std::vector<std::pair<std::string, std::string>> lines;  // control-file line replaced, by its text
+    std::string input;                                // the file that must keep its bytes
+    std::string message;
+    std::string link = {};  // an output made a link to the input
+  };
+  const fs::path joint = fs::path(TEST_DATA_DIR) / "engine" / "joint_job";
+  const std::string irf_line = "   1   7   0   0   0   0   0   0   1   0   0   0   0";
+  const row rows[] = {
+      {"pattern 2's data named like the summary", "joint", {{"neutron.dat", "joint.sum"}}, "joint.sum",
+       " => The data file joint.sum is named like its output file joint.sum (job joint)"},
+      {"pattern 1's data named like the listing", "joint", {{"xray.dat", "joint.out"}}, "joint.out",
+       " => The data file joint.out is named like its output file joint.out (job joint)"},
+      {"pattern 2's data named like its profile file", "joint", {{"neutron.dat", "joint_2.prf"}}, "joint_2.prf",
+       " => The data file joint_2.prf is named like its output file joint_2.prf (job joint)"},
+      {"pattern 2's resolution file named like the summary", "joint",
+       {{"   1   7   0   0   0   0   0   0   0   0   0   0   0", irf_line}, {"neutron.dat", "neutron.dat\njoint.sum"}},
+       "joint.sum", " => The resolution file joint.sum is named like its output file joint.sum (job joint)"},
+      {"the listing a link to pattern 2's data", "joint", {}, "neutron.dat",
+       " => The output file joint.out would replace the data file neutron.dat that the run reads", "joint.out"},
+      {"a single pattern's resolution file named like the summary", "al2o3", {}, "al2o3.sum",
+       " => The resolution file al2o3.sum is named like its output file al2o3.sum (job al2o3)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("named_input_as_output");
+    std::string pcr;
+    if (r.job == "joint") {
+      for (const char* f : {"xray.dat", "neutron.dat", "joint.pcr"}) fs::copy_file(joint / f, f);
+      pcr = rc::read_file("joint.pcr");
+      for (const auto& [from, to] : r.lines) {
+        const std::size_t at = pcr.find(from + "\n");
+        ASSERT_NE(at, std::string::npos) << from;
+        pcr.replace(at, from.size(), to);
+      }
+      // The file renamed as the control file now names it.
+      if (r.lines.size() == 1) fs::rename(r.lines[0].first, r.input);
+    } else {
+      copy_example();
+      std::vector<std::string> l = lines_of(mutated("al2o3.pcr", 4, 12, "1"));
+      l.insert(l.begin() + 4, r.input);
+      pcr = joined(l);
+    }
+    rc::write_file(r.job + ".pcr", pcr);
+    if (!fs::exists(r.input)) rc::write_file(r.input, "a resolution file\n");
+    if (!r.link.empty()) fs::create_symlink(r.input, r.link);
+    const std::string kept = rc::read_file(r.input);
+    EXPECT_EQ(rc::run_tessicon({r.job}, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    // (Compared whole; a difference is not printed, the files are long.)
+    EXPECT_TRUE(rc::read_file(r.input) == kept) << r.input << " was changed";
+    EXPECT_TRUE(rc::read_file(r.job + ".pcr") == pcr) << "the control file was changed";
+    if (r.link.empty())
+      for (const std::string& f : {r.job + ".out", r.job + ".sum", r.job + "_1.prf", r.job + "_2.prf"})
+        if (f != r.input) {
+          EXPECT_FALSE(fs::exists(f)) << f;
+        }
+    EXPECT_FALSE(fs::exists(r.job + ".lock"));
+  }
+}
+
+TEST(BadInput, OutputsThatCannotBeWrittenSayWhatToDo) {
+  // A read-only folder, and a read-only listing in a folder that may be
+  // written: the refusal names the file and says what to do. The superuser
+  // writes anything, so the run is made by an unprivileged user then.
+  struct row {
+    const char* what;
+    fs::perms folder;
+    std::string message;
+  };
+  const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const row rows[] = {
+      {"a read-only folder", rx,
+       " => The lock file al2o3.lock cannot be created: Permission denied (the folder . cannot be written: run in a "
+       "folder you may write)"},
+      {"a read-only listing", fs::perms::all,
+       " => Error opening file: al2o3.out Unit: 7 (the file al2o3.out is read-only: make it writable or run in "
+       "another folder)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("output_advice");
+    fs::create_directory("job");
+    for (const char* f : {"al2o3.pcr", "al2o3.dat"}) fs::copy_file(example / f, fs::path("job") / f);
+    rc::write_file("job/al2o3.out", "an earlier listing\n");
+    fs::permissions("job/al2o3.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string pcr = rc::read_file("job/al2o3.pcr");
+    fs::permissions("job", r.folder);
+    std::string prog = TESSICON_PATH, code = "al2o3";
+    char* argv[] = {prog.data(), code.data(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, 0);
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+      if (::chdir("job") != 0) ::_exit(125);
+      ::execv(argv[0], argv);
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    fs::permissions("job", fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.message)) << out;
+    EXPECT_EQ(rc::read_file("job/al2o3.out"), "an earlier listing\n");
+    EXPECT_EQ(rc::read_file("job/al2o3.pcr"), pcr);
+    EXPECT_FALSE(fs::exists("job/al2o3.lock"));
+  }
+}
+
 TEST(BadInput, CommandLines) {
   struct row {
     const char* what;

@@ -229,8 +229,11 @@ TEST(MorlinInput, RefusedDataSets) {
     EXPECT_FALSE(read_set(f)) << c.substr(0, 60);
     const auto lst = f.listing();
     ASSERT_FALSE(lst.empty());
-    EXPECT_EQ(lst.back().substr(0, 11), " **ERROR** ") << lst.back();
-    EXPECT_EQ(mo::window_lines[2].lines().back().substr(0, 11), " **ERROR** ");
+    // The refusal names the input file before its reason.
+    const std::string head = " **ERROR** " + crystlib::trim(mo::input_file_name) + ": ";
+    ASSERT_FALSE(crystlib::trim(mo::input_file_name).empty());
+    EXPECT_EQ(lst.back().substr(0, head.size()), head) << lst.back();
+    EXPECT_EQ(mo::window_lines[2].lines().back().substr(0, head.size()), head);
   }
 }
 

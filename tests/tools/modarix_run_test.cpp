@@ -322,7 +322,9 @@ TEST(ModarixRun, SublatticeGivenAtomByAtom) {
   EXPECT_NE(t.find(" Fatal error: analysis for site  1"), std::string::npos);
   EXPECT_NE(t.find(" => The atom at (  0.2000  0.2500  0.3000) does not belong to the same sublattice as that of (  0.1000  0.2500  0.3000)"),
             std::string::npos);
-  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => The program has finished with errors!"), std::string::npos);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find(" => The program has finished with errors! (the sites of t.opr)"),
+            std::string::npos)
+      << slurp(dir.file("screen.txt"));
 }
 
 // Input edge cases: fractions of KVEC, key positions, GEN with two blanks,

@@ -613,6 +613,7 @@ struct fault_case {
   std::string input;               // name of the reflection file
   std::string outcode;
   const char* message;
+  const char* then = nullptr;  // a message that follows it, when there is one
 };
 
 TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
@@ -635,22 +636,33 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
       {"output_replaces_input", {"HKL_T 3", "SPGR P 1"}, "data.int", "data",
        " => The output file data.int would replace the input file data.int: give another output code!"},
       {"no_space_group", {cell_line, "WAVE 1.0"}, "data.dat", "red",
-       " => No space group given! Modify your input file."},
+       " => job.red: No space group given! Modify your input file."},
       {"unknown_space_group", {cell_line, "WAVE 1.0", "SPGR Q 7/z"}, "data.dat", "red",
-       " => The space group symbol \"Q 7/z\" cannot be used: "},
+       " => job.red, line 6: The space group symbol \"Q 7/z\" cannot be used: "},
+      {"unknown_twin_domain_group",
+       {cell_line, "WAVE 1.0", "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_spg Q 7/z",
+        "TWIN_end"},
+       "data.dat", "red", " => job.red, line 10: The twin-domain space group symbol \"Q 7/z\" cannot be used: "},
       {"unreadable_cell", {"CELL  7.3 5.8 x 90 90 90", "WAVE 1.0", "SPGR P 1"}, "data.dat", "red",
-       " => Error reading the cell parameters in the line: 7.3 5.8 x 90 90 90"},
+       " => job.red, line 4: Error reading the cell parameters: \"CELL  7.3 5.8 x 90 90 90\""},
+      {"unreadable_scale", {cell_line, "WAVE 1.0", "SPGR P 1", "SCALE x"}, "data.dat", "red",
+       " => job.red, line 7: Error reading the scale factor: \"SCALE x\""},
       {"flat_cell", {"CELL  5 5 5 0.00002 90 180", "WAVE 1.0", "SPGR P 1"}, "data.dat", "red",
-       " => The cell of the line \"CELL  5 5 5 0.00002 90 180\" cannot be used: "},
-      {"missing_cell", {"WAVE 1.0", "SPGR P 1"}, "data.dat", "red", "  => UNIT CELL not GIVEN! Modify your input file."},
+       " => job.red, line 4: The cell cannot be used: "},
+      {"missing_cell", {"WAVE 1.0", "SPGR P 1"}, "data.dat", "red",
+       "  => job.red: UNIT CELL not GIVEN! Modify your input file."},
       {"missing_wavelength", {cell_line, "SPGR P 1"}, "data.dat", "red",
-       "  => WAVELENGTH not GIVEN! Modify your input file."},
+       "  => job.red: WAVELENGTH not GIVEN! Modify your input file."},
       {"unreadable_kvec", {cell_line, "WAVE 1.0", "SPGR P 1", "KVEC 0.5 a"}, "data.dat", "red",
-       " => Error reading the propagation vector"},
+       " => job.red, line 7: Error reading the propagation vector: \"KVEC 0.5 a\""},
+      {"no_output_code", {cell_line, "WAVE 1.0", "SPGR P 1"}, "data.dat", "",
+       " => job.red, line 3: No code given for the output files: \"OUTPU\""},
       {"too_many_twin_matrices", {cell_line, "WAVE 1.0", "SPGR P 1", "TWIN", "TWIN_typ 1", mats, "TWIN_end"},
-       "data.dat", "red", " => Too many TWIN_mat items: a twin law has at most 24 domains"},
+       "data.dat", "red", " => Too many TWIN_mat items: a twin law has at most 24 domains",
+       " => job.red, line 33: The twin law could not be read: correct the TWIN items of the control file"},
       {"type_3_without_cell", {"SPGR P 1", "HKL_T 3", "TWIN", "TWIN_typ 3", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_end"},
-       "data.int", "red", " => Error: fow TWIN_typ=3, cell must be given!"},
+       "data.int", "red", " => Error: fow TWIN_typ=3, cell must be given!",
+       " => job.red, line 6: The twin law cannot be used: the run stops"},
   };
   for (const fault_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -664,6 +676,9 @@ TEST(Olmira, FaultsStopWithTheirMessageAndLeaveTheInputsUnchanged) {
     std::string console;
     EXPECT_EQ(run_olmira("job", &console), 1);
     EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    if (c.then) {
+      EXPECT_NE(console.find(c.then, console.find(c.message)), std::string::npos) << console;
+    }
     EXPECT_EQ(console.find("Program finished O.K."), std::string::npos);
     EXPECT_EQ(rc::read_file("data.dat"), data);
     EXPECT_EQ(rc::read_file("data.int"), int_data);
@@ -736,8 +751,10 @@ TEST(Olmira, CapacitiesAreRefusedWithAMessage) {
     control("job", "big.col", "red", {"HKL_T 4", "SPGR P 1"});
     std::string console;
     EXPECT_EQ(run_olmira("job", &console), 1);
-    EXPECT_NE(console.find(" => Too many reflections in the file: the capacity is 400000 reflections"),
-              std::string::npos);
+    EXPECT_NE(console.find(" => big.col, line 400001: Too many reflections in the file: the capacity is 400000 "
+                           "reflections: \"     1   1   0   0    100.00      5.00\""),
+              std::string::npos)
+        << console.substr(0, 4000);
   }
   {
     rc::scratch_dir dir("olmira_capacity_kvec");
@@ -748,7 +765,9 @@ TEST(Olmira, CapacitiesAreRefusedWithAMessage) {
     control("job", "tof.dat", "red", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"});
     std::string console;
     EXPECT_EQ(run_olmira("job", &console), 1);
-    EXPECT_NE(console.find(" => Too many propagation vectors in the file header: 7 (at most 6)"), std::string::npos);
+    EXPECT_NE(console.find(" => tof.dat, line 4: Too many propagation vectors in the file header: 7 (at most 6): \"   7\""),
+              std::string::npos)
+        << console;
   }
 }
 
@@ -931,6 +950,39 @@ TEST(Olmira, DialogueAsksItsQuestionsInOrder) {
   EXPECT_NE(rc::read_file("red.out").find(" Control file: interactive"), std::string::npos);
 }
 
+// The refusals of the dialogue name what they read: the console's input, or
+// the answer they quote, or the reflection file that lacks what the dialogue
+// cannot give.
+TEST(Olmira, DialogueRefusalsNameWhatTheyRead) {
+  const std::string int_data = "t\n(3i4,2f14.2,i5,4f8.2)\n 0.71073  0  0\n"
+                               "   0   1   0        100.00          5.00    1   10.00    0.00    0.00    0.00\n"
+                               "   1   0   0         50.00          2.00    1   11.00    0.00    0.00    0.00\n"
+                               "   0   0   1         20.00          1.00    1   12.00    0.00    0.00    0.00\n";
+  const struct {
+    const char* name;
+    std::string answers;
+    std::string message;
+  } rows[] = {
+      {"the input ends", "data.int\nred\n", " => standard input: No answer given: end of input"},
+      {"a layout code that is no number", "data.int\nred\nn\nn\nx\n", " => the answer: Error reading the layout code: \"x\""},
+      {"a propagation vector that is no number", "data.int\nred\ny\n0.5 a\n",
+       " => the answer: Error reading the propagation vector: \"0.5 a\""},
+      {"no output code", "data.int\n\nn\nn\n3\n", " => the answer: No code given for the output files"},
+      {"a layout that needs the cell", "data.int\nred\nn\nn\n1\n",
+       "  => data.int: UNIT CELL not GIVEN! Modify your input file."},
+      {"no space group", "data.int\nred\nn\nn\n3\n\n", " => the answer: No space group given! Modify your input file."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    rc::scratch_dir dir("olmira_dialogue_refusal");
+    rc::write_file("data.int", int_data);
+    std::string console;
+    EXPECT_EQ(run_olmira("", &console, r.answers), 1);
+    EXPECT_NE(console.find(r.message), std::string::npos) << console;
+    EXPECT_EQ(rc::read_file("data.int"), int_data);
+  }
+}
+
 // A value that cannot be used is refused where it is read, with the file, the
 // line number and the line, on the screen and on the error stream, before
 // anything of it reaches the output files (which the engine would refuse).
@@ -963,6 +1015,19 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
        " => job.red, line 7: a component of the propagation vector must be a finite number from -10 to 10"},
       {"SCALE beyond its field", {cell_line, wave, "SPGR P 1", "SCALE 1e9"}, good,
        " => job.red, line 7: the scale factor must be a finite number from -99 to 999"},
+      {"a value after a twin law",
+       {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_end", "SCALE 1e9"}, good,
+       " => job.red, line 11: the scale factor must be a finite number from -99 to 999: \"SCALE 1e9\""},
+      {"unreadable wavelength of an integrated-intensity file", {"HKL_T 3", "SPGR P 1"},
+       "t\n(3i4,2f14.2,i5,4f8.2)\nwave\n   1   0   0        100.00          5.00    1   10.00\n",
+       " => data.dat, line 3: Error reading the wavelength: \"wave\""},
+      {"unreadable vector of a time-of-flight header", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"},
+       "Laue list\n(3i4,i4,2f12.2,i5,4f10.4)\n  1.0 0 0\n   1\n  1 x 0 0\n",
+       " => data.dat, line 5: Error reading propagation vector 1: \"  1 x 0 0\""},
+      {"vector number beyond the header's", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"},
+       "Laue list\n(3i4,i4,2f12.2,i5,4f10.4)\n  1.0 0 0\n   1\n  1 0.1 0 0\n"
+       "   1   0   0   9      100.00        5.00    1    1.0000   90.0000    0.5000    0.1000\n",
+       " => data.dat, line 6: Propagation vector number out of range: \"   1   0   0   9"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.name);

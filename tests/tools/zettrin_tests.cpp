@@ -119,7 +119,7 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
     std::ofstream("cut.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 m F\nA1 C 0.1 0.1 0.1\nA2 C 0.2 0.1 0.1\nA3 C 0.1 0.2" << end;
     EXPECT_EQ(run({"cut"}), 1) << screen;
     EXPECT_NE(screen.find(" => Molecule #1 not read: Error reading the atoms in the molecule: m: the file ends inside "
-                          "this atom line: A3 C 0.1 0.2"),
+                          "this atom line: A3 C 0.1 0.2 (cut.ocf)"),
               std::string::npos)
         << screen;
   }
@@ -135,11 +135,12 @@ TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
       "A1 C 0.1 0.1 0.1\nA2 C 0.2 0.1 0.1\nA3 C 0.1 0.2 0.1\n";
   const row rows[] = {
       {"frame without a cell", "MOLE 3 m F\n" + atoms3 + "XYZ_Frame 0.2 0.1 0.1 0.1 0.2 0.1 0.1 0.1 0.1\n",
-       " => Molecule #1 has an XYZ_Frame line but no cell was given: it is skipped"},
+       " => Molecule #1 has an XYZ_Frame line but no cell was given: it is skipped (bad.ocf)"},
       {"collinear frame", "CELL 5 6 7 90 90 90\nMOLE 3 m F\n" + atoms3 + "XYZ_Frame 0.3 0.1 0.1 0.2 0.1 0.1 0.1 0.1 0.1\n",
-       " => Molecule #1 skipped: the three points of its XYZ_Frame line coincide or lie on one line"},
+       " => Molecule #1 skipped: the three points of its XYZ_Frame line coincide or lie on one line (bad.ocf)"},
       {"Cartesian molecule without frame in a cell", "CELL 5 6 7 90 90 90\nMOLE 3 m C\n" + atoms3,
-       " => Molecule #1 skipped: Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"},
+       " => Molecule #1 skipped: Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates "
+       "(bad.ocf)"},
       {"Z-matrix of two atoms without cell", "MOLE 2 m Z\nA1 C 0 0 0\nA2 C 1.5 0 0 1 0 0\nMOLE 3 m F\n" + atoms3,
        " => Molecule #2 skipped: Error in Zmatrix_to_Spherical"},
   };
@@ -147,6 +148,10 @@ TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
     std::ofstream("bad.ocf") << r.ocf;
     EXPECT_EQ(run({"bad"}), 0) << r.what;
     EXPECT_NE(screen.find(r.message), std::string::npos) << r.what << "\n" << screen;
+    // A file without a cell is named as the one that lacks it.
+    if (r.ocf.find("CELL") == std::string::npos) {
+      EXPECT_NE(screen.find(" => No cell given! ... program interrupted! (bad.ocf)"), std::string::npos) << r.what;
+    }
     const std::string out = slurp("bad.tpcr");
     // Nothing of a skipped molecule is listed or written as a block.
     EXPECT_EQ(out.find(" => OUTPUT MOLECULE #"), std::string::npos) << r.what;

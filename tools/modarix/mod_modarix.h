@@ -23,6 +23,8 @@ inline constexpr int lun_mdx = 2;
 inline constexpr int lun_zv = 4;
 // The screen: unit 6, or a unit the caller opened in its place.
 inline int lun_screen = 6;
+// The name of the input file of the run, for the messages about its content.
+inline std::string input_name;
 
 // Seitz symbol {R|t} (15 characters) of an operator from its x,y,z text and
 // its Kovalev text; element, when given, the symbol of its symmetry element.

@@ -61,9 +61,6 @@ namespace {
 
 namespace rc = crystlib::read_checks;
 
-// The name of the input file, for the messages that quote its lines.
-std::string input_name;
-
 [[noreturn]] void input_error(int line, const std::string& what) {
   throw crystlib::program_stop(" => Input error at line " + std::to_string(line) + " of " + input_name + ": " + what);
 }

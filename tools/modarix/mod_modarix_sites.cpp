@@ -131,7 +131,8 @@ void determ_symmops(int s) {
                    {" => The atom at (", sv::xyz_site(1, j, s), sv::xyz_site(2, j, s), sv::xyz_site(3, j, s),
                     ") does not belong to the same sublattice as that of (", x1(1), x1(2), x1(3), ")"});
   }
-  throw crystlib::program_stop(" => The program has finished with errors!");
+  throw crystlib::program_stop(" => The program has finished with errors! (the sites of " + crystlib::trim(input_name) +
+                               ")");
 }
 
 // ---------------------------------------------------------------- orbits

@@ -27,6 +27,11 @@ using crystlib::mat3f;
 using crystlib::vec3f;
 using crystlib::vec3i;
 
+// The control-file lines of the keywords whose values are used after the
+// file is read (0 when none, or in dialogue mode), for the refusals of those
+// values.
+inline int spgr_line = 0, kvec_line = 0, twin_line = 0;
+
 // Units of the run.
 inline constexpr int lun_control = 10;
 inline constexpr int lun_refl = 1;
@@ -125,6 +130,16 @@ std::string dubious_mark(int dubious);
 void screen(const std::string& text);     // one line on unit 6
 void listing(const std::string& text);    // one line on unit 2
 [[noreturn]] void stop(const std::string& message);
+// Stops with the refusal " => <file>, line <n>: <text>: "<line>"" (the line
+// number and the quoted line left out when not known); lead is the text
+// before the file (" => ", or "  => " for the messages written in free format).
+[[noreturn]] void refuse(const std::string& file, int line_no, const std::string& line_text, const std::string& text,
+                         const std::string& lead = " => ");
+// Where a value of the run comes from when it is no line of the reflection
+// file: the control file, or "the answer" of the console in dialogue mode.
+std::string settings_source();
+// A console answer (unit 5); the end of the input is an error.
+std::string console_answer();
 std::string trim(const std::string& s);
 std::string ladjust(const std::string& s);
 // The heading lines of a layout (empty when the code is not 0 to 7).

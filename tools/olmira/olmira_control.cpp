@@ -37,23 +37,21 @@ output_file outputs[3] = {{lun_out, ".out", {}, {}}, {lun_int, ".int", {}, {}}, 
 bool outputs_open = false;
 
 
-// A console answer (unit 5); the end of the input is an error.
-std::string answer() {
-  std::string a;
-  if (read_record(crystlib::units::stdin_unit, a) != 0) stop(" => No answer given: end of input");
-  return a;
+namespace rc = crystlib::read_checks;
+
+// Reads numbers in free format from the arguments of a line; on failure
+// stops naming the file and the line (at), and what could not be read.
+template <class... T>
+void read_free(const rc::place& at, const std::string& text, const std::string& what, T&... v) {
+  if (!ff::read(text, "*", {v...})) refuse(at.file, at.line, at.text, "Error reading " + what);
+}
+void read_free_n(const rc::place& at, const std::string& text, const std::string& what, float* v, int n) {
+  if (!ff::read(text, "*", {std::span<float>(v, static_cast<size_t>(n))}))
+    refuse(at.file, at.line, at.text, "Error reading " + what);
 }
 
-// Reads numbers in free format; on failure stops with a message naming what
-// could not be read and the text.
-template <class... T>
-void read_free(const std::string& text, const std::string& what, T&... v) {
-  if (!ff::read(text, "*", {v...})) stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
-}
-void read_free_n(const std::string& text, const std::string& what, float* v, int n) {
-  if (!ff::read(text, "*", {std::span<float>(v, static_cast<size_t>(n))}))
-    stop(" => Error reading " + what + " in the line: " + trim(ladjust(text)));
-}
+// A console answer taken for a value: it is what the refusals quote.
+rc::place the_answer(const std::string& text) { return {"the answer", 0, text}; }
 
 // The arguments of a keyword line: the text after the keyword's letters
 // (column 5 for a four-letter keyword, column 6 for a five-letter one), one
@@ -74,8 +72,6 @@ bool same_file(const std::string& a, const std::string& b) {
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
-
-namespace rc = crystlib::read_checks;
 
 // Opens an input file for reading; false with the reason in *why: " not
 // found!", or what keeps it from being read (a folder, a loop of links, a
@@ -115,60 +111,66 @@ void read_keywords() {
     const std::string key = crystlib::string_utilities::u_case((l + "     ").substr(0, 5));
     if (key == "KVEC ") {
       float v[3] = {};
-      if (!ff::read(arguments(l, 4), "*", {std::span<float>(v, 3)})) stop(" => Error reading the propagation vector");
+      if (!ff::read(arguments(l, 4), "*", {std::span<float>(v, 3)}))
+        refuse(at.file, at.line, at.text, "Error reading the propagation vector");
+      kvec_line = at.line;
       check_values(at, "a component of the propagation vector", v, 3, -10.0, 10.0);
       for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
       kvec_given = true;
     } else if (key == "TRANS") {
       float v[9] = {};
-      read_free_n(arguments(l, 5), "the transformation matrix", v, 9);
+      read_free_n(at, arguments(l, 5), "the transformation matrix", v, 9);
       check_values(at, "an element of the transformation matrix", v, 9, -100.0, 100.0);
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;
       ans = 'y';
     } else if (key == "SCALE") {
-      read_free(arguments(l, 5), "the scale factor", scale);
+      read_free(at, arguments(l, 5), "the scale factor", scale);
       // The listing prints it in an F8.4 field.
       refuse_if(rc::check_range(at, "the scale factor", scale, -99.0, 999.0));
       scale_given = true;
     } else if (key == "SPGR ") {
       spgsymb = trim(ladjust(l.size() > 5 ? l.substr(5) : std::string()).substr(0, 20));
+      spgr_line = at.line;
     } else if (key == "EPSIL") {
-      read_free(arguments(l, 5), "the tolerance", eps);
+      read_free(at, arguments(l, 5), "the tolerance", eps);
       refuse_if(rc::check_range(at, "the tolerance", eps, 0.0, 10.0));
       eps_given = true;
     } else if (key == "NFRDL") {
       friedel = false;
     } else if (key == "CELL ") {
       float v[6] = {};
-      read_free_n(arguments(l, 4), "the cell parameters", v, 6);
+      read_free_n(at, arguments(l, 4), "the cell parameters", v, 6);
       cell = {v[0], v[1], v[2]};
       angl = {v[3], v[4], v[5]};
       crystlib::crystal_types::set_crystal_cell(cell, angl, Cell);
       // A cell the builder rejects would give wrong angles for every reflection.
       if (crystlib::crystal_types::Err_Crys)
-        stop(" => The cell of the line \"" + trim(ladjust(l)) + "\" cannot be used: " +
-             trim(crystlib::crystal_types::Err_Mess_Crys));
+        refuse(at.file, at.line, at.text, "The cell cannot be used: " + trim(crystlib::crystal_types::Err_Mess_Crys));
       refuse_if(rc::check_cell(at, v, v + 3));
       cell_given = true;
     } else if (key == "WAVE ") {
-      read_free(arguments(l, 4), "the wavelength", wavelength);
+      read_free(at, arguments(l, 4), "the wavelength", wavelength);
       refuse_if(rc::check_above(at, "the wavelength", wavelength, 0.0, rc::max_wavelength));
       wave_given = true;
     } else if (key == "HKL_T") {
-      read_free(arguments(l, 5), "the layout code", ityp);
+      read_free(at, arguments(l, 5), "the layout code", ityp);
     } else if (key == "WARN ") {
-      read_free(arguments(l, 4), "the warning threshold", warn);
+      read_free(at, arguments(l, 4), "the warning threshold", warn);
       refuse_if(rc::check_range(at, "the warning threshold", warn, 0.0, 1.0e6));
     } else if (key == "POWDE") {
       powder = true;
     } else if (key == "TWIN ") {
+      twin_line = at.line;
       twin_mod::read_twinlaw(lun_control);
-      at.line = 0;
+      // The twin reader took its lines from the same file: the count goes
+      // on with them, and a failure names the line it stopped on.
+      at.line += twin_mod::lines_read;
       // A twin law that could not be read completely would give wrong domain
       // indices: the run stops rather than refine them.
-      if (!twin_mod::twin_read) stop(" => The twin law could not be read: correct the TWIN items of the control file");
+      if (!twin_mod::twin_read)
+        refuse(at.file, at.line, {}, "The twin law could not be read: correct the TWIN items of the control file");
       twinned = true;
       if (twin_mod::ub_given) twin_mod::twin_wave = wavelength;
     } else if (key == "DOMAI") {
@@ -183,6 +185,19 @@ void screen(const std::string& text) { write_record(crystlib::units::stdout_unit
 void listing(const std::string& text) { write_record(lun_out, text); }
 
 [[noreturn]] void stop(const std::string& message) { throw crystlib::program_stop(message); }
+
+void refuse(const std::string& file, int line_no, const std::string& line_text, const std::string& text,
+            const std::string& lead) {
+  stop(lead + rc::refusal(rc::place{trim(file), line_no, line_text}, text));
+}
+
+std::string settings_source() { return control_file ? trim(filcon) : std::string("the answer"); }
+
+std::string console_answer() {
+  std::string a;
+  if (read_record(crystlib::units::stdin_unit, a) != 0) refuse("standard input", 0, {}, "No answer given: end of input");
+  return a;
+}
 
 std::string trim(const std::string& s) {
   const size_t e = s.find_last_not_of(' ');
@@ -209,6 +224,7 @@ void reset_state() {
   angl = {};
   Cell = {};
   spgsymb.clear();
+  spgr_line = kvec_line = twin_line = 0;
   ans = 'n';
   control_file = kvec_given = cell_given = wave_given = transform = scale_given = eps_given = false;
   powder = domains = twinned = real_indices = false;
@@ -244,6 +260,7 @@ void read_control(const std::vector<std::string>& args) {
   }
   for (const char* b : banner_lines) screen(b);
 
+  std::string code_line;  // the line or answer that gave the output code
   if (control_file) {
     std::string rec;
     if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 2");
@@ -251,6 +268,7 @@ void read_control(const std::vector<std::string>& args) {
     screen(" => Name of the input file: " + crystlib::escape_control(infile));
     if (read_record(lun_control, rec) != 0) stop(" => The control file " + trim(filcon) + " ends before line 3");
     outcode = trim(ladjust(rec.size() > 6 ? rec.substr(6) : std::string()));
+    code_line = rec;
     screen(" => Code of the output file: " + crystlib::escape_control(outcode));
     ans = 'n';
     ityp = 1;
@@ -260,24 +278,27 @@ void read_control(const std::vector<std::string>& args) {
     // The names are taken whole: a file in a deep folder is not cut to
     // another (or no) file.
     screen(" => Give the name of the input file: ");
-    infile = trim(ladjust(answer()));
+    infile = trim(ladjust(console_answer()));
     screen(" => Give the code of the output file (xx for xx.out,xx.int): ");
-    outcode = trim(ladjust(answer()));
+    code_line = console_answer();
+    outcode = trim(ladjust(code_line));
     screen(" => Is there a propagation vector?:");
-    const std::string a = ladjust(answer());
+    const std::string a = ladjust(console_answer());
     if (!a.empty() && (a[0] == 'y' || a[0] == 'Y')) {
       screen(" => Give the propagation vector: ");
       float v[3] = {};
-      read_free_n(answer(), "the propagation vector", v, 3);
+      const std::string k = console_answer();
+      read_free_n(the_answer(k), k, "the propagation vector", v, 3);
       check_values(rc::place{"the answer", 0, {}}, "a component of the propagation vector", v, 3, -10.0, 10.0);
       for (int i = 1; i <= 3; ++i) kvec(i, 1) = v[i - 1];
       kvec_given = true;
     }
     screen(" => Do you want to change the indexation?:");
-    const std::string t = ladjust(answer());
+    const std::string t = ladjust(console_answer());
     ans = t.empty() ? 'n' : t[0];
     screen(" => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ");
-    read_free(answer(), "the layout code", ityp);
+    const std::string layout = console_answer();
+    read_free(the_answer(layout), layout, "the layout code", ityp);
   }
 
   if (eps_given) {
@@ -293,7 +314,9 @@ void read_control(const std::vector<std::string>& args) {
     stop(" => File: " + crystlib::escape_control(trim(infile)) + why +
          (control_file ? " (the name on line 2 of " + trim(filcon) + ")" : std::string()));
   if (!scale_given) scale = 1.0f;
-  if (outcode.empty()) stop(" => No code given for the output files");
+  if (outcode.empty())
+    refuse(settings_source(), control_file ? 3 : 0, code_line,
+           "No code given for the output files");
 
   // No input may be replaced by an output: the check comes before any file
   // is created.

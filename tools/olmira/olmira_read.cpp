@@ -95,7 +95,8 @@ void ends_unread(size_t index, const std::string& text, const char* what = "this
 void add(const reflection& r) {
   check_reflection(r);
   if (static_cast<int>(work.size()) == max_ref)
-    stop(" => Too many reflections in the file: the capacity is " + std::to_string(max_ref) + " reflections");
+    refuse(infile, line_no, line, "Too many reflections in the file: the capacity is " + std::to_string(max_ref) +
+                                      " reflections");
   work.push_back(r);
 }
 
@@ -250,7 +251,7 @@ void read_int_layout(const std::vector<std::string>& lines) {
   const std::string fmt = trim(ladjust(lines[1]));
   line = lines[1];
   float wave = 0;
-  if (!ff::read(lines[2], "*", {wave})) stop(" => Error reading the wavelength in the line: " + trim(lines[2]));
+  if (!ff::read(lines[2], "*", {wave})) refuse(infile, 3, lines[2], "Error reading the wavelength");
   refuse_if(rc::check_above(rc::place{infile, 3, lines[2]}, "the wavelength", wave, 0.0, rc::max_wavelength));
   wavelength = wave;
   for (size_t at = 3; at < lines.size(); ++at) {
@@ -290,14 +291,15 @@ void read_tof_layout(const std::vector<std::string>& lines) {
     int nk = 0;
     const bool ok = static_cast<bool>(ff::read(lines[at++], "*", {nk}));
     if (ok && nk > max_kvec)
-      stop(" => Too many propagation vectors in the file header: " + std::to_string(nk) + " (at most " +
-           std::to_string(max_kvec) + ")");
+      refuse(infile, static_cast<int>(at), lines[at - 1],
+             "Too many propagation vectors in the file header: " + std::to_string(nk) + " (at most " +
+                 std::to_string(max_kvec) + ")");
     for (int n = 1; ok && n <= nk && at < lines.size(); ++n, ++at) {
       write_record(lun_int, lines[at]);
       int num = 0;
       float v[3] = {};
       if (!ff::read(lines[at], "*", {num, std::span<float>(v, 3)}))
-        stop(" => Error reading propagation vector " + std::to_string(n) + " in the line: " + trim(lines[at]));
+        refuse(infile, static_cast<int>(at) + 1, lines[at], "Error reading propagation vector " + std::to_string(n));
       for (int i = 0; i < 3; ++i)
         refuse_if(rc::check_range(rc::place{infile, static_cast<int>(at) + 1, lines[at]},
                                   "a component of the propagation vector", v[i], -10.0, 10.0));
@@ -323,7 +325,7 @@ void read_tof_layout(const std::vector<std::string>& lines) {
     if (st.iostat > 0) ends_unread(at, lines[at]);
     if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0 && r.ivk == 0)) return;
     if (kvec_given && (r.ivk < 0 || r.ivk > max_kvec))
-      stop(" => Propagation vector number out of range in the line: " + trim(lines[at]));
+      refuse(infile, static_cast<int>(at) + 1, lines[at], "Propagation vector number out of range");
     const vec3f h{float(ih[0]), float(ih[1]), float(ih[2])};
     const vec3f k = kvec_given ? column(r.ivk) : vec3f{};
     const vec3f key = transform ? crystlib::matmul(trmat, h) + crystlib::matmul(trmat, k) : h + k;
@@ -339,11 +341,14 @@ void read_tof_layout(const std::vector<std::string>& lines) {
 void read_reflections() {
   work.clear();
   nref = 0;
+  // The cell and the wavelength come from the control file; the dialogue
+  // gives neither, and the reflection file that needs them is named.
+  const std::string lacking = control_file ? filcon : infile;
   if (ityp >= 0 && ityp <= 2) {
-    if (!cell_given) stop("  => UNIT CELL not GIVEN! Modify your input file.");
-    if (!wave_given) stop("  => WAVELENGTH not GIVEN! Modify your input file.");
+    if (!cell_given) refuse(lacking, 0, {}, "UNIT CELL not GIVEN! Modify your input file.", "  => ");
+    if (!wave_given) refuse(lacking, 0, {}, "WAVELENGTH not GIVEN! Modify your input file.", "  => ");
   } else if (ityp == 7 && !cell_given) {
-    stop("  => UNIT CELL not GIVEN! Modify your input file.");
+    refuse(lacking, 0, {}, "UNIT CELL not GIVEN! Modify your input file.", "  => ");
   }
   std::vector<std::string> lines;
   for (std::string l; read_record(lun_refl, l) == 0;) lines.push_back(std::move(l));
@@ -366,14 +371,15 @@ void read_reflections() {
     if (lines.empty()) stop(" => The reflection file " + trim(infile) + " holds no line");
     if (line.empty() && line_no >= 1 && line_no <= static_cast<int>(lines.size())) line = lines[line_no - 1];
     stop(" => Last read line: " + crystlib::escape_control(trim(line)) +
-         (line_no > 0 ? " (line " + std::to_string(line_no) + " of " + trim(infile) + ")" : std::string()));
+         (line_no > 0 ? " (line " + std::to_string(line_no) + " of " + trim(infile) + ")" : " (" + trim(infile) + ")"));
   }
 
   farray<float, 1> key(nref);
   for (int i = 1; i <= nref; ++i) key(i) = work[static_cast<size_t>(i - 1)].tth;
   farray<int, 1> ind(nref);
   crystlib::math_gen::sort_r(key, nref, ind);
-  if (crystlib::math_gen::err_math_gen) stop(" => Sorting the reflections failed: " + crystlib::math_gen::err_mess_math_gen);
+  if (crystlib::math_gen::err_math_gen)
+    refuse(infile, 0, {}, "Sorting the reflections failed: " + crystlib::math_gen::err_mess_math_gen);
   refl.allocate(nref);
   for (int i = 1; i <= nref; ++i) refl(i) = work[static_cast<size_t>(ind(i) - 1)];
   work.clear();

@@ -16,19 +16,17 @@ namespace sym = crystlib::crystallographic_symmetry;
 
 namespace {
 
-std::string console_answer() {
-  std::string a;
-  if (crystlib::units::read_record(crystlib::units::stdin_unit, a) != 0) stop(" => No answer given: end of input");
-  return a;
-}
-
-// A space group from its symbol; an empty or unknown symbol stops the run.
-void build_group(const std::string& symbol, sym::group_symmetry_type& g, const std::string& what) {
-  if (trim(symbol).empty()) stop(" => No " + what + " given! Modify your input file.");
+// A space group from its symbol; an empty or unknown symbol stops the run,
+// naming where the symbol comes from: the control file and its line (0 when
+// the file has none for it), or the console answer.
+void build_group(const std::string& symbol, sym::group_symmetry_type& g, const std::string& what, int line_no) {
+  const std::string file = settings_source();
+  if (trim(symbol).empty()) refuse(file, line_no, {}, "No " + what + " given! Modify your input file.");
   sym::Err_Symm = false;
   sym::set_spacegroup(trim(symbol), g);
   if (sym::Err_Symm)
-    stop(" => The " + what + " symbol \"" + trim(symbol) + "\" cannot be used: " + trim(sym::Err_Mess_Symm));
+    refuse(file, line_no, {},
+           "The " + what + " symbol \"" + trim(symbol) + "\" cannot be used: " + trim(sym::Err_Mess_Symm));
 }
 
 }  // namespace
@@ -64,8 +62,7 @@ void set_up() {
       screen(" => Give the transformation matrix (by rows):");
       float v[9] = {};
       const std::string a = console_answer();
-      if (!ff::read(a, "*", {std::span<float>(v, 9)}))
-        stop(" => Error reading the transformation matrix in the line: " + trim(a));
+      if (!ff::read(a, "*", {std::span<float>(v, 9)})) refuse("the answer", 0, a, "Error reading the transformation matrix");
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;
@@ -90,7 +87,7 @@ void set_up() {
   }
   listing("");
   listing(" => Input Space Group Symbol: " + trim(spgsymb));
-  build_group(spgsymb, SpG, "space group");
+  build_group(spgsymb, SpG, "space group", spgr_line);
   sym::write_spacegroup(SpG, lun_out);
 
   if (cell_given) {
@@ -100,9 +97,9 @@ void set_up() {
     twin_mod::write_twinlaw(lun_out, nullptr);
   }
   // Final matrices that could not be made leave the law unusable.
-  if (twinned && twin_mod::twin_failed) stop(" => The twin law cannot be used: the run stops");
+  if (twinned && twin_mod::twin_failed) refuse(filcon, twin_line, {}, "The twin law cannot be used: the run stops");
   if (twinned && twin_mod::spg_given) {
-    build_group(twin_mod::twin_spg, TwSpG, "twin-domain space group");
+    build_group(twin_mod::twin_spg, TwSpG, "twin-domain space group", twin_line + twin_mod::spg_line);
     listing("");
     listing("     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES");
     listing("     " + std::string(74, '='));
@@ -119,7 +116,9 @@ void set_up() {
     namespace pk = crystlib::propagation_vectors;
     pk::init_err_propagk();
     pk::k_star(vec3f{kvec(1, 1), kvec(2, 1), kvec(3, 1)}, SpG, Gk);
-    if (pk::err_propagk) stop(" => The star of the propagation vector cannot be built: " + pk::err_mess_propagk);
+    if (pk::err_propagk)
+      refuse(settings_source(), kvec_line, {},
+             "The star of the propagation vector cannot be built: " + pk::err_mess_propagk);
     pk::write_group_k(Gk, lun_out);
   }
 }

@@ -34,6 +34,7 @@ void reset_twin() {
   twin_trf = {};
   twin_wave = 0.0f;
   trf_given = ub_given = spg_given = twin_read = twin_failed = false;
+  lines_read = spg_line = 0;
 }
 
 namespace {
@@ -76,12 +77,14 @@ const char* const type_lines[3][7] = {
 
 void read_twinlaw(int lun) {
   ndom = 0;
+  lines_read = 0;
   std::string rec;
   while (true) {
     if (read_record(lun, rec) != 0) {
       twin_read = true;
       return;
     }
+    ++lines_read;
     const std::string l = ladjust(rec);
     if (l.empty() || l[0] == '!' || l[0] == '#') continue;
     const std::string item = l.substr(0, 8);
@@ -118,6 +121,7 @@ void read_twinlaw(int lun) {
       twin_mac = trim(arg.substr(0, 6));
     } else if (item == "TWIN_spg") {
       spg_given = true;
+      spg_line = lines_read;
       twin_spg = trim(ladjust(arg).substr(0, 20));
     } else if (item == "TWIN_end") {
       twin_read = true;

@@ -33,6 +33,10 @@ inline float ang_tol = 0.5f;
 // Set when write_twinlaw could not make the final matrices (type 3 without a
 // cell): the law is then not usable.
 inline bool twin_failed = false;
+// The lines the last read_twinlaw took from its file, and which of them (1
+// the first after "TWIN") gave the space group of the domains (0 none).
+inline int lines_read = 0;
+inline int spg_line = 0;
 
 void reset_twin();
 // Reads the items from the open control file lun, from the line after "TWIN".

@@ -43,6 +43,9 @@ std::string left_adjusted(std::string_view line) {
 
 namespace rc = crystlib::read_checks;
 
+// The crystal file named after a message about its content: " (file)".
+std::string in_input() { return " (" + crystlib::trim(infile) + ")"; }
+
 // A refusal: on the screen and on the error stream.
 void refuse(const std::string& message) {
   say(message);
@@ -190,7 +193,7 @@ bool load_data() {
       // The end of the file ends the list quietly; a block that cannot be
       // read is named, and it and everything after it are left out.
       if (rtrim(mc::Err_Mess_Molec) != "Molecule not found in file!")
-        say(" => Molecule #" + std::to_string(n_mol) + " not read: " + rtrim(mc::Err_Mess_Molec));
+        say(" => Molecule #" + std::to_string(n_mol) + " not read: " + rtrim(mc::Err_Mess_Molec) + in_input());
       mc::init_molecule(molecules(n_mol));
       --n_mol;
       break;
@@ -265,7 +268,7 @@ bool convert(int k, Steps&&... steps) {
   };
   (one(steps), ...);
   if (!ok) {
-    say(" => Molecule #" + std::to_string(k) + " skipped: " + rtrim(mc::Err_Mess_Molec));
+    say(" => Molecule #" + std::to_string(k) + " skipped: " + rtrim(mc::Err_Mess_Molec) + in_input());
     mc::init_err_molec();
   }
   return ok;
@@ -296,7 +299,8 @@ void write_frame_block(int k, const mat3f& frame) {
 bool frame_path(int k) {
   mol_model_type& M = molecules(k);
   if (!cell_given) {
-    say(" => Molecule #" + std::to_string(k) + " has an XYZ_Frame line but no cell was given: it is skipped");
+    say(" => Molecule #" + std::to_string(k) + " has an XYZ_Frame line but no cell was given: it is skipped" +
+        in_input());
     return true;
   }
   float phi = 0, theta = 0, chi = 0;
@@ -305,7 +309,7 @@ bool frame_path(int k) {
   gc::get_euler_from_fract(frame_p1(k), frame_p2(k), frame_p3(k), cell.Cr_Orth_cel, phi, theta, chi, &frame, "D");
   if (gc::err_geom) {
     say(" => Molecule #" + std::to_string(k) +
-        " skipped: the three points of its XYZ_Frame line coincide or lie on one line");
+        " skipped: the three points of its XYZ_Frame line coincide or lie on one line" + in_input());
     gc::init_err_geom();
     return true;
   }
@@ -407,12 +411,12 @@ int run(const std::vector<std::string>& args) {
   }
   if (n_mol == 0) {
     say_free(" => No molecule is loaded!... program interrupted!" +
-             (crystlib::trim(infile).empty() ? std::string() : " (" + crystlib::trim(infile) + ")"));
+             (crystlib::trim(infile).empty() ? std::string() : in_input()));
     // A crystal file without molecules leaves any earlier output in place.
     close_files(false);
     return 1;
   }
-  if (!cell_given) say(" => No cell given! ... program interrupted!");
+  if (!cell_given) say(" => No cell given! ... program interrupted!" + in_input());
 
   const std::string hyphens = "  " + std::string(70, '-');
   const std::string banner[6] = {hyphens,
