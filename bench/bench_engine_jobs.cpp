@@ -5,7 +5,12 @@
 // with S_L = D_L = 0.001 and without it; PbSO4 X-ray with K-alpha1 and
 // K-alpha2, 7,251 points, and neutron, 2,901 points, 28 and 27 parameters;
 // Al2O3 time of flight, one bank of 3,471 points, Jorgensen-Von Dreele
-// shape with its Lorentzian part, 13 parameters).
+// shape with its Lorentzian part, 13 parameters), the rutile example, and
+// the other job fixtures of the engine up to 10^4 points: CaF2 energy
+// dispersive, the joint X-ray and neutron job, the profile-matching jobs
+// (one and two wavelengths, 8,500 points), the microstructure job with its
+// resolution file, the rigid-body job and the single-crystal jobs (X-ray,
+// neutron, twinned and acentric).
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
@@ -23,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -52,7 +58,19 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_xray", nullptr},
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron", nullptr},
     {TEST_DATA_DIR "/engine/tof_job", "al2o3_tof", nullptr},
+    {EXAMPLES_DIR "/rutile_xy", "rutile", nullptr},
+    {TEST_DATA_DIR "/engine/ed_job", "caf2_ed", nullptr},
+    {TEST_DATA_DIR "/engine/joint_job", "joint", nullptr},
+    {TEST_DATA_DIR "/engine/lebail_job", "lebail", nullptr},
+    {TEST_DATA_DIR "/engine/lebail_job", "lebail_k12", nullptr},
+    {TEST_DATA_DIR "/engine/micro_job", "micro", nullptr},
+    {TEST_DATA_DIR "/engine/rigid_job", "rigid", nullptr},
+    {TEST_DATA_DIR "/engine/xtal_job", "xtal", nullptr},
+    {TEST_DATA_DIR "/engine/xtal_job", "neutron", nullptr},
+    {TEST_DATA_DIR "/engine/xtal_job", "twin", nullptr},
+    {TEST_DATA_DIR "/engine/xtal_job", "acentric", nullptr},
 };
+constexpr int job_count = static_cast<int>(std::size(jobs));
 
 // S_L and D_L of the fixture replaced by those of the job.
 void set_asymmetry(std::string& pcr, const void* arg) {
@@ -62,9 +80,15 @@ void set_asymmetry(std::string& pcr, const void* arg) {
     pcr.replace(at, 16, asym);
 }
 
-// A scratch copy of the job with NCY cycles and Eps 0.
+// A scratch copy of the job with NCY cycles and Eps 0, with the other files
+// of its folder (the data files a control file names, resolution files,
+// single-crystal intensities).
 struct job_dir : scratch_job {
-  job_dir(const job& j, int ncy) : scratch_job(j.dir, j.code, "bench_engine_jobs", ncy, set_asymmetry, j.asym) {}
+  job_dir(const job& j, int ncy) : scratch_job(j.dir, j.code, "bench_engine_jobs", ncy, set_asymmetry, j.asym) {
+    for (const fs::directory_entry& e : fs::directory_iterator(j.dir))
+      if (e.is_regular_file() && !fs::exists(dir / e.path().filename()))
+        fs::copy_file(e.path(), dir / e.path().filename());
+  }
 };
 
 // Runs tessicon in the directory; returns the wall time in seconds (negative
@@ -92,6 +116,6 @@ void BM_engine_job_cycle(benchmark::State& state) {
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_engine_job_cycle)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_engine_job_cycle)->DenseRange(0, job_count - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

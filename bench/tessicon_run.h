@@ -47,8 +47,8 @@ inline std::string read_text_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-// A scratch copy of the job `code` (its .pcr and .dat) from src, removed with
-// the object. With ncy > 0 the control file runs ncy cycles with Eps 0, so
+// A scratch copy of the job `code` (its .pcr and .dat, when there is one)
+// from src, removed with the object. With ncy > 0 the control file runs ncy cycles with Eps 0, so
 // that no cycle ends the run; edit, when given, changes the control text
 // further before it is written.
 struct scratch_job {
@@ -58,7 +58,8 @@ struct scratch_job {
     namespace fs = std::filesystem;
     dir = fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()) + "_" + code + "_" + std::to_string(ncy));
     fs::create_directories(dir);
-    fs::copy_file(src / (code + ".dat"), dir / (code + ".dat"), fs::copy_options::overwrite_existing);
+    if (fs::exists(src / (code + ".dat")))
+      fs::copy_file(src / (code + ".dat"), dir / (code + ".dat"), fs::copy_options::overwrite_existing);
     std::string pcr = read_text_file(src / (code + ".pcr"));
     if (ncy > 0) {
       char line[32];

@@ -715,6 +715,29 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
              sm);
 }
 
+// Iw (w from 1 to short_int_max, no minimum digits) of v: its digits
+// right-justified into buf, the text format_int gives. Returns the length
+// written (w), or -1 for another descriptor or a value that does not fit,
+// which format_int writes.
+constexpr int short_int_max = 24;
+int short_int(char* buf, long long v, int w, int m, sign_mode sm) {
+  if (w < 1 || w > short_int_max || m > 0 || (m == 0 && v == 0)) return -1;
+  const bool neg = v < 0;
+  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char* q = buf + w;
+  do {
+    if (q == buf) return -1;
+    *--q = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (neg || sm == sign_mode::plus) {
+    if (q == buf) return -1;
+    *--q = neg ? '-' : '+';
+  }
+  std::memset(buf, ' ', static_cast<std::size_t>(q - buf));
+  return w;
+}
+
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
 // ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
 // at most short_fixed_max columns: the rounded integer's digits placed
@@ -1250,10 +1273,15 @@ class out_engine {
     const bool integer = s.k == kind::i4 || s.k == kind::i8;
     const bool real = s.k == kind::r4 || s.k == kind::r8;
     switch (n.code) {
-      case op::I:
+      case op::I: {
         if (!integer) return fail(err_item_type, item_type_message("INTEGER", cur_.number(), s.k));
+        // The usual case, Iw of a value that fits: straight into the record.
+        char buf[short_int_max];
+        const int len = s.big ? -1 : short_int(buf, s.i, n.w, n.d, sign_);
+        if (len >= 0) return place(std::string_view(buf, static_cast<std::size_t>(len)));
         format_int(fld_, s, n.w, n.d, sign_);
         break;
+      }
       case op::B:
       case op::O:
       case op::Z:

@@ -94,10 +94,29 @@ struct reflection_values {
 // Position of reflection r of pattern n on the observed scale; false when
 // the reflection lies above the range or in an excluded region.
 bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr);
+// What the window sums take from one point of a pattern: its width, the
+// observed counts above the background, the calculated counts above it (at
+// least 1), the variance factor b / max(yobs, 1) + 1 and the variance.
+struct window_point {
+  float dx = 0, yob = 0, D = 1, var = 0;
+  double vf = 1;
+};
+// The window points of every point of pattern n, made once for the
+// reflections of the pattern (the windows overlap: each point lies in the
+// windows of many reflections). Valid while the observed, calculated and
+// background counts of the pattern stay as they were.
+struct pattern_points {
+  int n = 0;
+  std::vector<window_point> at;  // at[j - 1] for point j
+  explicit pattern_points(int pattern);
+};
 // Shares the observed counts of the window of reflection r among the
 // reflections in the ratio of their calculated contributions. Reads the
-// observed and calculated profiles only: the model is not changed.
-void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v);
+// observed and calculated profiles only: the model is not changed. With the
+// points of the pattern made beforehand (pts of pattern n), the points are
+// taken from them in place of being worked out for each window.
+void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
+                          const pattern_points* pts = nullptr);
 
 bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF);
 

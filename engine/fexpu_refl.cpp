@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,36 @@ bool reflection_in_range(int r, int n, int ph, float& x, float& wl, float& wr) {
   return true;
 }
 
-void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v) {
+namespace {
+
+window_point window_point_of(int j, int n, const float* X, int np) {
+  window_point w;
+  // The width of the last point is that of the point before it.
+  w.dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
+  const float b = fcal1::backa(j, n);
+  float D = tp::YC(j, n) - b;
+  if (D <= 1.0f) D = 1.0f;
+  float yp = tp::Y(j, n);
+  if (yp <= 1.0f) yp = 1.0f;
+  w.yob = tp::Y(j, n) - b;
+  w.D = D;
+  w.vf = b / yp + 1.0;
+  w.var = tp::VAR(j, n);
+  return w;
+}
+
+}  // namespace
+
+pattern_points::pattern_points(int pattern) : n(pattern) {
+  const int np = tp::NPTS(n);
+  if (np < 1) return;
+  const float* X = &tp::TXV(1, n) - 1;
+  at.resize(static_cast<std::size_t>(np));
+  for (int j = 1; j <= np; ++j) at[static_cast<std::size_t>(j - 1)] = window_point_of(j, n, X, np);
+}
+
+void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
+                          const pattern_points* pts) {
   const auto parts = reflections_mod::irefs_unpack(tp::IREFS(r, n));
   v.h = parts.h;
   v.k = parts.k;
@@ -241,23 +271,15 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   // peak shape c there (with its asymmetry factor, as the cycle computes it).
   // The pattern's columns by point number.
   const float* X = &tp::TXV(1, n) - 1;
-  const float* Yo = &tp::Y(1, n) - 1;
-  const float* Yc = &tp::YC(1, n) - 1;
-  const float* Var = &tp::VAR(1, n) - 1;
+  const window_point* P = pts && pts->n == n && static_cast<int>(pts->at.size()) == np ? pts->at.data() - 1 : nullptr;
   auto add_point = [&](int j, float c) {
     const float shape = rc != 0.0f ? c / rc : 0.0f;
-    // The width of the last point is that of the point before it.
-    const float dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
-    const float om = shape * dx;
-    const float b = fcal1::backa(j, n);
-    float D = Yc[j] - b;
-    if (D <= 1.0f) D = 1.0f;
-    float yp = Yo[j];
-    if (yp <= 1.0f) yp = 1.0f;
+    const window_point w = P ? P[j] : window_point_of(j, n, X, np);
+    const float om = shape * w.dx;
     Ic += om;
-    Io += om * (Yo[j] - b) / D;
-    const double q = om / D;
-    V += q * q * (b / yp + 1.0) * Var[j];
+    Io += om * w.yob / w.D;
+    const double q = om / w.D;
+    V += q * q * w.vf * w.var;
   };
   // Constant wavelength: the shapes of a block of the window's points at once.
   const bool cw = !tof && tp::IXUNIT(n) != 2;
@@ -471,6 +493,9 @@ void phase_sections(int n, rfactor_tables& t) {
   }
   const bool sim = calculated_only(n);
   const int hkl = tp::JLKH(n), fou = tp::JFOU(n), ioc = tp::IPC(n);
+  // The points of the pattern for the windows of its reflections, made at
+  // the first reflection integrated.
+  std::optional<pattern_points> points;
   int nref = 0;
   for (int i = 1; i <= tp::NPHASE; ++i)
     if (phase_in_use(i)) nref += tp::Num_refl(i, n);
@@ -573,7 +598,8 @@ void phase_sections(int n, rfactor_tables& t) {
       float x, wl, wr;
       if (!reflection_in_range(r, n, ph, x, wl, wr)) continue;
       reflection_values v;
-      integrate_reflection(r, n, ph, x, wl, wr, v);
+      if (!points) points.emplace(n);
+      integrate_reflection(r, n, ph, x, wl, wr, v, &*points);
       const float dI = v.Iobs - v.Icalc;
       if (sim) {
         s_io = 1;

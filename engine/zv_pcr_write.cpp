@@ -683,6 +683,31 @@ void set_message(std::initializer_list<std::string> lines) {
   set_message(std::span<const std::string>(lines.begin(), lines.size()));
 }
 
+// The new control file under the name it is checked by, written plainly:
+// it is read back at once and removed when it reads, so it is not flushed
+// to disk (a flush waits for the device, a few ms); one that is refused is
+// then written again as every kept file is. Created afresh, never through a
+// link left under its name. False when it cannot be written.
+bool write_candidate(const std::string& path, const std::vector<std::string>& lines) {
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else ok = n < 0 && errno == EINTR;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
 // Why the reader of the control file refuses the file, read as a run reads
 // its control file, in a copy of this process so that the run's state is
 // left as it is: the reader's message lines, none when it reads the file.
@@ -819,10 +844,13 @@ void write_pcr(int& Iscale, int& Idif) {
   // it is written first under a name of its own, kept when it is refused.
   const std::string refused = file + ".refused";
   std::string what;
-  if (crystlib::units::write_file_replacing(refused, lines, &what) == 0 &&
-      crystlib::units::finish_replacements() == 0) {
+  // (The outputs still waiting in a batch are put in place first: the
+  // reader may read them.)
+  if (crystlib::units::finish_replacements() == 0 && write_candidate(crystlib::units::native_path(refused), lines)) {
     std::vector<std::string> why = reading_refusal(crystlib::units::native_path(refused));
     if (!why.empty()) {
+      // The refused file is kept: put in place as every written file is.
+      crystlib::units::write_file_replacing(refused, lines, &what);
       if (why.size() > 3) why.resize(3);
       why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
       // Named without their folder (the control file's own), so that a long

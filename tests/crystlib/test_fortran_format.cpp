@@ -754,6 +754,39 @@ TEST(FortranFormatItems, IntegersOfEveryTypeKeepTheirValue) {
   EXPECT_EQ(ff::write("(Z16)", std::span<const ff::out_item>(&big, 1)), "FFFFFFFFFFFFFFFF");
 }
 
+TEST(FortranFormatWrite, IntegerFieldsAsGfortranWritesThem) {
+  struct Case {
+    const char* fmt;
+    ff::out_item item;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"(I4)", 0, "   0"},
+      {"(I1)", 0, "0"},
+      {"(I4)", -12, " -12"},
+      {"(I3)", -99, "-99"},
+      {"(I3)", -100, "***"},
+      {"(I4)", 12345, "****"},
+      {"(SP,I4)", 5, "  +5"},
+      {"(SP,I2)", 10, "**"},
+      {"(I5.3)", 7, "  007"},
+      {"(I4.0)", 0, "    "},
+      {"(I4.0)", 3, "   3"},
+      {"(I20)", std::numeric_limits<long long>::min(), "-9223372036854775808"},
+      {"(I24)", std::numeric_limits<long long>::min(), "    -9223372036854775808"},
+      {"(I19)", std::numeric_limits<long long>::min(), "*******************"},
+      {"(I26)", std::numeric_limits<long long>::max(), "       9223372036854775807"},
+      {"(I6)", std::numeric_limits<std::uint64_t>::max(), "******"},
+      {"(I21)", std::numeric_limits<std::uint64_t>::max(), " 18446744073709551615"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ff::write(c.fmt, std::span<const ff::out_item>(&c.item, 1)), c.text) << c.fmt;
+  // Integer fields placed after moves in the record, and over text already there.
+  EXPECT_EQ(ff::write("(I3,2X,I3)", {1, 2}), "  1    2");
+  EXPECT_EQ(ff::write("(I4,T2,I2)", {1234, 56}), "1564");
+  EXPECT_EQ(ff::write("(2I4,TL6,I2)", {1, 2, -7}), "  -7   2");
+}
+
 TEST(FortranFormatItems, TextItemsOwnTheirText) {
   // Items kept past the strings they were made from still print those texts.
   std::vector<ff::out_item> items;

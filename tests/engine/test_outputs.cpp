@@ -528,13 +528,21 @@ TEST_F(Outputs, ObservedIntensitiesSharedOnTheCalculatedProfile) {
       tp::Y(i, 1) = b + s.bragg_factor * (tp::YC(i, 1) - b);
     }
     const fx::rfactor_tables t = sections();
+    // The points of the pattern made once give every window the sums its
+    // own points give, to the bit.
+    const fx::pattern_points pts(1);
     for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
       float x, wl, wr;
       if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
-      fx::reflection_values v;
+      fx::reflection_values v, vp;
       fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
       EXPECT_NEAR(v.Iobs, s.bragg_factor * v.Icalc, 2e-3 * v.Iobs) << r;
       EXPECT_GT(v.sigI, 0.0f);
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, vp, &pts);
+      EXPECT_EQ(vp.Icalc, v.Icalc) << r;
+      EXPECT_EQ(vp.Iobs, v.Iobs) << r;
+      EXPECT_EQ(vp.sigI, v.sigI) << r;
+      EXPECT_EQ(vp.rel, v.rel) << r;
     }
     if (s.bragg_factor == 1.0f) EXPECT_LT(t.rb(1, 1), 0.1f);
     else EXPECT_NEAR(t.rb(1, 1), 50.0f, 0.1f);

@@ -473,6 +473,39 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
   }
 }
 
+// A link left under the name the new text is checked by (planted, or from
+// an older run) is never written through: the file it names keeps its
+// content whether the new text reads back or is refused, and a refused text
+// is kept in a file of its own.
+TEST_F(PcrWrite, TheCheckedTextIsNeverWrittenThroughALink) {
+  const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
+  const fs::path refused = dir_ / "job.pcr.refused";
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "read back");
+    const fs::path pcr = put("job.pcr", original);
+    const fs::path other = put("other.txt", "kept\n");
+    fs::remove(refused);
+    fs::create_symlink(other, refused);
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    tp::NXT = 1;
+    if (refuse) tp::XL(1, 1) = 5000.0f;
+    const std::vector<std::string> expected = text();
+    int iscale = 100, idif = 100;
+    rp::write_pcr(iscale, idif);
+    EXPECT_EQ(slurp(other), "kept\n");
+    if (refuse) {
+      EXPECT_EQ(slurp(pcr), original);
+      EXPECT_FALSE(fs::is_symlink(refused));
+      EXPECT_EQ(slurp(refused), joined(expected));
+    } else {
+      EXPECT_EQ(slurp(pcr), joined(expected));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(refused)));
+    }
+    fs::remove(refused);
+    crystlib::units::close_unit(1);
+  }
+}
+
 // A control file in a directory that is not writable: the write is
 // reported and the old file stays as it was.
 TEST_F(PcrWrite, WriteIntoALockedDirectoryLeavesTheOldFile) {
