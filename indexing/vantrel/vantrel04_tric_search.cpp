@@ -260,6 +260,10 @@ void trial_cell() {
   vmax.v2_ref = std::min(vmax.v2_ref, dsd.vol_max * dsd.vol_max);
 }
 
+// The integer windows of a group of boxes widened by a few units: the
+// windows of the boxes inside are sums of floats that may round a unit out.
+constexpr int group_margin = 4;
+
 // Level 8: the fixed and coupled coefficients stepped over their level-7 windows.
 void level8(int c) {
   if (ts.full) return;
@@ -280,7 +284,39 @@ void level8(int c) {
     return;
   }
   const int n = crystlib::nint(width / s7);
+  // Before the boxes under each step of c are made, the steps are tested
+  // together: each with the coefficients after c over the whole of their
+  // steps (the hull, a little widened), or over their one window when none
+  // after c is stepped (the test of the box itself for want of candidates).
+  // The steps that fail are passed over.
+  int lo[6], hi[6];
+  for (int k = 0; k < 6; ++k) {
+    if (k < c) {
+      lo[k] = ts.ilo[8][k], hi[k] = ts.ihi[8][k];
+    } else if (k > c) {
+      const float w = ts.hi[7][k] - ts.lo[7][k];
+      if (ts.level8[k] == 1 || w < s7) {
+        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]);
+        hi[k] = static_cast<int>(dsd.q_scale * ts.hi[7][k]);
+      } else {
+        const float top = ts.lo[7][k] + float(crystlib::nint(w / s7)) * s7 + s7;
+        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]) - group_margin;
+        hi[k] = static_cast<int>(dsd.q_scale * top) + group_margin;
+      }
+    }
+  }
+  std::uint64_t alive = ~std::uint64_t(0);
+  if (n < 64) {
+    int step_lo[64] = {}, step_hi[64] = {};
+    for (int i = 0; i <= n; ++i) {
+      const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
+      step_lo[i] = static_cast<int>(dsd.q_scale * l);
+      step_hi[i] = static_cast<int>(dsd.q_scale * h);
+    }
+    alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
+  }
   for (int i = 0; i <= n && !ts.full; ++i) {
+    if (i < 64 && (alive >> i & 1) == 0) continue;
     ts.lo[8][c] = ts.lo[7][c] + float(i) * s7;
     ts.hi[8][c] = ts.lo[8][c] + s7;
     set_int(8, c);
@@ -289,6 +325,27 @@ void level8(int c) {
 }
 
 int walk(int L, int c);
+
+// Whether a coefficient after c is halved at each level.
+bool splits_after(int c) {
+  for (int i = c + 1; i < 6; ++i)
+    if (ts.bisect[i] != 0) return true;
+  return false;
+}
+
+// Whether every box of level L > 1 with the windows of A to c set fails its
+// hkl test, the coefficients after c over their windows at level L - 1 (each
+// box of L lies inside that of L - 1: its halves, and the couplings from
+// windows inside those of L - 1).
+bool group_fails(int L, int c) {
+  int lo[6], hi[6];
+  for (int i = 0; i < 6; ++i) {
+    const bool set = i <= c;
+    lo[i] = set ? ts.ilo[L][i] : ts.ilo[L - 1][i] - group_margin;
+    hi[i] = set ? ts.ihi[L][i] : ts.ihi[L - 1][i] + group_margin;
+  }
+  return tric_boxes_fail(lo, hi, L);
+}
 
 // A first-level box of a walk shared among worker processes: its place among
 // the level-1 tests of the walk, its windows, whether its test rebuilds the
@@ -483,7 +540,14 @@ int walk(int L, int c) {
     r = own_bounds(L, c);
     if (r != go_on) return r;
     if (c == cE && L == 1) mt.hl0_rebuild = -1;  // new intervals of A to E
-    return c < cF ? walk(L, c + 1) : judge(L);
+    if (c == cF) return judge(L);
+    // Below level 1, the boxes under this half of c (with the windows of A
+    // to c chosen, the rest over the box of the level above) are dropped at
+    // once when together they fail the hkl test: each of them would. Their walk would give no
+    // outcome but the loops going on (the couplings after B end no walk), so
+    // nothing else changes.
+    if (L > 1 && c >= cB && ts.bisect[c] != 0 && splits_after(c) && group_fails(L, c)) return go_on;
+    return walk(L, c + 1);
   };
   float* lo = ts.lo[L];
   float* hi = ts.hi[L];
