@@ -434,12 +434,6 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
              int e_hi, int f_hi);
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level);
-// Whether every box inside the integer windows lo, hi (A to F) fails the hkl
-// test of `level`: the lines whose list of the level above has no candidate
-// there, with the lines already unindexed, reach `unindexed_limit`. A line
-// empty over a box is empty over each box inside it, so a whole group of
-// boxes is dropped with one test.
-bool tric_boxes_fail(const int* lo, const int* hi, int level);
 // The boxes that differ only in the window of coefficient c, step i of them
 // with the integer window step_lo[i], step_hi[i] (n_steps <= 64), the other
 // windows lo, hi: bit i set when the hkl test of box i at `level` leaves

@@ -364,48 +364,13 @@ bool tric_wide_available() {
 }  // namespace
 #endif
 
-bool tric_boxes_fail(const int* lo, const int* hi, int level) {
-  // Where the last groups of a level were decided: the line found empty
-  // last, tested first (groups next to each other mostly fail on the same
-  // line), and for each line the candidate found in the window last, tried
-  // first. Neither changes the outcome, only how soon it is known.
-  static int last_empty[9] = {};
-  static int last_hit[9][max_lines] = {};
-  const int* const n_above = baf.n_cand.column(level - 1).data();
-  const int* const all_h = baf.cand_h.data();
-  const int* const all_k = baf.cand_k.data();
-  const int* const all_l = baf.cand_l.data();
-  int* const hits = last_hit[level];
-  int n_unindexed = baf.n_unindexed(level - 1);
-  auto empty = [&](int j) {
-    const int np = n_above[j - 1];
-    if (np == 0) return false;  // counted at the level above
-    const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
-    const std::size_t from = cand_index::at(j, 1, level - 1);
-    const int start = hits[j - 1] < np ? hits[j - 1] : 0;
-    for (int n = 0, i = start; n < np; ++n, i = i + 1 == np ? 0 : i + 1) {
-      const std::size_t at = from + std::size_t(i);
-      i64 q_min, q_max;
-      tric_q_range(lo, hi, all_h[at], all_k[at], all_l[at], q_min, q_max);
-      if (q_min - idq <= iq && iq <= q_max + idq) {
-        hits[j - 1] = i;
-        return false;
-      }
-    }
-    return true;
-  };
-  const int first = last_empty[level];
-  if (first >= 1 && first <= jcount.n_used && empty(first) && ++n_unindexed >= dsd.unindexed_limit) return true;
-  for (int j = 1; j <= jcount.n_used; ++j) {
-    if (j == first || !empty(j)) continue;
-    last_empty[level] = j;
-    if (++n_unindexed >= dsd.unindexed_limit) return true;
-  }
-  return false;
-}
-
 std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
                                int n_steps, int level) {
+  // Where the last calls were decided, looked at first: the line found
+  // without a candidate last (neighbouring boxes mostly fail on the same
+  // line) and, for each line, the candidate last found in its window. The
+  // outcome is the same in any order; it is only known sooner.
+  static int last_empty[9] = {};
   static int last_hit[9][max_lines] = {};
   const int* const n_above = baf.n_cand.column(level - 1).data();
   const int* const all_h = baf.cand_h.data();
@@ -415,14 +380,14 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
   int empties[64] = {};
   std::uint64_t alive = n_steps >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n_steps) - 1;
-  // c's window taken out of the Q range: the others' part, and c's own per step.
+  // The Q range of a candidate without c's part, and c's part at each step.
   int lo_c[6], hi_c[6];
   std::copy(lo, lo + 6, lo_c);
   std::copy(hi, hi + 6, hi_c);
   lo_c[c] = hi_c[c] = 0;
-  for (int j = 1; j <= jcount.n_used && alive != 0; ++j) {
+  auto line = [&](int j) {
     const int np = n_above[j - 1];
-    if (np == 0) continue;  // counted at the level above
+    if (np == 0) return;  // counted at the level above
     const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
     const std::size_t from = cand_index::at(j, 1, level - 1);
     std::uint64_t indexed = 0;
@@ -445,9 +410,14 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
     }
     for (std::uint64_t u = alive & ~indexed; u != 0; u &= u - 1) {
       const int s = std::countr_zero(u);
+      last_empty[level] = j;
       if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
     }
-  }
+  };
+  const int first = last_empty[level];
+  if (first >= 1 && first <= jcount.n_used) line(first);
+  for (int j = 1; j <= jcount.n_used && alive != 0; ++j)
+    if (j != first) line(j);
   return alive;
 }
 

@@ -326,27 +326,6 @@ void level8(int c) {
 
 int walk(int L, int c);
 
-// Whether a coefficient after c is halved at each level.
-bool splits_after(int c) {
-  for (int i = c + 1; i < 6; ++i)
-    if (ts.bisect[i] != 0) return true;
-  return false;
-}
-
-// Whether every box of level L > 1 with the windows of A to c set fails its
-// hkl test, the coefficients after c over their windows at level L - 1 (each
-// box of L lies inside that of L - 1: its halves, and the couplings from
-// windows inside those of L - 1).
-bool group_fails(int L, int c) {
-  int lo[6], hi[6];
-  for (int i = 0; i < 6; ++i) {
-    const bool set = i <= c;
-    lo[i] = set ? ts.ilo[L][i] : ts.ilo[L - 1][i] - group_margin;
-    hi[i] = set ? ts.ihi[L][i] : ts.ihi[L - 1][i] + group_margin;
-  }
-  return tric_boxes_fail(lo, hi, L);
-}
-
 // A first-level box of a walk shared among worker processes: its place among
 // the level-1 tests of the walk, its windows, whether its test rebuilds the
 // store of h l = 0 candidates and the box whose test built the store it
@@ -540,14 +519,7 @@ int walk(int L, int c) {
     r = own_bounds(L, c);
     if (r != go_on) return r;
     if (c == cE && L == 1) mt.hl0_rebuild = -1;  // new intervals of A to E
-    if (c == cF) return judge(L);
-    // Below level 1, the boxes under this half of c (with the windows of A
-    // to c chosen, the rest over the box of the level above) are dropped at
-    // once when together they fail the hkl test: each of them would. Their walk would give no
-    // outcome but the loops going on (the couplings after B end no walk), so
-    // nothing else changes.
-    if (L > 1 && c >= cB && ts.bisect[c] != 0 && splits_after(c) && group_fails(L, c)) return go_on;
-    return walk(L, c + 1);
+    return c < cF ? walk(L, c + 1) : judge(L);
   };
   float* lo = ts.lo[L];
   float* hi = ts.hi[L];
