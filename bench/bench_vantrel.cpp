@@ -64,20 +64,16 @@ namespace {
 
 namespace vm = indexing::vt04_main;
 
-// The driver over the given systems on a 20-line pattern.
-void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr,
-                 float volmax = 0) {
-  const known_case c = find_case(name);
+// The driver on the lines with the input `given` (its line count set here).
+void driver_runs(benchmark::State& state, const std::vector<float>& two_theta, const vm::vantrel_input& given) {
   crystlib::units::open_unit(8, "/dev/null", "unknown");
   crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
   for (auto _ : state) {
     v4::init_vantrel04();
     indexing::vantrel_mess::progress.clear();
-    vm::vantrel_input in;
-    in.N = static_cast<int>(c.two_theta.size());
-    in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
-    in.VOLMAX = volmax;
-    vm::set_lines(in, c.two_theta);
+    vm::vantrel_input in = given;
+    in.N = static_cast<int>(two_theta.size());
+    vm::set_lines(in, two_theta);
     vm::run_searches(in);
   }
   std::string label;
@@ -89,6 +85,15 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
   state.counters["solutions"] = v4::solut.n_stored;
   crystlib::units::close_unit(8);
   crystlib::units::close_unit(v4::condensed_unit);
+}
+
+// The driver over the given systems on a 20-line pattern.
+void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr,
+                 float volmax = 0) {
+  vm::vantrel_input in;
+  in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
+  in.VOLMAX = volmax;
+  driver_runs(state, find_case(name).two_theta, in);
 }
 
 }  // namespace
@@ -116,26 +121,15 @@ const std::vector<float> sulfate_with_impurity = {8.459f,  15.416f, 15.599f, 16.
 
 void triclinic_with_impurity(benchmark::State& state, int workers) {
   v4::set_search_workers(workers);
-  crystlib::units::open_unit(8, "/dev/null", "unknown");
-  crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
-  for (auto _ : state) {
-    v4::init_vantrel04();
-    indexing::vantrel_mess::progress.clear();
-    vm::vantrel_input in;
-    in.N = static_cast<int>(sulfate_with_impurity.size());
-    in.JTR = 1;
-    in.AMAX = in.BMAX = in.CMAX = 25.0f;
-    in.VOLMAX = 1000.0f;
-    in.WAVE = 1.540598f;
-    in.EPS = 0.03f;
-    in.FOM = 10.0f;
-    in.N_IMP = 1;
-    vm::set_lines(in, sulfate_with_impurity);
-    vm::run_searches(in);
-  }
-  state.counters["solutions"] = v4::solut.n_stored;
-  crystlib::units::close_unit(8);
-  crystlib::units::close_unit(v4::condensed_unit);
+  vm::vantrel_input in;
+  in.JTR = 1;
+  in.AMAX = in.BMAX = in.CMAX = 25.0f;
+  in.VOLMAX = 1000.0f;
+  in.WAVE = 1.540598f;
+  in.EPS = 0.03f;
+  in.FOM = 10.0f;
+  in.N_IMP = 1;
+  driver_runs(state, sulfate_with_impurity, in);
   v4::set_search_workers(0);
 }
 

@@ -28,6 +28,15 @@ void metric_of(double a, double b, double c, double al, double be, double ga, do
   m[0] = i00, m[1] = i11, m[2] = i22, m[3] = 2 * i01, m[4] = 2 * i12, m[5] = 2 * i02;
 }
 
+// A box of integer windows around the metric m, each of a random half width.
+void box_around(const double* m, std::mt19937& rng, std::uniform_real_distribution<double>& width, int* lo, int* hi) {
+  for (int i = 0; i < 6; ++i) {
+    const double w = width(rng);
+    lo[i] = static_cast<int>(1e8 * (m[i] - w));
+    hi[i] = static_cast<int>(1e8 * (m[i] + w));
+  }
+}
+
 }  // namespace
 
 TEST(TricBounds, QAndVolumeOfCellsInsideRandomBoxes) {
@@ -221,11 +230,7 @@ TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
   int n_kept = 0, n_lines_ended = 0;
   for (int trial = 0; trial < 300; ++trial) {
     int lo[6], hi[6];
-    for (int i = 0; i < 6; ++i) {
-      const double w = width(rng);
-      lo[i] = static_cast<int>(1e8 * (m[i] - w));
-      hi[i] = static_cast<int>(1e8 * (m[i] + w));
-    }
+    box_around(m, rng, width, lo, hi);
     for (int j = 1; j <= n_used; ++j) {
       const int n = trial % 7 == 0 ? (j * 29 + trial) % 201 : len(rng) % (j % 3 == 0 ? 9 : 201);
       v4::baf.n_cand(j, 1) = n;
@@ -283,11 +288,7 @@ TEST(TricHkl, StepsTestedTogetherAreTheTestOfEachStep) {
   for (int trial = 0; trial < 240; ++trial) {
     const int c = trial % 6;
     int lo[6], hi[6];
-    for (int i = 0; i < 6; ++i) {
-      const double w = width(rng);
-      lo[i] = static_cast<int>(1e8 * (m[i] - w));
-      hi[i] = static_cast<int>(1e8 * (m[i] + w));
-    }
+    box_around(m, rng, width, lo, hi);
     // Each line's list: random indices, and on most lines those that index
     // it at the true metric among them.
     for (int j = 1; j <= n_used; ++j) {
