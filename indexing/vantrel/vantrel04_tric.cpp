@@ -366,11 +366,12 @@ bool tric_wide_available() {
 
 std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
                                int n_steps, int level) {
-  // Where the last calls were decided, looked at first: the line found
+  // Where the last calls were decided, looked at first: the lines found
   // without a candidate last (neighbouring boxes mostly fail on the same
-  // line) and, for each line, the candidate last found in its window. The
+  // lines) and, for each line, the candidate last found in its window. The
   // outcome is the same in any order; it is only known sooner.
-  static int last_empty[9] = {};
+  constexpr int n_recent = 4;
+  static int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
   static int last_hit[9][max_lines] = {};
   const int* const n_above = baf.n_cand.column(level - 1).data();
   const int* const all_h = baf.cand_h.data();
@@ -408,16 +409,24 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
       }
       if (indexed != before) hits[j - 1] = i;
     }
+    if ((alive & ~indexed) != 0) {
+      int* const r = recent[level];
+      int at = 0;
+      while (at < n_recent - 1 && r[at] != j) ++at;
+      for (; at > 0; --at) r[at] = r[at - 1];
+      r[0] = j;
+    }
     for (std::uint64_t u = alive & ~indexed; u != 0; u &= u - 1) {
       const int s = std::countr_zero(u);
-      last_empty[level] = j;
       if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
     }
   };
-  const int first = last_empty[level];
-  if (first >= 1 && first <= jcount.n_used) line(first);
+  int first[n_recent];
+  std::copy(recent[level], recent[level] + n_recent, first);
+  for (int r = 0; r < n_recent && alive != 0; ++r)
+    if (first[r] >= 1 && first[r] <= jcount.n_used) line(first[r]);
   for (int j = 1; j <= jcount.n_used && alive != 0; ++j)
-    if (j != first) line(j);
+    if (std::find(first, first + n_recent, j) == first + n_recent) line(j);
   return alive;
 }
 
