@@ -64,20 +64,16 @@ namespace {
 
 namespace vm = indexing::vt04_main;
 
-// The driver over the given systems on a 20-line pattern.
-void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr,
-                 float volmax = 0) {
-  const known_case c = find_case(name);
+// The driver on the lines with the input `given` (its line count set here).
+void driver_runs(benchmark::State& state, const std::vector<float>& two_theta, const vm::vantrel_input& given) {
   crystlib::units::open_unit(8, "/dev/null", "unknown");
   crystlib::units::open_unit(v4::condensed_unit, "/dev/null", "unknown");
   for (auto _ : state) {
     v4::init_vantrel04();
     indexing::vantrel_mess::progress.clear();
-    vm::vantrel_input in;
-    in.N = static_cast<int>(c.two_theta.size());
-    in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
-    in.VOLMAX = volmax;
-    vm::set_lines(in, c.two_theta);
+    vm::vantrel_input in = given;
+    in.N = static_cast<int>(two_theta.size());
+    vm::set_lines(in, two_theta);
     vm::run_searches(in);
   }
   std::string label;
@@ -91,6 +87,15 @@ void driver_case(benchmark::State& state, const char* name, int jc, int jt, int 
   crystlib::units::close_unit(v4::condensed_unit);
 }
 
+// The driver over the given systems on a 20-line pattern.
+void driver_case(benchmark::State& state, const char* name, int jc, int jt, int jh, int jo, int jm, int jtr,
+                 float volmax = 0) {
+  vm::vantrel_input in;
+  in.JC = jc, in.JT = jt, in.JH = jh, in.JO = jo, in.JM = jm, in.JTR = jtr;
+  in.VOLMAX = volmax;
+  driver_runs(state, find_case(name).two_theta, in);
+}
+
 }  // namespace
 
 // The triclinic search alone (level counts 1 to 8 in the label).
@@ -101,6 +106,42 @@ BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite, "chalcanthite", 0, 0, 0, 
 // the volume estimate and the shells below it are scanned before the cell.
 BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite_volmax_1000, "chalcanthite", 0, 0, 0, 0, 0, 1, 1000.0f)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+namespace {
+
+// A simulated pattern of a hydrated copper sulfate (triclinic, a 6.12,
+// b 10.72, c 5.96 A, alpha 97.6, beta 107.2, gamma 77.3 deg, Cu K-alpha1):
+// its first 19 lines (reflections closer than 0.03 deg merged into one line,
+// 0.01 deg of noise) and one line of an impurity at 23.400 deg, searched as
+// a user would: EPS 0.03, one impurity line allowed (N_IMP 1), VOLMAX
+// 1000 A^3, the triclinic system alone.
+const std::vector<float> sulfate_with_impurity = {8.459f,  15.416f, 15.599f, 16.111f, 16.986f, 17.199f, 18.316f,
+                                                  18.695f, 18.787f, 19.000f, 20.699f, 22.196f, 22.271f, 22.403f,
+                                                  23.400f, 23.954f, 24.891f, 25.157f, 25.601f, 25.726f};
+
+void triclinic_with_impurity(benchmark::State& state, int workers) {
+  v4::set_search_workers(workers);
+  vm::vantrel_input in;
+  in.JTR = 1;
+  in.AMAX = in.BMAX = in.CMAX = 25.0f;
+  in.VOLMAX = 1000.0f;
+  in.WAVE = 1.540598f;
+  in.EPS = 0.03f;
+  in.FOM = 10.0f;
+  in.N_IMP = 1;
+  driver_runs(state, sulfate_with_impurity, in);
+  v4::set_search_workers(0);
+}
+
+}  // namespace
+
+// In this process alone, and shared among four worker processes.
+BENCHMARK_CAPTURE(triclinic_with_impurity, sulfate_impurity_volmax_1000_one_process, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(triclinic_with_impurity, sulfate_impurity_volmax_1000_four_workers, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 // The whole driver from the cubic to the monoclinic system on each pattern.
 BENCHMARK_CAPTURE(driver_case, to_mono_nacl, "nacl", 1, 1, 1, 1, 1, 0)->Unit(benchmark::kMillisecond)->Iterations(1);

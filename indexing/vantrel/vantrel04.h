@@ -434,6 +434,14 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
              int e_hi, int f_hi);
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level);
+// The boxes that differ only in the window of coefficient c, step i of them
+// with the integer window step_lo[i], step_hi[i] (n_steps <= 64), the other
+// windows lo, hi: bit i set when the hkl test of box i at `level` leaves
+// fewer than `unindexed_limit` lines without a candidate. The Q range of a
+// candidate moves one way along the steps (the windows of c ascend), so each
+// line is decided for all the steps by its first candidates mostly.
+std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
+                               int n_steps, int level);
 // The triclinic search of one volume shell [v_low, v_high]; v_high returns
 // lowered to the volume of the solutions found.
 void triclini1(float v_low, float& v_high);

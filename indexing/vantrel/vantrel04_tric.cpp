@@ -364,6 +364,72 @@ bool tric_wide_available() {
 }  // namespace
 #endif
 
+std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
+                               int n_steps, int level) {
+  // Where the last calls were decided, looked at first: the lines found
+  // without a candidate last (neighbouring boxes mostly fail on the same
+  // lines) and, for each line, the candidate last found in its window. The
+  // outcome is the same in any order; it is only known sooner.
+  constexpr int n_recent = 4;
+  static int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
+  static int last_hit[9][max_lines] = {};
+  const int* const n_above = baf.n_cand.column(level - 1).data();
+  const int* const all_h = baf.cand_h.data();
+  const int* const all_k = baf.cand_k.data();
+  const int* const all_l = baf.cand_l.data();
+  int* const hits = last_hit[level];
+  const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
+  int empties[64] = {};
+  std::uint64_t alive = n_steps >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n_steps) - 1;
+  // The Q range of a candidate without c's part, and c's part at each step.
+  int lo_c[6], hi_c[6];
+  std::copy(lo, lo + 6, lo_c);
+  std::copy(hi, hi + 6, hi_c);
+  lo_c[c] = hi_c[c] = 0;
+  auto line = [&](int j) {
+    const int np = n_above[j - 1];
+    if (np == 0) return;  // counted at the level above
+    const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+    const std::size_t from = cand_index::at(j, 1, level - 1);
+    std::uint64_t indexed = 0;
+    const int start = hits[j - 1] < np ? hits[j - 1] : 0;
+    for (int n = 0, i = start; n < np && (alive & ~indexed) != 0; ++n, i = i + 1 == np ? 0 : i + 1) {
+      const std::size_t at = from + std::size_t(i);
+      const int h = all_h[at], k = all_k[at], l = all_l[at];
+      i64 q_min, q_max;
+      tric_q_range(lo_c, hi_c, h, k, l, q_min, q_max);
+      const i64 p[6] = {i64(h) * h, i64(k) * k, i64(l) * l, i64(h) * k, i64(k) * l, i64(h) * l};
+      const i64 pc = p[c];
+      const int* const at_min = pc >= 0 ? step_lo : step_hi;
+      const int* const at_max = pc >= 0 ? step_hi : step_lo;
+      const std::uint64_t before = indexed;
+      for (std::uint64_t u = alive & ~indexed; u != 0; u &= u - 1) {
+        const int s = std::countr_zero(u);
+        if (q_min + pc * at_min[s] <= top && bottom <= q_max + pc * at_max[s]) indexed |= std::uint64_t(1) << s;
+      }
+      if (indexed != before) hits[j - 1] = i;
+    }
+    if ((alive & ~indexed) != 0) {
+      int* const r = recent[level];
+      int at = 0;
+      while (at < n_recent - 1 && r[at] != j) ++at;
+      for (; at > 0; --at) r[at] = r[at - 1];
+      r[0] = j;
+    }
+    for (std::uint64_t u = alive & ~indexed; u != 0; u &= u - 1) {
+      const int s = std::countr_zero(u);
+      if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
+    }
+  };
+  int first[n_recent];
+  std::copy(recent[level], recent[level] + n_recent, first);
+  for (int r = 0; r < n_recent && alive != 0; ++r)
+    if (first[r] >= 1 && first[r] <= jcount.n_used) line(first[r]);
+  for (int j = 1; j <= jcount.n_used && alive != 0; ++j)
+    if (std::find(first, first + n_recent, j) == first + n_recent) line(j);
+  return alive;
+}
+
 void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_hi, int b_hi, int c_hi, int d_hi,
              int e_hi, int f_hi, int level) {
   const int lo[6] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo}, hi[6] = {a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};

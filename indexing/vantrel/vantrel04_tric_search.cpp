@@ -260,6 +260,10 @@ void trial_cell() {
   vmax.v2_ref = std::min(vmax.v2_ref, dsd.vol_max * dsd.vol_max);
 }
 
+// The integer windows of a group of boxes widened by a few units: the
+// windows of the boxes inside are sums of floats that may round a unit out.
+constexpr int group_margin = 4;
+
 // Level 8: the fixed and coupled coefficients stepped over their level-7 windows.
 void level8(int c) {
   if (ts.full) return;
@@ -280,7 +284,39 @@ void level8(int c) {
     return;
   }
   const int n = crystlib::nint(width / s7);
+  // Before the boxes under each step of c are made, the steps are tested
+  // together: each with the coefficients after c over the whole of their
+  // steps (the hull, a little widened), or over their one window when none
+  // after c is stepped (the test of the box itself for want of candidates).
+  // The steps that fail are passed over.
+  int lo[6], hi[6];
+  for (int k = 0; k < 6; ++k) {
+    if (k < c) {
+      lo[k] = ts.ilo[8][k], hi[k] = ts.ihi[8][k];
+    } else if (k > c) {
+      const float w = ts.hi[7][k] - ts.lo[7][k];
+      if (ts.level8[k] == 1 || w < s7) {
+        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]);
+        hi[k] = static_cast<int>(dsd.q_scale * ts.hi[7][k]);
+      } else {
+        const float top = ts.lo[7][k] + float(crystlib::nint(w / s7)) * s7 + s7;
+        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]) - group_margin;
+        hi[k] = static_cast<int>(dsd.q_scale * top) + group_margin;
+      }
+    }
+  }
+  std::uint64_t alive = ~std::uint64_t(0);
+  if (n < 64) {
+    int step_lo[64] = {}, step_hi[64] = {};
+    for (int i = 0; i <= n; ++i) {
+      const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
+      step_lo[i] = static_cast<int>(dsd.q_scale * l);
+      step_hi[i] = static_cast<int>(dsd.q_scale * h);
+    }
+    alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
+  }
   for (int i = 0; i <= n && !ts.full; ++i) {
+    if (i < 64 && (alive >> i & 1) == 0) continue;
     ts.lo[8][c] = ts.lo[7][c] + float(i) * s7;
     ts.hi[8][c] = ts.lo[8][c] + s7;
     set_int(8, c);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "vantrel_fixture.h"
 
@@ -24,6 +26,15 @@ void metric_of(double a, double b, double c, double al, double be, double ga, do
   const double i22 = (g[0][0] * g[1][1] - g[0][1] * g[1][0]) / det, i01 = -(g[0][1] * g[2][2] - g[0][2] * g[2][1]) / det;
   const double i12 = -(g[0][0] * g[1][2] - g[0][2] * g[1][0]) / det, i02 = (g[0][1] * g[1][2] - g[0][2] * g[1][1]) / det;
   m[0] = i00, m[1] = i11, m[2] = i22, m[3] = 2 * i01, m[4] = 2 * i12, m[5] = 2 * i02;
+}
+
+// A box of integer windows around the metric m, each of a random half width.
+void box_around(const double* m, std::mt19937& rng, std::uniform_real_distribution<double>& width, int* lo, int* hi) {
+  for (int i = 0; i < 6; ++i) {
+    const double w = width(rng);
+    lo[i] = static_cast<int>(1e8 * (m[i] - w));
+    hi[i] = static_cast<int>(1e8 * (m[i] + w));
+  }
 }
 
 }  // namespace
@@ -219,11 +230,7 @@ TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
   int n_kept = 0, n_lines_ended = 0;
   for (int trial = 0; trial < 300; ++trial) {
     int lo[6], hi[6];
-    for (int i = 0; i < 6; ++i) {
-      const double w = width(rng);
-      lo[i] = static_cast<int>(1e8 * (m[i] - w));
-      hi[i] = static_cast<int>(1e8 * (m[i] + w));
-    }
+    box_around(m, rng, width, lo, hi);
     for (int j = 1; j <= n_used; ++j) {
       const int n = trial % 7 == 0 ? (j * 29 + trial) % 201 : len(rng) % (j % 3 == 0 ? 9 : 201);
       v4::baf.n_cand(j, 1) = n;
@@ -248,4 +255,88 @@ TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
   // The cases met both outcomes of the window and the early end.
   EXPECT_GT(n_kept, 100);
   EXPECT_GT(n_lines_ended, 0);
+}
+
+// The steps of one coefficient tested together (tric_steps_alive) against
+// the level test of each step's box (trihkl1): for each coefficient in turn,
+// on random lists at the level above, a step is kept exactly when its box
+// leaves fewer lines without a candidate than the limit allows. With the
+// other windows widened, every box inside that passes keeps its step.
+TEST(TricHkl, StepsTestedTogetherAreTheTestOfEachStep) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  double m[6];
+  metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
+  std::mt19937 rng(20261231);
+  std::uniform_int_distribution<int> small(-6, 6), len(0, 40), steps(1, 64), offset(0, 4000);
+  std::uniform_real_distribution<double> width(0.00002, 0.0004);
+  const int n_used = v4::jcount.n_used, level = 8;
+  auto passes = [&](const int* lo, const int* hi) {
+    v4::trihkl1(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], hi[0], hi[1], hi[2], hi[3], hi[4], hi[5], level);
+    return v4::baf.n_unindexed(level) < v4::dsd.unindexed_limit;
+  };
+  // The indices that put a line of the pattern in its window at the true metric.
+  std::vector<std::vector<std::array<int, 3>>> true_hkl(std::size_t(n_used) + 1);
+  for (int j = 1; j <= n_used; ++j)
+    for (int h = -6; h <= 6; ++h)
+      for (int k = -6; k <= 6; ++k)
+        for (int l = -6; l <= 6; ++l) {
+          const double q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * h * k + m[4] * k * l + m[5] * h * l;
+          if ((h || k || l) && std::fabs(q - v4::dsd.line_q(j)) <= v4::dsd.line_dq(j) && true_hkl[std::size_t(j)].size() < 8)
+            true_hkl[std::size_t(j)].push_back({h, k, l});
+        }
+  int n_alive = 0, n_dropped = 0;
+  for (int trial = 0; trial < 240; ++trial) {
+    const int c = trial % 6;
+    int lo[6], hi[6];
+    box_around(m, rng, width, lo, hi);
+    // Each line's list: random indices, and on most lines those that index
+    // it at the true metric among them.
+    for (int j = 1; j <= n_used; ++j) {
+      std::vector<std::array<int, 3>> list;
+      for (int i = len(rng) % (j % 4 == 0 ? 3 : 41); i > 0; --i) list.push_back({small(rng), small(rng), small(rng)});
+      if (trial % 5 != 0 || j % 3 != 0)
+        for (const auto& t : true_hkl[std::size_t(j)])
+          list.insert(list.begin() + std::ptrdiff_t(offset(rng) % (list.size() + 1)), t);
+      v4::baf.n_cand(j, level - 1) = static_cast<int>(list.size());
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        v4::baf.cand_h(j, int(i) + 1, level - 1) = list[i][0];
+        v4::baf.cand_k(j, int(i) + 1, level - 1) = list[i][1];
+        v4::baf.cand_l(j, int(i) + 1, level - 1) = list[i][2];
+      }
+    }
+    v4::baf.n_unindexed(level - 1) = trial % 2;
+    v4::dsd.unindexed_limit = 2 + trial % 3;
+    // Steps of c from below the window to above it.
+    const int n_steps = steps(rng), s = std::max(1, (hi[c] - lo[c]) / 3);
+    int step_lo[64], step_hi[64];
+    for (int i = 0; i < n_steps; ++i) {
+      step_lo[i] = lo[c] - 2 * s + i * s / 2;
+      step_hi[i] = step_lo[i] + s;
+    }
+    const std::uint64_t alive = v4::tric_steps_alive(lo, hi, c, step_lo, step_hi, n_steps, level);
+    if (n_steps < 64) {
+      EXPECT_EQ(alive >> n_steps, 0u) << trial;
+    }
+    for (int i = 0; i < n_steps; ++i) {
+      int blo[6], bhi[6];
+      std::copy(lo, lo + 6, blo);
+      std::copy(hi, hi + 6, bhi);
+      blo[c] = step_lo[i], bhi[c] = step_hi[i];
+      const bool kept = (alive >> i & 1) != 0;
+      ASSERT_EQ(kept, passes(blo, bhi)) << trial << " step " << i;
+      (kept ? n_alive : n_dropped) += 1;
+      // A box inside: the other windows narrowed, the step's too.
+      for (int k = 0; k < 6; ++k) {
+        const int w = bhi[k] - blo[k];
+        blo[k] += std::min(w, offset(rng) % (w + 1));
+        bhi[k] = std::max(blo[k], bhi[k] - offset(rng) % (w + 1));
+      }
+      if (passes(blo, bhi)) {
+        EXPECT_TRUE(kept) << trial << " step " << i;
+      }
+    }
+  }
+  // The cases met both outcomes.
+  EXPECT_GT(n_alive, 100);
+  EXPECT_GT(n_dropped, 100);
 }
