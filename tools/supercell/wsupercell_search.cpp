@@ -319,6 +319,13 @@ void k_search() {
     nz = s.Kzmax - s.Kzmin < 0.000001f ? 0 : s.N_div_c;
     npoints = static_cast<long long>(nx + 1) * (ny + 1) * (nz + 1);
   }
+  if (npoints > max_grid_points) {
+    const std::string text = " => " + s.infile + ": the grid of " + std::to_string(npoints) +
+                             " points is more than the search walks (at most " + std::to_string(max_grid_points) +
+                             "): " + (s.ICOND == 0 ? "give a larger tolerance" : "give fewer divisions");
+    both(text);
+    throw crystlib::program_stop(text, 1);
+  }
   const std::string points = ff::write("(A,I8)", {" =>  Total number of points in the grid :", npoints});
   mess(points);
   wfile("");
