@@ -175,12 +175,14 @@ TEST_F(SupercellTest, RunsWithoutSolution) {
 }
 
 // A propagation-vector grid beyond what the walk finishes (the automatic
-// grid of a fine tolerance, or many divisions) is refused with its size and
-// what to change, before any point is visited; a grid within the bound runs.
+// grid of a fine tolerance, or many divisions), or a basic cell whose
+// parents' indices overflow their columns, is refused with its size and what
+// to change, before any point is visited; a grid within the bound runs.
 TEST_F(SupercellTest, GridsBeyondTheWalkAreRefused) {
   struct row {
     std::vector<std::string> tail;
     std::string message;  // empty: the search runs
+    std::string cell = "4 4 4 90 90 90";
   };
   const std::vector<row> rows = {
       {{"1 0", "0 0 0 0 0 0 0 0", "10"},
@@ -190,12 +192,16 @@ TEST_F(SupercellTest, GridsBeyondTheWalkAreRefused) {
        "test.sat: the grid of 1003003001 points is more than the search walks (at most 10000000): give fewer "
        "divisions"},
       {{"1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "20 20 20", "10"}, ""},
+      // A basic cell of 5000 angstroms: parents with four-digit indices.
+      {{"1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "20 20 20", "10"},
+       "test.sat: the basic cell gives parent indices up to 1250, beyond 999: give the cell of the basic structure",
+       "5000 4 4 90 90 90"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.tail[2]);
     start({"line"});
     sv::sv.infile = "test.sat";
-    sv::input_data(dstar_input("1 0.0001 2 2 3 1", "4 4 4 90 90 90", {"0.25"}, r.tail));
+    sv::input_data(dstar_input("1 0.0001 2 2 3 1", r.cell, {"0.25"}, r.tail));
     if (r.message.empty()) {
       sv::k_search();
       EXPECT_TRUE(contains(sv::sv.out_lines, " =>  Total number of points in the grid :    9261"));
