@@ -434,7 +434,15 @@ void report_set(int p, const r_set_type& r, bool bragg, bool lst, bool sum, int 
       out(rpa_unit, true, ff::write("(a,4g10.4)", {bragg ? "DEVB " : "DEVA ", r.Deviance, r.DevStar, r.DW, r.DWexp}));
     }
   }
-  const std::string ns = ff::write(bragg ? "(a,f12.3)" : "(a,f8.3)", {" => N-sigma of the GoF: ", r.Nsigma});
+  // A poor fit (Chi2 in the hundreds over a few thousand points) gives an
+  // N-sigma beyond the eight columns of the whole pattern's line; the wider
+  // field of the Bragg line, and an exponent beyond that, keep it readable
+  // instead of a field of asterisks.
+  const double nsig = r.Nsigma;
+  const char* nsig_format = (!bragg && nsig > -999.9995 && nsig < 9999.9995)   ? "(a,f8.3)"
+                            : (nsig > -9999999.9995 && nsig < 99999999.9995) ? "(a,f12.3)"
+                                                                               : "(a,es12.4)";
+  const std::string ns = ff::write(nsig_format, {" => N-sigma of the GoF: ", r.Nsigma});
   out(listing_unit, lst, ns);
   out(summary_unit, sum, ns);
 }

@@ -81,6 +81,9 @@ inline constexpr value_range scale_range{"scale factor", 0.0, 1.0e9};
 // An atom's coordinate: fractional, or Cartesian and spherical (distances in
 // angstroms, angles in degrees) for the atoms of rigid bodies.
 inline constexpr value_range coordinate_range{"atom coordinate", -1.0e3, 1.0e3};
+// A magnetic atom's moment components in Bohr magnetons (no ion carries more
+// than some ten), or the angles in degrees of its spherical and cone forms.
+inline constexpr value_range moment_range{"magnetic moment component", -1.0e3, 1.0e3};
 // The sixth to eighth values of a rigid-body atom's first line: the group
 // indicator and the angles THETA and PHI of a group's first atom, the atom
 // numbers of a member's connection.

@@ -395,6 +395,9 @@ bool kind15_atom(int p, int n) {
     if (!betas(n)) return false;
   } else if (nt != 0) {
     if (!atom_run(XL, n, 6, 7)) return false;
+    std::vector<float> moment;
+    for (int k = 6; k <= 11; ++k) moment.push_back(XL(n, k));
+    if (!in_range(moment, finite_input::moment_range)) return false;
     moment_warning(n);
     if (!atom_run(A, n, 6, 7)) return false;
   }
@@ -415,11 +418,13 @@ bool moment_atom(int p, int n) {
   if (!data_line("44iiffffffff")) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), IMAGR(n), IKV(n), XL(n, 1),
                    XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8)}) ||
-      !coordinates_in_range(n))
+      !coordinates_in_range(n) || !in_range(std::vector<float>{XL(n, 6), XL(n, 7), XL(n, 8)}, finite_input::moment_range))
     return false;
   take_remark(n);
   if (!atom_run(A, n, 1, 8)) return false;
-  if (!atom_line(XL, n, {9, 10, 11, 13, 14, 15, 12})) return false;
+  if (!atom_line(XL, n, {9, 10, 11, 13, 14, 15, 12}) ||
+      !in_range(std::vector<float>{XL(n, 9), XL(n, 10), XL(n, 11)}, finite_input::moment_range))
+    return false;
   if (!atom_line(A, n, {9, 10, 11, 13, 14, 15, 12})) return false;
   if (IMAGR(n) != 0 && !mark_vector(p, n, IKV(n), 2)) return false;
   value_warnings(n, 1.2f, coordidate, "1.2");

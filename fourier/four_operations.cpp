@@ -47,6 +47,10 @@ int message_unit() { return un::is_connected(lun_out) ? lun_out : un::stdout_uni
 
 void fail(std::string_view text) { report_error(text); }
 
+// Whether the listing, renamed into place when the run ends, would be the
+// named input file (the reflection or atoms file the keyword file names).
+bool listing_replaces(const std::string& input) { return !rtrim(input).empty() && un::same_file(file_out, input); }
+
 namespace rc = crystlib::read_checks;
 
 // The line being read of the input file and of the data files, for the
@@ -353,6 +357,12 @@ void close_files() {
   if (un::is_connected(lun_out)) {
     un::close_unit(lun_out);
     std::error_code ec;
+    // A listing named like the reflection or atoms file it read is dropped
+    // (the run was refused for it): the input stays as it was.
+    if (listing_replaces(file_hkl) || listing_replaces(file_atm)) {
+      std::filesystem::remove(listing_part(), ec);
+      return;
+    }
     std::filesystem::rename(listing_part(), un::native_path(file_out), ec);
     if (ec) {
       im::error_message("Writing the listing " + rtrim(file_out));
@@ -847,6 +857,8 @@ void testing_data() {
     for (const std::string* in : {&file_inp, &file_hkl, &file_atm, &file_out})
       if (un::same_file(*out, *in)) return fail("The output file " + rtrim(*out) + " would replace " + rtrim(*in));
   }
+  for (const std::string* in : {&file_hkl, &file_atm})
+    if (listing_replaces(*in)) return fail("The listing " + rtrim(file_out) + " would replace " + rtrim(*in));
   if (!read_reflections()) return;
 
   const int H[3] = {std::max(std::abs(hmin), hmax), std::max(std::abs(kmin), kmax), std::max(std::abs(lmin), lmax)};

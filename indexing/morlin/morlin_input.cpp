@@ -523,6 +523,12 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
     if (!(s > 0.0f && s < 1.0f))
       refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
                    "THE LINE POSITION GIVES SIN**2(THETA) = " + range_text(s) + ", OUTSIDE (0, 1)");
+    // A spacing beyond 1000 angstroms (2theta of a ten-thousandth of a
+    // degree) belongs to no cell the search can try, and fills the d column
+    // of the listings with asterisks.
+    if (const double d = 0.5 * WAVE / std::sqrt(static_cast<double>(s)); WAVE > 0.0f && d > 1000.0)
+      refuse_value(input_file_name, line_where[i - 1].first, line_where[i - 1].second,
+                   "THE LINE POSITION GIVES D = " + range_text(d) + " ANGSTROMS, BEYOND 1000");
     sin2_obs(i) = s;
   }
 

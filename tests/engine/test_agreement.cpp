@@ -316,4 +316,36 @@ TEST_F(Agreement, ReportLines) {
   EXPECT_NE(s2.str().find("RFBC "), std::string::npos);
 }
 
+// N-sigma of a poor fit overflows the eight columns of the whole pattern's
+// line: the wider field (and an exponent beyond it) holds it, never a field
+// of asterisks; a value that fits keeps its columns.
+TEST_F(Agreement, NSigmaBeyondItsFieldStaysReadable) {
+  struct row {
+    float nsigma;
+    const char* all;    // the line of all points
+    const char* bragg;  // the line of the Bragg contribution
+  };
+  const std::vector<row> rows = {
+      {5.25f, " => N-sigma of the GoF:    5.250", " => N-sigma of the GoF:        5.250"},
+      {-999.5f, " => N-sigma of the GoF: -999.500", " => N-sigma of the GoF:     -999.500"},
+      {12677.938f, " => N-sigma of the GoF:    12677.938", " => N-sigma of the GoF:    12677.938"},
+      {-1500.0f, " => N-sigma of the GoF:    -1500.000", " => N-sigma of the GoF:    -1500.000"},
+      {2.5e9f, " => N-sigma of the GoF:   2.5000E+09", " => N-sigma of the GoF:   2.5000E+09"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.nsigma);
+    strfac_test::scratch_listing files("nsigma");
+    tp::MAXS = 2;
+    rf::chisq1(1, 1, 0);
+    rf::calc_rfac(1);
+    rf::rfac(1).all.Nsigma = r.nsigma;
+    rf::rfac(1).bragg.Nsigma = r.nsigma;
+    rf::write_r_factors(1, true, false, 1, {"XRAY"});
+    const std::string lst = files.listing();
+    EXPECT_NE(lst.find(std::string(r.all) + "\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find(std::string(r.bragg) + "\n"), std::string::npos) << lst;
+    EXPECT_EQ(lst.find("GoF: *"), std::string::npos) << lst;
+  }
+}
+
 }  // namespace

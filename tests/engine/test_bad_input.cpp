@@ -222,6 +222,9 @@ const range_job tof_bank_job{fs::path(TEST_DATA_DIR) / "engine" / "tof_job",
 const range_job xtal_job{fs::path(TEST_DATA_DIR) / "engine" / "xtal_job", {"xtal.pcr", "xtal.int"}, {"xtal"}};
 const range_job ed_job{fs::path(TEST_DATA_DIR) / "engine" / "ed_job", {"caf2_ed.pcr", "caf2_ed.dat"}, {"caf2_ed"}};
 const range_job rigid_job{fs::path(TEST_DATA_DIR) / "engine" / "rigid_job", {"rigid.pcr", "rigid.dat"}, {"rigid"}};
+const range_job magnetic_job{fs::path(TEST_DATA_DIR) / "engine" / "mag_job",
+                             {"true_p1.pcr", "lamno3_job.dat"},
+                             {"true_p1", "lamno3_job.dat"}};
 const range_job micro_job{fs::path(TEST_DATA_DIR) / "engine" / "micro_job", {"micro.pcr", "micro.irf", "micro.dat"},
                           {"micro", "micro"}};
 
@@ -262,6 +265,12 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "The atom coordinate -1.000000E+30", "file rigid.pcr, line 39"},
       {"a rigid-body group indicator of 2147483647", &rigid_job, "rigid.pcr", 33, 8, "2147483647", 1,
        "The group value of a rigid-body atom 2.147484E+09 must lie between -1000 and 1000", "file rigid.pcr, line 33"},
+      // A magnetic atom's moment: real and imaginary components.
+      {"a moment component of 2147483647", &magnetic_job, "true_p1.pcr", 66, 11, "2147483647", 1,
+       "The magnetic moment component 2.147484E+09 must lie between -1000 and 1000", "file true_p1.pcr, line 66"},
+      {"an imaginary moment component of -1e30", &magnetic_job, "true_p1.pcr", 68, 2, "-1e30", 1,
+       "The magnetic moment component -1.000000E+30", "file true_p1.pcr, line 68"},
+      {"a moment of 7 Bohr magnetons", &magnetic_job, "true_p1.pcr", 66, 12, "7.0", 0, "Normal end", ""},
       {"coordinate of 1e38", &al2o3_job, "al2o3.pcr", 32, 3, "1e38", 1,
        "The atom coordinate 1.000000E+38 must lie between -1000 and 1000", "file al2o3.pcr, line 32"},
       {"coordinate of 3e38", &al2o3_job, "al2o3.pcr", 34, 5, "-3e38", 1, "The atom coordinate -3.000000E+38",

@@ -646,6 +646,25 @@ class stderr_capture {
   bool done_ = false;
 };
 
+// The listing named on the command line like the reflection or the atoms
+// file the keyword file names: refused, and the file keeps its bytes (the
+// listing, renamed into place at the end, replaced the reflections).
+TEST_F(FourierRun, AListingNamedLikeAnInputIsRefused) {
+  fs::create_directories("maps");
+  write_file("maps/t.hkl", P1_hkl);
+  write_file("maps/t.atm", "Na 0 0 0 1\n");
+  for (const char* listing : {"maps/t.hkl", "maps/t.atm"}) {
+    SCOPED_TRACE(listing);
+    write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nfile atom maps/t.atm\n");
+    stderr_capture err;
+    EXPECT_EQ(fourier::run({"maps/run.inp", listing}), 1);
+    EXPECT_NE(err.text().find(std::string("The listing ") + listing + " would replace " + listing), std::string::npos);
+    EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
+    EXPECT_EQ(read_file("maps/t.atm"), "Na 0 0 0 1\n");
+    EXPECT_FALSE(fs::exists(std::string(listing) + ".part"));
+  }
+}
+
 // A value that cannot be used is refused where it is read, with the file, the
 // line and the line itself, in the listing and on the error stream; the run
 // ends with status 1 and the listing holds no map.

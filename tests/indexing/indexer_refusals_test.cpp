@@ -81,6 +81,9 @@ TEST(IndexerRefusals, MorlinixInputValues) {
       // the same (1e30 and 200 degrees were searched).
       {"angle_beyond_180_degrees", {{6, "    200."}}, 6, "THE LINE POSITION 200 IS AN ANGLE BEYOND 180 DEGREES"},
       {"finite_huge_position", {{6, "    1e30"}}, 6, "THE LINE POSITION IS ABOVE 1000000"},
+      // An angle of 8.4e-5 degrees: d = 1.05e6 angstroms, beyond any cell.
+      {"spacing_beyond_any_cell", {{6, "    8.399e-05"}}, 6, "THE LINE POSITION GIVES D = 1.05"},
+      {"d_beyond_any_cell", {{6, "    2000."}, {15, "CHOICE=4, END*"}}, 6, "GIVES D = 2000 ANGSTROMS, BEYOND 1000"},
       {"theta_beyond_90_degrees", {{6, "    95."}, {15, "CHOICE=2, END*"}}, 6,
        "THE LINE POSITION 95 IS AN ANGLE BEYOND 90 DEGREES"},
       {"no_wavelength", {{15, "CHOICE=3, WAVE=0., END*"}}, 15, "WAVE=0. IS OUTSIDE 0.001 TO 100"},

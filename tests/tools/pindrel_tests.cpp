@@ -414,6 +414,29 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
 // A value that cannot be used is refused where it is read, with the file (or
 // the command line), the line number and the line, on the screen and the
 // error stream; nothing is written back into a settings file.
+// Values the reader accepts but the listing's fixed columns cannot hold (an
+// intensity of 1e9, a threshold of 3000 %) are written with an exponent in
+// the same columns, not as a field of asterisks; the fixed form stays where
+// it fits.
+TEST_F(Pindrel, ValuesBeyondTheirColumnsTakeAnExponent) {
+  std::string hkl = slurp(data("pnma.hkl"));
+  const std::string line = "   1   0   2   1     623.845    24.977   37.2182  0.0500";
+  ASSERT_NE(hkl.find(line), std::string::npos);
+  hkl.replace(hkl.find(line), line.size(), "   1   0   2   1     999999999    24.977   37.2182  0.0500");
+  std::ofstream("big.hkl") << hkl;
+  std::ofstream("k.ocf") << "FILE big\nSYST o\nCENT y\nANGM 80\nDFWH 1.5\nTHRE 3000\nLAMB 1.5406\n"
+                            "CELL 5.47 7.61 5.38 90 90 90\n";
+  EXPECT_EQ(run({"-f", "k"}), 0) << screen;
+  const std::string spg = slurp("big.spg");
+  for (const char* text : {"       1   0   2  1.0000E+09     24.9770     37.2182      0.0500",
+                           "                Threshold in %      :   3.0000E+03",
+                           "    Maximum intensity           :   1.0000E+09",
+                           "    Minimum (for observed)      :   3.0000E+10",
+                           "       0   1   1    651.6580     25.5280     20.1975      0.0500"})
+    EXPECT_NE(spg.find(text), std::string::npos) << text << "\n" << spg;
+  EXPECT_EQ(spg.find("**"), std::string::npos) << spg;
+}
+
 TEST_F(Pindrel, UnusableValuesAreRefusedWithTheirLine) {
   copy("pnma.hkl");
   std::ofstream("nan.hkl") << "nan\n4\n1 0 0 1 100 1 10 0.05\n0 1 0 1 NaN 1 12 0.05\n0 0 1 1 10 1 14 0.05\n"

@@ -174,6 +174,45 @@ TEST_F(SupercellTest, RunsWithoutSolution) {
   EXPECT_FALSE(contains(sv::sv.out_lines, " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:"));
 }
 
+// A propagation-vector grid beyond what the walk finishes (the automatic
+// grid of a fine tolerance, or many divisions), or a basic cell whose
+// parents' indices overflow their columns, is refused with its size and what
+// to change, before any point is visited; a grid within the bound runs.
+TEST_F(SupercellTest, GridsBeyondTheWalkAreRefused) {
+  struct row {
+    std::vector<std::string> tail;
+    std::string message;  // empty: the search runs
+    std::string cell = "4 4 4 90 90 90";
+  };
+  const std::vector<row> rows = {
+      {{"1 0", "0 0 0 0 0 0 0 0", "10"},
+       "test.sat: the grid of 1962515008 points is more than the search walks (at most 10000000): give a larger "
+       "tolerance"},
+      {{"1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "1000 1000 1000", "10"},
+       "test.sat: the grid of 1003003001 points is more than the search walks (at most 10000000): give fewer "
+       "divisions"},
+      {{"1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "20 20 20", "10"}, ""},
+      // A basic cell of 5000 angstroms: parents with four-digit indices.
+      {{"1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "20 20 20", "10"},
+       "test.sat: the basic cell gives parent indices up to 1250, beyond 999: give the cell of the basic structure",
+       "5000 4 4 90 90 90"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.tail[2]);
+    start({"line"});
+    sv::sv.infile = "test.sat";
+    sv::input_data(dstar_input("1 0.0001 2 2 3 1", r.cell, {"0.25"}, r.tail));
+    if (r.message.empty()) {
+      sv::k_search();
+      EXPECT_TRUE(contains(sv::sv.out_lines, " =>  Total number of points in the grid :    9261"));
+    } else {
+      EXPECT_THROW(sv::k_search(), crystlib::program_stop);
+      EXPECT_TRUE(contains(screen(), " => " + r.message)) << ::testing::PrintToString(screen());
+      EXPECT_FALSE(contains(sv::sv.out_lines, " =>  Total number of points in the grid :"));
+    }
+  }
+}
+
 TEST_F(SupercellTest, CapacitiesAreCheckedWithAMessage) {
   // 7000 basic cells, all accepted: the table stops at 6000 rows.
   start();

@@ -2,7 +2,9 @@
 // test of every tabulated setting of the crystal system, the listing of the
 // possible groups, and their figure of merit (the fewer distinct allowed
 // reflection positions a group predicts, the higher its merit).
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "crystlib/fortran_format.h"
@@ -29,6 +31,15 @@ using crystlib::rtrim;
 using crystlib::trim;
 
 namespace {
+
+// A value in w columns with four decimals, or with an exponent in as many
+// columns (at least 12) where the fixed form does not fit: an intensity of
+// 1e9 or a threshold of 3000 % filled its field with asterisks.
+std::string four_decimals(float v, int w) {
+  const std::string fixed = ff::write("(f" + std::to_string(w) + ".4)", {v});
+  if (fixed.find('*') == std::string::npos) return fixed;
+  return ff::write("(es" + std::to_string(std::max(w, 12)) + ".4)", {v});
+}
 
 void put(std::string_view text) { un::write_record(lun_spg, text); }
 
@@ -91,14 +102,15 @@ bool candidates() {
   put("                Check centred cells?: " + cent);
   put(ff::write("(a,f8.4)", {"                Maximum angle       : ", angmax}));
   put(ff::write("(a,f8.4)", {"                Number of FWHMs     : ", dfw}));
-  put(ff::write("(a,f8.4)", {"                Threshold in %      : ", threshold}));
+  put("                Threshold in %      : " + four_decimals(threshold, 8));
   put("   ");
   put(" => List of read reflections:");
   put("");
   put("       h   k   l   Intensity       Sigma      2theta       FWHM  Good?");
   auto row = [](int i) {
-    put(ff::write("(4x,3i4,4f12.4,i4)", {std::span<const int>(hkl(i).a), Intensity(i), sigma(i), bragg(i), fwhm(i),
-                                          good(i)}));
+    put(ff::write("(4x,3i4)", {std::span<const int>(hkl(i).a)}) + four_decimals(Intensity(i), 12) +
+        four_decimals(sigma(i), 12) + four_decimals(bragg(i), 12) + four_decimals(fwhm(i), 12) +
+        ff::write("(i4)", {good(i)}));
   };
   row(1);
   for (int i = 2; i <= nhkl - 1; ++i) {
@@ -132,8 +144,8 @@ bool candidates() {
 
   put("");
   put(ff::write("(a,i3)", {" => Number of good reflections  : ", ngood}));
-  put(ff::write("(a,f12.4)", {"    Maximum intensity           : ", maxint}));
-  put(ff::write("(a,f12.4)", {"    Minimum (for observed)      : ", threshold}));
+  put("    Maximum intensity           : " + four_decimals(maxint, 12));
+  put("    Minimum (for observed)      : " + four_decimals(threshold, 12));
   put(ff::write("(a,i3)", {"    Number of Space Group tested: ", i2 - i1 + 1}));
   put("");
   put(ff::write("(a,i3,a)", {" => LIST OF POSSIBLE SPACE GROUPS, a total of ", n_group, " groups are possible"}));

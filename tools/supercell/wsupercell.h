@@ -22,6 +22,10 @@ inline constexpr int max_obs = 40;        // observations
 inline constexpr int max_ref = 50000;     // reflections, parents and satellites
 inline constexpr int max_match = 24;      // reflections recorded per observation
 inline constexpr int max_sol = 6000;      // rows of the solution tables
+// Points of a propagation-vector grid: the walk visits some 10^5 a second,
+// so a larger grid (a tolerance of a hundredth of a degree makes 10^8 to
+// 10^9) would run for hours.
+inline constexpr long long max_grid_points = 10000000;
 
 // All data of one run; reset() gives the values a run starts with.
 struct supercell_data {

@@ -62,6 +62,14 @@ float match(int n, match_table& m) {
   return r;
 }
 
+// Ends the propagation-vector search before its walk, the input file named
+// with the reason, on the screen and in the file.
+[[noreturn]] void refuse_search(const std::string& why) {
+  const std::string text = " => " + sv.infile + ": " + why;
+  both(text);
+  throw crystlib::program_stop(text, 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- supercells
@@ -224,6 +232,12 @@ void k_search() {
   const int HM = std::max(lim(Smax * rs(3) / rl(1)), lim(Smax * rs(2) / rl(1)));
   const int KM = std::max(lim(Smax * rs(1) / rl(2)), lim(Smax * rs(3) / rl(2)));
   const int LM = std::max(lim(Smax * rs(1) / rl(3)), lim(Smax * rs(2) / rl(3)));
+  // The listings give a parent's indices three columns: a cell of thousands
+  // of angstroms, whose parents at the largest observed position need more,
+  // is no basic cell.
+  if (const int top = std::max({HM, KM, LM}); top > 999)
+    refuse_search("the basic cell gives parent indices up to " + std::to_string(top) +
+                  ", beyond 999: give the cell of the basic structure");
   wfile("");
   wfile(ff::write("(A,3I3)", {" => Calculated H,K,L(MAX) =", HM, KM, LM}));
   // With a harmonic the satellite table holds two entries a parent.
@@ -319,6 +333,10 @@ void k_search() {
     nz = s.Kzmax - s.Kzmin < 0.000001f ? 0 : s.N_div_c;
     npoints = static_cast<long long>(nx + 1) * (ny + 1) * (nz + 1);
   }
+  if (npoints > max_grid_points)
+    refuse_search("the grid of " + std::to_string(npoints) + " points is more than the search walks (at most " +
+                  std::to_string(max_grid_points) + "): " +
+                  (s.ICOND == 0 ? "give a larger tolerance" : "give fewer divisions"));
   const std::string points = ff::write("(A,I8)", {" =>  Total number of points in the grid :", npoints});
   mess(points);
   wfile("");
