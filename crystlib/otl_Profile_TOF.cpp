@@ -320,7 +320,9 @@ namespace {
 // relative 1e-16 beside that of expi_e1 at the node. The unit grid covers real
 // parts -50 to 24 and imaginary parts 0 to 21 (where the power series takes
 // 20 to 50 pairs of terms and the continued fraction 10 to 50 steps); grids
-// of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5.
+// of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5,
+// and grids of step 2 the real parts from 24 to 100 and from -100 to -50
+// (imaginary parts to 22), where the continued fraction still takes 10 to 20.
 constexpr int kTaylorTerms = 18;
 constexpr int kMinNode2 = 36;
 class taylor_grid {
@@ -383,6 +385,7 @@ struct taylor_grids {
   // Each finer grid takes what the coarser one leaves near the origin
   // (|z| below 6.71 s): 14 nodes of its step either way suffice.
   taylor_grid unit{1.0, -50, 24, 21}, half{0.5, -14, 14, 14}, quarter{0.25, -14, 14, 14};
+  taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
 const taylor_grids& grids() {
   static const taylor_grids g;
@@ -399,7 +402,11 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
     const taylor_grids& g = grids();
     int m = 0, n = 0;
     if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
-    if (std::fabs(x) < 7.0 && y < 7.0) {
+    if (x > 24.0) {
+      if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
+    } else if (x < -50.0) {
+      if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
+    } else if (std::fabs(x) < 7.0 && y < 7.0) {
       if (g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
       if (g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
     }

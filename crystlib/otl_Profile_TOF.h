@@ -61,8 +61,9 @@ void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, floa
 // and the seven derivatives in the order of tof_derivatives_type.
 namespace detail {
 // expi_e1 as the shapes take it: from Taylor expansions about the nodes of
-// grids of step 1, 1/2 and 1/4 where they cover z (imaginary part 0 to 21.5,
-// real part -50.5 to 24.5, |z| from about 1.5 on), expi_e1 itself elsewhere.
+// grids of step 2, 1, 1/2 and 1/4 where they cover z (imaginary part 0 to
+// 21.5 or more, real part -101 to 101, |z| from about 1.5 on), expi_e1 itself
+// elsewhere.
 // The two agree to a relative 1e-15.
 std::complex<double> expi_e1_tabled(std::complex<double> z);
 struct tof_shape_dp {

@@ -91,6 +91,7 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
   } edges[] = {
       {-20.5, 3.0},  {-7.5, 0.5},   {3.0, 10.5},  {-50.5, 2.0}, {24.5, 4.0},   {12.0, 21.5},  {-6.5, 0.2},
       {6.0, 0.75},   {0.3, 6.25},   {-3.0, 0.25}, {2.875, 1.0}, {-1.375, 0.6}, {0.6, 1.375},  {-45.2, 1e-6},
+      {37.0, 9.0},   {101.0, 3.0},  {60.0, 23.0}, {-75.0, 0.5}, {-101.0, 3.0}, {-63.0, 21.5},
   };
   for (const auto& e : edges) {
     for (const double dx : {-eps, eps}) {
@@ -103,8 +104,8 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
     }
   }
   // Below the real axis, on it, and far out it is expi_e1's value itself.
-  for (const std::complex<double> z : {std::complex<double>(-10.0, -0.5), {-30.0, -0.0}, {80.0, 3.0}, {-5.0, 40.0},
-                                       {0.2, 0.1}, {-70.0, 0.5}})
+  for (const std::complex<double> z : {std::complex<double>(-10.0, -0.5), {-30.0, -0.0}, {180.0, 3.0}, {-5.0, 40.0},
+                                       {0.2, 0.1}, {-170.0, 0.5}})
     EXPECT_EQ(expi_e1_tabled(z), expi_e1(z)) << "z=" << z;
   // On the cut's upper side the tabled value keeps the -pi*exp(x).
   for (const double x : {-8.3, -31.7}) {
