@@ -323,7 +323,7 @@ namespace {
 // of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5,
 // and grids of step 2 the real parts from 24 to 100 and from -100 to -50
 // (imaginary parts to 22), where the continued fraction still takes 10 to 20.
-constexpr int kTaylorTerms = 18;
+constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
 constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
@@ -342,7 +342,8 @@ class taylor_grid {
             w *= q;
             g = (g + w) / static_cast<double>(k);
           }
-          // Stored from g_17 down to g_0, in the order Horner's rule takes them.
+          // Stored from g_17 down to g_0, in the order Horner's rule takes
+          // them: odd and even coefficients alternate.
           re_[at + std::size_t(kTaylorTerms - 1 - k)] = g.real();
           im_[at + std::size_t(kTaylorTerms - 1 - k)] = g.imag();
         }
@@ -364,13 +365,19 @@ class taylor_grid {
     const double* cr = re_.data() + at;
     const double* ci = im_.data() + at;
     const double hr = x - m * step_, hi = y - n * step_;
-    double sr = cr[0], si = ci[0];
-    for (int k = 1; k < kTaylorTerms; ++k) {
-      const double tr = sr * hr - si * hi + cr[k];
-      si = sr * hi + si * hr + ci[k];
-      sr = tr;
+    // The odd and the even coefficients as two polynomials in w = h^2, so that
+    // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
+    const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
+    double or_ = cr[0], oi = ci[0], er = cr[1], ei = ci[1];
+    for (int k = 2; k < kTaylorTerms; k += 2) {
+      const double tr = or_ * wr - oi * wi + cr[k];
+      oi = or_ * wi + oi * wr + ci[k];
+      or_ = tr;
+      const double ur = er * wr - ei * wi + cr[k + 1];
+      ei = er * wi + ei * wr + ci[k + 1];
+      er = ur;
     }
-    return {sr, si};
+    return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
   }
 
  private:
