@@ -42,14 +42,13 @@ void BM_tof_cycle(benchmark::State& state) {
     state.PauseTiming();
     scratch_job one(j.dir, j.code, "bench_tof_cycle", 1), eleven(j.dir, j.code, "bench_tof_cycle", 11);
     state.ResumeTiming();
-    const double t1 = run_tessicon_in(one.dir, j.code), t11 = run_tessicon_in(eleven.dir, j.code);
-    if (t1 < 0.0 || t11 < 0.0) {
+    const cycle_split t = time_one_cycle(one.dir, eleven.dir, j.code);
+    if (!t.ok) {
       state.SkipWithError("the engine stopped; see run.log of the job");
       break;
     }
-    const double cycle = (t11 - t1) / 10.0;
-    state.SetIterationTime(cycle);
-    fixed += t1 - cycle;
+    state.SetIterationTime(t.cycle);
+    fixed += t.fixed;
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }

@@ -38,16 +38,14 @@ SCALE, BKG = 40.0, 180.0
 # Sig-1, Sig-0, Gam-1, alph1, beta0, beta1 of the truth.
 SIG1, SIG0, GAM1, ALPH1, BETA0, BETA1 = 160.0, 25.0, 4.0, 0.15, 0.020, 0.0040
 
-# Label, type, x, y, z, B, occupancy (multiplicity / 8), the codes of x, y,
-# z, B, and the shift of x and z in the displaced start.
-ATOMS = [
-    ("Pb", "PB", 0.18790, 0.25000, 0.16700, 1.40, 0.5, ("51.00", "0.00", "61.00", "161.00"), 0.003),
-    ("S", "S", 0.06540, 0.25000, 0.68410, 0.70, 0.5, ("71.00", "0.00", "81.00", "171.00"), -0.004),
-    ("O1", "O", 0.90750, 0.25000, 0.59570, 1.90, 0.5, ("91.00", "0.00", "101.00", "181.00"), 0.005),
-    ("O2", "O", 0.19350, 0.25000, 0.54320, 1.60, 0.5, ("111.00", "0.00", "121.00", "181.00"), -0.005),
-    ("O3", "O", 0.08110, 0.02720, 0.80860, 1.30, 1.0, ("131.00", "141.00", "151.00", "181.00"), 0.004),
-]
-CELL = (8.47800, 5.39800, 6.95600)
+sys.path.insert(0, HERE)
+from gen_engine_pbso4_job import ATOMS as PBSO4_ATOMS, CELL, atom_lines  # noqa: E402
+
+# The structure of the PbSO4 jobs with this job's codes of x, y, z and B.
+CODES = [("51.00", "0.00", "61.00", "161.00"), ("71.00", "0.00", "81.00", "171.00"),
+         ("91.00", "0.00", "101.00", "181.00"), ("111.00", "0.00", "121.00", "181.00"),
+         ("131.00", "141.00", "151.00", "181.00")]
+ATOMS = [a[:7] + (cds,) + a[8:] for a, cds in zip(PBSO4_ATOMS, CODES)]
 
 
 def times():
@@ -97,13 +95,7 @@ def pcr(ncy, refine=True, start=False, prf=0):
     L.append("!")
     L.append("P n m a                  <--Space group symbol")
     L.append("!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes")
-    for name, typ, x, y, z, b, occ, cds, dx in ATOMS:
-        if start:
-            x += dx
-            z -= dx
-            b += 0.3
-        L.append(f"{name:4s} {typ:4s} {x:9.5f}{y:9.5f}{z:9.5f}{b:9.5f}{occ:10.5f}   0   0   0    0")
-        L.append("             " + "".join(f"{c(v):>9s}" for v in cds) + "     0.00")
+    L += atom_lines(ATOMS, start, c)
     L.append("!-------> Profile Parameters for Pattern #  1")
     L.append("!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model")
     L.append(f"   {scale:9.4f}   0.0000   0.0000   0.0000   0.0000   0.0000       0")
