@@ -40,6 +40,21 @@ inline double run_tessicon_in(const std::filesystem::path& dir, const char* code
   return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1.0;
 }
 
+// One cycle of a job from its runs with 1 and with 11 cycles (in the scratch
+// folders one and eleven): the cycle, (t11 - t1) / 10, and the rest of the
+// 1-cycle run, in seconds; ok false when a run failed.
+struct cycle_split {
+  bool ok;
+  double cycle, fixed;
+};
+inline cycle_split time_one_cycle(const std::filesystem::path& one, const std::filesystem::path& eleven,
+                                  const char* code) {
+  const double t1 = run_tessicon_in(one, code), t11 = run_tessicon_in(eleven, code);
+  if (t1 < 0.0 || t11 < 0.0) return {false, 0.0, 0.0};
+  const double cycle = (t11 - t1) / 10.0;
+  return {true, cycle, t1 - cycle};
+}
+
 inline std::string read_text_file(const std::filesystem::path& p) {
   std::ifstream in(p);
   std::stringstream s;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "crystlib/fnum.h"
 
@@ -121,13 +122,16 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   g.s = std::sqrt(2.0 * sigma);
   const double y = (alpha * sigma + dt) / g.s;
   const double z = (beta * sigma - dt) / g.s;
-  const split_exp su = split(u), sv = split(v);
-  g.A = exp_erfc(y, dt, sigma, su);
-  g.B = exp_erfc(z, dt, sigma, sv);
+  // For y >= 0, exp(u)*erfc(y) is the fit with u - y^2 = -dt^2/(2 sigma)
+  // folded into its exponent: one exponential, and no product to split. Only
+  // a negative y (erfc(y) = 2 - erfc(-y)) takes exp(u) apart.
+  const double ge = gauss_exponent(dt, sigma);
+  g.A = y >= 0.0 ? erfc_cheb_lead(y, ge) : times_exp(derfcc(y), split(u));
+  g.B = z >= 0.0 ? erfc_cheb_lead(z, ge) : times_exp(derfcc(z), split(v));
   g.value = g.N * (g.A + g.B);
   if (!want_deriv || g.value <= kTiny) return g;
-  g.PA = exp_erfcp(y, dt, sigma, su);
-  g.PB = exp_erfcp(z, dt, sigma, sv);
+  // exp(u)*erfc'(y) = exp(v)*erfc'(z) = -2/sqrt(pi) exp(-dt^2/(2 sigma)).
+  g.PA = g.PB = -1.128379167096 * std::exp(ge);
   if (y >= kScaledErfc || z >= kScaledErfc) {
     const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
     const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
@@ -152,7 +156,7 @@ struct lor_term {
   double L, M;
 };
 lor_term lorentz_term(std::complex<double> z) {
-  const std::complex<double> f = expi_e1(z);
+  const std::complex<double> f = detail::expi_e1_tabled(z);
   return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
 }
 
@@ -306,7 +310,116 @@ std::complex<double> expi_e1(std::complex<double> z) {
   return r;
 }
 
+namespace {
+
+// exp(z)E1(z) from Taylor expansions about the nodes z_j = (m + i n) s of
+// grids of step s: f(z_j + h) = sum g_k h^k, whose coefficients follow from
+// f' = f - 1/z as g_k = (g_(k-1) + (-1/z_j)^k) / k. A term's rounding error is
+// eps |f| |h|^k / k! at most. Only nodes with m^2 + n^2 >= 36 (|z_j| >= 6 s)
+// are used, so that |h| / |z_j| <= 0.134 and 18 terms give the value to a
+// relative 1e-16 beside that of expi_e1 at the node. The unit grid covers real
+// parts -50 to 24 and imaginary parts 0 to 21 (where the power series takes
+// 20 to 50 pairs of terms and the continued fraction 10 to 50 steps); grids
+// of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5,
+// and grids of step 2 the real parts from 24 to 100 and from -100 to -50
+// (imaginary parts to 22), where the continued fraction still takes 10 to 20.
+constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
+constexpr int kMinNode2 = 36;
+class taylor_grid {
+ public:
+  taylor_grid(double step, int m0, int m1, int n1)
+      : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
+        re_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms), im_(re_.size()) {
+    for (int m = m0; m <= m1; ++m) {
+      for (int n = 0; n <= n1; ++n) {
+        if (m * m + n * n < kMinNode2) continue;
+        const std::complex<double> zj(m * step, n * step);
+        const std::complex<double> q = -1.0 / zj;
+        std::complex<double> g = expi_e1(zj), w = 1.0;
+        const std::size_t at = index(m, n);
+        for (int k = 0; k < kTaylorTerms; ++k) {
+          if (k > 0) {
+            w *= q;
+            g = (g + w) / static_cast<double>(k);
+          }
+          // Stored from g_17 down to g_0, in the order Horner's rule takes
+          // them: odd and even coefficients alternate.
+          re_[at + std::size_t(kTaylorTerms - 1 - k)] = g.real();
+          im_[at + std::size_t(kTaylorTerms - 1 - k)] = g.imag();
+        }
+      }
+    }
+  }
+  // The nearest node of x + iy (y >= 0) when the grid covers it; false
+  // where it lies outside or its node is too near the origin.
+  bool node(double x, double y, int& m, int& n) const {
+    const double u = x * inv_, v = y * inv_;
+    if (!(u > m0_ - 0.5 && u < m1_ + 0.5 && v < n1_ + 0.5)) return false;
+    // The offset keeps the truncated value positive: truncation is rounding down.
+    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    n = static_cast<int>(v + 0.5);
+    return m * m + n * n >= kMinNode2;
+  }
+  std::complex<double> value(double x, double y, int m, int n) const {
+    const std::size_t at = index(m, n);
+    const double* cr = re_.data() + at;
+    const double* ci = im_.data() + at;
+    const double hr = x - m * step_, hi = y - n * step_;
+    // The odd and the even coefficients as two polynomials in w = h^2, so that
+    // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
+    const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
+    double or_ = cr[0], oi = ci[0], er = cr[1], ei = ci[1];
+    for (int k = 2; k < kTaylorTerms; k += 2) {
+      const double tr = or_ * wr - oi * wi + cr[k];
+      oi = or_ * wi + oi * wr + ci[k];
+      or_ = tr;
+      const double ur = er * wr - ei * wi + cr[k + 1];
+      ei = er * wi + ei * wr + ci[k + 1];
+      er = ur;
+    }
+    return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
+  }
+
+ private:
+  std::size_t index(int m, int n) const {
+    return (std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n)) * kTaylorTerms;
+  }
+  double step_, inv_;
+  int m0_, m1_, n1_, ny_;
+  std::vector<double> re_, im_;
+};
+struct taylor_grids {
+  // Each finer grid takes what the coarser one leaves near the origin
+  // (|z| below 6.71 s): 14 nodes of its step either way suffice.
+  taylor_grid unit{1.0, -50, 24, 21}, half{0.5, -14, 14, 14}, quarter{0.25, -14, 14, 14};
+  taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
+};
+const taylor_grids& grids() {
+  static const taylor_grids g;
+  return g;
+}
+
+}  // namespace
+
 namespace detail {
+
+std::complex<double> expi_e1_tabled(std::complex<double> z) {
+  const double x = z.real(), y = z.imag();
+  if (y >= 0.0 && !std::signbit(y)) {
+    const taylor_grids& g = grids();
+    int m = 0, n = 0;
+    if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
+    if (x > 24.0) {
+      if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
+    } else if (x < -50.0) {
+      if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
+    } else if (std::fabs(x) < 7.0 && y < 7.0) {
+      if (g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
+      if (g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
+    }
+  }
+  return expi_e1(z);
+}
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;

@@ -60,6 +60,12 @@ void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, floa
 // The shapes in double precision, before the results are rounded: the value
 // and the seven derivatives in the order of tof_derivatives_type.
 namespace detail {
+// expi_e1 as the shapes take it: from Taylor expansions about the nodes of
+// grids of step 2, 1, 1/2 and 1/4 where they cover z (imaginary part 0 to
+// 21.5 or more, real part -101 to 101, |z| from about 1.5 on), expi_e1 itself
+// elsewhere.
+// The two agree to a relative 1e-15.
+std::complex<double> expi_e1_tabled(std::complex<double> z);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;

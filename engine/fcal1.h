@@ -27,6 +27,7 @@
 #include "engine/freflect_code.h"
 #include "engine/fout_cycle.h"
 #include "engine/fxtal.h"
+#include "engine/peak_shapes.h"
 #include "engine/prfx.h"
 #include "engine/zv_mag.h"
 #include "engine/zvform.h"
@@ -66,12 +67,12 @@ inline int phase_of_code(int irefs) { return reflections_mod::irefs_phase(irefs)
 // the five profile derivatives. A width of zero or less gives 0. A profile
 // number outside 0 to 13 stops the run.
 //
-// Profiles 7 and 12 (the pseudo-Voigt with axial divergence) are inline, as
-// the sums evaluate them at every point of every reflection; the others are
-// profil_other.
+// The shapes with axial divergence (7 and 12, the pseudo-Voigt convolved
+// with it) are inline, as the sums evaluate them at every point of every
+// reflection; the others are profil_other.
 float profil_other(int n, int npr, float x, float T);
 inline float profil(int n, int npr, float x, float T) {
-  if (npr != 7 && npr != 12) return profil_other(n, npr, x, T);
+  if (!peak_shapes::traits(npr).axial_divergence) return profil_other(n, npr, x, T);
   prfx::prfder = 0.0f;
   const float H = prfx::tl1;
   if (!(H > 0.0f)) {
@@ -88,7 +89,7 @@ inline float profil(int n, int npr, float x, float T) {
 // listings): the same value; for profiles 7 and 12 the five derivatives are
 // not formed and prfx::dprdt to dprdd keep what they held.
 inline float profil_value(int n, int npr, float x, float T) {
-  if (npr != 7 && npr != 12) return profil_other(n, npr, x, T);
+  if (!peak_shapes::traits(npr).axial_divergence) return profil_other(n, npr, x, T);
   prfx::prfder = 0.0f;
   const float H = prfx::tl1;
   if (!(H > 0.0f)) return 0.0f;

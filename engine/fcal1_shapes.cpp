@@ -118,15 +118,6 @@ float three_pseudo_voigts(float x, float H, float eta) {
 
 }  // namespace
 
-// profil (fcal1.h) computes the axial-divergence shapes inline and sends every
-// other row of the shape table here; its test by number must name those rows.
-constexpr bool axial_rows_are_inline() {
-  for (const peak_shapes::peak_shape& s : peak_shapes::shapes)
-    if (s.axial_divergence != (s.npr == 7 || s.npr == 12)) return false;
-  return true;
-}
-static_assert(axial_rows_are_inline(), "profil's inline test must name the axial-divergence rows");
-
 float profil_other(int n, int npr, float x, float T) {
   const int ph = pr::iph;
   const float eta = shape_eta(ph, n);

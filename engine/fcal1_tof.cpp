@@ -21,6 +21,7 @@
 #include "engine/fcal1_internal.h"
 #include "engine/fcal1_sum.h"
 #include "engine/freflect_code.h"
+#include "engine/peak_shapes.h"
 #include "engine/fstrfac_corr.h"
 #include "engine/zvvoigt.h"
 
@@ -472,8 +473,12 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   detail::clear_slot(slot, nref);
   if (tp::JCONTR(ph, n) == 0) return;
   const int npr = tp::NPROF(n);
-  if (npr != 9 && npr != 10 && npr != 13)
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  if (!shape.time_of_flight)
     io::stop_cond(" => Profile function not available for time-of-flight patterns: Npr = " + std::to_string(npr), 1);
+  // The two-stage form (epithermal and thermal parts), the form with kappa
+  // in item 37, or the plain back-to-back form.
+  const bool two_stage = shape.tof_two_stage, with_kappa = shape.tof_kappa;
   const int nprev = tof_ed::atoms_before(ph);
   const int v = tp::IHKL(k, n);
   const vec3f h = tof_ed::indices(rp, ph, v);
@@ -529,7 +534,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
 
   // Position, rise and decay.
   float T = 0.0f, alpha = 0.0f, beta = 0.0f, nw = 1.0f, Qe = 0.0f, xc = 0.0f, wc = 0.0f, te = 0.0f, tt = 0.0f;
-  if (npr == 10) {
+  if (two_stage) {
     xc = tp::xcross_i(n) + tp::GLB(7, n);
     wc = tp::wcross_i(n) + tp::GLB(8, n);
     const float u = wc * (xc - 1.0f / d);
@@ -540,7 +545,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     alpha = 1.0f / (nw * (alph0 + alph1 * d) + (1.0f - nw) * (alph0t - alph1t / d));
     beta = 1.0f / (nw * (beta0 + beta1 * d) + (1.0f - nw) * (beta0t - beta1t / d));
     Qe = 0.5f * tofp::erfccp(u) * (te - tt);
-  } else if (npr == 9) {
+  } else if (!with_kappa) {
     alpha = alph0 + alph1 / d + tp::GGI(k, n);
     beta = beta0 + beta1 / (d * d * d * d) + tp::CCI(k, n);
     T = dtt1 * d + delta + shft;
@@ -612,7 +617,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     item(e + 2, T_POS, -I);
   }
   float C;
-  if (npr == 10) {
+  if (two_stage) {
     const float dtt1t = tp::DTT1t(n), dtt2t = tp::DTT2t(n);
     const float Tp = nw * dtt1 + Qe * wc / d2 + (1.0f - nw) * (dtt1t + dtt2t / d2);
     C = 0.5f * I * d2 * d * Tp;
@@ -637,7 +642,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     glb(1, T_POS, -I);
     glb(2, T_POS, -I * d);
     glb(3, T_POS, -I * d2);
-    if (npr == 9) {
+    if (!with_kappa) {
       item(14, T_ALF, I);
       item(36, T_ALF, I / d);
       item(35, T_BET, I);
@@ -673,7 +678,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   // The Lorentz factor d^4 = Q^-2 of the intensity: d ln(d^4)/dQ = -2 d^2.
   by_metric(T_ONE, -2.0f * I * d * d);
   float dadd, dbdd;
-  if (npr == 10) {
+  if (two_stage) {
     // The switch n moves the constants as well: dn/du = erfc'(u)/2.
     const float en = 0.5f * tofp::erfccp(wc * (xc - 1.0f / d));
     const float dadn = -alpha * alpha * ((alph0 + alph1 * d) - (alph0t - alph1t / d));
@@ -684,7 +689,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     glb(8, T_BET, I * dbdn * en * (xc - 1.0f / d));
     dadd = dadn * en * wc / d2 - alpha * alpha * (nw * alph1 + (1.0f - nw) * alph1t / d2);
     dbdd = dbdn * en * wc / d2 - beta * beta * (nw * beta1 + (1.0f - nw) * beta1t / d2);
-  } else if (npr == 9) {
+  } else if (!with_kappa) {
     dadd = -alph1 / d2;
     dbdd = -4.0f * beta1 / (d4 * d);
   } else {
@@ -730,10 +735,10 @@ struct tof_sum {
   using sum_type = double;
   int n;
   float x;
-  int npr;
+  const peak_shapes::peak_shape& shape;
   float zero;
   bool begin(int k1, int k2) {
-    if (npr != 9 && npr != 10 && npr != 13) return false;
+    if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
     if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     zero = tp::GLB(1, n) + tp::zero_i(n);
@@ -752,11 +757,11 @@ struct tof_sum {
     tofp::lorentz_component_on = gl > 0.001f;
     tofp::tof_derivatives_type dv;
     float omega = 0.0f;
-    if (npr == 10) {
+    if (shape.tof_two_stage) {
       tofp::tof_jorgensen_vondreele(x - tp::REFS(k, 2, n), alpha, beta, H, eta, omega, &dv);
     } else {
       const float dt = x - (zero + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d);
-      if (npr == 9) {
+      if (!shape.tof_kappa) {
         tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
       } else {
         const float kappa = tp::beta1_i(n) + P(ph, 37, n);
@@ -789,14 +794,14 @@ struct tof_sum {
     f[T_XI] = bs * (2.0f * (xi - 1.0f) * d * Sv * dsig + hss * dgam);
     f[T_ALF] = bs * dv.alpha;
     f[T_BET] = bs * dv.beta;
-    f[T_KAP] = npr == 13 ? bs * dv.kappa : 0.0f;
+    f[T_KAP] = shape.tof_kappa ? bs * dv.kappa : 0.0f;
     detail::apply_slot(slot, f);
   }
 };
 
 }  // namespace
 
-void summat_tof(int i, int n, float x) { detail::sum_point(i, n, x, tof_sum{n, x, tp::NPROF(n), 0.0f}); }
+void summat_tof(int i, int n, float x) { detail::sum_point(i, n, x, tof_sum{n, x, peak_shapes::traits(tp::NPROF(n)), 0.0f}); }
 
 namespace links {
 void calcul_tof_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_tof(k, n, neg_hg, neg_hl); }

@@ -48,6 +48,21 @@ ATOMS = [
 CELL = (8.47800, 5.39800, 6.95600)
 
 
+def atom_lines(atoms, start, c):
+    """The atom lines of the control file and their codes (c: the code as
+    written, "0.00" when nothing is refined); the displaced start moves x and
+    z by the atom's shift and raises B by 0.3."""
+    L = []
+    for name, typ, x, y, z, b, occ, cds, dx in atoms:
+        if start:
+            x += dx
+            z -= dx
+            b += 0.3
+        L.append(f"{name:4s} {typ:4s} {x:9.5f}{y:9.5f}{z:9.5f}{b:9.5f}{occ:10.5f}   0   0   0    0")
+        L.append("             " + "".join(f"{c(v):>9s}" for v in cds) + "     0.00")
+    return L
+
+
 def pcr(kind, ncy, refine=True, start=False, prf=1):
     k = KINDS[kind]
     c = lambda s: s if refine else "0.00"
@@ -92,13 +107,7 @@ def pcr(kind, ncy, refine=True, start=False, prf=1):
     L.append("!")
     L.append("P n m a                  <--Space group symbol")
     L.append("!Atom Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes")
-    for name, typ, x, y, z, b, occ, cds, dx in ATOMS:
-        if start:
-            x += dx
-            z -= dx
-            b += 0.3
-        L.append(f"{name:4s} {typ:4s} {x:9.5f}{y:9.5f}{z:9.5f}{b:9.5f}{occ:10.5f}   0   0   0    0")
-        L.append("             " + "".join(f"{c(v):>9s}" for v in cds) + "     0.00")
+    L += atom_lines(ATOMS, start, c)
     L.append("!-------> Profile Parameters for Pattern #  1")
     L.append("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model")
     L.append(f" {scale:11.5E}   0.00000   0.00000   0.00000   0.00000   0.00000       0")

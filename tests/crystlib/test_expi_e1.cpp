@@ -4,6 +4,7 @@
 // continued fraction, and the negative real axis just above the cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -71,4 +72,44 @@ TEST(ScaledExponentialIntegral, KeepsTheConjugateSymmetryTheCutAndTheLimits) {
   EXPECT_LE(std::abs(expi_e1({3.0E17, -4.0E17}) - 1.0 / std::complex<double>(3.0E17, -4.0E17)), 1.0E-34);
   EXPECT_TRUE(std::isfinite(std::abs(expi_e1({-1.0E200, 1.0E200}))));
   EXPECT_TRUE(std::isnan(expi_e1({std::nan(""), 1.0}).real()));
+}
+
+TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNodesAndGrids) {
+  using crystlib::tof_profiles::detail::expi_e1_tabled;
+  // The reference's arguments, to the bounds of expi_e1 itself.
+  for (const ref_row& r : reference()) {
+    const std::complex<double> v = expi_e1_tabled(r.z);
+    EXPECT_LE(std::abs(v - r.value), 1.0E-14 * std::abs(r.value)) << "z=" << r.z << " got " << v;
+    EXPECT_LE(std::fabs(v.imag() - r.value.imag()), 1.0E-13 * std::fabs(r.value.imag())) << "z=" << r.z << " got " << v;
+  }
+  // Either side of the midpoints between nodes, of the edges of each grid
+  // and of the nodes too near the origin, where the expansion used changes:
+  // the value agrees with expi_e1 there (both carry about 5e-15 of their own).
+  const double eps = 1.0E-9;
+  const struct {
+    double x, y;
+  } edges[] = {
+      {-20.5, 3.0},  {-7.5, 0.5},   {3.0, 10.5},  {-50.5, 2.0}, {24.5, 4.0},   {12.0, 21.5},  {-6.5, 0.2},
+      {6.0, 0.75},   {0.3, 6.25},   {-3.0, 0.25}, {2.875, 1.0}, {-1.375, 0.6}, {0.6, 1.375},  {-45.2, 1e-6},
+      {37.0, 9.0},   {101.0, 3.0},  {60.0, 23.0}, {-75.0, 0.5}, {-101.0, 3.0}, {-63.0, 21.5},
+  };
+  for (const auto& e : edges) {
+    for (const double dx : {-eps, eps}) {
+      for (const double dy : {-eps, eps}) {
+        const std::complex<double> z(e.x + dx, std::max(e.y + dy, 0.0));
+        const std::complex<double> a = expi_e1(z), b = expi_e1_tabled(z);
+        EXPECT_LE(std::abs(b - a), 3.0E-14 * std::abs(a)) << "z=" << z << " got " << b << " want " << a;
+        EXPECT_LE(std::fabs(b.imag() - a.imag()), 3.0E-13 * std::fabs(a.imag())) << "z=" << z;
+      }
+    }
+  }
+  // Below the real axis, on it, and far out it is expi_e1's value itself.
+  for (const std::complex<double> z : {std::complex<double>(-10.0, -0.5), {-30.0, -0.0}, {180.0, 3.0}, {-5.0, 40.0},
+                                       {0.2, 0.1}, {-170.0, 0.5}})
+    EXPECT_EQ(expi_e1_tabled(z), expi_e1(z)) << "z=" << z;
+  // On the cut's upper side the tabled value keeps the -pi*exp(x).
+  for (const double x : {-8.3, -31.7}) {
+    const double im = -3.141592653589793 * std::exp(x);
+    EXPECT_NEAR(expi_e1_tabled({x, 0.0}).imag(), im, 1.0E-12 * std::fabs(im)) << "x=" << x;
+  }
 }

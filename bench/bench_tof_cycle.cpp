@@ -1,0 +1,57 @@
+// One refinement cycle of a time-of-flight job against one of a
+// constant-wavelength job of similar size, each run as a user runs it, one
+// process a run: PbSO4 on one backscattering time-of-flight bank (5,000
+// points, back-to-back exponentials convoluted with a pseudo-Voigt, 27
+// parameters, tests/data/engine/tof_cycle_job, made by
+// scripts/gen_tof_cycle_job.py) and PbSO4 on a neutron constant-wavelength
+// pattern (2,901 points, the Thompson-Cox-Hastings pseudo-Voigt, 27
+// parameters); beside them the corundum time-of-flight job of the engine's
+// tests (3,471 points, a window of 20 full widths, 13 parameters).
+//
+// Each iteration runs the job with 1 and with 11 cycles (the shift test off,
+// so that no cycle ends the run) in a scratch copy: the time reported is that
+// of one cycle, (t11 - t1) / 10; the counter fixed_ms is the rest of the
+// 1-cycle run. Compare medians (--benchmark_repetitions); the machine may be
+// shared.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tessicon_run.h"
+
+extern char** environ;
+
+namespace {
+
+struct job {
+  const char* dir;   // folder of the control and data files
+  const char* code;  // their name
+};
+
+const job jobs[] = {
+    {TEST_DATA_DIR "/engine/tof_cycle_job", "pbso4_tof"},
+    {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron"},
+    {TEST_DATA_DIR "/engine/tof_job", "al2o3_tof"},
+};
+
+void BM_tof_cycle(benchmark::State& state) {
+  const job& j = jobs[state.range(0)];
+  state.SetLabel(j.code);
+  double fixed = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scratch_job one(j.dir, j.code, "bench_tof_cycle", 1), eleven(j.dir, j.code, "bench_tof_cycle", 11);
+    state.ResumeTiming();
+    const cycle_split t = time_one_cycle(one.dir, eleven.dir, j.code);
+    if (!t.ok) {
+      state.SkipWithError("the engine stopped; see run.log of the job");
+      break;
+    }
+    state.SetIterationTime(t.cycle);
+    fixed += t.fixed;
+  }
+  state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_tof_cycle)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
