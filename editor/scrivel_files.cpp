@@ -6,6 +6,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
@@ -272,7 +273,8 @@ bool write_sequence(const std::string& file) {
   }
   std::string what;
   if (crystlib::units::write_file_replacing(file, lines, &what) != 0) {
-    error_box("Error writing file: " + file + "\r The file keeps its former content");
+    error_box("Error writing file: " + file + "\r The file keeps its former content" +
+              crystlib::file_checks::output_advice(file));
     return false;
   }
   last_text = std::move(lines);

@@ -6,6 +6,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_string_util_numbers.h"
@@ -597,7 +598,8 @@ void save_irf_file(const std::string& name) {
   const std::string file = crystlib::trim(name) + ".irf";
   std::string why;
   if (crystlib::units::write_file_replacing(file, irf_lines(rec), &why) != 0)
-    error_message("Error writing file: " + file + "\r The file keeps its former content");
+    error_message("Error writing file: " + file + "\r The file keeps its former content" +
+                  crystlib::file_checks::output_advice(file));
 }
 
 void irf_template() {

@@ -12,6 +12,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_commands.h"
@@ -197,7 +198,8 @@ void display_liste_reflexions() {
   for (const std::string& l : lines) out << l << '\n';
   out.close();
   if (!out) {
-    tp::trash_box = realwin::message_box("Cannot write the file " + path + ".", "Message");
+    tp::trash_box = realwin::message_box(
+        "Cannot write the file " + path + "." + crystlib::file_checks::output_advice(path), "Message");
     return;
   }
   tp::trash_box = realwin::message_box("The reflexions positions are written in the file " + path + ".", "Message");

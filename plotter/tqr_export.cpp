@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "platform/kit/hardcopy.h"
 #include "platform/kit/kit.h"
 #include "platform/qt/qt_render.h"
@@ -32,9 +33,10 @@ using crystlib::trim;
 namespace {
 
 void failed(const std::string& file) {
-  realwin::message_box("! Error writing the " + file + " file !", "", realwin::MB_ICONEXCLAMATION);
+  const std::string text = "! Error writing the " + file + " file !" + crystlib::file_checks::output_advice(file);
+  realwin::message_box(text, "", realwin::MB_ICONEXCLAMATION);
   if (tp::log_file) {
-    main_window::write_log_file(" => ! Error writing the " + file + " file !");
+    main_window::write_log_file(" => " + text);
     main_window::write_log_file(" ");
   }
 }

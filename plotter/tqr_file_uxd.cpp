@@ -8,6 +8,7 @@
 #include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt_vendor_scan.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_math_gen_sort.h"
 #include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
@@ -440,7 +441,9 @@ void constant_time_normalization() {
   }
   std::string why;
   if (crystlib::units::write_file_replacing(out_name, lines, &why) != 0) {
-    realwin::message_box("! The file " + out_name + " cannot be written (" + why + ") !", "Tarquil");
+    realwin::message_box("! The file " + out_name + " cannot be written (" + why + ") !" +
+                             crystlib::file_checks::output_advice(out_name),
+                         "Tarquil");
     return;
   }
   message_text = " >> The " + base + "_INSTRM10.dat file has been created. ";

@@ -14,6 +14,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
@@ -69,9 +70,10 @@ bool write_staged(const std::string& file, const std::vector<std::string>& lines
   if (ios == 0) ios = un::commit_unit_staged(unit, &msg);
   else un::discard_unit_staged(unit);
   if (ios == 0) return true;
-  realwin::message_box("! Error writing the " + file + " file !", "", realwin::MB_ICONEXCLAMATION);
+  const std::string text = "! Error writing the " + file + " file !" + crystlib::file_checks::output_advice(file);
+  realwin::message_box(text, "", realwin::MB_ICONEXCLAMATION);
   if (tp::log_file) {
-    main_window::write_log_file(" => ! Error writing the " + file + " file !");
+    main_window::write_log_file(" => " + text);
     main_window::write_log_file(" ");
   }
   return false;

@@ -1,5 +1,6 @@
 // The boxes of the main window while the engine runs: the waiting box and
 // the stop box, which write and poll the stop-request file.
+#include "crystlib/otl_file_checks.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_services.h"
@@ -50,8 +51,9 @@ void stop_refinement_dialog_box() {
   close_box(stop_owner);
   const std::string file = stop_request::path();
   if (stop_request::write(file, stop_request::waiting_text) != 0)
-    tp::trash_box = realwin::message_box(" ! The stop-request file " + file + " cannot be written !", "Tarquil",
-                                         realwin::MB_ICONEXCLAMATION);
+    tp::trash_box = realwin::message_box(
+        " ! The stop-request file " + file + " cannot be written !" + crystlib::file_checks::output_advice(file),
+        "Tarquil", realwin::MB_ICONEXCLAMATION);
   stop_owner = open_box("Stop Tessival refinement ?", "Stop", stop_refinement);
   wait_for_the_run();
   close_box(stop_owner);

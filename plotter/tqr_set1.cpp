@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "platform/os/os.h"
 #include "platform/realwin/realwin.h"
@@ -571,7 +572,8 @@ bool save_tarquil_setup() {
     return false;
   const std::string path = trim(tp::tarquil_file_setup);
   const auto failed = [&](const std::string& what) {
-    realwin::message_box("! " + what + ": the settings are not saved and " + path + " is kept as it was.",
+    realwin::message_box("! " + what + ": the settings are not saved and " + path + " is kept as it was." +
+                             crystlib::file_checks::output_advice(path),
                          "Save Tarquil settings: ", realwin::MB_ICONEXCLAMATION);
     return false;
   };

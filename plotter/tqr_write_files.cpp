@@ -11,6 +11,7 @@
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
@@ -105,7 +106,8 @@ bool write_lines(const std::string& file, const std::vector<std::string>& lines,
     status = crystlib::units::write_bytes_replacing(file, bytes, &msg);
   }
   if (status == 0) return true;
-  const std::string text = "! The file " + file + " cannot be written (" + msg + " failed): nothing has been saved !";
+  const std::string text = "! The file " + file + " cannot be written (" + msg + " failed): nothing has been saved !" +
+                           crystlib::file_checks::output_advice(file);
   tp::trash_box = realwin::message_box(text, "ERROR in file " + file, realwin::MB_ICONEXCLAMATION);
   if (tp::log_on) {
     log_text(" => " + text);

@@ -5,6 +5,7 @@
 #include "plotter_gl/tqn_hardcopy.h"
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/otl_io_mess.h"
 #include "platform/kit/hardcopy.h"
 #include "platform/winteracter/winteracter.h"
@@ -159,7 +160,8 @@ bool run_hardcopy(int device, const std::string& file_in, const std::function<vo
     case device_cgm: ok = kit::write_cgm(list, w, h, file, &message); break;
     default: ok = kit::write_bitmap(list, w, h, file, &message); break;
   }
-  if (!ok) return failed(message.empty() ? "cannot write " + file : message);
+  if (!ok)
+    return failed((message.empty() ? "cannot write " + file : message) + crystlib::file_checks::output_advice(file));
   kit::log("hardcopy " + std::to_string(device) + " " + kit::quote_text(file) + " written");
   return true;
 }

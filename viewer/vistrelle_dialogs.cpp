@@ -6,6 +6,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "platform/gl/gl.h"
 #include "viewer/vistrelle_main.h"
 #include "viewer/wotgl_atom_tree.h"
@@ -574,7 +575,11 @@ bool write_bitmap(const std::string& file) {
   wbitmapdestroy(bitmap);
   dsp::current_screen_width = w;
   dsp::current_screen_height = h;
-  if (!ok) wmessagebox(0, " The picture cannot be saved in " + crystlib::trim(file), "Vistrelle");
+  if (!ok)
+    wmessagebox(0,
+                " The picture cannot be saved in " + crystlib::trim(file) +
+                    crystlib::file_checks::output_advice(crystlib::trim(file)),
+                "Vistrelle");
   return ok;
 }
 

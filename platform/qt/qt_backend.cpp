@@ -405,10 +405,12 @@ class qt_backend final : public kit::backend {
     }
     box.setText(QString::fromStdString(lines));
     // A box at least as wide as its title with the frame's buttons beside
-    // it, so that the window manager does not cut the title.
+    // it, so that the window manager does not cut the title. Only a text
+    // narrower than that is widened: a minimum width on a longer text would
+    // stand for the text's own and the box would cut its lines.
     if (auto* label = box.findChild<QLabel*>("qt_msgbox_label"); label && !caption.empty()) {
       const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
-      label->setMinimumWidth(std::min(title + 120, 900));
+      if (label->sizeHint().width() < title + 120) label->setMinimumWidth(std::min(title + 120, 900));
     }
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question

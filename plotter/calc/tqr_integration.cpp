@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_file_checks.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_launch.h"
@@ -31,8 +32,9 @@ bool append_line(const std::string& line) {
   out << line << '\n';
   out.flush();
   if (out) return true;
-  tp::trash_box = realwin::message_box(" Cannot write " + integration_file(), "Integration",
-                                       realwin::MB_ICONEXCLAMATION);
+  tp::trash_box = realwin::message_box(
+      " Cannot write " + integration_file() + crystlib::file_checks::output_advice(integration_file()), "Integration",
+      realwin::MB_ICONEXCLAMATION);
   tp::ier = 1;
   return false;
 }

@@ -15,6 +15,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "plotter/calc/tqr_calc.h"
 #include "plotter/tqr_def.h"
@@ -632,7 +633,8 @@ int change_wave_length() {
   }
   std::string why;
   if (crystlib::units::write_file_replacing(file, lines, &why) != 0) {
-    realwin::message_box(" Cannot write " + file, "Change wavelength", realwin::MB_ICONEXCLAMATION);
+    realwin::message_box(" Cannot write " + file + crystlib::file_checks::output_advice(file), "Change wavelength",
+                         realwin::MB_ICONEXCLAMATION);
     return 1;
   }
   // The new pattern takes the slot of a computed curve, if there was one.

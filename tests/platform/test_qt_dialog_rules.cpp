@@ -4,8 +4,9 @@
 // fields, group boxes holding their members, grid columns that keep every
 // value whole, items without a place at the kit's default places, picture
 // buttons with their pictures, menu items with a check box only where they
-// can be checked, Enter pressing a dialog's OK button and never another, and
-// the real-event helpers' wait for a window to become active.
+// can be checked, Enter pressing a dialog's OK button and never another,
+// message boxes that show their whole text, and the real-event helpers' wait
+// for a window to become active.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -116,6 +117,42 @@ TEST_F(QtDialogRules, EnterInAMessageBoxPressesItsPreselectedButton) {
     });
     EXPECT_EQ(kit::be().message_box("Are you sure?", "Exit", c.style), c.code);
     qt::set_message_box_probe(nullptr);
+  }
+}
+
+// A message box shows its whole text and its whole title: a short text in a
+// box widened to its title, a long one wrapped in a box wide enough for its
+// lines (the title's width once cut every longer line of a box).
+TEST_F(QtDialogRules, MessageBoxesShowTheirWholeTextAndTitle) {
+  const std::string long_text =
+      " The picture cannot be saved in /tmp/a/folder/with/a/long/name/view.bmp (the folder /tmp/a/folder/with/a/long/name"
+      " cannot be written: run in a folder you may write)";
+  const struct {
+    const char* text;
+    const char* title;
+  } cases[] = {{"Done", "Save Tarquil settings: a rather long title"},
+               {long_text.c_str(), "Vistrelle"},
+               {"Error writing file: job.pcr\r The file keeps its former content (the file job.pcr is read-only: make "
+                "it writable or run in another folder)",
+                "Error Message"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool seen = false;
+    qt::set_message_box_probe([&](QWidget* box) {
+      seen = true;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      ASSERT_NE(label, nullptr);
+      if (label->wordWrap())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      else
+        EXPECT_GE(label->width(), label->sizeHint().width());
+      const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+      EXPECT_GE(box->width(), fm.horizontalAdvance(box->windowTitle()) + 100);
+      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+    });
+    kit::be().message_box(c.text, c.title, 0);
+    qt::set_message_box_probe(nullptr);
+    EXPECT_TRUE(seen);
   }
 }
 

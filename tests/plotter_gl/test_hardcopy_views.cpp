@@ -14,6 +14,7 @@
 #include "plotter_gl/tqn_graphics.h"
 #include "plotter_gl/tqn_hardcopy.h"
 #include "plotter_gl/tqn_pgraph.h"
+#include "as_unprivileged.h"
 #include "plotter_gl_fixture.h"
 #include "test_temp.h"
 
@@ -236,6 +237,32 @@ TEST_F(HardcopyViews, RefusalsWriteNothing) {
   EXPECT_FALSE(hc::run_hardcopy(hc::device_metafile, (dir / "v.emf").string(), [] {}, &why));
   EXPECT_NE(why.find("Windows metafiles"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "v.emf"));
+}
+
+// A hard copy in a folder the user may not write names the file and says
+// what to do; the write runs in a child that is not the superuser.
+TEST_F(HardcopyViews, HardCopyInAReadOnlyFolderSaysWhatToDo) {
+  const std::string advice = " (the folder " + dir.string() + " cannot be written: run in a folder you may write)";
+  fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const struct {
+    int device;
+    const char* name;
+  } rows[] = {
+      {hc::device_postscript, "v.ps"}, {hc::device_svg, "v.svg"}, {hc::device_dxf, "v.dxf"}, {hc::device_cgm, "v.cgm"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string file = (dir / r.name).string();
+    const std::string why = run_as_unprivileged([&] {
+      std::string message;
+      const bool written = hc::run_hardcopy(r.device, file, [] {}, &message);
+      return written ? std::string("written") : message;
+    });
+    EXPECT_NE(why.find(file), std::string::npos) << why;
+    EXPECT_NE(why.find(advice), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(file));
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

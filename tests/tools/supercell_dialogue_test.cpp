@@ -3,11 +3,12 @@
 // automatic grid answered by typed lines, the listing in the scrolling
 // window, the result file, and the working-directory file updated at the end;
 // the command-line base name with the plotter's upper-case extension; a
-// missing input file.
+// missing input file; a result file in a folder that cannot be written.
 #include <sys/stat.h>
 
 #include <cstdlib>
 
+#include "as_unprivileged.h"
 #include "supercell_support.h"
 
 using namespace supercell_test;
@@ -205,4 +206,40 @@ TEST_F(ProgramTest, BadInputLeavesTheResultFileOfAnEarlierRun) {
     EXPECT_EQ(screen().back().rfind(r.message, 0), 0u) << screen().back();
     EXPECT_EQ(read_lines(dir / "abc.sup"), (std::vector<std::string>{"earlier"}));
   }
+}
+
+// A result file in a folder the user may not write: the message names the
+// file and says what to do on a line of its own, and no result is said to be
+// stored. The run is in a child that is not the superuser.
+TEST_F(ProgramTest, ResultFileInAReadOnlyFolderSaysWhatToDo) {
+  const fs::path dir = test_temp_path("supercell_read_only");
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "abc.sat");
+  fs::current_path(dir);
+  ::unsetenv("TARQUIL");
+  ::setenv("TESSIVAL", (dir / "cfg").c_str(), 1);
+  const struct {
+    std::string base;    // on the command line
+    std::string folder;  // as the advice names it
+  } rows[] = {{"abc", "."}, {(dir / "abc").string(), dir.string()}};
+  fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.base);
+    const std::string shown = run_as_unprivileged([&] {
+      platform::script::install({"line"});
+      const int status = sv::run({r.base});
+      std::string out = "status " + std::to_string(status) + "\n";
+      for (const std::string& l : screen()) out += l + "\n";
+      return out;
+    });
+    EXPECT_NE(shown.find("\n => Error writing the file " + r.base + ".sup ("), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n    (the folder " + r.folder + " cannot be written: run in a folder you may write)\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Results stored"), std::string::npos) << shown;
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  ::unsetenv("TESSIVAL");
+  EXPECT_FALSE(fs::exists(dir / "abc.sup"));
 }

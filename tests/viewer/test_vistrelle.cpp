@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "scene_fixture.h"
+#include "tests/crystlib/as_unprivileged.h"
 #include "tests/engine/test_run_control_support.h"
 #include "viewer/vistrelle_main.h"
 #include "viewer/wotgl_io.h"
@@ -550,6 +551,34 @@ TEST_F(Vistrelle, ContinuousRereading) {
   vs::idle_pass();
   EXPECT_TRUE(at::atom_list.empty());
   EXPECT_EQ(crystlib::trim(mx::current_space_group->SPG_Symb), "P 1");
+  vs::leave();
+}
+
+
+// A picture in a folder the user may not write: the message names the file
+// and says what to do. The save runs in a child that is not the superuser.
+TEST_F(Vistrelle, PictureInAReadOnlyFolderSaysWhatToDo) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  const std::string advice =
+      " (the folder " + dir_->path().string() + " cannot be written: run in a folder you may write)";
+  fs::permissions(dir_->path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  for (const char* name : {"view.png", "view.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (dir_->path() / name).string();
+    const std::string shown = run_as_unprivileged([&] {
+      platform::script::clear_log();
+      platform::kit::kit().script.add_lines({"ok"});
+      std::string out = vs::write_bitmap(file) ? "saved\n" : "";
+      for (const std::string& l : platform::script::log())
+        if (l.find("message_box") != std::string::npos) out += l + "\n";
+      return out;
+    });
+    EXPECT_NE(shown.find(" The picture cannot be saved in " + file + advice), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(file));
+  }
+  fs::permissions(dir_->path(), fs::perms::owner_all, fs::perm_options::add);
   vs::leave();
 }
 

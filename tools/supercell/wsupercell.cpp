@@ -67,11 +67,17 @@ void both(const std::string& line, bool file) {
   if (file) wfile(line);
 }
 
-void flush_output() {
-  if (sv.outfile.empty()) return;
+bool flush_output() {
+  if (sv.outfile.empty()) return false;
   std::string msg;
-  if (crystlib::units::write_file_replacing(platform::os::native_path(sv.outfile), sv.out_lines, &msg) != 0)
-    mess(" => Error writing the file " + sv.outfile + " (" + msg + ")");
+  if (crystlib::units::write_file_replacing(platform::os::native_path(sv.outfile), sv.out_lines, &msg) == 0)
+    return true;
+  mess(" => Error writing the file " + sv.outfile + " (" + msg + ")");
+  // What to do goes on a line of its own: the window cuts a line at 132
+  // characters, which a long file name would reach.
+  if (const std::string advice = crystlib::file_checks::output_advice(sv.outfile); !advice.empty())
+    mess("   " + advice);
+  return false;
 }
 
 // ---------------------------------------------------------------- input
@@ -490,7 +496,7 @@ int run(const std::vector<std::string>& args) {
     if (s.Kvt == 0) superlattice();
     else if (s.Kvt == 1) k_search();
     else mess(" => Invalid KV parameter!");
-    flush_output();
+    const bool stored = flush_output();
     const float t = static_cast<float>(platform::os::processor_time() - t0);
     const float minutes = t / 60.0f, hours = minutes / 60.0f;
     for (int pass = 0; pass < 2; ++pass) {
@@ -501,7 +507,7 @@ int run(const std::vector<std::string>& args) {
       mess(ff::write("(A,F14.2)", {"             CPU-hours  : ", hours}));
       mess("");
     }
-    mess(" ==> Results stored in the " + rtrim(s.outfile) + " file");
+    if (stored) mess(" ==> Results stored in the " + rtrim(s.outfile) + " file");
     std::string answer;
     realwin::read_scroll_line(window_module::main_handle, answer);
     if (!workdir.empty() && platform::os::file_exists(platform::os::native_path(dirfile))) {

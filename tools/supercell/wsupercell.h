@@ -99,8 +99,9 @@ void k_search();
 void wfile(std::string line);
 // One line on the screen, then (with file) into the result file.
 void both(const std::string& line, bool file = true);
-// Writes the result file from the lines collected so far (replace by rename).
-void flush_output();
+// Writes the result file from the lines collected so far (replace by rename);
+// false, with the message and what to do on the screen, when it cannot.
+bool flush_output();
 
 // ---- The program ----
 // Runs the supercell program with its command-line words (the program name
