@@ -101,8 +101,8 @@ std::string ask(std::string_view question) {
   return trim(answer);
 }
 
-}  // namespace
 
+// Resets the whole state for a new run.
 void init_state() {
   err_command = false;
   infile.clear();
@@ -118,6 +118,8 @@ void init_state() {
   cell = ct::Cell_Type{};
   for (mol_model_type* m : {&molF, &molc, &moln, &molz}) mc::init_molecule(*m);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- command line
 
@@ -152,6 +154,11 @@ void getinfo_command(const std::vector<std::string>& args) {
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// Opens the crystal file and the output file (false, with a message on the
+// screen, when one cannot be opened or the output would replace the input),
+// reads the molecules, their frames and the cell, and closes the crystal file.
 bool load_data() {
   if (un::same_file(infile, outfile)) {
     say(" => The output file would replace the input file: " + outfile);
@@ -239,6 +246,8 @@ bool load_data() {
   un::close_unit(lun_in);
   return true;
 }
+
+}  // namespace
 
 void close_files(bool commit) {
   if (un::is_connected(lun_in)) un::close_unit(lun_in);
@@ -382,8 +391,9 @@ void frameless_path(int k) {
   }
 }
 
-}  // namespace
 
+// The conversion step: the cell listing, then every molecule in file order;
+// false (with the message) when a molecule's blocks were refused.
 bool calculation() {
   if (cell_given) ct::write_crystal_cell(cell, lun_out);
   for (int k = 1; k <= n_mol; ++k) {
@@ -395,6 +405,8 @@ bool calculation() {
   }
   return true;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- main sequence
 
