@@ -4,7 +4,9 @@
 
 #include "editor/rc/scrivel_rc.h"
 #include "editor/rc/scrivel_rc_refine.h"
+#include "editor/scrivel_phases.h"
 #include "editor/scrivel_refine.h"
+#include "engine/peak_shapes.h"
 
 namespace scrivel {
 
@@ -150,10 +152,14 @@ void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, 
   }
 }
 
-const std::vector<std::string> profile_items = {
-    "Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
-    "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
-    "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt"};
+// The texts of the shapes that are not time-of-flight ones, in the order of
+// the phase's shape list; each menu adds its own time-of-flight texts.
+const std::vector<std::string> profile_items = [] {
+  std::vector<std::string> texts;
+  for (const auto& s : scrivel_phases::peak_shapes)
+    if (!engine::peak_shapes::traits(s.code).time_of_flight) texts.emplace_back(s.text);
+  return texts;
+}();
 
 std::vector<kit::form> general_forms() {
   kit::form g = dialog(IDD_DialogInfoGeneral, "General Information", 320, 170);
