@@ -105,12 +105,6 @@ void unitrn(int nq, int d, int l, const fvec<int, 8>& genpos, const step_tables&
 // The library group built by karep.
 inline crystlib::crystallographic_symmetry::group_symmetry_type SpG;
 
-// Builds SpG from text (generators separated by ";" when is_gen, the tabulated
-// generators of symbol when given, else the text as a Hall symbol, else as
-// any symbol the library knows) and its generator elements; ierr = 1 when the
-// library cannot build the group.
-void get_generatorsk(int lun, std::string_view text, int& ngen, std::array<elem, 6>& gens, int& ierr, bool is_gen,
-                     std::optional<std::string_view> symbol = std::nullopt);
 // The coset representatives of the space group in sg_ops slots 1..nsg, with
 // their listing. A group the library cannot build stops the run.
 void space_group(int lun, std::string_view text, fvec<int, 8>& sg_genpos, int& sg_ngen, int& nsg, elem_list& sg_ops,

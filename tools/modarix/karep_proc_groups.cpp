@@ -147,10 +147,12 @@ void symgen(fvec<int, 8>& genpos, int ngen, int& order, elem_list& mats) {
   order = order - 1;
 }
 
-}  // namespace
-
+// Builds SpG from text (generators separated by ";" when is_gen, the tabulated
+// generators of symbol when given, else the text as a Hall symbol, else as
+// any symbol the library knows) and its generator elements; ierr = 1 when the
+// library cannot build the group.
 void get_generatorsk(int lun, std::string_view text, int& ngen, std::array<elem, 6>& gens, int& ierr, bool is_gen,
-                     std::optional<std::string_view> symbol) {
+                     std::optional<std::string_view> symbol = std::nullopt) {
   ierr = 0;
   cs::init_err_symm();
   if (is_gen) {
@@ -206,6 +208,8 @@ void get_generatorsk(int lun, std::string_view text, int& ngen, std::array<elem,
     ff::write_unit(lun, "(a,i1,a,a)", {" GEN(", i, "): ", ff::out_item::text(SpG.SymopSymb(i + 1), 40)});
   if (added) ff::write_unit(lun, "(a,i1,a,a)", {" GEN(", ngen, "): ", ff::out_item::text(SpG.SymopSymb(r + 1), 40)});
 }
+
+}  // namespace
 
 void space_group(int lun, std::string_view text, fvec<int, 8>& sg_genpos, int& sg_ngen, int& nsg, elem_list& sg_ops,
                  bool is_gen, std::optional<std::string_view> symbol) {

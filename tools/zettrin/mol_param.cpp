@@ -247,14 +247,16 @@ bool load_data() {
   return true;
 }
 
-}  // namespace
-
-void close_files(bool commit) {
+// Closes the crystal file and puts the output file in place (commit) or
+// drops it.
+void close_files(bool commit = true) {
   if (un::is_connected(lun_in)) un::close_unit(lun_in);
   if (!un::is_connected(lun_out)) return;
   if (!commit) return un::discard_unit_staged(lun_out);
   if (un::commit_unit_staged(lun_out) != 0) say(" => Error writing the output file: " + outfile);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- conversion
 

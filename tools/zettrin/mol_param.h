@@ -43,9 +43,6 @@ inline mol_model_type molF, molc, moln, molz;
 // File names from the argument list (or asked on the screen when it is
 // empty); sets err_command when they cannot be used.
 void getinfo_command(const std::vector<std::string>& args);
-// Closes the crystal file and puts the output file in place (commit) or
-// drops it.
-void close_files(bool commit = true);
 // The three rigid-body blocks of the current molecule from moln, molF, molc,
 // molz; false, with nothing written, when a number does not fit its field.
 bool write_tpcr();
