@@ -204,8 +204,6 @@ void write_atoms_ocf(const atom_set_type& Ats, std::optional<int> lun = std::nul
 void write_ocf(int lun, const Cell_Type& Cell, const group_symmetry_type& SpG, const atom_set_type& Ats);
 
 namespace detail {
-// Raises err_atmd with the message cut to 150 characters.
-void set_err_atmd(std::string_view mess);
 // A failed allocation stops the program with a report naming the array.
 [[noreturn]] void allocation_failed(std::string_view array_name);
 }  // namespace detail

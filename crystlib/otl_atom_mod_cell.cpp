@@ -20,10 +20,15 @@ namespace ff = fortran_format;
 
 namespace detail {
 
+namespace {
+
+// Raises err_atmd with the message cut to 150 characters.
 void set_err_atmd(std::string_view mess) {
   err_atmd = true;
   err_mess_atmd = cut(mess, 150);
 }
+
+}  // namespace
 
 }  // namespace detail
 

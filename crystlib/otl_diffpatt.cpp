@@ -449,6 +449,13 @@ void read_pattern_mult(std::string_view filename, farray<diffraction_pattern, 1>
 
 // ------------------------------------------------------------ background
 
+namespace {
+
+void set_background_poly(diffraction_pattern& pat, float bkpos, const farray<float, 1>& bckp, int n);
+void set_background_inter(diffraction_pattern& pat, farray<float, 1>& bcky, farray<float, 1>& bckx, int n);
+
+}  // namespace
+
 void read_background_file(std::string_view filename, std::string_view mode, diffraction_pattern& pat) {
   init_err_diffpatt();
   const std::string name = rtrim(filename);
@@ -493,6 +500,10 @@ void read_background_file(std::string_view filename, std::string_view mode, diff
   un::close_unit(lun);
 }
 
+namespace {
+
+// bcky, bckx: values and ascending positions, at least n + 1 entries each
+// (entry n + 1 may be written).
 void set_background_inter(diffraction_pattern& pat, farray<float, 1>& bcky, farray<float, 1>& bckx, int n) {
   if (n < 1 || pat.npts < 1 || !pat.bgr_allocated) return;
   const int np = std::min<int>(pat.npts, static_cast<int>(pat.bgr.size()));
@@ -545,5 +556,7 @@ void set_background_poly(diffraction_pattern& pat, float bkpos, const farray<flo
     pat.bgr(i) = sum;
   }
 }
+
+}  // namespace
 
 }  // namespace crystlib::diffraction_patterns_mod

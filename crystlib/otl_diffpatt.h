@@ -132,9 +132,5 @@ void read_pattern_socabim(int lun, diffraction_pattern& pat);
 // Background: from a points ("INT") or coefficients ("POL") file; linear
 // interpolation between points; polynomial in (x/origin - 1).
 void read_background_file(std::string_view filename, std::string_view mode, diffraction_pattern& pat);
-// bcky, bckx: values and ascending positions, at least n + 1 entries each
-// (entry n + 1 may be written).
-void set_background_inter(diffraction_pattern& pat, farray<float, 1>& bcky, farray<float, 1>& bckx, int n);
-void set_background_poly(diffraction_pattern& pat, float bkpos, const farray<float, 1>& bckp, int n);
 
 }  // namespace crystlib::diffraction_patterns_mod

@@ -113,12 +113,16 @@ void write_distance_header(int lun, float dmax, std::string_view label, int widt
   ff::write_unit(lun, "(/,/,a,/,/)", {columns});
 }
 
+namespace {
+
+// The header of the angles around one atom.
 void write_angle_header(int lun, std::string_view label, const vec3f& xo) {
   ff::write_unit(lun, "(/,/,a)", {Dash_Short});
   ff::write_unit(lun, "(a,a,3f8.4)", {"   -  Angles around atom: ", ff::out_item::text(label, 5), xo(1), xo(2), xo(3)});
   ff::write_unit(lun, "(a,/)", {Dash_Short});
 }
 
+// The operators NumOps+1 .. 2 NumOps in two columns of at most 12 lines.
 void write_inverted_operators(int lun, const group_symmetry_type& spg) {
   constexpr int max_lines = 12;
   std::string lines[max_lines];
@@ -140,12 +144,15 @@ void write_inverted_operators(int lun, const group_symmetry_type& spg) {
   for (int k = 1; k <= std::min(line, max_lines); ++k) ff::write_unit(lun, "(a)", {lines[k - 1]});
 }
 
+// One distance line of the listings without deviations.
 void write_plain_distance_line(int lun, int i, int k, int j, std::string_view li, std::string_view lk,
                                const image& im) {
   ff::write_unit(lun, "(1x,3i4,a,a,a,a,a,f9.4,3x,a,2x,3f8.4)",
                  {i, k, j, "  (", ff::out_item::text(li, 5), ")-(", ff::out_item::text(lk, 5), "):", im.dist,
                   trans_text(im.tn), im.x1(1), im.x1(2), im.x1(3)});
 }
+
+}  // namespace
 
 }  // namespace detail
 

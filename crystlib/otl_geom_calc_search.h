@@ -189,12 +189,5 @@ std::vector<vec3f> centring_vectors(const crystallographic_symmetry::group_symme
 // The header of the distances around one atom: its label in width columns.
 void write_distance_header(int lun, float dmax, std::string_view label, int width, const vec3f& xo,
                            std::string_view columns);
-// The header of the angles around one atom.
-void write_angle_header(int lun, std::string_view label, const vec3f& xo);
-// The operators NumOps+1 .. 2 NumOps in two columns of at most 12 lines.
-void write_inverted_operators(int lun, const crystallographic_symmetry::group_symmetry_type& spg);
-// One distance line of the listings without deviations.
-void write_plain_distance_line(int lun, int i, int k, int j, std::string_view li, std::string_view lk,
-                               const image& im);
 
 }  // namespace crystlib::geom_calculations::detail

@@ -40,11 +40,15 @@ void rtan(T y, T x, T& ang, bool deg) {
 template void rtan<float>(float, float, float&, bool);
 template void rtan<double>(double, double, double&, bool);
 
+namespace {
+
 // Modulus of a complex value, rounded to float.
 float modulus(std::complex<float> z) {
   return static_cast<float>(std::sqrt(static_cast<double>(z.real()) * z.real() +
                                       static_cast<double>(z.imag()) * z.imag()));
 }
+
+}  // namespace
 
 template <class T, class Same>
 bool equal_matrix_impl(mview<T> a, mview<T> b, int n, Same same) {

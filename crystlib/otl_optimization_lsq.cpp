@@ -69,6 +69,9 @@ void init_err_lsq() {
   ERR_MESS_LSQ.clear();
 }
 
+namespace {
+
+// Reduced chi-square: sum of w (y - yc)^2 over the nobs points over nfree.
 float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float, 1>& w, const farray<float, 1>& yc) {
   double chisq = 0.0;
   const float* py = y.data();
@@ -80,6 +83,8 @@ float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float,
   }
   return float(chisq / nfree);
 }
+
+}  // namespace
 
 void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w, int nobs,
             fit_conditions& c, const fit_parameter_vector& vs, farray<float, 1>& a, farray<float, 1>& sa,
@@ -199,6 +204,10 @@ void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& 
   lambda *= 0.1f;
 }
 
+namespace {
+
+// Puts back the free parameters that moved by more than c.percent percent of
+// their value before the cycle; fixed tells whether any was put back.
 void box_constraints(farray<float, 1>& a, const farray<float, 1>& sa, bool& fixed, const fit_conditions& c,
                      const fit_parameter_vector& vs) {
   (void)sa;
@@ -220,6 +229,7 @@ void box_constraints(farray<float, 1>& a, const farray<float, 1>& sa, bool& fixe
   }
 }
 
+// The listing of a cycle and the closing listing.
 void output_cyc(int cycle, int unit, float chi2, const fit_parameter_vector& vs) {
   ff::write_unit(unit, "(/,/,A,I5,A,F14.6)", {" => Cycle No.:", cycle, "  Chi2 =", chi2});
   ff::write_unit(unit, "(/,/,A,/)",
@@ -297,6 +307,8 @@ void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x,
   }
   ff::write_unit(unit, "(/,A,F10.5)", {" => Final value of Chi2: ", chi2});
 }
+
+}  // namespace
 
 void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w,
                    farray<float, 1>& yc, int nobs, fit_conditions& c, fit_parameter_vector& vs, int unit,

@@ -65,9 +65,6 @@ inline bool err_lsq_not_finite = false;
 // Clears the error flag and message (the fit itself never clears them).
 void init_err_lsq();
 
-// Reduced chi-square: sum of w (y - yc)^2 over the nobs points over nfree.
-float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float, 1>& w, const farray<float, 1>& yc);
-
 // One damped Gauss-Newton step on the packed free values a; sa gets their
 // standard deviations. ifail: 0 step done, 1 lambda increased too much or the
 // trial limit reached, 2 singular matrix, 3 the model gave a value that is no
@@ -76,17 +73,6 @@ float fchisq(int nfree, int nobs, const farray<float, 1>& y, const farray<float,
 void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& y, farray<float, 1>& w, int nobs,
             fit_conditions& c, const fit_parameter_vector& vs, farray<float, 1>& a, farray<float, 1>& sa,
             float& lambda, farray<float, 1>& yc, float& chi2, int& ifail, lsq_step_limit limit = nullptr);
-
-// Puts back the free parameters that moved by more than c.percent percent of
-// their value before the cycle; fixed tells whether any was put back.
-void box_constraints(farray<float, 1>& a, const farray<float, 1>& sa, bool& fixed, const fit_conditions& c,
-                     const fit_parameter_vector& vs);
-
-// The listing of a cycle and the closing listing.
-void output_cyc(int cycle, int unit, float chi2, const fit_parameter_vector& vs);
-void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x, const farray<float, 1>& y,
-                  const farray<float, 1>& yc, const farray<float, 1>& w, int unit, const fit_conditions& c,
-                  const fit_parameter_vector& vs);
 
 // The fit: up to c.icyc cycles from vs.pv, the listing on unit, chi2 the
 // reduced chi-square of the last evaluation; lines (optional) receives one

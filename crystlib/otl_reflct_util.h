@@ -267,8 +267,6 @@ inline void hkl_rp(const vec3f& h, float phase, const seitz_op_type& op, vec3f& 
 
 // ---------------------------------------------------------------- reflection conditions
 
-// Writes the 58 condition texts into Hkl_Ref_Conditions.
-void init_ref_cond();
 // Integral, zonal and serial conditions of the group, found by probing small
 // reflections with hkl_absenti, on the unit (fills the texts on first use).
 void search_extinctions(const group_symmetry_type& g, int iunit);

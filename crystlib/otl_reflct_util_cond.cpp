@@ -127,11 +127,13 @@ struct system_of {
         hexfam(!g.SPG_latsy.empty() && g.SPG_latsy[0] == 'h') {}
 };
 
-}  // namespace
 
+// Writes the 58 condition texts into Hkl_Ref_Conditions.
 void init_ref_cond() {
   for (int n = 1; n <= Num_Ref_Conditions; ++n) Hkl_Ref_Conditions(n) = std::string(condition_texts[n - 1]);
 }
+
+}  // namespace
 
 void search_extinctions(const group_symmetry_type& g, int iunit) {
   if (!ref_cond_loaded) {

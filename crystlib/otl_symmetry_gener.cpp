@@ -251,11 +251,17 @@ std::span<const vec3i> conventional_centring12(int lattice_num) {
 
 namespace gener_detail {
 
+namespace {
+
+// Nearest twelfths of a translation (12 t formed in single precision), and
+// the same reduced into 0..11.
 vec3i twelfths(const vec3f& t) {
   vec3i l;
   for (int i = 1; i <= 3; ++i) l(i) = nint(12.0f * t(i));
   return l;
 }
+
+}  // namespace
 
 vec3i reduced_twelfths(const vec3f& t) {
   vec3i l = twelfths(t);
@@ -272,6 +278,9 @@ bool is_lattice12(const vec3i& d, std::span<const vec3i> lattice12) {
   return false;
 }
 
+namespace {
+
+// Operator k of the builders' arrays.
 mat3i read_rot(const farray<int, 3>& rot_list, int k) {
   mat3i r;
   for (int j = 1; j <= 3; ++j)
@@ -290,6 +299,8 @@ void write_tr(farray<float, 2>& tr_list, int k, const vec3f& t) {
   for (int i = 1; i <= 3; ++i) tr_list(i, k) = t(i);
 }
 
+}  // namespace
+
 
 void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos) {
   if (is_lattice12(reduced_twelfths(t), lattice12)) {
@@ -301,6 +312,12 @@ void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centr
   }
 }
 
+namespace {
+
+// Crystal system (get_crystal_system_r_op) of a list of rotations, whatever
+// copies by the inversion or by centring translations it holds (one rotation
+// of each pair R, -R is counted), and the lattice symbol: family letter
+// (blank when unknown) and lattice letter.
 void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int& sys_num,
                                std::string& lattice_symbol) {
   // one rotation of each pair R, -R
@@ -315,6 +332,8 @@ void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int&
   get_crystal_system_r_op(static_cast<int>(distinct.size()), std::span<const mat3i>(distinct), sys_num, family);
   lattice_symbol = std::string(1, family.empty() ? ' ' : family[0]) + letter;
 }
+
+}  // namespace
 
 bool seed_operator(fvec<op12_type, Max_Reduced_Ops>& table, int& count, const op12_type& op,
                    std::span<const vec3i> lattice12) {

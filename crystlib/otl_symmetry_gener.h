@@ -97,29 +97,17 @@ inline int reduce12(int k) {
   const int r = k % 12;
   return r < 0 ? r + 12 : r;
 }
-// Nearest twelfths of a translation (12 t formed in single precision), and
-// the same reduced into 0..11.
-vec3i twelfths(const vec3f& t);
+// Nearest twelfths of a translation (12 t formed in single precision),
+// reduced into 0..11.
 vec3i reduced_twelfths(const vec3f& t);
 // k twelfths as a single-precision fraction: k times the float of 1/12.
 float from_twelfths(int k);
 // d (reduced twelfths) is null or one of the centring vectors lattice12.
 bool is_lattice12(const vec3i& d, std::span<const vec3i> lattice12);
-// Operator k of the builders' arrays.
-mat3i read_rot(const farray<int, 3>& rot_list, int k);
-vec3f read_tr(const farray<float, 2>& tr_list, int k);
-void write_rot(farray<int, 3>& rot_list, int k, const mat3i& r);
-void write_tr(farray<float, 2>& tr_list, int k, const vec3f& t);
 // An inversion of translation t met in a list: one through the origin, up to a
 // lattice translation, makes the group centric at the origin whatever comes
 // later; otherwise the last one gives the centre, half its translation.
 void note_inversion(const vec3f& t, std::span<const vec3i> lattice12, int& centre_code, vec3f& centre_pos);
-// Crystal system (get_crystal_system_r_op) of a list of rotations, whatever
-// copies by the inversion or by centring translations it holds (one rotation
-// of each pair R, -R is counted), and the lattice symbol: family letter
-// (blank when unknown) and lattice letter.
-void crystal_system_and_symbol(const std::vector<mat3i>& rots, char letter, int& sys_num,
-                               std::string& lattice_symbol);
 // Appends op to the seed of the closure unless an entry has its rotation and
 // a translation that differs by a lattice translation; true when appended.
 bool seed_operator(fvec<op12_type, Max_Reduced_Ops>& table, int& count, const op12_type& op,

@@ -4,14 +4,26 @@
 
 #include "editor/rc/scrivel_rc.h"
 #include "editor/rc/scrivel_rc_refine.h"
+#include "editor/scrivel_phases.h"
 #include "editor/scrivel_refine.h"
+#include "engine/peak_shapes.h"
 
 namespace scrivel {
 
 using namespace winteracter;
 using namespace scrivel::rc;
 
+namespace {
+
 void add_navigation_pictures();
+std::vector<winteracter::kit::form> general_pattern_resources();
+std::vector<winteracter::kit::form> phases_resources();
+std::vector<winteracter::kit::form> constraints_restraints_resources();
+std::vector<winteracter::kit::form> template_resources();
+std::vector<winteracter::kit::form> shift_micro_rigid_resources();
+std::vector<winteracter::kit::form> output_resources();
+
+}  // namespace
 
 std::vector<kit::form> resources() {
   add_navigation_pictures();
@@ -118,15 +130,12 @@ kit::form page(int id, int owner_hint, double w, double h) {
 const char* const navigation_picture_names[] = {"scrivel_first", "scrivel_previous", "scrivel_add",
                                                 "scrivel_delete", "scrivel_next", "scrivel_last"};
 
-}  // namespace
 
 void add_navigation_pictures() {
   const kit::symbol symbols[] = {kit::symbol::first, kit::symbol::previous, kit::symbol::add,
                                  kit::symbol::remove, kit::symbol::next, kit::symbol::last};
   for (int i = 0; i < 6; ++i) kit::add_symbol_picture(navigation_picture_names[i], symbols[i]);
 }
-
-namespace {
 
 // The six picture buttons that step through patterns or phases, each with
 // its caption below it; `what` ends their tips ("First Pattern" ...).
@@ -143,10 +152,14 @@ void navigation_strip(std::vector<kit::form_field>& f, const std::string& what, 
   }
 }
 
-const std::vector<std::string> profile_items = {
-    "Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
-    "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
-    "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt"};
+// The texts of the shapes that are not time-of-flight ones, in the order of
+// the phase's shape list; each menu adds its own time-of-flight texts.
+const std::vector<std::string> profile_items = [] {
+  std::vector<std::string> texts;
+  for (const auto& s : scrivel_phases::peak_shapes)
+    if (!engine::peak_shapes::traits(s.code).time_of_flight) texts.emplace_back(s.text);
+  return texts;
+}();
 
 std::vector<kit::form> general_forms() {
   kit::form g = dialog(IDD_DialogInfoGeneral, "General Information", 320, 170);
@@ -485,8 +498,8 @@ std::vector<kit::form> irf_forms() {
   return all;
 }
 
-}  // namespace
 
+// The General, Patterns and resolution-file dialogs with their pages.
 std::vector<kit::form> general_pattern_resources() {
   std::vector<kit::form> all = general_forms();
   for (auto& f : pattern_forms()) all.push_back(std::move(f));
@@ -494,12 +507,16 @@ std::vector<kit::form> general_pattern_resources() {
   return all;
 }
 
+}  // namespace
+
 }  // namespace scrivel
 
 // ---- The refinement dialogs ----
 namespace scrivel {
 
 namespace refine_forms {
+
+namespace {
 
 // A value column and its "refine" check box, for each header.
 std::vector<kit::grid_column> pair_columns(const std::vector<std::string>& heads, int width = 10) {
@@ -529,6 +546,8 @@ void closing_buttons(std::vector<kit::form_field>& f, double y, bool refine_fix)
     f.push_back(field(rc::IDB_FixAll, PushButton, "Fix All", 234, y, 50, 14));
   }
 }
+
+}  // namespace
 
 }  // namespace refine_forms
 
@@ -864,9 +883,11 @@ std::vector<kit::form> phases_forms() {
   return all;
 }
 
-}  // namespace
 
+// The Phases dialog, the symmetry dialog and the contribution dialog.
 std::vector<kit::form> phases_resources() { return phases_forms(); }
+
+}  // namespace
 
 }  // namespace scrivel
 
@@ -999,13 +1020,16 @@ std::vector<kit::form> restraints_forms() {
   return all;
 }
 
-}  // namespace
 
+// The Constraints dialog (129 with its pages, and 246) and the Box/Restraints
+// dialog (139 with its pages).
 std::vector<kit::form> constraints_restraints_resources() {
   std::vector<kit::form> all = constraints_forms();
   for (kit::form& f : restraints_forms()) all.push_back(std::move(f));
   return all;
 }
+
+}  // namespace
 
 }  // namespace scrivel
 
@@ -1015,6 +1039,9 @@ std::vector<kit::form> constraints_restraints_resources() {
 
 namespace scrivel {
 
+namespace {
+
+// The Simple Calculation Template dialog and its two pages.
 std::vector<kit::form> template_resources() {
   std::vector<kit::form> all;
   kit::form t = dialog(IDD_Dialog_Template, "Simple Calculation Template", 460, 330);
@@ -1078,11 +1105,17 @@ std::vector<kit::form> template_resources() {
   return all;
 }
 
+}  // namespace
+
 }  // namespace scrivel
 
 // ---- The peak-shift, microstructure and rigid-block dialogs ----
 namespace scrivel {
 
+namespace {
+
+// The peak-shift (199), microstructure (198) and rigid-block atoms (167)
+// dialogs with their pages.
 std::vector<kit::form> shift_micro_rigid_resources() {
   using namespace refine_forms;
   using namespace winteracter;
@@ -1222,6 +1255,8 @@ std::vector<kit::form> shift_micro_rigid_resources() {
   return out;
 }
 
+}  // namespace
+
 }  // namespace scrivel
 
 // ---- The output options (dialog 326 and its pages) ----
@@ -1233,6 +1268,8 @@ namespace output_forms {
 
 using namespace winteracter;
 using namespace scrivel::rc;
+
+namespace {
 
 // Check-box columns headed by their numbers (patterns or phases).
 std::vector<kit::grid_column> numbered_boxes(int count) {
@@ -1262,8 +1299,13 @@ kit::form limits_page(int id, const std::string& title, int grid_id) {
   return dialog(id, title, 380, 120, {g});
 }
 
+}  // namespace
+
 }  // namespace output_forms
 
+namespace {
+
+// The Output Information dialog (326) with its nested pages.
 std::vector<kit::form> output_resources() {
   using namespace output_forms;
   std::vector<kit::form> all;
@@ -1351,6 +1393,8 @@ std::vector<kit::form> output_resources() {
   return all;
 }
 
+}  // namespace
+
 }  // namespace scrivel
 
 // ---- The propagation vectors and the atom dialogs of magnetic phases ----
@@ -1363,6 +1407,8 @@ namespace magnetic_forms {
 using namespace winteracter;
 using namespace scrivel::rc;
 using refine_forms::pair_columns;
+
+namespace {
 
 kit::grid_column text_column(const char* h) { return kit::grid_column{kit::c_string, 5, h, kit::field_enabled, {}, ""}; }
 kit::grid_column spin_column(const char* h) { return kit::grid_column{kit::c_spin, 5, h, kit::field_enabled, {}, ""}; }
@@ -1396,6 +1442,8 @@ std::vector<kit::form_field> atom_head() {
   return {field(1015, GroupBox, "List of Atoms", 6, 6, 600, 150), field(1007, StaticText, "Number of Atoms:", 12, 18, 70, 8),
           field(ID_NAT, FieldInteger, "", 86, 16, 40, 12)};
 }
+
+}  // namespace
 
 }  // namespace magnetic_forms
 

@@ -76,8 +76,9 @@ void walk_children_order(Fn&& fn) {
 
 bool same_name(const std::string& a, const std::string& b) { return crystlib::trim(a) == crystlib::trim(b); }
 
-}  // namespace
 
+// The list of a key ("gl", "xl", "pa", "nv" by its first two letters, any
+// case); nullptr for any other key.
 constr_list* list_of(std::string_view key) {
   group g;
   if (!group_of(key, g)) return nullptr;
@@ -90,6 +91,9 @@ constr_list* list_of(std::string_view key) {
   return nullptr;
 }
 
+// Text layouts (the factor in (f12.4) without trailing blanks): a built
+// parent, a built or added child, a new parent (60 characters before the
+// record keeps 50) and a modified item.
 std::string parent_text(const std::string& name, float f) {
   return crystlib::pad(crystlib::pad(name, 20), 29) + "Factor:" + factor_text(f);
 }
@@ -104,6 +108,8 @@ std::string modified_text(const std::string& text, float f, bool parent) {
   const std::string before = text.substr(0, at == std::string::npos ? text.size() : at);
   return crystlib::pad(before, parent ? 29 : 27) + "Factor: " + factor_text(f);
 }
+
+}  // namespace
 
 void renumber(constr_list& list) {
   int widest = list.count();
@@ -135,6 +141,10 @@ void split_item(const constr_list& list, int item, int& parent, int& child) {
   child = j;
 }
 
+namespace {
+
+// Fills the children of parent i (parameter number p) of the key's list;
+// NumH becomes the number of texts written.
 void get_listhijos(std::string_view key, int i, int p) {
   constr_list* list = list_of(key);
   if (!list || i < 1 || i > list->count()) return;
@@ -156,6 +166,8 @@ void get_listhijos(std::string_view key, int i, int p) {
   });
   r.NumH = static_cast<int>(r.NameHijo.size());
 }
+
+}  // namespace
 
 void get_list_ph(std::string_view key) {
   group g;
@@ -182,6 +194,8 @@ void get_list_ph(std::string_view key) {
   renumber(list);
 }
 
+namespace {
+
 void add_listhijo(const std::string& text, int parent, constr_list& list) {
   if (parent < 1 || parent > list.count()) return;
   Constr_Type& r = list.rec[static_cast<size_t>(parent - 1)];
@@ -189,6 +203,8 @@ void add_listhijo(const std::string& text, int parent, constr_list& list) {
   r.NumH = static_cast<int>(r.NameHijo.size());
   renumber(list);
 }
+
+}  // namespace
 
 void del_listhijo(int parent, int child, constr_list& list) {
   if (parent < 1 || parent > list.count()) return;

@@ -35,24 +35,8 @@ inline constr_list ListConstr_GLB, ListConstr_XL, ListConstr_PAR, ListConstr_NVK
 inline std::vector<int> done_par;
 inline bool Save_Constr = false;
 
-// The list of a key ("gl", "xl", "pa", "nv" by its first two letters, any
-// case); nullptr for any other key.
-constr_list* list_of(std::string_view key);
-
-// Text layouts (the factor in (f12.4) without trailing blanks): a built
-// parent, a built or added child, a new parent (60 characters before the
-// record keeps 50) and a modified item.
-std::string parent_text(const std::string& name, float f);
-std::string child_text(const std::string& name, float f);
-std::string new_parent_text(const std::string& name, float f);
-std::string modified_text(const std::string& text, float f, bool parent);
-
 // Rebuilds the key's list from the codes (NAMPAR and done_par must be set).
 void get_list_ph(std::string_view key);
-// Fills the children of parent i (parameter number p) of the key's list;
-// NumH becomes the number of texts written.
-void get_listhijos(std::string_view key, int i, int p);
-void add_listhijo(const std::string& text, int parent, constr_list& list);
 void del_listhijo(int parent, int child, constr_list& list);
 void del_listpadre(int parent, constr_list& list);
 // Sets Id_Padre and Id_Hijo from the positions, with a stride that keeps

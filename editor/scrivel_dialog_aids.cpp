@@ -34,6 +34,10 @@ void help_file(const std::string& file) {
   whelpfile1(file);
 }
 
+namespace {
+
+// The format Fw.d, with more decimals when d do not give back the same
+// single-precision value.
 std::string exact_format(float v, int w, int d) {
   if (!std::isfinite(v)) return "(g15.7)";
   for (int k = d; k <= d + 8; ++k) {
@@ -45,6 +49,8 @@ std::string exact_format(float v, int w, int d) {
   }
   return "(es16.8)";
 }
+
+}  // namespace
 
 std::string exact_text(float v, int w, int d) {
   return crystlib::trim(crystlib::fortran_format::write(exact_format(v, w, d), {v}));

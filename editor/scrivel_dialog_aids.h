@@ -24,9 +24,6 @@ void help_page(const std::string& page);
 // argument), else with the desktop's opener.
 void help_file(const std::string& file);
 
-// The format Fw.d, with more decimals when d do not give back the same
-// single-precision value.
-std::string exact_format(float v, int w, int d);
 // The text of a real in Fw.d, with more decimals when d do not give back the
 // same single-precision value (the text is left-adjusted).
 std::string exact_text(float v, int w, int d);

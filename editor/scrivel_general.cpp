@@ -49,6 +49,12 @@ int get_int(int field, int old) {
 
 }  // namespace
 
+namespace {
+
+void dialog_simulannealing();
+
+}  // namespace
+
 void info_general() {
   wdialogload(IDD_DialogInfoGeneral);
   wdialogfieldstate(IDB_SAOptions, Disabled);
@@ -95,6 +101,9 @@ void info_general() {
   wdialogunload(IDD_DialogInfoGeneral);
 }
 
+namespace {
+
+// The simulated-annealing options dialog (from "S.A. Options").
 void dialog_simulannealing() {
   wdialogload(IDD_DialogSimulAnnealOp);
   for (int id : {ID_MCOMPL}) wdialogcolour(id, -1, rgb(255, 255, 0));
@@ -208,5 +217,7 @@ void dialog_simulannealing() {
       });
   wdialogunload(IDD_DialogSimulAnnealOp);
 }
+
+}  // namespace
 
 }  // namespace scrivel::scrivel_general

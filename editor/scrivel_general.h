@@ -7,7 +7,5 @@ namespace scrivel::scrivel_general {
 
 // The General information dialog, until OK or Cancel.
 void info_general();
-// The simulated-annealing options dialog (from "S.A. Options").
-void dialog_simulannealing();
 
 }  // namespace scrivel::scrivel_general

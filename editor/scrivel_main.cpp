@@ -125,6 +125,9 @@ std::vector<kit::toolbar_button> tool_bar() {
           b(ID_Exit, "Exit of the Scrivel program")};
 }
 
+void writeinfo_statusbar();
+void active_buttonoptions(bool on);
+
 // The conversions of the Tools menu open the template on the model they
 // made (or on the model the editor holds when the file dialog was left);
 // Simple Calculations opens it alone. The model becomes editable when it
@@ -168,6 +171,8 @@ void line_arguments(const std::vector<std::string>& args) {
   }
   ti::FILENAM = name;
 }
+
+namespace {
 
 void writeinfo_statusbar() {
   if (main_win == 0) return;
@@ -222,9 +227,13 @@ void default_picture() {
   wdialogputimage(ID_GRAFMAIN, "");
 }
 
+// The menu bar, with the user tools in the User Defined popup (tool 1, then
+// tools num_prog .. 2, with their command numbers).
 void adding_menuoptions() {
   if (pw::num_prog == 0) wmenusetstate(ID_T_UserDef, 0);
 }
+
+}  // namespace
 
 void main_window() {
   set_resources(resources());
@@ -272,6 +281,8 @@ launch_result launch(const std::vector<std::string>& argv, bool wait, const std:
   return launch_result::ended_well;
 }
 
+namespace {
+
 // The companion programs of the Tools menu, gmodarix and mapelle, lie
 // outside the suite: one that is installed is started by its name; without
 // it the suite's console program doing its job (modarix, fourier) runs in a
@@ -294,6 +305,8 @@ void launch_companion(const std::string& program) {
   }
   launch(argv, false, os::current_directory());
 }
+
+}  // namespace
 
 void run_tessiv() {
   std::string code = crystlib::trim(ti::FILENAM);
@@ -366,6 +379,8 @@ bool menu_command(int id) {
   return true;
 }
 
+namespace {
+
 void button_command(int id) {
   switch (id) {
     case IDB_GeneralInfo: scrivel_general::info_general(); break;
@@ -380,6 +395,8 @@ void button_command(int id) {
   }
   wdialogselect(IDD_DialogMain);
 }
+
+}  // namespace
 
 void main_loop() {
   for (;;) {

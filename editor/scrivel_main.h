@@ -18,19 +18,9 @@ inline const std::string mmaa = "Apr-2005";
 // one and the last folder.
 void line_arguments(const std::vector<std::string>& args);
 void main_window();
-void writeinfo_statusbar();
-void active_menuoptions(bool on);
-void active_buttonoptions(bool on);
 void about();
-// The job's picture in the main dialog, and the default picture back.
-void load_maingraph();
-void default_picture();
-// The menu bar, with the user tools in the User Defined popup (tool 1, then
-// tools num_prog .. 2, with their command numbers).
-void adding_menuoptions();
 // One command of the menu or the tool bar; false when it leaves the program.
 bool menu_command(int id);
-void button_command(int id);
 // Runs until the user leaves; the settings are written then.
 void main_loop();
 // The whole program.

@@ -391,7 +391,6 @@ int largest_count(int col) {
   return std::clamp(most, 0, max_names);
 }
 
-}  // namespace
 
 void get_outpha_dis(std::vector<geometry_row>& rows, int phases) {
   rows.assign(static_cast<size_t>(std::max(phases, 0)), geometry_row{});
@@ -433,6 +432,8 @@ void fill_outpha_dis(const std::vector<geometry_row>& rows, int phases) {
     row_states(p, g);
   }
 }
+
+}  // namespace
 
 void def_outpha_dis(int cations, int anions, int phases, const std::string& mode) {
   const bool keep = lower3(mode) != "ini";

@@ -38,8 +38,6 @@ inline int cation_columns = 0, anion_columns = 0;
 // Rebuilds grid 1524 with the name columns given; any mode but "ini" (the
 // first three letters, any case) keeps what the rows hold.
 void def_outpha_dis(int cations, int anions, int phases, const std::string& mode = "ini");
-void get_outpha_dis(std::vector<geometry_row>& rows, int phases);
-void fill_outpha_dis(const std::vector<geometry_row>& rows, int phases);
 
 // The help pages of the dialog.
 const std::vector<std::string>& help_pages();

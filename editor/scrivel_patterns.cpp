@@ -114,6 +114,13 @@ void run_pattern_dialog(void (*dialog)(int&)) {
 
 }  // namespace
 
+namespace {
+
+void dialog_background(int& p);
+void dialog_excludereg(int& p);
+
+}  // namespace
+
 void info_patterns() {
   wdialogload(IDD_DialogInfoPatterns);
   wdialograngereal(ID_WPAT, 0.0, 1.0);
@@ -176,7 +183,6 @@ std::string with_extension(const std::string& chosen, const char* ext) {
   return crystlib::cut(name, 255);
 }
 
-}  // namespace
 
 void dialog_background(int& p) {
   wdialogload(IDD_DialogBackGroundData);
@@ -236,6 +242,8 @@ void dialog_background(int& p) {
   wdialogunload(IDD_DialogBackGroundData);
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- excluded regions
 
 namespace {
@@ -250,7 +258,6 @@ void region_rows(int n) {
   for (int i = 1; i <= n; ++i) wgridlabelrow(ID_REGLH, i, "Region " + std::to_string(i));
 }
 
-}  // namespace
 
 void dialog_excludereg(int& p) {
   wdialogload(IDD_DialogExcludeRegData);
@@ -307,5 +314,7 @@ void dialog_excludereg(int& p) {
   wmessageenable(FieldChangedMsgs, 0);
   wdialogunload(IDD_DialogExcludeRegData);
 }
+
+}  // namespace
 
 }  // namespace scrivel::scrivel_patterns

@@ -59,8 +59,6 @@ bool read_resolution_file(int p, int nphases);
 
 void info_patterns();
 void dialog_profile(int& n);
-void dialog_background(int& p);
-void dialog_excludereg(int& p);
 void dialog_geometry(int& p);
 void dialog_scatter(int& p);
 

@@ -6,6 +6,7 @@
 #include "editor/rc/scrivel_rc_patterns.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_patterns.h"
+#include "editor/scrivel_phases.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/peak_shapes.h"
@@ -30,7 +31,12 @@ const std::vector<code_item> formats = {
 const std::vector<code_item> jobs = {{ID_JOBTYP1, 0}, {ID_JOBTYP2, 1},  {ID_JOBTYP3, -1},
                                      {ID_JOBTYP4, 2}, {ID_JOBTYP5, 3}, {ID_JOBTYP6, -3}};
 const std::vector<code_item> units = {{ID_XUNITS1, 0}, {ID_XUNITS2, 1}, {ID_XUNITS3, 2}};
-const std::vector<int> shapes = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
+// The shape menu offers the shapes of the phase's shape list, in its order.
+const std::vector<int> shapes = [] {
+  std::vector<int> codes;
+  for (const auto& s : scrivel_phases::peak_shapes) codes.push_back(s.code);
+  return codes;
+}();
 
 int pattern = 1;
 std::string data_ext;   // extension of the data file named after the control file

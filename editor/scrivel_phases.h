@@ -85,9 +85,5 @@ bool split_matrix(const std::string& text, matrix_line& m);
 void info_phases();
 void dialog_symmetry(int phase, int kind);
 void dialog_profilecontributions(int phase);
-// Fills the page of pattern p of the contribution dialog from the model;
-// stores it into the model.
-void subdialog_fillprofcontr(int phase, int p);
-void subdialog_saveprofcontr(int phase, int p);
 
 }  // namespace scrivel::scrivel_phases

@@ -78,8 +78,9 @@ int item_of_irf(int irf) {
   return 0;
 }
 
-}  // namespace
 
+// Fills the page of pattern p of the contribution dialog from the model;
+// stores it into the model.
 void subdialog_fillprofcontr(int ph, int p) {
   wdialogselect(page_of(p));
   if (tp::JCONTR(ph, p) == 0) {
@@ -134,6 +135,8 @@ void subdialog_saveprofcontr(int ph, int p) {
     tp::RMUC(ph, p) = get_real(ID_RMUC, tp::RMUC(ph, p));
   }
 }
+
+}  // namespace
 
 void dialog_profilecontributions(int ph) {
   if (ph < 1) return;

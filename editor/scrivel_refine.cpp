@@ -38,10 +38,11 @@ const char* const undefined = "Some fields are undefined";
 
 constexpr auto* help = &scrivel::dialog_aids::help_page;
 
-}  // namespace
 
 // "Pattern n " and "Phase   n": the ten characters the titles end with.
 std::string pattern_tag(int i) { return "Pattern " + std::to_string(i % 10) + " "; }
+
+}  // namespace
 std::string phase_pattern_tag(int phase, int pattern, const char* between) {
   char b[64];
   std::snprintf(b, sizeof b, "Phase %4d%sPattern %2d", phase, between, pattern);
@@ -373,6 +374,13 @@ void info_refinement() {
   wdialogunload(IDD_Refinement);
 }
 
+namespace {
+
+void subdialog_backgroundpoints(int pattern);
+void subdialog_backgroundpolynomial(int pattern);
+
+}  // namespace
+
 // ---- Background ----
 void dialog_refpat_background(int pattern) {
   const int nba = tp::NBCKGD(pattern);
@@ -408,7 +416,6 @@ std::vector<cell_ref> polynomial_cells(int i) {
   return c;
 }
 
-}  // namespace
 
 void subdialog_backgroundpolynomial(int i) {
   const int nba = tp::NBCKGD(i);
@@ -450,6 +457,8 @@ void subdialog_backgroundpolynomial(int i) {
   };
   run_dialog(d);
 }
+
+}  // namespace
 
 bool read_background_file(const std::string& file, std::vector<background_point>& points, bool& three_columns) {
   points.clear();
@@ -526,7 +535,6 @@ struct points_dialog {
   }
 };
 
-}  // namespace
 
 void subdialog_backgroundpoints(int i) {
   points_dialog pd;
@@ -649,6 +657,8 @@ void subdialog_backgroundpoints(int i) {
   };
   run_dialog(d);
 }
+
+}  // namespace
 
 // ---- Instrumental and microabsorption ----
 instrumental_layout instrumental_layout_of(int uni, int npr) {
@@ -1305,7 +1315,6 @@ struct atom_row {
   int lmp[3][12] = {};
 };
 
-}  // namespace
 
 void subdialog_atomref1(int j) {
   atoms_dialog ad;
@@ -1550,6 +1559,8 @@ void subdialog_atomref1(int j) {
   };
   run_dialog(d);
 }
+
+}  // namespace
 
 void dialog_refpha_atoms(int phase) {
   const int jbt = std::abs(tp::JBT(phase));

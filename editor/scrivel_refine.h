@@ -29,15 +29,12 @@ void dialog_refinementpat(int pattern);
 void dialog_refinementpha(int phase);
 
 void dialog_refpat_background(int pattern);
-void subdialog_backgroundpolynomial(int pattern);
-void subdialog_backgroundpoints(int pattern);
 void dialog_refpat_instrumental(int pattern);
 void dialog_refpat_absorption(int pattern);
 void dialog_refpha_intensity(int phase, int pattern);
 void dialog_refpha_profile(int phase, int pattern);
 // The atoms of a phase: the dialog its |Jbt| chooses (0 or 2: dialog 174).
 void dialog_refpha_atoms(int phase);
-void subdialog_atomref1(int phase);
 // The further parameters of a phase, their values and codewords for one
 // pattern (dialog 172).
 void dialog_refpha_futher(int phase, int pattern);
@@ -93,9 +90,6 @@ const shift_class* shift_class_of(int mods);
 // The profile slots of the coefficients, in the order of names: the
 // quadratic ones from 64, the quartic ones from 70.
 std::vector<int> shift_slots(const shift_class& c);
-// The columns of grid 1412 for the class: a value and a box per
-// coefficient, and the spare pair of the cubic classes.
-int shift_columns(const shift_class& c);
 // Shapes grid 1412 of the current dialog for a ModS code of the table:
 // column count, headers of the value columns; a code outside the table
 // changes nothing.
@@ -122,15 +116,9 @@ struct micro_class {
 };
 const std::vector<micro_class>& strain_classes();
 const std::vector<micro_class>& size_classes();
-// The first class of the table with that model value (null: none).
-const micro_class* micro_class_of(const std::vector<micro_class>& table, int model);
 // The columns of grid 1402 or 1391 for a class: a pair per coefficient,
 // the quartic grid with spare pairs up to eight columns.
 int strain_columns(const micro_class& c);
-void subdialog_strain(int phase, int pattern, int str, int strain_model);
-void subdialog_size(int phase, int pattern, int str, int size_model);
-void subdialog_labelstrain2c(int strain_model);
-void subdialog_labelsize3c(int size_model);
 // The free atoms and rigid blocks of a phase of |Jbt| 4 (dialog 167).
 void subdialog_atomref3(int phase);
 

@@ -13,8 +13,6 @@
 
 namespace scrivel::scrivel_refinement {
 
-// "Pattern n " and "Phase   n" ... "Pattern nn": the ends of the titles.
-std::string pattern_tag(int pattern);
 std::string phase_pattern_tag(int phase, int pattern, const char* between);
 
 // A value in a grid cell, with its codeword in the check box to its right

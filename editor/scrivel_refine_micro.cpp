@@ -74,11 +74,16 @@ const std::vector<micro_class>& size_classes() {
   return table;
 }
 
+namespace {
+
+// The first class of the table with that model value (null: none).
 const micro_class* micro_class_of(const std::vector<micro_class>& table, int model) {
   for (const micro_class& c : table)
     if (c.model == model) return &c;
   return nullptr;
 }
+
+}  // namespace
 
 int strain_columns(const micro_class& c) { return std::max(8, 2 * static_cast<int>(c.names.size())); }
 
@@ -148,7 +153,6 @@ void layout_more(int j, int p, int str, bool refill) {
   if (reshape || refill) fill_cells(slot_pairs(IDG_StrainMore, j, p, 21, pairs, value_format));
 }
 
-}  // namespace
 
 void subdialog_labelstrain2c(int y) {
   const micro_class* c = micro_class_of(strain_classes(), y);
@@ -278,6 +282,8 @@ void subdialog_size(int j, int p, int a, int z) {
   }
   wdialogselect(IDD_Micro);
 }
+
+}  // namespace
 
 void dialog_refpha_micro(int j, int p) {
   const int a0 = tp::ISTR(j), y0 = tp::ISMO(j), z0 = tp::ISI(j);

@@ -74,10 +74,16 @@ std::vector<int> shift_slots(const shift_class& c) {
   return slots;
 }
 
+namespace {
+
+// The columns of grid 1412 for the class: a value and a box per
+// coefficient, and the spare pair of the cubic classes.
 int shift_columns(const shift_class& c) {
   // The cubic classes keep a spare pair after their three coefficients.
   return 2 * static_cast<int>(c.names.size()) + (c.names.size() == 3 ? 2 : 0);
 }
+
+}  // namespace
 
 void shape_pair_grid(int grid, int ncol, const std::vector<std::string>& names) {
   if (winfogrid(grid, GridColumns) != ncol) {

@@ -63,6 +63,10 @@ void build_variable_list() {
     if (n > 0) name_refinable.insert(name_refinable.end(), names->begin(), names->end());
 }
 
+namespace {
+
+// The option whose name is the name in full (trailing blanks aside); 1 when
+// none is.
 int option_of_name(const std::string& name) {
   const std::string want = crystlib::trim(name);
   if (want.empty()) return 1;
@@ -74,6 +78,8 @@ int option_of_name(const std::string& name) {
       if (crystlib::trim(name_refinable[k]) == want + "_ph1") return static_cast<int>(k) + 1;
   return 1;
 }
+
+}  // namespace
 
 int parameter_of_option(int option) {
   if (option < 2 || option > static_cast<int>(name_refinable.size())) return 0;

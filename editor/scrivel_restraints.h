@@ -24,9 +24,6 @@ int operator_of_option(int option);
 // propagation-vector positions.
 inline std::vector<std::string> name_refinable;
 void build_variable_list();
-// The option whose name is the name in full (trailing blanks aside); 1 when
-// none is.
-int option_of_name(const std::string& name);
 // The parameter number of the code an option names; 0 for the blank option
 // or a name that names no position.
 int parameter_of_option(int option);

@@ -135,12 +135,18 @@ chosen_name split_chosen(const std::string& name) {
   return c;
 }
 
+namespace {
+
+// Each asks for a file (the command does nothing when the dialog is left
+// without a choice), sets the last folder and FILENAM from it and imports it.
 void convert_ascii2pcr() {
   chosen_name c;
   if (!choose("Ascii Input File|*.*|", crystlib::trim(pw::var_lastdir) + pw::var_sep + "*.*", c)) return;
   si::read_asciifile(c.code + c.extension);
   after_import();
 }
+
+}  // namespace
 
 void convert_cif2pcr() {
   chosen_name c;
@@ -158,6 +164,9 @@ void convert_ins2pcr() {
   after_import();
 }
 
+namespace {
+
+// The imported cell, symbol and atoms on the dialog's pages.
 void show_importdata() {
   wdialogselect(IDD_Dialog_Template2);
   for (int k = 1; k <= 3; ++k) {
@@ -177,6 +186,8 @@ void show_importdata() {
   }
   wdialogfieldstate(ID_TAtomMag, Disabled);
 }
+
+}  // namespace
 
 void sc_template(std::optional<std::string> source) {
   wdialogload(IDD_Dialog_Template);

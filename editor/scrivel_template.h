@@ -20,15 +20,12 @@ chosen_name split_chosen(const std::string& name);
 
 // Each asks for a file (the command does nothing when the dialog is left
 // without a choice), sets the last folder and FILENAM from it and imports it.
-void convert_ascii2pcr();
 void convert_cif2pcr();
 void convert_ins2pcr();
 
 // The template dialog; with a source kind (only its presence counts) it opens
 // on the model an import just made.
 void sc_template(std::optional<std::string> source = std::nullopt);
-// The imported cell, symbol and atoms on the dialog's pages.
-void show_importdata();
 
 // Rows of the template's atom grids (every atom an import can give) and of
 // its operator grid.

@@ -19,11 +19,16 @@ using namespace four_parametros;
 using cplx = std::complex<float>;
 namespace mg = crystlib::math_gen;
 
+namespace {
+
+// The grid index 0..n-1 congruent to i modulo n.
 int lmod(int i, int n) {
   if (i >= 0 && i < n) return i;
   if (i >= n) return i % n;
   return n + (i + 1) % n - 1;
 }
+
+}  // namespace
 
 void init_load_fft() {
   for (int r = 1; r <= nref; ++r) {

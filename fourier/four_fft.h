@@ -8,8 +8,6 @@
 
 namespace fourier::four_fft {
 
-// The grid index 0..n-1 congruent to i modulo n.
-int lmod(int i, int n);
 // The coefficient of every reflection for the map type.
 void init_load_fft();
 // Places the coefficient (divided by the cell volume, inv_v = 1/V) of every

@@ -79,7 +79,9 @@ void print_header(std::optional<int> lun) {
   line(u, " ");
 }
 
-void write_fft_info(std::optional<int> lun) {
+namespace {
+
+void write_fft_info(std::optional<int> lun = std::nullopt) {
   const int u = unit_of(lun);
   ff::write_unit(u, "(t8,a,a)", {"Type: ", map_name(map_type)});
   line(u, " ");
@@ -99,6 +101,8 @@ void write_fft_info(std::optional<int> lun) {
   ff::write_unit(u, "(t8,a,f12.3,t38,a,f12.3)", {"Average Den: ", rho_ave, "  Sigma Den: ", rho_sigma});
 }
 
+}  // namespace
+
 std::vector<std::string> peaks_block() {
   std::vector<std::string> out;
   out.push_back(ff::write("(t8,a,i5)", {"Number of Peaks = ", npeaks_found}));
@@ -111,10 +115,14 @@ std::vector<std::string> peaks_block() {
   return out;
 }
 
-void write_peaks_info(std::optional<int> lun) {
+namespace {
+
+void write_peaks_info(std::optional<int> lun = std::nullopt) {
   const int u = unit_of(lun);
   for (const std::string& s : peaks_block()) line(u, s);
 }
+
+}  // namespace
 
 void print_info(std::optional<int> lun) {
   const int u = unit_of(lun);

@@ -22,8 +22,6 @@ inline std::function<float()> cpu_clock = processor_seconds;
 
 void print_header(std::optional<int> lun = std::nullopt);
 void print_info(std::optional<int> lun = std::nullopt);
-void write_fft_info(std::optional<int> lun = std::nullopt);
-void write_peaks_info(std::optional<int> lun = std::nullopt);
 void print_final(std::optional<int> lun = std::nullopt);
 
 // The lines of the peak block (the peaks file holds exactly these).

@@ -363,6 +363,10 @@ std::vector<std::string> sat_file_lines() {
   return out;
 }
 
+namespace {
+
+// Asks the file name and writes the file; a file that cannot be written is
+// reported and the record kept.
 void create_sat_file() {
   std::string chosen = sat_path;
   if (!get_save_file_name(chosen, "Save as SuperCell input file", tp::data_directory,
@@ -381,6 +385,8 @@ void create_sat_file() {
   }
   tp::trash_box = message_box(crystlib::rtrim(tp::fichier_reduit) + " has been created", "", MB_OK);
 }
+
+}  // namespace
 
 void save_as_supercell_file() {
   dialog_box_supercell();

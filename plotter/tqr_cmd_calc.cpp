@@ -106,8 +106,11 @@ std::string behind_colon(const std::string& line) {
   return crystlib::trim(c == std::string::npos ? line : line.substr(c + 1));
 }
 
-}  // namespace
 
+// ---- Calculation services ----
+// 612: the data of the profile fit read again after a full Reset, keeping
+// the wavelengths, the resolution, the excluded regions (none for a
+// multi-bank or multi-scan file) and the copy of the last pattern read.
 void reload_data_file() {
   namespace tf = tarquil::tqr_file;
   logl("> Reload data file");
@@ -190,6 +193,8 @@ void reload_data_file() {
   tqr_plot::dessin();
   mw::modification_menus();
 }
+
+}  // namespace
 
 int calculation_command(int id) {
   switch (id) {

@@ -306,6 +306,9 @@ int external_command(int id) {
   return 1;
 }
 
+namespace {
+
+// The settings file shown in a text window (tarquil_set_window).
 void tarquil_set() {
   std::ifstream in(rtrim(tp::tarquil_file_setup));
   if (rtrim(tp::tarquil_file_setup).empty() || !in) {
@@ -322,13 +325,19 @@ void tarquil_set() {
   }
 }
 
+}  // namespace
+
 std::string about_text() {
   return "Tarquil: plots of powder and single-crystal diffraction patterns, of the profile files of the "
          "Rietveld program " + rtrim(tp::Tessival) + " and of its microstructure files; peak and background "
          "search, calculations on patterns, single-peak fits, and the start of the programs of the suite.";
 }
 
+namespace {
+
 void text_about_tarquil() { tp::trash_box = realwin::message_box(about_text(), "About Tarquil"); }
+
+}  // namespace
 
 int tools_help_command(int id) {
   for (const tool_row& r : tool_rows)

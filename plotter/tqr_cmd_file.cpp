@@ -99,6 +99,8 @@ bool multiscan_raw_data() {
   return false;
 }
 
+void show_file_infos(bool create);
+
 // Open pattern file (101) and Open raw data file (102).
 void open_data_file(int id) {
   const bool raw = id == 102;
@@ -441,8 +443,10 @@ void reset_all() {
   pf::pattern_offsets.clear();
 }
 
-}  // namespace
 
+// The file-information window: the name, format and features of each
+// loaded file. create: open it when it is not open (else only a refresh of
+// an open one).
 void show_file_infos(bool create) {
   const bool open = tp::file_infos_window != 0 && realwin::window_exists(tp::file_infos_window);
   if (!open && !create) return;
@@ -464,6 +468,8 @@ void show_file_infos(bool create) {
                                         std::to_string(tp::X(tp::nombre_de_points(i), i)));
   }
 }
+
+}  // namespace
 
 int file_open_command(int id) {
   switch (id) {

@@ -154,7 +154,6 @@ int text_window(const char* title) {
   return calc::result_window(title, 0.55, 0.1, 0.4, 0.5, true, realwin::select_font("courier new", 8));
 }
 
-}  // namespace
 
 // The Bragg reflexions of the plotted profile file, one a line: number,
 // position, phase and indices.
@@ -204,6 +203,8 @@ void display_liste_reflexions() {
   }
   tp::trash_box = realwin::message_box("The reflexions positions are written in the file " + path + ".", "Message");
 }
+
+}  // namespace
 
 int rietveld_text_command(int id) {
   switch (id) {

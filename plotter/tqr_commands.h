@@ -17,11 +17,6 @@ int calculation_command(int id);  // 608, 611-614 (the others: calc::calculation
 int points_command(int id);      // 402, 403, 405-408, 4091-4095, 410-412
 int external_command(int id);    // 91-99, 910-922, 931-939, 9310-9313, 9901-9912
 int rietveld_text_command(int id);  // 701-705, 800-803, 806, 8071-8076, 8081-8087
-// 701: the Bragg reflexions of the plotted profile file in liste_hkl_window.
-void liste_hkl();
-// 802: the reflexion positions in reflexions_list_window and in the file
-// reflections_positions.lst of data_directory, or a message why not.
-void display_liste_reflexions();
 
 // The format profile files are read with by the reload 703, and the font of
 // the last font dialog of the Text menu (0 when cancelled).
@@ -38,33 +33,20 @@ std::string background_copy_name(const std::string& data_name);
 // 4092 the copy of background.xy. False when refused.
 bool indexer_input_ready(int id);
 
-// ---- Calculation services ----
-// 612: the data of the profile fit read again after a full Reset, keeping
-// the wavelengths, the resolution, the excluded regions (none for a
-// multi-bank or multi-scan file) and the copy of the last pattern read.
-void reload_data_file();
-
 // ---- Help services ----
 // The log line of user program k (1 to 12) and of user file kind k (1 to 4).
 std::string user_program_log_line(int k);
 std::string user_file_log_line(int k);
-// The settings file shown in a text window (tarquil_set_window).
-void tarquil_set();
+// The text window of the settings file.
 inline int tarquil_set_window = 0;
 // The About box and its text.
 std::string about_text();
-void text_about_tarquil();
 
 // ---- Dialogs ----
 void dialog_box_focus();
 void dialog_box_shifts();
 // One pattern (same_for_all clear) or every plotted pattern.
 void dialog_box_offsets(int pattern);
-
-// The file-information window: the name, format and features of each
-// loaded file. create: open it when it is not open (else only a refresh of
-// an open one).
-void show_file_infos(bool create);
 
 // The name of a numbered profile file of a series: the text of name up to
 // and including its last "_", the number, then the text from its last ".".

@@ -56,9 +56,6 @@ void verif_edit_box(std::string_view text, int& error, int length = 256);
 // The commensurate and the incommensurate search dialogs.
 void dialog_box_kvt_0();
 void dialog_box_kvt_1();
-// Asks the file name and writes the file; a file that cannot be written is
-// reported and the record kept.
-void create_sat_file();
 // The lines of the file from the record and the selected points (column
 // Npat + sup of the store); NOBS above the points held is capped at them.
 std::vector<std::string> sat_file_lines();
@@ -99,7 +96,6 @@ inline constexpr int spg_symbol_length = 20;
 // The whole tool: dialog, cell constraints, generation, "gen_hkl.out" in
 // data_directory and its "HKL list:" window.
 void hkl_generation();
-void init_hkl_generation_parameters();
 // The dialog; ok true when confirmed with every value accepted.
 void get_hkl_generation_parameters(bool& ok);
 // The cell constraints of the crystal system of spg_number.
@@ -115,7 +111,6 @@ struct hkl_line {
   int h = 0, k = 0, l = 0, mult = 0;
   float stl = 0.0f;
 };
-std::vector<std::string> gen_hkl_lines(const std::vector<hkl_line>& list);
 // Generates the sorted list of the current state (cell and group built);
 // false with the library's message when the group or the cell is refused,
 // or when the capacity estimate is above max_reflections.
@@ -166,8 +161,6 @@ namespace tarquil::molecular_weight_module {
 
 inline constexpr int max_elements = 10;
 void molecular_weight();
-// The slot of a label (upper case, at most 4 characters) in the table; 0 when none.
-int find_slot(std::string_view label);
 
 }  // namespace tarquil::molecular_weight_module
 

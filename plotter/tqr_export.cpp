@@ -59,8 +59,8 @@ bool staged(const std::string& file, F render) {
 
 std::string hpgl_number(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
 
-}  // namespace
 
+// The list drawn on an area of w x h pixels, put in fractions of the page.
 kit::drawable page_drawable(const kit::drawable& d, int w, int h, const page_area& area) {
   const double mean = 0.5 * (w + h);
   const double page_mean = 0.5 * (area.page_w + area.page_h);
@@ -106,6 +106,7 @@ kit::drawable page_drawable(const kit::drawable& d, int w, int h, const page_are
   return out;
 }
 
+// The main window's list and its size in pixels; false without the window.
 bool plot_list(kit::drawable& d, int& w, int& h) {
   const kit::window* win = kit::find(tp::main_window);
   if (!win) return false;
@@ -114,10 +115,13 @@ bool plot_list(kit::drawable& d, int& w, int& h) {
   return true;
 }
 
+// A4 landscape, or the upper half of an A4 portrait page.
 page_area postscript_page(bool landscape) {
   return landscape ? page_area{842, 595, 0, 0, 1, 1} : page_area{595, 842, 0, 0, 1, 0.5};
 }
 
+// The HPGL commands of a list given in fractions (A4 landscape, one pen a
+// colour, eight pens in turn).
 std::vector<std::string> hpgl_lines(const kit::drawable& d) {
   // A4 landscape in plotter units (40 a millimetre), y upwards.
   constexpr double W = 11880, H = 8400;
@@ -207,8 +211,6 @@ std::vector<std::string> hpgl_lines(const kit::drawable& d) {
   out.emplace_back("PU;SP0;");
   return out;
 }
-
-namespace {
 // The viewer of the kind offered on the file just written: the viewer
 // routine opens file_name, which names the loaded data again afterwards.
 void offer_viewer(std::string_view kind, const std::string& name) {

@@ -18,15 +18,6 @@ struct page_area {
   int page_w = 1, page_h = 1;
   double left = 0, top = 0, width = 1, height = 1;
 };
-// A4 landscape, or the upper half of an A4 portrait page.
-page_area postscript_page(bool landscape);
-// The list drawn on an area of w x h pixels, put in fractions of the page.
-platform::kit::drawable page_drawable(const platform::kit::drawable& d, int w, int h, const page_area& area);
-// The main window's list and its size in pixels; false without the window.
-bool plot_list(platform::kit::drawable& d, int& w, int& h);
-// The HPGL commands of a list given in fractions (A4 landscape, one pen a
-// colour, eight pens in turn).
-std::vector<std::string> hpgl_lines(const platform::kit::drawable& d);
 
 // Each asks its file name, writes the current plot and starts the viewer
 // of its kind. The PostScript page is landscape when orientation_paysage is

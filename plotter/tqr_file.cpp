@@ -200,6 +200,8 @@ int clamp_maxpoints(int n) {
   return n;
 }
 
+namespace {
+
 // Range checks of the start-step-end layouts; n by the point-count rule.
 bool range_ok(int& n, const std::string& thmin_log) {
   if (!(tp::THmin < tp::THmax)) {
@@ -213,6 +215,8 @@ bool range_ok(int& n, const std::string& thmin_log) {
   }
   return true;
 }
+
+}  // namespace
 
 int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns) {
   for (std::vector<float>* c : columns) c->assign(static_cast<std::size_t>(n), 0.0f);
@@ -512,6 +516,8 @@ void lecture_lignes_commentaires() {
   tp::io_ok = true;
 }
 
+namespace {
+
 void definition_legendes() {
   if (user_axis_titles) return;
   if (tp::x_is_tof) x_axis_title = "t.o.f. (microsec.)";
@@ -522,6 +528,8 @@ void definition_legendes() {
   else if (sc_prf && !sc_f2_data) y_axis_title = "F2calc";
   else y_axis_title = "Intensity (arb. units)";
 }
+
+}  // namespace
 
 void get_data_file_features() {
   pattern_index = 1;
@@ -586,6 +594,14 @@ void read_panalytical_family() {
     tp::io_ok = false;
   }
 }
+
+void lecture_fichier_format1();
+void lecture_fichier_instrm0();
+void lecture_fichier_instrm1();
+void lecture_fichier_instrm3();
+void lecture_fichier_instrm4();
+void lecture_fichier_instrm5();
+void data_cpi();
 
 // The descriptions say which instrument code (INSTRM) of the engine a kind's
 // layout is; engine_code holds the same number for the code.
@@ -820,6 +836,8 @@ void lecture_fichier() {
 // ---------------------------------------------------------------- format 1
 
 namespace detail {
+namespace {
+
 // Abscissa kind from the first abscissa of the current pattern.
 void abscissa_kind() {
   const int p = pattern_index;
@@ -837,11 +855,15 @@ void abscissa_kind() {
            " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
   }
 }
+
+}  // namespace
 // An unreadable data line is an error naming it.
 void bad_line(std::string_view text) {
   tp::ier = 1;
   report(std::string(text) + " (line " + std::to_string(unit1.next) + ")");
 }
+namespace {
+
 // Whether a field of the line reads as a number that is not finite or
 // beyond point_limit.
 bool line_holds_unusable_number(const std::string& line) {
@@ -860,6 +882,8 @@ bool line_holds_unusable_number(const std::string& line) {
   }
   return false;
 }
+
+}  // namespace
 
 }  // namespace
 
@@ -901,6 +925,8 @@ bool check_loaded_points(int first, int last) {
   }
   return true;
 }
+
+namespace {
 
 void lecture_fichier_format1() {
   const int p = P();
@@ -1100,6 +1126,8 @@ void lecture_fichier_format1() {
   abscissa_kind();
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- codes 0 to 5
 
 namespace {
@@ -1116,7 +1144,6 @@ bool intensities_read(int got, int n) {
   }
   return short_data(got, n);
 }
-}  // namespace
 
 void lecture_fichier_instrm0() {
   const int p = P();
@@ -1156,8 +1183,6 @@ void lecture_fichier_instrm0() {
   for (int i = 1; i <= got; ++i) tp::sigY(i, 1) = counting_sigma(tp::Y(i, p));
   tp::nombre_de_points(p) = got;
 }
-
-namespace {
 // Codes 1 and 3: pairs of counters and intensities, ten a line.
 bool read_counter_pairs(int p, int n, std::string_view fmt, bool sum) {
   std::vector<float> y, c;
@@ -1179,7 +1204,6 @@ bool read_counter_pairs(int p, int n, std::string_view fmt, bool sum) {
   NPTS_read = got;
   return true;
 }
-}  // namespace
 
 void lecture_fichier_instrm1() {
   const int p = P();
@@ -1301,7 +1325,11 @@ void lecture_fichier_instrm5() {
   tp::nombre_de_points(p) = got;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- CPI
+
+namespace {
 
 void data_cpi() {
   const int p = P();
@@ -1343,5 +1371,7 @@ void data_cpi() {
   tp::nombre_de_points(p) = got;
   tp::io_ok = true;
 }
+
+}  // namespace
 
 }  // namespace tarquil::tqr_file

@@ -55,8 +55,6 @@ bool short_data(int read, int expected);
 int point_count_from_range();
 // A count above MaxPoints becomes MaxPoints with the warning.
 int clamp_maxpoints(int n);
-// THmin < THmax and at least two points by the point-count rule.
-bool range_ok(int& n, const std::string& thmin_log);
 // Fixed-column records of per_line values (or pairs when b is given) until
 // n values are filled; returns the values read (ier 1 on a bad record).
 int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a, std::vector<float>* b);
@@ -65,8 +63,6 @@ int read_fixed(std::string_view fmt, int n, int per_line, std::vector<float>& a,
 int read_records(std::string_view fmt, int n, int per_line, std::initializer_list<std::vector<float>*> columns);
 // An unreadable data line: reported with the line number.
 void bad_line(std::string_view text);
-// The abscissa kind of the current pattern from its first abscissa.
-void abscissa_kind();
 // The warning "!! Max_Patterns = nnn in Tarquil.set !!" of a multi-pattern
 // file that holds more patterns than the store can take.
 void max_patterns_warning();

@@ -185,6 +185,9 @@ void change_from_ass_to_whp() { convert_all(ass_to_whp, true); }
 
 // ---------------------------------------------------------------- format 201
 
+namespace {
+
+// Format 201 into pattern_index (unit 1 open after the head comments).
 void lecture_fichier_tvmic() {
   const int p = pattern_index;
   fresh_labels();
@@ -218,8 +221,13 @@ void lecture_fichier_tvmic() {
   points_read(p, i);
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- format 204
 
+namespace {
+
+// Format 204.
 void lecture_fichier_ipc() {
   const int p = pattern_index;
   labels_cut = false;
@@ -244,8 +252,13 @@ void lecture_fichier_ipc() {
       });
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- formats 202, 203
 
+namespace {
+
+// Formats 202 and 203.
 void lecture_fichier_whp_ass() {
   const int p = pattern_index;
   fresh_labels();
@@ -269,6 +282,8 @@ void lecture_fichier_whp_ass() {
         return !mic_hkl_labels || write_label(i, r[2], r[3], r[4]);
       });
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- frame
 
@@ -317,6 +332,9 @@ void lecture_mic_file() {
 
 // ---------------------------------------------------------------- writer
 
+namespace {
+
+// The lines of that file for pattern p (the plot line by whp_plot/ass_plot).
 std::vector<std::string> mic_file_lines(int p) {
   std::vector<std::string> lines = {"! data file: " + trimmed(tp::data_file(p).comment),
                                     tp::whp_plot ? whp_line : ass_line, "!" + std::string(64, '-')};
@@ -330,6 +348,8 @@ std::vector<std::string> mic_file_lines(int p) {
   }
   return lines;
 }
+
+}  // namespace
 
 void save_as_mic_file() {
   if (!tp::whp_plot && !tp::ass_plot) {

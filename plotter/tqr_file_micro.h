@@ -29,12 +29,6 @@ inline bool& mic_mode = tarquil::tarquil_params::mic_plot;
 // The frame of formats 201 to 204: reads data_file_name as numero_format
 // into the next slot; io_ok tells the outcome.
 void lecture_mic_file();
-// Format 201 into pattern_index (unit 1 open after the head comments).
-void lecture_fichier_tvmic();
-// Formats 202 and 203.
-void lecture_fichier_whp_ass();
-// Format 204.
-void lecture_fichier_ipc();
 
 // One point from one plot to the other; false (the point unchanged) when it
 // has no image (x = 0, or a negative y for the way back).
@@ -46,7 +40,5 @@ void change_from_whp_to_ass();
 void change_from_ass_to_whp();
 // Asks for a file and writes the active pattern as a WHP or ASS plot file.
 void save_as_mic_file();
-// The lines of that file for pattern p (the plot line by whp_plot/ass_plot).
-std::vector<std::string> mic_file_lines(int p);
 
 }  // namespace tarquil::tqr_file

@@ -255,6 +255,11 @@ float profile_tof(float tof) {
   return x_lin;
 }
 
+namespace {
+
+// Difference curve of slot 3 and heights of the reflection marks of slot 4
+// (the plot calculations' position_y3y4, told whether the file is a DEBVIN
+// or single-crystal one, whose slot 4 stays as read).
 void profile_marks() {
   tp::Num_file_format = numero_format;
   tp::ZV_Xtal = sc_prf;
@@ -270,6 +275,8 @@ void profile_marks() {
   shown = reload_prf || tp::reload_PRF ? std::clamp(shown, 0, tp::plot_nb_reflexions) : 0;
 }
 
+}  // namespace
+
 void profile_range_and_marks() {
   if (tp::nombre_de_points(1) >= 1) {
     plot_xmin = tp::X(1, 1);
@@ -284,6 +291,12 @@ void trash_erroneous_format() {
 }
 
 // ---------------------------------------------------------------- the frame
+
+namespace {
+
+void lecture_fichier_prf();    // engine profile file: layout recognition
+
+}  // namespace
 
 void lecture_rietveld_file() {
   namespace tw = tarquil::tqr_window_services;
@@ -476,6 +489,11 @@ bool profile_file_changed() {
 
 // ---------------------------------------------------------------- engine profile file
 
+namespace {
+
+void lecture_fichier_prf_1();  // block layout
+
+// ---- Readers ----
 void lecture_fichier_prf() {
   if (tp::Max_Patterns < 4) {
     tp::io_ok = false;
@@ -657,5 +675,7 @@ void lecture_fichier_prf_1() {
   tp::x_is_tof = false;
   tp::io_ok = true;
 }
+
+}  // namespace
 
 }  // namespace tarquil::tqr_file

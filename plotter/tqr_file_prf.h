@@ -48,10 +48,6 @@ struct profile_parameter_type {
 };
 inline tarquil_params::farray<profile_parameter_type, 1> Profile_parameter;
 
-// Difference curve of slot 3 and heights of the reflection marks of slot 4
-// (the plot calculations' position_y3y4, told whether the file is a DEBVIN
-// or single-crystal one, whose slot 4 stays as read).
-void profile_marks();
 // A 2theta abscissa less the angular correction of the header constants.
 float profile_shift(float two_theta);
 // The abscissa of a time-of-flight value by the header's calibration.
@@ -68,8 +64,6 @@ void dir_prf_files();
 bool profile_file_changed();
 
 // ---- Readers ----
-void lecture_fichier_prf();    // engine profile file: layout recognition
-void lecture_fichier_prf_1();  // block layout
 void lecture_fichier_prf_3();  // column layout
 void lecture_fichier_prf2();   // IGOR layout
 // Profile files of the single-peak fit and of other programs.
@@ -85,7 +79,6 @@ bool phases_from_heights(int nref, int nphase);
 // Single-crystal layout: the plot-type dialog, the rows, the sort by abscissa.
 void select_plot_type();
 void lecture_fichier_prf_cristal();
-void sort_single_crystal_data();
 
 // The packed reflection code of the block layout: phase, wavelength, label.
 struct reflection_code {

@@ -39,6 +39,8 @@ void select_plot_type() {
   sc_sort = items[3].state != 0;
 }
 
+namespace {
+
 void sort_single_crystal_data() {
   const int n = tp::nombre_de_points(1);
   std::vector<int> order(static_cast<std::size_t>(std::max(n, 0)));
@@ -63,6 +65,8 @@ void sort_single_crystal_data() {
     tp::num_phase(i) = ph[k];
   }
 }
+
+}  // namespace
 
 void lecture_fichier_prf_cristal() {
   select_plot_type();

@@ -80,6 +80,10 @@ std::string scan_legend(int s, const float qc[3]) {
   return l + ")";
 }
 
+namespace {
+
+// Points of one scan of kind 0 (Q scan), 1 or 2 (omega scan) into slot
+// pattern_index; n the declared count, qc the scan centre. Sets io_ok.
 void lecture_scan_format57(int kind, int n, const float qc[3]) {
   const int s = pattern_index;
   std::string line;
@@ -147,6 +151,8 @@ void lecture_scan_format57(int kind, int n, const float qc[3]) {
   tp::nombre_de_points(s) = read;
   tp::io_ok = true;
 }
+
+}  // namespace
 
 void lecture_fichier_format57() {
   // Pass 1, the whole file: the scans and the largest point count.

@@ -20,9 +20,6 @@ inline crystlib::farray<float, 2> qhc_pat;
 // ---- Reader ----
 // Format 57, called by the reading frame with the data unit open.
 void lecture_fichier_format57();
-// Points of one scan of kind 0 (Q scan), 1 or 2 (omega scan) into slot
-// pattern_index; n the declared count, qc the scan centre. Sets io_ok.
-void lecture_scan_format57(int kind, int n, const float qc[3]);
 // Shows scan active_pattern: the only one drawn in store mode, its title,
 // range and step, and the backup of the last single pattern.
 void get_num_file_on_screen_features();
@@ -51,8 +48,6 @@ void select_hkl_reflexion();
 // "stop", "rewind" or "forward": the slide show, one scan a second until the
 // stop button or the end of a series.
 void hklrama(std::string_view command);
-// The stop button of the slide show: closes it and raises stop_request.
-int proc_stop_hklrama();
 // The slide show's box of its stop button, in the window slide_window, and
 // its closing (hklrama shows it while the show runs).
 void open_slide_show();

@@ -55,6 +55,8 @@ std::string padded(std::string_view s, std::size_t n) {
 
 // ---------------------------------------------------------------- parameters
 
+namespace {
+
 void init_hkl_generation_parameters() {
   cell_lengths = {0.0f, 0.0f, 0.0f};
   cell_angles = {0.0f, 0.0f, 0.0f};
@@ -63,6 +65,8 @@ void init_hkl_generation_parameters() {
   two_theta_max = 180.0f;
   hkl_gen_initialised = true;
 }
+
+}  // namespace
 
 std::string space_group_entry(int n) {
   return ff::write("(I3)", {n}) + ". " + crystlib::rtrim(lsg::space_group_symbols[static_cast<std::size_t>(n - 1)]);
@@ -221,6 +225,8 @@ bool generate_hkl_list(std::vector<hkl_line>& list, std::string& message) {
   return true;
 }
 
+namespace {
+
 std::vector<std::string> gen_hkl_lines(const std::vector<hkl_line>& list) {
   std::vector<std::string> out;
   out.push_back(" HKL list generation:");
@@ -246,6 +252,8 @@ std::vector<std::string> gen_hkl_lines(const std::vector<hkl_line>& list) {
   }
   return out;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- the tool
 

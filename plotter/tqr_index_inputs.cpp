@@ -142,11 +142,17 @@ peak_source current_peaks() {
   return p;
 }
 
+namespace {
+
+// The input file's name: the data file's name without folder cut before its
+// first (or last) ".", then the suffix.
 std::string input_name(std::string_view data_name, bool at_last_dot, std::string_view suffix) {
   const std::string name = crystlib::trim(data_name);
   const std::size_t dot = at_last_dot ? name.rfind('.') : name.find('.');
   return (dot == std::string::npos ? name : name.substr(0, dot)) + std::string(suffix);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- file texts
 
@@ -190,6 +196,8 @@ std::vector<std::string> ito_lines(std::string_view title, float wavelength, flo
   return l;
 }
 
+namespace {
+
 std::vector<std::string> morlin_lines(const morlin_values& v, std::string_view title, std::string_view data_name,
                                       int instrm, const peak_source& peaks) {
   std::vector<std::string> l;
@@ -207,6 +215,8 @@ std::vector<std::string> morlin_lines(const morlin_values& v, std::string_view t
   l.push_back("  END*");
   return l;
 }
+
+}  // namespace
 
 std::vector<std::string> mcmaille_lines(std::string_view title, float wavelength, float zero_shift,
                                         const peak_source& peaks) {

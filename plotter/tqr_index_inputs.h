@@ -56,14 +56,8 @@ struct morlin_values {
   int spacing_type = 0;
   float volume = 1500.0f, beta = 125.0f, edge = 20.0f, wavelength = 0.0f, merit = 10.0f;
 };
-std::vector<std::string> morlin_lines(const morlin_values& v, std::string_view title, std::string_view data_name,
-                                      int instrm, const peak_source& peaks);
 std::vector<std::string> mcmaille_lines(std::string_view title, float wavelength, float zero_shift,
                                         const peak_source& peaks);
-
-// The input file's name: the data file's name without folder cut before its
-// first (or last) ".", then the suffix.
-std::string input_name(std::string_view data_name, bool at_last_dot, std::string_view suffix);
 
 // Menu 4091: the dichotomy indexer's input dialog, file, editor and run.
 void dialog_box_vantrel04();

@@ -75,6 +75,9 @@ void tarquil_guide(const char* name, std::string_view program, int& window) {
   show_user_guide(file.empty() ? std::string("docs/") + name : file, program, window);
 }
 
+void tessival_ins_affichage();
+void supercell_ins_affichage();
+
 // The kinds of the input files; each shows its program's guide (the
 // profile-fitting kind its part of the plotter's guide) first when the help
 // texts are on.
@@ -210,9 +213,19 @@ void close_window(int& window) {
   window = 0;
 }
 
+namespace {
+
+// The engine's user's guide (tessicon.txt) in its scrolling text window, as
+// the other programs' guides below.
 void tessival_ins_affichage() { tarquil_guide("tessicon.txt", "Tessival", tp::Tessival_ins_window); }
+
+}  // namespace
 void winvant_ins_affichage() { tarquil_guide("vantrelix.txt", "Vantrelix", WinVANT_ins_window); }
 void morlin_ins_affichage() { tarquil_guide("morlinix.txt", "Morlinix", MORLIN_ins_window); }
+namespace {
+
 void supercell_ins_affichage() { tarquil_guide("supercell.txt", "Supercell", Supercell_ins_window); }
+
+}  // namespace
 
 }  // namespace tarquil::launch

@@ -61,11 +61,16 @@ std::string unquoted(std::string_view path) {
   return s;
 }
 
+namespace {
+
+// The words of the command as one line, each in double quotes (for the log).
 std::string command_line(const command& c) {
   std::string line = "\"" + c.program + "\"";
   for (const std::string& a : c.args) line += " \"" + a + "\"";
   return line;
 }
+
+}  // namespace
 
 bool copy_replacing(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);

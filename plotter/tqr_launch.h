@@ -45,8 +45,6 @@ struct command {
 // The text of a setting or a path without trailing blanks and without one
 // pair of enclosing double (or single) quotes.
 std::string unquoted(std::string_view path);
-// The words of the command as one line, each in double quotes (for the log).
-std::string command_line(const command& c);
 // Copies a file onto another through the replace-by-rename writer; false
 // (the target untouched) when the source cannot be read or the target written.
 bool copy_replacing(const std::string& from, const std::string& to);
@@ -116,9 +114,6 @@ void clear_profile_marks();
 // ---- User programs ----
 // Menus 9901 to 9912: runs user program k.
 void run_progr(int k);
-// Lecture_ok: the seven lattice files of McMaille are in data_directory.
-void test_mcmaille_files();
-void mcmaille_hkl_exist(std::string_view path, bool exists);
 
 // ---- Indexing programs, file editing and help ----
 void calcul_vantrel();
@@ -142,12 +137,9 @@ void edit_user_guide(std::string_view name);
 // The programs' user's guides, each in its scrolling text window (its
 // earlier window closed first); a guide that does not exist is a message
 // and no window. Each is the text form of its program's guide
-// (tessicon.txt, vantrelix.txt, morlinix.txt, supercell.txt), found by
-// document_path.
-void tessival_ins_affichage();
+// (vantrelix.txt, morlinix.txt), found by document_path.
 void winvant_ins_affichage();
 void morlin_ins_affichage();
-void supercell_ins_affichage();
 // Their windows (0: not open); the plotter's reset leaves the last three open.
 inline int WinVANT_ins_window = 0, MORLIN_ins_window = 0, Supercell_ins_window = 0;
 // Closes a text window of the plotter when it is open.
@@ -156,16 +148,11 @@ void close_window(int& window);
 // ---- System applications ----
 // Menu 916: the dialog "Define system applications:".
 void define_system_applications();
-// The Browse buttons (items 3, 6, ... 21) of the open dialog's items.
-int browse_exe(std::vector<realwin::dialog_item>& items, int button);
 inline int my_dialog_box = 0;
 
 // ---- Viewers, PDF reader and browser ----
 // After an export ("PS", "BMP", "HGL"): asks, then opens file_name.
 void launch_appli(std::string_view kind);
-void run_ps_viewer();
-void run_bmp_viewer();
-void run_hgl_viewer();
 // Menus 1102, 1104, 1106, 1111: a manual of the engine's docs folder.
 void run_pdf_reader(std::string_view document);
 // Menus 917 to 921: "PDF", "POSTSCRIPT", "BITMAP", "HGL", "CIF".

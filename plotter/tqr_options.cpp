@@ -238,6 +238,8 @@ void dialog_box_select_marker(int n) {
   }
 }
 
+namespace {
+
 void change_pattern_color() {
   tp::modif_pattern_color = false;
   if (tp::same_for_all) {
@@ -255,6 +257,8 @@ void change_pattern_color() {
     pattern_record(i).color = c;
   });
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- frame, graduations, grid
 

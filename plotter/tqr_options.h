@@ -22,7 +22,6 @@ void dialog_box_same_for_all(std::string_view word);
 void dialog_box_select_style(int n);
 void dialog_box_select_pen_width(int n);
 void dialog_box_select_marker(int n);
-void change_pattern_color();
 
 // ---- Frame, graduations, grid ----
 int horiz_scroll_proc(int dialog, std::vector<realwin::dialog_item>& items, int k);

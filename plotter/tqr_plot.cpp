@@ -566,6 +566,13 @@ int zoom_x0 = 0, zoom_y0 = 0;
 int integration_clicks = 0;
 }  // namespace
 
+int mouse_background(int event, int x, int y, int window);
+int mouse_select_points(int event, int x, int y, int window);
+int integration_proc(int event, int x, int y, int window);
+int mouse_add_peaks(int event, int x, int y, int window);
+int mouse_remove_peaks(int event, int x, int y, int window);
+int zoom_mouse(int event, int x, int y, int window);
+
 // Installs the mouse handler of the mode that is on, the zoom otherwise.
 void install_mouse() {
   static const realwin::mouse_handler none;
@@ -643,6 +650,11 @@ bool test_zone_exclue(float x) {
   return false;
 }
 
+namespace {
+
+// Major steps of 1, 2 or 5 times a power of ten giving the count of
+// intervals nearest to `wanted` between vmin and vmax; first and last
+// graduations on multiples of the step.
 void graduations_automatiques(float vmin, float vmax, int wanted, float& step, float& first, float& last) {
   const double range = static_cast<double>(vmax) - vmin;
   if (wanted <= 0) wanted = 5;
@@ -663,6 +675,8 @@ void graduations_automatiques(float vmin, float vmax, int wanted, float& step, f
   first = static_cast<float>(std::ceil(vmin / best - 1e-6) * best);
   last = static_cast<float>(std::floor(vmax / best + 1e-6) * best);
 }
+
+}  // namespace
 
 void calcul_extrema() {
   float x0 = std::numeric_limits<float>::max(), x1 = -x0, y0 = x0, y1 = -x0;
@@ -763,6 +777,12 @@ void name_axes() {
   if (crystlib::trim(tp::legend_Y.text).empty() && tp::scale_Y.linear)
     tp::legend_Y.text = crystlib::trim(tqr_file::y_axis_title);
 }
+}  // namespace
+
+namespace {
+
+void filled_polygone(int j, int n, int i1, int i2);
+
 }  // namespace
 
 void dessin() {
@@ -971,8 +991,8 @@ void check_profile_file() {
   tp::plot_profile_mtime = t.last_write;
   if (reread_profile_file) reread_profile_file();
 }
-}  // namespace
 
+// The zoom handler of the main window's mouse.
 int zoom_mouse(int event, int x, int y, int window) {
   float fx = 0, fy = 0;
   get_position_curseur(x, y, fx, fy);
@@ -1019,11 +1039,15 @@ int zoom_mouse(int event, int x, int y, int window) {
   return 1;
 }
 
+}  // namespace
+
 // ---- The integration mode ----
 namespace {
 int integration_index[2] = {0, 0};
-}  // namespace
 
+// The handler of the integration mode: two left clicks in the frame give the
+// limits (stored as the two points of the slot behind the patterns) and the
+// integration between them; a right click ends the mode.
 int integration_proc(int event, int x, int y, int) {
   float fx = 0, fy = 0;
   get_position_curseur(x, y, fx, fy);
@@ -1065,6 +1089,8 @@ int integration_proc(int event, int x, int y, int) {
   return 1;
 }
 
+}  // namespace
+
 // ---- The background-point and point-selection modes ----
 namespace {
 // One click of a point mode: count is BG_num or selected_points_number,
@@ -1103,14 +1129,19 @@ int add_clicked_point(int event, int x, int y, int& count, bool& pending) {
   tp::nombre_de_points(slot) = count;
   return 1;
 }
-}  // namespace
 
+// The handlers of the background-point (405) and point-selection (407)
+// modes: each accepted left click in the frame adds the clicked point to the
+// slot behind the loaded patterns, which the first point opens (Npat + 1);
+// BG_num or selected_points_number counts the points of that slot.
 int mouse_background(int event, int x, int y, int) {
   return add_clicked_point(event, x, y, tp::BG_num, tqr_fout::background_points_pending);
 }
 int mouse_select_points(int event, int x, int y, int) {
   return add_clicked_point(event, x, y, tp::selected_points_number, tqr_fout::selected_points_pending);
 }
+
+}  // namespace
 
 // ---- Adding and removing peaks or background points (410, 411) ----
 namespace {
@@ -1149,8 +1180,12 @@ bool clicked_in_frame(int event, int x, int y, float& fx, float& fy) {
 int clicked_extra_slot(int event, int x, int y, float& fx, float& fy) {
   return clicked_in_frame(event, x, y, fx, fy) ? extra_points_slot() : 0;
 }
-}  // namespace
 
+// The handlers of adding (410) and removing (411) points of the extra
+// pattern behind the loaded patterns (peaks or background points): a left
+// click in the frame adds the clicked point in X order, or removes the
+// nearest point within 1 % of the X window; the right button validates,
+// ends the mode and redraws.
 int mouse_add_peaks(int event, int x, int y, int) {
   if (event == realwin::EVENT_RBUTTON_CLICK) return end_peak_edit(tp::add_peaks);
   float fx = 0, fy = 0;
@@ -1207,6 +1242,8 @@ int mouse_remove_peaks(int event, int x, int y, int) {
   return 1;
 }
 
+// Fills the area of pattern j between its points i1 and i2 (n points) down to
+// the background line of the stored integration limits, over the plot.
 void filled_polygone(int j, int n, int i1, int i2) {
   if (!realwin::window_exists(tp::main_window) || j < 1 || j > tp::MaxCourbes) return;
   if (i2 < i1) std::swap(i1, i2);
@@ -1235,6 +1272,8 @@ void filled_polygone(int j, int n, int i1, int i2) {
     realwin::draw_polygon(s, xy, true);
   });
 }
+
+}  // namespace
 
 void warning_no_file() {
   tp::trash_box = realwin::message_box("! No data on screen!", "WARNING !", realwin::MB_ICONEXCLAMATION);

@@ -45,10 +45,6 @@ void dessin();
 void plot_patterns(int surface);
 // Extrema of the plotted data (Xmini .. Ymaxi) and the window shown.
 void calcul_extrema();
-// Major steps of 1, 2 or 5 times a power of ten giving the count of
-// intervals nearest to `wanted` between vmin and vmax; first and last
-// graduations on multiples of the step.
-void graduations_automatiques(float vmin, float vmax, int wanted, float& step, float& first, float& last);
 // True when x lies in an excluded region.
 bool test_zone_exclue(float x);
 // The appearance record of pattern i: PRF_pattern(i) for curves 1-4 of a
@@ -73,28 +69,6 @@ void get_position_curseur(int px, int py, float& x, float& y);
 void get_coord_pixel(float x, float y, int& px, int& py);
 // The X and Y texts in the status bar (fields 5 and 6, or 2 and 3).
 void affichage_coordonnees(float x, float y);
-// The zoom handler of the main window's mouse.
-int zoom_mouse(int event, int x, int y, int window);
-// The handler of the integration mode: two left clicks in the frame give the
-// limits (stored as the two points of the slot behind the patterns) and the
-// integration between them; a right click ends the mode.
-int integration_proc(int event, int x, int y, int window);
-// The handlers of the background-point (405) and point-selection (407)
-// modes: each accepted left click in the frame adds the clicked point to the
-// slot behind the loaded patterns, which the first point opens (Npat + 1);
-// BG_num or selected_points_number counts the points of that slot.
-int mouse_background(int event, int x, int y, int window);
-int mouse_select_points(int event, int x, int y, int window);
-// The handlers of adding (410) and removing (411) points of the extra
-// pattern behind the loaded patterns (peaks or background points): a left
-// click in the frame adds the clicked point in X order, or removes the
-// nearest point within 1 % of the X window; the right button validates,
-// ends the mode and redraws.
-int mouse_add_peaks(int event, int x, int y, int window);
-int mouse_remove_peaks(int event, int x, int y, int window);
-// Fills the area of pattern j between its points i1 and i2 (n points) down to
-// the background line of the stored integration limits, over the plot.
-void filled_polygone(int j, int n, int i1, int i2);
 // The zoom dialog.
 void new_dialog_box_zoom();
 // "! No data on screen!".

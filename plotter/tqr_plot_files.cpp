@@ -152,14 +152,22 @@ bool ask_save_name(std::string& name, std::string_view title, std::string_view d
   return true;
 }
 
+namespace {
+
+// The plot graphics file of the plotter's folder written at quit.
 std::string last_tgf_path() {
   const std::string dir = trim(tf::program_directory);
   if (!dir.empty()) return dir + "last.tgf";
   return (std::filesystem::path(platform::os::native_path(tp::tarquil_path_name)) / "last.tgf").string();
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- tgf
 
+namespace {
+
+// The lines of the plot graphics file of the current plot.
 std::vector<std::string> tgf_lines() {
   std::vector<std::string> r;
   auto put = [&](std::string_view fmt, ff::out_list items) { r.push_back(ff::write(fmt, items)); };
@@ -227,6 +235,8 @@ std::vector<std::string> tgf_lines() {
   r.emplace_back("# END OF FILE ");
   return r;
 }
+
+}  // namespace
 
 void save_as_tgf(std::string_view mode) {
   std::string name;
@@ -509,8 +519,8 @@ constexpr const char* kw_style = "Style:";
 
 std::string kw(const char* k) { return crystlib::pad(k, 15); }
 
-}  // namespace
 
+// Writes the tqr file of the current plot; false after a message.
 bool write_tqr_file(const std::string& file) {
   std::vector<std::string> l;
   auto put = [&](std::string_view fmt, ff::out_list items) { l.push_back(ff::write(fmt, items)); };
@@ -554,6 +564,8 @@ bool write_tqr_file(const std::string& file) {
   l.push_back(legend_line("files names:     ", tp::legend_filename));
   return write_staged(file, l, mark, "tqr");
 }
+
+}  // namespace
 
 void save_as_tqr() {
   if (tp::X_space != 1) {

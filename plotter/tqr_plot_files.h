@@ -49,8 +49,6 @@ bool ask_save_name(std::string& name, std::string_view title, std::string_view d
 // The tqr file: refused unless the measured x space is shown; asks a name
 // (".TQR" added when missing) and writes it.
 void save_as_tqr();
-// Writes the tqr file of the current plot; false after a message.
-bool write_tqr_file(const std::string& file);
 // Reads the tqr file tarquil_params::file_name: the data-file records
 // (data_file, nb_pattern_to_plot), the shifts, offsets, title, colours,
 // fonts and settings. Sets Lecture_ok; on failure message_line names the item.
@@ -58,9 +56,5 @@ void lecture_fichier_tqr();
 // Mode "save": asks a name (".tgf" added when missing); "last": last.tgf in
 // the plotter's folder. Writes the plot graphics file.
 void save_as_tgf(std::string_view mode);
-// The lines of the plot graphics file of the current plot.
-std::vector<std::string> tgf_lines();
-// The plot graphics file of the plotter's folder written at quit.
-std::string last_tgf_path();
 
 }  // namespace tarquil::plot_files

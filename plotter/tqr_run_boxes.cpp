@@ -47,6 +47,12 @@ void waiting_box() {
   close_box(stop_owner);
 }
 
+namespace {
+
+int stop_refinement();
+
+}  // namespace
+
 void stop_refinement_dialog_box() {
   close_box(stop_owner);
   const std::string file = stop_request::path();
@@ -59,11 +65,16 @@ void stop_refinement_dialog_box() {
   close_box(stop_owner);
 }
 
+namespace {
+
+// Writes "TESSIVAL STOP REQUIRED" to tessival.tmp and closes both boxes; 0.
 int stop_refinement() {
   stop_request::write(stop_request::path(), stop_request::stop_text);
   close_box(stop_owner);
   close_box(waiting_owner);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace tarquil::services

@@ -28,6 +28,12 @@ void close_slide_show() {
   slide_window = 0;
 }
 
+namespace {
+
+int proc_stop_hklrama();
+
+}  // namespace
+
 void open_slide_show() {
   slide_window = realwin::create_window({.title = "", .parent = tp::main_window});
   static std::vector<realwin::dialog_item> items;
@@ -156,11 +162,16 @@ void hklrama(std::string_view command) {
   running = false;
 }
 
+namespace {
+
+// The stop button of the slide show: closes it and raises stop_request.
 int proc_stop_hklrama() {
   close_slide_show();
   stop_request = true;
   tp::stop_HKLrama = true;
   return 0;
 }
+
+}  // namespace
 
 }  // namespace tarquil::tqr_file

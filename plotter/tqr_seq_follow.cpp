@@ -57,12 +57,15 @@ bool past_vectors(const std::vector<std::string>& lines, std::size_t& at, int& n
   return true;
 }
 
-}  // namespace
 
+// The label of a reflection: "(" then h, k, l (and m when vectors are
+// present and m is not 0) in 4 columns each, then ")".
 std::string reflection_label(int h, int k, int l, int m, bool vectors) {
   if (vectors && m != 0) return ff::write("(A,4I4,A)", {"(", h, k, l, m, ")"});
   return ff::write("(A,3I4,A)", {"(", h, k, l, ")"});
 }
+
+}  // namespace
 
 bool lecture_zvcyc_hkl_list() {
   std::vector<std::string> lines;

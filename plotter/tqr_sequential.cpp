@@ -120,6 +120,9 @@ bool engine_command(const std::string& base, const run_parameters& p, const std:
   return length - 1 <= engine_line_length;
 }
 
+namespace {
+
+// The per-run list suffix found beside the smallest member ("" when none).
 std::string find_hkl_suffix(const std::string& folder, const std::string& first_member_stem) {
   for (int n = 1; n <= 9; ++n) {
     const std::string s = "_" + digits(n) + ".hkl";
@@ -128,6 +131,8 @@ std::string find_hkl_suffix(const std::string& folder, const std::string& first_
   return {};
 }
 
+// The lines of the gathered reflection-list file from the lists present in
+// `folder` (members without a list get no block).
 std::vector<std::string> gathered_hkl_lines(const std::string& folder, const std::string& control,
                                             const run_parameters& p, const naming& m) {
   std::vector<std::string> out;
@@ -154,6 +159,8 @@ std::vector<std::string> gathered_hkl_lines(const std::string& folder, const std
   }
   return out;
 }
+
+}  // namespace
 
 bool get_zvcyc_arguments(std::string& control, run_parameters& p) {
   items_t items;

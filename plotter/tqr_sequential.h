@@ -52,12 +52,6 @@ void split_code(std::string_view text, std::string& code, std::string& ext);
 // pass the engine's 256 characters.
 bool engine_command(const std::string& base, const run_parameters& p, const std::string& folder,
                     launch::command& c);
-// The lines of the gathered reflection-list file from the lists present in
-// `folder` (members without a list get no block).
-std::vector<std::string> gathered_hkl_lines(const std::string& folder, const std::string& control,
-                                            const run_parameters& p, const naming& m);
-// The per-run list suffix found beside the smallest member ("" when none).
-std::string find_hkl_suffix(const std::string& folder, const std::string& first_member_stem);
 
 // The modal run-parameter dialog "Cyclic mode of Tessival:"; click_on_ok 1
 // when accepted. `control` is the control-file name, read and written.
@@ -107,9 +101,6 @@ namespace tarquil::sequential {
 // Set once a following curve has been built (the command hook sends the
 // previous/next-reflection commands 2013 and 2014 here while it is set).
 inline bool following_curve = false;
-// The label of a reflection: "(" then h, k, l (and m when vectors are
-// present and m is not 0) in 4 columns each, then ")".
-std::string reflection_label(int h, int k, int l, int m, bool vectors);
 // Menu 97: chooses a gathered list file and reads it.
 void select_zvcyc_hkl_file();
 // Reads the labels of the first run (at most MaxRefl), shows the choice and

@@ -48,6 +48,10 @@ void edition_fichier(std::string_view file) {
 
 void open_dos_window() { start("x-terminal-emulator", {}, {}); }
 
+namespace {
+
+// Where the user's guide is looked for: $TARQUIL/docs, then the docs folder
+// beside the program and above it.
 std::string tarquil_ins_file() {
   std::vector<fs::path> places;
   if (const std::string t = platform::os::get_env("TARQUIL"); !t.empty())
@@ -59,6 +63,8 @@ std::string tarquil_ins_file() {
   }
   return {};
 }
+
+}  // namespace
 
 void tarquil_ins_text(std::string_view from, std::string_view to) {
   const std::string file = tarquil_ins_file();

@@ -36,9 +36,6 @@ void open_dos_window();
 // `from` up to the line that begins with `to` (excluded) in the text window
 // Tarquil_ins_window; nothing when the file or the line is missing.
 void tarquil_ins_text(std::string_view from, std::string_view to);
-// Where the user's guide is looked for: $TARQUIL/docs, then the docs folder
-// beside the program and above it.
-std::string tarquil_ins_file();
 
 // The plot window becomes the data's extrema with automatic graduations.
 void init_grad();
@@ -66,7 +63,5 @@ void waiting_box();
 // Writes "WAITING COMMAND" to tessival.tmp, shows "Stop Tessival refinement ?"
 // whose button asks the stop, and waits as waiting_box.
 void stop_refinement_dialog_box();
-// Writes "TESSIVAL STOP REQUIRED" to tessival.tmp and closes both boxes; 0.
-int stop_refinement();
 
 }  // namespace tarquil::services

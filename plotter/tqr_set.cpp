@@ -71,10 +71,15 @@ bool count_values(const std::string& line, int& n) {
   return tp::Lecture_ok;
 }
 
+namespace {
+
+// The text after the first c (the whole line without one).
 std::string after_first(std::string_view line, char c) {
   const std::size_t p = line.find(c);
   return p == std::string_view::npos ? std::string(line) : std::string(line.substr(p + 1));
 }
+
+}  // namespace
 
 }  // namespace detail
 

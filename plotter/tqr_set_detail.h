@@ -18,7 +18,5 @@ bool search(int unit, std::string_view name);
 bool next_line(int unit, std::string& line, std::size_t width = 132);
 // The column count of the line; false when the counter finds it invalid.
 bool count_values(const std::string& line, int& n);
-// The text after the first c (the whole line without one).
-std::string after_first(std::string_view line, char c);
 
 }  // namespace tarquil::settings::detail

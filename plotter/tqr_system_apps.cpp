@@ -31,8 +31,8 @@ std::array<application_row, 7> rows() {
 // The kept item array of the dialog (23 items).
 std::vector<realwin::dialog_item> items_kept;
 
-}  // namespace
 
+// The Browse buttons (items 3, 6, ... 21) of the open dialog's items.
 int browse_exe(std::vector<realwin::dialog_item>& items, int button) {
   if (button < 3 || button > 21 || button % 3 != 0) return 1;
   const application_row row = rows()[static_cast<std::size_t>(button / 3 - 1)];
@@ -44,6 +44,8 @@ int browse_exe(std::vector<realwin::dialog_item>& items, int button) {
   items[static_cast<std::size_t>(button - 2)].text = rtrim(name);
   return 1;
 }
+
+}  // namespace
 
 void define_system_applications() {
   tp::click_on_ok = 0;

@@ -62,7 +62,6 @@ void update_expo_configuration(const std::string& folder) {
   if (crystlib::units::write_file_replacing(cfg, lines) != 0) file_error(cfg);
 }
 
-}  // namespace
 
 void mcmaille_hkl_exist(std::string_view path, bool exists) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -80,6 +79,7 @@ void mcmaille_hkl_exist(std::string_view path, bool exists) {
   tp::Lecture_ok = true;
 }
 
+// Lecture_ok: the seven lattice files of McMaille are in data_directory.
 void test_mcmaille_files() {
   const std::string dir = with_separator(tp::data_directory);
   for (const char* f : {"cub.hkl", "hex.hkl", "mon.hkl", "ort.hkl", "rho.hkl", "tet.hkl", "tri.hkl"}) {
@@ -88,6 +88,8 @@ void test_mcmaille_files() {
     if (!tp::Lecture_ok) return;
   }
 }
+
+}  // namespace
 
 void run_progr(int k) {
   if (k < 1 || k > tp::n_user_programs) return;

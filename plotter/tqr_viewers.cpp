@@ -76,11 +76,12 @@ const page pages[] = {
     {"olmira.html", nullptr},
 };
 
-}  // namespace
 
 void run_ps_viewer() { open_with(tp::system_PS_viewer, rtrim(tp::file_name)); }
 void run_bmp_viewer() { open_with(tp::system_BMP_viewer, rtrim(tp::file_name)); }
 void run_hgl_viewer() { open_with(tp::system_HGL_viewer, rtrim(tp::file_name)); }
+
+}  // namespace
 
 void launch_appli(std::string_view kind) {
   const std::string k = rtrim(kind);

@@ -81,13 +81,16 @@ bool valid_slot(int s) { return s >= 1 && s <= tp::nombre_de_points.size(); }
 std::string f(float v, const char* fmt) { return ff::write(fmt, {v}); }
 std::string i(int v, const char* fmt) { return ff::write(fmt, {v}); }
 
-}  // namespace
 
+// The file named without a directory, put in the directory of the data file
+// `data_name` (unchanged when that name has no directory).
 std::string beside_data_file(std::string_view file, std::string_view data_name) {
   std::string name, dir;
   tarquil::macros::get_name_directory(trim(data_name), name, dir);
   return dir + std::string(file);
 }
+
+}  // namespace
 
 bool write_lines(const std::string& file, const std::vector<std::string>& lines, bool append) {
   std::string bytes;

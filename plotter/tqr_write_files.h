@@ -93,9 +93,6 @@ std::vector<float> pic_values(int space, int kind, float lambda, float c, float 
 // One .PIC data line: a blank, k in three columns, each value as a blank and
 // a real of 12 columns with 5 decimals; trailing blanks removed.
 std::string pic_line(int k, const std::vector<float>& values);
-// The file named without a directory, put in the directory of the data file
-// `data_name` (unchanged when that name has no directory).
-std::string beside_data_file(std::string_view file, std::string_view data_name);
 // Writes the lines as a whole new file (replace-by-rename) or after the
 // existing content; false with the failure message shown and logged.
 bool write_lines(const std::string& file, const std::vector<std::string>& lines, bool append);

@@ -66,8 +66,8 @@ void close_mw_window() {
   tp::mw_window = 0;
 }
 
-}  // namespace
 
+// The slot of a label (upper case, at most 4 characters) in the table; 0 when none.
 int find_slot(std::string_view label) {
   const std::string l = crystlib::rtrim(label);
   if (l.empty()) return 0;
@@ -75,6 +75,8 @@ int find_slot(std::string_view label) {
     if (!wm::element_symbols(z).empty() && crystlib::rtrim(wm::element_symbols(z)) == l) return z;
   return 0;
 }
+
+}  // namespace
 
 void molecular_weight() {
   std::string formula;

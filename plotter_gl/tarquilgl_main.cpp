@@ -45,6 +45,11 @@ std::vector<kit::form> all_dialogs() {
   return all;
 }
 
+namespace {
+
+// The settings file the start-up reads: in the current directory, else in
+// the suite directory (the configuration directory without one); empty
+// when neither exists.
 std::string find_settings_file() {
   // pref_file_path reads the current directory into current_dir.
   for (const char* where : {"local", "suite"}) {
@@ -53,6 +58,8 @@ std::string find_settings_file() {
   }
   return {};
 }
+
+}  // namespace
 
 void start_up() {
   constexpr char CR = '\r';
@@ -124,9 +131,14 @@ void next_event() {
   tqn_win_root::dispatch_event();
 }
 
+namespace {
+
+// The event loop, until the program ends in the root window's handler.
 void event_loop() {
   while (!tqn_commands::program_ended) next_event();
 }
+
+}  // namespace
 
 int tarquilgl_main(const std::vector<std::string>& arguments) {
   (void)arguments;

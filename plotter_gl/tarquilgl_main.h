@@ -14,10 +14,6 @@ inline constexpr int status_widths[5] = {4500, 1500, 1500, 1500, -1};
 
 // Every dialog of the program's modules, for the kit's resource table.
 std::vector<platform::kit::form> all_dialogs();
-// The settings file the start-up reads: in the current directory, else in
-// the suite directory (the configuration directory without one); empty
-// when neither exists.
-std::string find_settings_file();
 // Start-up steps 1 to 13: the kit's resources, the configuration, the root
 // window with its menu, tool bar and status bar, the recent files, the
 // suite environment, the preferences and the settings file, the empty
@@ -25,8 +21,6 @@ std::string find_settings_file();
 void start_up();
 // Waits for one event, records it and hands it to its window's handler.
 void next_event();
-// The event loop, until the program ends in the root window's handler.
-void event_loop();
 // start_up, then event_loop; the program's exit status.
 int tarquilgl_main(const std::vector<std::string>& arguments);
 

@@ -158,6 +158,8 @@ void rebuild_and_show() {
   model3d_showmodel();
 }
 
+void model3d_obscontrolupdate();
+
 void observer_changed() {
   put_trackbar(dlg_obs, tb_obs_distance, m3d_obs_distance);
   model3d_obscalcpos();
@@ -340,6 +342,9 @@ std::vector<kit::form> model3d_dialogs() {
   return d;
 }
 
+namespace {
+
+// Menu 30002.
 std::vector<kit::menu_entry> model3d_menu() {
   const auto item = tqn_fieldmenu_defs::menu_item;
   const auto sub = tqn_fieldmenu_defs::menu_popup;
@@ -357,9 +362,13 @@ std::vector<kit::menu_entry> model3d_menu() {
           sub("Help", {item(40065, "tarquilgl Web Site"), item(40078, "Info model"), item(40066, "About...")})};
 }
 
+}  // namespace
+
 // ---- Positions and controls ----
 void model3d_obscalcpos() { position(m3d_obs_elevation, m3d_obs_rotation, m3d_obs_distance, m3d_obs_position); }
 void model3d_litcalcpos() { position(m3d_light_elevation, m3d_light_rotation, m3d_light_distance, m3d_light_position); }
+
+namespace {
 
 void model3d_obscontrolupdate() {
   if (kit::find_form(dlg_obs)) {
@@ -383,6 +392,8 @@ void model3d_litcontrolupdate() {
   draw_picture(lit_bitmap, dlg_light, pic_lit, rgb(100, 162, 80), rgb(220, 220, 220), m3d_light_elevation,
                m3d_light_rotation);
 }
+
+}  // namespace
 
 // ---- Entry, events, leaving ----
 void model3d_enter() {
@@ -421,6 +432,13 @@ void model3d_enter() {
   model3d_smooth();
   rebuild_and_show();
 }
+
+namespace {
+
+void m3d_saveasfile();
+void m3d_printmodel();
+
+}  // namespace
 
 bool model3d_event() {
   const wi::win_message& m = pg::event_msg;
@@ -608,6 +626,8 @@ void m3d_draw_hardcopy() {
   wi::w3drender(current_view(w, h), pg::graph_units[0], pg::graph_units[1], pg::graph_units[2], pg::graph_units[3]);
 }
 
+namespace {
+
 void m3d_printmodel() {
   if (pg::os_kind == 4) hard_copy(tqn_hardcopy::device_postscript, "filename.ps");
   else if (pg::os_kind == 6) hard_copy(tqn_hardcopy::device_printer, "");
@@ -619,6 +639,8 @@ void m3d_saveasfile() {
   if (device == 0) return;
   hard_copy(device, "filename");
 }
+
+}  // namespace
 
 // ---- Building and showing ----
 void model3d_smooth() {
@@ -743,11 +765,6 @@ void model3d_showmodel() {
   if (w <= 0 || h <= 0) w = static_cast<int>(pg::graph_units[2]), h = static_cast<int>(pg::graph_units[3]);
   wi::w3dshow(current_view(w, h));
   wi::wglswapbuffers();
-}
-
-void w3dm_makearrow() {
-  wi::w3drevolve({0, 0.02, 0.02, 0}, {0.02, 0.02, 0.3, 0.3}, 12);
-  wi::w3drevolve({0, 0.04, 0}, {0.3, 0.3, 0.5}, 12);
 }
 
 }  // namespace tarquilgl::tqn_3dmodel

@@ -38,8 +38,6 @@ inline bool m3d_timer_running = false;
 // The model's vertices, k = (j - 1) nx + i from 0.
 inline std::vector<float> m3d_vertex_x, m3d_vertex_y, m3d_vertex_z;
 
-// Menu 30002.
-std::vector<platform::kit::menu_entry> model3d_menu();
 // Entry (menu, graphics, resets, dialogs, first build and show) and leaving
 // (dialogs, GL, menu and display mode back) of the view.
 void model3d_enter();
@@ -50,10 +48,6 @@ bool model3d_event();
 
 void model3d_obscalcpos();
 void model3d_litcalcpos();
-void model3d_obscontrolupdate();
-void model3d_litcontrolupdate();
-void m3d_printmodel();
-void m3d_saveasfile();
 // The model drawn by the kit's renderer into the current retained list, in
 // the graphics units of the root window (the hard copies' drawing).
 void m3d_draw_hardcopy();
@@ -62,6 +56,5 @@ void m3d_draw_hardcopy();
 void model3d_smooth();
 void model3d_buildmodel();
 void model3d_showmodel();
-void w3dm_makearrow();
 
 }  // namespace tarquilgl::tqn_3dmodel

@@ -245,6 +245,9 @@ void save_peaks_free() {
   tqn_point_files::save_peaks_file("FreeFormat", flag, m);
   report(flag, m);
 }
+std::string suite_program(std::string_view name);
+bool start_program(const std::vector<std::string>& argv, bool wait);
+
 void save_peaks_vantrel() {
   int flag = 1;
   std::string m, written;
@@ -271,6 +274,8 @@ void save_background() {
 // ---- Ext. Applications menu and its tool-bar buttons ----
 void console() { start_program(program_words(pg::console_program), false); }
 void explorer() { start_program(program_words(pg::file_explorer), false); }
+void open_editor_window(const std::string& file);
+
 void text_editor() {
   if (pg::preferences.use_internal_editor) open_editor_window("");
   else start_program(program_words(pg::preferences.text_editor), false);
@@ -412,6 +417,8 @@ constexpr const char* tools_menu = "&Tools";
 constexpr const char* help_menu = "&Help";
 constexpr const char* manual_menu = "&Help/Tessival Manual";
 constexpr const char* news_menu = "&Help/Tessival news?";
+
+void about_box();
 
 constexpr command_row table[] = {
     {40014, file_menu, "Open pattern file (*.dat)", file_then_rebuild<40014>},
@@ -640,6 +647,9 @@ std::vector<kit::form> commands_dialogs() {
                       wi::field(wi::IDOK, wi::PushButton, "OK", 84, 84, 52, 16)})};
 }
 
+namespace {
+
+// The About box.
 void about_box() {
   wi::wdialogload(dlg_about);
   wi::wdialogputstring(ctl_about_name, crystlib::cut(pg::program_name, 30));
@@ -653,6 +663,8 @@ void about_box() {
   if (!icon.empty()) fs::remove(icon, ec);
 }
 
+}  // namespace
+
 void confirm_exit() {
   // Yes/No, question icon, No preselected.
   if (wi::wmessagebox(4 + 32 + 256, "Are you sure?", "Exit") != 1) return;
@@ -665,6 +677,11 @@ void confirm_exit() {
 
 std::vector<std::string> program_words(std::string_view text) { return platform::os::command_words(text); }
 
+namespace {
+
+// Where a suite program is started from: the suite directory when it holds
+// the program, else beside the running program, then PATH; else the bare
+// name (whose start then fails with a message).
 std::string suite_program(std::string_view name) {
   const std::string n = trim(std::string(name));
   const std::string suite = rtrim(pg::preferences.suite_dir);
@@ -676,6 +693,8 @@ std::string suite_program(std::string_view name) {
   const std::string found = platform::os::find_program(n);
   return found.empty() ? n : found;
 }
+
+}  // namespace
 
 std::string companion_file(std::string_view ext) {
   const std::string pcr = trim(pg::pcr_file);
@@ -693,6 +712,10 @@ std::vector<std::string> command_with_file(std::vector<std::string> program, std
   return program;
 }
 
+namespace {
+
+// Starts the program in the current directory, waiting or not; an error box
+// names the program when it cannot be started (or, waited for, ends badly).
 bool start_program(const std::vector<std::string>& argv, bool wait) {
   if (argv.empty() || argv[0].empty()) {
     show_error("No program is set for this command");
@@ -710,6 +733,7 @@ bool start_program(const std::vector<std::string>& argv, bool wait) {
   return true;
 }
 
+// The editor child window on the file (blank: an empty text).
 void open_editor_window(const std::string& file) {
   namespace wr = tqn_win_root;
   if (wr::editor_window_id == 0) {
@@ -720,5 +744,7 @@ void open_editor_window(const std::string& file) {
   }
   if (!file.empty()) wi::weditfile(file);
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_commands

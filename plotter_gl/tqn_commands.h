@@ -46,10 +46,6 @@ inline constexpr int about_icon = 2001;
 // A program text of the preferences split into words, double quotes
 // grouping (the quotes are dropped).
 std::vector<std::string> program_words(std::string_view text);
-// Where a suite program is started from: the suite directory when it holds
-// the program, else beside the running program, then PATH; else the bare
-// name (whose start then fails with a message).
-std::string suite_program(std::string_view name);
 // The file of the engine's current control file with its extension replaced
 // by ext; blank without a control file, without an extension, or when no
 // such file exists.
@@ -57,14 +53,7 @@ std::string companion_file(std::string_view ext);
 // The program words followed by the trimmed file as one argument (none when
 // the file is blank).
 std::vector<std::string> command_with_file(std::vector<std::string> program, std::string_view file);
-// Starts the program in the current directory, waiting or not; an error box
-// names the program when it cannot be started (or, waited for, ends badly).
-bool start_program(const std::vector<std::string>& argv, bool wait);
 
-// The editor child window on the file (blank: an empty text).
-void open_editor_window(const std::string& file);
-// The About box.
-void about_box();
 // The Exit question; on Yes the recent list is saved, the root window
 // closed and program_ended set.
 void confirm_exit();

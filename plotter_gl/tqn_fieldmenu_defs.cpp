@@ -43,19 +43,26 @@ constexpr button_picture button_pictures[] = {
 };
 // clang-format on
 
-}  // namespace
 
+// The picture of a command's button, or nullptr.
 const button_picture* find_button_picture(int command) {
   for (const button_picture& p : button_pictures)
     if (p.command == command) return &p;
   return nullptr;
 }
 
+}  // namespace
+
 void register_toolbar_pictures() {
   tarquil::pictures::register_picture_table(tarquil::pictures::tarquil_pictures());
   tarquil::pictures::register_picture_table(toolbar_pictures);
 }
 
+namespace {
+
+// The tip of a command's button: the command's text in the root window's
+// command table without its '&' marks; a text that several menu items share
+// ("Enable", "Disabled") is preceded by its submenu's name and ": ".
 std::string button_tip(int command) {
   const tqn_commands::command_row* row = tqn_commands::find_command(command);
   if (!row) return {};
@@ -70,6 +77,8 @@ std::string button_tip(int command) {
     if (*r.menu && std::strcmp(r.text, row->text) == 0) ++same;
   return same > 1 ? std::string(menu.substr(slash + 1)) + ": " + tip : tip;
 }
+
+}  // namespace
 
 std::vector<int> calc_enabled(int kind) {
   switch (kind) {

@@ -107,12 +107,6 @@ struct button_picture {
   const char* bitmap;
   int std_picture;
 };
-// The picture of a command's button, or nullptr.
-const button_picture* find_button_picture(int command);
-// The tip of a command's button: the command's text in the root window's
-// command table without its '&' marks; a text that several menu items share
-// ("Enable", "Disabled") is preceded by its submenu's name and ": ".
-std::string button_tip(int command);
 // Gives the kit the buttons' pictures: tarquil's table and tarquilgl's own.
 void register_toolbar_pictures();
 

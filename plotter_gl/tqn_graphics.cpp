@@ -24,9 +24,9 @@ using crystlib::rtrim;
 using kit::rgb;
 
 float cw(int n) { return 0.001f * static_cast<float>(n); }
-float ch(int n) { return 0.002f * static_cast<float>(n); }
-
 namespace {
+
+float ch(int n) { return 0.002f * static_cast<float>(n); }
 
 constexpr int black = 0;
 constexpr double px_left = 180, px_bottom = 120, px_right = 1020, px_top = 680;  // the plot area in graph units
@@ -120,6 +120,11 @@ bool is_prf_kind(const pg::typeadd& a) {
   return k == "PRF" || k == "MONO";
 }
 
+void plot_peak_fitting(float xlo, float xhi, float ylo, float yhi);
+void plot_peak_detection(float xlo, float xhi, float ylo, float yhi);
+void plot_background(float xlo, float xhi, float ylo, float yhi);
+void plot_hklgen_refle(float xlo, float xhi, float ylo, float yhi);
+
 void draw_overlay_of_mode() {
   switch (pg::calc_mode) {
     case 1: plot_peak_fitting(pg::xplot_min, pg::xplot_max, pg::yplot_min, pg::yplot_max); break;
@@ -141,6 +146,9 @@ void data_to_graph(float x, float y, double& gx, double& gy) {
 
 // ---- Frame ----
 
+namespace {
+
+// The rows of reflection ticks for a band of height band (and tick_step).
 void compute_tick_rows(float band) {
   const int P = pg::prf_phase_count;
   if (P <= 0) return;
@@ -152,6 +160,8 @@ void compute_tick_rows(float band) {
   }
 }
 
+}  // namespace
+
 void plot_graphinit() {
   new_bitmap();
   gr::filled_rectangle(0, 0, 1200, 800, rgb(150, 200, 150));
@@ -162,6 +172,8 @@ void plot_graphinit() {
   gr::text(600, 160, rtrim(pg::program_version) + "  " + rtrim(pg::program_date), {blue, 1, 2, 0.015, 0.03}, 'C');
   show_bitmap();
 }
+
+namespace {
 
 void adjustxwithoutexclreg(float& xmin, float& xmax, int& error) {
   bool any = false;
@@ -180,6 +192,8 @@ void adjustxwithoutexclreg(float& xmin, float& xmax, int& error) {
   }
   error = any && xmin < xmax ? 0 : 1;
 }
+
+}  // namespace
 
 void calc_xmaxmin() {
   auto full_range = [] {
@@ -483,6 +497,8 @@ void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi) {
 
 // ---- Overlays ----
 
+namespace {
+
 void graph_circle(float x, float y, float r) {
   gr::ellipse(x, y, 1.2 * r, 0.75, rgb(128, 128, 0));
   gr::ellipse(x, y, r, 0.75, rgb(0, 0, 200));
@@ -544,6 +560,8 @@ void plot_hklgen_refle(float xlo, float xhi, float ylo, float yhi) {
     gr::segment(pg::hklgen_list[i].x, ylo, pg::hklgen_list[i].x, pg::hklgen_list[i].y, rgb(0, 128, 0), 1);
   end_overlay();
 }
+
+}  // namespace
 
 void highlightreflprf(int n, const std::vector<int>& list) {
   if (n <= 0 || list.empty() || pg::prf_slot < 1 || pg::prf_slot > pg::NumProfiles) return;

@@ -15,7 +15,6 @@ namespace tarquilgl::tqn_graphics {
 
 // Text sizes of a size setting, as fractions of the graphics area.
 float cw(int n);
-float ch(int n);
 
 // ---- Frame (set-up, redraw, expose) ----
 void plot_graphinit();
@@ -24,9 +23,6 @@ void plot_redraw();
 void plot_expose();
 void calcfocus();
 void calc_xmaxmin();
-void adjustxwithoutexclreg(float& xmin, float& xmax, int& error);
-// The rows of reflection ticks for a band of height band (and tick_step).
-void compute_tick_rows(float band);
 
 // ---- 2D plot and overlays ----
 void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi);
@@ -34,11 +30,6 @@ void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi);
 void exclregallocate(const tqn_param_global::typebas& profile, const tqn_param_global::typeadd& extra, int j,
                      float xlo, float xhi, int& err);
 inline std::vector<float> excl_x, excl_y;
-void plot_peak_fitting(float xlo, float xhi, float ylo, float yhi);
-void plot_peak_detection(float xlo, float xhi, float ylo, float yhi);
-void plot_background(float xlo, float xhi, float ylo, float yhi);
-void plot_hklgen_refle(float xlo, float xhi, float ylo, float yhi);
-void graph_circle(float x, float y, float r);
 void highlightreflprf(int n, const std::vector<int>& list);
 void highlightreflhkl(int n, const std::vector<int>& list);
 void showlistfloating(float x, float y, int n, int width, const std::vector<std::string>& texts);

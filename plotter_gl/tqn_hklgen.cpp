@@ -53,13 +53,15 @@ const cs::group_symmetry_type* group_of(std::string_view symbol, std::string& ms
   return &cache.group;
 }
 
-}  // namespace
 
+// The seven crystal-system names the window accepts; false for any other.
 bool known_crystal_system(std::string_view system) {
   const std::string s = trimmed(system);
   return std::find(cs::Crystal_System_Texts.begin(), cs::Crystal_System_Texts.end(), s) !=
          cs::Crystal_System_Texts.end();
 }
+
+}  // namespace
 
 bool is_free(std::string_view system, int k) {
   const std::string s = trimmed(system);
@@ -93,14 +95,21 @@ void apply_crystal_system(std::string_view system, std::array<float, 6>& c) {
   }
 }
 
+namespace {
+
+// The divisor of parameter k's slider: 200, or in fine mode 10000 for a
+// length and 2000 for an angle.
 float slider_divisor(int k, bool fine) {
   if (!fine) return 200.0f;
   return k < 3 ? 10000.0f : 2000.0f;
 }
 
+// The value at a slider position: (position / divisor + 1) x base.
 float slider_value(float base, int position, float divisor) {
   return (static_cast<float>(position) / divisor + 1.0f) * base;
 }
+
+}  // namespace
 
 std::string range_label(int k, bool fine, char sign) {
   const char* text = !fine ? "20%" : (k < 3 ? "0.4%" : "2%");
@@ -190,8 +199,8 @@ double s_of_tof(double t, double dtt1, double dtt2) {
   return 1.0 / (2.0 * d);
 }
 
-}  // namespace
 
+// Limits in sin(theta)/lambda of the x range xmin..xmax; err 0 on success.
 void sin_limits(std::string_view xspace, float xmin, float xmax, float lambda1, float lambda2, float& smin,
                 float& smax, int& err, std::string& msg) {
   err = 1;
@@ -233,6 +242,7 @@ void sin_limits(std::string_view xspace, float xmin, float xmax, float lambda1, 
   err = 0;
 }
 
+// A position s = sin(theta)/lambda in the x space.
 float s_to_x(std::string_view xspace, float s, float lambda1, float lambda2) {
   const std::string sp = trimmed(xspace);
   const double sv = s;
@@ -245,6 +255,8 @@ float s_to_x(std::string_view xspace, float s, float lambda1, float lambda2) {
   if (sp == "q-space") return static_cast<float>(4.0 * 3.14159265358979323846 * sv);
   return static_cast<float>(2.0 * sv);
 }
+
+}  // namespace
 
 void generate(hklgen_model& m, std::string_view xspace, float xmin, float xmax, const pg::typebas& p,
               std::vector<pg::hklgen_entry>& list, int& err, std::string& msg) {

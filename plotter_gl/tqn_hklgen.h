@@ -29,18 +29,11 @@ inline hklgen_model hklgen;
 
 inline constexpr int slider_min = -40, slider_max = 40;
 
-// The seven crystal-system names the window accepts; false for any other.
-bool known_crystal_system(std::string_view system);
 // Parameter k (0..5) is free (editable, slider active) in the system.
 bool is_free(std::string_view system, int k);
 // The parameters fixed by the system, set from the free ones.
 void apply_crystal_system(std::string_view system, std::array<float, 6>& cell);
 
-// The divisor of parameter k's slider: 200, or in fine mode 10000 for a
-// length and 2000 for an angle.
-float slider_divisor(int k, bool fine);
-// The value at a slider position: (position / divisor + 1) x base.
-float slider_value(float base, int position, float divisor);
 // The range its slider really spans, as its labels show it ("20%", "0.4%",
 // "2%"), with the sign: "-20%" and "+20%".
 std::string range_label(int k, bool fine, char sign);
@@ -58,12 +51,6 @@ bool move_slider(hklgen_model& m, int k, int position, std::vector<int>* coupled
 // and the instrument constants of the x space. err 0 on success.
 void check_spgr(std::string_view text, std::string& crystal_system, int& err, std::string& msg);
 void check_instrument(std::string_view xspace, float wavelength, float dtt1, float dtt2, int& err, std::string& msg);
-
-// Limits in sin(theta)/lambda of the x range xmin..xmax; err 0 on success.
-void sin_limits(std::string_view xspace, float xmin, float xmax, float lambda1, float lambda2, float& smin,
-                float& smax, int& err, std::string& msg);
-// A position s = sin(theta)/lambda in the x space.
-float s_to_x(std::string_view xspace, float s, float lambda1, float lambda2);
 
 // The unique reflections of the model's cell (its fixed parameters taken from
 // the free ones) and space group inside xmin..xmax, their positions in the x
@@ -92,18 +79,8 @@ inline constexpr int ctl_spgr = 1424, ctl_radio_2theta = 1020, ctl_radio_tof = 1
 // The two dialogs' resource rows.
 std::vector<platform::kit::form> hklgen_dialogs();
 
-// The configuration dialog: space group and instrument constants of
-// profile 1. err 0 on success; "Cancelled" when the user cancelled.
-void hklgen_validspgr(int& err, std::string& msg);
-void hklgen_initvalues();
-void hklgen_configdialog();
-void hklgen_putdialogvalues();
-// Reads the cell from the edit fields and regenerates the tick list.
-void hklgen_getdialogvalues(int& err, std::string& msg);
 // The menu command "HKL Gen": configuration, then the window (once).
 void open_hklgen();
-// The window's handler of the message in tqn_param_global's event record.
-void ihand_winhklgen();
 // Generating mode (after a successful "Start HKL Gen").
 inline bool hklgen_generating = false;
 

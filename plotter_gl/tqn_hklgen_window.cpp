@@ -89,6 +89,10 @@ std::vector<form> hklgen_dialogs() {
   return {wi::dialog(dlg_hklgen, "HKL Gen", 320, 166, w), wi::dialog(dlg_hklgen_config, "HKL Gen", 200, 134, c)};
 }
 
+namespace {
+
+// The configuration dialog: space group and instrument constants of
+// profile 1. err 0 on success; "Cancelled" when the user cancelled.
 void hklgen_validspgr(int& err, std::string& msg) {
   err = 1;
   msg.clear();
@@ -178,6 +182,7 @@ void hklgen_putdialogvalues() {
   for (int k = 0; k < 6; ++k) wi::wdialogputreal(ctl_edit[k], hklgen.cell[k], "(F10.3)");
 }
 
+// Reads the cell from the edit fields and regenerates the tick list.
 void hklgen_getdialogvalues(int& err, std::string& msg) {
   wi::wdialogselect(dlg_hklgen);
   hklgen_model trial = hklgen;
@@ -196,6 +201,14 @@ void hklgen_getdialogvalues(int& err, std::string& msg) {
   pg::hklgen_list = std::move(list);
   pg::hklgen_count = static_cast<int>(pg::hklgen_list.size());
 }
+
+}  // namespace
+
+namespace {
+
+void ihand_winhklgen();
+
+}  // namespace
 
 void open_hklgen() {
   int err = 1;
@@ -224,6 +237,9 @@ void open_hklgen() {
   pg::register_window_handler(dlg_hklgen, ihand_winhklgen);
 }
 
+namespace {
+
+// The window's handler of the message in tqn_param_global's event record.
 void ihand_winhklgen() {
   const int kind = pg::event_kind;
   const wi::win_message& m = pg::event_msg;
@@ -314,5 +330,7 @@ void ihand_winhklgen() {
     return;
   }
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_win_hklgen

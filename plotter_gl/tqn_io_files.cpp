@@ -218,9 +218,15 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
 
 inline constexpr int recent_commands[5] = {40038, 40067, 40068, 40069, 40070};
 
+namespace {
+
+// The recent-files list: five full paths ("-" an empty entry) kept in
+// recent_files and saved as recent_list_name in the configuration directory.
 std::string menulistfile_path() {
   return platform::os::config_directory("TESSIVAL") + "/" + crystlib::rtrim(tqn_param_global::recent_list_name);
 }
+
+}  // namespace
 
 void load_menulistfile() {
   std::ifstream in(menulistfile_path());
@@ -473,6 +479,11 @@ std::vector<platform::kit::form> io_dialogs() {
   return {d};
 }
 
+namespace {
+
+// The names of a file dialog's selection, whole: a directory followed by
+// NUL-separated names, or one full path. Returns the directory and the names
+// in the order they were selected.
 void split_selection(std::string_view selection, std::string& directory, std::vector<std::string>& names) {
   std::string s = rtrim(selection);
   while (!s.empty() && s.back() == '\0') {
@@ -497,6 +508,8 @@ void split_selection(std::string_view selection, std::string& directory, std::ve
     i = j + 1;
   }
 }
+
+}  // namespace
 
 void open_data_file(std::string_view name_in) {
   const bool was_empty = pg::NumProfiles == 0;

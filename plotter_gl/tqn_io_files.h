@@ -29,9 +29,6 @@ std::string pref_file_path(std::string_view mode);
 // the group of lines that failed and the values read so far stay stored.
 void open_pref_file(std::string_view path, int& flag, std::string& message);
 
-// The recent-files list: five full paths ("-" an empty entry) kept in
-// recent_files and saved as recent_list_name in the configuration directory.
-std::string menulistfile_path();
 // Reads up to five lines into recent_files; a missing file changes nothing.
 void load_menulistfile();
 // Writes the five entries (replace by rename); a failure is not reported.
@@ -61,11 +58,6 @@ inline constexpr int ctl_first_format = 1002;  // buttons 1002 to 1013
 std::string_view format_keyword(int k);
 // Dialog 104 "Format of the data file".
 std::vector<platform::kit::form> io_dialogs();
-
-// The names of a file dialog's selection, whole: a directory followed by
-// NUL-separated names, or one full path. Returns the directory and the names
-// in the order they were selected.
-void split_selection(std::string_view selection, std::string& directory, std::vector<std::string>& names);
 
 // Loads pattern files in one format (dialog 104) into new slots: a blank name
 // asks for the files (loaded from the last selected to the first), otherwise

@@ -215,6 +215,10 @@ void smooth_fourier() {
 
 // ---- Sum, average and difference ----
 
+namespace {
+
+// Dialog 141: mode 0 the sum, 1 the average of the ticked profiles into a
+// new profile. ierr 0 when it was added; 1 with the reason ("Cancelled").
 void summation_average_profiles(int mode, int& ierr, std::string& message) {
   ierr = 1;
   const int n = pg::NumProfiles;
@@ -288,6 +292,7 @@ void summation_average_profiles(int mode, int& ierr, std::string& message) {
   wi::wdialogunload(dlg_summation);
 }
 
+// Dialog 139: profile A minus profile B into a new profile.
 void difference_profiles(int& ierr, std::string& message) {
   ierr = 1;
   const int n = pg::NumProfiles;
@@ -333,6 +338,8 @@ void difference_profiles(int& ierr, std::string& message) {
   }
 }
 
+}  // namespace
+
 // ---- Automatic peak and background detection ----
 
 namespace {
@@ -356,8 +363,9 @@ float get_setting(int field, float old) {
   return static_cast<float>(v);
 }
 
-}  // namespace
 
+// Dialogs 148 and 149: the search settings, then the peak table or the
+// background point table filled from profile 1 over the visible x range.
 void peak_autodetect2(int& ierr, std::string& message) {
   ierr = 1;
   message.clear();
@@ -421,6 +429,8 @@ void background_autodetect(int& ierr, std::string& message) {
     pg::back_points[static_cast<size_t>(i)] = {pkb.x[static_cast<size_t>(i)], pkb.y[static_cast<size_t>(i)]};
   ierr = 0;
 }
+
+}  // namespace
 
 void peak_autodetect(const pg::typebas& profile, float x_lo, float x_hi, int& ierr, std::string& message) {
   ierr = 1;

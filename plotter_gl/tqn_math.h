@@ -57,15 +57,6 @@ void fourier(float* data, int nn, int isign);
 // window": the first or every profile smoothed in place or into a new one.
 void smooth_polynomial();
 void smooth_fourier();
-// Dialog 141: mode 0 the sum, 1 the average of the ticked profiles into a
-// new profile. ierr 0 when it was added; 1 with the reason ("Cancelled").
-void summation_average_profiles(int mode, int& ierr, std::string& message);
-// Dialog 139: profile A minus profile B into a new profile.
-void difference_profiles(int& ierr, std::string& message);
-// Dialogs 148 and 149: the search settings, then the peak table or the
-// background point table filled from profile 1 over the visible x range.
-void peak_autodetect2(int& ierr, std::string& message);
-void background_autodetect(int& ierr, std::string& message);
 // The simple peak finder: peaks of the profile between x_lo and x_hi
 // appended to the peak table (not cleared, not sorted).
 void peak_autodetect(const tqn_param_global::typebas& profile, float x_lo, float x_hi, int& ierr,

@@ -217,12 +217,17 @@ float graph_y(float y) {
   const float r = pg::ydrawn_max - pg::ydrawn_min;
   return r != 0 ? g_bottom + (y - pg::ydrawn_min) * (g_top - g_bottom) / r : g_bottom;
 }
+namespace {
+
+// The pointer of the current event in graphics units.
 void event_position(float& g_x, float& g_y) {
   int w = 1200, h = 800;
   if (const platform::kit::window* win = platform::kit::find(pg::main_window)) platform::kit::client_size(*win, w, h);
   g_x = static_cast<float>(pg::event_msg.x * pg::graph_units[2] / w);
   g_y = static_cast<float>((h - pg::event_msg.y) * pg::graph_units[3] / h);
 }
+
+}  // namespace
 
 std::vector<platform::kit::form> mouse_dialogs() {
   return {wi::dialog(pg::refl_dialog, "Tarquil ClipBoard", 300, 200,
@@ -247,6 +252,19 @@ void mouse_state_reset() {
   end_feedback();
 }
 
+namespace {
+
+void mousemovement_normal();
+void mousemovement_dragplot();
+void mousemovement_selexclreg();
+void mousemovement_offsetalign(const std::vector<int>& selection);
+void mousemovement_scalingy(const std::vector<int>& selection);
+void mousemovement_scalingx(const std::vector<int>& selection);
+void mousemovement_graph2dcontour();
+void mousemovement_graph3d();
+
+}  // namespace
+
 // ---- Routing ----
 void mouse_dispatch() {
   if (!press() && !release() && !move()) return;
@@ -270,6 +288,11 @@ void mouse_dispatch() {
     mousemovement_graph3d();
   }
 }
+
+namespace {
+
+void search_hklgen_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list);
+void vercoderefle(int count, const std::vector<int>& list);
 
 // ---- Normal mode ----
 void mousemovement_normal() {
@@ -387,6 +410,8 @@ void mousemovement_normal() {
   }
 }
 
+}  // namespace
+
 void search_prf_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list) {
   count = 0;
   const float t = 0.02f * (pg::xplot_max - pg::xplot_min);
@@ -403,6 +428,8 @@ void search_prf_refl(float x, float y, int& changed, int& cleared, int& count, s
   }
   highlight_state(count, list, prf_hl_shown, prf_hl_list, changed, cleared);
 }
+
+namespace {
 
 void search_hklgen_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list) {
   count = 0;
@@ -478,6 +505,8 @@ void mousemovement_dragplot() {
   }
 }
 
+}  // namespace
+
 // ---- Excluded regions ----
 namespace {
 float band_edge(float g_x) {
@@ -488,8 +517,8 @@ float band_edge(float g_x) {
   return g_x;
 }
 figure band_fig(float a, float b) { return {figure::band, a, g_bottom, b, g_top, yellow, 1, 0}; }
-}  // namespace
 
+// ---- Gestures ----
 void mousemovement_selexclreg() {
   float g_x = 0, g_y = 0;
   event_position(g_x, g_y);
@@ -540,6 +569,8 @@ void mousemovement_selexclreg() {
   }
 }
 
+}  // namespace
+
 // ---- Offset / align ----
 namespace {
 bool confirm(const std::string& head, const std::vector<int>& selection) {
@@ -548,7 +579,6 @@ bool confirm(const std::string& head, const std::vector<int>& selection) {
     if (chosen(selection, k)) text += rtrim(pg::ProfileAdd(k).filename) + CR;
   return wi::wmessagebox(1, text.substr(0, 500), "Confirmation") == 1;
 }
-}  // namespace
 
 void mousemovement_offsetalign(const std::vector<int>& selection) {
   float g_x = 0, g_y = 0;
@@ -611,6 +641,8 @@ void mousemovement_offsetalign(const std::vector<int>& selection) {
     gx::plot_redraw();
   }
 }
+
+}  // namespace
 
 // ---- Scaling ----
 std::string scaling_equation(char letter, float a, float b) {
@@ -769,15 +801,18 @@ void scaling_event(scaling_state& s, bool horizontal, const std::vector<int>& se
   gx::plot_redraw();
 }
 
-}  // namespace
 
 void mousemovement_scalingx(const std::vector<int>& selection) { scaling_event(scalex, true, selection); }
 void mousemovement_scalingy(const std::vector<int>& selection) { scaling_event(scaley, false, selection); }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_mousebehavior
 
 // ---- Contour and 3D modes ----
 namespace tarquilgl::tqn_mousebehavior {
+
+namespace {
 
 // The contour drawing spans the columns of the z matrix, the grid points
 // strictly inside the x limits it was asked for, from the least to the
@@ -793,10 +828,14 @@ float contour_x(float g) {
   return lo + (g - g_left) * (hi - lo) / (g_right - g_left);
 }
 
+// The profile axis of the last contour drawing (contour_drawn_first at the
+// bottom of the plot area, contour_drawn_last at its top).
 float contour_y(float g) {
   const float span = static_cast<float>(pg::contour_drawn_last - pg::contour_drawn_first);
   return static_cast<float>(pg::contour_drawn_first) + (g - g_bottom) * span / (g_top - g_bottom);
 }
+
+}  // namespace
 
 int profile_number(float y) {
   const double v = std::isfinite(y) ? std::clamp(static_cast<double>(y) + 0.5, -1.0e9, 1.0e9) : 0.0;
@@ -820,8 +859,10 @@ void contour_back_to_drawn() {
   pg::contour_last = pg::contour_drawn_last;
 }
 
-}  // namespace
 
+// ---- Contour and 3D modes ----
+// One event of the contour mode: read-out of x and the profile number, zoom
+// rectangle over an x range and a range of profiles, reset by the right button.
 void mousemovement_graph2dcontour() {
   float g_x = 0, g_y = 0;
   event_position(g_x, g_y);
@@ -890,6 +931,8 @@ void mousemovement_graph2dcontour() {
   contour_draw();
 }
 
+// One event of the 3D line or surface mode: a drag with any button turns the
+// view one degree per move.
 void mousemovement_graph3d() {
   float g_x = 0, g_y = 0;
   event_position(g_x, g_y);
@@ -928,5 +971,7 @@ void mousemovement_graph3d() {
   else
     gx::plot_graph3dsurf(pg::view_rotation, pg::view_elevation);
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_mousebehavior

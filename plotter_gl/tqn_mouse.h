@@ -73,16 +73,9 @@ float data_x(float gx);
 float data_y(float gy);
 float graph_x(float x);
 float graph_y(float y);
-// The x axis of the last contour drawing (the span of its grid columns).
-float contour_x(float gx);
-// The profile axis of the last contour drawing (contour_drawn_first at the
-// bottom of the plot area, contour_drawn_last at its top).
-float contour_y(float gy);
 // The nearest profile number of a position on the profile axis: the integer
 // part of y + 0.5 (kept inside the range of an int).
 int profile_number(float y);
-// The pointer of the current event in graphics units.
-void event_position(float& gx, float& gy);
 
 // Dialog 128, the reflection clipboard window.
 std::vector<platform::kit::form> mouse_dialogs();
@@ -95,25 +88,8 @@ void mouse_state_reset();
 void mouse_dispatch();
 
 // ---- Normal and drag modes ----
-void mousemovement_normal();
-void mousemovement_dragplot();
 void search_prf_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list);
-void search_hklgen_refl(float x, float y, int& changed, int& cleared, int& count, std::vector<int>& list);
-void vercoderefle(int count, const std::vector<int>& list);
 
-// ---- Contour and 3D modes ----
-// One event of the contour mode: read-out of x and the profile number, zoom
-// rectangle over an x range and a range of profiles, reset by the right button.
-void mousemovement_graph2dcontour();
-// One event of the 3D line or surface mode: a drag with any button turns the
-// view one degree per move.
-void mousemovement_graph3d();
-
-// ---- Gestures ----
-void mousemovement_selexclreg();
-void mousemovement_offsetalign(const std::vector<int>& selection);
-void mousemovement_scalingx(const std::vector<int>& selection);
-void mousemovement_scalingy(const std::vector<int>& selection);
 // The equation text "X' = a X b" of a scaling (letter 'X' or 'Y').
 std::string scaling_equation(char letter, float a, float b);
 

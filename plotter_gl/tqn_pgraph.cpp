@@ -69,6 +69,9 @@ void units(double left, double bottom, double right, double top) {
   P().ul = left, P().ub = bottom, P().ur = right, P().ut = top;
   wi::igrunits(left, bottom, right, top);
 }
+namespace {
+
+// Units of the current area to pixels of the target (y downwards).
 double to_px(double x) {
   const pg_state& s = P();
   return (s.a1 + (x - s.ul) / (s.ur - s.ul) * (s.a2 - s.a1)) * s.w;
@@ -77,8 +80,11 @@ double to_py(double y) {
   const pg_state& s = P();
   return (1.0 - (s.b1 + (y - s.ub) / (s.ut - s.ub) * (s.b2 - s.b1))) * s.h;
 }
+// A fraction of the whole target's width or height in the current units.
 double frac_w(double f) { return f * (P().ur - P().ul) / (P().a2 - P().a1); }
 double frac_h(double f) { return f * (P().ut - P().ub) / (P().b2 - P().b1); }
+
+}  // namespace
 void line_width(int pixels) {
   P().width = std::max(pixels, 1);
   const double mean = 0.5 * (P().w + P().h);

@@ -24,12 +24,6 @@ int target_width();
 // The area, as fractions of the target from its bottom left, and its units.
 void area(double x1, double y1, double x2, double y2);
 void units(double left, double bottom, double right, double top);
-// Units of the current area to pixels of the target (y downwards).
-double to_px(double x);
-double to_py(double y);
-// A fraction of the whole target's width or height in the current units.
-double frac_w(double f);
-double frac_h(double f);
 // Line width in pixels (1 the thinnest line).
 void line_width(int pixels);
 

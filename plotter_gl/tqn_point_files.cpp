@@ -141,6 +141,9 @@ std::vector<platform::kit::form> point_files_dialogs() {
   return {wi::dialog(dlg_vantrel, "Input parameters for VANTREL", 300, 246, std::move(f))};
 }
 
+namespace {
+
+// The wavelength preset of a peak type (1 the first profile's lambda1).
 float vantrel_wave_preset(int peak_type, float lambda1) {
   switch (peak_type) {
     case 2: return 1.540599f;
@@ -149,6 +152,8 @@ float vantrel_wave_preset(int peak_type, float lambda1) {
     default: return lambda1;
   }
 }
+
+}  // namespace
 
 std::string vantrel_file_name(std::string_view data_file) {
   std::string name = rtrim(data_file);
@@ -163,6 +168,9 @@ std::string vantrel_date(const platform::os::date_time& t) {
                    {t.day, "/", t.month, "/", t.year, " at ", t.hour, ":", t.minute, ":", t.second, " "});
 }
 
+namespace {
+
+// The lines of the three files for the points as they stand.
 std::vector<std::string> free_peaks_lines() {
   std::vector<std::string> lines = head_lines("! peak_position   peak_intensity    peak_background");
   for (int i = 0; i < pg::peak_count; ++i) {
@@ -171,6 +179,8 @@ std::vector<std::string> free_peaks_lines() {
   }
   return lines;
 }
+
+}  // namespace
 
 // A value too wide for its fixed field is written as asterisks, and one
 // that fills its field runs into the one before it: the indexer reads the
@@ -194,6 +204,8 @@ static bool overflowing_value(const std::vector<std::string>& lines, size_t firs
   }
   return false;
 }
+
+namespace {
 
 std::vector<std::string> vantrel_lines(const vantrel_values& v, const platform::os::date_time& t) {
   std::vector<std::string> lines = {
@@ -226,6 +238,8 @@ std::vector<std::string> background_lines() {
   }
   return lines;
 }
+
+}  // namespace
 
 void save_peaks_file(std::string_view format, int& flag, std::string& message, std::string* written_name) {
   flag = 1;

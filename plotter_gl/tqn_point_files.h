@@ -34,17 +34,10 @@ struct vantrel_values {
   float eps = 0.03f, fom = 10;
   int n_imp = 0, zero_search = 0, zero_refinement = 1, isup = 1;
 };
-// The wavelength preset of a peak type (1 the first profile's lambda1).
-float vantrel_wave_preset(int peak_type, float lambda1);
 // The proposed name: everything from the last "." replaced by ".vti04".
 std::string vantrel_file_name(std::string_view data_file);
 // The date text of line 2: day/month/year at hour:minute:second, one blank.
 std::string vantrel_date(const platform::os::date_time& t);
-
-// The lines of the three files for the points as they stand.
-std::vector<std::string> free_peaks_lines();
-std::vector<std::string> vantrel_lines(const vantrel_values& v, const platform::os::date_time& t);
-std::vector<std::string> background_lines();
 
 // format "FreeFormat" or "VantrelFormat"; flag 1 at entry, 0 on success with
 // the trimmed file name in message (and in written_name for the second form).

@@ -74,18 +74,10 @@ inline qv_window_state qvw;
 std::vector<platform::kit::form> quick_view_dialogs();
 // Opens the child window (nothing when it is open already).
 void quickview_prf();
-void graph_qvprf_initwin();
 void graph_qvprf(float xmin, float xmax, float ymin, float ymax);
-void graph_qvprf_hideexclreg(float xmin, float ymin, float xmax, float ymax);
-// Command 40127 with a directory chosen; the file shown now.
-void qv_choose_directory();
-void qv_show_file(int i);
-// Command 40126.
-void qv_copy_to_main();
 void qv_close(bool close_request);
 // Pixel position in the child window to data units of the frame drawn; false
 // outside the frame.
 bool qv_data_position(int px, int py, float& x, float& y);
-void ihand_winqvprf();
 
 }  // namespace tarquilgl::tqn_win_qvprf

@@ -145,6 +145,13 @@ std::vector<kit::form> quick_view_dialogs() {
   return {wi::dialog(dlg_qv_progress, "Reading PRF files", 216, 28, {bar})};
 }
 
+namespace {
+
+void ihand_winqvprf();
+void graph_qvprf_initwin();
+
+}  // namespace
+
 void quickview_prf() {
   if (pg::quickview_active) return;
   pg::qvprf_window_id = wi::windowopenchild(qv_window_title, 0.1, 0.1, 0.4, 0.4);
@@ -159,6 +166,8 @@ void quickview_prf() {
   pg::register_window_handler(qv_window_key, ihand_winqvprf);
   graph_qvprf_initwin();
 }
+
+namespace {
 
 void graph_qvprf_initwin() {
   new_bitmap();
@@ -179,6 +188,8 @@ void graph_qvprf_hideexclreg(float xmin, float ymin, float xmax, float ymax) {
     if (lo < hi) gr::filled_rectangle(lo, ymin, hi, ymax, pg::preferences.qv_foreground);
   }
 }
+
+}  // namespace
 
 void graph_qvprf(float xmin, float xmax, float ymin, float ymax) {
   const pg::preferences_type& p = pg::preferences;
@@ -256,6 +267,8 @@ void graph_qvprf(float xmin, float xmax, float ymin, float ymax) {
   show_bitmap();
 }
 
+namespace {
+
 void qv_show_file(int i) {
   const int n = static_cast<int>(qv.files.size());
   if (i < 1 || i > n) return;
@@ -280,6 +293,7 @@ void qv_show_file(int i) {
   redraw_view();
 }
 
+// Command 40127 with a directory chosen; the file shown now.
 void qv_choose_directory() {
   std::string dir = qv.dir;
   if (!wi::wselectdir(dir, "Select Directory to Search")) return;
@@ -312,6 +326,7 @@ void qv_choose_directory() {
   mouse_messages(1);
 }
 
+// Command 40126.
 void qv_copy_to_main() {
   if (!copy_allowed(rtrim(pg::plot_mode))) {
     wi::wmessagebox(0, copy_refused_text, "Warning");
@@ -346,6 +361,8 @@ void qv_copy_to_main() {
   tqn_graphics::plot_remake();
 }
 
+}  // namespace
+
 void qv_close(bool close_request) {
   wi::windowselect(pg::main_window);
   main_menu_state(cmd_quick_view, 1);
@@ -368,6 +385,8 @@ bool qv_data_position(int px, int py, float& x, float& y) {
   y = static_cast<float>(qv.view[2] + (fy - frame_lo) / (frame_hi - frame_lo) * (qv.view[3] - qv.view[2]));
   return frame_lo < fx && fx < frame_hi && frame_lo < fy && fy < frame_hi;
 }
+
+namespace {
 
 void ihand_winqvprf() {
   const int kind = pg::event_kind;
@@ -416,5 +435,7 @@ void ihand_winqvprf() {
     redraw_view();
   }
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_win_qvprf

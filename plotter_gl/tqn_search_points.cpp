@@ -170,8 +170,8 @@ std::vector<std::string> head_lines(const pg::typebas& pattern, const char* colu
           columns};
 }
 
-}  // namespace
 
+// The ratio K-alpha-2 / K-alpha-1 of a doublet peak type (1 for single peaks).
 float doublet_ratio(int type) {
   switch (type) {
     case 2: return 1.0025f;
@@ -180,6 +180,8 @@ float doublet_ratio(int type) {
     default: return 1.0f;
   }
 }
+
+}  // namespace
 
 void sort_by_increasing_order(fv& a, fv& b, int n, fv* c) {
   for (int i = 1; i <= n - 1; ++i)

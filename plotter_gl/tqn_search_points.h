@@ -28,9 +28,6 @@ inline int iterations = 3;  // smoothing passes of each derivative curve
 inline bool err_points = false;
 inline std::string err_mess_points;  // 120
 
-// The ratio K-alpha-2 / K-alpha-1 of a doublet peak type (1 for single peaks).
-float doublet_ratio(int type);
-
 // ---- Work lists of the last search ----
 inline farray<float, 1> background_X, background_Y;
 inline farray<float, 1> peak_position, peak_intensity, peak_background;

@@ -126,6 +126,11 @@ std::vector<int> read_ticks(int grid, int col) {
 
 // ---- Engine runs ----
 
+namespace {
+
+// The engine's program word: the bare program name when it is found beside
+// the plotter or on PATH, else the copy in the suite directory when there is
+// one, else the bare name (its start then fails and is reported).
 std::string engine_command() {
   const std::string program = trim(pg::engine_program).empty() ? "tessicon" : trim(pg::engine_program);
   if (program.find_first_of("/\\") != std::string::npos || !platform::os::find_program(program).empty())
@@ -139,6 +144,10 @@ std::string engine_command() {
   return program;
 }
 
+// One engine run on a control file chosen by the user, then its profile file
+// loaded into a new slot. ierr 0 when the profile was loaded; 1 otherwise,
+// message "Cancelled" when the control-file selector was cancelled (the store
+// is then untouched), blank when the failure has been shown already.
 void run_tessival(int& ierr, std::string& message) {
   ierr = 1;
   message.clear();
@@ -215,6 +224,8 @@ void run_tessival(int& ierr, std::string& message) {
   crystlib::diffraction_patterns_mod::purge_diffraction_pattern(pg::ProfileBas(k), "PRF");
   ierr = 0;
 }
+
+}  // namespace
 
 void run_zvcyc(std::string& argtext, std::vector<std::string>& words, int& ierr, std::string& message) {
   wi::wdialogload(dlg_cyclic);
@@ -456,6 +467,8 @@ void deleteprofile() {
   wi::wdialogunload(dlg_delete);
 }
 
+namespace {
+
 void sortprofile_refresh(const std::vector<float>& order, int n) {
   wi::wgridrows(ctl_sort_grid, n);
   for (int k = 1; k <= n; ++k) {
@@ -507,6 +520,8 @@ void sortprofile_config() {
   }
   wi::wdialogunload(dlg_sort);
 }
+
+}  // namespace
 
 void showprofile_config() {
   wi::wdialogload(dlg_show);
@@ -691,7 +706,6 @@ bool scaling(bool along_x, int& manual, std::vector<int>& selection, int& ierr, 
   return true;
 }
 
-}  // namespace
 
 void offset_align_profiles(int& manual, std::vector<int>& selection, int& ierr, std::string& message) {
   const selecting_dialog d{dlg_offset, ctl_off_grid, ctl_off_manual, {ctl_off_dx, ctl_off_dy},
@@ -774,6 +788,8 @@ void shift_profiles(int& ierr, std::string& message) {
   message.clear();
   wi::wdialogunload(dlg_shift);
 }
+
+}  // namespace
 
 void normalize_profiles(int& ierr, std::string& message) {
   ierr = 1;

@@ -56,16 +56,7 @@ std::vector<platform::kit::form> tools_dialogs();
 // process start here.
 using engine_launcher_fn = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 inline engine_launcher_fn engine_launcher;
-// The engine's program word: the bare program name when it is found beside
-// the plotter or on PATH, else the copy in the suite directory when there is
-// one, else the bare name (its start then fails and is reported).
-std::string engine_command();
 
-// One engine run on a control file chosen by the user, then its profile file
-// loaded into a new slot. ierr 0 when the profile was loaded; 1 otherwise,
-// message "Cancelled" when the control-file selector was cancelled (the store
-// is then untouched), blank when the failure has been shown already.
-void run_tessival(int& ierr, std::string& message);
 // Dialog 151: the arguments of a sequential run. argtext is the argument
 // text of 250 characters (numbers in six columns), words the same items
 // unpadded for the argument vector; ierr 1 with "Cancelled" on cancel.
@@ -78,8 +69,6 @@ void admin_exclreg_loadtree();
 
 // ---- Profile lists ----
 void deleteprofile();
-void sortprofile_refresh(const std::vector<float>& order, int n);
-void sortprofile_config();
 void showprofile_config();
 
 // ---- Offsets, scaling, shift, normalisation ----
@@ -89,10 +78,6 @@ inline std::vector<int> profile_selection;
 // Set by the loading of data and buffer files when several uniform profiles
 // were opened (the loaders' flag).
 inline bool& uniform_profiles = tqn_io_files::uniform_profiles;
-void offset_align_profiles(int& manual, std::vector<int>& selection, int& ierr, std::string& message);
-void scalingx_profiles(int& manual, std::vector<int>& selection, int& ierr, std::string& message);
-void scalingy_profiles(int& manual, std::vector<int>& selection, int& ierr, std::string& message);
-void shift_profiles(int& ierr, std::string& message);
 void normalize_profiles(int& ierr, std::string& message);
 
 // ---- Peak fit and playback ----

@@ -19,6 +19,11 @@ namespace wi = winteracter;
 
 inline constexpr int editor_cancel = 2, clip_text = 1264, clip_clear = 1266, clip_close = 1267;
 
+namespace {
+
+// The root window: commands through the command table, mouse events to the
+// mouse routines of the display mode, expose to the repaint, the close
+// request to the Exit question. Other events do nothing.
 void ihand_winroot() {
   wi::windowselect(pg::main_window);
   switch (pg::event_kind) {
@@ -29,6 +34,8 @@ void ihand_winroot() {
     default: break;  // key presses and the rest
   }
 }
+
+}  // namespace
 
 void ihand_wineditor() {
   if (editor_window_id == 0) return;
@@ -41,6 +48,10 @@ void ihand_wineditor() {
   wi::windowselect(pg::main_window);
 }
 
+namespace {
+
+// The reflection clipboard (dialog 128): Clear empties its text, Close or the
+// close request unloads it.
 void ihand_winrefle() {
   const bool press = pg::event_kind == wi::PushButtonMsg;
   if (press && pg::event_msg.value1 == clip_clear) {
@@ -54,6 +65,8 @@ void ihand_winrefle() {
     pg::refl_window_open = false;
   }
 }
+
+}  // namespace
 
 void register_root_handlers() {
   pg::register_window_handler(root_window_key, ihand_winroot);

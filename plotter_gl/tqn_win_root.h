@@ -12,15 +12,8 @@ inline constexpr int root_window_key = 0, editor_window_key = 41;
 inline int editor_window_id = 0;
 inline int current_window = 0;
 
-// The root window: commands through the command table, mouse events to the
-// mouse routines of the display mode, expose to the repaint, the close
-// request to the Exit question. Other events do nothing.
-void ihand_winroot();
 // The editor child window: its Cancel button or close request closes it.
 void ihand_wineditor();
-// The reflection clipboard (dialog 128): Clear empties its text, Close or the
-// close request unloads it.
-void ihand_winrefle();
 
 // Registers the three handlers in the window-handler table.
 void register_root_handlers();

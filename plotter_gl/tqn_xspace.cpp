@@ -308,23 +308,6 @@ struct identity_map {
 };
 constexpr identity_map identity{};
 
-// Reverses the first npts values of the per-point arrays (x and y too when asked).
-void reverse_arrays(typebas& p, bool with_xy) {
-  const int n = p.npts;
-  if (n <= 1) return;
-  const auto rev = [n](auto& arr) {
-    if (arr.allocated() && static_cast<int>(arr.size()) >= n) std::reverse(&arr(1), &arr(1) + n);
-  };
-  if (with_xy) {
-    rev(p.x);
-    rev(p.y);
-  }
-  if (p.ycalc_allocated) rev(p.ycalc);
-  rev(p.sigma);
-  rev(p.istat);
-  rev(p.bgr);
-}
-
 // The per-point arrays after x was mapped by f: x and y give the four
 // extremes; when the map decreases every allocated array is reversed with x
 // so that the points stay paired. One pass per array.
@@ -831,6 +814,13 @@ void check_xspace(typebas& profile, typeadd& companion, int& ierr, std::string& 
   ierr = 0;
 }
 
+namespace {
+
+void check_alllambda(int& ierr, std::string& msg);
+void check_alldtt1dtt2(int& ierr, std::string& msg);
+
+}  // namespace
+
 void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg) {
   ierr = 1;
   const std::string target = rtrim(target_in);
@@ -902,8 +892,6 @@ void convert_allxspaceto(std::string_view target_in, int& ierr, std::string& msg
     msg = target == "q-space" ? "Tarquil in unknown xspace  : " + cur : unknown;
   }
 }
-
-void invert_vectors(typebas& p) { reverse_arrays(p, true); }
 
 namespace {
 
@@ -1019,6 +1007,9 @@ void change_alldtt1dtt2(int& cancelled) {
   grid_dialog(dlg_grid_dtt, ctl_grid_dtt, ctl_setall_dtt1, ctl_setall_dtt2, "(F8.2)", "(F8.4)", cancelled);
 }
 
+namespace {
+
+// Every loaded profile checked, the grid opened when one fails.
 void check_alllambda(int& ierr, std::string& msg) {
   check_all(check_onelambda, change_alllambda, "Invalid value of wavelength found in:", ierr, msg);
 }
@@ -1026,5 +1017,7 @@ void check_alllambda(int& ierr, std::string& msg) {
 void check_alldtt1dtt2(int& ierr, std::string& msg) {
   check_all(check_onedtt1dtt2, change_alldtt1dtt2, "Invalid values of ddt1/dtt2 found for:", ierr, msg);
 }
+
+}  // namespace
 
 }  // namespace tarquilgl::tqn_xspace

@@ -56,8 +56,6 @@ void convert_prof_fromdspacetosspace(typebas& p, typeadd& a);
 void convert_prof_fromsspacetodspace(typebas& p, typeadd& a);
 void convert_prof_fromsspacetoqspace(typebas& p, typeadd& a);
 void convert_prof_fromqspacetosspace(typebas& p, typeadd& a);
-// Reverses the first npts values of every allocated per-point array.
-void invert_vectors(typebas& p);
 
 // The checks of one profile: ierr 0 valid (msg unchanged), else 1 and msg.
 void check_onelambda(const typebas& p, const typeadd& a, int& ierr, std::string& msg);
@@ -66,8 +64,5 @@ void check_onedtt1dtt2(const typebas& p, const typeadd& a, int& ierr, std::strin
 // OK (values stored), 1 after Cancel (nothing stored).
 void change_alllambda(int& cancelled);
 void change_alldtt1dtt2(int& cancelled);
-// Every loaded profile checked, the grid opened when one fails.
-void check_alllambda(int& ierr, std::string& msg);
-void check_alldtt1dtt2(int& ierr, std::string& msg);
 
 }  // namespace tarquilgl::tqn_xspace

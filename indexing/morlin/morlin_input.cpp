@@ -110,6 +110,8 @@ std::string keyword_table() {
   return t + "*.";
 }
 
+namespace {
+
 void atncs(char c, int& digit, int& error) {
   if (c >= '0' && c <= '9') {
     digit = c - '0';
@@ -118,6 +120,8 @@ void atncs(char c, int& digit, int& error) {
     error = 1;
   }
 }
+
+}  // namespace
 
 void atnc(int& int_value, float& real_value, int length, int& value_type, std::string_view text) {
   std::string s(text.substr(0, std::min<std::size_t>(text.size(), std::max(length, 0))));

@@ -33,7 +33,6 @@ void ffccr(std::string& table, farray<int, 1>& int_values, farray<float, 1>& rea
            int& error_code, int unit);
 // value_type 1 integer, 2 real, 3 invalid (also an integer beyond 32 bits).
 void atnc(int& int_value, float& real_value, int length, int& value_type, std::string_view text);
-void atncs(char c, int& digit, int& error);
 
 // Higher-order adjustment and deletion of redundant base lines.
 void pdiv(farray<float, 1>& sin2, label_list& line_labels, int& n, float d1, float ssqtl, float d2, int idiv,

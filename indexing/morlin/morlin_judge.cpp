@@ -85,7 +85,6 @@ void record_stored_system() {
   qform(1) = qform(2) = qform(3) = 0.0f;
 }
 
-}  // namespace
 
 treoc_answer treoc() {
   record_stored_system();
@@ -140,6 +139,8 @@ treoc_answer treoc() {
   }
 }
 
+// Refines and judges the cell in qform; next_trial 1 takes the next cell, 2
+// ends the indexing (solution_found 1).
 void treod(label_list& line_labels, label_list& saved_labels) {
   next_trial = 1;
   const int entry_nlines = nlines;
@@ -390,6 +391,7 @@ void treod(label_list& line_labels, label_list& saved_labels) {
   }
 }
 
+// The searches of one data set already read, and the summary of the counts.
 void search_data_set(label_list& line_labels, label_list& saved_labels) {
   treob();
   for (;;) {
@@ -431,6 +433,8 @@ void search_data_set(label_list& line_labels, label_list& saved_labels) {
     putf(to_list, "(A,I5,A)", {" IN TRICLINIC TESTS ", count_triclinic, " SOLUTIONS "});
   }
 }
+
+}  // namespace
 
 void run_data_sets(label_list& line_labels, label_list& saved_labels) {
   for (;;) {

@@ -76,8 +76,13 @@ void swap_ac(metric6& g) { std::swap(g.aa, g.cc), std::swap(g.bc, g.ab); }
 }  // namespace
 
 const int (&reduced_form_matrix(int n))[3][3] { return form_matrices[n - 1]; }
+namespace {
+
+// The lattice words of a lattice code ("CUBIC") and its centring letter.
 const char* lattice_word(int code) { return (code >= 1 && code <= 14) ? lattice_words[code] : ""; }
 char lattice_letter(int code) { return (code >= 1 && code <= 14) ? lattice_letters[code] : ' '; }
+
+}  // namespace
 
 void trans(metric6& g, int& metric_type) {
   auto zero = [](float p, float x, float y) {
@@ -114,6 +119,9 @@ void ordna(metric6& g) {
   if (g.bb < g.aa) swap_ab(g);
 }
 
+namespace {
+
+// ok = 1 when the main conditions of a reduced cell hold within tol.
 void mcond(const metric6& g, float tol, int metric_type, int& ok) {
   ok = (std::fabs(g.bc) - g.bb / 2 <= tol && std::fabs(g.ac) - g.aa / 2 <= tol && std::fabs(g.ab) - g.aa / 2 <= tol)
            ? 1
@@ -123,6 +131,7 @@ void mcond(const metric6& g, float tol, int metric_type, int& ok) {
     ok = 0;
 }
 
+// gp = M g M^T (row i of M: new axis i in terms of the old axes).
 void tcell(const metric6& g, metric6& gp, const int m[3][3]) {
   const double G[3][3] = {{g.aa, g.ab, g.ac}, {g.ab, g.bb, g.bc}, {g.ac, g.bc, g.cc}};
   double R[3][3];
@@ -136,6 +145,8 @@ void tcell(const metric6& g, metric6& gp, const int m[3][3]) {
   gp.aa = float(R[0][0]), gp.bb = float(R[1][1]), gp.cc = float(R[2][2]);
   gp.bc = float(R[1][2]), gp.ac = float(R[0][2]), gp.ab = float(R[0][1]);
 }
+
+}  // namespace
 
 void nycell(metric6& g, metric6& gp, float tol, int& metric_type, int& found, int unit) {
   static const int pv[3] = {1, 2, -2};
@@ -214,12 +225,16 @@ void scond(metric6& g, float tol, int& metric_type) {
   }
 }
 
+namespace {
+
 void vol(const metric6& g, float& v) {
   const float p = g.aa * g.bb * g.cc;
   const float r = p * (1.0f - (g.bb * g.ac * g.ac + g.aa * g.bc * g.bc + g.cc * g.ab * g.ab) / p +
                        2.0f * g.ac * g.bc * g.ab / p);
   v = std::sqrt(std::max(r, 0.0f));
 }
+
+}  // namespace
 
 void form(const metric6& g, int metric_type, int& n, int& code, float tol) {
   const float aa = g.aa, bb = g.bb, cc = g.cc, bc = g.bc, ac = g.ac, ab = g.ab;
@@ -314,6 +329,8 @@ void cell(const metric6& g, float& a, float& b, float& c, float& al, float& be, 
   }
 }
 
+namespace {
+
 void centr(int n, metric6& g) {
   if (n != 17 && n != 27 && n != 43) return;
   const float abc = std::fabs(g.bc), aac = std::fabs(g.ac), aab = std::fabs(g.ab);
@@ -343,6 +360,8 @@ void transint(const metric6& g, metric6& gp, int lattice_code, int metric_type, 
                                  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
   tcell(g, gp, m[choice]);
 }
+
+}  // namespace
 
 void reduct(int out_unit, int cond_unit, float& a, float& b, float& c, float& al, float& be, float& ga) {
   namespace ff = crystlib::fortran_format;

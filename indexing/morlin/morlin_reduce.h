@@ -15,29 +15,19 @@ struct metric6 {
 void trans(metric6& g, int& metric_type);
 // Axes ordered aa <= bb <= cc.
 void ordna(metric6& g);
-// ok = 1 when the main conditions of a reduced cell hold within tol.
-void mcond(const metric6& g, float tol, int metric_type, int& ok);
 // Searches integer basis changes (with space-diagonal substitutions, at most
 // 100) for a reduced basis; found 0 when it gives up (gp then holds g).
 void nycell(metric6& g, metric6& gp, float tol, int& metric_type, int& found, int unit);
 // Special conditions that make the reduced cell unique.
 void scond(metric6& g, float tol, int& metric_type);
-void vol(const metric6& g, float& v);
-// gp = M g M^T (row i of M: new axis i in terms of the old axes).
-void tcell(const metric6& g, metric6& gp, const int m[3][3]);
 // Reduced form (1..44) and lattice code (1..14) of a reduced metric.
 void form(const metric6& g, int metric_type, int& form_number, int& lattice_code, float tol);
 // The transformation of form n to the conventional cell (row by row).
 const int (&reduced_form_matrix(int n))[3][3];
-// The lattice words of a lattice code ("CUBIC") and its centring letter.
-const char* lattice_word(int lattice_code);
-char lattice_letter(int lattice_code);
 
 // Cell constants of a metric, with the lattice's angle placement.
 void cell(const metric6& g, float& a, float& b, float& c, float& al, float& be, float& ga, float rad_to_deg,
           int lattice_code);
-void centr(int form_number, metric6& g);
-void transint(const metric6& g, metric6& gp, int lattice_code, int metric_type, int& choice);
 
 // Reduces the cell (lengths in A, angles in degrees), lists the derivation
 // to cond_unit and then out_unit, and replaces the cell by the conventional

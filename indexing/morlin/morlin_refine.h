@@ -67,14 +67,8 @@ void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& l
 // Hand-over of the next kept cell (answer 1), or the end of a stage: answer
 // 2 runs the search again, 3 ends the searches of the data set.
 enum class treoc_answer { refine = 1, search_again = 2, searches_over = 3 };
-treoc_answer treoc();
-// Refines and judges the cell in qform; next_trial 1 takes the next cell, 2
-// ends the indexing (solution_found 1).
-void treod(label_list& line_labels, label_list& saved_labels);
 
 // Reads and indexes every data set of the input (CONTINUE > 0 goes on).
 void run_data_sets(label_list& line_labels, label_list& saved_labels);
-// The searches of one data set already read, and the summary of the counts.
-void search_data_set(label_list& line_labels, label_list& saved_labels);
 
 }  // namespace indexing::morlin

@@ -82,8 +82,6 @@ void sele(int& line1, int& line2, int& line3, int& line4, int& set, int select, 
 bool density_ok(float P, bool triclinic);
 
 // ------------------------------------------------ dominant-zone tests, driver
-int iokay(float A, float B, float C, float D, float mono_cos2, float det_min, float CEM, float WAVE, float a_min,
-          const farray<float, 1>& det_lo, const farray<float, 1>& det_hi, float DENS, int nz_density);
 void twodim();
 // One stage of the search (cubic, tetragonal, hexagonal, orthorhombic, one
 // monoclinic call, or a triclinic call); leaves the kept cells in the table.

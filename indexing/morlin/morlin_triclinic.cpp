@@ -256,7 +256,6 @@ triple_list triples(int ht, int kt, int lt, int layer0, int ssmax) {
   }
   return s;
 }
-}  // namespace
 
 int iloc(const farray<float, 1>& sin2, float A, float B, float C, float E, float D, float F, int start, int use,
          float d1, float d2, float ssqtl, int open_term) {
@@ -307,6 +306,7 @@ void sava(float& A, float& B, float E, farray<float, 2>& zl, int& n) {
   n = std::min(n + 1, 25);
 }
 
+// Triclinic dominant-zone test and its helpers.
 void short_test() {
   vol_limit = VOL;
   vol_sum = 0.0f;
@@ -441,6 +441,8 @@ void short_test() {
     }
   }
 }
+
+}  // namespace
 
 void triclinic_test(float test_q_limit) {
   auto start_general = [&]() {

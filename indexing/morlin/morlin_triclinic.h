@@ -23,10 +23,6 @@ void matmul(const farray<float, 2>& inverse, const farray<float, 1>& q, const fa
             farray<float, 1>& rhs_copy, float& x1, float& x2, float& x3, float& x4, float& x5);
 
 // Triclinic dominant-zone test and its helpers.
-void short_test();
 void gthkl(int h_top, int k_top, int l_top, int with_layer0, int sum_sq_max, int& more, int& h, int& k, int& l);
-int iloc(const farray<float, 1>& sin2, float A, float B, float C, float E, float D, float F, int start, int use,
-         float d1, float d2, float ssqtl, int open_term);
-void sava(float& A, float& B, float E, farray<float, 2>& zone_list, int& n_zones);
 
 }  // namespace indexing::morlin

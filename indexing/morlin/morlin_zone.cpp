@@ -9,6 +9,9 @@
 
 namespace indexing::morlin {
 
+namespace {
+
+// ------------------------------------------------ dominant-zone tests, driver
 int iokay(float A, float B, float C, float D, float cos2max, float detmin, float cem, float wave, float amin,
           const farray<float, 1>& dlo, const farray<float, 1>& dhi, float dens, int nz) {
   if (A < 0.0f || B < 0.0f || C < 0.0f || D <= 0.0f) return 0;
@@ -30,8 +33,6 @@ int iokay(float A, float B, float C, float D, float cos2max, float detmin, float
   if (!(s * A > amin) || !(s * C > amin)) return 0;
   return (B / (0.25f * wave * wave) >= 1.0f / (cem * cem)) ? 1 : 0;
 }
-
-namespace {
 
 // Pairs of a zone generator, in its order.
 struct pair_list {

@@ -25,10 +25,6 @@ struct morlinix_data {
 
 inline morlinix_data win;
 
-// ---- Windows ----
-void creation_fenetre_principale();
-void creation_fenetre_info();
-
 // ---- Settings (morlinix.ini in the configuration folder) ----
 void get_setting_file_name();
 // The settings file's lines as the final box writes them.

@@ -143,8 +143,8 @@ int main_program(const std::string& tail) {
   return stop_box(true, 0);
 }
 
-}  // namespace
 
+// ---- Windows ----
 void creation_fenetre_principale() {
   get_setting_file_name();
   const auto& s = indexing::vantrelix::front.settings;
@@ -171,6 +171,8 @@ void creation_fenetre_info() {
                                                    .font = font,
                                                    .close = [](int) { return 0; }});
 }
+
+}  // namespace
 
 int run(const std::string& command_tail) {
   win = morlinix_data{};

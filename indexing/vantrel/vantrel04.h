@@ -300,16 +300,10 @@ void write_total_time();
 
 // --- searches -----------------------------------------------------------
 void cubique(float a_start, float a_max, int n_a);
-void cudhkl(int iq_hi, int iq_lo, int level);
-void cudhkl1(int iq_hi, int iq_lo, int level);
 
 void tethex(float a_start, int n_a, int n_c, int system_flag);
-void tedhkl(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
-void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
 
 void orthor(float amin, float bmin, float cmin, int na, int nb, int nc);
-void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
-void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level);
 
 void monoc1(float ap_min, int n_ap, int n_b, float cp_min, int n_cp, float beta_max, float beta_min, float b_min);
 // The worker processes among which the monoclinic and triclinic searches
@@ -379,9 +373,6 @@ bool share_boxes(long n, int n_workers, long chunk, int ints_per_box, const std:
 void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
             int iac_hh, int iac_ll, int level);
-void modhkl1(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
-             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
-             int iac_hh, int iac_ll, int level);
 
 // The integer bounds of a monoclinic box (a-perp, b, c-perp, beta) and the
 // range [q_min, q_max] of the scaled Q of one reflection over it.
@@ -392,9 +383,6 @@ struct mono_box {
 };
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi);
-// The same box from the cosines of its beta bounds.
-mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
-                           float cos_hi);
 // The tests at level L of the sub-boxes of the monoclinic box of level L-1
 // with lower corner (beta_lo, ap_lo, b_lo, cp_lo), whose lists are at level
 // L-1, as the descent makes them (joint: judged together first) or each by

@@ -46,11 +46,21 @@ i64 ltrunc(double x) { return static_cast<i64>(x); }
 
 }  // namespace
 
+namespace {
+
+mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
+                           float cos_hi);
+
+}  // namespace
+
 mono_box make_mono_box(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float beta_lo,
                        float beta_hi) {
   return make_mono_box_cos(ap_lo, ap_hi, b_lo, b_hi, cp_lo, cp_hi, std::cos(beta_lo), std::cos(beta_hi));
 }
 
+namespace {
+
+// The same box from the cosines of its beta bounds.
 mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, float cp_lo, float cp_hi, float cos_lo,
                            float cos_hi) {
   const float q = dsd.q_scale;
@@ -75,8 +85,6 @@ mono_box make_mono_box_cos(float ap_lo, float ap_hi, float b_lo, float b_hi, flo
   x.cp_hi = cp_hi;
   return x;
 }
-
-namespace {
 
 // The part of the corner tests of a box for h l < 0 that does not depend on k:
 // q_min = double(k^2 ib_min + a) + s, q_max = double(k^2 ib_max + b) + t,
@@ -443,14 +451,6 @@ void modhkl(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int ic
   modhkl_box(pack(ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl, cos_lo, cos_hi,
                   ap_lo, ap_hi, cp_lo, cp_hi, iac_hh, iac_ll),
              level);
-}
-
-void modhkl1(int ia_min, int ia_max, int ic_min, int ic_max, int icos_max, int icos_min, int ib_min, int ib_max,
-             int iac_lh, int iac_hl, float cos_lo, float cos_hi, float ap_lo, float ap_hi, float cp_lo, float cp_hi,
-             int iac_hh, int iac_ll, int level) {
-  modhkl1_box(pack(ia_min, ia_max, ic_min, ic_max, icos_max, icos_min, ib_min, ib_max, iac_lh, iac_hl, cos_lo, cos_hi,
-                   ap_lo, ap_hi, cp_lo, cp_hi, iac_hh, iac_ll),
-              level);
 }
 
 namespace {

@@ -92,6 +92,8 @@ void write_trial_separator() { ff::write_unit(dsd.listing_unit, "(' ',35X,9('-')
 
 // ---------------------------------------------------------------- cubic
 
+namespace {
+
 void cudhkl(int iq_hi, int iq_lo, int level) {
   clear_level(level);
   const i64 lo_q = iq_lo, hi_q = iq_hi;
@@ -123,8 +125,6 @@ void cudhkl1(int iq_hi, int iq_lo, int level) {
     hi = e * hi_q;
   });
 }
-
-namespace {
 
 void cubic_descend(float a_parent, int level, int* counts) {
   const float s = dsd.step(level);
@@ -191,6 +191,8 @@ struct tethex_call {
   int counts[7];
 };
 
+void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level);
+
 void tethex_descend(tethex_call& t, float a_p, float c_p, int level) {
   const float s = dsd.step(level);
   for (int i = 0; i < 2; ++i) {
@@ -227,7 +229,6 @@ void tethex_descend(tethex_call& t, float a_p, float c_p, int level) {
   }
 }
 
-}  // namespace
 
 void tedhkl(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, int level) {
   clear_level(level);
@@ -263,6 +264,8 @@ void tedhkl1(int ia_max, int ia_min, int ic_max, int ic_min, int system_flag, in
     hi = ia_max * s + ic_max * l2;
   });
 }
+
+}  // namespace
 
 void tethex(float a_start, int n_a, int n_c, int system_flag) {
   tethex_call t{system_flag, 0, 0, {0, 0, 0, 0, 0, 0, 0}};
@@ -303,6 +306,8 @@ void tethex(float a_start, int n_a, int n_c, int system_flag) {
 }
 
 // ------------------------------------------------------------ orthorhombic
+
+namespace {
 
 void ordhkl(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_min, int level) {
   clear_level(level);
@@ -348,8 +353,6 @@ void ordhkl1(int ia_max, int ia_min, int ib_max, int ib_min, int ic_max, int ic_
     hi = h2 * ia_max + k2 * ib_max + l2 * ic_max;
   });
 }
-
-namespace {
 
 // Integer bound of a box edge x: trunc(q_scale / x^2), formed through the
 // reciprocal square at level 7.

@@ -253,6 +253,12 @@ zero_candidates zero_search() {
   return c;
 }
 
+namespace {
+
+void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, bool unsuccessful);
+
+}  // namespace
+
 void run_searches(vantrel_input& in) {
   const float z = std::fabs(in.ZERO_search);
   int mode = 0;  // 0 none, 1 search, 2 given
@@ -473,8 +479,9 @@ void run_header(const vantrel_input& in) {
   mess(imp);
 }
 
-}  // namespace
 
+// One pass with the given shift of the 2theta scale (pass p of n_pass); the
+// search of a zero was unsuccessful when unsuccessful is set.
 void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, bool unsuccessful) {
   const float rd = dsd.deg_to_rad;
   // Each pass's triclinic search has its own budget (and the shells of the
@@ -718,5 +725,7 @@ void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, boo
     end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
   }
 }
+
+}  // namespace
 
 }  // namespace indexing::vt04_main

@@ -59,8 +59,4 @@ zero_candidates zero_search();
 // open.
 void run_searches(vantrel_input& in);
 
-// One pass with the given shift of the 2theta scale (pass p of n_pass); the
-// search of a zero was unsuccessful when unsuccessful is set.
-void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, bool unsuccessful);
-
 }  // namespace indexing::vt04_main

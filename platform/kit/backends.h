@@ -13,7 +13,6 @@ std::unique_ptr<backend> make_qt_backend();
 // The window that a script names: a handle number, "main", or "dialog" (the
 // dialog open last; dialog_window).
 inline constexpr int dialog_window = -2;
-int script_window(const std::string& word);
 
 // Takes the answers of a dialog from the script: item answers, then the
 // button that closes it. sync (optional) is called after every change of the

@@ -192,6 +192,8 @@ std::string rest_of_line(std::string_view line, int words) {
   return std::string(rest);
 }
 
+namespace {
+
 int script_window(const std::string& word) {
   if (word == "main") return kit().main_window;
   if (word == "dialog") return dialog_window;
@@ -199,6 +201,8 @@ int script_window(const std::string& word) {
   long v = std::strtol(word.c_str(), &end, 10);
   return (end && *end == 0 && !word.empty()) ? static_cast<int>(v) : -1;
 }
+
+}  // namespace
 
 bool script_closes(window& w) {
   script_queue& q = kit().script;
@@ -393,6 +397,10 @@ int default_item(const std::vector<dialog_item>& items) {
   return by_caption;
 }
 
+namespace {
+
+// Applies one script answer to a dialog's items; false when it names an item
+// that is not there. Radio buttons of one group keep one set.
 bool apply_answer(std::vector<dialog_item>& items, int item, const std::string& value) {
   if (item < 1 || item > static_cast<int>(items.size())) return false;
   dialog_item& it = items[static_cast<size_t>(item - 1)];
@@ -421,6 +429,8 @@ bool apply_answer(std::vector<dialog_item>& items, int item, const std::string& 
   if (it.text.size() > cap) it.text.resize(cap);
   return true;
 }
+
+}  // namespace
 
 int press_item(int dialog, std::vector<dialog_item>& items, int item) {
   if (item < 1 || item > static_cast<int>(items.size())) return 0;

@@ -399,9 +399,6 @@ void destroy(int handle);
 // Window size in pixels and the conversions of the drawing calls.
 void client_size(const window& w, int& width, int& height);
 
-// Applies one script answer to a dialog's items; false when it names an item
-// that is not there. Radio buttons of one group keep one set.
-bool apply_answer(std::vector<dialog_item>& items, int item, const std::string& value);
 // The closing code when item is pressed: its kind for closing buttons,
 // 1024 + item for a push button without call-back; 0 when the dialog stays open.
 int press_item(int dialog, std::vector<dialog_item>& items, int item);

@@ -202,11 +202,16 @@ std::string get_env(std::string_view name) {
   return v ? std::string(v) : std::string();
 }
 
+namespace {
+
+// The folder of the running program.
 std::string program_directory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
 }
+
+}  // namespace
 
 std::string find_program(std::string_view name) {
   std::error_code ec;
@@ -410,9 +415,8 @@ spawn_result open_document(std::string_view file_or_url) {
   return spawn("xdg-open", {native_path(file_or_url)});
 }
 
-spawn_result edit_file(std::string_view file) { return spawn("notepad", {native_path(file)}); }
-
 namespace {
+
 // The account's home folder: HOME when it is set (and not blank), else the
 // one the password database gives the user; empty when neither does.
 std::string home_folder() {

@@ -97,8 +97,6 @@ std::vector<std::string> editor_words();
 // Where a program of that name would be started from ("" when not found):
 // beside the running program first, then the folders of PATH.
 std::string find_program(std::string_view name);
-// The folder of the running program.
-std::string program_directory();
 
 // The argument vector that starts a console program of the suite in a
 // terminal window of its own: the user's terminal emulator ($TERMINAL, else
@@ -136,8 +134,6 @@ std::string text_editor();
 // Opens a document, help file or web page with the desktop's viewer
 // (xdg-open), without waiting.
 spawn_result open_document(std::string_view file_or_url);
-// Opens a file in the user's text editor, without waiting.
-spawn_result edit_file(std::string_view file);
 
 // ---- Settings ----
 // The configuration folder, one rule for every program of the suite: the

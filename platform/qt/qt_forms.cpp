@@ -1099,11 +1099,15 @@ void form_update(kit::form& f, int field) {
   }
 }
 
+namespace {
+
 // The dialogs shown in their own window, in the order they were shown.
 std::vector<int>& shown_order() {
   static std::vector<int> order;
   return order;
 }
+
+}  // namespace
 
 void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   watch_focus();
@@ -1297,6 +1301,8 @@ bool gl_save(const std::string& file) {
   return img.save(QString::fromStdString(file));
 }
 
+namespace {
+
 // A GL that rasterises on the processor: there a frame of many lines takes
 // its time in the per-line work of the thread that draws, which bands share
 // out. A GL on a graphics card draws them in parallel itself, and the bands'
@@ -1309,6 +1315,8 @@ bool software_rasteriser(QOpenGLContext* c) {
     if (renderer.find(soft) != std::string::npos) return true;
   return false;
 }
+
+}  // namespace
 
 bool gl_bands(const std::vector<int>& ends, const std::function<void(int, int, int)>& draw) {
   const int bands = static_cast<int>(ends.size());

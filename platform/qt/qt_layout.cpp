@@ -33,10 +33,15 @@ QPoint dialog_units(const QFontMetrics& fm, double x, double y) {
   return QPoint(static_cast<int>(std::lround(x * across / 4.0)), static_cast<int>(std::lround(y * fm.height() / 8.0)));
 }
 
+namespace {
+
+// A label's text wraps only when its rectangle is two lines of text tall or more.
 void fit_label(QLabel* label) {
   const QFontMetrics fm(label->font());
   label->setWordWrap(label->height() >= 2 * fm.height());
 }
+
+}  // namespace
 
 void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
                   bool behind, int& right, int& bottom) {
@@ -202,12 +207,18 @@ int height_limit = 0;
 
 void set_dialog_height_limit(int pixels) { height_limit = pixels; }
 
+namespace {
+
+// The greatest height of a dialog: the screen's available height less a
+// window frame, or the limit a test sets (0: the screen's again).
 int dialog_height_limit() {
   if (height_limit > 0) return height_limit;
   // The screen's room less the title bar and frame a window manager adds.
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? std::max(200, s->availableGeometry().height() - 40) : 1 << 20;
 }
+
+}  // namespace
 
 QSize fit_to_screen(QWidget* page, QSize size, int frame) {
   const int room = dialog_height_limit() - frame;

@@ -28,8 +28,6 @@ QPoint dialog_units(const QFontMetrics& fm, double x, double y);
 // corner.
 void place_widget(QWidget* widget, QWidget* parent, const QFontMetrics& fm, double x, double y, double w, double h,
                   bool behind, int& right, int& bottom);
-// A label's text wraps only when its rectangle is two lines of text tall or more.
-void fit_label(QLabel* label);
 // The captions of a dialog's input fields (each field placed in parent):
 // left of their fields, or right of them all when one has no room on its
 // left; above a field where that side is taken. A caption starting with
@@ -48,9 +46,6 @@ void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const s
 // inside theirs as children, at places relative to the box.
 void adopt_members(QWidget* parent);
 
-// The greatest height of a dialog: the screen's available height less a
-// window frame, or the limit a test sets (0: the screen's again).
-int dialog_height_limit();
 void set_dialog_height_limit(int pixels);
 // A placed dialog's page of `size` with `frame` pixels of its window around
 // it: when taller than dialog_height_limit, its items but the row of push

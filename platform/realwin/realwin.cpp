@@ -498,11 +498,19 @@ void new_brush(int s, colour c) {
   record(w, {kit::op::brush, false, false, c});
 }
 
+namespace {
+
+void use_font(int surface, int font);
+
+}  // namespace
+
 int new_font(int s, std::string_view face, int size, bool bold, bool italic, double angle) {
   const int f = select_font(face, size, bold, italic, angle);
   use_font(s, f);
   return f;
 }
+
+namespace {
 
 void use_font(int s, int font) {
   kit::window& w = surface(s, "use_font");
@@ -516,17 +524,13 @@ void set_text_colour(int s, colour c) {
   record(w, {kit::op::text_colour, false, false, c});
 }
 
+}  // namespace
+
 void move_to(int s, double x, double y) {
   kit::window& w = surface(s, "move_to");
   w.cur_x = x;
   w.cur_y = y;
   w.cur_pixels = false;
-}
-
-void current_position(int s, double& x, double& y) {
-  const kit::window& w = surface(s, "current_position");
-  x = w.cur_x;
-  y = w.cur_y;
 }
 
 void move_to(int s, int x, int y) {
@@ -809,11 +813,6 @@ platform::os::spawn_result spawn(std::string_view program, const std::vector<std
 platform::os::spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
                                              std::string_view workdir, bool wait) {
   return logged_spawn(program, args, workdir, wait, true);
-}
-
-platform::os::spawn_result open_help_file(std::string_view file) {
-  kit::log("help " + quote_text(file) + " contents");
-  return platform::os::open_document(file);
 }
 
 void lower_case(std::string& text) { crystlib::string_utilities::lcase(text); }

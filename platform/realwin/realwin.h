@@ -165,11 +165,7 @@ void new_pen(int surface, colour c, double width = 0);
 void new_brush(int surface, colour c);
 // A font for the following texts; returns its handle.
 int new_font(int surface, std::string_view face, int size, bool bold = false, bool italic = false, double angle = 0);
-void use_font(int surface, int font);
-void set_text_colour(int surface, colour c);
 void move_to(int surface, double x, double y);
-// The current position (where the last line ended), in the units it was given.
-void current_position(int surface, double& x, double& y);
 void move_to(int surface, int x, int y);
 // A line from the current position, or from (x1, y1); the end is the new current position.
 void draw_line(int surface, double x2, double y2);
@@ -249,8 +245,6 @@ platform::os::spawn_result spawn(std::string_view program, const std::vector<std
 // console program that asks a question meets the end of its input.
 platform::os::spawn_result spawn_empty_input(std::string_view program, const std::vector<std::string>& args,
                                              std::string_view workdir = {}, bool wait = false);
-// Opens a help file at its contents page (the desktop's viewer).
-platform::os::spawn_result open_help_file(std::string_view file);
 // A..Z to a..z (and back) in place.
 void lower_case(std::string& text);
 void upper_case(std::string& text);

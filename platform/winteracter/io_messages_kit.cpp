@@ -21,12 +21,24 @@ void put(std::optional<int> iunit, std::string_view line) {
 constexpr int box_ok = 0, box_yes_no = 4;
 }  // namespace
 
+namespace {
+
+void error_message_kit(std::string_view text, std::optional<int> iunit);
+void info_message_kit(std::string_view text, std::optional<int> iunit, std::optional<int> quiet);
+void write_scroll_text_kit(std::string_view text);
+
+}  // namespace
+
 void use_kit_messages() {
   forms.error_message = error_message_kit;
   forms.info_message = info_message_kit;
   forms.write_scroll_text = write_scroll_text_kit;
 }
 
+namespace {
+
+// Box "Error Message" with OK; with a unit: "****", "**** ERROR: " and the
+// text, "****", a blank line.
 void error_message_kit(std::string_view text, std::optional<int> iunit) {
   wi::wmessagebox(box_ok, std::string(text), "Error Message");
   if (!iunit) return;
@@ -36,6 +48,8 @@ void error_message_kit(std::string_view text, std::optional<int> iunit) {
   put(iunit, "");
 }
 
+// Box "Information Message" with OK unless quiet is present (whatever its
+// value); with a unit: a blank line, the text, a blank line.
 void info_message_kit(std::string_view text, std::optional<int> iunit, std::optional<int> quiet) {
   if (!quiet) wi::wmessagebox(box_ok, std::string(text), "Information Message");
   if (!iunit) return;
@@ -43,6 +57,8 @@ void info_message_kit(std::string_view text, std::optional<int> iunit, std::opti
   put(iunit, text);
   put(iunit, "");
 }
+
+}  // namespace
 
 void warning_message(std::string_view text, std::optional<int> iunit) {
   wi::wmessagebox(box_ok, std::string(text), "Warning Message");
@@ -56,6 +72,10 @@ void question_message(std::string_view text) {
   last_question_button = wi::wmessagebox(box_yes_no, std::string(text), "Question") == 1 ? 1 : 2;
 }
 
+namespace {
+
+// Appends one line to the "Info Window", opening it (half the screen high)
+// when it does not exist; the root window is current again afterwards.
 void write_scroll_text_kit(std::string_view text) {
   if (scroll_window_open && !kit::find(scroll_window_id)) scroll_window_open = false;
   if (!scroll_window_open) {
@@ -76,6 +96,8 @@ void write_scroll_text_kit(std::string_view text) {
   kit::be().window_changed(w, kit::backend::change::lines);
   wi::windowselect(0);
 }
+
+}  // namespace
 
 void close_scroll_window() {
   if (scroll_window_open && kit::find(scroll_window_id)) wi::windowclosechild(scroll_window_id);

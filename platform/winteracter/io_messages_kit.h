@@ -23,20 +23,11 @@ inline int last_question_button = 0;
 // Installs the kit forms in the table of forms (error, information, scroll text).
 void use_kit_messages();
 
-// Box "Error Message" with OK; with a unit: "****", "**** ERROR: " and the
-// text, "****", a blank line.
-void error_message_kit(std::string_view text, std::optional<int> iunit);
-// Box "Information Message" with OK unless quiet is present (whatever its
-// value); with a unit: a blank line, the text, a blank line.
-void info_message_kit(std::string_view text, std::optional<int> iunit, std::optional<int> quiet);
 // Box "Warning Message" with OK; with a unit: "****", "**** WARNING: " and the text, "****".
 void warning_message(std::string_view text, std::optional<int> iunit = std::nullopt);
 // Box "Question" with Yes (preselected) and No; the answer is left in
 // last_question_button.
 void question_message(std::string_view text);
-// Appends one line to the "Info Window", opening it (half the screen high)
-// when it does not exist; the root window is current again afterwards.
-void write_scroll_text_kit(std::string_view text);
 // Closes the "Info Window" if it exists.
 void close_scroll_window();
 

@@ -912,8 +912,6 @@ void w3dmodeldestroy() {
   changed();
 }
 
-bool w3dmodelexists() { return L().exists; }
-
 bool w3dvertices(int n, const float* x, const float* y, const float* z) {
   if (!need_model("w3dvertices")) return false;
   model& m = L().m;
@@ -1060,8 +1058,6 @@ std::string w3dtextof(int n) {
 }
 
 const std::string& w3derror() { return L().error; }
-unsigned w3dversion() { return L().version; }
-
 namespace {
 
 // The display lists of the method compiled when needed (in the current
@@ -1126,8 +1122,8 @@ int frame_bands(int method) {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
 }
 
-}  // namespace
 
+// Only the call of the model's list for the method (compiled when needed).
 void w3ddraw(int method) {
   if (!L().exists) return;
   model& m = L().m;
@@ -1143,6 +1139,8 @@ void w3ddraw(int method) {
     g::glCallList(m.item_lists[k]);
   }
 }
+
+}  // namespace
 
 void w3dshow(const w3dview& v) {
   const int w = std::max(1, v.width), h = std::max(1, v.height);

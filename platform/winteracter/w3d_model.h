@@ -41,7 +41,6 @@ inline constexpr int W3DMaterials = 16;  // materials 1 to 16
 bool w3dmodelcreate(int max_vertices, int max_facets, int max_texts);
 // Forgets the model (its display lists are deleted in the current GL context).
 void w3dmodeldestroy();
-bool w3dmodelexists();
 // The model's vertices: n of them, replacing any before (numbered from 1).
 bool w3dvertices(int n, const float* x, const float* y, const float* z);
 // The current colour (the edges of the facets added next, the wireframe).
@@ -73,8 +72,6 @@ int w3dinfo(int item);
 std::string w3dtextof(int n);
 // The last failure's message (empty after a successful call).
 const std::string& w3derror();
-// Changes with every change of the model (display lists are rebuilt on it).
-unsigned w3dversion();
 
 // ---- Drawing ----
 struct w3dview {
@@ -88,8 +85,6 @@ struct w3dview {
 // One OpenGL frame of the model on the current GL surface (no swap): the
 // model's display list of the view's method, compiled at its first use.
 void w3dshow(const w3dview& v);
-// Only the call of the model's list for the method (compiled when needed).
-void w3ddraw(int method);
 // Deletes the model's display lists in the current GL context; forget drops
 // them without a GL call (their context is gone).
 void w3dreleaselists();

@@ -723,12 +723,6 @@ void wdialogtreeclear(int id) {
     changed(id);
   }
 }
-void wdialogtreeselect(int id, int item) {
-  if (form_field* x = fld(id, "wdialogtreeselect", TreeView)) {
-    x->selected = item;
-    changed(id);
-  }
-}
 void wdialogtreeget(int id, int& item) {
   if (form_field* x = fld(id, "wdialogtreeget", TreeView)) item = x->selected;
 }
@@ -889,12 +883,6 @@ void wgridgetcheckbox(int id, int column, std::vector<int>& states) {
   for (int r = 1; r <= g->rows; ++r)
     if (kit::grid_cell* x = cel(id, column, r, "wgridgetcheckbox", GridCheckBox)) states[static_cast<size_t>(r - 1)] = x->ivalue;
 }
-void wgridgetinteger(int id, int column, std::vector<int>& values) {
-  kit::grid_model* g = grd(id, "wgridgetinteger");
-  if (!g) return;
-  values.assign(static_cast<size_t>(g->rows), 0);
-  for (int r = 1; r <= g->rows; ++r) wgridgetcellinteger(id, column, r, values[static_cast<size_t>(r - 1)]);
-}
 void wgridcolourcell(int id, int column, int row, colour fg, colour bg) {
   if (kit::grid_cell* x = cel(id, column, row, "wgridcolourcell")) {
     if (fg >= 0) x->fg = fg;
@@ -961,16 +949,6 @@ void wmessagetimer(int milliseconds) {
   else kit::be().stop_timer();
   kit::log("timer " + std::to_string(milliseconds));
 }
-void ioswait(int hundredths) {
-  const std::int64_t end = platform::os::timer_hundredths() + hundredths;
-  kit::log("wait " + std::to_string(hundredths));
-  if (kit::be().name() == "script") return;
-  while (platform::os::timer_hundredths() < end) {
-    kit::be().process_pending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 // ---- Windows ----
 int windowopen(const std::string& title, std::vector<kit::menu_entry> menu) {
   kit::window w;
@@ -1329,15 +1307,6 @@ void igrareaclear() {
   push(kit::op::clear, 0, 0, 0, 0, false, rgb(255, 255, 255));
   target_changed();
 }
-void igrmoveto(double x, double y) {
-  S().px = x;
-  S().py = y;
-}
-void igrlineto(double x, double y) {
-  igrjoin(S().px, S().py, x, y);
-  S().px = x;
-  S().py = y;
-}
 void igrjoin(double x1, double y1, double x2, double y2) {
   kit::drawable& d = target();
   pen(d);
@@ -1436,25 +1405,6 @@ bool igrsaveimage(const std::string& file) {
   kit::log("save_image " + quote_text(file) + (ok ? " saved" : " failed " + quote_text(why)));
   if (!ok) fail(ErrFile, "igrsaveimage " + quote_text(file) + " " + why);
   return ok;
-}
-
-void ipgxyplot(const std::vector<double>& x, const std::vector<double>& y, int marker) {
-  if (marker <= 0) return igrpolyline(x, y);
-  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) igrmarker(x[i], y[i], marker);
-}
-void ipgaxes(double xtick, double ytick) {
-  const state s = S();
-  igrjoin(s.ul, s.ub, s.ur, s.ub);
-  igrjoin(s.ul, s.ub, s.ul, s.ut);
-  const double tx = (s.ut - s.ub) * 0.015, ty = (s.ur - s.ul) * 0.015;
-  if (xtick > 0)
-    for (double v = s.ul; v <= s.ur + 1e-9 * std::abs(s.ur - s.ul); v += xtick) igrjoin(v, s.ub, v, s.ub + tx);
-  if (ytick > 0)
-    for (double v = s.ub; v <= s.ut + 1e-9 * std::abs(s.ut - s.ub); v += ytick) igrjoin(s.ul, v, s.ul + ty, v);
-}
-void ipgtitle(const std::string& title) {
-  const state s = S();
-  igrcharout(0.5 * (s.ul + s.ur), s.ut, title);
 }
 
 // ---- OpenGL ----

@@ -130,7 +130,6 @@ void wdialogtabstate(int tab_field, int page, int state);
 // Trees: items by the caller's numbers.
 void wdialogtreeadd(int field, int item, int parent, const std::string& text);
 void wdialogtreeclear(int field);
-void wdialogtreeselect(int field, int item);
 void wdialogtreeget(int field, int& item);
 
 // ---- Grids ----
@@ -155,7 +154,6 @@ void wgridputcelloption(int grid, int column, int row, int choice);
 void wgridgetcelloption(int grid, int column, int row, int& choice);
 // Every check box of a column, rows 1 to n.
 void wgridgetcheckbox(int grid, int column, std::vector<int>& states);
-void wgridgetinteger(int grid, int column, std::vector<int>& values);
 void wgridcolourcell(int grid, int column, int row, colour fg, colour bg);
 int winfogrid(int grid, int item);
 int winfogridcell(int grid, int column, int row, int item);
@@ -173,8 +171,6 @@ void wmessage(int& kind, win_message& msg);
 void wmessagepeek(int& kind, win_message& msg);
 // A repeating timer of the given milliseconds (0 stops it).
 void wmessagetimer(int milliseconds);
-// Waits hundredths of a second while windows repaint.
-void ioswait(int hundredths);
 
 // ---- Windows ----
 int windowopen(const std::string& title, std::vector<kit::menu_entry> menu = {});
@@ -231,8 +227,6 @@ void igrcolourn(colour c);
 void igrlinewidth(double width);
 void igrfillpattern(bool filled);
 void igrareaclear();
-void igrmoveto(double x, double y);
-void igrlineto(double x, double y);
 void igrjoin(double x1, double y1, double x2, double y2);
 void igrrectangle(double x1, double y1, double x2, double y2);
 void igrcircle(double x, double y, double r);
@@ -247,10 +241,6 @@ void igrcharout(double x, double y, const std::string& text);
 bool igrsaveimage(const std::string& file);
 // The retained list of the current graphics target.
 const kit::drawable& current_drawing();
-// Presentation graphics on the current area: x-y pairs, axes with ticks, titles.
-void ipgxyplot(const std::vector<double>& x, const std::vector<double>& y, int marker);
-void ipgaxes(double xtick, double ytick);
-void ipgtitle(const std::string& title);
 // The font of igrcharout in full (italic, underline, angle), and its
 // placement: 'C' centred on the point by the text's drawn width, anything
 // else starting at the point.

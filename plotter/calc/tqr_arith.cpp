@@ -116,6 +116,8 @@ void extents_of_displayed() {
 
 void (*refresh_extents)() = extents_of_displayed;
 
+namespace {
+
 int addition() {
   const int f = reference_slot();
   if (f == 0) return no_data_on_screen();
@@ -165,6 +167,8 @@ int moyenne() {
   log_line("          " + crystlib::trim(tp::sup_comment));
   return 1;
 }
+
+}  // namespace
 
 int soustraction() {
   int p = 0, q = 0;

@@ -126,6 +126,10 @@ void remove_background_contribution() {
   main_window::modification_menus();
 }
 
+namespace {
+
+// Sorts the first BG_num background points by abscissa and merges points
+// closer than 1.0e-6 (their mean value); BG_num becomes the count left.
 void sort_background_points() {
   int n = std::min({tp::BG_num, tp::background_X.size(), tp::background_Y.size()});
   if (n < 1) {
@@ -148,6 +152,8 @@ void sort_background_points() {
   }
   tp::BG_num = kept;
 }
+
+}  // namespace
 
 bool interpolate_background_points(int kind) {
   const int p = tp::num_file_on_screen, q = tp::Npat;

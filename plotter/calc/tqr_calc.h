@@ -23,10 +23,6 @@ void log_line(std::string_view text);
 // screen; scrolling: a text window of lines, whose mouse goes to drag_proc.
 int result_window(std::string_view title, double left, double top, double width, double height, bool scrolling,
                   int font = 0);
-// The mouse of the plotter's text windows: once the user has marked text by
-// dragging over it (the button released), the marked text goes to the
-// clipboard and the mark is removed. Returns 0.
-int drag_proc(int event, int x, int y, int window);
 
 // The redraw of the plot after a calculation (the plot drawing's dessin);
 // tests put their own here.
@@ -38,10 +34,6 @@ inline constexpr int space_raw = 1, space_q = 2, space_d = 3, space_s = 4, space
 // The x-axis legend of a derived space (2 .. 5); the raw space's legend
 // depends on the data kind (raw_space_legend).
 std::string space_legend(int space);
-// "2 Theta (deg.)", "t.o.f. (microsec.)" or "Energy (Kev)" by the data kind
-// and the availability of the wavelength or coefficient; empty when neither
-// applies (the legend is then left as it is).
-std::string raw_space_legend();
 
 // The conversion routines. Each converts every displayed pattern (1 to
 // Npat + sup), the excluded regions and the zoom window, and returns 0 when
@@ -68,12 +60,10 @@ void bragg_get_2theta(float sin_theta, float& two_theta);
 // Solves TOF = GLB1 + GLB8 d + GLB9 d^2 for d; x_lin = GLB8 d.
 void calcul_tof(float tof, float& x_lin, float& d);
 
-// The chains of conversions between spaces. True when every step ran (a
+// The chain of conversions from the raw space. True when every step ran (a
 // refused wavelength or coefficient stops the chain at that step, before it
 // changed anything).
-bool convert_space_to_raw(int from);
 bool convert_raw_to_space(int to);
-bool convert_space(int from, int to);
 
 // The commands of the X space menu: 501 (wavelengths), 502 to 506 (spaces),
 // 511 (change_wave_length). Returns 1 when handled.
@@ -110,8 +100,6 @@ void offset_calc(std::string_view axis, float value, int p);
 // The difference curve (pattern 3) and the reflexion ticks (pattern 4) of a
 // Rietveld plot, placed below the visible observed and calculated profiles.
 void position_y3y4();
-// A point inside one of the excluded regions.
-bool in_excluded_region(float x);
 
 // ---- Pattern arithmetic and normalisation ----
 // The legend of a slot in the texts of the calculations: its title (a
@@ -120,9 +108,7 @@ bool in_excluded_region(float x);
 std::string slot_legend(int i);
 // A computed curve's comment line cut to its 128 characters.
 std::string computed_curve_comment(const std::string& text);
-int addition();
 int soustraction();
-int moyenne();
 void enter_coef(int pat);
 void data_normalization();
 // The plot extents after a rescaling (the plot drawing's calcul_extrema);
@@ -162,8 +148,6 @@ namespace tarquil::calc {
 // The integration results file, opened (for appending, with its header) by
 // the Integration command; ier is 0 while it can be written.
 inline constexpr const char* integration_file_name = "tqr_integration.int";
-// The integration results file, in the data folder.
-std::string integration_file();
 // Starts the results block of an integration; false (after a message naming
 // the file) when the file cannot be written.
 bool open_integration_file();
@@ -189,7 +173,6 @@ struct line_fit_result {
   bool defined = false;  // at least two points at two abscissae
 };
 line_fit_result line_fit(const farray<float, 1>& x, const farray<float, 1>& y, int n);
-void affichage_info_linear_fit(const line_fit_result& fit);
 int linear_fit();
 // "Fit all points ?": 1 yes, 0 no.
 void fit_all_points_dialog_box(int& answer);

@@ -15,6 +15,12 @@ void log_line(std::string_view text) {
   if (tp::log_file) main_window::write_log_file(text);
 }
 
+namespace {
+
+int drag_proc(int event, int x, int y, int window);
+
+}  // namespace
+
 int result_window(std::string_view title, double left, double top, double width, double height, bool scrolling,
                   int font) {
   realwin::window_spec spec;
@@ -31,6 +37,11 @@ int result_window(std::string_view title, double left, double top, double width,
   return w;
 }
 
+namespace {
+
+// The mouse of the plotter's text windows: once the user has marked text by
+// dragging over it (the button released), the marked text goes to the
+// clipboard and the mark is removed. Returns 0.
 int drag_proc(int event, int, int, int window) {
   // The release that ends a drag; a click marks nothing and copies nothing.
   if (event != 8192) return 0;
@@ -38,5 +49,7 @@ int drag_proc(int event, int, int, int window) {
   realwin::cancel_drag_mark(window);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace tarquil::calc

@@ -27,6 +27,8 @@ void (*fill_integrated_area)(int j, int n, int i1, int i2) = nullptr;
 
 namespace {
 
+std::string integration_file();
+
 bool append_line(const std::string& line) {
   std::ofstream out(integration_file(), std::ios::app);
   out << line << '\n';
@@ -39,9 +41,11 @@ bool append_line(const std::string& line) {
   return false;
 }
 
-}  // namespace
 
+// The integration results file, in the data folder.
 std::string integration_file() { return tarquil::launch::with_separator(tp::data_directory) + integration_file_name; }
+
+}  // namespace
 
 bool open_integration_file() {
   tp::ier = 0;

@@ -219,6 +219,9 @@ void select_irf_file() {
   if (tp::click_on_ok != 0) read_irf_file("yes");
 }
 
+namespace {
+
+// One to three numbers of a WAVE line: the wavelengths and their ratio.
 void read_wave(std::string_view text) {
   tp::Lecture_ok = false;
   int count = 0;
@@ -252,8 +255,6 @@ void read_wave(std::string_view text) {
   }
   WAVE_logical = true;
 }
-
-namespace {
 
 bool listing_on = false;
 
@@ -434,6 +435,12 @@ bool read_table(int unit, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+void write_irf_info();
+
+}  // namespace
+
 void read_irf_file(std::string_view show) {
   if (show == "yes") listing_on = true;
   if (show == "no") listing_on = false;
@@ -466,6 +473,9 @@ void read_irf_file(std::string_view show) {
   }
 }
 
+namespace {
+
+// The listing window of the resolution read last.
 void write_irf_info() {
   if (tp::IRF_IRESO_window != 0 && realwin::window_exists(tp::IRF_IRESO_window))
     realwin::destroy_window(tp::IRF_IRESO_window);
@@ -538,5 +548,7 @@ void write_irf_info() {
     put(" ");
   }
 }
+
+}  // namespace
 
 }  // namespace tarquil::calc

@@ -51,10 +51,6 @@ void select_ireso_value();
 // Reads the resolution file scroll_name.irf for the current IRESO; show
 // "yes" or "no" switches the listing window on or off.
 void read_irf_file(std::string_view show);
-// One to three numbers of a WAVE line: the wavelengths and their ratio.
-void read_wave(std::string_view text);
-// The listing window of the resolution read last.
-void write_irf_info();
 
 }  // namespace tarquil::calc
 

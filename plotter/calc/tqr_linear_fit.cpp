@@ -51,6 +51,8 @@ line_fit_result line_fit(const farray<float, 1>& x, const farray<float, 1>& y, i
   return r;
 }
 
+namespace {
+
 void affichage_info_linear_fit(const line_fit_result& fit) {
   if (!realwin::window_exists(tp::linear_fit_window)) {
     tp::linear_fit_window = result_window("", 0.2, 0.0, 0.6, 0.3, true, realwin::select_font("courier", 8));
@@ -92,6 +94,8 @@ void affichage_info_linear_fit(const line_fit_result& fit) {
   }
   realwin::set_foreground(tp::linear_fit_window);
 }
+
+}  // namespace
 
 int linear_fit() {
   const int s = tp::num_file_on_screen;

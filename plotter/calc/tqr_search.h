@@ -20,9 +20,6 @@ void remove_background_contribution();
 // click_on_ok clear and kind unchanged.
 void background_type_box(int& kind);
 void interpolation_type_box(int& kind);
-// Sorts the first BG_num background points by abscissa and merges points
-// closer than 1.0e-6 (their mean value); BG_num becomes the count left.
-void sort_background_points();
 // Pattern Npat becomes the background curve over the abscissae of the
 // displayed pattern (kind 1 linear, 2 spline); BG_num back to 0. A single
 // point gives a constant background. False (with a message) when there is

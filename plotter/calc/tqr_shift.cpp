@@ -37,11 +37,16 @@ void offset_calc(std::string_view axis, float value, int p) {
   if (p >= 1 && p <= tp::MaxCourbes) add_to(p, axis, value);
 }
 
+namespace {
+
+// A point inside one of the excluded regions.
 bool in_excluded_region(float x) {
   for (int r = 1; r <= tp::nombre_de_regions_exclues; ++r)
     if (x >= tp::ALOW(r) && x <= tp::AHIGH(r)) return true;
   return false;
 }
+
+}  // namespace
 
 void position_y3y4() {
   float ymin = 1.0e9f, ymax = -1.0e9f;

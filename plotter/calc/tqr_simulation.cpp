@@ -20,8 +20,9 @@ namespace ff = crystlib::fortran_format;
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-}
 
+// FWHM at x (2theta) of the peak whose group of four values starts at p:
+// sqrt((U t + V) t + W) + Z / cos(theta) + the peak's width shift.
 void calcul_fwhm(float x, int p, float& fwhm) {
   const float theta = float(0.5 * x * (kPi / 180.0));
   const float t = std::tan(theta);
@@ -30,7 +31,10 @@ void calcul_fwhm(float x, int p, float& fwhm) {
   fwhm = fwhm + cw::vs.pv(7) / std::cos(theta) + cw::vs.pv(p + 2);
 }
 
+// Mixing parameter at x: x X + Eta0 + the peak's mixing shift.
 void calcul_eta(float x, int p, float& eta) { eta = x * cw::vs.pv(9) + cw::vs.pv(8) + cw::vs.pv(p + 3); }
+
+}  // namespace
 
 void calcul_pv_function(float x, int p, float fwhm, float eta, float& value) {
   const float d = x - cw::vs.pv(p), H = fwhm;
@@ -43,7 +47,11 @@ void calcul_pv_function(float x, int p, float fwhm, float eta, float& value) {
   value = eta * L + (1.0f - eta) * G;
 }
 
+namespace {
+
 int group_of_peak(int k) { return cw::n_ba + 10 + 4 * (k - 1); }
+
+}  // namespace
 
 void determination_nombre_de_points(int& n) {
   float hmin = 999999.0f;

@@ -9,11 +9,6 @@ namespace tarquil::calc {
 // The most points a simulation writes.
 inline constexpr int simulation_max_points = 10000000;
 
-// FWHM at x (2theta) of the peak whose group of four values starts at p:
-// sqrt((U t + V) t + W) + Z / cos(theta) + the peak's width shift.
-void calcul_fwhm(float x, int p, float& fwhm);
-// Mixing parameter at x: x X + Eta0 + the peak's mixing shift.
-void calcul_eta(float x, int p, float& eta);
 // The unit-area pseudo-Voigt of the peak at x.
 void calcul_pv_function(float x, int p, float fwhm, float eta, float& value);
 // Twenty points for the narrowest peak's width over the range; -1 when a

@@ -442,14 +442,24 @@ bool known_space(int s) { return s >= space_raw && s <= space_inv_d; }
 
 constexpr int reflexions_list_item = 802;
 
-}  // namespace
 
 bool convert_space(int from, int to) {
   if (!known_space(from) || !known_space(to)) return true;
   return run_chain(chain(from, to));
 }
+// The chains of conversions between spaces. True when every step ran (a
+// refused wavelength or coefficient stops the chain at that step, before it
+// changed anything).
 bool convert_space_to_raw(int from) { return convert_space(from, space_raw); }
+
+}  // namespace
 bool convert_raw_to_space(int to) { return convert_space(space_raw, to); }
+
+namespace {
+
+std::string raw_space_legend();
+
+}  // namespace
 
 std::string space_legend(int space) {
   switch (space) {
@@ -461,12 +471,19 @@ std::string space_legend(int space) {
   }
 }
 
+namespace {
+
+// "2 Theta (deg.)", "t.o.f. (microsec.)" or "Energy (Kev)" by the data kind
+// and the availability of the wavelength or coefficient; empty when neither
+// applies (the legend is then left as it is).
 std::string raw_space_legend() {
   if (tp::data_2theta && tp::wl) return "2 Theta (deg.)";
   if (tp::data_tof && tp::coef_p1) return "t.o.f. (microsec.)";
   if (tp::data_energy && tp::coef_p1) return "Energy (Kev)";
   return {};
 }
+
+}  // namespace
 
 // ---- The X space menu ----
 

@@ -39,12 +39,14 @@ width_terms component_width(float theta, float U, float V, float W, float Z, flo
 // Names are the text and the number, as many digits as it has.
 std::string numbered(const char* text, int k) { return std::string(text) + std::to_string(k); }
 
-}  // namespace
 
+// Number of peaks the present layout of vs holds.
 int number_of_peaks() {
   const int n = (vs.np - n_ba - 6) / 4;
   return std::max(0, std::min(n, max_peaks));
 }
+
+}  // namespace
 
 bool set_nampar(int nbac, int npeak) {
   if (nbac < 0 || npeak < 0 || nbac > max_background || 9 + nbac + 4 * npeak > max_parameters) return false;

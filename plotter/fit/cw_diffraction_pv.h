@@ -76,7 +76,4 @@ float backa_cwl(float x);
 // peaks), from the current vs.pv and the widths of the last pass.
 void cwl_sub_profile(int n, const farray<float, 1>& x, int npk, farray<float, 2>& sub);
 
-// Number of peaks the present layout of vs holds.
-int number_of_peaks();
-
 }  // namespace tarquil::cw_diffraction_pv

@@ -24,12 +24,13 @@ bool in_range(float delta, float edge, float gamma) {
   return std::fabs(delta) <= (1.3862944f / edge + gamma) * 15.0f;
 }
 
-}  // namespace
 
 int number_of_peaks() {
   const int n = (vs.np - n_ba - 1) / 6;
   return std::max(0, std::min(n, max_peaks));
 }
+
+}  // namespace
 
 bool set_nampar(int nbac, int npeak) {
   if (nbac < 0 || npeak < 0 || nbac > max_background || 6 + nbac + 6 * npeak > max_parameters) return false;

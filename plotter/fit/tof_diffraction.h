@@ -64,6 +64,4 @@ float backa_tof(float x);
 // sub(i, j) = background plus peak j alone at x(i), from the current vs.pv.
 void tof_sub_profile_jorgensen_vondreele(int n, const farray<float, 1>& x, int npk, farray<float, 2>& sub);
 
-int number_of_peaks();
-
 }  // namespace tarquil::tof_diffraction

@@ -34,7 +34,6 @@ void tof_profile_fitting_start(bool& abort);
 // run leaves no result (a refused job, no observation, a fit that could not
 // start); it is never cleared here.
 void cwl_profile_fitting(bool& abort);
-void tof_profile_fitting(bool& abort);
 
 // ---- Dialogs ----
 // Set by a dialog whose field did not read (after the message naming it):

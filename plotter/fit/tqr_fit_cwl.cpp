@@ -67,12 +67,16 @@ void open_result_file(result_file& f, const std::string& name, const std::vector
   }
 }
 
+namespace {
+
 void close_result_file(result_file& f) {
   if (!f.open) return;
   write_whole(f.name, f.lines);
   f.open = false;
   f.lines.clear();
 }
+
+}  // namespace
 
 void close_result_files() {
   for (result_file* f : {&ref_file, &irf_file, &rst_file, &ipc_file}) close_result_file(*f);
@@ -135,6 +139,10 @@ std::vector<std::string> background_block(const farray<float, 1>& pos, const lsq
   return l;
 }
 
+namespace {
+
+// Puts the pattern's points in increasing abscissa (intensities and
+// deviations follow).
 void sort_displayed_pattern(int p) {
   const int n = tp::nombre_de_points(p);
   std::vector<int> order(static_cast<std::size_t>(n));
@@ -157,6 +165,8 @@ void sort_displayed_pattern(int p) {
     if (with_sigma) tp::sigY(i, p) = ss[i - 1];
   }
 }
+
+}  // namespace
 
 float point_sigma(int i, int p) {
   float s = 0.0f;
@@ -186,6 +196,10 @@ int window_observations(int p, float lo, float hi, observations& o) {
   return nobs;
 }
 
+namespace {
+
+// False when marquardt_fit refused the job, stopped before a cycle or met a
+// value of the model that is no finite number.
 bool fit_gave_result(const farray<std::string, 1>& lines, bool reached) {
   if (lsq::err_lsq_not_finite) return false;
   if (reached) return true;
@@ -207,6 +221,8 @@ void add_angular_range(float lo, float hi) {
   tp::ALOW(tp::nb_angular_ranges) = lo;
   tp::AHIGH(tp::nb_angular_ranges) = hi;
 }
+
+}  // namespace
 
 bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_conditions& c,
                 lsq::fit_parameter_vector& vs, int win, farray<std::string, 1>& lines, float& chi2, float lo, float hi,
@@ -351,6 +367,8 @@ void load_data_file(bool pending_test) {
   }
 }
 
+namespace {
+
 void choose_data(bool from_zlf) {
   if (from_zlf) {
     const int u = un::free_unit();
@@ -382,6 +400,8 @@ void choose_data(bool from_zlf) {
   tp::fit_file_format = tp::Num_file_format;
   if (tp::Num_file_format == 57) tp::fit_file_name = tp::scroll_name.selected;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- the run
 
@@ -541,9 +561,13 @@ std::vector<std::string> peak_search_fit_lines() {
   return l;
 }
 
+namespace {
+
 std::string job_title() {
   return tp::fit_from_pik ? trimmed(cw::title) : trimmed(tp::file_name);
 }
+
+}  // namespace
 
 void cwl_profile_fitting(bool& abort) {
   cw::c.reached = false;
@@ -658,6 +682,10 @@ void cwl_profile_fitting(bool& abort) {
 
 // ---------------------------------------------------------------- fit input files
 
+namespace {
+
+// The plotter's format number of a fit job's data-format code; -1 for a
+// code the plotter does not read.
 int format_of_itype(int itype) {
   switch (itype) {
     case 0: return 2;
@@ -705,8 +733,6 @@ bool choose_job_data_file() {
   tp::scroll_name.selected = name;
   return true;
 }
-
-namespace {
 // Whether every real the items took is a finite number: the reader takes
 // "Inf" and "NaN", and a fit started from one writes no usable number.
 bool reals_finite(std::span<const ff::in_item> items) {
@@ -897,11 +923,15 @@ void show_fit_result(const std::string& result, int format) {
   realwin::update_menu_item(reload_data_file_item, 0);
 }
 
+namespace {
+
 const fit_procedures& cwl_procedures() {
   static const fit_procedures f{cwl_profile_fitting, cwl_profile_fitting_start, cwl_dialog_box_zelfit_parameters,
                                 10, 55, &cw::c.icyc, false};
   return f;
 }
+
+}  // namespace
 
 void cwl_zelfit_procedure() {
   bool abort = false;

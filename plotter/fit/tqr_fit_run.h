@@ -51,19 +51,11 @@ std::vector<std::string> job_summary(const job_summary_texts& t, float ain, floa
 // values from slot first + 1 of the parameters on.
 std::vector<std::string> background_block(const farray<float, 1>& pos, const crystlib::optimization_lsq::fit_parameter_vector& vs,
                                           int n, int first);
-// Puts the pattern's points in increasing abscissa (intensities and
-// deviations follow).
-void sort_displayed_pattern(int p);
 // The standard deviation of point i: the store's, or sqrt(y) (1 when that is
 // not above 1.0e-5) when the store has none or holds 0.
 float point_sigma(int i, int p);
 // The points of pattern p with lo <= x <= hi; their number.
 int window_observations(int p, float lo, float hi, observations& o);
-// False when marquardt_fit refused the job, stopped before a cycle or met a
-// value of the model that is no finite number.
-bool fit_gave_result(const farray<std::string, 1>& lines, bool reached);
-void show_cycle_lines(int win, const farray<std::string, 1>& lines);
-void add_angular_range(float lo, float hi);
 // The points of the run: the column on screen of a file split into column
 // patterns becomes pattern 1 (the only one); otherwise file_name is read when
 // the store is empty or (pending_test) a selection of files is pending.
@@ -93,17 +85,12 @@ bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np
 bool read_background_and_peaks(int unit, std::string& line, crystlib::optimization_lsq::fit_parameter_vector& vs,
                                farray<float, 1>& bac_pos, int n_ba, int first, int npeak, int (*peak)(int),
                                int per_peak, float& ain, float& afin);
-bool choose_input_file(std::string& name);
-bool choose_job_data_file();
 // Clears the selection without a fit.
 void end_selection_without_peaks();
 // A left click of a selection: false when refused (15 peaks, outside the frame).
 bool selection_click(int px, int py, float& x, float& y);
 void selection_background(int s, float x, float y, float& bac1, float& bac2, float& pos1, float& pos2);
 float background_line(float x);
-// The plotter's format number of a fit job's data-format code; -1 for a
-// code the plotter does not read.
-int format_of_itype(int itype);
 // The procedures of one kind of fit, for the pieces both drivers share.
 struct fit_procedures {
   void (*run)(bool& abort);

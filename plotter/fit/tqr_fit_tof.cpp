@@ -94,7 +94,6 @@ void tof_log_model(const std::string& title) {
   fit_log(ff::write("(A,I4)", {" => Total number of refined parameters: ", tof::c.npvar}));
 }
 
-}  // namespace
 
 void tof_profile_fitting(bool& abort) {
   tof::c.reached = false;
@@ -161,6 +160,8 @@ void tof_profile_fitting(bool& abort) {
   if (tof::icont != 1 && !tp::fit_from_pik && !tp::peak_search) tof_fit_final_plot(o.x, o.y, o.yc, nobs, false);
 }
 
+}  // namespace
+
 void tof_profile_fitting_start(bool& abort) {
   const int unit = open_fit_input_file(false);
   if (unit == 0) return;
@@ -204,13 +205,14 @@ void end_without_fit(bool gray_reload) {
   calc::redraw();
 }
 
-}  // namespace
 
 const fit_procedures& tof_procedures() {
   static const fit_procedures f{tof_profile_fitting, tof_profile_fitting_start, tof_dialog_box_zelfit_parameters,
                                 14, 43, &tof::c.icyc, true};
   return f;
 }
+
+}  // namespace
 
 void tof_zelfit_procedure() {
   bool abort = false;

@@ -6,6 +6,8 @@
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_patterns.h"
 #include "engine/afpd_par.h"
+#include "editor/rc/scrivel_rc_patterns.h"
+#include "editor/rc/scrivel_rc_phases.h"
 #include "editor/scrivel_phases.h"
 #include "engine/instrument_codes.h"
 #include "engine/peak_shapes.h"
@@ -127,6 +129,38 @@ TEST(PatternFormats, EveryPeakShapeOfTheEngineIsOfferedOnce) {
     for (int npr : offered) EXPECT_NE(engine::peak_shapes::find(npr), nullptr) << npr;
     for (const auto& row : engine::peak_shapes::shapes)
       EXPECT_EQ(std::count(offered.begin(), offered.end(), row.npr), 1) << row.npr;
+  }
+}
+
+
+// The shape menus of the pattern and of the phase's contribution name each
+// shape that is not a time-of-flight one by the text of the phase's shape
+// list, entry k of a menu being its shape k.
+TEST(PatternFormats, ShapeMenusNameTheShapesAsThePhaseListDoes) {
+  auto text_of = [](int npr) {
+    for (const auto& s : scrivel::scrivel_phases::peak_shapes)
+      if (s.code == npr) return std::string(s.text);
+    return std::string("?");
+  };
+  auto menu_of = [](const std::vector<platform::kit::form>& forms, int form, int id) {
+    for (const auto& f : forms)
+      if (f.id == form)
+        for (const auto& field : f.fields)
+          if (field.id == id) return field.entries;
+    return std::vector<std::string>{};
+  };
+  const std::vector<platform::kit::form> forms = scrivel::resources();
+  const std::vector<int> codes = sp::shape_menu_codes();
+  const std::vector<std::string> pattern_menu = menu_of(forms, scrivel::rc::IDD_DialogProfileDataC, scrivel::rc::ID_NPROF);
+  const std::vector<std::string> phase_menu =
+      menu_of(forms, scrivel::rc::IDD_DialogProfileContributions1, scrivel::rc::ID_NPRO);
+  ASSERT_EQ(pattern_menu.size(), codes.size());
+  ASSERT_EQ(phase_menu.size(), codes.size());
+  for (size_t k = 0; k < codes.size(); ++k) {
+    EXPECT_EQ(phase_menu[k], text_of(codes[k])) << codes[k];
+    if (!engine::peak_shapes::traits(codes[k]).time_of_flight) {
+      EXPECT_EQ(pattern_menu[k], text_of(codes[k])) << codes[k];
+    }
   }
 }
 

@@ -14,11 +14,15 @@ using namespace realwin;
 using namespace parametres_module;
 namespace ff = crystlib::fortran_format;
 
+namespace {
+
 void general_status_bar() {
   set_status_item(status_bar, 1, STATUS_DATE1, 0.15, "");
   set_status_item(status_bar, 2, STATUS_TIME1, 0.15, "");
   set_status_item(status_bar, 3, STATUS_USER_TEXT, 0.7, " ");
 }
+
+}  // namespace
 
 void create_fenetre_principale() {
   general_status_bar();
@@ -67,6 +71,12 @@ void dessin_tableau() {
   end_autopaint(s);
 }
 
+namespace {
+
+void affichage_atome(std::string_view text, int length);
+
+}  // namespace
+
 int mouse_events_proc(int event, int x, int y, int window) {
   if (event != EVENT_LBUTTON_CLICK && event != EVENT_MOUSEMOVE) return 0;
   double dx = 0, dy = 0;
@@ -96,10 +106,15 @@ int mouse_events_proc(int event, int x, int y, int window) {
   return 0;
 }
 
+namespace {
+
+// Shows a text in the status bar's text field.
 void affichage_atome(std::string_view text, int length) {
   set_status_item(status_bar, 3, crystlib::rtrim(text.substr(0, static_cast<std::size_t>(length))));
   set_status_bar(status_bar);
 }
+
+}  // namespace
 
 int shutdown_check(int window) {
   int resultat = 1;

@@ -14,13 +14,10 @@ namespace galdor::fenetres {
 
 // Creates the periodic-table window with its status bar.
 void create_fenetre_principale();
-void general_status_bar();
 // Draws the grid and the symbols of elements 1 to 103 into the periodic-table
 // window and passes its clicks and pointer movements to mouse_events_proc.
 void dessin_tableau();
 int mouse_events_proc(int event, int x, int y, int window);
-// Shows a text in the status bar's text field.
-void affichage_atome(std::string_view text, int length);
 int shutdown_check(int window);
 
 // One line of the characteristics window: its text, the length passed to the

@@ -27,12 +27,14 @@ float clean(float x) { return std::fabs(x) < 1.0e-6f ? 0.0f : x; }
 cf clean(cf c) { return {clean(c.real()), clean(c.imag())}; }
 
 [[noreturn]] void stop_limit(const std::string& what) { throw crystlib::program_stop(" => " + what); }
-}  // namespace
 
+// Modulus r and phase phi (24ths) as a complex number.
 cf cplx(float r, float phi) {
   const float a = two_pi * phi / 24.0f;
   return {r * std::cos(a), r * std::sin(a)};
 }
+
+}  // namespace
 
 void decmpl(cf c, float& modulus, float& phase) {
   const float re = c.real(), im = c.imag();
@@ -64,6 +66,9 @@ float expon(const vec3f& k, const elem& a, const elem& b) {
 
 float expon(const vec3f& k, const elem_list& a, int i, const elem_list& b, int j) { return expon(k, a(i), b(j)); }
 
+namespace {
+
+// Reduced row-echelon form of rows 1..n, columns 1..m; rank and pivot columns.
 void gausz(system_type& a, int n, int m, int& rank, fvec<int, 9>& pivots) {
   std::array<double, 45> scale{};
   rank = 0;
@@ -107,6 +112,9 @@ void gausz(system_type& a, int n, int m, int& rank, fvec<int, 9>& pivots) {
   }
 }
 
+// The first null-space vector reshaped into a d x d matrix U normalised on its
+// first row, written into rows and columns 1..d. A system of full rank has no
+// null vector: false, U untouched.
 bool getout(system_type& a, int ncols, int rank, const fvec<int, 9>& pivots, int d) {
   int free_col = 0;
   for (int c = 1; c <= ncols && free_col == 0; ++c) {
@@ -127,6 +135,8 @@ bool getout(system_type& a, int ncols, int rank, const fvec<int, 9>& pivots, int
     for (int c = 1; c <= d; ++c) a(r, c) = x[static_cast<std::size_t>((r - 1) * d + c - 1)] / s;
   return true;
 }
+
+}  // namespace
 
 void unitrn(int nq, int d, int l, const fvec<int, 8>& genpos, const step_tables& t, int icur,
             crystlib::fmat<float, 3, 3>& umod, crystlib::fmat<float, 3, 3>& uph, int& r0, int& c0, float& theta, int p) {
@@ -207,8 +217,10 @@ int find_in_h(const elem& c, const elem_list& ops, int nH) {
   return found;
 }
 
-}  // namespace
 
+// Zak's construction over the chain of ops (genpos, ngen, norder, ngen2).
+// nord_out receives the order built, icur the generation of the results,
+// nirr the counts of the two generations. Store limits stop the run.
 void zak(const vec3f& k, const fvec<int, 8>& genpos, int ngen, int norder, int ngen2, const elem_list& ops,
          int& nord_out, int& icur, fvec<int, 2>& nirr) {
   nirr(1) = 1;
@@ -376,6 +388,8 @@ void zak(const vec3f& k, const fvec<int, 8>& genpos, int ngen, int norder, int n
     inew = inew % 2 + 1;
   }
 }
+
+}  // namespace
 
 void karep(int lun, const vec3f& k, std::string_view klabel, std::string_view text, bool is_gen,
            std::optional<std::string_view> symbol) {

@@ -34,8 +34,6 @@ void seitz_symb(std::string_view xyz, std::string& seitz, std::string_view kov, 
 void determ_symmops(int s);
 // Orbit of the site under G_k from the position x (label of 5 characters).
 void genatoms(bool keep, std::string_view label, const crystlib::vec3f& x, int s);
-// The atom of site s that y coincides with modulo the lattice, and x_j - y.
-void ret_per(int s, const crystlib::vec3f& y, int& j, crystlib::vec3f& a);
 // The atoms of site s with their coordinates and operators, under the
 // heading "for site:", on unit lun (the listing and the block file).
 void write_site_atoms(int lun, int s);
@@ -47,8 +45,6 @@ void decomp();
 // Listing of the representations of G_k; brings the translations into [0, 1)
 // and the matrices to the matching phases.
 void write_ireps();
-// Reads the nlines lines of unit 1 and drives the analysis up to the sites.
-void read_sym(int nlines);
 // The simple form of one basis function at the integer tolerance in force: a
 // function in sixths divided by its smallest part above 0.02 (real or
 // imaginary), any other divided by its largest integer part above 1, its

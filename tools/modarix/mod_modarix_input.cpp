@@ -108,8 +108,8 @@ void new_site(int line) {
   ++sv::nsites;
 }
 
-}  // namespace
 
+// Reads the nlines lines of unit 1 and drives the analysis up to the sites.
 void read_sym(int nlines) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(std::max(nlines, 0)));
@@ -295,6 +295,8 @@ void read_sym(int nlines) {
   un::write_record(lun, " => List of atoms within a primitive unit cell: ");
   for (int s = 1; s <= sv::nsites; ++s) write_site_atoms(lun, s);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- main program
 

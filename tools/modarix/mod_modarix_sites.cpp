@@ -207,6 +207,9 @@ void write_site_atoms(int lun, int s) {
                     sv::xyz_site(3, j, s), "  : ", ff::out_item::text(sv::op_site(j, s), 60)});
 }
 
+namespace {
+
+// The atom of site s that y coincides with modulo the lattice, and x_j - y.
 void ret_per(int s, const vec3f& y, int& j, vec3f& a) {
   const std::string lat = lattice_letter();
   const int n = sv::nat_site(s);
@@ -221,6 +224,8 @@ void ret_per(int s, const vec3f& y, int& j, vec3f& a) {
   un::write_record(lun_mdx, " subsequent calculations are wrong!!!");
   un::write_record(lun_mdx, " => Check the list of atoms in your input file!");
 }
+
+}  // namespace
 
 void trans(int s) {
   const int n = sv::nat_site(s);

@@ -61,19 +61,8 @@ inline crystlib::crystal_types::Cell_Type celda;
 
 // The steps of the run. Each returns false when the run stops there (its
 // message, if any, already on the screen).
-void init_state();
-bool settings_from_command(const std::vector<std::string>& args);
-bool check_settings();
-bool read_reflections();
 bool candidates();
 bool figure_of_merit();
-bool write_settings_file();
-
-// The listing's form of a table symbol: every character after the first in
-// lower case ("P 21/C" gives "P 21/c").
-std::string row_symbol(int row);
-// The 15 characters of the Hall symbol of a row, as the listing gives them.
-std::string row_hall(int row);
 
 // One run; returns the exit status.
 int run(const std::vector<std::string>& args);

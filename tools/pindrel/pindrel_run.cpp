@@ -51,6 +51,10 @@ std::string answer_line() {
   return a;
 }
 
+namespace {
+
+// The steps of the run. Each returns false when the run stops there (its
+// message, if any, already on the screen).
 void init_state() {
   filehkl.clear();
   csystem.clear();
@@ -67,8 +71,6 @@ void init_state() {
   n_group = 0;
   maxx = 0;
 }
-
-namespace {
 
 // Opens an input file for reading; false with the message naming it, and
 // the reason when it is there but cannot serve (a named pipe or a device,
@@ -190,7 +192,6 @@ bool read_keyword_file(const std::string& code) {
   return !refuse(cell_against_system(cell_at));
 }
 
-}  // namespace
 
 bool settings_from_command(const std::vector<std::string>& all) {
   // The settings are cut to 20 characters; the file codes (the keyword
@@ -375,6 +376,8 @@ bool write_settings_file() {
   if (beside) say(" => The settings of the run are in the file: " + name);
   return true;
 }
+
+}  // namespace
 
 int run(const std::vector<std::string>& args) {
   init_state();

@@ -58,6 +58,9 @@ constexpr system_rows systems[] = {
     {'R', 495, 526, "Rhombohedral"}, {'H', 527, 553, "Hexagonal   "}, {'C', 554, 612, "Cubic       "},
 };
 
+std::string row_symbol(int row);
+std::string row_hall(int row);
+
 std::string group_row(int r) {
   return ff::write("(i10,19x,a12,10x,a15)", {st::Spgr_Info(r).N, ff::out_item::text(row_symbol(r), 12),
                                              ff::out_item::text(row_hall(r), 15)});
@@ -73,14 +76,18 @@ bool build_group(int r) {
   return false;
 }
 
-}  // namespace
 
+// The listing's form of a table symbol: every character after the first in
+// lower case ("P 21/C" gives "P 21/c").
 std::string row_symbol(int row) {
   const std::string hm = trim(st::Spgr_Info(row).HM);
   return hm.empty() ? hm : hm.substr(0, 1) + su::l_case(hm.substr(1));
 }
 
+// The 15 characters of the Hall symbol of a row, as the listing gives them.
 std::string row_hall(int row) { return crystlib::cut(trim(st::Spgr_Info(row).Hall), 15); }
+
+}  // namespace
 
 bool candidates() {
   for (const auto& s : systems)

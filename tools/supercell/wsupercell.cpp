@@ -67,6 +67,10 @@ void both(const std::string& line, bool file) {
   if (file) wfile(line);
 }
 
+namespace {
+
+// Writes the result file from the lines collected so far (replace by rename);
+// false, with the message and what to do on the screen, when it cannot.
 bool flush_output() {
   if (sv.outfile.empty()) return false;
   std::string msg;
@@ -80,8 +84,15 @@ bool flush_output() {
   return false;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- input
 
+namespace {
+
+// Reads lines of the file from line index *pos on until one whose first
+// non-blank character is not "!"; returns it left-adjusted (first 120
+// characters). False at the end of the file.
 bool get_texte(const std::vector<std::string>& lines, std::size_t& pos, std::string& line) {
   while (pos < lines.size()) {
     std::string l = lines[pos++].substr(0, 120);
@@ -93,6 +104,8 @@ bool get_texte(const std::vector<std::string>& lines, std::size_t& pos, std::str
   }
   return false;
 }
+
+}  // namespace
 
 void input_data(const std::vector<std::string>& lines) {
   supercell_data& s = sv;

@@ -65,10 +65,6 @@ void reset();
 
 // ---- Input (the program's input file and its echo) ----
 
-// Reads lines of the file from line index *pos on until one whose first
-// non-blank character is not "!"; returns it left-adjusted (first 120
-// characters). False at the end of the file.
-bool get_texte(const std::vector<std::string>& lines, std::size_t& pos, std::string& line);
 // Reads the whole input file (its lines), fills the input values, writes the
 // echo into the result file and a few lines on the screen. A fatal input
 // error throws crystlib::program_stop after its message has been shown.
@@ -99,9 +95,6 @@ void k_search();
 void wfile(std::string line);
 // One line on the screen, then (with file) into the result file.
 void both(const std::string& line, bool file = true);
-// Writes the result file from the lines collected so far (replace by rename);
-// false, with the message and what to do on the screen, when it cannot.
-bool flush_output();
 
 // ---- The program ----
 // Runs the supercell program with its command-line words (the program name

@@ -104,8 +104,8 @@ std::string ask(std::string_view question) {
   return trim(answer);
 }
 
-}  // namespace
 
+// Resets the whole state for a new run.
 void init_state() {
   err_command = false;
   infile.clear();
@@ -121,6 +121,8 @@ void init_state() {
   cell = ct::Cell_Type{};
   for (mol_model_type* m : {&molF, &molc, &moln, &molz}) mc::init_molecule(*m);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- command line
 
@@ -155,6 +157,11 @@ void getinfo_command(const std::vector<std::string>& args) {
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// Opens the crystal file and the output file (false, with a message on the
+// screen, when one cannot be opened or the output would replace the input),
+// reads the molecules, their frames and the cell, and closes the crystal file.
 bool load_data() {
   if (un::same_file(infile, outfile)) {
     say(" => The output file would replace the input file: " + outfile);
@@ -243,12 +250,16 @@ bool load_data() {
   return true;
 }
 
-void close_files(bool commit) {
+// Closes the crystal file and puts the output file in place (commit) or
+// drops it.
+void close_files(bool commit = true) {
   if (un::is_connected(lun_in)) un::close_unit(lun_in);
   if (!un::is_connected(lun_out)) return;
   if (!commit) return un::discard_unit_staged(lun_out);
   if (un::commit_unit_staged(lun_out) != 0) say(" => Error writing the output file: " + outfile);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- conversion
 
@@ -386,8 +397,9 @@ void frameless_path(int k) {
   }
 }
 
-}  // namespace
 
+// The conversion step: the cell listing, then every molecule in file order;
+// false (with the message) when a molecule's blocks were refused.
 bool calculation() {
   if (cell_given) ct::write_crystal_cell(cell, lun_out);
   for (int k = 1; k <= n_mol; ++k) {
@@ -399,6 +411,8 @@ bool calculation() {
   }
   return true;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- main sequence
 

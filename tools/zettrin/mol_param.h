@@ -40,21 +40,9 @@ inline crystlib::crystal_types::Cell_Type cell;
 // The working records of the molecule at hand, one per coordinate kind.
 inline mol_model_type molF, molc, moln, molz;
 
-// Resets the whole state for a new run.
-void init_state();
 // File names from the argument list (or asked on the screen when it is
 // empty); sets err_command when they cannot be used.
 void getinfo_command(const std::vector<std::string>& args);
-// Opens the crystal file and the output file (false, with a message on the
-// screen, when one cannot be opened or the output would replace the input),
-// reads the molecules, their frames and the cell, and closes the crystal file.
-bool load_data();
-// Closes the crystal file and puts the output file in place (commit) or
-// drops it.
-void close_files(bool commit = true);
-// The conversion step: the cell listing, then every molecule in file order;
-// false (with the message) when a molecule's blocks were refused.
-bool calculation();
 // The three rigid-body blocks of the current molecule from moln, molF, molc,
 // molz; false, with nothing written, when a number does not fit its field.
 bool write_tpcr();
