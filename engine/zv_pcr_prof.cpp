@@ -465,6 +465,15 @@ void read_special_refl(int n, int ip) {
                                    PAR(n, s, ip), APAR(n, s, ip), PAR(n, s + 1, ip), APAR(n, s + 1, ip),
                                    PAR(n, s + 2, ip), APAR(n, s + 2, ip)}))
       return;
+    // The indices are matched against those of the reflection list, which
+    // holds -128..127.
+    for (int c = 1; c <= 3; ++c) {
+      if (hkl_sp(c, j, n, ip) >= -128 && hkl_sp(c, j, n, ip) <= 127) continue;
+      set_pcr_error({" The indices of special reflection " + std::to_string(j) + " of phase" + phase_text(n) +
+                     " must lie within -128..127"},
+                    aLine, su::scan_line_count);
+      return;
+    }
   }
 }
 
