@@ -65,7 +65,9 @@ namespace {
 
 // The last message line: the line number and the file's name.
 std::string line_number_text(int nline) {
-  return " => Please check your input file at line: " + ff::write("(i4)", {nline}) + " ! File: " + control_file_name();
+  // Four columns, or as many as a longer file's line number needs.
+  const std::string number = nline <= 9999 ? ff::write("(i4)", {nline}) : ff::write("(i0)", {nline});
+  return " => Please check your input file at line: " + number + " ! File: " + control_file_name();
 }
 
 }  // namespace

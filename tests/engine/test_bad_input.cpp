@@ -135,6 +135,20 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
   }
 }
 
+// A refusal beyond line 9999 of the control file (here after ten thousand
+// comment lines) writes the line number whole.
+TEST(BadInput, ALineNumberOfFiveDigitsIsWrittenWhole) {
+  rc::scratch_dir dir("long_pcr");
+  copy_example();
+  std::vector<std::string> l = lines_of(mutated("al2o3.pcr", 44, 1, "-4.76"));
+  l.insert(l.begin() + 43, 10000, "! a comment line");
+  rc::write_file("al2o3.pcr", joined(l));
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  const std::string out = rc::read_file("console.txt");
+  EXPECT_TRUE(has(out, "The cell lengths of phase  1 must be above zero")) << out;
+  EXPECT_TRUE(has(out, " => Please check your input file at line: 10044 ! File: al2o3.pcr")) << out;
+}
+
 TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
   // A Biso of -1e30 makes the temperature factor overflow: the refinement
   // stops with a message and status 1, and the control file is left as it
