@@ -178,9 +178,10 @@ void reflec(int ipat, int nmax, int iph) {
   const bool magnetic_list = irf == 1 && ajbt == 1;
   if (nvk != 0) {
     int nk = 0;
-    if (!ff::read(header_line(iph), "(31X,I3)", {nk})) header_error(iph, "the number of propagation vectors cannot be read");
+    const std::string count_line = header_line(iph);
+    if (!ff::read(count_line, "(31X,I3)", {nk})) header_error(iph, "the number of propagation vectors cannot be read");
     if (nk != nvk) {
-      tessival_inout::mess_cons(" => Header: " + line2.substr(0, 132));
+      tessival_inout::mess_cons(" => Header: " + count_line.substr(0, 132));
       tessival_inout::mess_cons(" => Reflection file " + un::name_of_unit(hkl_unit) + ", line " +
                                 std::to_string(hkl_line));
       un::close_unit(hkl_unit);

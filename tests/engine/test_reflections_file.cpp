@@ -185,6 +185,7 @@ TEST_F(ReflectionFile, RefusalsNameTheFileAndTheLine) {
     int irf;
     float a;  // the cubic cell
     std::string text, where, message;
+    int nvk = 0;
   } cases[] = {
       {1, 4.3596f, "t\nl\n 1 1 1 8\n\n 2 0 0 -6\n", " => Reflection file job1.hkl, line 5\n",
        "The reflection file job1.hkl of phase 1 gives reflection (2,0,0) the multiplicity -6"},
@@ -196,13 +197,18 @@ TEST_F(ReflectionFile, RefusalsNameTheFileAndTheLine) {
       // A cell large enough to reach an index the reflection list cannot hold.
       {1, 400.0f, "t\nl\n 1 1 1 8\n 200 0 0 6\n", " => Reflection file job1.hkl, line 4\n",
        "The reflection file job1.hkl of phase 1 gives reflection (200,0,0): an index outside -128..127"},
+      // A magnetic phase of one vector: the count line is shown.
+      {1, 4.3596f, "m\nl\n Number of propagation vectors:  2\n",
+       " => Header:  Number of propagation vectors:  2\n => Reflection file job1.hkl, line 3\n",
+       " Wrong number of k-vectors!! ", 1},
   };
   for (const auto& e : cases) {
     SCOPED_TRACE(e.message);
     crystlib::units::redirect_standard(6, "console.txt");
     set_phase(1, "F -4 3 m", e.a, e.a, e.a, 90, 90, 90);
     tp::IRF(1, 1) = e.irf;
-    tp::JBT(1) = 0;
+    tp::JBT(1) = e.nvk != 0 ? 1 : 0;
+    tp::NVK(1) = e.nvk;
     write_file("job1.hkl", e.text);
     const std::string stop = stop_message();
     EXPECT_NE(stop.find(e.message), std::string::npos) << stop;
