@@ -8,6 +8,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/units.h"
@@ -42,22 +43,32 @@ constexpr finite_input::value_range reflection_value_range{"value of a reflectio
 // phase's ATZ, which the listing and the rewritten control file write).
 constexpr finite_input::value_range atz_range{"ATZ", 0.0, 1.0e9};
 
+// The line of the reflection file the reader took last (the first line of
+// the reflection being read), for messages.
+int hkl_line = 0;
+
+// Stops the run on a fault of the reflection file of phase iph: the console
+// gets the file and its line, the text names the file and the phase, what
+// follows says what is wrong.
+[[noreturn]] void refuse(int iph, const std::string& what, bool at_end = false) {
+  const std::string file = un::name_of_unit(hkl_unit);
+  tessival_inout::mess_cons(" => Reflection file " + file + (at_end ? ": the file ends after line " : ", line ") +
+                            std::to_string(hkl_line));
+  un::close_unit(hkl_unit);
+  stop_cond(" The reflection file " + file + " of phase " + std::to_string(iph) + what, 1);
+  std::abort();  // not reached
+}
+
 // Reads a header line of the reflection file; a file that ends inside its
 // header stops the run.
 std::string header_line(int iph) {
   std::string line;
-  if (un::read_record(hkl_unit, line) != 0) {
-    un::close_unit(hkl_unit);
-    stop_cond(" The reflection file of phase " + std::to_string(iph) + " ends inside its header", 1);
-  }
+  if (un::read_record(hkl_unit, line) != 0) refuse(iph, " ends inside its header", true);
+  ++hkl_line;
   return line;
 }
 
-[[noreturn]] void header_error(int iph, const std::string& what) {
-  un::close_unit(hkl_unit);
-  stop_cond(" The reflection file of phase " + std::to_string(iph) + ": " + what, 1);
-  std::abort();  // not reached
-}
+[[noreturn]] void header_error(int iph, const std::string& what) { refuse(iph, ": " + what); }
 
 }  // namespace
 
@@ -149,6 +160,7 @@ void reflec(int ipat, int nmax, int iph) {
   if (tessival_inout::file_error) stop_cond(tessival_inout::file_error_mess, 1);
 
   // Header.
+  hkl_line = 0;
   header_line(iph);
   const std::string line2 = header_line(iph);
   if (const auto at = line2.find("ATZ:"); at != std::string::npos) {
@@ -166,9 +178,12 @@ void reflec(int ipat, int nmax, int iph) {
   const bool magnetic_list = irf == 1 && ajbt == 1;
   if (nvk != 0) {
     int nk = 0;
-    if (!ff::read(header_line(iph), "(31X,I3)", {nk})) header_error(iph, "the number of propagation vectors cannot be read");
+    const std::string count_line = header_line(iph);
+    if (!ff::read(count_line, "(31X,I3)", {nk})) header_error(iph, "the number of propagation vectors cannot be read");
     if (nk != nvk) {
-      tessival_inout::mess_cons(" => Header: " + line2.substr(0, 132));
+      tessival_inout::mess_cons(" => Header: " + count_line.substr(0, 132));
+      tessival_inout::mess_cons(" => Reflection file " + un::name_of_unit(hkl_unit) + ", line " +
+                                std::to_string(hkl_line));
       un::close_unit(hkl_unit);
       stop_cond(" Wrong number of k-vectors!! ", 1);
     }
@@ -192,52 +207,63 @@ void reflec(int ipat, int nmax, int iph) {
   const bool sol = tp::JSOL(iph) == 1;
   const float w2 = c.ratio2;
   const float scale = tp::PAR(iph, 1, ipat);
+  // The records are read list-directed, a reflection taking as many lines
+  // as its items need; the lines are held so that a refusal names the line
+  // the reflection begins on.
+  std::vector<std::string> records;
+  for (std::string r; un::read_record(hkl_unit, r) == 0;) records.push_back(r);
+  const int first_record_line = hkl_line + 1;
+  std::size_t next_record = 0;
+  auto read_reflection = [&](ff::in_list items) {
+    std::size_t at = next_record;
+    int used = 0;
+    const ff::io_status st = ff::read_records(std::span<const std::string>(records).subspan(next_record), "*",
+                                              std::span<const ff::in_item>(items.begin(), items.size()), &used);
+    next_record += static_cast<std::size_t>(std::max(used, 1));
+    while (at + 1 < next_record && crystlib::trim(records[at]).empty()) ++at;
+    hkl_line = first_record_line + static_cast<int>(at);
+    return st;
+  };
   for (;;) {
     int h = 0, k = 0, l = 0, nv = 0, mult = 0;
     float a = 0.0f, b = 0.0f;
+    if (next_record >= records.size()) break;
     ff::io_status st;
     if (nvk == 0) {
       if (irf == 1) {
-        st = sol ? ff::read_unit(hkl_unit, "*", {h, k, l, mult, b}) : ff::read_unit(hkl_unit, "*", {h, k, l, mult});
+        st = sol ? read_reflection({h, k, l, mult, b}) : read_reflection({h, k, l, mult});
       } else if (irf == 2) {
-        st = ff::read_unit(hkl_unit, "*", {h, k, l, mult, b});
+        st = read_reflection({h, k, l, mult, b});
       } else {
-        st = ff::read_unit(hkl_unit, "*", {h, k, l, mult, a, b});
+        st = read_reflection({h, k, l, mult, a, b});
       }
     } else {
       if (irf == 1) {
-        st = sol ? ff::read_unit(hkl_unit, "*", {h, k, l, nv, mult, b})
-                 : ff::read_unit(hkl_unit, "*", {h, k, l, nv, mult});
+        st = sol ? read_reflection({h, k, l, nv, mult, b}) : read_reflection({h, k, l, nv, mult});
       } else if (irf == 2) {
-        st = ff::read_unit(hkl_unit, "*", {h, k, l, nv, mult, b});
+        st = read_reflection({h, k, l, nv, mult, b});
       } else {
-        st = ff::read_unit(hkl_unit, "*", {h, k, l, nv, mult, a, b});
+        st = read_reflection({h, k, l, nv, mult, a, b});
       }
     }
     if (!st) break;
     const std::string refl = "(" + std::to_string(h) + "," + std::to_string(k) + "," + std::to_string(l) + ")";
     // A negative multiplicity would give the reflection a negative intensity.
     if (mult < 0) {
-      un::close_unit(hkl_unit);
-      stop_cond(" The reflection file of phase " + std::to_string(iph) + " gives reflection " + refl +
-                    " the multiplicity " + std::to_string(mult) + ": a multiplicity cannot be negative",
-                1);
+      refuse(iph, " gives reflection " + refl + " the multiplicity " + std::to_string(mult) +
+                      ": a multiplicity cannot be negative");
     }
     for (const float v : {a, b}) {
       const std::vector<std::string> why =
-          finite_input::range_refusal(v, reflection_value_range, un::name_of_unit(hkl_unit), 0, "");
+          finite_input::range_refusal(v, reflection_value_range, un::name_of_unit(hkl_unit), hkl_line,
+                                      records[static_cast<std::size_t>(hkl_line - first_record_line)]);
       if (why.empty()) continue;
       for (const std::string& t : why) tessival_inout::mess_cons(t);
-      un::close_unit(hkl_unit);
-      stop_cond(" The reflection file of phase " + std::to_string(iph) + ": a value of reflection " + refl +
-                    " is not a finite number within its range",
-                1);
+      refuse(iph, ": a value of reflection " + refl + " is not a finite number within its range");
     }
     if (nv < 0 || nv > nvk) {
-      un::close_unit(hkl_unit);
-      stop_cond(" The reflection file of phase " + std::to_string(iph) + " names propagation vector " +
-                    std::to_string(nv) + " for reflection " + refl + "; the phase has " + std::to_string(nvk),
-                1);
+      refuse(iph, " names propagation vector " + std::to_string(nv) + " for reflection " + refl + "; the phase has " +
+                      std::to_string(nvk));
     }
     detail::refl_candidate cand;
     cand.hkl = vec3i{h, k, l};
@@ -256,7 +282,8 @@ void reflec(int ipat, int nmax, int iph) {
       un::close_unit(hkl_unit);
       detail::capacity_stop(iph, ipat);
     }
-    if (!irefs_fits(h, k, l)) un::close_unit(hkl_unit);
+    if (!irefs_fits(h, k, l))
+      refuse(iph, " gives reflection " + refl + ": an index outside -128..127 cannot be coded");
     detail::complete(c, cand, s);
     for (int e = 0; e < c.last_n; ++e) {
       const int r = c.last_row[e];

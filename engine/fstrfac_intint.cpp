@@ -110,6 +110,24 @@ bool data_line(const char* tmpl, std::string& line, std::string& fmt) {
   return su::iErr_fmt == 0;
 }
 
+// Stops the run on a line of the file before the reflections, naming the
+// file and the line (or, at its end, the last line it has).
+[[noreturn]] void stop_at_line(const std::string& text, int line, bool end, const std::string& read = {}) {
+  mess_cons(" => Integrated intensity file " + un::name_of_unit(int_unit) +
+            (end ? ": the file ends after line " : ", line ") + std::to_string(line));
+  if (!end && !read.empty()) mess_cons(" => Line: " + crystlib::rtrim(read));
+  stop(text);
+}
+// The same for the data line findfmt read last: after a scanner error its
+// message lines go first, after a line that fits the pattern but not the
+// read the line itself follows the file and line.
+[[noreturn]] void stop_at_data_line(const std::string& text, const std::string& read) {
+  const bool end = su::iErr_fmt == -1;
+  if (end || su::iErr_fmt == 0) stop_at_line(text, su::scan_line_count, end, read);
+  for (int i = 1; i <= su::Mess_FindFMT.nlines; ++i) mess_cons(su::Mess_FindFMT.txt(i));
+  stop_at_line(text, su::scan_line_count, false);
+}
+
 }  // namespace
 
 void read_profile_type(int ipat) {
@@ -221,12 +239,16 @@ void read_integ_hkl(int ipat, int iph) {
 
   std::string title, line, fmt;
   int nline = 0;
-  if (un::read_record(int_unit, title) != 0) stop("Error reading the format item in the integrated intensity file");
+  if (un::read_record(int_unit, title) != 0) {
+    stop_at_line("Error reading the format item in the integrated intensity file", nline, true);
+  }
   ++nline;
   if (title.size() > 90) title.resize(90);
   // Skip to the format line.
   for (;;) {
-    if (un::read_record(int_unit, line) != 0) stop("Error reading the format item in the integrated intensity file");
+    if (un::read_record(int_unit, line) != 0) {
+      stop_at_line("Error reading the format item in the integrated intensity file", nline, true);
+    }
     ++nline;
     const size_t a = line.find_first_not_of(' ');
     const size_t b = line.find_last_not_of(' ');
@@ -238,8 +260,9 @@ void read_integ_hkl(int ipat, int iph) {
   const int format_line = nline;
   // The format is read by the project's interpreter, strictly.
   if (const auto st = ff::check_format(fmt); st.iostat != 0)
-    stop(" Error in the format of the integrated intensity file, line " + std::to_string(format_line) + ": " + fmt +
-         " (" + st.message + ")");
+    stop_at_line(" Error in the format of the integrated intensity file, line " + std::to_string(format_line) + ": " +
+                     fmt + " (" + st.message + ")",
+                 format_line, false);
 
   su::init_findfmt(nline);
   float lambda = 0, pp = 0, pm = 0;
@@ -247,7 +270,7 @@ void read_integ_hkl(int ipat, int iph) {
   std::string dl, dfmt;
   if (!data_line("fiiffiii", dl, dfmt) ||
       ff::read(dl, dfmt, {lambda, itypd, ipow, pp, pm, ubf, iext, inuc}).iostat > 0)
-    stop(" Error reading the header line of the integrated intensity file");
+    stop_at_data_line(" Error reading the header line of the integrated intensity file", dl);
   if (iext < 0 || iext > 4) iext = 0;
   const int jtyp = JTYP(iph, ipat);
   if (itypd == 2) {
@@ -284,7 +307,7 @@ void read_integ_hkl(int ipat, int iph) {
     itypd = 0;
     if (jtyp == 0) {
       if (!data_line("fff", dl, dfmt) || ff::read(dl, dfmt, {cthm, polcon, muR}).iostat > 0)
-        stop(" Error reading the powder line of the integrated intensity file");
+        stop_at_data_line(" Error reading the powder line of the integrated intensity file", dl);
       listing(ff::write("(a,f8.4,a,f8.4,a,f8.4)", {" -> X-ray Powder data: cos2(2theta_monok)=", cthm,
                                                    "  Polarization constant=", polcon,
                                                    "  Absorption correction(muR)=", muR}));
@@ -295,7 +318,7 @@ void read_integ_hkl(int ipat, int iph) {
     for (int i = 1; i <= 3; ++i)
       if (!data_line("fff", dl, dfmt) ||
           ff::read(dl, dfmt, {UB_MAT(i, 1, iph), UB_MAT(i, 2, iph), UB_MAT(i, 3, iph)}).iostat > 0)
-        stop(" Error reading the UB matrix of the integrated intensity file");
+        stop_at_data_line(" Error reading the UB matrix of the integrated intensity file", dl);
   polarp = pp, polarm = pm;
   if (itypd == 2) flip_nuclear = inuc != 0 ? 1 : 0;
   R_LAMBDA(iph) = lambda, ITYPDATA(iph) = itypd, IPOW(iph) = ipow;
@@ -330,15 +353,17 @@ void read_integ_hkl(int ipat, int iph) {
   const int nvk = NVK(iph);
   if (nvk > 0) {
     int nread = 0;
-    if (!data_line("i", dl, dfmt) || ff::read(dl, dfmt, {nread}).iostat > 0) stop(" Error reading the k-vectors!! ");
-    if (nread != nvk || nread > N_EQ) stop(" Wrong number of k-vectors!! ");
+    if (!data_line("i", dl, dfmt) || ff::read(dl, dfmt, {nread}).iostat > 0)
+      stop_at_data_line(" Error reading the k-vectors!! ", dl);
+    if (nread != nvk || nread > N_EQ) stop_at_data_line(" Wrong number of k-vectors!! ", dl);
     for (int j = 1; j <= nread; ++j) {
       int idx = 0;
       float k1 = 0, k2 = 0, k3 = 0;
       const bool fits = data_line("ifff", dl, dfmt) && ff::read(dl, dfmt, {idx, k1, k2, k3}).iostat <= 0;
       if (!fits) {
         // Three components alone, indexed by the running count.
-        if (su::iErr_fmt == -1 || ff::read(dl, "*", {k1, k2, k3}).iostat != 0) stop(" Error reading the k-vectors!! ");
+        if (su::iErr_fmt == -1 || ff::read(dl, "*", {k1, k2, k3}).iostat != 0)
+          stop_at_data_line(" Error reading the k-vectors!! ", dl);
         idx = j;
       }
       if (std::fabs(k1 - PVK(iph, j, 1)) >= 1e-4f || std::fabs(k2 - PVK(iph, j, 2)) >= 1e-4f ||
@@ -388,6 +413,7 @@ void read_integ_hkl(int ipat, int iph) {
     if (!finite || !(sig > 0.0f)) {
       mess_cons(ff::write("(a,3i4,a,a)", {" => Reflection (", h, k, l, ") of the integrated intensity file: ",
                                           finite ? "its sigma is not above zero" : "a value is not a finite number"}));
+      mess_cons(" => Integrated intensity file " + un::name_of_unit(int_unit) + ", line " + std::to_string(rline));
       mess_cons(" => Line: " + crystlib::rtrim(rl));
       stop(finite ? " Intensity data with a sigma <= 0" : " Intensity data with a value that is not a finite number");
     }
@@ -405,7 +431,13 @@ void read_integ_hkl(int ipat, int iph) {
     ++n;
     auto beyond = [](int i) { return i > 127 || i < -127; };
     if (n + Num_refl(iph, ipat) > MaxREFLT || beyond(h) || beyond(k) || beyond(l)) {
-      if (n + Num_refl(iph, ipat) > MaxREFLT) {
+      const bool full = n + Num_refl(iph, ipat) > MaxREFLT;
+      mess_cons(" => Integrated intensity file " + un::name_of_unit(int_unit) + ", line " + std::to_string(rline) +
+                (full ? ": one reflection more than the engine holds"
+                      : ": an index of reflection " + std::to_string(h) + " " + std::to_string(k) + " " +
+                            std::to_string(l) + " lies outside -127..127"));
+      mess_cons(" => Line: " + crystlib::rtrim(rl));
+      if (full) {
         listing(ff::write("(a,i8)", {" -> Too many reflections!!! More than :", MaxREFLT}));
         mess_cons(ff::write("(a,i8)", {" Too many reflections, more than :", MaxREFLT}));
         stop(" Too many reflections ");
@@ -522,6 +554,7 @@ void read_integ_hkl(int ipat, int iph) {
           const std::string hs = ff::write("(3i4)", {h, k, l});
           listing(" -> Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" + hs);
           mess_cons(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" + hs);
+          mess_cons(" => Integrated intensity file " + un::name_of_unit(int_unit) + ", line " + std::to_string(rline));
           stop(" Error in the list of reflections ");
         }
         float lp = 0;
@@ -532,9 +565,11 @@ void read_integ_hkl(int ipat, int iph) {
       }
     }
   }
+  const std::string int_file = un::name_of_unit(int_unit);
   un::close_unit(int_unit);
   NOBS(iph) = n - n_before;
   if (NOBS(iph) == 0) {
+    mess_cons(" => Integrated intensity file " + int_file);
     mess_cons(" No reflection read: Probably the format given in the INT file is wrong");
     mess_cons(" The used format is: " + fmt);
     mess_cons(" Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)");

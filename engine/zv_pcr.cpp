@@ -65,7 +65,9 @@ namespace {
 
 // The last message line: the line number and the file's name.
 std::string line_number_text(int nline) {
-  return " => Please check your input file at line: " + ff::write("(i4)", {nline}) + " ! File: " + control_file_name();
+  // Four columns, or as many as a longer file's line number needs.
+  const std::string number = nline <= 9999 ? ff::write("(i4)", {nline}) : ff::write("(i0)", {nline});
+  return " => Please check your input file at line: " + number + " ! File: " + control_file_name();
 }
 
 }  // namespace
@@ -250,8 +252,12 @@ bool in_range(std::span<const float> values, const finite_input::value_range& r)
 
 bool in_range(float value, const finite_input::value_range& r) { return in_range(std::span<const float>(&value, 1), r); }
 
-bool capacity_error(std::string_view what, int value, int limit, std::string_view line, int nline) {
-  set_pcr_error({"  Number of " + std::string(what) + ": " + ff::write("(i8)", {value}),
+bool capacity_error(std::string_view what, long long value, int limit, std::string_view line, int nline) {
+  // The count as given, in eight columns or, when it is longer, in as many
+  // as it needs.
+  const std::string count = value >= -9999999 && value <= 99999999 ? ff::write("(i8)", {value})
+                                                                    : " " + ff::write("(i0)", {value});
+  set_pcr_error({"  Number of " + std::string(what) + ": " + count,
                  "  Maximum number of " + std::string(what) + ": " + ff::write("(i8)", {limit}),
                  " Too many " + std::string(what)},
                 line, nline);

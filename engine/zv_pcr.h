@@ -101,7 +101,7 @@ void set_pcr_error(std::initializer_list<std::string_view> lines, std::string_vi
 bool in_range(std::span<const float> values, const finite_input::value_range& r);
 bool in_range(float value, const finite_input::value_range& r);
 // Error of a count beyond its store: the count, the limit and "Too many ...".
-bool capacity_error(std::string_view what, int value, int limit, std::string_view line, int nline);
+bool capacity_error(std::string_view what, long long value, int limit, std::string_view line, int nline);
 // Reads the next line of the control file whole, left-adjusted, tabs as
 // blanks, cut to maxlen characters, counting it in the line reader's
 // counter. Returns the read status.

@@ -4,7 +4,6 @@
 // group built from its symbol, or its operator lines with their magnetic and
 // displacement matrices or basis functions).
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -254,8 +253,7 @@ bool read_flag_lines(int n) {
   // (Counted in a wider integer: twice a count near the int limit.)
   const long long vectors = std::abs(static_cast<long long>(NVK(n))) * (NVK(n) < 0 ? 2 : 1);
   if (vectors > N_EQ)
-    return capacity_error("propagation vectors", static_cast<int>(std::min<long long>(vectors, INT_MAX)), N_EQ,
-                          flag_line, flag_number);
+    return capacity_error("propagation vectors", vectors, N_EQ, flag_line, flag_number);
   if (single) {
     JTYP(n, 1) = JOBTYP(1);
     if (IMORE(n) != 0) {

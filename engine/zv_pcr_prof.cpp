@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,17 @@ bool read_shift_lines(int n, int p) {
   return true;
 }
 
+// Indices read from the line fetched last are matched against those of the
+// reflection list, which holds -128..127; else the refusal names the line.
+bool indices_held(std::initializer_list<int> hkl, const std::string& what) {
+  for (int i : hkl)
+    if (i < -128 || i > 127) {
+      set_pcr_error({" " + what + " must lie within -128..127"}, aLine, su::scan_line_count);
+      return false;
+    }
+  return true;
+}
+
 bool read_size_lines(int n, int p) {
   const int sm = ISI(n);
   if (std::abs(sm) == 1) return vector_line(PSZ, n);
@@ -131,6 +143,9 @@ bool read_size_lines(int n, int p) {
       if (!data_items("iiiiiiiiff", {cod_hkl(1, i, n), cod_hkl(2, i, n), cod_hkl(3, i, n), SIZT(1, i, n),
                                      SIZT(2, i, n), SIZT(3, i, n), SIZT(4, i, n), SIZT(5, i, n), PAR(n, 50 + i, p),
                                      APAR(n, 50 + i, p)}))
+        return false;
+      if (!indices_held({cod_hkl(1, i, n), cod_hkl(2, i, n), cod_hkl(3, i, n)},
+                        "The reflection indices of size line " + std::to_string(i) + " of phase" + phase_text(n)))
         return false;
       if (SIZT(1, i, n) == 0 && SIZT(2, i, n) == 0 && SIZT(3, i, n) == 0) ++NSIZT(n);
     }
@@ -464,6 +479,9 @@ void read_special_refl(int n, int ip) {
     if (!data_items("iiiiffffff", {hkl_sp(1, j, n, ip), hkl_sp(2, j, n, ip), hkl_sp(3, j, n, ip), hkl_sp(4, j, n, ip),
                                    PAR(n, s, ip), APAR(n, s, ip), PAR(n, s + 1, ip), APAR(n, s + 1, ip),
                                    PAR(n, s + 2, ip), APAR(n, s + 2, ip)}))
+      return;
+    if (!indices_held({hkl_sp(1, j, n, ip), hkl_sp(2, j, n, ip), hkl_sp(3, j, n, ip)},
+                      "The indices of special reflection " + std::to_string(j) + " of phase" + phase_text(n)))
       return;
   }
 }

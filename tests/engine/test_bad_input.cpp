@@ -110,7 +110,9 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
       {"Nsc of -2147483648", 4, 6, "-2147483648", "item 6 " + not_finite, "4"},
       {"Jbt of -2147483648", 28, 7, "-2147483648", "item 7 " + not_finite, "28"},
       {"refined parameters -2147483648", 15, 1, "-2147483648", "item 1 " + not_finite, "15"},
-      {"Nvk of -1073741825", 28, 13, "-1073741825", "Number of propagation vectors:", "28"},
+      // Each vector with its opposite: a count no eight columns hold.
+      {"Nvk of -1073741825", 28, 13, "-1073741825", "  Number of propagation vectors:  2147483650", "28"},
+      {"Nvk of 49", 28, 13, "49", "  Number of propagation vectors:       49", "28"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -131,6 +133,20 @@ TEST(BadInput, ControlFileMutationsAreRefusedWithTheFileAndTheLine) {
     EXPECT_FALSE(fs::exists("al2o3.new"));
     EXPECT_FALSE(fs::exists("al2o3.lock"));
   }
+}
+
+// A refusal beyond line 9999 of the control file (here after ten thousand
+// comment lines) writes the line number whole.
+TEST(BadInput, ALineNumberOfFiveDigitsIsWrittenWhole) {
+  rc::scratch_dir dir("long_pcr");
+  copy_example();
+  std::vector<std::string> l = lines_of(mutated("al2o3.pcr", 44, 1, "-4.76"));
+  l.insert(l.begin() + 43, 10000, "! a comment line");
+  rc::write_file("al2o3.pcr", joined(l));
+  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+  const std::string out = rc::read_file("console.txt");
+  EXPECT_TRUE(has(out, "The cell lengths of phase  1 must be above zero")) << out;
+  EXPECT_TRUE(has(out, " => Please check your input file at line: 10044 ! File: al2o3.pcr")) << out;
 }
 
 TEST(BadInput, HugeValuesReachTheStructureFactorKernelsWithoutOverflow) {
@@ -342,6 +358,18 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
        "Integrated intensity file xtal.int, line 40"},
       {"a last line that does not fit ends the list", &xtal_job, "xtal.int", 725, 0, "end of the reflections", 0,
        "Normal end", ""},
+      // Refusals before the reflections and of a reflection the engine
+      // cannot hold name the file and the line.
+      {"an index of 200", &xtal_job, "xtal.int", 10, 0,
+       " 200   1   4       2240.19         75.63    1  0.0000  0.0000  0.0000", 1,
+       "an index of reflection 200 1 4 lies outside -127..127", "Integrated intensity file xtal.int, line 10"},
+      {"a word in the header line", &xtal_job, "xtal.int", 3, 0, " 0.71073  x  0  0.00  0.00  0  0  0", 1,
+       " Error reading the header line of the integrated intensity file", "Integrated intensity file xtal.int, line 3"},
+      {"a format the engine cannot read", &xtal_job, "xtal.int", 2, 0, "(3i4,2q14.2)", 1,
+       "Error in the format of the integrated intensity file, line 2", "Integrated intensity file xtal.int, line 2"},
+      {"a file without its format line", &xtal_job, "xtal.int", 1, -1, "", 1,
+       "Error reading the format item in the integrated intensity file",
+       "Integrated intensity file xtal.int: the file ends after line 1"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -464,6 +492,8 @@ TEST(BadInput, ReflectionIndicesOfTheIntegerLimitAreRefused) {
   rc::write_file("xtal.int", joined(l));
   EXPECT_EQ(rc::run_tessicon({"xtal"}, "console.txt"), 1);
   EXPECT_TRUE(has(rc::read_file("console.txt"), "Reflection indices beyond 127 in the integrated intensity file"))
+      << rc::read_file("console.txt");
+  EXPECT_TRUE(has(rc::read_file("console.txt"), "Integrated intensity file xtal.int, line 4: an index of reflection"))
       << rc::read_file("console.txt");
 }
 

@@ -347,6 +347,7 @@ TEST_F(IntReader, FormatRulesAndStops) {
     FAIL();
   } catch (const crystlib::program_stop& e) {
     EXPECT_EQ(std::string(e.what()), " Zero reflections!! ");
+    EXPECT_NE(files_.console().find(" => Integrated intensity file job1.hkl\n"), std::string::npos) << files_.console();
   }
   // An observation's weight is 1/sigma^2: a sigma of zero or below, or a
   // value that is not a finite number, is refused with the reflection.
@@ -368,6 +369,8 @@ TEST_F(IntReader, FormatRulesAndStops) {
       EXPECT_EQ(std::string(e.what()), b.stop);
       EXPECT_NE(files_.console().find(" => Reflection (   2   0   2) of the integrated intensity file"),
                 std::string::npos)
+          << files_.console();
+      EXPECT_NE(files_.console().find("Integrated intensity file job1.hkl, line 4\n"), std::string::npos)
           << files_.console();
     }
   }
@@ -559,6 +562,7 @@ TEST_F(IntReader, LayoutsOfTheFixtureFiles) {
     FAIL();
   } catch (const crystlib::program_stop& e) {
     EXPECT_EQ(std::string(e.what()), " Error reading the k-vectors!! ");
+    EXPECT_NE(files_.console().find("Integrated intensity file job1.hkl, line 5"), std::string::npos) << files_.console();
   }
 }
 

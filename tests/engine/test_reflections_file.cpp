@@ -2,10 +2,12 @@
 // a profile-matching phase written as integrated intensities.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "crystlib/program_stop.h"
+#include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/freflect.h"
 #include "test_reflections_support.h"
@@ -36,6 +38,17 @@ class ReflectionFile : public ReflectionModel {
     io::file_error = false;
     crystlib::units::close_all();
     ReflectionModel::TearDown();
+  }
+  // The text of the stop that reading the reflection file ends with (empty,
+  // and a failure, when the run goes on).
+  static std::string stop_message() {
+    try {
+      rm::reflec(1, tp::MaxREFLT, 1);
+    } catch (const crystlib::program_stop& x) {
+      return x.what();
+    }
+    ADD_FAILURE() << "no stop";
+    return {};
   }
   static int row_of(int h, int k, int l) {
     for (int i = 1; i <= tp::Num_refl(1, 1); ++i) {
@@ -123,12 +136,8 @@ TEST_F(ReflectionFile, SatellitesOfAMagneticPhase) {
   for (const auto& e : errors) {
     SCOPED_TRACE(e.message);
     write_file("job1.hkl", e.text);
-    try {
-      rm::reflec(1, tp::MaxREFLT, 1);
-      ADD_FAILURE() << "no stop";
-    } catch (const crystlib::program_stop& x) {
-      EXPECT_NE(std::string(x.what()).find(e.message), std::string::npos) << x.what();
-    }
+    const std::string stop = stop_message();
+    EXPECT_NE(stop.find(e.message), std::string::npos) << stop;
   }
 }
 
@@ -150,25 +159,16 @@ TEST_F(ReflectionFile, UnusableRecordsStopTheRun) {
     SCOPED_TRACE(e.record);
     tp::IRF(1, 1) = e.irf;
     write_file("job1.hkl", "t\nl\n 1 1 1 8 1.0 1.0\n" + e.record);
-    try {
-      rm::reflec(1, tp::MaxREFLT, 1);
-      ADD_FAILURE() << "no stop";
-    } catch (const crystlib::program_stop& x) {
-      EXPECT_NE(std::string(x.what()).find(e.message), std::string::npos) << x.what();
-    }
+    const std::string stop = stop_message();
+    EXPECT_NE(stop.find(e.message), std::string::npos) << stop;
   }
   // The header's ATZ the same way; the phase's stays.
   for (const char* atz : {"nan", "1e39", "-5", "2e9"}) {
     SCOPED_TRACE(atz);
     tp::ATZ(1) = 7.0f;
     write_file("job1.hkl", std::string("t\n ATZ: ") + atz + "\n 1 1 1 8 1.0 1.0\n");
-    try {
-      rm::reflec(1, tp::MaxREFLT, 1);
-      ADD_FAILURE() << "no stop";
-    } catch (const crystlib::program_stop& x) {
-      EXPECT_NE(std::string(x.what()).find("its ATZ is not a finite number within its range"), std::string::npos)
-          << x.what();
-    }
+    const std::string stop = stop_message();
+    EXPECT_NE(stop.find("its ATZ is not a finite number within its range"), std::string::npos) << stop;
     EXPECT_FLOAT_EQ(tp::ATZ(1), 7.0f);
   }
   // A multiplicity of nothing and values at the range's ends are read.
@@ -176,6 +176,48 @@ TEST_F(ReflectionFile, UnusableRecordsStopTheRun) {
   write_file("job1.hkl", "t\nl\n 1 1 1 0 1e9 -1e9\n");
   rm::reflec(1, tp::MaxREFLT, 1);
   EXPECT_EQ(tp::Num_refl(1, 1), 1);
+}
+
+// A refusal names the file and the line the reflection begins on (or the
+// last line of a file that ends too soon).
+TEST_F(ReflectionFile, RefusalsNameTheFileAndTheLine) {
+  struct {
+    int irf;
+    float a;  // the cubic cell
+    std::string text, where, message;
+    int nvk = 0;
+  } cases[] = {
+      {1, 4.3596f, "t\nl\n 1 1 1 8\n\n 2 0 0 -6\n", " => Reflection file job1.hkl, line 5\n",
+       "The reflection file job1.hkl of phase 1 gives reflection (2,0,0) the multiplicity -6"},
+      // A reflection over two lines, after a blank one.
+      {3, 4.3596f, "t\nl\n 1 1 1 8 1.0 1.0\n\n 2 2 0\n 12 nan 1.0\n", " => Reflection file job1.hkl, line 5\n",
+       "The reflection file job1.hkl of phase 1: a value of reflection (2,2,0) is not a finite number"},
+      {1, 4.3596f, "t\n", " => Reflection file job1.hkl: the file ends after line 1\n",
+       "The reflection file job1.hkl of phase 1 ends inside its header"},
+      // A cell large enough to reach an index the reflection list cannot hold.
+      {1, 400.0f, "t\nl\n 1 1 1 8\n 200 0 0 6\n", " => Reflection file job1.hkl, line 4\n",
+       "The reflection file job1.hkl of phase 1 gives reflection (200,0,0): an index outside -128..127"},
+      // A magnetic phase of one vector: the count line is shown.
+      {1, 4.3596f, "m\nl\n Number of propagation vectors:  2\n",
+       " => Header:  Number of propagation vectors:  2\n => Reflection file job1.hkl, line 3\n",
+       " Wrong number of k-vectors!! ", 1},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.message);
+    crystlib::units::redirect_standard(6, "console.txt");
+    set_phase(1, "F -4 3 m", e.a, e.a, e.a, 90, 90, 90);
+    tp::IRF(1, 1) = e.irf;
+    tp::JBT(1) = e.nvk != 0 ? 1 : 0;
+    tp::NVK(1) = e.nvk;
+    write_file("job1.hkl", e.text);
+    const std::string stop = stop_message();
+    EXPECT_NE(stop.find(e.message), std::string::npos) << stop;
+    crystlib::units::flush_unit(6);
+    crystlib::units::redirect_standard(6, "");
+    const std::string console = read_file("console.txt");
+    EXPECT_NE(console.find(e.where), std::string::npos) << console;
+    std::filesystem::remove("console.txt");
+  }
 }
 
 TEST_F(ReflectionFile, MissingFileStopsTheRun) {
