@@ -430,13 +430,19 @@ TEST_F(PcrWrite, FailedWritesLeaveTheOldFileAndAreReported) {
 // refinement has driven out of the range of its quantity): the control file
 // keeps its former content, the new text is kept beside it under a name of
 // its own, and the failure names both; the check leaves the model as it was.
+namespace {
+// A change of the model read, and the line of the reader's refusal of the
+// file written from it (empty: the file is taken and replaces the old one).
+struct model_change {
+  const char* what;
+  std::function<void()> change;
+  std::string refusal;
+};
+}  // namespace
+
 TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
   const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
-  struct row {
-    const char* what;
-    std::function<void()> change;  // of the model after reading
-    std::string refusal;           // in the messages; empty: the file is replaced
-  };
+  using row = model_change;
   const row rows[] = {
       {"the model as read", [] {}, ""},
       {"a coordinate of 5000", [] { tp::XL(1, 1) = 5000.0f; },
@@ -479,11 +485,7 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
 // before it, and the console routines are the run's own again afterwards.
 TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
   const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
-  struct row {
-    const char* what;
-    std::function<void()> change;  // of the model after reading
-    std::string refusal;           // the line told; empty: the file is replaced
-  };
+  using row = model_change;
   const row rows[] = {
       {"the model as read", [] {}, ""},
       {"a negative scale factor", [] { tp::PAR(1, 1, 1) = -1.0f; }, "The scale factor -1.000000E+00 must lie"},
