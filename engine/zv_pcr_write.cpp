@@ -780,10 +780,13 @@ std::vector<std::string> reading_verdict(reading_check& check) {
   }
   ::close(check.channel);
   int status = 0;
-  while (::waitpid(check.pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited;
+  while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
   }
   check = {};
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  // (A copy reaped by someone else has told its verdict on the channel
+  // alone: no line, the file reads.)
+  if (waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   std::vector<std::string> why;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);)
