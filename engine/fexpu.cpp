@@ -385,7 +385,17 @@ void exput(int max_phases) {
 
   // The control file: rewritten, or the ".new" file, or nothing (Pcr 0); the
   // writer also takes the simulated patterns into its choice.
-  read_pcr_mod::write_pcr_end_of_run(lpp1, lpp2);
+  // It is read back while the other outputs are written; a run stopped
+  // before the end still waits for the check.
+  read_pcr_mod::start_pcr_end_of_run(lpp1, lpp2);
+  struct rewrite_ended {
+    ~rewrite_ended() {
+      try {
+        read_pcr_mod::finish_pcr_end_of_run();
+      } catch (...) {
+      }
+    }
+  } rewrite_guard;
   un::close_unit(1);
 
   if (tp::MAXS >= 2 && tp::MAT != 0) matrix_blocks();
@@ -482,6 +492,7 @@ void exput(int max_phases) {
         if (tp::JCONTR(i, n) != 0) later::sub_profile(n, i);
 
   if (un::is_connected(7)) tp::print_dimensions(7);
+  read_pcr_mod::finish_pcr_end_of_run();
   if (std::string failed; un::finish_replacements(&failed) != 0)
     io::stop_cond(" => Error writing the file: " + failed + " (write)", 1);
 }

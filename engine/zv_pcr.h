@@ -171,6 +171,14 @@ bool chi2_allows_rewrite(float chi2_final, float chi2_initial);
 // reported on the console; the old control file stays as it was. Returns 0,
 // or 100 when the file could not be written.
 int write_pcr_end_of_run(int& Iscale, int& Idif);
+// The same in two steps, so that the run writes its other outputs while the
+// new file is read back: start_pcr_end_of_run writes it and starts the
+// check; finish_pcr_end_of_run (called by the first console message that
+// follows, or by the caller before the outputs are put in place) waits for
+// it, replaces the control file and reports. Returns as
+// write_pcr_end_of_run does; nothing under way: the last status.
+void start_pcr_end_of_run(int& Iscale, int& Idif);
+int finish_pcr_end_of_run();
 
 // Set while the angles of rigid-body atoms are held in radians (the first
 // listing of a run converts them); the writer then converts them back to

@@ -708,14 +708,21 @@ bool write_candidate(const std::string& path, const std::vector<std::string>& li
   return ok;
 }
 
-// Why the reader of the control file refuses the file, read as a run reads
-// its control file, in a copy of this process so that the run's state is
-// left as it is: the reader's message lines, none when it reads the file.
-// The copy writes nothing: every file it has open is turned to the null
-// device before it reads.
-std::vector<std::string> reading_refusal(const std::string& file) {
+// A read-back check under way: the copy of this process that reads the
+// candidate, and the channel of its answer (pid 0: none was started).
+struct reading_check {
+  pid_t pid = 0;
+  int channel = -1;
+};
+
+// Starts reading the file as a run reads its control file, in a copy of this
+// process so that the run's state is left as it is; the run goes on while
+// the copy reads. The copy writes nothing: every file it has open is turned
+// to the null device before it reads. Its message lines, none when it reads
+// the file, are told by reading_verdict.
+reading_check start_reading_check(const std::string& file) {
   int channel[2];
-  if (::pipe(channel) != 0) return {};
+  if (::pipe2(channel, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(channel[0]);
@@ -758,14 +765,28 @@ std::vector<std::string> reading_refusal(const std::string& file) {
     ::_exit(why.empty() ? 0 : 1);
   }
   ::close(channel[1]);
+  return {pid, channel[0]};
+}
+
+// Waits for the check: why the reader refuses the file, none when it reads
+// it (or when no check could be started).
+std::vector<std::string> reading_verdict(reading_check& check) {
+  if (check.pid <= 0) return {};
   std::string text;
   char buf[4096];
-  for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  ::close(channel[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (ssize_t n; (n = ::read(check.channel, buf, sizeof buf)) != 0;) {
+    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  ::close(check.channel);
+  int status = 0;
+  pid_t waited;
+  while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  check = {};
+  // (A copy reaped by someone else has told its verdict on the channel
+  // alone: no line, the file reads.)
+  if (waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   std::vector<std::string> why;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);)
@@ -835,56 +856,88 @@ std::string access_reason(const std::string& file) {
 }
 }  // namespace
 
-void write_pcr(int& Iscale, int& Idif) {
-  su::iErr_fmt = 0;
-  const std::string file = target_file();
+namespace {
+
+// A rewrite of the control file from its text to its end: the file, the
+// name the candidate is checked under, the text, and the check under way.
+struct rewrite {
+  std::string file;
+  std::string refused;
   std::vector<std::string> lines;
-  if (!detail::pcr_text(Iscale, Idif, lines)) return;
-  // The new file replaces the old one only when the reader takes it back;
-  // it is written first under a name of its own, kept when it is refused.
-  const std::string refused = file + ".refused";
-  std::string what;
+  reading_check check;
+};
+
+// The text of the new file, written under a name of its own and its
+// read-back check started. False (with the message set) when no text can be
+// written.
+bool begin_rewrite(int Iscale, int Idif, rewrite& r) {
+  su::iErr_fmt = 0;
+  r.file = target_file();
+  if (!detail::pcr_text(Iscale, Idif, r.lines)) return false;
+  r.refused = r.file + ".refused";
   // (The outputs still waiting in a batch are put in place first: the
   // reader may read them.)
-  if (crystlib::units::finish_replacements() == 0 && write_candidate(crystlib::units::native_path(refused), lines)) {
-    std::vector<std::string> why = reading_refusal(crystlib::units::native_path(refused));
-    if (!why.empty()) {
-      // The refused file is kept: put in place as every written file is.
-      crystlib::units::write_file_replacing(refused, lines, &what);
-      if (why.size() > 3) why.resize(3);
-      why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
-      // Named without their folder (the control file's own), so that a long
-      // path does not cut the line short of the names.
-      const std::string name = std::filesystem::path(file).filename().string();
-      why.push_back(" It is written to " + name + ".refused beside it; " + name + " keeps its former content");
-      set_message(why);
-      return;
-    }
+  if (crystlib::units::finish_replacements() == 0 && write_candidate(crystlib::units::native_path(r.refused), r.lines))
+    r.check = start_reading_check(crystlib::units::native_path(r.refused));
+  return true;
+}
+
+// The new file replaces the old one only when the reader takes it back; the
+// candidate is kept when it is refused.
+void end_rewrite(rewrite& r) {
+  std::string what;
+  std::vector<std::string> why = reading_verdict(r.check);
+  if (!why.empty()) {
+    // The refused file is kept: put in place as every written file is.
+    crystlib::units::write_file_replacing(r.refused, r.lines, &what);
+    if (why.size() > 3) why.resize(3);
+    why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
+    // Named without their folder (the control file's own), so that a long
+    // path does not cut the line short of the names.
+    const std::string name = std::filesystem::path(r.file).filename().string();
+    why.push_back(" It is written to " + name + ".refused beside it; " + name + " keeps its former content");
+    set_message(why);
+    return;
   }
   std::error_code ec;
-  std::filesystem::remove(crystlib::units::native_path(refused), ec);
-  const int ios = crystlib::units::write_file_replacing(file, lines, &what);
+  std::filesystem::remove(crystlib::units::native_path(r.refused), ec);
+  const int ios = crystlib::units::write_file_replacing(r.file, r.lines, &what);
   if (ios == 0) return;
   if (what == "open") {
-    std::string shown = file;
+    std::string shown = r.file;
     if (NXT != 1) shown = crystlib::rtrim(FILENAM).substr(0, 112) + ".new";
-    set_message({"Error opening file: " + shown, access_reason(file)});
+    set_message({"Error opening file: " + shown, access_reason(r.file)});
   } else {
-    set_message({"Error writing file: " + file, " The file keeps its former content"});
+    set_message({"Error writing file: " + r.file, " The file keeps its former content"});
   }
+}
+
+}  // namespace
+
+void write_pcr(int& Iscale, int& Idif) {
+  rewrite r;
+  if (begin_rewrite(Iscale, Idif, r)) end_rewrite(r);
 }
 
 bool chi2_allows_rewrite(float chi2_final, float chi2_initial) { return chi2_final < 1.2f * chi2_initial; }
 
-int write_pcr_end_of_run(int& Iscale, int& Idif) {
-  if (NXT == 0) return 0;
-  bool in_place = std::abs(ICRYG) >= 2 || NXT == 2 || L_CYCLIC == 1 || chi2_allows_rewrite(T_CHI2, T_CHI2_ini);
-  for (int i = 1; i <= N_PATT && !in_place; ++i) {
-    const int job = std::abs(JOBTYP(i));
-    if (AFFpat(i) != 0 && job > 1 && job != 4) in_place = true;
-  }
-  if (!in_place) NXT = 2;
-  write_pcr(Iscale, Idif);
+namespace {
+
+// The end-of-run rewrite between its start and its end: while its check
+// runs, the console routines are those that end it first, so that a refusal
+// is told before any later message.
+struct end_of_run_rewrite {
+  bool pending = false;
+  bool in_place = true;
+  int status = 0;
+  rewrite file;
+  message_routines console;
+};
+end_of_run_rewrite end_of_run;
+
+// The console lines of the rewrite's outcome; 0, or 100 when the file could
+// not be written (the run then does not end as a success).
+int report_end_of_run(bool in_place) {
   const int err = su::iErr_fmt;
   if (!in_place) {
     mess_cons(" W A R N I N G! ");
@@ -894,11 +947,72 @@ int write_pcr_end_of_run(int& Iscale, int& Idif) {
   if (err != 0) {
     mess_cons(" Error writing the control file with the current parameters:");
     for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) mess_cons(su::Mess_FindFMT.txt(k));
-    // The run goes on with its other outputs but does not end as a success.
     end_status = 1;
     return 100;
   }
   return 0;
+}
+
+bool read_cons_after_rewrite(std::string& text) {
+  finish_pcr_end_of_run();
+  return messages.read_cons(text);
+}
+void mess_cons_after_rewrite(std::string_view text) {
+  finish_pcr_end_of_run();
+  messages.mess_cons(text);
+}
+void message_cons_after_rewrite(std::string_view text, int ival, float rval, int kind) {
+  finish_pcr_end_of_run();
+  messages.message_cons(text, ival, rval, kind);
+}
+void stop_cond_after_rewrite(std::string_view text, int flag) {
+  finish_pcr_end_of_run();
+  messages.stop_cond(text, flag);
+}
+
+}  // namespace
+
+void start_pcr_end_of_run(int& Iscale, int& Idif) {
+  finish_pcr_end_of_run();
+  end_of_run.status = 0;
+  if (NXT == 0) return;
+  bool in_place = std::abs(ICRYG) >= 2 || NXT == 2 || L_CYCLIC == 1 || chi2_allows_rewrite(T_CHI2, T_CHI2_ini);
+  for (int i = 1; i <= N_PATT && !in_place; ++i) {
+    const int job = std::abs(JOBTYP(i));
+    if (AFFpat(i) != 0 && job > 1 && job != 4) in_place = true;
+  }
+  if (!in_place) NXT = 2;
+  end_of_run.in_place = in_place;
+  end_of_run.file = rewrite{};
+  if (begin_rewrite(Iscale, Idif, end_of_run.file)) {
+    if (end_of_run.file.check.pid > 0) {
+      // The run goes on while the new file is read back.
+      end_of_run.pending = true;
+      end_of_run.console = messages;
+      messages = {read_cons_after_rewrite, mess_cons_after_rewrite, message_cons_after_rewrite,
+                  stop_cond_after_rewrite};
+      return;
+    }
+    end_rewrite(end_of_run.file);
+  }
+  end_of_run.status = report_end_of_run(in_place);
+}
+
+int finish_pcr_end_of_run() {
+  if (end_of_run.pending) {
+    end_of_run.pending = false;
+    messages = end_of_run.console;
+    su::iErr_fmt = 0;
+    end_rewrite(end_of_run.file);
+    end_of_run.file = rewrite{};
+    end_of_run.status = report_end_of_run(end_of_run.in_place);
+  }
+  return end_of_run.status;
+}
+
+int write_pcr_end_of_run(int& Iscale, int& Idif) {
+  start_pcr_end_of_run(Iscale, Idif);
+  return finish_pcr_end_of_run();
 }
 
 }  // namespace engine::read_pcr_mod

@@ -430,13 +430,19 @@ TEST_F(PcrWrite, FailedWritesLeaveTheOldFileAndAreReported) {
 // refinement has driven out of the range of its quantity): the control file
 // keeps its former content, the new text is kept beside it under a name of
 // its own, and the failure names both; the check leaves the model as it was.
+namespace {
+// A change of the model read, and the line of the reader's refusal of the
+// file written from it (empty: the file is taken and replaces the old one).
+struct model_change {
+  const char* what;
+  std::function<void()> change;
+  std::string refusal;
+};
+}  // namespace
+
 TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
   const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
-  struct row {
-    const char* what;
-    std::function<void()> change;  // of the model after reading
-    std::string refusal;           // in the messages; empty: the file is replaced
-  };
+  using row = model_change;
   const row rows[] = {
       {"the model as read", [] {}, ""},
       {"a coordinate of 5000", [] { tp::XL(1, 1) = 5000.0f; },
@@ -471,6 +477,62 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
     }
     crystlib::units::close_unit(1);
   }
+}
+
+// The end-of-run rewrite in its two steps: while the new text is read back
+// the control file is untouched and the candidate waits beside it; the next
+// console message first waits for the verdict, so that a refusal is told
+// before it, and the console routines are the run's own again afterwards.
+TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
+  const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
+  using row = model_change;
+  const row rows[] = {
+      {"the model as read", [] {}, ""},
+      {"a negative scale factor", [] { tp::PAR(1, 1, 1) = -1.0f; }, "The scale factor -1.000000E+00 must lie"},
+  };
+  const int status_before = ti::end_status;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ti::end_status = 0;
+    const fs::path pcr = put("job.pcr", original);
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    tp::NXT = 1;
+    tp::T_CHI2 = tp::T_CHI2_ini = 1.0f;
+    r.change();
+    const std::vector<std::string> expected = text();
+    const fs::path log = dir_ / "console.log";
+    ti::LOGFIL = 6;
+    ASSERT_EQ(crystlib::units::redirect_standard(6, log.string()), 0);
+    int iscale = 100, idif = 100;
+    rp::start_pcr_end_of_run(iscale, idif);
+    EXPECT_EQ(slurp(pcr), original);
+    EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+    ti::mess_cons(" The next message");
+    EXPECT_EQ(ti::messages.mess_cons, &ti::mess_cons_console);
+    const int status = rp::finish_pcr_end_of_run();
+    crystlib::units::redirect_standard(6, "");
+    const std::string console = slurp(log);
+    const std::size_t next = console.find("The next message");
+    ASSERT_NE(next, std::string::npos) << console;
+    if (r.refusal.empty()) {
+      EXPECT_EQ(status, 0) << console;
+      EXPECT_EQ(ti::end_status, 0);
+      EXPECT_EQ(slurp(pcr), joined(expected));
+      EXPECT_FALSE(fs::exists(dir_ / "job.pcr.refused"));
+      EXPECT_EQ(console.find("Error"), std::string::npos) << console;
+    } else {
+      EXPECT_EQ(status, 100);
+      EXPECT_EQ(ti::end_status, 1);
+      EXPECT_EQ(slurp(pcr), original);
+      EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+      for (const std::string& line : {std::string("Error writing the control file with the current parameters:"),
+                                      std::string("would be refused when read again"), r.refusal})
+        EXPECT_LT(console.find(line), next) << console;
+      fs::remove(dir_ / "job.pcr.refused");
+    }
+    crystlib::units::close_unit(1);
+  }
+  ti::end_status = status_before;
 }
 
 // A link left under the name the new text is checked by (planted, or from
