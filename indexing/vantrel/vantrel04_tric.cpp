@@ -306,10 +306,16 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
       all_l[d] = all_l[at];
     };
     int i = 0;
-    if (np >= 4) {
+    {
       // lo <= iq + idq and hi >= iq - idq.
       const __m256i top = _mm256_set1_epi64x(iq + idq), bottom = _mm256_set1_epi64x(iq - idq);
-      for (; i + 4 <= np; i += 4) {
+      // The last group of a list may hold fewer than four candidates: its
+      // other lanes read the places after them in the line's block of
+      // max_cand (a multiple of four), whatever they hold, and are masked.
+      static_assert(max_cand % 4 == 0);
+      for (; i < np; i += 4) {
+        const int n_lanes = std::min(4, np - i);
+        const unsigned lanes = (1u << n_lanes) - 1u;
         const std::size_t at = from + std::size_t(i);
         const __m128i h4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_h + at));
         const __m128i k4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_k + at));
@@ -321,7 +327,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
             _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(h4, bias), flip), limit),
                                       _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(k4, bias), flip), limit)),
                          _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(l4, bias), flip), limit));
-        if (_mm_movemask_epi8(big) != 0) break;
+        if ((unsigned(_mm_movemask_epi8(big)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
         const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
         const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
         const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
@@ -339,7 +345,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi4, lo4, nkl), kl));
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi5, lo5, nhl), hl));
         const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(q_min, top), _mm256_cmpgt_epi64(bottom, q_max));
-        for (unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & 0xfu; pass != 0;
+        for (unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & lanes; pass != 0;
              pass &= pass - 1)
           append(at + std::size_t(std::countr_zero(pass)));
       }
