@@ -429,9 +429,15 @@ int judge(int L) {
 int judge_box(int L) {
   const float* lo = ts.lo[L];
   const float* hi = ts.hi[L];
+  // A box at a trial cell made already is passed over. Every box of every
+  // level is held against each entry (some tens of them once trial cells
+  // repeat): the six comparisons of an entry are made together, without a
+  // branch on each.
   for (int s = 1; s <= ts.n_found; ++s) {
-    bool close = true;
-    for (int c = 0; c < 6 && close; ++c) close = std::fabs(lo[c] - ts.coef[s][c]) < 0.005f;
+    const float* k = ts.coef[s];
+    const bool close = (std::fabs(lo[0] - k[0]) < 0.005f) & (std::fabs(lo[1] - k[1]) < 0.005f) &
+                       (std::fabs(lo[2] - k[2]) < 0.005f) & (std::fabs(lo[3] - k[3]) < 0.005f) &
+                       (std::fabs(lo[4] - k[4]) < 0.005f) & (std::fabs(lo[5] - k[5]) < 0.005f);
     if (close) return cF;
   }
   if (L == 1) {
