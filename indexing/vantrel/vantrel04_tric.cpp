@@ -385,14 +385,15 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   const int* const all_l = baf.cand_l.data();
   int* const hits = last_hit[level];
   const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
-  int empties[64] = {};
+  int empties[64];
+  std::fill(empties, empties + std::min(n_steps, 64), 0);
   std::uint64_t alive = n_steps >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n_steps) - 1;
   // The Q range of a candidate without c's part, and c's part at each step.
   int lo_c[6], hi_c[6];
   std::copy(lo, lo + 6, lo_c);
   std::copy(hi, hi + 6, hi_c);
   lo_c[c] = hi_c[c] = 0;
-  auto line = [&](int j) {
+  auto line = [&](int j) __attribute__((always_inline)) {
     const int np = n_above[j - 1];
     if (np == 0) return;  // counted at the level above
     const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
