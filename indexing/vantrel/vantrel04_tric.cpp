@@ -386,7 +386,7 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   int* const hits = last_hit[level];
   const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
   int empties[64];
-  std::fill(empties, empties + std::min(n_steps, 64), 0);
+  std::fill(empties, empties + std::clamp(n_steps, 0, 64), 0);
   std::uint64_t alive = n_steps >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n_steps) - 1;
   // The Q range of a candidate without c's part, and c's part at each step.
   int lo_c[6], hi_c[6];
