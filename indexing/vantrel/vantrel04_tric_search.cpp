@@ -17,6 +17,10 @@
 #include "indexing/vantrel/vantrel04.h"
 #include "indexing/vantrel/vantrel_mess.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace indexing::vantrel04 {
 
 namespace ff = crystlib::fortran_format;
@@ -433,6 +437,18 @@ int judge_box(int L) {
   // level is held against each entry (some tens of them once trial cells
   // repeat): the six comparisons of an entry are made together, without a
   // branch on each.
+#if defined(__SSE2__)
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tol = _mm_set1_ps(0.005f);
+  const __m128 lo_03 = _mm_loadu_ps(lo), lo_45 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(lo + 4)));
+  for (int s = 1; s <= ts.n_found; ++s) {
+    const float* k = ts.coef[s];
+    const __m128 d_03 = _mm_and_ps(_mm_sub_ps(lo_03, _mm_loadu_ps(k)), abs_mask);
+    const __m128 d_45 =
+        _mm_and_ps(_mm_sub_ps(lo_45, _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(k + 4)))), abs_mask);
+    const int near = _mm_movemask_ps(_mm_cmplt_ps(d_03, tol)) | (_mm_movemask_ps(_mm_cmplt_ps(d_45, tol)) & 3) << 4;
+    if (near == 0x3f) return cF;
+  }
+#else
   for (int s = 1; s <= ts.n_found; ++s) {
     const float* k = ts.coef[s];
     const bool close = (std::fabs(lo[0] - k[0]) < 0.005f) & (std::fabs(lo[1] - k[1]) < 0.005f) &
@@ -440,6 +456,7 @@ int judge_box(int L) {
                        (std::fabs(lo[4] - k[4]) < 0.005f) & (std::fabs(lo[5] - k[5]) < 0.005f);
     if (close) return cF;
   }
+#endif
   if (L == 1) {
     // Bounds of the roots in E of the determinant over the box.
     const float db = std::max(std::fabs(lo[cD]), std::fabs(hi[cD])), ds = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
