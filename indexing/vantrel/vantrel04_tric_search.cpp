@@ -438,13 +438,16 @@ int judge_box(int L) {
   // repeat): the six comparisons of an entry are made together, without a
   // branch on each.
 #if defined(__SSE2__)
+  // The fifth and sixth of six floats as the low half of a vector.
+  auto last_two = [](const float* x) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 4)));
+  };
   const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tol = _mm_set1_ps(0.005f);
-  const __m128 lo_03 = _mm_loadu_ps(lo), lo_45 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(lo + 4)));
+  const __m128 lo_03 = _mm_loadu_ps(lo), lo_45 = last_two(lo);
   for (int s = 1; s <= ts.n_found; ++s) {
     const float* k = ts.coef[s];
     const __m128 d_03 = _mm_and_ps(_mm_sub_ps(lo_03, _mm_loadu_ps(k)), abs_mask);
-    const __m128 d_45 =
-        _mm_and_ps(_mm_sub_ps(lo_45, _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(k + 4)))), abs_mask);
+    const __m128 d_45 = _mm_and_ps(_mm_sub_ps(lo_45, last_two(k)), abs_mask);
     const int near = _mm_movemask_ps(_mm_cmplt_ps(d_03, tol)) | (_mm_movemask_ps(_mm_cmplt_ps(d_45, tol)) & 3) << 4;
     if (near == 0x3f) return cF;
   }
