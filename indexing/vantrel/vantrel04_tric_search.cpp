@@ -311,7 +311,9 @@ void level8(int c) {
   }
   std::uint64_t alive = ~std::uint64_t(0);
   if (n < 64) {
-    int step_lo[64] = {}, step_hi[64] = {};
+    // Read by the step test just below only (the calls inside overwrite them
+    // later): kept rather than cleared at every call.
+    static int step_lo[64], step_hi[64];
     for (int i = 0; i <= n; ++i) {
       const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
       step_lo[i] = static_cast<int>(dsd.q_scale * l);
