@@ -271,6 +271,25 @@ namespace {
 // one-candidate test (and its comparisons); a group of four with a larger
 // index is tested one candidate at a time. The candidates that pass are
 // appended in their order, as filter_level does.
+// For each set of the four lanes of a vector of 32-bit integers, the byte
+// order that brings those lanes to the front in their order.
+struct front_table {
+  alignas(16) std::uint8_t bytes[16][16];
+  constexpr front_table() : bytes{} {
+    for (int m = 0; m < 16; ++m) {
+      int at = 0;
+      for (int lane = 0; lane < 4; ++lane)
+        if ((m >> lane & 1) != 0) {
+          for (int b = 0; b < 4; ++b) bytes[m][4 * at + b] = std::uint8_t(4 * lane + b);
+          ++at;
+        }
+      for (int b = 4 * at; b < 16; ++b) bytes[m][b] = 0x80;
+    }
+  }
+  const std::uint8_t* operator[](unsigned m) const { return bytes[m]; }
+};
+constexpr front_table front_of;
+
 __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* hi, int level) {
   const __m256i lo0 = _mm256_set1_epi64x(lo[0]), lo1 = _mm256_set1_epi64x(lo[1]), lo2 = _mm256_set1_epi64x(lo[2]);
   const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
@@ -345,9 +364,19 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi4, lo4, nkl), kl));
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi5, lo5, nhl), hl));
         const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(q_min, top), _mm256_cmpgt_epi64(bottom, q_max));
-        for (unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & lanes; pass != 0;
-             pass &= pass - 1)
-          append(at + std::size_t(std::countr_zero(pass)));
+        const unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & lanes;
+        if (n + 4 <= max_cand) {
+          // The candidates that pass moved to the front of their vectors and
+          // stored at once: the places after them, in the line's block, are
+          // written over and left out of the count.
+          const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(front_of[pass]));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_h + to + std::size_t(n)), _mm_shuffle_epi8(h4, order));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_k + to + std::size_t(n)), _mm_shuffle_epi8(k4, order));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_l + to + std::size_t(n)), _mm_shuffle_epi8(l4, order));
+          n += std::popcount(pass);
+        } else {
+          for (unsigned u = pass; u != 0; u &= u - 1) append(at + std::size_t(std::countr_zero(u)));
+        }
       }
     }
     for (; i < np; ++i) {
