@@ -365,18 +365,15 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi5, lo5, nhl), hl));
         const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(q_min, top), _mm256_cmpgt_epi64(bottom, q_max));
         const unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & lanes;
-        if (n + 4 <= max_cand) {
-          // The candidates that pass moved to the front of their vectors and
-          // stored at once: the places after them, in the line's block, are
-          // written over and left out of the count.
-          const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(front_of[pass]));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_h + to + std::size_t(n)), _mm_shuffle_epi8(h4, order));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_k + to + std::size_t(n)), _mm_shuffle_epi8(k4, order));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(all_l + to + std::size_t(n)), _mm_shuffle_epi8(l4, order));
-          n += std::popcount(pass);
-        } else {
-          for (unsigned u = pass; u != 0; u &= u - 1) append(at + std::size_t(std::countr_zero(u)));
-        }
+        // The candidates that pass moved to the front of their vectors and
+        // stored at once: the places after them are written over and left
+        // out of the count. They stay in the line's block: n <= i <= max_cand
+        // - 4 (i a multiple of four below np), and no list is cut short.
+        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(front_of[pass]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_h + to + std::size_t(n)), _mm_shuffle_epi8(h4, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_k + to + std::size_t(n)), _mm_shuffle_epi8(k4, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_l + to + std::size_t(n)), _mm_shuffle_epi8(l4, order));
+        n += std::popcount(pass);
       }
     }
     for (; i < np; ++i) {
