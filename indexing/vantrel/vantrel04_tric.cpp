@@ -271,6 +271,25 @@ namespace {
 // one-candidate test (and its comparisons); a group of four with a larger
 // index is tested one candidate at a time. The candidates that pass are
 // appended in their order, as filter_level does.
+// For each set of the four lanes of a vector of 32-bit integers, the byte
+// order that brings those lanes to the front in their order.
+struct front_table {
+  alignas(16) std::uint8_t bytes[16][16];
+  constexpr front_table() : bytes{} {
+    for (int m = 0; m < 16; ++m) {
+      int at = 0;
+      for (int lane = 0; lane < 4; ++lane)
+        if ((m >> lane & 1) != 0) {
+          for (int b = 0; b < 4; ++b) bytes[m][4 * at + b] = std::uint8_t(4 * lane + b);
+          ++at;
+        }
+      for (int b = 4 * at; b < 16; ++b) bytes[m][b] = 0x80;
+    }
+  }
+  const std::uint8_t* operator[](unsigned m) const { return bytes[m]; }
+};
+constexpr front_table front_of;
+
 __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* hi, int level) {
   const __m256i lo0 = _mm256_set1_epi64x(lo[0]), lo1 = _mm256_set1_epi64x(lo[1]), lo2 = _mm256_set1_epi64x(lo[2]);
   const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
@@ -306,10 +325,16 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
       all_l[d] = all_l[at];
     };
     int i = 0;
-    if (np >= 4) {
+    {
       // lo <= iq + idq and hi >= iq - idq.
       const __m256i top = _mm256_set1_epi64x(iq + idq), bottom = _mm256_set1_epi64x(iq - idq);
-      for (; i + 4 <= np; i += 4) {
+      // The last group of a list may hold fewer than four candidates: its
+      // other lanes read the places after them in the line's block of
+      // max_cand (a multiple of four), whatever they hold, and are masked.
+      static_assert(max_cand % 4 == 0);
+      for (; i < np; i += 4) {
+        const int n_lanes = std::min(4, np - i);
+        const unsigned lanes = (1u << n_lanes) - 1u;
         const std::size_t at = from + std::size_t(i);
         const __m128i h4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_h + at));
         const __m128i k4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_k + at));
@@ -321,7 +346,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
             _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(h4, bias), flip), limit),
                                       _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(k4, bias), flip), limit)),
                          _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(l4, bias), flip), limit));
-        if (_mm_movemask_epi8(big) != 0) break;
+        if ((unsigned(_mm_movemask_epi8(big)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
         const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
         const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
         const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
@@ -339,9 +364,16 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi4, lo4, nkl), kl));
         q_max = _mm256_add_epi64(q_max, _mm256_mul_epi32(_mm256_blendv_epi8(hi5, lo5, nhl), hl));
         const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(q_min, top), _mm256_cmpgt_epi64(bottom, q_max));
-        for (unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & 0xfu; pass != 0;
-             pass &= pass - 1)
-          append(at + std::size_t(std::countr_zero(pass)));
+        const unsigned pass = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & lanes;
+        // The candidates that pass moved to the front of their vectors and
+        // stored at once: the places after them are written over and left
+        // out of the count. They stay in the line's block: n <= i <= max_cand
+        // - 4 (i a multiple of four below np), and no list is cut short.
+        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(front_of[pass]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_h + to + std::size_t(n)), _mm_shuffle_epi8(h4, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_k + to + std::size_t(n)), _mm_shuffle_epi8(k4, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all_l + to + std::size_t(n)), _mm_shuffle_epi8(l4, order));
+        n += std::popcount(pass);
       }
     }
     for (; i < np; ++i) {
@@ -379,14 +411,15 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   const int* const all_l = baf.cand_l.data();
   int* const hits = last_hit[level];
   const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
-  int empties[64] = {};
+  int empties[64];
+  std::fill(empties, empties + std::clamp(n_steps, 0, 64), 0);
   std::uint64_t alive = n_steps >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n_steps) - 1;
   // The Q range of a candidate without c's part, and c's part at each step.
   int lo_c[6], hi_c[6];
   std::copy(lo, lo + 6, lo_c);
   std::copy(hi, hi + 6, hi_c);
   lo_c[c] = hi_c[c] = 0;
-  auto line = [&](int j) {
+  auto line = [&](int j) __attribute__((always_inline)) {
     const int np = n_above[j - 1];
     if (np == 0) return;  // counted at the level above
     const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);

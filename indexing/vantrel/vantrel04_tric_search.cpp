@@ -17,6 +17,10 @@
 #include "indexing/vantrel/vantrel04.h"
 #include "indexing/vantrel/vantrel_mess.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace indexing::vantrel04 {
 
 namespace ff = crystlib::fortran_format;
@@ -307,7 +311,9 @@ void level8(int c) {
   }
   std::uint64_t alive = ~std::uint64_t(0);
   if (n < 64) {
-    int step_lo[64] = {}, step_hi[64] = {};
+    // Read by the step test just below only (the calls inside overwrite them
+    // later): kept rather than cleared at every call.
+    static int step_lo[64], step_hi[64];
     for (int i = 0; i <= n; ++i) {
       const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
       step_lo[i] = static_cast<int>(dsd.q_scale * l);
@@ -429,11 +435,33 @@ int judge(int L) {
 int judge_box(int L) {
   const float* lo = ts.lo[L];
   const float* hi = ts.hi[L];
+  // A box at a trial cell made already is passed over. Every box of every
+  // level is held against each entry (some tens of them once trial cells
+  // repeat): the six comparisons of an entry are made together, without a
+  // branch on each.
+#if defined(__SSE2__)
+  // The fifth and sixth of six floats as the low half of a vector.
+  auto last_two = [](const float* x) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 4)));
+  };
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tol = _mm_set1_ps(0.005f);
+  const __m128 lo_03 = _mm_loadu_ps(lo), lo_45 = last_two(lo);
   for (int s = 1; s <= ts.n_found; ++s) {
-    bool close = true;
-    for (int c = 0; c < 6 && close; ++c) close = std::fabs(lo[c] - ts.coef[s][c]) < 0.005f;
+    const float* k = ts.coef[s];
+    const __m128 d_03 = _mm_and_ps(_mm_sub_ps(lo_03, _mm_loadu_ps(k)), abs_mask);
+    const __m128 d_45 = _mm_and_ps(_mm_sub_ps(lo_45, last_two(k)), abs_mask);
+    const int near = _mm_movemask_ps(_mm_cmplt_ps(d_03, tol)) | (_mm_movemask_ps(_mm_cmplt_ps(d_45, tol)) & 3) << 4;
+    if (near == 0x3f) return cF;
+  }
+#else
+  for (int s = 1; s <= ts.n_found; ++s) {
+    const float* k = ts.coef[s];
+    const bool close = (std::fabs(lo[0] - k[0]) < 0.005f) & (std::fabs(lo[1] - k[1]) < 0.005f) &
+                       (std::fabs(lo[2] - k[2]) < 0.005f) & (std::fabs(lo[3] - k[3]) < 0.005f) &
+                       (std::fabs(lo[4] - k[4]) < 0.005f) & (std::fabs(lo[5] - k[5]) < 0.005f);
     if (close) return cF;
   }
+#endif
   if (L == 1) {
     // Bounds of the roots in E of the determinant over the box.
     const float db = std::max(std::fabs(lo[cD]), std::fabs(hi[cD])), ds = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));

@@ -192,8 +192,8 @@ TEST(Relspe, IntervalsOfTheCrossTermFromPairsOfLines) {
 // the processor allows) against the one-candidate test (filter_level with
 // tric_q_range) on random boxes and lists: lists of every length from 0 to
 // 200 (groups of four and the rest), indices beyond 1023 among them (tested
-// one at a time), and the early end at the unindexed limit (the lines after
-// it left as they were).
+// one at a time), the early end at the unindexed limit (the lines after it
+// left as they were), and lists kept whole up to the end of a line's block.
 TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
   fill_records(find_case("kyanite").two_theta, run_options{});
   double m[6];
@@ -255,6 +255,31 @@ TEST(TricHkl, LevelTestIsTheOneCandidateTest) {
   // The cases met both outcomes of the window and the early end.
   EXPECT_GT(n_kept, 100);
   EXPECT_GT(n_lines_ended, 0);
+
+  // A box over which every candidate keeps its window: lists that fill the
+  // line's block to its last places (nothing of them may reach the next
+  // line's block), and lines of one to three candidates.
+  int lo[6], hi[6];
+  for (int i = 0; i < 6; ++i) lo[i] = -100'000'000, hi[i] = 100'000'000;
+  std::uniform_int_distribution<int> positive(1, 8);
+  for (int j = 1; j <= n_used; ++j) {
+    const int n = j <= 6 ? 201 - j : j % 4;
+    v4::baf.n_cand(j, 1) = n;
+    for (int i = 1; i <= n; ++i) {
+      v4::baf.cand_h(j, i, 1) = positive(rng);
+      v4::baf.cand_k(j, i, 1) = positive(rng) * (i % 2 == 0 ? -1 : 1);
+      v4::baf.cand_l(j, i, 1) = positive(rng);
+    }
+  }
+  v4::baf.n_unindexed(1) = 0;
+  v4::dsd.unindexed_limit = 100;
+  const outcome a = run(true, lo, hi), b = run(false, lo, hi);
+  EXPECT_EQ(a.n_unindexed, b.n_unindexed);
+  EXPECT_EQ(a.n, b.n);
+  EXPECT_EQ(a.h, b.h);
+  EXPECT_EQ(a.k, b.k);
+  EXPECT_EQ(a.l, b.l);
+  for (int j = 1; j <= n_used; ++j) EXPECT_EQ(a.n[std::size_t(j - 1)], v4::baf.n_cand(j, 1)) << j;
 }
 
 // The steps of one coefficient tested together (tric_steps_alive) against
