@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/units.h"
@@ -420,13 +421,19 @@ void listing_kvec(int n) {
   }
 }
 
-void rpa_values(const std::string& key, const std::string& fmt, int n, int k, std::initializer_list<int> slots) {
+// One .rpa line: the key, then each slot's value and deviation in w columns
+// with d decimals (a value too wide for them in the exponent form of the
+// same width).
+void rpa_values(const std::string& key, int w, int d, int n, int k, std::initializer_list<int> slots) {
   std::vector<ff::out_item> it{ff::out_item(key)};
+  std::string fmt = "(A";
   for (int j : slots) {
-    it.emplace_back(tp::PAR(n, j, k));
-    it.emplace_back(prof_sigma[j]);
+    for (float v : {tp::PAR(n, j, k), prof_sigma[j]}) {
+      it.emplace_back(v);
+      fmt += "," + ff::fitting_real(v, w, d);
+    }
   }
-  ff::write_unit(rpa, fmt, std::span<const ff::out_item>(it));
+  ff::write_unit(rpa, fmt + ")", std::span<const ff::out_item>(it));
 }
 
 void summary_blocks(int n, int k, bool rpa_on) {
@@ -485,16 +492,16 @@ void summary_blocks(int n, int k, bool rpa_on) {
     rec(sum, "(A,2F10.5)", " => Strain parameter LSTR: ", pair(n, k, 49));
   }
   if (rpa_on) {
-    rpa_values("SCAL ", "(A,2F14.9)", n, k, {1});
-    rpa_values("SHAP ", "(A,2F9.5)", n, k, {17});
-    rpa_values("BOVE ", "(A,2F9.4)", n, k, {2});
-    rpa_values("HUVW ", "(A,6F9.4)", n, k, {3, 4, 5});
-    rpa_values("PREF ", "(A,4F9.4)", n, k, {12, 13});
-    rpa_values("ASYM ", "(A,8F9.4)", n, k, {14, 35, 36, 37});
-    rpa_values("XYPA ", "(A,4F9.4)", n, k, {15, 16});
+    rpa_values("SCAL ", 14, 9, n, k, {1});
+    rpa_values("SHAP ", 9, 5, n, k, {17});
+    rpa_values("BOVE ", 9, 4, n, k, {2});
+    rpa_values("HUVW ", 9, 4, n, k, {3, 4, 5});
+    rpa_values("PREF ", 9, 4, n, k, {12, 13});
+    rpa_values("ASYM ", 9, 4, n, k, {14, 35, 36, 37});
+    rpa_values("XYPA ", 9, 4, n, k, {15, 16});
     if (tp::ISTR(n) == 0) {
-      rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
-      rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+      rpa_values("STRA ", 9, 4, n, k, {18, 19, 20});
+      rpa_values("SIZE ", 9, 4, n, k, {34, 51});
     } else {
       un::write_record(rpa, "STRA ");
     }
