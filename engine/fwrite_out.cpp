@@ -493,15 +493,20 @@ void write_instrument(int p) {
   if (IXUNIT(p) > 0) {
     both("(A,I2)", {" => Absorption correction type:", IABSCOR(p)});
   } else {
-    both("(A,2F8.5)", {" => Wavelengths: ", LAMDA(1, p), LAMDA(2, p)});
-    lst("(A,F8.4)", {" => Alpha2/Alpha1 ratio: ", RATIO(2, p)});
+    // The instrument values are written to the control file's own ranges,
+    // which are wider than these fields: a value beyond a field takes a
+    // wider one.
+    auto fit = [](float v, int d) { return ff::fitting_real(v, 8, d, 12); };
+    both("(A," + fit(LAMDA(1, p), 5) + "," + fit(LAMDA(2, p), 5) + ")", {" => Wavelengths: ", LAMDA(1, p), LAMDA(2, p)});
+    lst("(A," + fit(RATIO(2, p), 4) + ")", {" => Alpha2/Alpha1 ratio: ", RATIO(2, p)});
     if (IUVW(p) == 1) line(" => Different U,V,W parameters for Lambda(2) will be read");
     if (INSTR(p) == 4)
-      both("(A,F8.4,/,A,F8.4)", {" => Cos(Monochromator angle)= ", CTHM(p), " => Polarization= ", RKK(p)});
+      both("(A," + fit(CTHM(p), 4) + ",/,A," + fit(RKK(p), 4) + ")",
+           {" => Cos(Monochromator angle)= ", CTHM(p), " => Polarization= ", RKK(p)});
     else
-      both("(A,F8.4)", {" => Cos(Monochromator angle)= ", CTHM(p)});
-    lst("(A,F8.3,A)", {" => Asymmetry correction for angles lower than ", RLIM(p), " degrees"});
-    both("(A,F8.4)", {" => Absorption correction (AC), muR-eff = ", TMV(p)});
+      both("(A," + fit(CTHM(p), 4) + ")", {" => Cos(Monochromator angle)= ", CTHM(p)});
+    lst("(A," + fit(RLIM(p), 3) + ",A)", {" => Asymmetry correction for angles lower than ", RLIM(p), " degrees"});
+    both("(A," + fit(TMV(p), 4) + ")", {" => Absorption correction (AC), muR-eff = ", TMV(p)});
     if (TMV(p) > 1.0e-6f) {
       switch (IABSCOR(p)) {
         case 1:

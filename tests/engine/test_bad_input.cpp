@@ -445,9 +445,10 @@ TEST(BadInput, ValuesBeyondTheColumnsOfTheirFieldsAreWrittenInFull) {
   // The time-of-flight job's background origin (10000 over F8.3), scale
   // (over F14.9) and strongest intensities (over F11.1), and a refinement
   // that diverges (the O of the micro job refining x and z: its B grows
-  // beyond its columns): every output keeps the value readable in the same
-  // columns, never a field of asterisks (the banner lines of the listing
-  // are asterisks alone).
+  // beyond its columns), a monochromator term of 123456 over F8.4: every
+  // output keeps the value readable in the same or a wider field, never a
+  // field of asterisks (the banner lines of the listing are asterisks
+  // alone).
   struct row {
     const char* what;
     const range_job* job;
@@ -457,6 +458,8 @@ TEST(BadInput, ValuesBeyondTheColumnsOfTheirFieldsAreWrittenInFull) {
   const row rows[] = {
       {"the time-of-flight job", &tof_bank_job, 0, ""},
       {"a refinement that diverges", &micro_job, 39, "  61.00  0.00  71.00  0.00  0.00"},
+      {"a monochromator term beyond its field", &al2o3_job, 10,
+       " 1.594000 1.594000  0.0000   80.000 20.0000  123456.0  0.0000    0.00    0.0000"},
   };
   const std::regex banner(R"(^[ *]*$)");
   for (const row& r : rows) {
