@@ -14,6 +14,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -457,7 +458,17 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     it.emplace_back(v.d);
   }
   it.emplace_back(corr);
-  listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + tv.rest + ")", it);
+  // An intensity beyond the columns of its field (a refinement that
+  // diverges) is written in an exponent form of the same width.
+  std::string rest = tv.rest;
+  const std::string fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
+  if (const auto at = rest.find(fixed); at != std::string::npos) {
+    std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
+    if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
+    fit += ff::fitting_real(v.Iobs, 11, 1) + "," + ff::fitting_real(v.sigI, 11, 3);
+    rest.replace(at, fixed.size(), fit);
+  }
+  listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + rest + ")", it);
 }
 
 // The per-pattern reflection files, built while the phases are walked.
@@ -826,7 +837,7 @@ void rfactor_block(int n, const rfactor_tables& t, const std::vector<float>& w, 
     const bool r_def = t.sio(i, n) > 0.0f && std::isfinite(t.rb(i, n)) && std::isfinite(t.rf(i, n));
     const ff::out_item rb = r_def ? ff::out_item(t.rb(i, n)) : ff::out_item("undefined");
     const ff::out_item rf = r_def ? ff::out_item(t.rf(i, n)) : ff::out_item("undefined");
-    const std::string g = r_def ? "g9.3" : "a9", f = r_def ? "f9.3" : "a9";
+    const std::string g = r_def ? "g9.3" : "a9";
     if (jbt == 1 || jbt == 5) {
       both("(/,a,i3,/,a," + g + ")", {" => Phase:", i, " => Magnetic R-factor: ", rb});
     } else {
@@ -841,10 +852,17 @@ void rfactor_block(int n, const rfactor_tables& t, const std::vector<float>& w, 
            {" => Rf-factor=", rf, "         ATZ:", tp::ATZ(i), "   Brindley: ", tp::BRINL(i, n)});
     }
     if (rpa) {
+      // The line's columns are read back: a value too wide for its field is
+      // written in an exponent form of the same width.
+      const std::string rr =
+          r_def ? ff::fitting_real(t.rb(i, n), 9, 3) + "," + ff::fitting_real(t.rf(i, n), 9, 3) : "2a9";
+      const std::string az = ff::fitting_real(tp::ATZ(i), 12, 3) + "," + ff::fitting_real(tp::BRINL(i, n), 12, 3);
       if (def)
-        ff::write_unit(2, "(a,i1,2" + f + ",4f12.3)", {"BRAG", i, rb, rf, V, wi, tp::ATZ(i), tp::BRINL(i, n)});
+        ff::write_unit(2, "(a,i1," + rr + "," + ff::fitting_real(V, 12, 3) + "," + ff::fitting_real(wi, 12, 3) + "," +
+                              az + ")",
+                       {"BRAG", i, rb, rf, V, wi, tp::ATZ(i), tp::BRINL(i, n)});
       else
-        ff::write_unit(2, "(a,i1,2" + f + ",f12.3,a12,2f12.3)",
+        ff::write_unit(2, "(a,i1," + rr + "," + ff::fitting_real(V, 12, 3) + ",a12," + az + ")",
                        {"BRAG", i, rb, rf, V, "undefined", tp::ATZ(i), tp::BRINL(i, n)});
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/units.h"
@@ -63,6 +64,14 @@ void rec(int unit, const std::string& fmt, const std::string& title, const std::
   if (!title.empty()) it.emplace_back(title);
   it.insert(it.end(), v.begin(), v.end());
   ff::write_unit(unit, fmt, std::span<const ff::out_item>(it));
+}
+// One listing row of slot j: value, shift and deviation in w columns with d
+// decimals after five blanks; a value too wide for them (a shift of a
+// refinement that diverges) in the exponent form of the same width.
+void triple_row(int n, int k, int j, int w = 10, int d = 6) {
+  std::string fmt = "(5X";
+  for (float v : {tp::PAR(n, j, k), prof_shift[j], prof_sigma[j]}) fmt += "," + ff::fitting_real(v, w, d);
+  rec(lst, fmt + ")", "", triple3(n, k, j));
 }
 
 void slot_loop(int n, int k, int& out_count, std::vector<int>& done) {
@@ -359,33 +368,33 @@ void listing_main(int n, int k) {
       triple3(n, k, 17));
   rec(lst, "(A,3F10.6)", " => Overall tem. factor: ", triple3(n, k, 2));
   un::write_record(lst, tof ? " => T.O.F. FWHM: sig2,sig1,sig0: " : " => Halfwidth parameters: ");
-  for (int j = 3; j <= 5; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  for (int j = 3; j <= 5; ++j) triple_row(n, k, j);
   un::write_record(lst, " => Cell parameters: ");
   for (int i = 1; i <= 6; ++i)
     ff::write_unit(lst, "(4X,3F11.6)", {new_cell[i], prof_shift[5 + i], cell_vc[i - 1][i - 1]});
   un::write_record(lst, " => Preferred orientation: ");
-  for (int j : {12, 13}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  for (int j : {12, 13}) triple_row(n, k, j);
   un::write_record(lst, tof ? " => T.O.F. shape a0,b0,a1,b1/kappa: " : " => Asymmetry parameters: ");
-  for (int j : {14, 35, 36, 37}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  for (int j : {14, 35, 36, 37}) triple_row(n, k, j);
   un::write_record(lst, tof ? " => Xtof and Ytof parameters: " : " => X and Y parameters: ");
-  for (int j : {15, 16}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  for (int j : {15, 16}) triple_row(n, k, j);
   if (strain) {
     un::write_record(lst, tof ? " => Strain parameters s2,s1,s0: " : " => Strain parameters: ");
-    for (int j : {18, 19, 20}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+    for (int j : {18, 19, 20}) triple_row(n, k, j);
   }
   un::write_record(lst, tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ");
-  for (int j : {34, 51}) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+  for (int j : {34, 51}) triple_row(n, k, j);
   if (!strain) return;  // M3 and M4 end here
   if (peak_shapes::traits(tp::NPRO(n, k)).split) {
     un::write_record(lst, " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ");
-    for (int j = 46; j <= 50; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+    for (int j = 46; j <= 50; ++j) triple_row(n, k, j);
   }
   if (tof) {
     un::write_record(lst, "");
     un::write_record(lst, " => T.O.F. FWHM: GAM2,GAM1,GAM0: ");
-    for (int j = 46; j <= 48; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+    for (int j = 46; j <= 48; ++j) triple_row(n, k, j);
     un::write_record(lst, " => STRAIN PARAMETER  LSTR : ");
-    rec(lst, "(5X,3F10.6)", "", triple3(n, k, 49));
+    triple_row(n, k, 49);
     un::write_record(lst, "");
   }
 }
@@ -393,11 +402,11 @@ void listing_main(int n, int k) {
 void listing_extra(int n, int k) {
   if (tp::IUVW(k) == 1) {
     un::write_record(lst, " => U,V,W for Lambda(2): ");
-    for (int j = 43; j <= 45; ++j) rec(lst, "(5X,3F8.5)", "", triple3(n, k, j));
+    for (int j = 43; j <= 45; ++j) triple_row(n, k, j, 8, 5);
   }
   if (peak_shapes::traits(tp::NPRO(n, k)).items_41_42_listed) {
     un::write_record(lst, tp::IXUNIT(k) == 1 ? " => Absorption parameters: " : " => Further shape parameters: ");
-    for (int j = 41; j <= 42; ++j) rec(lst, "(5X,3F10.6)", "", triple3(n, k, j));
+    for (int j = 41; j <= 42; ++j) triple_row(n, k, j);
   }
 }
 
@@ -420,13 +429,19 @@ void listing_kvec(int n) {
   }
 }
 
-void rpa_values(const std::string& key, const std::string& fmt, int n, int k, std::initializer_list<int> slots) {
+// One .rpa line: the key, then each slot's value and deviation in w columns
+// with d decimals (a value too wide for them in the exponent form of the
+// same width).
+void rpa_values(const std::string& key, int w, int d, int n, int k, std::initializer_list<int> slots) {
   std::vector<ff::out_item> it{ff::out_item(key)};
+  std::string fmt = "(A";
   for (int j : slots) {
-    it.emplace_back(tp::PAR(n, j, k));
-    it.emplace_back(prof_sigma[j]);
+    for (float v : {tp::PAR(n, j, k), prof_sigma[j]}) {
+      it.emplace_back(v);
+      fmt += "," + ff::fitting_real(v, w, d);
+    }
   }
-  ff::write_unit(rpa, fmt, std::span<const ff::out_item>(it));
+  ff::write_unit(rpa, fmt + ")", std::span<const ff::out_item>(it));
 }
 
 void summary_blocks(int n, int k, bool rpa_on) {
@@ -485,16 +500,16 @@ void summary_blocks(int n, int k, bool rpa_on) {
     rec(sum, "(A,2F10.5)", " => Strain parameter LSTR: ", pair(n, k, 49));
   }
   if (rpa_on) {
-    rpa_values("SCAL ", "(A,2F14.9)", n, k, {1});
-    rpa_values("SHAP ", "(A,2F9.5)", n, k, {17});
-    rpa_values("BOVE ", "(A,2F9.4)", n, k, {2});
-    rpa_values("HUVW ", "(A,6F9.4)", n, k, {3, 4, 5});
-    rpa_values("PREF ", "(A,4F9.4)", n, k, {12, 13});
-    rpa_values("ASYM ", "(A,8F9.4)", n, k, {14, 35, 36, 37});
-    rpa_values("XYPA ", "(A,4F9.4)", n, k, {15, 16});
+    rpa_values("SCAL ", 14, 9, n, k, {1});
+    rpa_values("SHAP ", 9, 5, n, k, {17});
+    rpa_values("BOVE ", 9, 4, n, k, {2});
+    rpa_values("HUVW ", 9, 4, n, k, {3, 4, 5});
+    rpa_values("PREF ", 9, 4, n, k, {12, 13});
+    rpa_values("ASYM ", 9, 4, n, k, {14, 35, 36, 37});
+    rpa_values("XYPA ", 9, 4, n, k, {15, 16});
     if (tp::ISTR(n) == 0) {
-      rpa_values("STRA ", "(A,6F9.4)", n, k, {18, 19, 20});
-      rpa_values("SIZE ", "(A,4F9.4)", n, k, {34, 51});
+      rpa_values("STRA ", 9, 4, n, k, {18, 19, 20});
+      rpa_values("SIZE ", 9, 4, n, k, {34, 51});
     } else {
       un::write_record(rpa, "STRA ");
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/fnum.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
@@ -177,35 +178,46 @@ void rigid_angle_summary(int i, const row_report& row) {
 void atom_lines(int i, const float* scale, const row_report& row, bool structure, bool rigid, call_state& st) {
   const std::string lab = crystlib::pad(tp::ATEXT(i), 4);
   if (st.last && structure && st.rpa_on) {
-    ff::write_unit(rpa, "(A,A4,5F10.5,2I3,I5)",
+    std::string values, sigmas;
+    for (int c = 1; c <= 5; ++c) {
+      values += ff::fitting_real(tp::XL(i, c), 10, 5) + ",";
+      sigmas += "," + ff::fitting_real(row.sigma[c], 10, 5);
+    }
+    values += ff::fitting_int(tp::ISAP(i, 1), 3) + "," + ff::fitting_int(tp::ISAP(i, 2), 3) + "," +
+              ff::fitting_int(tp::sp_pointers(i), 5);
+    ff::write_unit(rpa, "(A,A4," + values + ")",
                    {"ATOM ", lab, tp::XL(i, 1), tp::XL(i, 2), tp::XL(i, 3), tp::XL(i, 4), tp::XL(i, 5),
                     tp::ISAP(i, 1), tp::ISAP(i, 2), tp::sp_pointers(i)});
-    ff::write_unit(rpa, "(A,5F10.5)",
+    ff::write_unit(rpa, "(A" + sigmas + ")",
                    {"SIGM     ", row.sigma[1], row.sigma[2], row.sigma[3], row.sigma[4], row.sigma[5]});
   }
   if (st.prt) {
+    // A diverging refinement's B or occupancy can outgrow the columns: such
+    // a value is written in an exponent form of the same width.
     std::vector<ff::out_item> it{ff::out_item(lab)};
+    std::string fmt = "(1X,A4,2X";
     for (int c = 1; c <= 5; ++c) {
-      it.emplace_back(scale[c] * tp::XL(i, c));
-      it.emplace_back(scale[c] * row.shift[c]);
-      it.emplace_back(scale[c] * row.sigma[c]);
+      for (float v : {scale[c] * tp::XL(i, c), scale[c] * row.shift[c], scale[c] * row.sigma[c]}) {
+        it.emplace_back(v);
+        fmt += "," + ff::fitting_real(v, 8, 5);
+      }
+      fmt += ",1X";
     }
-    ff::write_unit(lst, "(1X,A4,2X,5(3F8.5,1X))", std::span<const ff::out_item>(it));
+    ff::write_unit(lst, fmt + ")", std::span<const ff::out_item>(it));
     if (rigid && any_pattern_in_use()) rigid_angle_listing(i, row);
   }
   if (st.last && structure) {
     std::vector<ff::out_item> it{ff::out_item(lab)};
-    for (int c = 1; c <= 3; ++c) {
-      it.emplace_back(scale[c] * tp::XL(i, c));
-      it.emplace_back(trunc_int(scale[c] * row.sigma[c] * 100000.0f));
-    }
-    for (int c = 4; c <= 5; ++c) {
-      it.emplace_back(tp::XL(i, c));
-      it.emplace_back(trunc_int(row.sigma[c] * 1000.0f));
-    }
+    std::string fmt = "(' ',A4,' '";
+    auto value = [&](float v, int w, int d, int sigma, int sw) {
+      it.emplace_back(v);
+      it.emplace_back(sigma);
+      fmt += "," + ff::fitting_real(v, w, d) + ",'('," + ff::fitting_int(sigma, sw) + ",')',' '";
+    };
+    for (int c = 1; c <= 3; ++c) value(scale[c] * tp::XL(i, c), 8, 5, trunc_int(scale[c] * row.sigma[c] * 100000.0f), 4);
+    for (int c = 4; c <= 5; ++c) value(tp::XL(i, c), 6, 3, trunc_int(row.sigma[c] * 1000.0f), 3);
     it.emplace_back(tp::multipl(i));
-    ff::write_unit(sum, "(' ',A4,' ',3(F8.5,'(',I4,')',' '),2(F6.3,'(',I3,')',' '),I4)",
-                   std::span<const ff::out_item>(it));
+    ff::write_unit(sum, fmt + ",I4)", std::span<const ff::out_item>(it));
     if (rigid) rigid_angle_summary(i, row);
   }
 }

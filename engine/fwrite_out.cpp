@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/otl_chem_scatt.h"
@@ -425,6 +426,24 @@ void write_linear_restraints() {
   }
 }
 
+namespace {
+
+// A .rpa line of switches: the key, then each value in w columns and gap
+// blanks. A value wider than its columns (a switch the control file gave
+// far outside its use) is written whole in a wider field, rather than as
+// asterisks.
+void switch_line(int u, const char* key, std::initializer_list<int> values, int w, int gap) {
+  std::vector<ff::out_item> items{ff::out_item(key)};
+  std::string fmt = "(A";
+  for (int v : values) {
+    items.emplace_back(v);
+    fmt += "," + ff::fitting_int(v, w) + "," + std::to_string(gap) + "X";
+  }
+  ff::write_unit(u, fmt + ")", std::span<const ff::out_item>(items));
+}
+
+}  // namespace
+
 void write_rpa_header() {
   const int u = 2;
   ff::write_unit(u, "(A,A)", {"TITL ", title_text()});
@@ -436,28 +455,27 @@ void write_rpa_header() {
   }
   ff::write_unit(u, "(A,A)", {"DATE & TIME ", ff::out_item::text(tessival_util::DAT_TIM, 70)});
   un::write_record(u, "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
-  ff::write_unit(u, "(A,5(I5,3X))", {"GLB1 ", NPHASE, IDUM, IASG, NRELL, ICRYG});
+  switch_line(u, "GLB1 ", {NPHASE, IDUM, IASG, NRELL, ICRYG}, 5, 3);
   un::write_record(u, "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,6(I5,3X))", {"GLB1 ", JOBTYP(p), NPROF(p), NBCKGD(p), NEXCRG(p), NSCAT(p), NORI(p)});
+    switch_line(u, "GLB1 ", {JOBTYP(p), NPROF(p), NBCKGD(p), NEXCRG(p), NSCAT(p), NORI(p)}, 5, 3);
   un::write_record(u, "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,6(I5,3X))", {"GLB2 ", IWGT(p), ILOR(p), IRESO(p), ISTEP(p), IXUNIT(p), ICORR(p)});
+    switch_line(u, "GLB2 ", {IWGT(p), ILOR(p), IRESO(p), ISTEP(p), IXUNIT(p), ICORR(p)}, 5, 3);
   ff::write_unit(u, "(A,A)", {"REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF"});
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,10(I4,2X))",
-                   {"OUT1 ", IOT(p), IPL(p), IPC(p), MAT, NXT, LST1(p), LST2(p), LST3(p), NLINC, PL_PRF(p)});
+    switch_line(u, "OUT1 ", {IOT(p), IPL(p), IPC(p), MAT, NXT, LST1(p), LST2(p), LST3(p), NLINC, PL_PRF(p)}, 4, 2);
   ff::write_unit(u, "(A,A)", {"REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly"});
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,7(I4,2X))", {"OUT2 ", INSTR(p), JCIL, JSY, JLKH(p), JFOU(p), ISHOR, IANALY(p)});
+    switch_line(u, "OUT2 ", {INSTR(p), JCIL, JSY, JLKH(p), JFOU(p), ISHOR, IANALY(p)}, 4, 2);
   un::write_record(u, "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
-  ff::write_unit(u, "(A,6(I4,2X))", {"OUT1 ", MAT, NXT, NLINC, JCIL, JSY, ISHOR});
+  switch_line(u, "OUT1 ", {MAT, NXT, NLINC, JCIL, JSY, ISHOR}, 4, 2);
   un::write_record(u, "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,10(I4,2X))", {"OUT2 ", IOT(p), IPL(p), IPC(p), LST1(p), LST2(p), LST3(p)});
+    switch_line(u, "OUT2 ", {IOT(p), IPL(p), IPC(p), LST1(p), LST2(p), LST3(p)}, 4, 2);
   un::write_record(u, "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
   for (int p = 1; p <= N_PATT; ++p)
-    ff::write_unit(u, "(A,10(I4,2X))", {"OUT3 ", PL_PRF(p), INSTR(p), JLKH(p), JFOU(p), IANALY(p)});
+    switch_line(u, "OUT3 ", {PL_PRF(p), INSTR(p), JLKH(p), JFOU(p), IANALY(p)}, 4, 2);
 }
 
 void write_instrument(int p) {
@@ -475,15 +493,20 @@ void write_instrument(int p) {
   if (IXUNIT(p) > 0) {
     both("(A,I2)", {" => Absorption correction type:", IABSCOR(p)});
   } else {
-    both("(A,2F8.5)", {" => Wavelengths: ", LAMDA(1, p), LAMDA(2, p)});
-    lst("(A,F8.4)", {" => Alpha2/Alpha1 ratio: ", RATIO(2, p)});
+    // The instrument values are written to the control file's own ranges,
+    // which are wider than these fields: a value beyond a field takes a
+    // wider one.
+    auto fit = [](float v, int d) { return ff::fitting_real(v, 8, d, 12); };
+    both("(A," + fit(LAMDA(1, p), 5) + "," + fit(LAMDA(2, p), 5) + ")", {" => Wavelengths: ", LAMDA(1, p), LAMDA(2, p)});
+    lst("(A," + fit(RATIO(2, p), 4) + ")", {" => Alpha2/Alpha1 ratio: ", RATIO(2, p)});
     if (IUVW(p) == 1) line(" => Different U,V,W parameters for Lambda(2) will be read");
     if (INSTR(p) == 4)
-      both("(A,F8.4,/,A,F8.4)", {" => Cos(Monochromator angle)= ", CTHM(p), " => Polarization= ", RKK(p)});
+      both("(A," + fit(CTHM(p), 4) + ",/,A," + fit(RKK(p), 4) + ")",
+           {" => Cos(Monochromator angle)= ", CTHM(p), " => Polarization= ", RKK(p)});
     else
-      both("(A,F8.4)", {" => Cos(Monochromator angle)= ", CTHM(p)});
-    lst("(A,F8.3,A)", {" => Asymmetry correction for angles lower than ", RLIM(p), " degrees"});
-    both("(A,F8.4)", {" => Absorption correction (AC), muR-eff = ", TMV(p)});
+      both("(A," + fit(CTHM(p), 4) + ")", {" => Cos(Monochromator angle)= ", CTHM(p)});
+    lst("(A," + fit(RLIM(p), 3) + ",A)", {" => Asymmetry correction for angles lower than ", RLIM(p), " degrees"});
+    both("(A," + fit(TMV(p), 4) + ")", {" => Absorption correction (AC), muR-eff = ", TMV(p)});
     if (TMV(p) > 1.0e-6f) {
       switch (IABSCOR(p)) {
         case 1:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fnum.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_math_gen_sort.h"
@@ -36,7 +37,7 @@ std::span<const float> code(int first, int n, int p) { return {&AGLB(first, p), 
 void write_background_coefficients(int p) {
   const int nb = NBCKGD(p), s = ISBAC(p);
   if (nb == 0 || (nb == 3 && s == -1)) {
-    lst("(A,/,A,F8.3,A,/,6G12.6,/,6F12.2)",
+    lst("(A,/,A," + ff::fitting_real(BKPOS(p), 8, 3, 12) + ",A,/,6G12.6,/,6F12.2)",
         {" => Background parameters and codes ==>", " => Origin of polynomial at 2theta/TOF/E(KeV): ", BKPOS(p), "  ",
          glb(13, 6, p), code(13, 6, p)});
     if (nb == 3) lst("(6G12.6,/,6F12.2)", {glb(19, 6, p), code(19, 6, p)});

@@ -198,6 +198,19 @@ bool take_items(std::span<const ff::in_item> items) {
 
 bool take_items(ff::in_list items) { return take_items(std::span<const ff::in_item>(items.begin(), items.size())); }
 
+bool line_holds(int needed) {
+  const int got = count_items(aLine);
+  if (got >= needed) return true;
+  set_pcr_error({" The line holds " + std::to_string(got) + (got == 1 ? " item" : " items") + " where " +
+                 std::to_string(needed) + " are expected"},
+                aLine, su::scan_line_count);
+  return false;
+}
+
+bool full_items(std::string_view tmpl, ff::in_list items) {
+  return data_line(tmpl) && line_holds(static_cast<int>(tmpl.size())) && take_items(items);
+}
+
 bool free_read(std::string_view text, ff::in_list items) {
   std::string t(text);
   std::replace(t.begin(), t.end(), '\t', ' ');
@@ -603,7 +616,7 @@ bool read_instrument_lines() {
   }
   for (int i = 1; i <= N_PATT; ++i) {
     if (IXUNIT(i) > 0) {
-      if (!data_items("ffi", {BKPOS(i), WDT(i), IABSCOR(i)})) return false;
+      if (!full_items("ffi", {BKPOS(i), WDT(i), IABSCOR(i)})) return false;
       RATIO(1, i) = 1.0f;
       RATIO(2, i) = 1.0f;
       LAMDA(1, i) = 1.0f;
@@ -616,7 +629,7 @@ bool read_instrument_lines() {
       continue;
     }
     float lambda1 = 0, lambda2 = 0, ratio = 0, cthm = 0, mur = 0, rpolarz = 0;
-    if (!data_items("fffffffff", {lambda1, lambda2, ratio, BKPOS(i), WDT(i), cthm, mur, RLIM(i), rpolarz}))
+    if (!full_items("fffffffff", {lambda1, lambda2, ratio, BKPOS(i), WDT(i), cthm, mur, RLIM(i), rpolarz}))
       return false;
     TMV(i) = mur;
     const bool no_irf = IRESO(i) == 0;
@@ -686,7 +699,8 @@ bool read_background_points() {
     const bool points = (ISBAC(i) == 1 && NBCKGD(i) >= 2) || (ISBAC(i) == -1 && NBCKGD(i) >= 5);
     if (points) {
       for (int j = 1; j <= NBCKGD(i); ++j) {
-        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)}) ||
+        // A spline point (Nba -5 or below) has no codeword.
+        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)}) || !line_holds(ISBAC(i) == 1 ? 3 : 2) ||
             !in_range(POS(j, i), finite_input::profile_range) ||
             !in_range(GLB(12 + j, i), finite_input::background_range))
           return false;

@@ -118,6 +118,14 @@ bool data_line(std::string_view tmpl);
 bool data_items(std::string_view tmpl, crystlib::fortran_format::in_list items);
 bool take_items(crystlib::fortran_format::in_list items);
 bool take_items(std::span<const crystlib::fortran_format::in_item> items);
+// The line fetched last holds at least `needed` items; else the error state
+// names the line, the count it holds and the count its layout gives (the
+// line reader reads missing trailing items as zeros, which would shift a
+// line one item short into the wrong parameters unseen).
+bool line_holds(int needed);
+// data_items for a line whose layout has no optional items: every item of
+// the template must be on the line.
+bool full_items(std::string_view tmpl, crystlib::fortran_format::in_list items);
 // Free-format read of the items from a text; false when it cannot be read.
 bool free_read(std::string_view text, crystlib::fortran_format::in_list items);
 // Number of blank- or tab-separated items of a line, and the k-th of them.
@@ -130,8 +138,9 @@ std::string item_text(std::string_view line, int k);
 inline int cell_lines_phase = 0;
 // The phase number as the messages write it (i3).
 std::string phase_text(int n);
-// Fetches a data line against tmpl and reads the items from it.
-bool read_line(std::string_view tmpl, std::span<const crystlib::fortran_format::in_item> items);
+// Fetches a data line against tmpl and reads the items from it; with
+// needed > 0 the line must hold that many items (line_holds).
+bool read_line(std::string_view tmpl, std::span<const crystlib::fortran_format::in_item> items, int needed = 0);
 // Reads count integers into the given places, at most per_line of them from
 // each data line, over as many lines as they fill.
 bool read_int_lines(std::span<int* const> places, int per_line);

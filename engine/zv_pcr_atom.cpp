@@ -38,18 +38,21 @@ bool is_digit19(char c) { return c >= '1' && c <= '9'; }
 bool atom_line(rarray<2>& t, int n, std::initializer_list<int> slots) {
   std::vector<ff::in_item> items;
   for (int s : slots) items.emplace_back(t(n, s));
-  return read_line(std::string(slots.size(), 'f'), items);
+  return read_line(std::string(slots.size(), 'f'), items, static_cast<int>(slots.size()));
 }
 
-// The same for the consecutive slots first .. first+count-1.
-bool atom_run(rarray<2>& t, int n, int first, int count) {
+// The same for the consecutive slots first .. first+count-1, of which the
+// line must hold the first `needed` (all of them by default).
+bool atom_run(rarray<2>& t, int n, int first, int count, int needed = -1) {
   std::vector<ff::in_item> items;
   for (int s = first; s < first + count; ++s) items.emplace_back(t(n, s));
-  return read_line(std::string(static_cast<std::size_t>(count), 'f'), items);
+  return read_line(std::string(static_cast<std::size_t>(count), 'f'), items, needed < 0 ? count : needed);
 }
 
 // A line of values and the line of their codewords.
-bool atom_pair(int n, int first, int count) { return atom_run(XL, n, first, count) && atom_run(A, n, first, count); }
+bool atom_pair(int n, int first, int count, int needed = -1) {
+  return atom_run(XL, n, first, count, needed) && atom_run(A, n, first, count, needed);
+}
 
 std::string label4(int n) {
   std::string l = ATEXT(n);
@@ -188,7 +191,7 @@ bool internal_in_range(int n, int last) {
 // ------------------------------------------------------------ nuclear atoms
 
 bool nuclear_atom(int p, int n) {
-  if (!data_line("44fffffiiii")) return false;
+  if (!data_line("44fffffiiii") || !line_holds(11)) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
                    XL(n, 4), XL(n, 5), ISAP(n, 1), ISAP(n, 2), N_T(n), sp_pointers(n)}) ||
       !coordinates_in_range(n))
@@ -274,7 +277,7 @@ void radians_to_degrees(int n, bool head) {
 bool rigid_atom(int n, int& group) {
   N_T(n) = 0;
   std::string label;
-  if (!data_line("44ffffffffi")) return false;
+  if (!data_line("44ffffffffi") || !line_holds(11)) return false;
   if (!take_items({ff::in_item::text(label, 4), ff::in_item::text(NTYP(n), 4), XL(n, 1), XL(n, 2), XL(n, 3),
                    XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8), sp_pointers(n)}) ||
       !coordinates_in_range(n) ||
@@ -286,9 +289,12 @@ bool rigid_atom(int n, int& group) {
   const bool first = is_first(label);
   const bool free = is_free(label);
   if (free) N_T(n) = 2;
+  // A free atom is written with the codewords of x to Occ and the six
+  // values 9 to 14 and their codewords; a member (below) with the codewords
+  // of x to Occ and its three internal coordinates and their codewords.
   if (first || free) {
-    if (!atom_run(A, n, 1, 8)) return false;
-    if (!data_line("ffffffffii")) return false;
+    if (!atom_run(A, n, 1, 8, free ? 5 : 8)) return false;
+    if (!data_line("ffffffffii") || !line_holds(free ? 6 : 10)) return false;
     if (!take_items({XL(n, 9), XL(n, 10), XL(n, 11), XL(n, 12), XL(n, 13), XL(n, 14), XL(n, 15), XL(n, 16), IKV(n),
                      IMAGR(n)}) ||
         !internal_in_range(n, 15))
@@ -298,7 +304,7 @@ bool rigid_atom(int n, int& group) {
       IMAGR(n) = 0;
     }
     group = n;
-    if (!atom_run(A, n, 9, 7)) return false;
+    if (!atom_run(A, n, 9, 7, free ? 6 : 7)) return false;
   } else {
     if (group == 0) {
       set_pcr_error({" The rigid-body atom " + label4(n) + " stands before the first atom of its group",
@@ -308,9 +314,9 @@ bool rigid_atom(int n, int& group) {
     }
     IKV(n) = IKV(group);
     IMAGR(n) = IMAGR(group);
-    if (!atom_run(A, n, 1, 8)) return false;
-    if (!atom_run(XL, n, 9, 8) || !internal_in_range(n, 11)) return false;
-    if (!atom_run(A, n, 9, 7)) return false;
+    if (!atom_run(A, n, 1, 8, 5)) return false;
+    if (!atom_run(XL, n, 9, 8, 3) || !internal_in_range(n, 11)) return false;
+    if (!atom_run(A, n, 9, 7, 3)) return false;
   }
   convert_internal(n);
   radians_to_degrees(n, first || free);
@@ -331,8 +337,10 @@ int stored_kind(int kind) {
 bool form_factor_lines(int n) {
   const std::string typ = crystlib::rtrim(NTYP(n));
   const int pairs = typ == "MULT" ? 5 : typ == "HXAP" ? 3 : 2;
+  // The last pair of some kinds holds fewer than seven values: the lines
+  // are read as far as they go.
   for (int i = 0; i < pairs; ++i)
-    if (!atom_pair(n, 19 + 7 * i, 7)) return false;
+    if (!atom_pair(n, 19 + 7 * i, 7, 0)) return false;
   if (typ == "SASH" && !read_sash_set(n)) return false;
   if (multipole_type(typ) && !read_multipole_set(n)) return false;
   // Kinds whose form factor has no model, or no real-space p function.
@@ -350,7 +358,7 @@ bool form_factor_lines(int n) {
 }
 
 bool magnetic_first_line(int n, int& vek, int& last) {
-  if (!data_line("44iifffffii")) return false;
+  if (!data_line("44iifffffii") || !line_holds(11)) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), IMAGR(n), IKV(n), XL(n, 1),
                    XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), N_T(n), last}) ||
       !coordinates_in_range(n))
@@ -403,7 +411,7 @@ bool kind15_atom(int p, int n) {
   }
   for (int i = 1; i <= nk(n); ++i) {
     const int s = 19 + 7 * (i - 1);
-    if (!data_line("fffffffii")) return false;
+    if (!data_line("fffffffii") || !line_holds(9)) return false;
     if (!take_items({XL(n, s), XL(n, s + 1), XL(n, s + 2), XL(n, s + 3), XL(n, s + 4), XL(n, s + 5), XL(n, s + 6),
                      IDEPR(n, i), IDKV(n, i)}))
       return false;
@@ -415,7 +423,7 @@ bool kind15_atom(int p, int n) {
 
 bool moment_atom(int p, int n) {
   N_T(n) = 1;
-  if (!data_line("44iiffffffff")) return false;
+  if (!data_line("44iiffffffff") || !line_holds(12)) return false;
   if (!take_items({ff::in_item::text(ATEXT(n), 4), ff::in_item::text(NTYP(n), 4), IMAGR(n), IKV(n), XL(n, 1),
                    XL(n, 2), XL(n, 3), XL(n, 4), XL(n, 5), XL(n, 6), XL(n, 7), XL(n, 8)}) ||
       !coordinates_in_range(n) || !in_range(std::vector<float>{XL(n, 6), XL(n, 7), XL(n, 8)}, finite_input::moment_range))

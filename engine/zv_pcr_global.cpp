@@ -36,7 +36,7 @@ bool slot_line(std::string_view tmpl, farray<float, 2>& t, int first, int i,
                const finite_input::value_range* range = nullptr) {
   std::vector<ff::in_item> items;
   for (int k = 0; k < static_cast<int>(tmpl.size()); ++k) items.emplace_back(t(first + k, i));
-  if (!data_line(tmpl)) return false;
+  if (!data_line(tmpl) || !line_holds(static_cast<int>(tmpl.size()))) return false;
   if (!take_items(std::span<const ff::in_item>(items))) return false;
   if (!range) return true;
   for (int k = 0; k < static_cast<int>(tmpl.size()); ++k)
@@ -54,6 +54,9 @@ bool read_zero_group(int i) {
   if (!data_items("ffffffffi", {GLB(1, i), AGLB(1, i), GLB(2, i), AGLB(2, i), GLB(3, i), AGLB(3, i), GLB(9, i),
                                 AGLB(9, i), IGLMORE(i)}))
     return false;
+  // A time-of-flight or energy line ends with the bank angle: its codeword
+  // and MORE are not written.
+  if (!line_holds(IXUNIT(i) == 1 || IXUNIT(i) == 2 ? 7 : 9)) return false;
   if (!in_range(std::vector<float>{GLB(1, i), GLB(2, i), GLB(3, i), GLB(9, i)}, finite_input::profile_range))
     return false;
   if (IXUNIT(i) == 1 || IXUNIT(i) == 2) {
@@ -154,7 +157,7 @@ bool read_pattern_globals() {
   for (int i = 1; i <= N_PATT; ++i) {
     if (!read_zero_group(i)) return false;
     if (IGLMORE(i) == 1 || IGLMORE(i) == 3) {
-      if (!data_items("ffffff", {GLB(10, i), AGLB(10, i), GLB(11, i), AGLB(11, i), GLB(12, i), AGLB(12, i)}) ||
+      if (!full_items("ffffff", {GLB(10, i), AGLB(10, i), GLB(11, i), AGLB(11, i), GLB(12, i), AGLB(12, i)}) ||
           !in_range(std::vector<float>{GLB(10, i), GLB(11, i), GLB(12, i)}, finite_input::profile_range))
         return false;
     }

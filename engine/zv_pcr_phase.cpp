@@ -35,8 +35,9 @@ namespace detail {
 
 std::string phase_text(int n) { return ff::write("(i3)", {n}); }
 
-bool read_line(std::string_view tmpl, std::span<const ff::in_item> items) {
+bool read_line(std::string_view tmpl, std::span<const ff::in_item> items, int needed) {
   if (!data_line(tmpl)) return false;
+  if (needed > 0 && !line_holds(needed)) return false;
   return take_items(items);
 }
 

@@ -50,7 +50,11 @@ const finite_input::value_range& slot_range(int n, int p, int s) {
   return finite_input::profile_range;
 }
 
-bool prof_values(int n, int p, std::span<const int> slots, int* trailing = nullptr) {
+// The line must hold the items of the first `needed` slots (every slot by
+// default; 0 for the domain fractions, of which a line holds as many as the
+// phase has domains); the integer after them is read as 0 when it is left
+// out.
+bool prof_values(int n, int p, std::span<const int> slots, int* trailing = nullptr, int needed = -1) {
   std::vector<ff::in_item> items;
   for (int s : slots) items.emplace_back(PAR(n, s, p));
   std::string tmpl(slots.size(), 'f');
@@ -58,21 +62,21 @@ bool prof_values(int n, int p, std::span<const int> slots, int* trailing = nullp
     items.emplace_back(*trailing);
     tmpl += 'i';
   }
-  if (!read_line(tmpl, items)) return false;
+  if (!read_line(tmpl, items, needed < 0 ? static_cast<int>(slots.size()) : needed)) return false;
   for (int s : slots)
     if (!in_range(PAR(n, s, p), slot_range(n, p, s))) return false;
   return true;
 }
 
-bool prof_codes(int n, int p, std::span<const int> slots) {
+bool prof_codes(int n, int p, std::span<const int> slots, int needed = -1) {
   std::vector<ff::in_item> items;
   for (int s : slots) items.emplace_back(APAR(n, s, p));
-  return read_line(std::string(slots.size(), 'f'), items);
+  return read_line(std::string(slots.size(), 'f'), items, needed < 0 ? static_cast<int>(slots.size()) : needed);
 }
 
-bool prof_pair(int n, int p, std::initializer_list<int> slots, int* trailing = nullptr) {
+bool prof_pair(int n, int p, std::initializer_list<int> slots, int* trailing = nullptr, int needed = -1) {
   const std::span<const int> s(slots.begin(), slots.size());
-  return prof_values(n, p, s, trailing) && prof_codes(n, p, s);
+  return prof_values(n, p, s, trailing, needed) && prof_codes(n, p, s, needed);
 }
 
 // A pair of lines for the consecutive slots first .. first+count-1.
@@ -305,7 +309,7 @@ bool read_pattern_block(int n, int p, bool first_block) {
   } else {
     ISMO(n) = 0;
     if (N_domains(n) > 0) {
-      if (!prof_pair(n, p, {1, 2, 3, 4, 5, 12})) return false;
+      if (!prof_pair(n, p, {1, 2, 3, 4, 5, 12}, nullptr, 0)) return false;
     } else {
       if (!prof_pair(n, p, {1, 2, 3, 4, 5, 12}, &NUM_SCALE(n))) return false;
     }
@@ -318,9 +322,10 @@ bool read_pattern_block(int n, int p, bool first_block) {
   // scale-factor form only.
   if (scale_form) {
     const int m = N_domains(n) > 0 ? N_domains(n) : NUM_SCALE(n);
-    if (m > 6 && !prof_pair(n, p, {20, 21, 22, 23, 24, 25})) return false;
-    if (m > 12 && !prof_pair(n, p, {26, 27, 28, 29, 30, 31})) return false;
-    if (m > 18 && !prof_pair(n, p, {32, 33, 34, 36, 37, 38})) return false;
+    const int needed = N_domains(n) == 0 ? -1 : 0;
+    if (m > 6 && !prof_pair(n, p, {20, 21, 22, 23, 24, 25}, nullptr, needed)) return false;
+    if (m > 12 && !prof_pair(n, p, {26, 27, 28, 29, 30, 31}, nullptr, needed)) return false;
+    if (m > 18 && !prof_pair(n, p, {32, 33, 34, 36, 37, 38}, nullptr, needed)) return false;
     // The last domain's fraction is 1 minus the others: a refinement code on
     // it would give a parameter without derivative (a singular matrix).
     const int nd = N_domains(n);
@@ -354,7 +359,8 @@ bool read_pattern_block(int n, int p, bool first_block) {
   if (scale_form) {
     if (!prof_run(n, p, 35, 5)) return false;
   } else if (shape.tch_widths && !tof) {
-    if (!prof_pair(n, p, {12, 13, 14, 35, 36, 37, 41, 42})) return false;
+    // S_L and D_L may be left out (files written for other peak shapes).
+    if (!prof_pair(n, p, {12, 13, 14, 35, 36, 37, 41, 42}, nullptr, 6)) return false;
   } else {
     if (!prof_pair(n, p, {12, 13, 14, 35, 36, 37})) return false;
   }

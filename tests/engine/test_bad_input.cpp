@@ -310,8 +310,10 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
       {"a time-of-flight range of 99999999999", &tof_irf_job, "bank.irf", 3, 0, "TOFRG 4500.0 4.0 99999999999", 1,
        "The profile parameter 1.000000E+11", "file bank.irf, line 3"},
       // The peak-window line of a time-of-flight job with its first item
-      // lost: Wdt reads as 0, which would calculate no peak (Rp -100).
+      // lost: Wdt would read as 0, which would calculate no peak (Rp -100).
       {"a time-of-flight line one item short", &tof_irf_job, "al2o3_irf.pcr", 11, 0, "   20.0000     0", 1,
+       "The line holds 2 items where 3 are expected", "at line:   11 ! File: al2o3_irf.pcr"},
+      {"a peak window of no width", &tof_irf_job, "al2o3_irf.pcr", 11, 2, "0.0", 1,
        "The range of a peak (Wdt) must be above 0 full widths at half maximum", "at line:   11 ! File: al2o3_irf.pcr"},
       // A constant-wavelength resolution file.
       {"a NaN second wavelength", &micro_job, "micro.irf", 3, 0, "WAVE 1.5750 NaN 0.0", 1,
@@ -401,6 +403,127 @@ TEST(BadInput, ValuesBeyondTheRangeOfTheirQuantityAreRefusedWhereTheyAreRead) {
     }
     EXPECT_FALSE(fs::exists(fs::path(r.job->args[0]).replace_extension(".lock")));
     for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+TEST(BadInput, AControlFileLineShortOfItsLayoutIsRefusedWithTheFileTheLineAndTheCount) {
+  // Each row drops the last `drop` items of one line of a valid control
+  // file. The line reader would read the missing items as zeros (a codes
+  // line one short leaves the occupancy unrefined, a values line shifts the
+  // next lines' meaning); the line is refused, naming the file, the line and
+  // the count its layout gives. Lines whose layout ends in an optional item
+  // read without it.
+  struct row {
+    const char* what;
+    const range_job* job;
+    int line, drop;
+    std::string message;  // empty: the job runs
+  };
+  const row rows[] = {
+      {"the instrument line", &al2o3_job, 10, 1, "The line holds 8 items where 9 are expected"},
+      {"the zero-shift line", &al2o3_job, 18, 1, "The line holds 8 items where 9 are expected"},
+      {"the background line", &al2o3_job, 20, 1, "The line holds 5 items where 6 are expected"},
+      {"the background codes line", &al2o3_job, 21, 1, "The line holds 5 items where 6 are expected"},
+      {"an atom line", &al2o3_job, 32, 1, "The line holds 10 items where 11 are expected"},
+      {"an atom's codes line", &al2o3_job, 33, 1, "The line holds 4 items where 5 are expected"},
+      {"the scale line without its strain model", &al2o3_job, 38, 1, ""},
+      {"the scale line", &al2o3_job, 38, 2, "The line holds 5 items where 6 are expected"},
+      {"the scale codes line", &al2o3_job, 39, 1, "The line holds 5 items where 6 are expected"},
+      {"the width line", &al2o3_job, 41, 2, "The line holds 6 items where 7 are expected"},
+      {"the width codes line", &al2o3_job, 42, 1, "The line holds 6 items where 7 are expected"},
+      {"the cell line", &al2o3_job, 44, 1, "The line holds 5 items where 6 are expected"},
+      {"the cell codes line", &al2o3_job, 45, 1, "The line holds 5 items where 6 are expected"},
+      {"the asymmetry line without S_L and D_L", &al2o3_job, 47, 2, ""},
+      {"the asymmetry line", &al2o3_job, 47, 3, "The line holds 5 items where 6 are expected"},
+      {"the asymmetry codes line", &al2o3_job, 48, 3, "The line holds 5 items where 6 are expected"},
+      {"a time-of-flight zero-shift line", &tof_irf_job, 19, 1, "The line holds 6 items where 7 are expected"},
+      {"a rigid group's first atom", &rigid_job, 37, 1, "The line holds 10 items where 11 are expected"},
+      {"a rigid group's first codes line", &rigid_job, 38, 1, "The line holds 7 items where 8 are expected"},
+      {"a rigid group's line", &rigid_job, 39, 1, "The line holds 9 items where 10 are expected"},
+      {"a rigid group's codes line", &rigid_job, 40, 1, "The line holds 6 items where 7 are expected"},
+      {"a free atom's group line", &rigid_job, 35, 1, "The line holds 5 items where 6 are expected"},
+      {"a group member's codes line", &rigid_job, 42, 1, "The line holds 4 items where 5 are expected"},
+      {"a group member's internal coordinates", &rigid_job, 43, 1, "The line holds 2 items where 3 are expected"},
+      {"a group member's internal codes", &rigid_job, 44, 1, "The line holds 2 items where 3 are expected"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("short_line");
+    for (const auto& f : r.job->files) fs::copy_file(r.job->dir / f, f);
+    const std::string pcr_name = r.job->files[0];
+    std::vector<std::string> l = lines_of(rc::read_file(pcr_name));
+    std::istringstream in(l.at(static_cast<std::size_t>(r.line - 1)));
+    std::vector<std::string> items;
+    for (std::string w; in >> w;) items.push_back(w);
+    ASSERT_GT(items.size(), static_cast<std::size_t>(r.drop));
+    items.resize(items.size() - static_cast<std::size_t>(r.drop));
+    std::string cut;
+    for (const auto& w : items) cut += (cut.empty() ? "" : "  ") + w;
+    l[static_cast<std::size_t>(r.line - 1)] = (l[static_cast<std::size_t>(r.line - 1)][0] == ' ' ? "  " : "") + cut;
+    const std::string pcr = joined(l);
+    rc::write_file(pcr_name, pcr);
+    const int status = rc::run_tessicon(r.job->args, "console.txt");
+    const std::string out = rc::read_file("console.txt");
+    if (r.message.empty()) {
+      EXPECT_EQ(status, 0) << out;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(has(out, r.message)) << out;
+    const std::string line_text = std::to_string(r.line);
+    EXPECT_TRUE(has(out, "at line: " + std::string(4 - line_text.size(), ' ') + line_text + " ! File: " + pcr_name))
+        << out;
+    EXPECT_FALSE(has(out, "Normal end")) << out;
+    EXPECT_EQ(rc::read_file(pcr_name), pcr);
+  }
+}
+
+TEST(BadInput, ValuesBeyondTheColumnsOfTheirFieldsAreWrittenInFull) {
+  // The time-of-flight job's background origin (10000 over F8.3), scale
+  // (over F14.9) and strongest intensities (over F11.1), and a refinement
+  // that diverges (the O of the micro job refining x and z: its B grows
+  // beyond its columns), a monochromator term of 123456 over F8.4: every
+  // output keeps the value readable in the same or a wider field, never a
+  // field of asterisks (the banner lines of the listing are asterisks
+  // alone).
+  struct row {
+    const char* what;
+    const range_job* job;
+    int line;  // 0: the job as it stands
+    std::string value;
+  };
+  const row rows[] = {
+      {"the time-of-flight job", &tof_bank_job, 0, ""},
+      {"a refinement that diverges", &micro_job, 39, "  61.00  0.00  71.00  0.00  0.00"},
+      {"a monochromator term beyond its field", &al2o3_job, 10,
+       " 1.594000 1.594000  0.0000   80.000 20.0000  123456.0  0.0000    0.00    0.0000"},
+  };
+  const std::regex banner(R"(^[ *]*$)");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("wide_values");
+    for (const auto& f : r.job->files) fs::copy_file(r.job->dir / f, f);
+    if (r.line > 0) {
+      std::vector<std::string> l = lines_of(rc::read_file(r.job->files[0]));
+      l.at(static_cast<std::size_t>(r.line - 1)) = r.value;
+      rc::write_file(r.job->files[0], joined(l));
+    }
+    ASSERT_EQ(rc::run_tessicon(r.job->args, "console.txt"), 0) << rc::read_file("console.txt");
+    for (const char* ext : {".out", ".sum", ".rpa", ".prf"}) {
+      const fs::path file = fs::path(r.job->args[0]).replace_extension(ext);
+      ASSERT_TRUE(fs::exists(file)) << file;
+      for (const std::string& l : lines_of(rc::read_file(file))) {
+        if (!std::regex_match(l, banner)) {
+          EXPECT_FALSE(has(l, "***")) << file << ": " << l;
+        }
+      }
+    }
+    // The scale of the .rpa file reads back as the number it is.
+    for (const std::string& l : lines_of(rc::read_file(fs::path(r.job->args[0]).replace_extension(".rpa")))) {
+      if (l.rfind("SCAL ", 0) == 0) {
+        EXPECT_GT(std::stod(l.substr(5, 14)), 0.0) << l;
+      }
+    }
   }
 }
 

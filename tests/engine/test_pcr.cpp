@@ -700,8 +700,9 @@ TEST(PcrCorpus, InstrumentLineRules) {
     int iuvw, iabscor;
   };
   const instrument_case cases[] = {
-      // Without muR the absorption kind keeps its initial value 2.
-      {"0", " 1.5406 1.5444", 0.0f, 3.0f, 0.0f, 0, 2},
+      // With muR 0 the absorption kind keeps its initial value 2. (The line
+      // holds all nine items: one cut short is refused.)
+      {"0", " 1.5406 1.5444 0.0 0.0 0.0 0.0 0.0 0.0 0.0", 0.0f, 3.0f, 0.0f, 0, 2},
       {"0", " 1.5406 1.5444 -0.5 40.0 2.0 0.8 -0.2 30.0 0.0", 0.5f, 3.0f, 0.2f, 1, 4},
       {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.00005 30.0 0.0", 0.5f, 9.0f, 0.00005f, 0, 2},
       {"0", " 1.5406 1.5444 0.5 40.0 9.0 0.8 0.5 30.0 0.0", 0.5f, 9.0f, 0.5f, 0, 2},
