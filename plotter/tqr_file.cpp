@@ -85,12 +85,15 @@ bool open_data_file() {
   return true;
 }
 
-bool report(std::string_view text) {
-  // A fault met while reading names the line read last with the file.
+std::string data_place(std::size_t line) {
   std::string where = trimmed(data_file_name);
-  if (tp::ier > 0 && unit1.open && unit1.next >= 1 && unit1.next <= unit1.lines.size())
-    where += ", line " + std::to_string(unit1.next);
-  macros::gestion_des_erreurs(where, text);
+  if (line == 0) line = unit1.next;
+  if (unit1.open && line >= 1 && line <= unit1.lines.size()) where += ", line " + std::to_string(line);
+  return where;
+}
+
+bool report(std::string_view text, std::size_t line) {
+  macros::gestion_des_erreurs(data_place(line), text);
   return tp::io_ok;
 }
 
@@ -100,8 +103,8 @@ void log_lines(const std::string& text) {
   main_window::write_log_file(" ");
 }
 
-void refuse(const std::string& box, const std::string& log, bool trim_caption) {
-  realwin::message_box(box, trim_caption ? trimmed(data_file_name) : data_file_name);
+void refuse(const std::string& box, const std::string& log, std::size_t line) {
+  realwin::message_box(box, data_place(line));
   log_lines(log);
   tp::io_ok = false;
 }
@@ -172,7 +175,7 @@ float counting_sigma(float y) {
 // points read; an empty one is an error.
 bool short_data(int read, int expected) {
   if (read == 0) {
-    realwin::message_box("! No data point in the file !", "ERROR in file " + trimmed(data_file_name));
+    realwin::message_box("! No data point in the file !", "ERROR in file " + data_place());
     log_lines(" => ! No data point in " + trimmed(data_file_name) + " !");
     tp::io_ok = false;
     return false;
@@ -246,7 +249,7 @@ void max_patterns_warning() {
 }
 
 void erroneous_format() {
-  realwin::message_box("! Erroneous format !", data_file_name);
+  realwin::message_box("! Erroneous format !", data_place());
   log_lines(" => ! Erroneous format !");
   tp::io_ok = false;
 }
@@ -1128,7 +1131,7 @@ void lecture_fichier_instrm0() {
     int nf = 0;
     macros::nombre_de_colonnes(line.substr(0, 132), nf);
     if (!tp::io_ok) {
-      realwin::message_box(" Error reading the \"2Theta_min step 2Theta_max\" line", "ERROR in file " + data_file_name);
+      realwin::message_box(" Error reading the \"2Theta_min step 2Theta_max\" line", "ERROR in file " + data_place());
       return;
     }
     if (!read_line_values(line, {&tp::THmin, &THstep, &tp::THmax})) continue;
@@ -1317,7 +1320,7 @@ void data_cpi() {
   int n = clamp_maxpoints(point_count_from_range());
   tp::nombre_de_points(p) = n;
   if (n <= 1) {
-    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !", true);
+    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !");
     return;
   }
   if (!next_line(line)) { tp::ier = 1; report(": line 5 (target)"); return; }

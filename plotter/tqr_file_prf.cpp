@@ -208,7 +208,7 @@ void set_hkl_label(int r, int h, int k, int l, int width) {
 
 bool grow_profile_store(int points, int refl) {
   auto refused = [](const std::string& text) {
-    realwin::message_box(text, "");
+    realwin::message_box(text, data_place());
     log_lines(" => " + trimmed(text));
     tp::io_ok = false;
     return false;
@@ -279,7 +279,7 @@ void profile_range_and_marks() {
 }
 
 void trash_erroneous_format() {
-  realwin::message_box("! Erroneous format!", trimmed(data_file_name));
+  realwin::message_box("! Erroneous format!", data_place());
   tp::io_ok = false;
 }
 
@@ -372,7 +372,7 @@ void lecture_rietveld_file() {
   // a single reflection is sound.
   if (tp::io_ok && pattern_index >= 1 && tp::nombre_de_points(1) == 1 && !zlf_extension && !tp::prof_fit_type.prf) {
     tp::io_ok = false;
-    realwin::message_box("! Erroneous format: NPTS = 1 !", data_file_name);
+    realwin::message_box("! Erroneous format: NPTS = 1 !", data_place());
     log_lines(" => ! Erroneous format: NPTS = 1 !");
   }
   if (!tp::io_ok) {
@@ -381,7 +381,7 @@ void lecture_rietveld_file() {
     if (pattern_index < 0) pattern_index = 0;
     if (nb_patterns < 0) nb_patterns = 0;
     if (numero_format != 100) tp::prof_fit_type.prf = false;
-    realwin::message_box("Problem reading the data file: erronueous format ?", trimmed(data_file_name));
+    realwin::message_box("Problem reading the data file: erronueous format ?", data_place());
     return;
   }
   // The patterns shown come from a profile file: the menus and the

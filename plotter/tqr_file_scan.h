@@ -8,6 +8,7 @@
 // select_hkl_reflexion().
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "crystlib/farray.h"
@@ -21,8 +22,9 @@ inline crystlib::farray<float, 2> qhc_pat;
 // Format 57, called by the reading frame with the data unit open.
 void lecture_fichier_format57();
 // Points of one scan of kind 0 (Q scan), 1 or 2 (omega scan) into slot
-// pattern_index; n the declared count, qc the scan centre. Sets io_ok.
-void lecture_scan_format57(int kind, int n, const float qc[3]);
+// pattern_index; n the declared count, qc the scan centre, kind_line the
+// line that gave the kind (0: the line read last). Sets io_ok.
+void lecture_scan_format57(int kind, int n, const float qc[3], std::size_t kind_line = 0);
 // Shows scan active_pattern: the only one drawn in store mode, its title,
 // range and step, and the backup of the last single pattern.
 void get_num_file_on_screen_features();
