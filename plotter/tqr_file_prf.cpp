@@ -498,7 +498,7 @@ void lecture_fichier_prf() {
   if (line.compare(0, 4, "3111") == 0) {
     lecture_fichier_prf_1();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)", "Warning! " + data_place());
       return;
     }
   } else if (line.compare(0, 13, " Sinthet/lamb") == 0) {
@@ -510,13 +510,13 @@ void lecture_fichier_prf() {
       return;
     }
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)", "Warning! " + data_place());
       return;
     }
   } else {
     lecture_fichier_prf_3();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ", "Warning! " + data_place());
       return;
     }
   }
