@@ -411,7 +411,10 @@ void ligne_commande(const std::vector<std::string>& items) {
   if (format == -1) {
     buffer_mode = false;
     tarquil::tqr_plot::lecture_fichier_tgf();
-    if (!tp::io_ok) command_line_mode = false;
+    if (!tp::io_ok) {
+      tarquil::tqr_plot::tgf_refused(trimmed(data_file_name));
+      command_line_mode = false;
+    }
     return;
   }
   // Microstructure files have their own frame and show the Williamson-Hall plot.
