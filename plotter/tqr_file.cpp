@@ -28,6 +28,10 @@ namespace tarquil::tqr_file {
 namespace tp = tarquil::tarquil_params;
 namespace ff = crystlib::fortran_format;
 
+std::string file_place(std::string_view file, std::size_t line) {
+  return std::string(file) + (line > 0 ? ", line " + std::to_string(line) : std::string());
+}
+
 namespace detail {
 
 std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
@@ -86,10 +90,9 @@ bool open_data_file() {
 }
 
 std::string data_place(std::size_t line) {
-  std::string where = trimmed(data_file_name);
   if (line == 0) line = unit1.next;
-  if (unit1.open && line >= 1 && line <= unit1.lines.size()) where += ", line " + std::to_string(line);
-  return where;
+  const bool in_file = unit1.open && line >= 1 && line <= unit1.lines.size();
+  return file_place(trimmed(data_file_name), in_file ? line : 0);
 }
 
 bool report(std::string_view text, std::size_t line) {
