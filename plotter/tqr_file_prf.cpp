@@ -365,7 +365,8 @@ void lecture_rietveld_file() {
       break;
   }
   for (int j = 1; j <= std::min(pattern_index, tp::Max_Patterns); ++j) tp::sigma(j) = false;
-  unit1 = {};
+  // The unit stays open through the refusals below, so that they name the
+  // line the reader stopped at.
 
   // A pattern of one point is no profile; the count is the pattern's (slot
   // 1), not that of the last slot, which holds the reflections: a file with
@@ -382,8 +383,10 @@ void lecture_rietveld_file() {
     if (nb_patterns < 0) nb_patterns = 0;
     if (numero_format != 100) tp::prof_fit_type.prf = false;
     realwin::message_box("Problem reading the data file: erronueous format ?", data_place());
+    unit1 = {};
     return;
   }
+  unit1 = {};
   // The patterns shown come from a profile file: the menus and the
   // reflexion-text command go by it.
   tp::profile_file_plot = true;

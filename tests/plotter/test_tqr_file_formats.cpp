@@ -422,9 +422,11 @@ TEST_F(ReaderFormats, MultiBankTimeOfFlight) {
   reset_counters();
   EXPECT_FALSE(load_lines({"title", "1000 1 1", "BANK 1", "1010 1 1"}, 14));
   EXPECT_TRUE(logged("before the first BANK line"));
+  EXPECT_EQ(line_named("before the first BANK line"), 2);
   EXPECT_EQ(tf::pattern_index, 0);
   reset_counters();
   EXPECT_FALSE(load_lines({"title", "BANK 1"}, 14));
+  EXPECT_EQ(line_named("! No data point in the file !"), 2);  // the file ends after its BANK line
   EXPECT_EQ(tf::pattern_index, 0);
 
   // More banks than Max_Patterns - 1 keep the first ones with the warning;
