@@ -1000,7 +1000,7 @@ void lecture_fichier_format1() {
       if (!read_line_values(line, {&tp::X(i, p), &tp::Y(i, p)})) { bad_line("Error reading X and Y data"); return; }
       if (i > 1 && std::fabs(tp::X(i, p) - tp::X(i - 1, p)) < 1.0e-6f) {
         message_text = "!! Continuous points have same X = " + ff::write("(F12.5)", {tp::X(i, p)}) + " values !!";
-        realwin::message_box(trimmed(message_text), "Tarquil:");
+        realwin::message_box(trimmed(message_text), "Tarquil: " + data_place());
         tp::io_ok = false;
         return;
       }

@@ -232,6 +232,11 @@ TEST_F(PatternFiles, FreeFormatLayouts) {
   int warnings = 0;
   for (const std::string& b : boxes()) warnings += b.find("Increase MaxPoints") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+  // Two points of a .chi file with the same X: refused, naming the second.
+  fresh_script();
+  write_lines(dir / "same.chi", {"title", "2-theta", "intensity", "     4", "10 1", "11 2", "11 3", "12 4"});
+  EXPECT_FALSE(load(dir / "same.chi", 1));
+  EXPECT_EQ(line_named("Continuous points have same X"), 7) << ::testing::PrintToString(boxes());
   // Only comments: no data point is an error.
   tp::deallocate_arrays();
   dims(15, 6000);
