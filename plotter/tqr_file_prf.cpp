@@ -501,7 +501,8 @@ void lecture_fichier_prf() {
   if (line.compare(0, 4, "3111") == 0) {
     lecture_fichier_prf_1();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)", "Warning! " + data_place());
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)",
+                           "Warning! " + data_place());
       return;
     }
   } else if (line.compare(0, 13, " Sinthet/lamb") == 0) {
@@ -513,13 +514,15 @@ void lecture_fichier_prf() {
       return;
     }
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)", "Warning! " + data_place());
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)",
+                           "Warning! " + data_place());
       return;
     }
   } else {
     lecture_fichier_prf_3();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ", "Warning! " + data_place());
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ",
+                           "Warning! " + data_place());
       return;
     }
   }

@@ -971,7 +971,9 @@ TEST_F(ReaderFormats, PanalyticalAndPhilipsFiles) {
     const char* message;
     int line;  // the line the refusal names
   } refusals[] = {{{"<intensities unit=\"counts\">5</intensities>"}, "! Fewer than 2 intensities", 4},
-                  {{"<intensities unit=\"cps\">5 6</intensities>", "</scan>"}, "\"<intensities unit=\"counts\">\" string has not been found", 4}};
+                  {{"<intensities unit=\"cps\">5 6</intensities>", "</scan>"},
+                   "\"<intensities unit=\"counts\">\" string has not been found",
+                   4}};
   for (const refusal& r : refusals) {
     reset_counters();
     fresh_script();

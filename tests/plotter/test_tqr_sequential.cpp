@@ -278,7 +278,8 @@ TEST_F(Sequential, ResultFileCases) {
   // More runs than a pattern holds: the second NEW_REFINEMENT line is named.
   std::size_t line = 0;
   EXPECT_FALSE(sq::parse_seq(split_lines(two), 1, r, message, &line));
-  EXPECT_EQ(line, 1 + static_cast<std::size_t>(std::count(two.begin(), two.begin() + two.rfind("NEW_REFINEMENT"), '\n')));
+  const auto second_run = two.begin() + static_cast<std::ptrdiff_t>(two.rfind("NEW_REFINEMENT"));
+  EXPECT_EQ(line, 1 + static_cast<std::size_t>(std::count(two.begin(), second_run, '\n')));
   // "undefined" gives 0 with sigma 0, the block stays aligned; a block with
   // one more parameter keeps its first ones in place.
   const std::string odd = seq_block(1, 0.0f, 1.5f, {{"Scale_ph1", 2.0f}}, "  undefined  undefined") +
