@@ -339,8 +339,7 @@ void open_tgf_file() {
     tqr_plot::dessin();
     mw::modification_menus();
   } else {
-    tp::trash_box = realwin::message_box("! Error reading the " + tp::fichier_reduit + " file ! ", "",
-                                         realwin::MB_ICONEXCLAMATION);
+    tqr_plot::tgf_refused(tp::fichier_reduit);
     tp::file_.TGF = false;
   }
 }

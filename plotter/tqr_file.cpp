@@ -28,6 +28,10 @@ namespace tarquil::tqr_file {
 namespace tp = tarquil::tarquil_params;
 namespace ff = crystlib::fortran_format;
 
+std::string file_place(std::string_view file, std::size_t line) {
+  return std::string(file) + (line > 0 ? ", line " + std::to_string(line) : std::string());
+}
+
 namespace detail {
 
 std::string trimmed(std::string_view s) { return tarquil::settings::detail::trim(s); }
@@ -85,12 +89,14 @@ bool open_data_file() {
   return true;
 }
 
-bool report(std::string_view text) {
-  // A fault met while reading names the line read last with the file.
-  std::string where = trimmed(data_file_name);
-  if (tp::ier > 0 && unit1.open && unit1.next >= 1 && unit1.next <= unit1.lines.size())
-    where += ", line " + std::to_string(unit1.next);
-  macros::gestion_des_erreurs(where, text);
+std::string data_place(std::size_t line) {
+  if (line == 0) line = unit1.next;
+  const bool in_file = unit1.open && line >= 1 && line <= unit1.lines.size();
+  return file_place(trimmed(data_file_name), in_file ? line : 0);
+}
+
+bool report(std::string_view text, std::size_t line) {
+  macros::gestion_des_erreurs(data_place(line), text);
   return tp::io_ok;
 }
 
@@ -100,8 +106,8 @@ void log_lines(const std::string& text) {
   main_window::write_log_file(" ");
 }
 
-void refuse(const std::string& box, const std::string& log, bool trim_caption) {
-  realwin::message_box(box, trim_caption ? trimmed(data_file_name) : data_file_name);
+void refuse(const std::string& box, const std::string& log, std::size_t line) {
+  realwin::message_box(box, data_place(line));
   log_lines(log);
   tp::io_ok = false;
 }
@@ -172,7 +178,7 @@ float counting_sigma(float y) {
 // points read; an empty one is an error.
 bool short_data(int read, int expected) {
   if (read == 0) {
-    realwin::message_box("! No data point in the file !", "ERROR in file " + trimmed(data_file_name));
+    realwin::message_box("! No data point in the file !", "ERROR in file " + data_place());
     log_lines(" => ! No data point in " + trimmed(data_file_name) + " !");
     tp::io_ok = false;
     return false;
@@ -250,7 +256,7 @@ void max_patterns_warning() {
 }
 
 void erroneous_format() {
-  realwin::message_box("! Erroneous format !", data_file_name);
+  realwin::message_box("! Erroneous format !", data_place());
   log_lines(" => ! Erroneous format !");
   tp::io_ok = false;
 }
@@ -412,7 +418,10 @@ void ligne_commande(const std::vector<std::string>& items) {
   if (format == -1) {
     buffer_mode = false;
     tarquil::tqr_plot::lecture_fichier_tgf();
-    if (!tp::io_ok) command_line_mode = false;
+    if (!tp::io_ok) {
+      tarquil::tqr_plot::tgf_refused(trimmed(data_file_name));
+      command_line_mode = false;
+    }
     return;
   }
   // Microstructure files have their own frame and show the Williamson-Hall plot.
@@ -1017,7 +1026,7 @@ void lecture_fichier_format1() {
       if (!read_line_values(line, {&tp::X(i, p), &tp::Y(i, p)})) { bad_line("Error reading X and Y data"); return; }
       if (i > 1 && std::fabs(tp::X(i, p) - tp::X(i - 1, p)) < 1.0e-6f) {
         message_text = "!! Continuous points have same X = " + ff::write("(F12.5)", {tp::X(i, p)}) + " values !!";
-        realwin::message_box(trimmed(message_text), "Tarquil:");
+        realwin::message_box(trimmed(message_text), "Tarquil: " + data_place());
         tp::io_ok = false;
         return;
       }
@@ -1155,7 +1164,7 @@ void lecture_fichier_instrm0() {
     int nf = 0;
     macros::nombre_de_colonnes(line.substr(0, 132), nf);
     if (!tp::io_ok) {
-      realwin::message_box(" Error reading the \"2Theta_min step 2Theta_max\" line", "ERROR in file " + data_file_name);
+      realwin::message_box(" Error reading the \"2Theta_min step 2Theta_max\" line", "ERROR in file " + data_place());
       return;
     }
     if (!read_line_values(line, {&tp::THmin, &THstep, &tp::THmax})) continue;
@@ -1345,7 +1354,7 @@ void data_cpi() {
   int n = clamp_maxpoints(point_count_from_range());
   tp::nombre_de_points(p) = n;
   if (n <= 1) {
-    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !", true);
+    refuse("! Problem with THmin, step & THmax !", " => ! Problem with THmin, step & THmax !");
     return;
   }
   if (!next_line(line)) { tp::ier = 1; report(": line 5 (target)"); return; }

@@ -4,6 +4,7 @@
 // engine's start-step-end layouts (instrument codes 0, 1, 3, 4, 5) and CPI.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ struct data_kind {
 std::span<const data_kind> data_kinds();
 // The row of a kind, nullptr for a number that is no data kind.
 const data_kind* find_data_kind(int number);
+
+// "file, line N" (N counted from 1 as an editor does), the file alone for
+// line 0: how a refusal of a file's content names where it stands.
+std::string file_place(std::string_view file, std::size_t line);
 
 // ---- Format numbers ----
 // Sets numero from the extension of name (text after its last full stop);

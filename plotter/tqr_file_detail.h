@@ -28,12 +28,19 @@ bool open_data(const std::string& name, std::string* why = nullptr);
 bool open_data_file();
 // Next line of the data unit; ier -1 at the end of the file.
 bool next_line(std::string& line);
-// gestion_des_erreurs on the data file with text; returns io_ok.
-bool report(std::string_view text);
+// Where a refusal of the data file's content stands: the trimmed file name
+// and ", line N" for the line read last (counted from 1 as an editor does),
+// or for line when it is given (a reader that looks ahead of the line read
+// last); the name alone before the first line is read or once the unit is
+// closed.
+std::string data_place(std::size_t line = 0);
+// gestion_des_erreurs on the data file with text, captioned with
+// data_place(line); returns io_ok.
+bool report(std::string_view text, std::size_t line = 0);
 // A log line and the blank line after it, when the log is on.
 void log_lines(const std::string& text);
-// Message box (caption: the data file name), log line, io_ok cleared.
-void refuse(const std::string& box, const std::string& log, bool trim_caption = false);
+// Message box (caption: data_place(line)), log line, io_ok cleared.
+void refuse(const std::string& box, const std::string& log, std::size_t line = 0);
 // Fields of a line separated by blanks, tabs or commas.
 int field_count(std::string_view s);
 // Free-format read of values over as many lines as they need; returns the

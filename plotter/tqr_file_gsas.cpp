@@ -21,7 +21,7 @@ using namespace detail;
 namespace {
 
 void gsas_failure(const std::string& box, const std::string& log) {
-  realwin::message_box(box, "GSAS data");
+  realwin::message_box(box, "GSAS data: " + data_place());
   log_lines(log);
   tp::io_ok = false;
 }

@@ -266,7 +266,7 @@ void lecture_fichier_whp_ass() {
   const int fields =
       unit1.next < unit1.lines.size() ? field_count(unit1.lines[unit1.next].substr(0, 132)) : 0;
   if (fields != 2 && fields != 5) {
-    realwin::message_box("!! Erroneous format !!", "");
+    realwin::message_box("!! Erroneous format !!", data_place(unit1.next + 1));
     log_lines(" => !! Erroneous format !!");
     tp::io_ok = false;
     return;

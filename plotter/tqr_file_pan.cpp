@@ -269,7 +269,7 @@ void data_panalytical_xrdml() {
   tp::THmax = scan.end;
   const int all = static_cast<int>(scan.counts.size());
   if (all < 2) {
-    realwin::message_box("! Fewer than 2 intensities in the file !", "ERROR in file " + data_file_name);
+    realwin::message_box("! Fewer than 2 intensities in the file !", "ERROR in file " + data_place());
     log_lines(" => ! Fewer than 2 intensities in " + data_file_name + " !");
     tp::io_ok = false;
     return;

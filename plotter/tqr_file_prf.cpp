@@ -208,7 +208,7 @@ void set_hkl_label(int r, int h, int k, int l, int width) {
 
 bool grow_profile_store(int points, int refl) {
   auto refused = [](const std::string& text) {
-    realwin::message_box(text, "");
+    realwin::message_box(text, data_place());
     log_lines(" => " + trimmed(text));
     tp::io_ok = false;
     return false;
@@ -286,7 +286,7 @@ void profile_range_and_marks() {
 }
 
 void trash_erroneous_format() {
-  realwin::message_box("! Erroneous format!", trimmed(data_file_name));
+  realwin::message_box("! Erroneous format!", data_place());
   tp::io_ok = false;
 }
 
@@ -378,14 +378,15 @@ void lecture_rietveld_file() {
       break;
   }
   for (int j = 1; j <= std::min(pattern_index, tp::Max_Patterns); ++j) tp::sigma(j) = false;
-  unit1 = {};
+  // The unit stays open through the refusals below, so that they name the
+  // line the reader stopped at.
 
   // A pattern of one point is no profile; the count is the pattern's (slot
   // 1), not that of the last slot, which holds the reflections: a file with
   // a single reflection is sound.
   if (tp::io_ok && pattern_index >= 1 && tp::nombre_de_points(1) == 1 && !zlf_extension && !tp::prof_fit_type.prf) {
     tp::io_ok = false;
-    realwin::message_box("! Erroneous format: NPTS = 1 !", data_file_name);
+    realwin::message_box("! Erroneous format: NPTS = 1 !", data_place());
     log_lines(" => ! Erroneous format: NPTS = 1 !");
   }
   if (!tp::io_ok) {
@@ -394,9 +395,11 @@ void lecture_rietveld_file() {
     if (pattern_index < 0) pattern_index = 0;
     if (nb_patterns < 0) nb_patterns = 0;
     if (numero_format != 100) tp::prof_fit_type.prf = false;
-    realwin::message_box("Problem reading the data file: erronueous format ?", trimmed(data_file_name));
+    realwin::message_box("Problem reading the data file: erronueous format ?", data_place());
+    unit1 = {};
     return;
   }
+  unit1 = {};
   // The patterns shown come from a profile file: the menus and the
   // reflexion-text command go by it.
   tp::profile_file_plot = true;
@@ -516,7 +519,8 @@ void lecture_fichier_prf() {
   if (line.compare(0, 4, "3111") == 0) {
     lecture_fichier_prf_1();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2 = 1)",
+                           "Warning! " + data_place());
       return;
     }
   } else if (line.compare(0, 13, " Sinthet/lamb") == 0) {
@@ -528,13 +532,15 @@ void lecture_fichier_prf() {
       return;
     }
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (crystal DATA)",
+                           "Warning! " + data_place());
       return;
     }
   } else {
     lecture_fichier_prf_3();
     if (!tp::io_ok) {
-      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ", "Warning!");
+      realwin::message_box("Error reading the " + trimmed(data_file_name) + " PRF file (IPL2=+/- 3) ",
+                           "Warning! " + data_place());
       return;
     }
   }

@@ -92,7 +92,7 @@ void lecture_fichier_prf_cristal() {
     int h = 0, k = 0, l = 0;
     if (ff::read(line, "(F12.5,4F12.2,3I4)", {s, fo, fc, a, b, h, k, l}).iostat > 0) {
       tp::io_ok = false;
-      realwin::message_box("! Problem !", data_file_name);
+      realwin::message_box("! Problem !", data_place());
       log_lines(" => Problem to read PRF file for single crystal data");
       return;
     }

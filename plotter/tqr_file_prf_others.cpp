@@ -85,7 +85,7 @@ void lecture_fichier_zlf() {
   if (!report("Error reading line 5: number of points")) return;
   std::size_t colon = line.find(':');
   if (colon == std::string::npos) {
-    realwin::message_box("! Erroneous format !", "");
+    realwin::message_box("! Erroneous format !", data_place());
     tp::io_ok = false;
     return;
   }

@@ -126,7 +126,7 @@ void data_esrf_multi_analysers() {
   const int fields = first < unit1.lines.size() ? field_count(unit1.lines[first]) : 0;
   if (fields < 7) {
     tp::ier = 1;
-    report(err);
+    report(err, first + 1);
     return;
   }
   const int all = fields - 6;
@@ -352,7 +352,7 @@ void lecture_fichier_format55() {
       break;
     }
   if (!found) {
-    realwin::message_box("=> Erroneous format !", "Format 55 data");
+    realwin::message_box("=> Erroneous format !", "Format 55 data: " + data_place());
     log_lines(" => Erroneous format !");
     tp::io_ok = false;
     return;

@@ -25,7 +25,7 @@ using namespace detail;
 
 namespace {
 void refused(const std::string& text) {
-  realwin::message_box(text, "ERROR in file " + trimmed(data_file_name));
+  realwin::message_box(text, "ERROR in file " + data_place());
   log_lines(" => " + text);
   tp::io_ok = false;
   unit1 = {};

@@ -30,8 +30,9 @@ constexpr std::int64_t max_scan_store = 20'000'000;
 
 bool file_line(const std::string& l) { return l.compare(0, 4, "FILE") == 0; }
 
-void erroneous_scan_file() {
-  realwin::message_box("=> Erroneous format !", "Scan file");
+// line: the line at fault when it is not the one read last.
+void erroneous_scan_file(std::size_t line = 0) {
+  realwin::message_box("=> Erroneous format !", "Scan file: " + data_place(line));
   log_lines(" => Erroneous format !");
   tp::io_ok = false;
 }
@@ -83,8 +84,9 @@ std::string scan_legend(int s, const float qc[3]) {
 namespace {
 
 // Points of one scan of kind 0 (Q scan), 1 or 2 (omega scan) into slot
-// pattern_index; n the declared count, qc the scan centre. Sets io_ok.
-void lecture_scan_format57(int kind, int n, const float qc[3]) {
+// pattern_index; n the declared count, qc the scan centre, kind_line the
+// line that gave the kind (0: the line read last). Sets io_ok.
+void lecture_scan_format57(int kind, int n, const float qc[3], std::size_t kind_line = 0) {
   const int s = pattern_index;
   std::string line;
   int read = 0;
@@ -101,7 +103,7 @@ void lecture_scan_format57(int kind, int n, const float qc[3]) {
       if (i == 1) {
         for (int c = 0; c < 3 && d < 0; ++c)
           if (std::fabs(qc[c] - q[c]) > 0.01f) d = c;
-        if (d < 0) return refuse("! Problem with Q scan", " => ! Problem !", true);
+        if (d < 0) return refuse("! Problem with Q scan", " => ! Problem !");
       }
       tp::X(i, s) = q[d];
       tp::Y(i, s) = y;
@@ -144,7 +146,7 @@ void lecture_scan_format57(int kind, int n, const float qc[3]) {
     }
   } else {
     return refuse("! Unknown scan kind " + std::to_string(kind) + " (0, 1 or 2 expected) !",
-                  " => ! Problem: unknown scan kind !");
+                  " => ! Problem: unknown scan kind !", kind_line);
   }
   // A scan that ends early keeps the points read.
   if (!short_data(read, n)) return;
@@ -165,7 +167,7 @@ void lecture_fichier_format57() {
       int n = 0;
       if (i + 2 >= l.size() || !first_integer(l[i + 2].substr(0, std::min<std::size_t>(132, l[i + 2].size())), n) ||
           n < 0)
-        return erroneous_scan_file();
+        return erroneous_scan_file(std::min(i + 3, l.size()));  // the count line, or the last
       largest = std::max(largest, n);
     }
   }
@@ -228,13 +230,14 @@ void lecture_fichier_format57() {
     if (colon == std::string::npos) return broken_scan_block();
     int kind = 0;
     if (!first_integer(l.substr(colon + 1), kind)) kind = 0;
+    const std::size_t kind_line = unit1.next;
     if (!scan_line(l) || !scan_line(l)) return broken_scan_block();
     float ignored[4] = {0, 0, 0, 0}, qc[3] = {0, 0, 0};
     if (!read_free({&ignored[0], &ignored[1], &ignored[2], &ignored[3], &qc[0], &qc[1], &qc[2]})) {
       if (tp::ier <= 0) tp::ier = 1;
       return broken_scan_block();
     }
-    lecture_scan_format57(kind, n, qc);
+    lecture_scan_format57(kind, n, qc, kind_line);
     if (!tp::io_ok) return scans_dropped();
     for (int c = 0; c < 3; ++c) qhc_pat(c + 1, s) = qc[c];
     tp::data_file(s).comment = scan_legend(s, qc);

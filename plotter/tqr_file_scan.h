@@ -8,6 +8,7 @@
 // select_hkl_reflexion().
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "crystlib/farray.h"

@@ -275,7 +275,7 @@ void lecture_fichier_instrm11() {
     for (int i = 1; i <= got; ++i) {
       const float ti = t[static_cast<std::size_t>(i - 1)];
       if (ti < 1.0e-6f) {
-        realwin::message_box(trimmed(" ! Zero time at " + ff::write("(I5)", {i}) + "point !"), "");
+        realwin::message_box(trimmed(" ! Zero time at " + ff::write("(I5)", {i}) + "point !"), trimmed(data_file_name));
         tp::io_ok = false;
         return;
       }

@@ -183,7 +183,7 @@ scan_result read_scan(int p, uxd_state& st) {
   // The counting time is needed for rates and for counts per second.
   if ((cps_mode == 1 || rates) && !(st.have_time && step_time >= tp::eps_small)) {
     message_text = "\"STEP_TIME\" item not defined in the .UXD file !";
-    realwin::message_box(message_text, "");
+    realwin::message_box(message_text, data_place());
     tp::io_ok = false;
     return scan_result::failed;
   }

@@ -81,5 +81,8 @@ void display_file_infos();
 void display_reflexion_text();
 // Reads the tgf plot file named by data_file_name (format -1); sets io_ok.
 void lecture_fichier_tgf();
+// The box of a tgf file that could not be read: the text names the file as
+// shown, the caption adds the line and the item (plot_files::message_line).
+void tgf_refused(const std::string& shown_name);
 
 }  // namespace tarquil::tqr_plot

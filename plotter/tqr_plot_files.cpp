@@ -269,8 +269,10 @@ using crystlib::trim;
 namespace {
 
 // Reads one plot graphics file into the store; an empty text on success,
-// else the item that failed.
-std::string read_tgf(const std::string& file) {
+// else the item that failed, with k the index of the line it failed at
+// (the number of lines when the file ended before it) and lines_read the
+// number of lines of the file.
+std::string read_tgf_lines(const std::string& file, std::size_t& k, std::size_t& lines_read) {
   using plot_files::after_colon;
   using plot_files::colour_after;
   using plot_files::numbers_after;
@@ -282,7 +284,8 @@ std::string read_tgf(const std::string& file) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  std::size_t k = 0;
+  lines_read = lines.size();
+  k = 0;
   while (k < lines.size() && trim(lines[k]).empty()) ++k;  // the engine's leading empty line
   if (k >= lines.size() || !starts(lines[k], "# .TGF")) return "header";
   bool main_legend = false;
@@ -441,6 +444,15 @@ std::string read_tgf(const std::string& file) {
   return {};
 }
 
+// The item that failed as the tqr reader names it: "line N (item)", N
+// counted from 1 (the last line when the file ended before the item).
+std::string read_tgf(const std::string& file) {
+  std::size_t k = 0, lines = 0;
+  const std::string item = read_tgf_lines(file, k, lines);
+  if (item.empty() || item == "opening") return item;
+  return "line " + std::to_string(std::min(k + 1, std::max<std::size_t>(lines, 1))) + " (" + item + ")";
+}
+
 // Whether the plot window a tgf file keeps (its XMIN XMAX and YMIN YMAX
 // lines) is the whole extent of its patterns, as the redraw computes it
 // without a zoom (the points' x range, their y range widened by 5 % on both
@@ -465,6 +477,11 @@ bool tgf_window_is_whole_extent() {
          std::abs(tp::zoom_Ymin - (y0 - m)) <= ty && std::abs(tp::zoom_Ymax - (y1 + m)) <= ty;
 }
 }  // namespace
+
+void tgf_refused(const std::string& shown_name) {
+  tp::trash_box = realwin::message_box("! Error reading the " + shown_name + " file ! ",
+                                       shown_name + ", " + plot_files::message_line, realwin::MB_ICONEXCLAMATION);
+}
 
 void lecture_fichier_tgf() {
   const std::string file = trim(tf::data_file_name);

@@ -72,16 +72,23 @@ std::string without_colon(std::string s) {
 
 }  // namespace
 
-bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& r, std::string& message) {
+bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& r, std::string& message,
+               std::size_t* line) {
   r = seq_result{};
+  std::size_t fault = 0;
+  if (!line) line = &fault;
+  *line = 0;
   // First pass: the layout of the first block.
   int chi_line = -1, L = -1, P = 0;
+  std::size_t nphase_line = 0;
   for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
     const std::string& l = lines[static_cast<std::size_t>(n)];
     if (starts(l, "GLOBAL_CHI_2") && chi_line < 0) chi_line = n;
     if (starts(l, "NPHASE") && L < 0) {
+      nphase_line = static_cast<std::size_t>(n) + 1;
       if (!ff::read(from(l, 7), "*", {P})) {
         message = "Invalid NPHASE line !";
+        *line = nphase_line;
         return false;
       }
     }
@@ -102,6 +109,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
   // cannot hold is no phase count (and would overflow the series count).
   if (P > L / 3) {
     message = "Invalid NPHASE line !";
+    *line = nphase_line;
     return false;
   }
   const int nparam = std::max(0, L - 3 * P);
@@ -119,6 +127,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
     if (starts(l, "NEW_REFINEMENT")) {
       if (++run > max_runs) {
         message = "! More runs than the " + std::to_string(max_runs) + " points a pattern holds !";
+        *line = n + 1;
         r = seq_result{};
         return false;
       }
@@ -129,6 +138,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
       int file = 0;
       if (run == 0 || !ff::read(from(l, 7), "*", {file, external}) || !std::isfinite(external)) {
         message = "Invalid PARVAL line !";
+        *line = n + 1;
         r = seq_result{};
         return false;
       }
@@ -138,6 +148,7 @@ bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& 
       float chi = 0.0f;
       if (run == 0 || !ff::read(from(l, 13), "*", {chi}) || !std::isfinite(chi)) {
         message = "Invalid GLOBAL_CHI_2 line !";
+        *line = n + 1;
         r = seq_result{};
         return false;
       }
@@ -190,8 +201,9 @@ void lecture_seq_file() {
     return;
   }
   for (std::string& l : lines) l = l.substr(0, std::min<std::size_t>(l.size(), 256));
-  if (!parse_seq(lines, std::max(tp::MaxPoints, 5000), r, message)) {
-    tp::trash_box = message_box(message, "Tarquil:", MB_ICONEXCLAMATION);
+  std::size_t at = 0;
+  if (!parse_seq(lines, std::max(tp::MaxPoints, 5000), r, message, &at)) {
+    tp::trash_box = message_box(message, "Tarquil: " + tarquil::tqr_file::file_place(file, at), MB_ICONEXCLAMATION);
     return;
   }
   const int N = static_cast<int>(r.series.size());

@@ -4,6 +4,7 @@
 // gathering of the per-run reflection lists into one list file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,12 @@ struct seq_result {
   std::vector<seq_series> series;
 };
 // Reads the lines of a result file; false with the message to show when the
-// file is refused. An unreadable value of a record gives 0 with sigma 0;
-// blocks of another count keep their place by the keywords.
-bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& r, std::string& message);
+// file is refused, and *line (when given) the line at fault counted from 1
+// (0 when the fault is in no one line). An unreadable value of a record
+// gives 0 with sigma 0; blocks of another count keep their place by the
+// keywords.
+bool parse_seq(const std::vector<std::string>& lines, int max_runs, seq_result& r, std::string& message,
+               std::size_t* line = nullptr);
 // Loads the file named by file_type SEQ into the store, one pattern a series
 // (the store grows when it holds too few patterns), and offers the choice of
 // the curves when there are at most 80.

@@ -73,5 +73,21 @@ class pattern_file_test : public ::testing::Test {
       if (l.rfind("message_box", 0) == 0) out.push_back(l);
     return out;
   }
+  // The line named by the caption of the last message box whose line holds
+  // text (the caption is the first quoted item of the script's line: "...,
+  // line N"); 0 when that caption names no line, -1 when no box holds text.
+  static int line_named(std::string_view text = "") {
+    const std::vector<std::string> all = boxes();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      const std::string& l = *it;
+      if (l.find(text) == std::string::npos) continue;
+      std::size_t end = l.find('"') + 1;
+      while (end < l.size() && (l[end] != '"' || l[end - 1] == '\\')) ++end;
+      const std::string caption = l.substr(0, end);
+      const std::size_t at = caption.rfind(", line ");
+      return at == std::string::npos ? 0 : std::stoi(caption.substr(at + 7));
+    }
+    return -1;
+  }
   std::filesystem::path dir;
 };

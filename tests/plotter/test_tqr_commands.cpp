@@ -486,26 +486,35 @@ TEST_F(TqrCommands, EngineLayoutTgfOpens) {
     EXPECT_FLOAT_EQ(tp::Y(3, 2), 4.0f);
   }
   // Numbers that are none (a NaN frame width, an infinite window edge or
-  // point) refuse the file.
-  const std::pair<std::size_t, std::string> non_finite[] = {
-      {14, "# FRAME FEATURES:            NaN    3    3    1    4    3"},
-      {9, "# XMIN XMAX:       0.100000           Inf      0.100000      0.300000   1   1"},
-      {l.size() - 2, "  0.300000      Infinity"}};
-  for (const auto& [k, text] : non_finite) {
+  // point) refuse the file; the box's caption names the line (index k + 1)
+  // and the item.
+  struct non_finite_row {
+    std::size_t k;
+    std::string text;
+    const char* item;
+  };
+  const non_finite_row non_finite[] = {
+      {14, "# FRAME FEATURES:            NaN    3    3    1    4    3", "FRAME FEATURES"},
+      {9, "# XMIN XMAX:       0.100000           Inf      0.100000      0.300000   1   1", "XMIN XMAX"},
+      {l.size() - 2, "  0.300000      Infinity", "PATTERN 2 point 3"}};
+  for (const auto& [k, text, item] : non_finite) {
     std::vector<std::string> bad = l;
     bad[k] = text;
     write_lines(dir / "bad.tgf", bad);
     platform::script::clear_log();
     command(107, {"file " + (dir / "bad.tgf").string(), "ok"});
     EXPECT_EQ(count("! Error reading the bad.tgf file ! "), 1) << text;
+    EXPECT_EQ(count("\"bad.tgf, line " + std::to_string(k + 1) + " (" + item + ")\""), 1) << text;
     EXPECT_EQ(tp::Npat, 0) << text;
   }
-  // Cut in its second block: refused with the message, nothing loaded.
+  // Cut in its second block: refused with the message naming the last line,
+  // nothing loaded.
   l.resize(l.size() - 3);
   write_lines(dir / "cut.tgf", l);
   platform::script::clear_log();
   command(107, {"file " + (dir / "cut.tgf").string(), "ok"});
   EXPECT_EQ(count("! Error reading the cut.tgf file ! "), 1);
+  EXPECT_EQ(count("\"cut.tgf, line " + std::to_string(l.size()) + " (PATTERN 2 point 2)\""), 1);
   EXPECT_EQ(tp::Npat, 0);
 }
 

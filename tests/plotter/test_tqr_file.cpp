@@ -232,6 +232,11 @@ TEST_F(PatternFiles, FreeFormatLayouts) {
   int warnings = 0;
   for (const std::string& b : boxes()) warnings += b.find("Increase MaxPoints") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+  // Two points of a .chi file with the same X: refused, naming the second.
+  fresh_script();
+  write_lines(dir / "same.chi", {"title", "2-theta", "intensity", "     4", "10 1", "11 2", "11 3", "12 4"});
+  EXPECT_FALSE(load(dir / "same.chi", 1));
+  EXPECT_EQ(line_named("Continuous points have same X"), 7) << ::testing::PrintToString(boxes());
   // Only comments: no data point is an error.
   tp::deallocate_arrays();
   dims(15, 6000);
@@ -399,22 +404,25 @@ TEST_F(PatternFiles, RangeRefusals) {
     int format;
     std::vector<std::string> lines;
     const char* message;
+    int line;  // the line the refusal names: the one that gives the range, or the last one looked at
   } rows[] = {
-      {2, {"20.0 0.1 10.0", "1 2 3"}, "! THmin <= THmax !"},
-      {2, {"10.0 20.0 15.0", "1 2 3"}, "! Problem with THmin, step & THmax !"},
-      {3, {"20.0 0.1 10.0"}, "! THmin <= THmax !"},
-      {5, {"10.0 20.0 15.0"}, "! Problem with THmin, step & THmax !"},
-      {6, {"t", "a", "b", "     2       0.000     0.000    0    1000.0     500.0", "20.0 0.1 10.0"}, "! THmin <= THmax !"},
-      {4, {"a", "b", "c", "0 0 185.0 0 0 0 0 0 0.05", "  10"}, "! Erroneous format: THmin > 180.00 !"},
-      {12, {"c", "10", "10", "0.02"}, "! THmin <= THmax !"},
-      {12, {"c", "10", "80", "0", "Cu", "1.54", "SCANDATA", "1"}, "! Problem with THmin, step & THmax !"},
-      {2, std::vector<std::string>(17, "text only"), "2Theta_min step 2Theta_max"},
+      {2, {"20.0 0.1 10.0", "1 2 3"}, "! THmin <= THmax !", 1},
+      {2, {"10.0 20.0 15.0", "1 2 3"}, "! Problem with THmin, step & THmax !", 1},
+      {3, {"20.0 0.1 10.0"}, "! THmin <= THmax !", 1},
+      {5, {"10.0 20.0 15.0"}, "! Problem with THmin, step & THmax !", 1},
+      {6, {"t", "a", "b", "     2       0.000     0.000    0    1000.0     500.0", "20.0 0.1 10.0"},
+       "! THmin <= THmax !", 5},
+      {4, {"a", "b", "c", "0 0 185.0 0 0 0 0 0 0.05", "  10"}, "! Erroneous format: THmin > 180.00 !", 4},
+      {12, {"c", "10", "10", "0.02"}, "! THmin <= THmax !", 3},
+      {12, {"c", "10", "80", "0", "Cu", "1.54", "SCANDATA", "1"}, "! Problem with THmin, step & THmax !", 4},
+      {2, std::vector<std::string>(17, "text only"), "2Theta_min step 2Theta_max", 15},
   };
   for (const row& r : rows) {
     fresh_script();
     write_lines(dir / "r.dat", r.lines);
     EXPECT_FALSE(load(dir / "r.dat", r.format)) << r.message;
     EXPECT_TRUE(logged(r.message)) << r.message;
+    EXPECT_EQ(line_named(), r.line) << r.message << ": " << boxes().back();
     EXPECT_EQ(tf::pattern_index, 0);
   }
   // A read error names the line with the file.

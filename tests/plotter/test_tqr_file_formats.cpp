@@ -422,9 +422,11 @@ TEST_F(ReaderFormats, MultiBankTimeOfFlight) {
   reset_counters();
   EXPECT_FALSE(load_lines({"title", "1000 1 1", "BANK 1", "1010 1 1"}, 14));
   EXPECT_TRUE(logged("before the first BANK line"));
+  EXPECT_EQ(line_named("before the first BANK line"), 2);
   EXPECT_EQ(tf::pattern_index, 0);
   reset_counters();
   EXPECT_FALSE(load_lines({"title", "BANK 1"}, 14));
+  EXPECT_EQ(line_named("! No data point in the file !"), 2);  // the file ends after its BANK line
   EXPECT_EQ(tf::pattern_index, 0);
 
   // More banks than Max_Patterns - 1 keep the first ones with the warning;
@@ -631,22 +633,24 @@ TEST_F(ReaderFormats, GsasBanks) {
   struct refusal {
     std::vector<std::string> lines;
     const char* message;
+    int line;  // the line the refusal names: the BANK line, or the last of the seven looked at for it
   } refusals[] = {
-      {{"t", "bank 1", "bank", "b", "b", "b", "b", "b", "b"}, "=> Error in the input GSAS-file: BANK not found!"},
-      {{"t"}, "=> Error in the input GSAS-file: BANK not found!"},
-      {{"t", "BANK 1 10 1 RALF 1000 5 0 0 STD"}, " => Only BINTYP=CONST is allowed for standard data"},
-      {{"t", "BANK 1 10 1 RALF 1000 5 0 0 ESD"}, "=> Only BINTYP=CONST is allowed for ESD data"},
-      {{"t", "BANK 1 10 1 LOG6 1000 5 0 0 ALT"}, " => Only BINTYP=RALF or CONST is allowed for ALT data"},
-      {{"t", "BANK 1 10 1 CONST 1000 5 0 0 XYZ"}, "!! XYZ keyword not recognized by Tarquil !!"},
-      {{"t", "BANK 1 10 1 CONST 1000 5 0"}, "! Erroneous BANK line"},
-      {{"t", "BANK 1 ten 1 CONST 1000 5 0 0"}, "! Erroneous BANK line"},
-      {{"t", "BANK 1 0 1 CONST 1000 5 0 0"}, "! Erroneous BANK line"},
+      {{"t", "bank 1", "bank", "b", "b", "b", "b", "b", "b"}, "=> Error in the input GSAS-file: BANK not found!", 7},
+      {{"t"}, "=> Error in the input GSAS-file: BANK not found!", 1},
+      {{"t", "BANK 1 10 1 RALF 1000 5 0 0 STD"}, " => Only BINTYP=CONST is allowed for standard data", 2},
+      {{"t", "BANK 1 10 1 RALF 1000 5 0 0 ESD"}, "=> Only BINTYP=CONST is allowed for ESD data", 2},
+      {{"t", "BANK 1 10 1 LOG6 1000 5 0 0 ALT"}, " => Only BINTYP=RALF or CONST is allowed for ALT data", 2},
+      {{"t", "BANK 1 10 1 CONST 1000 5 0 0 XYZ"}, "!! XYZ keyword not recognized by Tarquil !!", 2},
+      {{"t", "BANK 1 10 1 CONST 1000 5 0"}, "! Erroneous BANK line", 2},
+      {{"t", "! comment", "BANK 1 ten 1 CONST 1000 5 0 0"}, "! Erroneous BANK line", 3},
+      {{"t", "BANK 1 0 1 CONST 1000 5 0 0"}, "! Erroneous BANK line", 2},
   };
   for (const refusal& r : refusals) {
     reset_counters();
     fresh_script();
     EXPECT_FALSE(load_lines(r.lines, 11, "g.gsa")) << r.message;
     EXPECT_TRUE(logged(r.message)) << r.message;
+    EXPECT_EQ(line_named(), r.line) << r.message << ": " << boxes().back();
     EXPECT_EQ(tf::pattern_index, 0) << r.message;
   }
 }
@@ -799,13 +803,14 @@ TEST_F(ReaderFormats, UxdScans) {
     int cps;
     const char* message;
     int stored;
+    int line;  // the line the refusal names (a header that lacks an item: the _COUNTS line that ends it)
   } refusals[] = {
-      {{"_START=10", "_STEPSIZE=1", "_COUNTS", "10;20", "30;40", "x;50"}, 0, "\"5\" style", 4},
-      {{"_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
-      {{"_DRIVE='PHI'", "_2THETA=20", "_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
-      {{"_START=ten", "_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0},
-      {{"_START=10", "_STEPSIZE=1", "_COUNTS", "1 2"}, 1, "\"STEP_TIME\" item not defined in the .UXD file !", 0},
-      {{"_START=10", "_STEPSIZE=1"}, 0, "! Erroneous format !", 0},
+      {{"_START=10", "_STEPSIZE=1", "_COUNTS", "10;20", "30;40", "x;50"}, 0, "\"5\" style", 4, 6},
+      {{"_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0, 2},
+      {{"_DRIVE='PHI'", "_2THETA=20", "_STEPSIZE=1", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0, 4},
+      {{"_STEPSIZE=1", "_START=ten", "_COUNTS", "1 2"}, 0, "! Erroneous format !", 0, 2},
+      {{"_START=10", "_STEPSIZE=1", "_COUNTS", "1 2"}, 1, "\"STEP_TIME\" item not defined in the .UXD file !", 0, 3},
+      {{"_START=10", "_STEPSIZE=1"}, 0, "! Erroneous format !", 0, 2},
   };
   for (const refusal& r : refusals) {
     reset_counters();
@@ -816,6 +821,7 @@ TEST_F(ReaderFormats, UxdScans) {
     for (float& v : tp::Y) v = 0;
     EXPECT_FALSE(load_lines(r.lines, 9, "s.uxd")) << r.message;
     EXPECT_TRUE(logged(r.message)) << r.message;
+    EXPECT_EQ(line_named(), r.line) << r.message << ": " << boxes().back();
     if (r.stored > 0) {
       EXPECT_FLOAT_EQ(tp::Y(r.stored, 1), 40.0f);
     }
@@ -963,13 +969,17 @@ TEST_F(ReaderFormats, PanalyticalAndPhilipsFiles) {
   struct refusal {
     std::vector<std::string> body;
     const char* message;
-  } refusals[] = {{{"<intensities unit=\"counts\">5</intensities>"}, "! Fewer than 2 intensities"},
-                  {{"<intensities unit=\"cps\">5 6</intensities>"}, "\"<intensities unit=\"counts\">\" string has not been found"}};
+    int line;  // the line the refusal names
+  } refusals[] = {{{"<intensities unit=\"counts\">5</intensities>"}, "! Fewer than 2 intensities", 4},
+                  {{"<intensities unit=\"cps\">5 6</intensities>", "</scan>"},
+                   "\"<intensities unit=\"counts\">\" string has not been found",
+                   4}};
   for (const refusal& r : refusals) {
     reset_counters();
     fresh_script();
     EXPECT_FALSE(load_lines(xrdml(r.body), 13, "a.xrdml")) << r.message;
     EXPECT_TRUE(logged(r.message)) << r.message;
+    EXPECT_EQ(line_named(), r.line) << r.message << ": " << boxes().back();
   }
 
   // Old Philips: start 100 and end 800 give 10 to 80 with the last point on

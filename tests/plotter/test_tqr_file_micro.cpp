@@ -307,14 +307,16 @@ TEST_F(MicroPlotFiles, UnreadableIndicesAndEmptyFilesAreRefused) {
     int format;
     std::vector<std::string> lines;
     const char* text;
+    int line;  // the line the refusal names
   };
   const std::vector<refusal> cases = {
-      {"nan.whp", 202, {"! x", "  0.5  2.0  nan 1 0"}, ""},
-      {"huge.whp", 202, {"! x", "  0.5  2.0  1 1 0", "  0.6  2.0  1e12 1 0"}, ""},
+      {"nan.whp", 202, {"! x", "  0.5  2.0  nan 1 0"}, "", 2},
+      {"huge.whp", 202, {"! x", "  0.5  2.0  1 1 0", "  0.6  2.0  1e12 1 0"}, "", 3},
       {"inf.mic", 201, {mic_line(0.2f, 1.5f, 1, 0, 2), mic_line(0.3f, 1.5f, 1, 0, 2).replace(110, 6, "   inf")},
-       "!! Erroneous FPMIC format !!"},
-      {"empty.mic", 201, {"! nothing but a head"}, "No data point"},
-      {"zero.mic", 201, {mic_line(0.0f, 1.5f, 1, 0, 2)}, "No data point"},
+       "!! Erroneous FPMIC format !!", 2},
+      {"empty.mic", 201, {"! nothing but a head"}, "No data point", 1},
+      {"zero.mic", 201, {mic_line(0.0f, 1.5f, 1, 0, 2)}, "No data point", 1},
+      {"columns.whp", 202, {"! x", "! y", "  0.5  2.0  1"}, "Erroneous format", 3},
   };
   for (const refusal& r : cases) {
     dims(15, 100);
@@ -326,6 +328,7 @@ TEST_F(MicroPlotFiles, UnreadableIndicesAndEmptyFilesAreRefused) {
     if (*r.text) {
       EXPECT_NE(boxes().back().find(r.text), std::string::npos) << r.name << ": " << boxes().back();
     }
+    EXPECT_EQ(line_named(), r.line) << r.name << ": " << boxes().back();
   }
 }
 

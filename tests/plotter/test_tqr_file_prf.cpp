@@ -352,12 +352,13 @@ TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
   struct row {
     std::vector<std::string> lines;
     const char* text;
+    int line;  // the line the box holding text names
   } rows[] = {
-      {block_file(10, std::vector<int>(17, 1), std::vector<int>(17, 0)), "More than 16 phases"},
-      {block_file(10, {1}, {65}), "More than 64 propagation vectors"},
-      {block_file(10, {1}, {0}, 101), "More than 100 excluded regions"},
-      {{"title", "3111", "bad line here"}, "Error reading: THMAX,THMIN,STEP,IVERS"},
-      {{"title", "a column layout"}, "PRF file (IPL2=+/- 3)"},
+      {block_file(10, std::vector<int>(17, 1), std::vector<int>(17, 0)), "More than 16 phases", 4},
+      {block_file(10, {1}, {65}), "More than 64 propagation vectors", 5},
+      {block_file(10, {1}, {0}, 101), "More than 100 excluded regions", 12},
+      {{"title", "3111", "bad line here"}, "Error reading: THMAX,THMIN,STEP,IVERS", 3},
+      {{"title", "a column layout"}, "PRF file (IPL2=+/- 3)", 2},
   };
   std::vector<row> all(std::begin(rows), std::end(rows));
   // A block file cut inside the observed points, before the reflection codes,
@@ -365,10 +366,11 @@ TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
   // refused (the missing values were drawn as zeros).
   const std::vector<std::string> whole = block_file(10, {1}, {0});
   const char* short_text = "the file holds fewer than its 10 points and 1 reflections";
-  for (std::size_t keep : {6u, 9u, 10u}) all.push_back({{whole.begin(), whole.begin() + keep}, short_text});
+  for (std::size_t keep : {6u, 9u, 10u})
+    all.push_back({{whole.begin(), whole.begin() + keep}, short_text, static_cast<int>(keep)});
   std::vector<std::string> damaged = whole;
   damaged[7] = "  99.50 100.50 garbage";
-  all.push_back({damaged, short_text});
+  all.push_back({damaged, short_text, 8});
   for (const row& r : all) {
     dims(15, 6000);
     fresh_script();
@@ -377,6 +379,7 @@ TEST_F(ProfileFiles, LimitsAreRefusedAndCountersTakenBack) {
     EXPECT_FALSE(load_prf(f)) << r.text;
     EXPECT_TRUE(boxed(r.text)) << r.text;
     EXPECT_TRUE(boxed("Problem reading the data file: erronueous format ?")) << r.text;
+    EXPECT_EQ(line_named(r.text), r.line) << r.text << ": " << ::testing::PrintToString(boxes());
     EXPECT_EQ(tf::pattern_index, 0) << r.text;
     EXPECT_EQ(tf::nb_patterns, 0) << r.text;
   }

@@ -401,6 +401,7 @@ TEST_F(OtherProfiles, RietanUnknownLineFails) {
                               "something else", "X end"});
   EXPECT_FALSE(load_profile(dir / "r.pat", 103));
   EXPECT_TRUE(boxed("Problem reading the data file: erronueous format ?"));
+  EXPECT_EQ(line_named("Problem reading the data file"), 6);  // the unknown line
   EXPECT_EQ(tf::pattern_index, 0);
 }
 

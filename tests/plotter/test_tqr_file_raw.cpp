@@ -314,11 +314,12 @@ TEST_F(ReflexionText, RefusalsLeaveNoList) {
     std::vector<std::string> lines;
     int slots;
     const char* text;
+    int line;  // the line the caption names (0: none)
   };
-  for (const refusal& r : std::vector<refusal>{{{"12.5 (1 0 0)", "x12 (2 0 0)"}, 0, "(line 2)"},
-                                              {{"1", "2", "3", "4", "5"}, 0, "More than 4"},
-                                              {{"12.5 (1 0 0)", "nan (2 0 0)"}, 0, "(line 2)"},
-                                              {{"1 (1 0 0)"}, 15, "No free pattern slot"}}) {
+  for (const refusal& r : std::vector<refusal>{{{"12.5 (1 0 0)", "x12 (2 0 0)", "13"}, 0, "(line 2)", 2},
+                                              {{"1", "2", "3", "4", "5"}, 0, "More than 4", 5},
+                                              {{"12.5 (1 0 0)", "nan (2 0 0)"}, 0, "(line 2)", 2},
+                                              {{"1 (1 0 0)"}, 15, "No free pattern slot", 0}}) {
     dims(15, 4);
     tf::command_line_mode = true;
     tf::nb_patterns = r.slots;
@@ -326,6 +327,7 @@ TEST_F(ReflexionText, RefusalsLeaveNoList) {
     EXPECT_FALSE(tf::reflexion_file_loaded);
     ASSERT_FALSE(boxes().empty());
     EXPECT_NE(boxes().back().find(r.text), std::string::npos) << boxes().back();
+    EXPECT_EQ(line_named(), r.line) << boxes().back();
   }
   tf::nb_patterns = 0;
   tf::data_file_name = (dir / "missing.txt").string();

@@ -153,17 +153,18 @@ TEST_F(ScanFiles, RefusedScanFiles) {
     const char* what;
     std::vector<std::string> lines;
     const char* text;
+    int line;  // the line the refusal names (0: none, the fault is in no one line)
   };
   std::vector<refusal> cases = {
       {"no direction", block("FILE a", 1, "kind: 0", "0 0 0 0 1 1 1", {"  1.000  1.005  1.000   100   1000"}),
-       "! Problem with Q scan"},
+       "! Problem with Q scan", 9},
       {"no monitor", block("FILE a", 1, "kind: 0", "0 0 0 0 1 1 1", {"  1.200  1.000  1.000   100      0"}),
-       "! Problem with monitor value !"},
-      {"bad data line", block("FILE a", 1, "kind: 1", "0 0 0 0 1 1 1", {"1 2 x 4 5"}), "! Problem !"},
-      {"unknown kind", block("FILE a", 1, "kind: 3", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), "scan kind 3"},
-      {"no colon", block("FILE a", 1, "kind 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), "=> Erroneous format !"},
-      {"no count", block("FILE a", 0, "kind: 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), ""},
-      {"no FILE line", {"! comment", "1 2 3 4 5"}, "no line beginning with"},
+       "! Problem with monitor value !", 9},
+      {"bad data line", block("FILE a", 1, "kind: 1", "0 0 0 0 1 1 1", {"1 2 x 4 5"}), "! Problem !", 9},
+      {"unknown kind", block("FILE a", 1, "kind: 3", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), "scan kind 3", 5},
+      {"no colon", block("FILE a", 1, "kind 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), "=> Erroneous format !", 5},
+      {"no count", block("FILE a", 0, "kind: 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"}), "", 3},
+      {"no FILE line", {"! comment", "1 2 3 4 5"}, "no line beginning with", 0},
   };
   // The third of three scans breaks after the store was sized for them.
   std::vector<std::string> three;
@@ -171,7 +172,7 @@ TEST_F(ScanFiles, RefusedScanFiles) {
     const auto b = block("FILE " + std::to_string(k), 1, k == 3 ? "kind 1" : "kind: 1", "0 0 0 0 1 1 1", {"1 2 3 4 5"});
     three.insert(three.end(), b.begin(), b.end());
   }
-  cases.push_back({"third of three", three, "=> Erroneous format !"});
+  cases.push_back({"third of three", three, "=> Erroneous format !", 23});
   for (const refusal& r : cases) {
     dims(5, 200);
     tf::command_line_mode = true;
@@ -184,6 +185,7 @@ TEST_F(ScanFiles, RefusedScanFiles) {
     if (*r.text) {
       EXPECT_NE(boxes().back().find(r.text), std::string::npos) << r.what << ": " << boxes().back();
     }
+    EXPECT_EQ(line_named(), r.line) << r.what << ": " << boxes().back();
     EXPECT_EQ(tf::pattern_index, 0) << r.what;
     EXPECT_EQ(tf::nb_patterns, 0) << r.what;
     EXPECT_FALSE(tf::another_scan) << r.what;

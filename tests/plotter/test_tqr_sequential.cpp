@@ -3,6 +3,8 @@
 // with a recorder standing for the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,30 +231,36 @@ TEST_F(Sequential, ResultFileCases) {
     bool ok;
     const char* message;
     int series;
+    const char* at;  // the text of the line the refusal names ("": none)
   } cases[] = {
-      {"two runs, one phase, two parameters", two, true, "", 7},
+      {"two runs, one phase, two parameters", two, true, "", 7, ""},
       {"one run", seq_block(1, 10.0f, 1.5f, {{"Scale_ph1", 2.0f}}), false, "Unknown number of refined parameters !!",
-       0},
-      {"PARVAL before the first run", "PARVAL 1 3.0 1\n" + two, false, "Invalid PARVAL line !", 0},
-      {"unreadable NPHASE", "NPHASE  x\n" + two, false, "Invalid NPHASE line !", 0},
+       0, ""},
+      {"PARVAL before the first run", "PARVAL 1 3.0 1\n" + two, false, "Invalid PARVAL line !", 0, "PARVAL 1 3.0 1"},
+      {"unreadable NPHASE", "NPHASE  x\n" + two, false, "Invalid NPHASE line !", 0, "NPHASE  x"},
       {"more phases than the block holds", "NPHASE 1000000000\n" + two.substr(two.find("PARVAL")), false,
-       "Invalid NPHASE line !", 0},
+       "Invalid NPHASE line !", 0, "NPHASE 1000000000"},
       {"no phase count", "GLOBAL_CHI_2 1.0\n 1 a 1 2\nNEW_REFINEMENT\nGLOBAL_CHI_2 2.0\n 1 a 1 2\n", false,
-       "Number of phase not defined !!", 0},
+       "Number of phase not defined !!", 0, ""},
       {"a chi-square beyond a real", two.substr(0, two.rfind("GLOBAL_CHI_2")) + "GLOBAL_CHI_2 1e999\n", false,
-       "Invalid GLOBAL_CHI_2 line !", 0},
+       "Invalid GLOBAL_CHI_2 line !", 0, "GLOBAL_CHI_2 1e999"},
       {"a chi-square of digits without end",
        two.substr(0, two.rfind("GLOBAL_CHI_2")) + "GLOBAL_CHI_2" + std::string(60, '2') + " 1.5\n", false,
-       "Invalid GLOBAL_CHI_2 line !", 0},
+       "Invalid GLOBAL_CHI_2 line !", 0, "GLOBAL_CHI_22"},
       {"an external parameter that is no number", two.substr(0, two.rfind("PARVAL")) + "PARVAL 2 nan\n", false,
-       "Invalid PARVAL line !", 0},
+       "Invalid PARVAL line !", 0, "PARVAL 2 nan"},
   };
   for (const case_t& c : cases) {
     sq::seq_result r;
     std::string message;
-    EXPECT_EQ(sq::parse_seq(split_lines(c.text), 100, r, message), c.ok) << c.what;
+    std::size_t line = 99;
+    EXPECT_EQ(sq::parse_seq(split_lines(c.text), 100, r, message, &line), c.ok) << c.what;
     EXPECT_EQ(message, c.message) << c.what;
     EXPECT_EQ(static_cast<int>(r.series.size()), c.series) << c.what;
+    // The line counted as an editor does: the lines before the one at fault, plus one.
+    const std::size_t expected =
+        *c.at ? 1 + static_cast<std::size_t>(std::count(c.text.begin(), c.text.begin() + c.text.find(c.at), '\n')) : 0;
+    EXPECT_EQ(line, expected) << c.what;
   }
   sq::seq_result r;
   std::string message;
@@ -267,8 +275,11 @@ TEST_F(Sequential, ResultFileCases) {
   EXPECT_FLOAT_EQ(r.series[3].sigma[0], 0.025f);
   EXPECT_FLOAT_EQ(r.series[6].y[1], 4.37f);
   EXPECT_EQ(r.external, (std::vector<float>{10.0f, 20.0f}));
-  // More runs than a pattern holds.
-  EXPECT_FALSE(sq::parse_seq(split_lines(two), 1, r, message));
+  // More runs than a pattern holds: the second NEW_REFINEMENT line is named.
+  std::size_t line = 0;
+  EXPECT_FALSE(sq::parse_seq(split_lines(two), 1, r, message, &line));
+  const auto second_run = two.begin() + static_cast<std::ptrdiff_t>(two.rfind("NEW_REFINEMENT"));
+  EXPECT_EQ(line, 1 + static_cast<std::size_t>(std::count(two.begin(), second_run, '\n')));
   // "undefined" gives 0 with sigma 0, the block stays aligned; a block with
   // one more parameter keeps its first ones in place.
   const std::string odd = seq_block(1, 0.0f, 1.5f, {{"Scale_ph1", 2.0f}}, "  undefined  undefined") +
