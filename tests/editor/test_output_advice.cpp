@@ -59,8 +59,9 @@ TEST_F(OutputAdvice, SavesInAReadOnlyFolderSayWhatToDo) {
     s << in.rdbuf();
     return s.str();
   }();
-  fs::permissions(dir.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
+  const auto writes = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(dir.path() / "job.pcr", writes, fs::perm_options::remove);
+  fs::permissions(dir.path(), writes, fs::perm_options::remove);
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     const std::string shown = run_as_unprivileged([&] {
