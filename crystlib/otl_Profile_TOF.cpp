@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "crystlib/fnum.h"
@@ -317,36 +318,49 @@ namespace {
 // f' = f - 1/z as g_k = (g_(k-1) + (-1/z_j)^k) / k. A term's rounding error is
 // eps |f| |h|^k / k! at most. Only nodes with m^2 + n^2 >= 36 (|z_j| >= 6 s)
 // are used, so that |h| / |z_j| <= 0.134 and 18 terms give the value to a
-// relative 1e-16 beside that of expi_e1 at the node. The unit grid covers real
-// parts -50 to 24 and imaginary parts 0 to 21 (where the power series takes
-// 20 to 50 pairs of terms and the continued fraction 10 to 50 steps); grids
-// of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5,
-// and grids of step 2 the real parts from 24 to 100 and from -100 to -50
-// (imaginary parts to 22), where the continued fraction still takes 10 to 20.
+// relative 1e-16 beside that of expi_e1 at the node; a node farther out,
+// where the terms fall faster, keeps only those its points need. The unit
+// grid covers real parts -50 to 24 and imaginary parts 0 to 21 (where the
+// power series takes 20 to 50 pairs of terms and the continued fraction 10
+// to 50 steps); grids of step 1/2 down to 1/16 cover what lies nearer the
+// origin, down to |z| = 0.375 (the series below that takes a logarithm, an
+// arc tangent and an exponential besides its terms), and grids of step 2 the
+// real parts from 24 to 100 and from -100 to -50 (imaginary parts to 22),
+// where the continued fraction still takes 10 to 20.
 constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
 constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
-        re_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms), im_(re_.size()) {
+        re_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms), im_(re_.size()),
+        first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), 0) {
+    // The farthest a point lies from its nearest node.
+    const double reach = step * std::sqrt(0.5);
     for (int m = m0; m <= m1; ++m) {
       for (int n = 0; n <= n1; ++n) {
         if (m * m + n * n < kMinNode2) continue;
         const std::complex<double> zj(m * step, n * step);
         const std::complex<double> q = -1.0 / zj;
-        std::complex<double> g = expi_e1(zj), w = 1.0;
+        const std::complex<double> g0 = expi_e1(zj);
+        std::complex<double> g = g0, w = 1.0;
         const std::size_t at = index(m, n);
+        double bound[kTaylorTerms];
+        double rk = 1.0;
         for (int k = 0; k < kTaylorTerms; ++k) {
           if (k > 0) {
             w *= q;
             g = (g + w) / static_cast<double>(k);
+            rk *= reach;
           }
           // Stored from g_17 down to g_0, in the order Horner's rule takes
           // them: odd and even coefficients alternate.
           re_[at + std::size_t(kTaylorTerms - 1 - k)] = g.real();
           im_[at + std::size_t(kTaylorTerms - 1 - k)] = g.imag();
+          bound[k] = std::abs(g) * rk;
         }
+        const double smaller = std::min(std::fabs(g0.real()), std::fabs(g0.imag()));
+        first_[node_index(m, n)] = static_cast<std::uint8_t>(kTaylorTerms - terms_needed(bound, smaller));
       }
     }
   }
@@ -368,8 +382,9 @@ class taylor_grid {
     // The odd and the even coefficients as two polynomials in w = h^2, so that
     // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
     const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
-    double or_ = cr[0], oi = ci[0], er = cr[1], ei = ci[1];
-    for (int k = 2; k < kTaylorTerms; k += 2) {
+    const int k0 = first_[node_index(m, n)];
+    double or_ = cr[k0], oi = ci[k0], er = cr[k0 + 1], ei = ci[k0 + 1];
+    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
       const double tr = or_ * wr - oi * wi + cr[k];
       oi = or_ * wi + oi * wr + ci[k];
       or_ = tr;
@@ -381,17 +396,37 @@ class taylor_grid {
   }
 
  private:
-  std::size_t index(int m, int n) const {
-    return (std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n)) * kTaylorTerms;
+  std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
+  std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms; }
+  // The even number of leading terms whose tail, at the farthest point a
+  // node takes (bound[k] = |g_k| reach^k), stays below 1e-17 of the smaller
+  // of the value's real and imaginary parts, so that neither loses digits
+  // where it is small beside the other (as near the real axis); all of them
+  // where either part is zero.
+  static int terms_needed(const double* bound, double smaller) {
+    const double lim = 1.0E-17 * smaller;
+    if (!(lim > 0.0)) return kTaylorTerms;
+    double tail = 0.0;
+    int K = kTaylorTerms;
+    for (int k = kTaylorTerms - 1; k >= 2; k -= 2) {
+      tail += bound[k] + bound[k - 1];
+      if (tail > lim) break;
+      K = k - 1;
+    }
+    return K;
   }
   double step_, inv_;
   int m0_, m1_, n1_, ny_;
   std::vector<double> re_, im_;
+  // Where Horner's rule starts in each node's coefficients: 18 less the
+  // terms the node needs.
+  std::vector<std::uint8_t> first_;
 };
 struct taylor_grids {
   // Each finer grid takes what the coarser one leaves near the origin
   // (|z| below 6.71 s): 14 nodes of its step either way suffice.
   taylor_grid unit{1.0, -50, 24, 21}, half{0.5, -14, 14, 14}, quarter{0.25, -14, 14, 14};
+  taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
 const taylor_grids& grids() {
@@ -416,6 +451,8 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
     } else if (std::fabs(x) < 7.0 && y < 7.0) {
       if (g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
       if (g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
+      if (g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
+      if (g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
     }
   }
   return expi_e1(z);
