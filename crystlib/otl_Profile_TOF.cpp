@@ -9,6 +9,10 @@
 
 #include "crystlib/fnum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace crystlib::tof_profiles {
 
 namespace {
@@ -333,7 +337,7 @@ class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
-        re_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms), im_(re_.size()),
+        c_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2),
         first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), 0) {
     // The farthest a point lies from its nearest node.
     const double reach = step * std::sqrt(0.5);
@@ -354,9 +358,10 @@ class taylor_grid {
             rk *= reach;
           }
           // Stored from g_17 down to g_0, in the order Horner's rule takes
-          // them: odd and even coefficients alternate.
-          re_[at + std::size_t(kTaylorTerms - 1 - k)] = g.real();
-          im_[at + std::size_t(kTaylorTerms - 1 - k)] = g.imag();
+          // them: odd and even coefficients alternate, each its real part
+          // then its imaginary part.
+          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k)] = g.real();
+          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k) + 1] = g.imag();
           bound[k] = std::abs(g) * rk;
         }
         const double smaller = std::min(std::fabs(g0.real()), std::fabs(g0.imag()));
@@ -375,36 +380,52 @@ class taylor_grid {
     return m * m + n * n >= kMinNode2;
   }
   std::complex<double> value(double x, double y, int m, int n) const {
-    const std::size_t at = index(m, n);
-    const double* cr = re_.data() + at;
-    const double* ci = im_.data() + at;
+    const double* c = c_.data() + index(m, n);
     const double hr = x - m * step_, hi = y - n * step_;
     // The odd and the even coefficients as two polynomials in w = h^2, so that
     // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
     const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
     const int k0 = first_[node_index(m, n)];
-    double or_ = cr[k0], oi = ci[k0], er = cr[k0 + 1], ei = ci[k0 + 1];
+#if defined(__SSE2__)
+    // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
+    // the scalar form's products and sums, two lanes at a time.
+    const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+    auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
+      return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+    };
+    __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
     for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-      const double tr = or_ * wr - oi * wi + cr[k];
-      oi = or_ * wi + oi * wr + ci[k];
+      o = mul_add(o, w_re, w_im, c + 2 * k);
+      e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+    }
+    const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+    const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+    const __m128d f = _mm_add_pd(e, oh);
+    return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+#else
+    double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
+    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+      const double tr = or_ * wr - oi * wi + c[2 * k];
+      oi = or_ * wi + oi * wr + c[2 * k + 1];
       or_ = tr;
-      const double ur = er * wr - ei * wi + cr[k + 1];
-      ei = er * wi + ei * wr + ci[k + 1];
+      const double ur = er * wr - ei * wi + c[2 * k + 2];
+      ei = er * wi + ei * wr + c[2 * k + 3];
       er = ur;
     }
     return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
+#endif
   }
 
  private:
   std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
-  std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms; }
+  std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms * 2; }
   // The even number of leading terms whose tail, at the farthest point a
-  // node takes (bound[k] = |g_k| reach^k), stays below 1e-17 of the smaller
+  // node takes (bound[k] = |g_k| reach^k), stays below 1e-15 of the smaller
   // of the value's real and imaginary parts, so that neither loses digits
   // where it is small beside the other (as near the real axis); all of them
   // where either part is zero.
   static int terms_needed(const double* bound, double smaller) {
-    const double lim = 1.0E-17 * smaller;
+    const double lim = 1.0E-15 * smaller;
     if (!(lim > 0.0)) return kTaylorTerms;
     double tail = 0.0;
     int K = kTaylorTerms;
@@ -417,7 +438,7 @@ class taylor_grid {
   }
   double step_, inv_;
   int m0_, m1_, n1_, ny_;
-  std::vector<double> re_, im_;
+  std::vector<double> c_;
   // Where Horner's rule starts in each node's coefficients: 18 less the
   // terms the node needs.
   std::vector<std::uint8_t> first_;
