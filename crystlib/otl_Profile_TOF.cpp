@@ -464,16 +464,25 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
   if (y >= 0.0 && !std::signbit(y)) {
     const taylor_grids& g = grids();
     int m = 0, n = 0;
-    if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
-    if (x > 24.0) {
-      if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
-    } else if (x < -50.0) {
-      if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
-    } else if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
-      if (g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
-      if (g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
-      if (g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
+    // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
+    // origin (its nearest node is too near): such a grid is not asked.
+    const double r2 = x * x + y * y;
+    if (r2 >= 25.0) {
+      if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
+      if (x > 24.0) {
+        if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
+        return expi_e1(z);
+      }
+      if (x < -50.0) {
+        if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
+        return expi_e1(z);
+      }
+    }
+    if (std::fabs(x) < 7.0 && y < 7.0) {
+      if (r2 >= 7.0 && g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
+      if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
+      if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
+      if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
     }
   }
   return expi_e1(z);
