@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "crystlib/fnum.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace crystlib::tof_profiles {
 
@@ -317,36 +322,50 @@ namespace {
 // f' = f - 1/z as g_k = (g_(k-1) + (-1/z_j)^k) / k. A term's rounding error is
 // eps |f| |h|^k / k! at most. Only nodes with m^2 + n^2 >= 36 (|z_j| >= 6 s)
 // are used, so that |h| / |z_j| <= 0.134 and 18 terms give the value to a
-// relative 1e-16 beside that of expi_e1 at the node. The unit grid covers real
-// parts -50 to 24 and imaginary parts 0 to 21 (where the power series takes
-// 20 to 50 pairs of terms and the continued fraction 10 to 50 steps); grids
-// of step 1/2 and 1/4 cover what lies nearer the origin, down to |z| = 1.5,
-// and grids of step 2 the real parts from 24 to 100 and from -100 to -50
-// (imaginary parts to 22), where the continued fraction still takes 10 to 20.
+// relative 1e-16 beside that of expi_e1 at the node; a node farther out,
+// where the terms fall faster, keeps only those its points need. The unit
+// grid covers real parts -50 to 24 and imaginary parts 0 to 21 (where the
+// power series takes 20 to 50 pairs of terms and the continued fraction 10
+// to 50 steps); grids of step 1/2 down to 1/16 cover what lies nearer the
+// origin, down to |z| = 0.375 (the series below that takes a logarithm, an
+// arc tangent and an exponential besides its terms), and grids of step 2 the
+// real parts from 24 to 100 and from -100 to -50 (imaginary parts to 22),
+// where the continued fraction still takes 10 to 20.
 constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
 constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
-        re_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms), im_(re_.size()) {
+        c_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2),
+        first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), 0) {
+    // The farthest a point lies from its nearest node.
+    const double reach = step * std::sqrt(0.5);
     for (int m = m0; m <= m1; ++m) {
       for (int n = 0; n <= n1; ++n) {
         if (m * m + n * n < kMinNode2) continue;
         const std::complex<double> zj(m * step, n * step);
         const std::complex<double> q = -1.0 / zj;
-        std::complex<double> g = expi_e1(zj), w = 1.0;
+        const std::complex<double> g0 = expi_e1(zj);
+        std::complex<double> g = g0, w = 1.0;
         const std::size_t at = index(m, n);
+        double bound[kTaylorTerms];
+        double rk = 1.0;
         for (int k = 0; k < kTaylorTerms; ++k) {
           if (k > 0) {
             w *= q;
             g = (g + w) / static_cast<double>(k);
+            rk *= reach;
           }
           // Stored from g_17 down to g_0, in the order Horner's rule takes
-          // them: odd and even coefficients alternate.
-          re_[at + std::size_t(kTaylorTerms - 1 - k)] = g.real();
-          im_[at + std::size_t(kTaylorTerms - 1 - k)] = g.imag();
+          // them: odd and even coefficients alternate, each its real part
+          // then its imaginary part.
+          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k)] = g.real();
+          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k) + 1] = g.imag();
+          bound[k] = std::abs(g) * rk;
         }
+        const double smaller = std::min(std::fabs(g0.real()), std::fabs(g0.imag()));
+        first_[node_index(m, n)] = static_cast<std::uint8_t>(kTaylorTerms - terms_needed(bound, smaller));
       }
     }
   }
@@ -361,37 +380,74 @@ class taylor_grid {
     return m * m + n * n >= kMinNode2;
   }
   std::complex<double> value(double x, double y, int m, int n) const {
-    const std::size_t at = index(m, n);
-    const double* cr = re_.data() + at;
-    const double* ci = im_.data() + at;
+    const double* c = c_.data() + index(m, n);
     const double hr = x - m * step_, hi = y - n * step_;
     // The odd and the even coefficients as two polynomials in w = h^2, so that
     // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
     const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
-    double or_ = cr[0], oi = ci[0], er = cr[1], ei = ci[1];
-    for (int k = 2; k < kTaylorTerms; k += 2) {
-      const double tr = or_ * wr - oi * wi + cr[k];
-      oi = or_ * wi + oi * wr + ci[k];
+    const int k0 = first_[node_index(m, n)];
+#if defined(__SSE2__)
+    // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
+    // the scalar form's products and sums, two lanes at a time.
+    const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+    auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
+      return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+    };
+    __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
+    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+      o = mul_add(o, w_re, w_im, c + 2 * k);
+      e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+    }
+    const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+    const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+    const __m128d f = _mm_add_pd(e, oh);
+    return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+#else
+    double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
+    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+      const double tr = or_ * wr - oi * wi + c[2 * k];
+      oi = or_ * wi + oi * wr + c[2 * k + 1];
       or_ = tr;
-      const double ur = er * wr - ei * wi + cr[k + 1];
-      ei = er * wi + ei * wr + ci[k + 1];
+      const double ur = er * wr - ei * wi + c[2 * k + 2];
+      ei = er * wi + ei * wr + c[2 * k + 3];
       er = ur;
     }
     return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
+#endif
   }
 
  private:
-  std::size_t index(int m, int n) const {
-    return (std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n)) * kTaylorTerms;
+  std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
+  std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms * 2; }
+  // The even number of leading terms whose tail, at the farthest point a
+  // node takes (bound[k] = |g_k| reach^k), stays below 1e-15 of the smaller
+  // of the value's real and imaginary parts, so that neither loses digits
+  // where it is small beside the other (as near the real axis); all of them
+  // where either part is zero.
+  static int terms_needed(const double* bound, double smaller) {
+    const double lim = 1.0E-15 * smaller;
+    if (!(lim > 0.0)) return kTaylorTerms;
+    double tail = 0.0;
+    int K = kTaylorTerms;
+    for (int k = kTaylorTerms - 1; k >= 2; k -= 2) {
+      tail += bound[k] + bound[k - 1];
+      if (tail > lim) break;
+      K = k - 1;
+    }
+    return K;
   }
   double step_, inv_;
   int m0_, m1_, n1_, ny_;
-  std::vector<double> re_, im_;
+  std::vector<double> c_;
+  // Where Horner's rule starts in each node's coefficients: 18 less the
+  // terms the node needs.
+  std::vector<std::uint8_t> first_;
 };
 struct taylor_grids {
   // Each finer grid takes what the coarser one leaves near the origin
   // (|z| below 6.71 s): 14 nodes of its step either way suffice.
   taylor_grid unit{1.0, -50, 24, 21}, half{0.5, -14, 14, 14}, quarter{0.25, -14, 14, 14};
+  taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
 const taylor_grids& grids() {
@@ -408,14 +464,25 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
   if (y >= 0.0 && !std::signbit(y)) {
     const taylor_grids& g = grids();
     int m = 0, n = 0;
-    if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
-    if (x > 24.0) {
-      if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
-    } else if (x < -50.0) {
-      if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
-    } else if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
-      if (g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
+    // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
+    // origin (its nearest node is too near): such a grid is not asked.
+    const double r2 = x * x + y * y;
+    if (r2 >= 25.0) {
+      if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
+      if (x > 24.0) {
+        if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
+        return expi_e1(z);
+      }
+      if (x < -50.0) {
+        if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
+        return expi_e1(z);
+      }
+    }
+    if (std::fabs(x) < 7.0 && y < 7.0) {
+      if (r2 >= 7.0 && g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
+      if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
+      if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
+      if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
     }
   }
   return expi_e1(z);

@@ -730,6 +730,25 @@ void der_eta_sg(float sig2, float gam, float H, float& hg, float& hl, float& esi
 
 namespace {
 
+// der_eta_sg of the widths vg, gl and H of the reflection in a ring slot,
+// compared bit for bit with those of the reflection asking.
+struct mixing_derivatives {
+  float vg = 0.0f, gl = 0.0f, H = 0.0f;
+  float hg = 0.0f, hl = 0.0f, esig = 0.0f, el = 0.0f, eh = 0.0f;
+  bool filled = false;
+  bool holds(float v, float g, float h) const {
+    return filled && std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(vg) &&
+           std::bit_cast<std::uint32_t>(g) == std::bit_cast<std::uint32_t>(gl) &&
+           std::bit_cast<std::uint32_t>(h) == std::bit_cast<std::uint32_t>(H);
+  }
+  void fill(float v, float g, float h) {
+    vg = v, gl = g, H = h;
+    der_eta_sg(v, g, h, hg, hl, esig, el, eh);
+    filled = true;
+  }
+};
+std::vector<mixing_derivatives> mixing_memo;
+
 // The time-of-flight reflection at a point, for the summation skeleton.
 struct tof_sum {
   using sum_type = double;
@@ -752,8 +771,15 @@ struct tof_sum {
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;
-    float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f, esig = 0.0f;
-    if (!calc_only && gl > 0.001f) der_eta_sg(vg, gl, H, hg, hl, esig, el, eh);
+    float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
+    if (!calc_only && gl > 0.001f) {
+      // The mixing's derivatives depend on the reflection's widths alone:
+      // formed at its first point and kept in its slot for the others.
+      if (mixing_memo.size() <= static_cast<size_t>(slot)) mixing_memo.resize(static_cast<size_t>(slot) + 1);
+      mixing_derivatives& m = mixing_memo[static_cast<size_t>(slot)];
+      if (!m.holds(vg, gl, H)) m.fill(vg, gl, H);
+      hg = m.hg, hl = m.hl, el = m.el, eh = m.eh;
+    }
     tofp::lorentz_component_on = gl > 0.001f;
     tofp::tof_derivatives_type dv;
     float omega = 0.0f;

@@ -92,6 +92,7 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
       {-20.5, 3.0},  {-7.5, 0.5},   {3.0, 10.5},  {-50.5, 2.0}, {24.5, 4.0},   {12.0, 21.5},  {-6.5, 0.2},
       {6.0, 0.75},   {0.3, 6.25},   {-3.0, 0.25}, {2.875, 1.0}, {-1.375, 0.6}, {0.6, 1.375},  {-45.2, 1e-6},
       {37.0, 9.0},   {101.0, 3.0},  {60.0, 23.0}, {-75.0, 0.5}, {-101.0, 3.0}, {-63.0, 21.5},
+      {0.6875, 0.3}, {-0.34375, 0.05}, {0.15, 0.40625}, {-1.1875, 0.9}, {0.3, 0.2},
   };
   for (const auto& e : edges) {
     for (const double dx : {-eps, eps}) {
@@ -111,5 +112,29 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
   for (const double x : {-8.3, -31.7}) {
     const double im = -3.141592653589793 * std::exp(x);
     EXPECT_NEAR(expi_e1_tabled({x, 0.0}).imag(), im, 1.0E-12 * std::fabs(im)) << "x=" << x;
+  }
+}
+
+TEST(ScaledExponentialIntegral, TheTabledFormKeepsItsDigitsAtThePointsFarthestFromItsNodes) {
+  using crystlib::tof_profiles::detail::expi_e1_tabled;
+  // Next to the corners of the cells of every step a grid may have, where
+  // the expansion about the nearest node is taken farthest out and the terms
+  // a node keeps are tried hardest: real parts to +-110, imaginary parts to
+  // 26, from |z| = 0.3 on (the series takes over below 0.375).
+  for (const double s : {2.0, 1.0, 0.5, 0.25, 0.125, 0.0625}) {
+    const int mx = std::min(60, static_cast<int>(110.0 / s)), ny = std::min(26, static_cast<int>(26.0 / s));
+    for (int m = -mx; m <= mx; ++m) {
+      for (int n = 0; n <= ny; ++n) {
+        for (const double cx : {-0.499, 0.499}) {
+          for (const double cy : {-0.499, 0.499}) {
+            const std::complex<double> z((m + cx) * s, std::max((n + cy) * s, 0.0));
+            if (std::abs(z) < 0.3 || std::abs(z) > 110.0) continue;
+            const std::complex<double> a = expi_e1(z), b = expi_e1_tabled(z);
+            ASSERT_LE(std::abs(b - a), 3.0E-14 * std::abs(a)) << "z=" << z << " got " << b << " want " << a;
+            ASSERT_LE(std::fabs(b.imag() - a.imag()), 3.0E-13 * std::fabs(a.imag())) << "z=" << z;
+          }
+        }
+      }
+    }
   }
 }
