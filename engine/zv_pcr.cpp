@@ -699,8 +699,10 @@ bool read_background_points() {
     const bool points = (ISBAC(i) == 1 && NBCKGD(i) >= 2) || (ISBAC(i) == -1 && NBCKGD(i) >= 5);
     if (points) {
       for (int j = 1; j <= NBCKGD(i); ++j) {
-        // A spline point (Nba -5 or below) has no codeword.
-        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)}) || !line_holds(ISBAC(i) == 1 ? 3 : 2) ||
+        // A point's codeword may be left out (the control files the
+        // indexers write give the position and the level alone); a spline
+        // point (Nba -5 or below) has none.
+        if (!data_items("fff", {POS(j, i), GLB(12 + j, i), AGLB(12 + j, i)}) || !line_holds(2) ||
             !in_range(POS(j, i), finite_input::profile_range) ||
             !in_range(GLB(12 + j, i), finite_input::background_range))
           return false;

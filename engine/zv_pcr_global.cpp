@@ -31,12 +31,13 @@ namespace {
 constexpr float hc_kev_angstrom = 12.398419f;
 
 // Reads a line of n values into slots first .. first+n-1 of the table t of
-// pattern i; each value must lie in range when one is given.
+// pattern i; each value must lie in range when one is given. The line must
+// hold `needed` values (all n by default); the others read as zeros.
 bool slot_line(std::string_view tmpl, farray<float, 2>& t, int first, int i,
-               const finite_input::value_range* range = nullptr) {
+               const finite_input::value_range* range = nullptr, int needed = -1) {
   std::vector<ff::in_item> items;
   for (int k = 0; k < static_cast<int>(tmpl.size()); ++k) items.emplace_back(t(first + k, i));
-  if (!data_line(tmpl) || !line_holds(static_cast<int>(tmpl.size()))) return false;
+  if (!data_line(tmpl) || !line_holds(needed < 0 ? static_cast<int>(tmpl.size()) : needed)) return false;
   if (!take_items(std::span<const ff::in_item>(items))) return false;
   if (!range) return true;
   for (int k = 0; k < static_cast<int>(tmpl.size()); ++k)
@@ -46,17 +47,19 @@ bool slot_line(std::string_view tmpl, farray<float, 2>& t, int first, int i,
 
 // A pair of lines: values into GLB (within range), codewords into AGLB.
 bool slot_pair(std::string_view tmpl, int first, int i,
-               const finite_input::value_range& range = finite_input::profile_range) {
-  return slot_line(tmpl, GLB, first, i, &range) && slot_line(tmpl, AGLB, first, i);
+               const finite_input::value_range& range = finite_input::profile_range, int needed = -1) {
+  return slot_line(tmpl, GLB, first, i, &range, needed) && slot_line(tmpl, AGLB, first, i, nullptr, needed);
 }
 
 bool read_zero_group(int i) {
   if (!data_items("ffffffffi", {GLB(1, i), AGLB(1, i), GLB(2, i), AGLB(2, i), GLB(3, i), AGLB(3, i), GLB(9, i),
                                 AGLB(9, i), IGLMORE(i)}))
     return false;
-  // A time-of-flight or energy line ends with the bank angle: its codeword
-  // and MORE are not written.
-  if (!line_holds(IXUNIT(i) == 1 || IXUNIT(i) == 2 ? 7 : 9)) return false;
+  // The first three values with their codewords must be there; the last
+  // pair and MORE may be left out (the control files the indexers write stop
+  // after the third pair, and a time-of-flight or energy line ends with the
+  // bank angle without its codeword and MORE).
+  if (!line_holds(6)) return false;
   if (!in_range(std::vector<float>{GLB(1, i), GLB(2, i), GLB(3, i), GLB(9, i)}, finite_input::profile_range))
     return false;
   if (IXUNIT(i) == 1 || IXUNIT(i) == 2) {
@@ -132,8 +135,10 @@ bool read_background_coefficients(int i) {
   if (nba == -2) return data_items("f", {FWINDOW(i)});
   const finite_input::value_range& level = finite_input::background_range;
   if (nba == 0 || nba == -1 || nba == -3 || nba == -4) {
-    if (!slot_pair("ffffff", 13, i, level)) return false;
-    if (nba == -3 || nba == -4) return slot_pair("ffffff", 19, i, level);
+    // The coefficients after the first may be left out, as zeros: the
+    // control files the indexers write give the first alone.
+    if (!slot_pair("ffffff", 13, i, level, 1)) return false;
+    if (nba == -3 || nba == -4) return slot_pair("ffffff", 19, i, level, 1);
     if (nba == -1) {
       if (!slot_pair("ffffff", 25, i)) return false;
       if (!slot_line("ffffff", GLB, 31, i, &finite_input::profile_range)) return false;

@@ -421,9 +421,9 @@ TEST(BadInput, AControlFileLineShortOfItsLayoutIsRefusedWithTheFileTheLineAndThe
   };
   const row rows[] = {
       {"the instrument line", &al2o3_job, 10, 1, "The line holds 8 items where 9 are expected"},
-      {"the zero-shift line", &al2o3_job, 18, 1, "The line holds 8 items where 9 are expected"},
-      {"the background line", &al2o3_job, 20, 1, "The line holds 5 items where 6 are expected"},
-      {"the background codes line", &al2o3_job, 21, 1, "The line holds 5 items where 6 are expected"},
+      {"the zero-shift line without its last pair and MORE, as the indexers write it", &al2o3_job, 18, 3, ""},
+      {"the zero-shift line", &al2o3_job, 18, 4, "The line holds 5 items where 6 are expected"},
+      {"the background line with its first coefficient alone, as the indexers write it", &al2o3_job, 20, 5, ""},
       {"an atom line", &al2o3_job, 32, 1, "The line holds 10 items where 11 are expected"},
       {"an atom's codes line", &al2o3_job, 33, 1, "The line holds 4 items where 5 are expected"},
       {"the scale line without its strain model", &al2o3_job, 38, 1, ""},
@@ -436,7 +436,7 @@ TEST(BadInput, AControlFileLineShortOfItsLayoutIsRefusedWithTheFileTheLineAndThe
       {"the asymmetry line without S_L and D_L", &al2o3_job, 47, 2, ""},
       {"the asymmetry line", &al2o3_job, 47, 3, "The line holds 5 items where 6 are expected"},
       {"the asymmetry codes line", &al2o3_job, 48, 3, "The line holds 5 items where 6 are expected"},
-      {"a time-of-flight zero-shift line", &tof_irf_job, 19, 1, "The line holds 6 items where 7 are expected"},
+      {"a time-of-flight zero-shift line", &tof_irf_job, 19, 2, "The line holds 5 items where 6 are expected"},
       {"a rigid group's first atom", &rigid_job, 37, 1, "The line holds 10 items where 11 are expected"},
       {"a rigid group's first codes line", &rigid_job, 38, 1, "The line holds 7 items where 8 are expected"},
       {"a rigid group's line", &rigid_job, 39, 1, "The line holds 9 items where 10 are expected"},
