@@ -77,7 +77,7 @@ const std::vector<layout_case>& layout_cases() {
        {cell_line, "WAVE  0.71073"},
        {{1, 0, 0, 123.45f, 1.5f, -1, 0}, {0, 2, 0, 0.0001f, 0.01f, -1, 0}, {1, 1, 1, 300, 10, -1, 0}}},
       {"free_format_snaps_and_removes", 1,
-       "1.0004 0 0 100 5\n1.5 0 0 50 2\n0 0 2\n 200 3\n0 0 0 7 1\n",
+       "1.0004 0 0 100 5\n1.5 0 0 50 2\n123456.5 0 0 50 2\n0 0 2\n 200 3\n0 0 0 7 1\n",
        {cell_line, "WAVE  0.71073"},
        {{1, 0, 0, 100, 5, -1, 0}, {0, 0, 2, 200, 3, -1, 0}, {0, 0, 0, 7, 1, -1, 0}}},
       {"dorne_two_lines", 2,
@@ -155,6 +155,9 @@ TEST(Olmira, EveryLayoutReadsItsRecordsWithItsEndRulesAndFloors) {
     for (int i = 2; i <= olmira::nref; ++i) EXPECT_LE(olmira::refl(i - 1).tth, olmira::refl(i).tth);
     if (c.ityp == 1) {
       EXPECT_NE(console.find(" => Removed reflection (non-integer):    1.500   0.000   0.000"), std::string::npos);
+      // An index too large for its columns is written, not filled with asterisks.
+      EXPECT_NE(console.find(" => Removed reflection (non-integer):  1.2E+05   0.000   0.000"), std::string::npos)
+          << console;
     }
     if (c.ityp == 3) {
       EXPECT_FLOAT_EQ(olmira::wavelength, 0.84f);

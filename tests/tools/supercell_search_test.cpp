@@ -230,4 +230,11 @@ TEST_F(SupercellTest, CapacitiesAreCheckedWithAMessage) {
   EXPECT_TRUE(contains(s, " => The parent list is full: only the first 25000 parents are used"));
   EXPECT_TRUE(contains(s, " => Nsol of  7000 is above the table's rows: reduced to 6000"));
   EXPECT_TRUE(contains(sv::sv.out_lines, " => Total number of generated parent reflections: 25000"));
+
+  // An Nsol too wide for its column is written whole.
+  start();
+  sv::input_data(dstar_input("1 0.01 2147483647 2 3 1", "30 30 30 90 90 90", {"0.7"},
+                             {"1 2", "0 0 0 0 0 0 0 1", "0 0 0 0 0 0", "0 0 0", "100"}));
+  sv::k_search();
+  EXPECT_TRUE(contains(screen(), " => Nsol of  2147483647 is above the table's rows: reduced to 6000"));
 }

@@ -8,6 +8,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -117,7 +118,10 @@ bool accept_indices(vec3f& h, bool& use_read) {
     return true;
   }
   if (transform) return true;
-  screen(ff::write("(a,3f8.3)", {" => Removed reflection (non-integer): ", h(1), h(2), h(3)}));
+  // Indices too large for their columns are written in an exponent form.
+  screen(ff::write("(a," + ff::fitting_real(h(1), 8, 3) + "," + ff::fitting_real(h(2), 8, 3) + "," +
+                       ff::fitting_real(h(3), 8, 3) + ")",
+                   {" => Removed reflection (non-integer): ", h(1), h(2), h(3)}));
   return false;
 }
 

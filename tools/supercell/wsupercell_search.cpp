@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_reflct_util.h"
@@ -271,7 +272,8 @@ void k_search() {
   const int nsat = s.N_harmonic != 0 ? 2 * s.NRef : s.NRef;
 
   if (s.Nsol > max_sol) {
-    both(ff::write("(A,I5,A,I4)", {" => Nsol of ", s.Nsol, " is above the table's rows: reduced to ", max_sol}));
+    both(ff::write("(A," + ff::fitting_int(s.Nsol, 5) + ",A,I4)",
+                   {" => Nsol of ", s.Nsol, " is above the table's rows: reduced to ", max_sol}));
     s.Nsol = max_sol;
   }
   struct krow {
