@@ -140,20 +140,28 @@ def xy(path, kind, comments, counts):
         fh.write("\n".join(lines) + "\n")
 
 
-def simulate(engine, kind):
-    thmin, step, thmax = KINDS[kind]["rng"]
-    n = int(round((thmax - thmin) / step)) + 1
-    work = tempfile.mkdtemp(prefix="pbso4_job_")
+def engine_profile(engine, control, write_data, n, prefix):
+    """The n calculated counts of the engine's profile file for the control
+    file text `control` (job "calc"), run in a scratch folder on the flat
+    pattern that write_data(path) writes."""
+    work = tempfile.mkdtemp(prefix=prefix)
     try:
         with open(os.path.join(work, "calc.pcr"), "w") as fh:
-            fh.write(pcr(kind, 1, refine=False, prf=3))
-        xy(os.path.join(work, "calc.dat"), kind, ["flat"], [300.0] * n)
+            fh.write(control)
+        write_data(os.path.join(work, "calc.dat"))
         subprocess.run([engine, "calc", "calc"], cwd=work, check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(work, "calc.prf")) as fh:
             rows = [r.split() for r in fh.read().splitlines()[4:]]
         return [float(r[2]) for r in rows[:n]]
     finally:
         shutil.rmtree(work)
+
+
+def simulate(engine, kind):
+    thmin, step, thmax = KINDS[kind]["rng"]
+    n = int(round((thmax - thmin) / step)) + 1
+    return engine_profile(engine, pcr(kind, 1, refine=False, prf=3),
+                          lambda path: xy(path, kind, ["flat"], [300.0] * n), n, "pbso4_job_")
 
 
 def main():

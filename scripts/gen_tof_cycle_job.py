@@ -23,10 +23,7 @@ writes tests/data/engine/tof_cycle_job/pbso4_tof.{pcr,dat}.
 import math
 import os
 import random
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "tests", "data", "engine", "tof_cycle_job")
@@ -39,7 +36,7 @@ SCALE, BKG = 40.0, 180.0
 SIG1, SIG0, GAM1, ALPH1, BETA0, BETA1 = 160.0, 25.0, 4.0, 0.15, 0.020, 0.0040
 
 sys.path.insert(0, HERE)
-from gen_engine_pbso4_job import ATOMS as PBSO4_ATOMS, CELL, atom_lines  # noqa: E402
+from gen_engine_pbso4_job import ATOMS as PBSO4_ATOMS, CELL, atom_lines, engine_profile  # noqa: E402
 
 # The structure of the PbSO4 jobs with this job's codes of x, y, z and B.
 CODES = [("51.00", "0.00", "61.00", "161.00"), ("71.00", "0.00", "81.00", "171.00"),
@@ -129,17 +126,8 @@ def xy(path, comments, counts):
 
 
 def simulate(engine):
-    work = tempfile.mkdtemp(prefix="tof_cycle_job_")
-    try:
-        with open(os.path.join(work, "calc.pcr"), "w") as fh:
-            fh.write(pcr(1, refine=False, prf=3).replace("pbso4_tof", "calc"))
-        xy(os.path.join(work, "calc.dat"), ["flat"], [300.0] * NPTS)
-        subprocess.run([engine, "calc", "calc"], cwd=work, check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(work, "calc.prf")) as fh:
-            rows = [r.split() for r in fh.read().splitlines()[4:]]
-        return [float(r[2]) for r in rows[:NPTS]]
-    finally:
-        shutil.rmtree(work)
+    return engine_profile(engine, pcr(1, refine=False, prf=3).replace("pbso4_tof", "calc"),
+                          lambda path: xy(path, ["flat"], [300.0] * NPTS), NPTS, "tof_cycle_job_")
 
 
 def main():
