@@ -118,12 +118,7 @@ def pcr(kind, ncy, refine=True, start=False, prf=1):
     ycode = c("281.000") if k["job"] == 0 else c("271.000")
     wcode = c("91.000")
     L.append(f"    {c('71.000'):>7s}    {c('81.000'):>7s}    {wcode:>7s}    {xcode:>7s}    {ycode:>7s}      0.000      0.000")
-    L.append("!     a          b         c        alpha      beta       gamma      #Cell Info")
-    a, b_, c_ = CELL
-    if start:
-        a, b_, c_ = a + 0.004, b_ - 0.003, c_ + 0.003
-    L.append(f"  {a:9.6f}  {b_:9.6f}  {c_:9.6f}  90.000000  90.000000  90.000000")
-    L.append(f"  {c('211.00000'):>9s}  {c('221.00000'):>9s}  {c('231.00000'):>9s}    0.00000    0.00000    0.00000")
+    L += cell_lines(start, [c('211.00000'), c('221.00000'), c('231.00000')])
     L.append("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L")
     L.append("  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000")
     L.append("     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00")
@@ -138,6 +133,18 @@ def xy(path, kind, comments, counts):
         lines.append(f"{thmin + step * i:8.2f} {y:8.0f} {max(1.0, y) ** 0.5:7.2f}")
     with open(path, "w") as fh:
         fh.write("\n".join(lines) + "\n")
+
+
+def cell_lines(start, codes):
+    """The cell heading, values and codes lines of the orthorhombic PbSO4 cell
+    (moved off the answer for a starting model); codes the three codewords
+    of a, b and c as text."""
+    a, b_, c_ = CELL
+    if start:
+        a, b_, c_ = a + 0.004, b_ - 0.003, c_ + 0.003
+    return ["!     a          b         c        alpha      beta       gamma      #Cell Info",
+            f"  {a:9.6f}  {b_:9.6f}  {c_:9.6f}  90.000000  90.000000  90.000000",
+            f"  {codes[0]:>9s}  {codes[1]:>9s}  {codes[2]:>9s}    0.00000    0.00000    0.00000"]
 
 
 def engine_profile(engine, control, write_data, n, prefix):

@@ -36,7 +36,7 @@ SCALE, BKG = 40.0, 180.0
 SIG1, SIG0, GAM1, ALPH1, BETA0, BETA1 = 160.0, 25.0, 4.0, 0.15, 0.020, 0.0040
 
 sys.path.insert(0, HERE)
-from gen_engine_pbso4_job import ATOMS as PBSO4_ATOMS, CELL, atom_lines, engine_profile  # noqa: E402
+from gen_engine_pbso4_job import ATOMS as PBSO4_ATOMS, atom_lines, cell_lines, engine_profile  # noqa: E402
 
 # The structure of the PbSO4 jobs with this job's codes of x, y, z and B.
 CODES = [("51.00", "0.00", "61.00", "161.00"), ("71.00", "0.00", "81.00", "171.00"),
@@ -103,12 +103,7 @@ def pcr(ncy, refine=True, start=False, prf=0):
     L.append("!    Gam-2     Gam-1     Gam-0     LStr       LSiz")
     L.append(f"     0.000   {gam1:7.3f}     0.000     0.000     0.000")
     L.append(f"      0.00    {c('221.00'):>6s}      0.00      0.00      0.00")
-    L.append("!     a          b         c        alpha      beta       gamma      #Cell Info")
-    a, b_, c_ = CELL
-    if start:
-        a, b_, c_ = a + 0.004, b_ - 0.003, c_ + 0.003
-    L.append(f"  {a:9.6f}  {b_:9.6f}  {c_:9.6f}  90.000000  90.000000  90.000000")
-    L.append(f"  {c('231.00000'):>9s}  {c('241.00000'):>9s}  {c('251.00000'):>9s}    0.00000    0.00000    0.00000")
+    L += cell_lines(start, [c('231.00000'), c('241.00000'), c('251.00000')])
     L.append("!      Pref1      Pref2        alph0       beta0       alph1       beta1")
     L.append(f"    0.000000    0.000000    0.000000    {beta0:8.6f}    {alph1:8.6f}    {BETA1:8.6f}")
     L.append(f"        0.00        0.00        0.00      {c('261.00'):>6s}      {c('271.00'):>6s}        0.00")
