@@ -51,6 +51,10 @@ void read_free_format(int n) {
       THMIN(n) = rv[0];
       STEP(n) = rv[1];
       check_step(STEP(n));
+      // The count is checked before it enters the range: a count near the
+      // integer limits would overflow there.
+      check_capacity(NPTS(n));
+      check_points(NPTS(n));
       THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
       break;
     }

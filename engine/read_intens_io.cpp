@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
@@ -88,9 +89,11 @@ int capacity() { return tessival_params::MaxPOINT - 1; }
 void too_many(int count) {
   const int cap = capacity();
   if (count >= 0) {
-    lstf("(a,i5,a,/,22x,i5,a)", {" => Program can handle", cap, " points, ", count, " points were input"});
+    // A count too wide for its five columns is written whole.
+    const std::string n = ff::fitting_int(count, 5);
+    lstf("(a,i5,a,/,22x," + n + ",a)", {" => Program can handle", cap, " points, ", count, " points were input"});
     tessival_inout::mess_cons(
-        ff::write("(a,i5,a,i5,a)", {" => Program can handle", cap, " points, ", count, " points were input"}));
+        ff::write("(a,i5,a," + n + ",a)", {" => Program can handle", cap, " points, ", count, " points were input"}));
   } else {
     lstf("(a,i5,a)", {" => Program can handle", cap, " points, the file holds more"});
     tessival_inout::mess_cons(ff::write("(a,i5,a)", {" => Program can handle", cap, " points, the file holds more"}));

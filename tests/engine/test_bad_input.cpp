@@ -620,18 +620,30 @@ TEST(BadInput, ReflectionIndicesOfTheIntegerLimitAreRefused) {
       << rc::read_file("console.txt");
 }
 
+// Ins 0: a BANK line whose count the data do not hold, or a count at the
+// integer limits (it must be refused before it enters the pattern's range).
 TEST(BadInput, AFreeFormatBankShorterThanItsCountIsRefused) {
-  rc::scratch_dir dir("bank");
-  copy_example();
-  // Ins 0: a BANK line declaring 40 points, 5 given.
-  rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 7, 11, "0"));
-  std::string bank = "BANK 1 40";
-  bank.resize(46, ' ');
-  rc::write_file("al2o3.dat", bank + " 10.0 0.05\n1 2 3 4 5\n");
-  EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
-  const std::string out = rc::read_file("console.txt");
-  EXPECT_TRUE(has(out, "The data file ends before the 40 points its range declares")) << out;
-  EXPECT_TRUE(has(out, "Data file al2o3.dat, line ")) << out;
+  const struct {
+    const char* count;
+    const char* said;
+  } rows[] = {
+      {"40", "The data file ends before the 40 points its range declares"},
+      {"-2147483648", "The pattern would hold 0 point(s): at least two are needed"},
+      {"2147483647", "Program can handle69999 points,  2147483647 points were input"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.count);
+    rc::scratch_dir dir("bank");
+    copy_example();
+    rc::write_file("al2o3.pcr", mutated("al2o3.pcr", 7, 11, "0"));
+    std::string bank = std::string("BANK 1 ") + r.count;
+    bank.resize(46, ' ');
+    rc::write_file("al2o3.dat", bank + " 10.0 0.05\n1 2 3 4 5\n");
+    EXPECT_EQ(rc::run_tessicon({"al2o3"}, "console.txt"), 1);
+    const std::string out = rc::read_file("console.txt");
+    EXPECT_TRUE(has(out, r.said)) << out;
+    EXPECT_TRUE(has(out, "Data file al2o3.dat")) << out;
+  }
 }
 
 // A data file that ends before the control file's range is run, and the
