@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_string_util_numbers.h"
 
 namespace crystlib::read_checks {
 
@@ -69,8 +70,14 @@ std::string check_line_numbers(const place& at, std::string_view quantity, doubl
     for (char& c : word)
       if (c == 'd' || c == 'D') c = 'E';
     char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0') continue;  // not a number
+    double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0') {
+      // The free-format readers also take words strtod does not ("1.2.3e4"
+      // reads 1.23e4): such a word is checked for the value they give it.
+      float f = 0.0f;
+      if (!string_utilities::getnum_word(word, f)) continue;  // not a number
+      v = f;
+    }
     if (!std::isfinite(v) || std::fabs(v) > limit)
       return refusal(at, std::string(quantity) + " must be finite numbers within -" + shortest(limit) + " and " +
                              shortest(limit) + " (" + word + ")");

@@ -252,6 +252,12 @@ void getnum(std::string_view line, std::span<float> vet, std::span<int> ivet, in
   }
 }
 
+bool getnum_word(std::string_view word, float& value) {
+  int ipart = 0;
+  value = 0.0f;
+  return read_number_word(u_case(word), value, ipart) == word_status::ok;
+}
+
 void getnum_std(std::string_view line, std::span<float> value, std::span<float> devs, int& ic) {
   std::fill(value.begin(), value.end(), 0.0f);
   std::fill(devs.begin(), devs.end(), 0.0f);

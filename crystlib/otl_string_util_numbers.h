@@ -33,6 +33,10 @@ inline void getnum(std::string_view line, farray<float, 1>& vet, farray<int, 1>&
   getnum(line, vet.span(), ivet.span(), iv);
 }
 
+// The value getnum gives one word (either case): true when the word is a
+// number in getnum's sense, with value set as getnum sets it.
+bool getnum_word(std::string_view word, float& value);
+
 // Reads numbers written as value(deviation): 1.234(5) gives 1.234 and 0.005,
 // 12(3) gives 12 and 3, 7.5 gives 7.5 and 0. The deviation is scaled by ten
 // to the number of characters between the point of the value and the opening

@@ -406,6 +406,8 @@ TEST_F(Zettrin, UnusableValuesAreRefusedWithTheirLine) {
       {"coordinate beyond a float", with("SO1  S   0.19380", "SO1  S   1e308"),
        " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (1e308): "
        "\"SO1  S   1e308  0.42100  0.18740  0 0 0  0.8  1.0\""},
+      {"word of two points the reader takes as 1.23e40", with("SO1  S   0.19380", "SO1  S   1.2.3e40"),
+       " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (1.2.3e40)"},
       {"coordinate not a number", with("SO1  S   0.19380", "SO1  S   NaN"),
        " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (NaN)"},
       {"count of atoms", with("MOLE 5 Sulfate F", "MOLE 999999999 Sulfate F"),
