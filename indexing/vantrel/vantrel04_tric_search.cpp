@@ -269,7 +269,7 @@ void trial_cell() {
 constexpr int group_margin = 4;
 
 // A coefficient of level 8 stepped over its level-7 window (not copied).
-bool stepped(int c) { return ts.level8[c] != 1 && ts.hi[7][c] - ts.lo[7][c] >= ts.step[7]; }
+bool stepped(int c) { return !(ts.level8[c] == 1 || ts.hi[7][c] - ts.lo[7][c] < ts.step[7]); }
 
 // The integer windows of the steps of c over its level-7 window (n + 1 of
 // them).
