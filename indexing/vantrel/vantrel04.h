@@ -430,6 +430,13 @@ void trihkl1(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
 // line is decided for all the steps by its first candidates mostly.
 std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
                                int n_steps, int level);
+// The boxes that differ only in the windows of coefficients c1 and c2 (step i
+// of c1 and step s of c2, with the integer windows lo1[i], hi1[i] and lo2[s],
+// hi2[s], n1 and n2 <= 64, both ascending), the other windows lo, hi: bit s
+// of rows[i] set when the hkl test of that box at `level` passes, as
+// tric_steps_alive tells it for each step of c1.
+void tric_grid_alive(const int* lo, const int* hi, int c1, const int* lo1, const int* hi1, int n1, int c2,
+                     const int* lo2, const int* hi2, int n2, int level, std::uint64_t* rows);
 // The triclinic search of one volume shell [v_low, v_high]; v_high returns
 // lowered to the volume of the solutions found.
 void triclini1(float v_low, float& v_high);

@@ -396,15 +396,149 @@ bool tric_wide_available() {
 }  // namespace
 #endif
 
+namespace {
+
+// Where the last step tests of each level were decided, looked at first: the
+// lines found without a candidate last (neighbouring boxes mostly fail on
+// the same lines) and, for each line, the candidate last found in its
+// window. The outcome of a test is the same in any order; it is only known
+// sooner.
+constexpr int n_recent = 4;
+int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
+int last_hit[9][max_lines] = {};
+
+// Line j found without a candidate at `level`: first among its recent lines.
+void note_empty(int level, int j) {
+  int* const r = recent[level];
+  int at = 0;
+  while (at < n_recent - 1 && r[at] != j) ++at;
+  for (; at > 0; --at) r[at] = r[at - 1];
+  r[0] = j;
+}
+
+// The lines in use, the recent ones first: their count, the lines in order.
+int lines_recent_first(int level, int* order) {
+  int first[n_recent], n = 0;
+  std::copy(recent[level], recent[level] + n_recent, first);
+  for (int r = 0; r < n_recent; ++r)
+    if (first[r] >= 1 && first[r] <= jcount.n_used) order[n++] = first[r];
+  for (int j = 1; j <= jcount.n_used; ++j)
+    if (std::find(first, first + n_recent, j) == first + n_recent) order[n++] = j;
+  return n;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// tric_grid_alive with the steps of c2 four a vector: for each candidate the
+// products of c2's part at every step are formed once, and each row of c1
+// then needs two comparisons a group of four steps. The sums and
+// comparisons are those of the one-box test, in 64-bit integers.
+__attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* hi, int c1, const int* lo1,
+                                                     const int* hi1, int n1, int c2, const int* lo2, const int* hi2,
+                                                     int n2, int level, int room, std::uint64_t* rows) {
+  const std::uint64_t full = n2 >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n2) - 1;
+  const int* const n_above = baf.n_cand.column(level - 1).data();
+  const int* const all_h = baf.cand_h.data();
+  const int* const all_k = baf.cand_k.data();
+  const int* const all_l = baf.cand_l.data();
+  int* const hits = last_hit[level];
+  // The lines without a candidate counted for each box, in two bit planes
+  // (1 and 2): a box goes when its count reaches room (1 to 3).
+  std::uint64_t one[64], two[64];
+  std::uint64_t live = n1 >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n1) - 1;  // rows with a box left
+  for (int i = 0; i < n1; ++i) rows[i] = full, one[i] = two[i] = 0;
+  int lo_c[6], hi_c[6];
+  std::copy(lo, lo + 6, lo_c);
+  std::copy(hi, hi + 6, hi_c);
+  lo_c[c1] = hi_c[c1] = lo_c[c2] = hi_c[c2] = 0;
+  const int n_groups = (n2 + 3) / 4;
+  // c2's part of the lower and upper ends of a candidate's Q at each step
+  // (the places after the last step hold zeros and are never asked for).
+  alignas(32) i64 part_min[64], part_max[64];
+  std::fill(part_min + n2, part_min + 4 * n_groups, 0);
+  std::fill(part_max + n2, part_max + 4 * n_groups, 0);
+  int order[max_lines];
+  const int n_order = lines_recent_first(level, order);
+  for (int o = 0; o < n_order && live != 0; ++o) {
+    const int j = order[o];
+    const int np = n_above[j - 1];
+    if (np == 0) continue;  // counted at the level above
+    const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+    const std::size_t from = cand_index::at(j, 1, level - 1);
+    std::uint64_t indexed[64];
+    for (std::uint64_t u = live; u != 0; u &= u - 1) indexed[std::countr_zero(u)] = 0;
+    std::uint64_t open = live;  // rows with a box not yet indexed on this line
+    const int start = hits[j - 1] < np ? hits[j - 1] : 0;
+    for (int n = 0, i = start; n < np && open != 0; ++n, i = i + 1 == np ? 0 : i + 1) {
+      const std::size_t at = from + std::size_t(i);
+      const int h = all_h[at], k = all_k[at], l = all_l[at];
+      i64 q_min, q_max;
+      tric_q_range(lo_c, hi_c, h, k, l, q_min, q_max);
+      const i64 p[6] = {i64(h) * h, i64(k) * k, i64(l) * l, i64(h) * k, i64(k) * l, i64(h) * l};
+      const i64 f1 = p[c1], f2 = p[c2];
+      const int* const min1 = f1 >= 0 ? lo1 : hi1;
+      const int* const max1 = f1 >= 0 ? hi1 : lo1;
+      const int* const min2 = f2 >= 0 ? lo2 : hi2;
+      const int* const max2 = f2 >= 0 ? hi2 : lo2;
+      for (int s = 0; s < n2; ++s) part_min[s] = f2 * min2[s], part_max[s] = f2 * max2[s];
+      bool hit = false;
+      for (std::uint64_t u = open; u != 0; u &= u - 1) {
+        const int r = std::countr_zero(u);
+        // Step s indexes the line when part_min[s] <= room_min and
+        // room_max <= part_max[s].
+        const __m256i room_min = _mm256_set1_epi64x(top - q_min - f1 * min1[r]);
+        const __m256i room_max = _mm256_set1_epi64x(bottom - q_max - f1 * max1[r]);
+        std::uint64_t got = 0;
+        for (int g = 0; g < n_groups; ++g) {
+          const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_min + 4 * g));
+          const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_max + 4 * g));
+          const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(a, room_min), _mm256_cmpgt_epi64(room_max, b));
+          got |= std::uint64_t(~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fail))) & 15u) << (4 * g);
+        }
+        got = (got & rows[r]) | indexed[r];
+        if (got != indexed[r]) {
+          indexed[r] = got;
+          hit = true;
+          if ((rows[r] & ~got) == 0) open &= ~(std::uint64_t(1) << r);
+        }
+      }
+      if (hit) hits[j - 1] = i;
+    }
+    if (open == 0) continue;
+    note_empty(level, j);
+    for (std::uint64_t u = open; u != 0; u &= u - 1) {
+      const int r = std::countr_zero(u);
+      const std::uint64_t e = rows[r] & ~indexed[r];
+      const std::uint64_t one2 = one[r] ^ e, two2 = two[r] | (one[r] & e);
+      const std::uint64_t gone = room == 1 ? e : room == 2 ? two2 : one2 & two2;
+      one[r] = one2, two[r] = two2;
+      rows[r] &= ~gone;
+      if (rows[r] == 0) live &= ~(std::uint64_t(1) << r);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void tric_grid_alive(const int* lo, const int* hi, int c1, const int* lo1, const int* hi1, int n1, int c2,
+                     const int* lo2, const int* hi2, int n2, int level, std::uint64_t* rows) {
+  const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool wide = tric_wide_available();
+  if (wide && room >= 1 && room <= 3) return grid_alive_wide(lo, hi, c1, lo1, hi1, n1, c2, lo2, hi2, n2, level, room, rows);
+#endif
+  // The steps of c2 tested for each step of c1.
+  int l[6], h[6];
+  std::copy(lo, lo + 6, l);
+  std::copy(hi, hi + 6, h);
+  for (int i = 0; i < n1; ++i) {
+    l[c1] = lo1[i], h[c1] = hi1[i];
+    rows[i] = room < 1 ? 0 : tric_steps_alive(l, h, c2, lo2, hi2, n2, level);
+  }
+}
+
 std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* step_lo, const int* step_hi,
                                int n_steps, int level) {
-  // Where the last calls were decided, looked at first: the lines found
-  // without a candidate last (neighbouring boxes mostly fail on the same
-  // lines) and, for each line, the candidate last found in its window. The
-  // outcome is the same in any order; it is only known sooner.
-  constexpr int n_recent = 4;
-  static int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
-  static int last_hit[9][max_lines] = {};
   const int* const n_above = baf.n_cand.column(level - 1).data();
   const int* const all_h = baf.cand_h.data();
   const int* const all_k = baf.cand_k.data();
@@ -442,24 +576,15 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
       }
       if (indexed != before) hits[j - 1] = i;
     }
-    if ((alive & ~indexed) != 0) {
-      int* const r = recent[level];
-      int at = 0;
-      while (at < n_recent - 1 && r[at] != j) ++at;
-      for (; at > 0; --at) r[at] = r[at - 1];
-      r[0] = j;
-    }
+    if ((alive & ~indexed) != 0) note_empty(level, j);
     for (std::uint64_t u = alive & ~indexed; u != 0; u &= u - 1) {
       const int s = std::countr_zero(u);
       if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
     }
   };
-  int first[n_recent];
-  std::copy(recent[level], recent[level] + n_recent, first);
-  for (int r = 0; r < n_recent && alive != 0; ++r)
-    if (first[r] >= 1 && first[r] <= jcount.n_used) line(first[r]);
-  for (int j = 1; j <= jcount.n_used && alive != 0; ++j)
-    if (std::find(first, first + n_recent, j) == first + n_recent) line(j);
+  int order[max_lines];
+  const int n_order = lines_recent_first(level, order);
+  for (int o = 0; o < n_order && alive != 0; ++o) line(order[o]);
   return alive;
 }
 

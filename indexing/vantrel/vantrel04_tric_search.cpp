@@ -268,8 +268,31 @@ void trial_cell() {
 // windows of the boxes inside are sums of floats that may round a unit out.
 constexpr int group_margin = 4;
 
+// A coefficient of level 8 stepped over its level-7 window (not copied).
+bool stepped(int c) { return !(ts.level8[c] == 1 || ts.hi[7][c] - ts.lo[7][c] < ts.step[7]); }
+
+// The integer windows of the steps of c over its level-7 window (n + 1 of
+// them).
+void step_windows(int c, int n, int* step_lo, int* step_hi) {
+  const float s7 = ts.step[7];
+  for (int i = 0; i <= n; ++i) {
+    const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
+    step_lo[i] = static_cast<int>(dsd.q_scale * l);
+    step_hi[i] = static_cast<int>(dsd.q_scale * h);
+  }
+}
+
+// The steps of a coefficient already told by the test of its pairs with the
+// steps of a coefficient before it: the row of the step taken there.
+struct given_steps {
+  int c = -1;
+  std::uint64_t alive = 0;
+};
+given_steps given;
+
 // Level 8: the fixed and coupled coefficients stepped over their level-7 windows.
 void level8(int c) {
+  if (c == 0) given.c = -1;  // a new level-7 box
   if (ts.full) return;
   if (c == 6) {
     trihkl1(ts.ilo[8][0], ts.ilo[8][1], ts.ilo[8][2], ts.ilo[8][3], ts.ilo[8][4], ts.ilo[8][5], ts.ihi[8][0],
@@ -280,7 +303,7 @@ void level8(int c) {
     return;
   }
   const float s7 = ts.step[7], width = ts.hi[7][c] - ts.lo[7][c];
-  if (ts.level8[c] == 1 || width < s7) {
+  if (!stepped(c)) {
     ts.lo[8][c] = ts.lo[7][c];
     ts.hi[8][c] = ts.hi[7][c];
     set_int(8, c);
@@ -288,44 +311,61 @@ void level8(int c) {
     return;
   }
   const int n = crystlib::nint(width / s7);
-  // Before the boxes under each step of c are made, the steps are tested
-  // together: each with the coefficients after c over the whole of their
-  // steps (the hull, a little widened), or over their one window when none
-  // after c is stepped (the test of the box itself for want of candidates).
-  // The steps that fail are passed over.
-  int lo[6], hi[6];
-  for (int k = 0; k < 6; ++k) {
-    if (k < c) {
-      lo[k] = ts.ilo[8][k], hi[k] = ts.ihi[8][k];
-    } else if (k > c) {
-      const float w = ts.hi[7][k] - ts.lo[7][k];
-      if (ts.level8[k] == 1 || w < s7) {
-        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]);
-        hi[k] = static_cast<int>(dsd.q_scale * ts.hi[7][k]);
-      } else {
-        const float top = ts.lo[7][k] + float(crystlib::nint(w / s7)) * s7 + s7;
-        lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]) - group_margin;
-        hi[k] = static_cast<int>(dsd.q_scale * top) + group_margin;
+  std::uint64_t alive = ~std::uint64_t(0);
+  // The rows of the pairs of steps of c and of c2, the one coefficient
+  // after c stepped, when there is one.
+  std::uint64_t rows[64];
+  int c2 = -1;
+  if (given.c == c) {
+    alive = given.alive;
+    given.c = -1;
+  } else if (n < 64) {
+    // Before the boxes under each step of c are made, the steps are tested
+    // together: each with the coefficients after c over the whole of their
+    // steps (the hull, a little widened), or over their one window when
+    // none after c is stepped (the test of the box itself for want of
+    // candidates). The steps that fail are passed over. With one
+    // coefficient c2 after c stepped, each pair of steps of c and c2 is
+    // tested as its box (in one pass over the lines).
+    int lo[6], hi[6];
+    int n2 = -1;
+    for (int k = 0; k < 6; ++k) {
+      if (k < c) {
+        lo[k] = ts.ilo[8][k], hi[k] = ts.ihi[8][k];
+      } else if (k > c) {
+        if (!stepped(k)) {
+          lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]);
+          hi[k] = static_cast<int>(dsd.q_scale * ts.hi[7][k]);
+        } else {
+          const float w = ts.hi[7][k] - ts.lo[7][k];
+          n2 = c2 < 0 ? crystlib::nint(w / s7) : 64;  // a second one: no pairs
+          c2 = k;
+          const float top = ts.lo[7][k] + float(crystlib::nint(w / s7)) * s7 + s7;
+          lo[k] = static_cast<int>(dsd.q_scale * ts.lo[7][k]) - group_margin;
+          hi[k] = static_cast<int>(dsd.q_scale * top) + group_margin;
+        }
       }
     }
-  }
-  std::uint64_t alive = ~std::uint64_t(0);
-  if (n < 64) {
-    // Read by the step test just below only (the calls inside overwrite them
-    // later): kept rather than cleared at every call.
-    static int step_lo[64], step_hi[64];
-    for (int i = 0; i <= n; ++i) {
-      const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
-      step_lo[i] = static_cast<int>(dsd.q_scale * l);
-      step_hi[i] = static_cast<int>(dsd.q_scale * h);
+    // Read by the step tests just below only (the calls inside overwrite
+    // them later): kept rather than cleared at every call.
+    static int step_lo[64], step_hi[64], step2_lo[64], step2_hi[64];
+    step_windows(c, n, step_lo, step_hi);
+    if (c2 >= 0 && n2 < 64) {
+      step_windows(c2, n2, step2_lo, step2_hi);
+      tric_grid_alive(lo, hi, c, step_lo, step_hi, n + 1, c2, step2_lo, step2_hi, n2 + 1, 8, rows);
+      alive = 0;
+      for (int i = 0; i <= n; ++i) alive |= std::uint64_t(rows[i] != 0) << i;
+    } else {
+      c2 = -1;
+      alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
     }
-    alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
   }
   for (int i = 0; i <= n && !ts.full; ++i) {
     if (i < 64 && (alive >> i & 1) == 0) continue;
     ts.lo[8][c] = ts.lo[7][c] + float(i) * s7;
     ts.hi[8][c] = ts.lo[8][c] + s7;
     set_int(8, c);
+    if (c2 >= 0) given = {c2, rows[i]};
     level8(c + 1);
   }
 }

@@ -68,6 +68,9 @@ struct run_options {
 inline void fill_records(const std::vector<float>& tt, const run_options& o) {
   using namespace v4;
   init_vantrel04();
+  // A new search, as the driver starts one: nothing of the triclinic budget
+  // spent (a test whose search spent it leaves it so).
+  reset_triclinic_budget();
   indexing::vantrel_mess::progress.clear();
   const float wave = 1.540598f;
   const float pi = 4.0f * std::atan(1.0f);

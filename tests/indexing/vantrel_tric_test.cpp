@@ -37,6 +37,48 @@ void box_around(const double* m, std::mt19937& rng, std::uniform_real_distributi
   }
 }
 
+using hkl_lists = std::vector<std::vector<std::array<int, 3>>>;
+
+// For each line, up to eight indices that put it in its window at the metric m.
+hkl_lists true_indices(const double* m) {
+  hkl_lists true_hkl(std::size_t(v4::jcount.n_used) + 1);
+  for (int j = 1; j <= v4::jcount.n_used; ++j)
+    for (int h = -6; h <= 6; ++h)
+      for (int k = -6; k <= 6; ++k)
+        for (int l = -6; l <= 6; ++l) {
+          const double q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * h * k + m[4] * k * l + m[5] * h * l;
+          if ((h || k || l) && std::fabs(q - v4::dsd.line_q(j)) <= v4::dsd.line_dq(j) && true_hkl[std::size_t(j)].size() < 8)
+            true_hkl[std::size_t(j)].push_back({h, k, l});
+        }
+  return true_hkl;
+}
+
+// Each line's list at `level`: random indices, and on most lines (all of
+// them unless `trial` is a multiple of five) those that index it at the true
+// metric among them.
+void random_lists(int level, int trial, const hkl_lists& true_hkl, std::mt19937& rng) {
+  std::uniform_int_distribution<int> small(-6, 6), len(0, 40), offset(0, 4000);
+  for (int j = 1; j <= v4::jcount.n_used; ++j) {
+    std::vector<std::array<int, 3>> list;
+    for (int i = len(rng) % (j % 4 == 0 ? 3 : 41); i > 0; --i) list.push_back({small(rng), small(rng), small(rng)});
+    if (trial % 5 != 0 || j % 3 != 0)
+      for (const auto& t : true_hkl[std::size_t(j)])
+        list.insert(list.begin() + std::ptrdiff_t(offset(rng) % (list.size() + 1)), t);
+    v4::baf.n_cand(j, level) = static_cast<int>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      v4::baf.cand_h(j, int(i) + 1, level) = list[i][0];
+      v4::baf.cand_k(j, int(i) + 1, level) = list[i][1];
+      v4::baf.cand_l(j, int(i) + 1, level) = list[i][2];
+    }
+  }
+}
+
+// Whether the hkl test of the box lo, hi at `level` passes.
+bool box_passes(const int* lo, const int* hi, int level) {
+  v4::trihkl1(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], hi[0], hi[1], hi[2], hi[3], hi[4], hi[5], level);
+  return v4::baf.n_unindexed(level) < v4::dsd.unindexed_limit;
+}
+
 }  // namespace
 
 TEST(TricBounds, QAndVolumeOfCellsInsideRandomBoxes) {
@@ -292,43 +334,17 @@ TEST(TricHkl, StepsTestedTogetherAreTheTestOfEachStep) {
   double m[6];
   metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
   std::mt19937 rng(20261231);
-  std::uniform_int_distribution<int> small(-6, 6), len(0, 40), steps(1, 64), offset(0, 4000);
+  std::uniform_int_distribution<int> steps(1, 64), offset(0, 4000);
   std::uniform_real_distribution<double> width(0.00002, 0.0004);
-  const int n_used = v4::jcount.n_used, level = 8;
-  auto passes = [&](const int* lo, const int* hi) {
-    v4::trihkl1(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], hi[0], hi[1], hi[2], hi[3], hi[4], hi[5], level);
-    return v4::baf.n_unindexed(level) < v4::dsd.unindexed_limit;
-  };
-  // The indices that put a line of the pattern in its window at the true metric.
-  std::vector<std::vector<std::array<int, 3>>> true_hkl(std::size_t(n_used) + 1);
-  for (int j = 1; j <= n_used; ++j)
-    for (int h = -6; h <= 6; ++h)
-      for (int k = -6; k <= 6; ++k)
-        for (int l = -6; l <= 6; ++l) {
-          const double q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * h * k + m[4] * k * l + m[5] * h * l;
-          if ((h || k || l) && std::fabs(q - v4::dsd.line_q(j)) <= v4::dsd.line_dq(j) && true_hkl[std::size_t(j)].size() < 8)
-            true_hkl[std::size_t(j)].push_back({h, k, l});
-        }
+  const int level = 8;
+  auto passes = [&](const int* lo, const int* hi) { return box_passes(lo, hi, level); };
+  const hkl_lists true_hkl = true_indices(m);
   int n_alive = 0, n_dropped = 0;
   for (int trial = 0; trial < 240; ++trial) {
     const int c = trial % 6;
     int lo[6], hi[6];
     box_around(m, rng, width, lo, hi);
-    // Each line's list: random indices, and on most lines those that index
-    // it at the true metric among them.
-    for (int j = 1; j <= n_used; ++j) {
-      std::vector<std::array<int, 3>> list;
-      for (int i = len(rng) % (j % 4 == 0 ? 3 : 41); i > 0; --i) list.push_back({small(rng), small(rng), small(rng)});
-      if (trial % 5 != 0 || j % 3 != 0)
-        for (const auto& t : true_hkl[std::size_t(j)])
-          list.insert(list.begin() + std::ptrdiff_t(offset(rng) % (list.size() + 1)), t);
-      v4::baf.n_cand(j, level - 1) = static_cast<int>(list.size());
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        v4::baf.cand_h(j, int(i) + 1, level - 1) = list[i][0];
-        v4::baf.cand_k(j, int(i) + 1, level - 1) = list[i][1];
-        v4::baf.cand_l(j, int(i) + 1, level - 1) = list[i][2];
-      }
-    }
+    random_lists(level - 1, trial, true_hkl, rng);
     v4::baf.n_unindexed(level - 1) = trial % 2;
     v4::dsd.unindexed_limit = 2 + trial % 3;
     // Steps of c from below the window to above it.
@@ -358,6 +374,66 @@ TEST(TricHkl, StepsTestedTogetherAreTheTestOfEachStep) {
       }
       if (passes(blo, bhi)) {
         EXPECT_TRUE(kept) << trial << " step " << i;
+      }
+    }
+  }
+  // The cases met both outcomes.
+  EXPECT_GT(n_alive, 100);
+  EXPECT_GT(n_dropped, 100);
+}
+
+// The pairs of steps of two coefficients tested together (tric_grid_alive)
+// against the level test of each pair's box: for each pair of coefficients,
+// on random lists at the level above, with one to four lines without a
+// candidate allowed (four: the row-by-row test), every box is kept exactly
+// when it passes, and the calls leave the outcome of the next one alone.
+TEST(TricHkl, PairsOfStepsTestedTogetherAreTheTestOfEachBox) {
+  fill_records(find_case("kyanite").two_theta, run_options{});
+  double m[6];
+  metric_of(7.126, 7.852, 5.572, 89.99, 101.11, 106.03, m);
+  std::mt19937 rng(20261232);
+  std::uniform_int_distribution<int> steps(1, 64);
+  std::uniform_real_distribution<double> width(0.00002, 0.0004);
+  const int level = 8;
+  const hkl_lists true_hkl = true_indices(m);
+  const std::array<std::array<int, 2>, 15> pairs = {
+      {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}, {3, 4}, {3, 5}, {4, 5}}};
+  int n_alive = 0, n_dropped = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    const int c1 = pairs[std::size_t(trial) % pairs.size()][0], c2 = pairs[std::size_t(trial) % pairs.size()][1];
+    int lo[6], hi[6];
+    box_around(m, rng, width, lo, hi);
+    random_lists(level - 1, trial, true_hkl, rng);
+    v4::baf.n_unindexed(level - 1) = trial % 2;
+    v4::dsd.unindexed_limit = 2 + trial % 4;
+    // Steps of c1 and c2 from below their windows to above them; few of c1
+    // mostly (the rows), up to 64 of each.
+    const int n1 = trial % 8 == 0 ? steps(rng) : 1 + steps(rng) % 9, n2 = steps(rng);
+    int lo1[64], hi1[64], lo2[64], hi2[64];
+    auto make_steps = [](int c, int n, const int* l, const int* h, int* s_lo, int* s_hi) {
+      const int s = std::max(1, (h[c] - l[c]) / 3);
+      for (int i = 0; i < n; ++i) {
+        s_lo[i] = l[c] - 2 * s + i * s / 2;
+        s_hi[i] = s_lo[i] + s;
+      }
+    };
+    make_steps(c1, n1, lo, hi, lo1, hi1);
+    make_steps(c2, n2, lo, hi, lo2, hi2);
+    std::uint64_t rows[64];
+    v4::tric_grid_alive(lo, hi, c1, lo1, hi1, n1, c2, lo2, hi2, n2, level, rows);
+    for (int i = 0; i < n1; ++i) {
+      if (n2 < 64) {
+        EXPECT_EQ(rows[i] >> n2, 0u) << trial << " row " << i;
+      }
+      for (int s = 0; s < n2; ++s) {
+        int blo[6], bhi[6];
+        std::copy(lo, lo + 6, blo);
+        std::copy(hi, hi + 6, bhi);
+        blo[c1] = lo1[i], bhi[c1] = hi1[i];
+        blo[c2] = lo2[s], bhi[c2] = hi2[s];
+        const bool kept = (rows[i] >> s & 1) != 0;
+        ASSERT_EQ(kept, box_passes(blo, bhi, level)) << trial << " row " << i << " step " << s;
+        (kept ? n_alive : n_dropped) += 1;
       }
     }
   }
