@@ -450,17 +450,24 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
   }
   float value = 0.0f;
   if (gamma > 0.0f) {
+    // The value the agreement factors of the last cycle formed at the
+    // point, where they took the same arguments.
+    bool found = false;
     if (shape.tof_two_stage) {
-      tof::tof_jorgensen_vondreele(t - tp::REFS(k, 2, n), alpha, beta, gamma, eta, value);
+      const float delta = t - tp::REFS(k, 2, n);
+      value = tof_kept_value(n, k, i, delta, false, alpha, beta, gamma, eta, 0.0f, 0.0f, 0.0f, found);
+      if (!found) tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
     } else {
       // The instrumental zero and the quadratic term in d; kappa of the
       // moderator is the resolution-file value plus the phase's own.
       const float delta = t - (tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n));
       if (!shape.tof_kappa) {
-        tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
+        value = tof_kept_value(n, k, i, delta, false, alpha, beta, gamma, eta, 0.0f, 0.0f, 0.0f, found);
+        if (!found) tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
       } else {
         const float kappa = tp::beta1_i(n) + tp::PAR(ph, 37, n);
-        tof::tof_carpenter(delta, d, alpha, beta, gamma, eta, kappa, s2, value);
+        value = tof_kept_value(n, k, i, delta, true, alpha, beta, gamma, eta, d, kappa, s2, found);
+        if (!found) tof::tof_carpenter(delta, d, alpha, beta, gamma, eta, kappa, s2, value);
       }
     }
   }
