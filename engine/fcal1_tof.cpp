@@ -782,18 +782,32 @@ struct kept_values {
   bool used = false;
   int i0 = 0;
   std::vector<entry> at;
+  // The entries of every row together, held to a bound (about 12 MB) so
+  // that a very large job does not pay for them in memory: past it a row
+  // takes no more points (they are formed again when asked for).
+  static constexpr size_t kMaxEntries = size_t{1} << 20;
+  static inline size_t entries = 0;
   void keep(int i, const shape_args& a, float dt, float value) {
     if (!used || !(args == a)) {
       args = a;
       used = true;
       i0 = i;
+      entries -= at.size();
       at.clear();
     } else if (i < i0) {
-      at.insert(at.begin(), static_cast<size_t>(i0 - i), entry{});
+      const size_t add = static_cast<size_t>(i0 - i);
+      if (entries + add > kMaxEntries) return;
+      at.insert(at.begin(), add, entry{});
+      entries += add;
       i0 = i;
     }
     const size_t q = static_cast<size_t>(i - i0);
-    if (q >= at.size()) at.resize(q + 1);
+    if (q >= at.size()) {
+      const size_t add = q + 1 - at.size();
+      if (entries + add > kMaxEntries) return;
+      at.resize(q + 1);
+      entries += add;
+    }
     at[q] = {bits(dt), value, true};
   }
   bool holds(const shape_args& a) const { return used && args == a; }
