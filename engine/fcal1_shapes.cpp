@@ -414,10 +414,13 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
   const float eta = shape_eta(r.ph, n);
   for (int b0 = 0; b0 < m; b0 += kBlock) {
     const int nb = std::min(kBlock, m - b0);
+    // Where the correction's coefficients are all zero the factor is 1 at
+    // every point low_angle_factor would find it so: its call is spared.
+    const bool unit = !r.low_angle || r.zero_terms;
     for (int q = 0; q < nb; ++q) {
       xs[q] = X[pts[b0 + q]];
       ds[q] = xs[q] - r.T;
-      as[q] = low_angle_factor(r, n, ds[q]);
+      as[q] = unit && (!r.low_angle || std::fabs(ds[q] / r.H) < 1.0e15f) ? 1.0f : low_angle_factor(r, n, ds[q]);
     }
     if (!voigt) {
       for (int q = 0; q < nb; ++q) om[q] = cw_profile_at(r, n, xs[q], ds[q]);
