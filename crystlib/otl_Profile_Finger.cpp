@@ -1816,6 +1816,20 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
   return q;
 }
 
+// The values list l holds for twoth[0..n-1] from the first on, while it
+// holds them one after the other (found as find finds them): how many.
+int list_run(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits, std::uint32_t gamma_bits,
+             const float* twoth, float* P, int n) {
+  if (n <= 0 || !l.find(gen, eta_bits, gamma_bits, twoth[0], P[0])) return 0;
+  std::size_t i = l.hint;
+  int q = 1;
+  const std::size_t size = l.point.size();
+  while (q < n && i < size && std::bit_cast<std::uint32_t>(l.point[i]) == std::bit_cast<std::uint32_t>(twoth[q]))
+    P[q++] = l.value[i++];
+  l.hint = i;
+  return q;
+}
+
 // value_asym_wide at the points twoth[0..n-1] of one reflection: the
 // reflection is found once.
 __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, float asym1, float asym2,
@@ -1840,9 +1854,21 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
     const float t = twoth[q];
     int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
     if (l < 0) {
-      if (listed && fs.pass_value(fs.last, eta_bits, gamma_bits, t, P[q])) {
-        ++q;
-        continue;
+      if (listed) {
+        // The pass's list, or the walk's, for as many of the points as it
+        // holds one after the other (the end of the run asks for a window
+        // the agreement factors went over).
+        fs.after_value = true;
+        int got = list_run(fs.pass[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth + q, P + q, n - q);
+        if (got > 0) {
+          fs.pass_hits += static_cast<std::uint32_t>(got);
+        } else {
+          got = list_run(fs.walk[fs.last], fs.pass_gen, eta_bits, gamma_bits, twoth + q, P + q, n - q);
+        }
+        if (got > 0) {
+          q += got;
+          continue;
+        }
       }
       // The point after the block's last (the window's next run), else found.
       const std::ptrdiff_t after = b.grid_at >= 0 ? b.grid_at + b.count : -1;

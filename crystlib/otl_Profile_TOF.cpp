@@ -338,36 +338,36 @@ class taylor_grid {
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
         c_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2),
-        first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), 0) {
+        first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
+  // A node's coefficients are formed the first time a point asks for it:
+  // a run takes a small part of the grids' nodes, and forming them all took
+  // a good share of a small run's time. (The shapes are evaluated by one
+  // thread at a time, as the engine runs.)
+  void form(int m, int n) const {
     // The farthest a point lies from its nearest node.
-    const double reach = step * std::sqrt(0.5);
-    for (int m = m0; m <= m1; ++m) {
-      for (int n = 0; n <= n1; ++n) {
-        if (m * m + n * n < kMinNode2) continue;
-        const std::complex<double> zj(m * step, n * step);
-        const std::complex<double> q = -1.0 / zj;
-        const std::complex<double> g0 = expi_e1(zj);
-        std::complex<double> g = g0, w = 1.0;
-        const std::size_t at = index(m, n);
-        double bound[kTaylorTerms];
-        double rk = 1.0;
-        for (int k = 0; k < kTaylorTerms; ++k) {
-          if (k > 0) {
-            w *= q;
-            g = (g + w) / static_cast<double>(k);
-            rk *= reach;
-          }
-          // Stored from g_17 down to g_0, in the order Horner's rule takes
-          // them: odd and even coefficients alternate, each its real part
-          // then its imaginary part.
-          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k)] = g.real();
-          c_[at + 2 * std::size_t(kTaylorTerms - 1 - k) + 1] = g.imag();
-          bound[k] = std::abs(g) * rk;
-        }
-        const double smaller = std::min(std::fabs(g0.real()), std::fabs(g0.imag()));
-        first_[node_index(m, n)] = static_cast<std::uint8_t>(kTaylorTerms - terms_needed(bound, smaller));
+    const double reach = step_ * std::sqrt(0.5);
+    const std::complex<double> zj(m * step_, n * step_);
+    const std::complex<double> q = -1.0 / zj;
+    const std::complex<double> g0 = expi_e1(zj);
+    std::complex<double> g = g0, w = 1.0;
+    const std::size_t at = index(m, n);
+    double bound[kTaylorTerms];
+    double rk = 1.0;
+    for (int k = 0; k < kTaylorTerms; ++k) {
+      if (k > 0) {
+        w *= q;
+        g = (g + w) / static_cast<double>(k);
+        rk *= reach;
       }
+      // Stored from g_17 down to g_0, in the order Horner's rule takes
+      // them: odd and even coefficients alternate, each its real part
+      // then its imaginary part.
+      c_[at + 2 * std::size_t(kTaylorTerms - 1 - k)] = g.real();
+      c_[at + 2 * std::size_t(kTaylorTerms - 1 - k) + 1] = g.imag();
+      bound[k] = std::abs(g) * rk;
     }
+    const double smaller = std::min(std::fabs(g0.real()), std::fabs(g0.imag()));
+    first_[node_index(m, n)] = static_cast<std::uint8_t>(kTaylorTerms - terms_needed(bound, smaller));
   }
   // The nearest node of x + iy (y >= 0) when the grid covers it; false
   // where it lies outside or its node is too near the origin.
@@ -380,6 +380,8 @@ class taylor_grid {
     return m * m + n * n >= kMinNode2;
   }
   std::complex<double> value(double x, double y, int m, int n) const {
+    if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
+      form(m, n);
     const double* c = c_.data() + index(m, n);
     const double hr = x - m * step_, hi = y - n * step_;
     // The odd and the even coefficients as two polynomials in w = h^2, so that
@@ -438,10 +440,11 @@ class taylor_grid {
   }
   double step_, inv_;
   int m0_, m1_, n1_, ny_;
-  std::vector<double> c_;
+  mutable std::vector<double> c_;
   // Where Horner's rule starts in each node's coefficients: 18 less the
-  // terms the node needs.
-  std::vector<std::uint8_t> first_;
+  // terms the node needs; kNotFormed until the node is formed.
+  static constexpr std::uint8_t kNotFormed = 0xFF;
+  mutable std::vector<std::uint8_t> first_;
 };
 struct taylor_grids {
   // Each finer grid takes what the coarser one leaves near the origin

@@ -439,6 +439,20 @@ void bragg(int write_listing, bool last = true);
 // of a pattern (sub_profile).
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl);
 void summat_tof(int i, int n, float x);
+// profil_value of the time-of-flight reflection k of pattern n (prfx
+// holding its shape) at the points at[0..m-1] with the time differences
+// dt[0..m-1] into om, the Lorentzian half on where the reflection's
+// Lorentzian width exceeds 0.001: at each point the value formed there
+// before with the same arguments (by summat_tof, or by a call with keep),
+// when there is one, else the shape's own, which is the same; with keep
+// the values are kept. Leaves prfx::prfder 0.
+void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, float* om, int m, bool keep);
+// The value kept for reflection k of pattern n at point i for the time
+// difference dt and the shape's arguments (the Lorentzian half as the
+// switch stands; d, kappa and 2 sin(theta) for the moderator form), with
+// found; found false where none is kept.
+float tof_kept_value(int n, int k, int i, float dt, bool carpenter, float alpha, float beta, float H, float eta,
+                     float d, float kappa, float twosin, bool& found);
 // Chain rule through the Thompson-Cox-Hastings pseudo-Voigt of a
 // time-of-flight peak: Gaussian variance sig2, Lorentzian FWHM gam, total H.
 void der_eta_sg(float sig2, float gam, float H, float& hg, float& hl, float& esig, float& el, float& eh);

@@ -414,10 +414,13 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
   const float eta = shape_eta(r.ph, n);
   for (int b0 = 0; b0 < m; b0 += kBlock) {
     const int nb = std::min(kBlock, m - b0);
+    // Where the correction's coefficients are all zero the factor is 1 at
+    // every point low_angle_factor would find it so: its call is spared.
+    const bool unit = !r.low_angle || r.zero_terms;
     for (int q = 0; q < nb; ++q) {
       xs[q] = X[pts[b0 + q]];
       ds[q] = xs[q] - r.T;
-      as[q] = low_angle_factor(r, n, ds[q]);
+      as[q] = unit && (!r.low_angle || std::fabs(ds[q] / r.H) < 1.0e15f) ? 1.0f : low_angle_factor(r, n, ds[q]);
     }
     if (!voigt) {
       for (int q = 0; q < nb; ++q) om[q] = cw_profile_at(r, n, xs[q], ds[q]);
@@ -450,17 +453,24 @@ void prof_contrib_tof(int i, int k, int n, float& c) {
   }
   float value = 0.0f;
   if (gamma > 0.0f) {
+    // The value the agreement factors of the last cycle formed at the
+    // point, where they took the same arguments.
+    bool found = false;
     if (shape.tof_two_stage) {
-      tof::tof_jorgensen_vondreele(t - tp::REFS(k, 2, n), alpha, beta, gamma, eta, value);
+      const float delta = t - tp::REFS(k, 2, n);
+      value = tof_kept_value(n, k, i, delta, false, alpha, beta, gamma, eta, 0.0f, 0.0f, 0.0f, found);
+      if (!found) tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
     } else {
       // The instrumental zero and the quadratic term in d; kappa of the
       // moderator is the resolution-file value plus the phase's own.
       const float delta = t - (tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n));
       if (!shape.tof_kappa) {
-        tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
+        value = tof_kept_value(n, k, i, delta, false, alpha, beta, gamma, eta, 0.0f, 0.0f, 0.0f, found);
+        if (!found) tof::tof_jorgensen_vondreele(delta, alpha, beta, gamma, eta, value);
       } else {
         const float kappa = tp::beta1_i(n) + tp::PAR(ph, 37, n);
-        tof::tof_carpenter(delta, d, alpha, beta, gamma, eta, kappa, s2, value);
+        value = tof_kept_value(n, k, i, delta, true, alpha, beta, gamma, eta, d, kappa, s2, found);
+        if (!found) tof::tof_carpenter(delta, d, alpha, beta, gamma, eta, kappa, s2, value);
       }
     }
   }

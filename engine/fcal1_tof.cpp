@@ -749,19 +749,131 @@ struct mixing_derivatives {
 };
 std::vector<mixing_derivatives> mixing_memo;
 
+// The arguments of a time-of-flight shape besides the time difference, as
+// bits: the back-to-back form (alpha, beta, H, eta) or the moderator form
+// (also d, kappa and 2 sin(theta)), with the Lorentzian half on or off.
+struct shape_args {
+  std::uint32_t alpha, beta, H, eta, d, kappa, twosin;
+  bool carpenter, lorentz;
+  bool operator==(const shape_args&) const = default;
+};
+inline std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+shape_args args_of(bool carpenter, bool lorentz, float alpha, float beta, float H, float eta, float d, float kappa,
+                   float twosin) {
+  if (!carpenter) d = kappa = twosin = 0.0f;
+  return {bits(alpha), bits(beta), bits(H), bits(eta), bits(d), bits(kappa), bits(twosin), carpenter, lorentz};
+}
+
+// The shape values formed for each reflection of a pattern, by point from
+// the reflection's first point on: the time difference (bits) and the value.
+// The value is a function of the arguments and the time difference alone,
+// so an entry serves whoever asks with the same ones: the cycle's sums keep
+// theirs for the agreement factors after them (where the centre has not
+// moved in between), the agreement factors of the last cycle theirs for
+// the contributions of the end of the run. Arguments that change start the
+// reflection afresh.
+struct kept_values {
+  struct entry {
+    std::uint32_t dt = 0;
+    float value = 0.0f;
+    bool set = false;
+  };
+  shape_args args{};
+  bool used = false;
+  int i0 = 0;
+  std::vector<entry> at;
+  // The entries of every row together, held to a bound (about 12 MB) so
+  // that a very large job does not pay for them in memory: past it a row
+  // takes no more points (they are formed again when asked for).
+  static constexpr size_t kMaxEntries = size_t{1} << 20;
+  static inline size_t entries = 0;
+  void keep(int i, const shape_args& a, float dt, float value) {
+    if (!used || !(args == a)) {
+      args = a;
+      used = true;
+      i0 = i;
+      entries -= at.size();
+      at.clear();
+    } else if (i < i0) {
+      const size_t add = static_cast<size_t>(i0 - i);
+      if (entries + add > kMaxEntries) return;
+      at.insert(at.begin(), add, entry{});
+      entries += add;
+      i0 = i;
+    }
+    const size_t q = static_cast<size_t>(i - i0);
+    if (q >= at.size()) {
+      const size_t add = q + 1 - at.size();
+      if (entries + add > kMaxEntries) return;
+      at.resize(q + 1);
+      entries += add;
+    }
+    at[q] = {bits(dt), value, true};
+  }
+  bool holds(const shape_args& a) const { return used && args == a; }
+  // The value at point i for dt, where the row holds the arguments.
+  bool at_point(int i, float dt, float& value) const {
+    if (i < i0) return false;
+    const size_t q = static_cast<size_t>(i - i0);
+    if (q >= at.size() || !at[q].set || at[q].dt != bits(dt)) return false;
+    value = at[q].value;
+    return true;
+  }
+  bool find(int i, const shape_args& a, float dt, float& value) const {
+    if (!used || i < i0 || !(args == a)) return false;
+    const size_t q = static_cast<size_t>(i - i0);
+    if (q >= at.size() || !at[q].set || at[q].dt != bits(dt)) return false;
+    value = at[q].value;
+    return true;
+  }
+};
+std::vector<std::vector<kept_values>> kept_by_pattern;
+
+// The values kept for pattern n, room made for reflection k.
+std::vector<kept_values>* kept_rows(int n, int k) {
+  if (n < 1 || k < 1) return nullptr;
+  if (kept_by_pattern.size() <= static_cast<size_t>(n)) kept_by_pattern.resize(static_cast<size_t>(n) + 1);
+  std::vector<kept_values>& v = kept_by_pattern[static_cast<size_t>(n)];
+  if (v.size() <= static_cast<size_t>(k)) v.resize(static_cast<size_t>(k) + 1);
+  return &v;
+}
+const kept_values* kept_row(int n, int k) {
+  if (n < 1 || k < 1 || kept_by_pattern.size() <= static_cast<size_t>(n)) return nullptr;
+  const std::vector<kept_values>& v = kept_by_pattern[static_cast<size_t>(n)];
+  return v.size() > static_cast<size_t>(k) ? &v[static_cast<size_t>(k)] : nullptr;
+}
+
+// Whether the agreement factors after the cycle's sums of pattern n ask for
+// the shapes at the sums' time differences: the centre they take is the
+// sums' where the zero is not refined (its shift moves every reflection
+// before they ask) and there is no quadratic term (their sums of the
+// centre's terms go in another order); the two-stage form's centre is the
+// reflection's position alone.
+bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
+  if (shape.tof_two_stage) return true;
+  const int code = tp::LGLB(1, n);
+  return !(code >= 1 && code <= tp::MAXS) && tp::DTT2(n) == 0.0f;
+}
+
 // The time-of-flight reflection at a point, for the summation skeleton.
 struct tof_sum {
   using sum_type = double;
-  int n;
+  int n, i;
   float x;
   const peak_shapes::peak_shape& shape;
   float zero;
+  // The pattern's kept values, where the agreement factors will ask for them.
+  std::vector<kept_values>* kept = nullptr;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
     if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     zero = tp::GLB(1, n) + tp::zero_i(n);
+    if (sums_values_asked(n, shape)) kept = kept_rows(n, k2);
     return true;
+  }
+  void keep(int k, const shape_args& a, float dt, float omega) const {
+    if (kept != nullptr) (*kept)[static_cast<size_t>(k)].keep(i, a, dt, omega);
   }
   void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
@@ -780,18 +892,23 @@ struct tof_sum {
       if (!m.holds(vg, gl, H)) m.fill(vg, gl, H);
       hg = m.hg, hl = m.hl, el = m.el, eh = m.eh;
     }
-    tofp::lorentz_component_on = gl > 0.001f;
+    const bool lorentz = gl > 0.001f;
+    tofp::lorentz_component_on = lorentz;
     tofp::tof_derivatives_type dv;
     float omega = 0.0f;
     if (shape.tof_two_stage) {
-      tofp::tof_jorgensen_vondreele(x - tp::REFS(k, 2, n), alpha, beta, H, eta, omega, &dv);
+      const float dt = x - tp::REFS(k, 2, n);
+      tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
+      keep(k, args_of(false, lorentz, alpha, beta, H, eta, 0.0f, 0.0f, 0.0f), dt, omega);
     } else {
       const float dt = x - (zero + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d);
       if (!shape.tof_kappa) {
         tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, omega, &dv);
+        keep(k, args_of(false, lorentz, alpha, beta, H, eta, 0.0f, 0.0f, 0.0f), dt, omega);
       } else {
         const float kappa = tp::beta1_i(n) + P(ph, 37, n);
         tofp::tof_carpenter(dt, d, alpha, beta, H, eta, kappa, tp::GLB(9, n), omega, &dv);
+        keep(k, args_of(true, lorentz, alpha, beta, H, eta, d, kappa, tp::GLB(9, n)), dt, omega);
       }
     }
     const float scale = P(ph, 1, n);
@@ -827,7 +944,60 @@ struct tof_sum {
 
 }  // namespace
 
-void summat_tof(int i, int n, float x) { detail::sum_point(i, n, x, tof_sum{n, x, peak_shapes::traits(tp::NPROF(n)), 0.0f}); }
+void summat_tof(int i, int n, float x) {
+  detail::sum_point(i, n, x, tof_sum{n, i, x, peak_shapes::traits(tp::NPROF(n)), 0.0f});
+}
+
+void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, float* om, int m, bool keep) {
+  // The Lorentzian half as the cycle's sums take it for the reflection.
+  const bool lorentz = tp::HALFL(k, n) > 0.001f;
+  tofp::lorentz_component_on = lorentz;
+  const peak_shapes::peak_shape* shape = peak_shapes::find(npr);
+  if (shape == nullptr || !shape->time_of_flight || (npr != 9 && npr != 10 && npr != 13)) {
+    // Not a time-of-flight shape: profil_value as the walk asks for it.
+    for (int q = 0; q < m; ++q) {
+      prfx::delta = dt[q];
+      om[q] = profil_value(n, npr, 0.0f, 0.0f);
+    }
+    return;
+  }
+  prfx::prfder = 0.0f;
+  if (!(prfx::tof_gamma > 0.0f)) {
+    std::fill(om, om + m, 0.0f);
+    return;
+  }
+  const bool carpenter = npr == 13;
+  const float alpha = prfx::tof_alfa, beta = prfx::tof_beta, H = prfx::tof_gamma, eta = prfx::tof_eta;
+  const float d = prfx::dspacing, kappa = prfx::kappa, twosin = tp::GLB(9, n);
+  const shape_args a = args_of(carpenter, lorentz, alpha, beta, H, eta, d, kappa, twosin);
+  const kept_values* row = kept_row(n, k);
+  kept_values* into = nullptr;
+  if (keep) {
+    if (std::vector<kept_values>* rows = kept_rows(n, k)) {
+      into = &(*rows)[static_cast<size_t>(k)];
+      row = into;
+    }
+  }
+  if (row != nullptr && !row->holds(a)) row = nullptr;
+  for (int q = 0; q < m; ++q) {
+    if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+    if (carpenter) {
+      tofp::tof_carpenter(dt[q], d, alpha, beta, H, eta, kappa, twosin, om[q]);
+    } else {
+      tofp::tof_jorgensen_vondreele(dt[q], alpha, beta, H, eta, om[q]);
+    }
+    if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
+  }
+}
+
+float tof_kept_value(int n, int k, int i, float dt, bool carpenter, float alpha, float beta, float H, float eta,
+                     float d, float kappa, float twosin, bool& found) {
+  float value = 0.0f;
+  const kept_values* row = kept_row(n, k);
+  found = row != nullptr &&
+          row->find(i, args_of(carpenter, tofp::lorentz_component_on, alpha, beta, H, eta, d, kappa, twosin), dt, value);
+  return value;
+}
 
 namespace links {
 void calcul_tof_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_tof(k, n, neg_hg, neg_hl); }

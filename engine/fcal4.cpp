@@ -21,6 +21,7 @@
 #include "engine/prfx.h"
 #include "engine/peak_shapes.h"
 #include "crystlib/otl_Profile_Finger.h"
+#include "crystlib/otl_Profile_TOF.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -234,7 +235,9 @@ void window_sums(const int* at, const float* om, int nv, const float* DX, const 
   window_sums_1(at, om, nv, DX, NET, YH, Sc, So);
 }
 
-void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s) {
+// last: the walk of the run's last cycle (the end of the run asks for its
+// time-of-flight values again).
+void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s, bool last) {
   const int np = tp::NPTS(p);
   const int npr = tp::NPRO(ph, p);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -339,6 +342,12 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   const bool finger = shape.axial_divergence && !sym7 && !asym && H > 0.0f &&
                       !(pr::s_l + pr::d_l < pf::detail::kAsymSwitch || !pr::use_asym);
   const float eta_f = finger ? shape_eta(ph, p) : 0.0f;
+  // Time of flight: the same walk, the values the cycle's sums formed at the
+  // points where they serve (the centre has not moved since), and at the
+  // last cycle's walk kept for the end of the run.
+  const bool tof = tp::IXUNIT(p) == 1 && !split && H > 0.0f;
+  const bool tof_keep = tof && last;
+  if (tof) crystlib::tof_profiles::lorentz_component_on = tp::HALFL(r, p) > 0.001f;
   // The window's values formed for an earlier reflection (kept: false), or
   // those formed now, kept as they come.
   const float* kept = nullptr;
@@ -357,11 +366,13 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   constexpr int kBlock = 64;
   int at[kBlock];
   float dls[kBlock], oms[kBlock], xs[kBlock];
-  for (int b0 = i1; (sym7 || finger) && b0 <= i2; b0 += kBlock) {
+  for (int b0 = i1; (sym7 || finger || tof) && b0 <= i2; b0 += kBlock) {
     const int b1 = std::min(i2, b0 + kBlock - 1);
     const int nv = window_points(KR, X, M, c, H, wdt2, b0, b1, at, xs, dls);
     if (nv == 0) continue;
-    if (sym7) {
+    if (tof) {
+      tof_profile_values(p, npr, r, at, dls, oms, nv, tof_keep);
+    } else if (sym7) {
       pseudo_voigt_values(eta7, H, dls, oms, nv);
     } else if (kept != nullptr) {
       std::copy(kept, kept + nv, oms);
@@ -377,7 +388,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
     pr::twoth0 = c;
     pr::prfder = 0.0f;
   }
-  for (int i = sym7 || finger ? i2 + 1 : i1; i <= i2; ++i) {
+  for (int i = sym7 || finger || tof ? i2 + 1 : i1; i <= i2; ++i) {
     const int kr = KR[i];
     if (kr == 0 || kr == M) continue;
     const float x = X[i];
@@ -563,7 +574,7 @@ void bragg(int write_listing, bool last) {
       if (!table_made) pt.make(p);
       table_made = true;
       for (int r = 1; r <= NT; ++r)
-        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, s);
+        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, s, last);
       const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
       const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
       // With no reflection of the phase in the range (or intensities that are

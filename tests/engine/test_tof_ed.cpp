@@ -4,11 +4,14 @@
 // reflection, and the mixing chain rule of the time-of-flight peaks.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "crystlib/otl_Profile_TOF.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
@@ -303,6 +306,89 @@ TEST_F(TofEd, MoreReflectionsAtAPointThanTheRingHoldsStopTheRun) {
   fc::IR2(1) = 5;
   EXPECT_THROW(fc::summat_tof(1, 1, 7000.0f), crystlib::program_stop);
   tp::MaxOVERL = keep;
+}
+
+// The agreement factors ask for each reflection's shape at the points of its
+// window after the cycle's sums, and the end of the run for the contributions
+// at the points after them: the value given is the shape's own, with the
+// reflection's Lorentzian half whatever the switch was left at, whether it
+// was formed before with the same arguments (by the sums, or by a walk that
+// kept its values) or not (an argument moved).
+TEST_F(TofEd, ShapeValuesAfterTheSumsAreTheShapesOwn) {
+  namespace tofp = crystlib::tof_profiles;
+  namespace pr = engine::prfx;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int npr : {9, 10, 13}) {
+    tof_ed_case c{"values", 1, npr, {}};
+    set_pattern(c);
+    // No quadratic term: the agreement factors' centre is then the sums' to
+    // the bit, and the values the sums formed are asked for.
+    tp::GLB(3, 1) = 0.0f;
+    (void)calculated(1, false, nullptr);
+    const bool two_stage = npr == 10, carpenter = npr == 13;
+    for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+      const float d = tp::REFS(k, 4, 1);
+      pr::dspacing = d;
+      pr::tof_gamma = tp::REFS(k, 1, 1);
+      pr::tof_eta = tp::GAM(k, 1);
+      pr::tof_beta = tp::REFS(k, 6, 1);
+      pr::kappa = tp::beta1_i(1) + tp::PAR(1, 37, 1);
+      const float centre = two_stage ? tp::REFS(k, 2, 1)
+                                     : tp::GLB(1, 1) + tp::zero_i(1) + tp::DTT2(1) * d * d + tp::REFS(k, 2, 1);
+      const bool lorentz = tp::HALFL(k, 1) > 0.001f;
+      ASSERT_TRUE(lorentz) << npr << " " << k;
+      std::vector<int> at;
+      std::vector<float> dt;
+      for (int i = 1; i <= tp::NPTS(1); i += 7) {
+        at.push_back(i);
+        dt.push_back(tp::TXV(i, 1) - centre);
+      }
+      const int m = static_cast<int>(at.size());
+      auto want = [&](float alpha, float delta) {
+        tofp::lorentz_component_on = lorentz;
+        float v;
+        if (carpenter) {
+          tofp::tof_carpenter(delta, d, alpha, pr::tof_beta, pr::tof_gamma, pr::tof_eta, pr::kappa, tp::GLB(9, 1), v);
+        } else {
+          tofp::tof_jorgensen_vondreele(delta, alpha, pr::tof_beta, pr::tof_gamma, pr::tof_eta, v);
+        }
+        return v;
+      };
+      // As the sums formed them; with a rise moved by one unit in the last
+      // place, formed now (twice: the second time from those kept); then
+      // kept at the reflection's own rise.
+      struct pass {
+        bool moved, keep;
+      };
+      auto walk = [&](const pass& ps) {
+        const float alpha = ps.moved ? std::nextafter(tp::REFS(k, 5, 1), 1.0f) : tp::REFS(k, 5, 1);
+        pr::tof_alfa = alpha;
+        // The switch as another reflection left it.
+        tofp::lorentz_component_on = !lorentz;
+        std::vector<float> got(at.size());
+        fc::tof_profile_values(1, npr, k, at.data(), dt.data(), got.data(), m, ps.keep);
+        for (int q = 0; q < m; ++q)
+          ASSERT_EQ(bits(got[q]), bits(want(alpha, dt[q])))
+              << npr << " reflection " << k << " point " << at[q] << " moved " << ps.moved << " keep " << ps.keep;
+      };
+      for (const pass& ps : {pass{false, false}, pass{true, true}, pass{true, false}}) walk(ps);
+      // The contribution at a point of the end of the run, at the
+      // reflection's own rise: after values at the moved one were kept, and
+      // after those at its own.
+      for (bool own : {false, true}) {
+        if (own) walk(pass{false, true});
+        for (int q = 0; q < m; q += 9) {
+          float contribution = 0.0f;
+          fc::prof_contrib_tof(at[q], k, 1, contribution);
+          const float delta = two_stage ? tp::TXV(at[q], 1) - tp::REFS(k, 2, 1)
+                                        : tp::TXV(at[q], 1) - (tp::GLB(1, 1) + tp::REFS(k, 2, 1) +
+                                                               tp::DTT2(1) * d * d + tp::zero_i(1));
+          EXPECT_EQ(bits(contribution), bits(want(tp::REFS(k, 5, 1), delta) * tp::REFS(k, 3, 1) * tp::CORR(k, 1)))
+              << npr << " reflection " << k << " point " << at[q] << " own " << own;
+        }
+      }
+    }
+  }
 }
 
 TEST(TofEdChain, MixingChainRuleMatchesTheTchRelations) {
