@@ -953,7 +953,7 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
   const bool lorentz = tp::HALFL(k, n) > 0.001f;
   tofp::lorentz_component_on = lorentz;
   const peak_shapes::peak_shape* shape = peak_shapes::find(npr);
-  if (shape == nullptr || !shape->time_of_flight || (npr != 9 && npr != 10 && npr != 13)) {
+  if (shape == nullptr || !shape->time_of_flight) {
     // Not a time-of-flight shape: profil_value as the walk asks for it.
     for (int q = 0; q < m; ++q) {
       prfx::delta = dt[q];
@@ -966,7 +966,7 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     std::fill(om, om + m, 0.0f);
     return;
   }
-  const bool carpenter = npr == 13;
+  const bool carpenter = shape->tof_kappa;
   const float alpha = prfx::tof_alfa, beta = prfx::tof_beta, H = prfx::tof_gamma, eta = prfx::tof_eta;
   const float d = prfx::dspacing, kappa = prfx::kappa, twosin = tp::GLB(9, n);
   const shape_args a = args_of(carpenter, lorentz, alpha, beta, H, eta, d, kappa, twosin);
