@@ -76,12 +76,63 @@ struct node {
   std::string text;  // literal
 };
 
+// One step of a format whose output only ever goes at the record's end.
+struct flat_step {
+  op code;
+  int w, d, e;
+  int node;  // the node it comes from (the text of a literal)
+};
+
 struct parsed_format {
   bool list_directed = false;
   std::vector<node> nodes;
   int revert = 0;  // node index where format reversion resumes
   bool has_data = false;
+  // The format as a plain sequence of steps, groups unrolled, when it holds
+  // nothing but I, F, E, A, X, TR and literals, in few enough steps (most
+  // formats of the suite): a statement whose items it takes in one pass
+  // writes its record straight from them (see flat_write).
+  bool flat = false;
+  int flat_data = 0;  // data steps among them
+  std::vector<flat_step> steps;
 };
+
+// The steps of nodes[from, to) appended to out; false when a node is of
+// another kind or the steps (or the repeats walked) pass the bound.
+bool flatten(const std::vector<node>& nodes, int from, int to, std::vector<flat_step>& out, int& budget) {
+  constexpr std::size_t max_steps = 256;
+  for (int k = from; k < to; ++k) {
+    const node& n = nodes[static_cast<std::size_t>(k)];
+    if (--budget < 0) return false;
+    switch (n.code) {
+      case op::open:
+        for (int r = 0; r < n.repeat; ++r)
+          if (!flatten(nodes, k + 1, n.link, out, budget)) return false;
+        k = n.link;
+        break;
+      case op::BN:
+      case op::BZ:
+        break;  // input modes: nothing on output
+      case op::E:
+        if (n.d <= 0) return false;  // Ew.0 is an error the walk reports
+        [[fallthrough]];
+      case op::I:
+      case op::F:
+      case op::A:
+      case op::X:
+      case op::TR:
+      case op::lit:
+        for (int r = 0; r < n.repeat; ++r) {
+          if (out.size() >= max_steps || --budget < 0) return false;
+          out.push_back(flat_step{n.code, n.w, n.d, n.e, k});
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
 
 class format_error : public std::runtime_error {
  public:
@@ -143,6 +194,10 @@ class parser {
       }
       if (is_data(n.code)) pf.has_data = true;
     }
+    int budget = 4096;
+    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), pf.steps, budget);
+    if (!pf.flat) pf.steps.clear();
+    for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
     return pf;
   }
 
@@ -1516,6 +1571,100 @@ void list_write(out_cursor& cur, record_sink& sink) {
   sink.end();
 }
 
+// The statement of a flat format whose items are scalars, each of the kind
+// its descriptor takes, and no more of them than its data steps: the record
+// built field after field at its end, the blanks of X and TR put in when
+// something follows them, the steps stopping at the first data step left
+// without an item. The text is the one the format's walk gives; false (the
+// record left unfinished) for any other statement, which the walk then runs.
+bool flat_write(const parsed_format& pf, std::span<const out_item> items, record_sink& sink) {
+  if (items.size() > static_cast<std::size_t>(pf.flat_data)) return false;
+  std::size_t k = 0;
+  for (const flat_step& st : pf.steps) {
+    if (k == items.size()) break;
+    if (!is_data(st.code)) continue;
+    const std::size_t v = items[k++].get().index();
+    const bool ok = st.code == op::I ? v <= 2 : st.code == op::A ? v == 8 : (v == 3 || v == 4);
+    if (!ok) return false;
+  }
+  std::string& rec = sink.begin();
+  thread_local std::string fld;
+  std::size_t skip = 0;
+  const auto put = [&](std::string_view f) {
+    if (rec.size() + skip + f.size() > static_cast<std::size_t>(max_record_length)) return false;
+    if (skip > 0) rec.append(skip, ' ');
+    skip = 0;
+    rec.append(f);
+    return true;
+  };
+  k = 0;
+  for (const flat_step& st : pf.steps) {
+    if (st.code == op::X || st.code == op::TR) {
+      skip += static_cast<std::size_t>(st.w);
+      if (rec.size() + skip > static_cast<std::size_t>(max_record_length)) return false;
+      continue;
+    }
+    if (st.code == op::lit) {
+      if (!put(pf.nodes[static_cast<std::size_t>(st.node)].text)) return false;
+      continue;
+    }
+    if (k == items.size()) break;
+    const out_item::value& v = items[k++].get();
+    switch (st.code) {
+      case op::I: {
+        if (v.index() == 2) {
+          format_int(fld, false, std::get<2>(v).v, st.w, st.d, sign_mode::processor);
+          break;
+        }
+        const long long i = v.index() == 0 ? std::get<0>(v) : std::get<1>(v);
+        char buf[short_int_max];
+        const int len = short_int(buf, i, st.w, st.d, sign_mode::processor);
+        if (len >= 0) {
+          if (!put(std::string_view(buf, static_cast<std::size_t>(len)))) return false;
+          continue;
+        }
+        format_int(fld, i, st.w, st.d, sign_mode::processor);
+        break;
+      }
+      case op::F: {
+        const double x = v.index() == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
+        if (std::isfinite(x)) {
+          char buf[short_fixed_max];
+          const int len = short_fixed(buf, std::signbit(x), std::fabs(x), st.w, st.d, sign_mode::processor);
+          if (len >= 0) {
+            if (!put(std::string_view(buf, static_cast<std::size_t>(len)))) return false;
+            continue;
+          }
+        }
+        format_f(fld, x, st.w, st.d, 0, sign_mode::processor);
+        break;
+      }
+      case op::E: {
+        const double x = v.index() == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
+        if (!format_e(fld, x, st.w, st.d, st.e, 0, sign_mode::processor, eform::E, 'E')) return false;
+        break;
+      }
+      default: {  // A
+        const std::string& t = std::get<8>(v);
+        if (st.w < 0 || static_cast<std::size_t>(st.w) == t.size()) {
+          if (!put(t)) return false;
+          continue;
+        }
+        if (static_cast<std::size_t>(st.w) >= t.size()) {
+          fld.assign(static_cast<std::size_t>(st.w) - t.size(), ' ');
+          fld.append(t);
+        } else {
+          fld.assign(t, 0, static_cast<std::size_t>(st.w));
+        }
+        break;
+      }
+    }
+    if (!put(fld)) return false;
+  }
+  sink.end();
+  return true;
+}
+
 // Runs an output statement into the sink; returns the iostat.
 int run_write(std::string_view fmt, std::span<const out_item> items, record_sink& sink, std::string* msg,
               bool* no_advance, bool partial = false) {
@@ -1529,6 +1678,10 @@ int run_write(std::string_view fmt, std::span<const out_item> items, record_sink
   if (pf->list_directed) {
     out_cursor cur(items, false);
     list_write(cur, sink);
+    return 0;
+  }
+  if (pf->flat && !partial && flat_write(*pf, items, sink)) {
+    if (no_advance) *no_advance = false;
     return 0;
   }
   out_cursor cur(items, true);
@@ -1822,6 +1975,15 @@ T decimal_value(bool neg, std::string_view digits, long long exp10) {
       const T mv = static_cast<T>(m), pw = static_cast<T>(powers[exp10 < 0 ? -exp10 : exp10]);
       const T v = exp10 < 0 ? mv / pw : mv * pw;
       return neg ? -v : v;
+    }
+  }
+  if constexpr (std::is_same_v<T, float>) {
+    // Up to 15 digits: formed in double as above, then rounded to float.
+    float v;
+    if (digits.size() <= 15 && exp10 >= -22 && exp10 <= 22) {
+      unsigned long long m = 0;
+      for (char c : digits) m = m * 10 + static_cast<unsigned>(c - '0');
+      if (detail::decimal_to_float(m, static_cast<int>(exp10), v)) return neg ? -v : v;
     }
   }
   if (exp10 > 100000) exp10 = 100000;
