@@ -806,10 +806,6 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   const double P = powers[d];
   const double y = ax * P;
   if (!(y < 9007199254740992.0) || std::fma(ax, P, -y) != 0.0) return -1;
-  // The digits of the rounded integer, from the right.
-  char digs[24];
-  char* const dend = digs + sizeof digs;
-  char* db = dend;
   unsigned long long u = static_cast<unsigned long long>(std::rint(y));
   // Two digits a step: the profile and listing columns write thousands of
   // these fields.
@@ -817,26 +813,34 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  while (u >= 100) {
-    const unsigned r = static_cast<unsigned>(u % 100);
-    u /= 100;
-    db -= 2;
-    std::memcpy(db, pairs + 2 * r, 2);
-  }
-  if (u >= 10) {
-    db -= 2;
-    std::memcpy(db, pairs + 2 * u, 2);
-  } else {
-    *--db = static_cast<char>('0' + u);
-  }
-  const std::size_t nd = static_cast<std::size_t>(dend - db);
+  static constexpr unsigned long long pow10[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL};
+  // Digits of u, then those of its integer part (0 when it is zero).
+  std::size_t nd = 0;
+  while (nd < 16 && u >= pow10[nd + 1]) ++nd;
+  nd += u > 0 ? 1 : 0;
+  const std::size_t int_digits = nd > static_cast<std::size_t>(d) ? nd - static_cast<std::size_t>(d) : 0;
   const std::size_t ud = static_cast<std::size_t>(d);
-  const bool zero_int = nd <= ud || (ud == 0 && db[0] == '0');
-  // sign, integer digits (one zero when none), point, d digits
-  const std::size_t int_len = nd > ud ? nd - ud : 1;
   const bool sign = neg || sm == sign_mode::plus;
-  std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
-  const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
+  // sign, integer digits (one zero when none), point, d digits; the zero
+  // goes when the field is too narrow for it (always under F0.d)
+  std::size_t len = (sign ? 1 : 0) + (int_digits > 0 ? int_digits : 1) + 1 + ud;
+  const bool drop_zero = int_digits == 0 && d > 0 && (w == 0 || static_cast<int>(len) > w);
   if (drop_zero) --len;
   if (w > 0 && static_cast<int>(len) > w) {
     std::memset(buf, '*', static_cast<std::size_t>(w));
@@ -844,23 +848,37 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   }
   if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
   const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
-  char* q = buf;
-  std::memset(q, ' ', pad);
-  q += pad;
-  if (sign) *q++ = neg ? '-' : '+';
-  if (nd > ud) {
-    std::memcpy(q, db, nd - ud);
-    q += nd - ud;
-  } else if (!drop_zero) {
-    *q++ = '0';
+  std::memset(buf, ' ', pad);
+  // The text from its right end.
+  char* q = buf + pad + len;
+  std::size_t k = ud;
+  for (; k >= 2; k -= 2) {
+    q -= 2;
+    std::memcpy(q, pairs + 2 * (u % 100), 2);
+    u /= 100;
   }
-  *q++ = '.';
-  if (nd >= ud) {
-    std::memcpy(q, db + (nd - ud), ud);
+  if (k == 1) {
+    *--q = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  *--q = '.';
+  if (int_digits == 0) {
+    if (!drop_zero) *--q = '0';
   } else {
-    std::memset(q, '0', ud - nd);
-    std::memcpy(q + (ud - nd), db, nd);
+    unsigned long long t = u;  // the integer part
+    while (t >= 100) {
+      q -= 2;
+      std::memcpy(q, pairs + 2 * (t % 100), 2);
+      t /= 100;
+    }
+    if (t >= 10) {
+      q -= 2;
+      std::memcpy(q, pairs + 2 * t, 2);
+    } else {
+      *--q = static_cast<char>('0' + t);
+    }
   }
+  if (sign) *--q = neg ? '-' : '+';
   return static_cast<int>(pad + len);
 }
 
@@ -1576,32 +1594,45 @@ void list_write(out_cursor& cur, record_sink& sink) {
 // built field after field at its end, the blanks of X and TR put in when
 // something follows them, the steps stopping at the first data step left
 // without an item. The text is the one the format's walk gives; false (the
-// record left unfinished) for any other statement, which the walk then runs.
+// sink untouched) for any other statement, which the walk then runs.
 bool flat_write(const parsed_format& pf, std::span<const out_item> items, record_sink& sink) {
   if (items.size() > static_cast<std::size_t>(pf.flat_data)) return false;
-  std::size_t k = 0;
-  for (const flat_step& st : pf.steps) {
-    if (k == items.size()) break;
-    if (!is_data(st.code)) continue;
-    const std::size_t v = items[k++].get().index();
-    const bool ok = st.code == op::I ? v <= 2 : st.code == op::A ? v == 8 : (v == 3 || v == 4);
-    if (!ok) return false;
-  }
-  std::string& rec = sink.begin();
-  thread_local std::string fld;
-  std::size_t skip = 0;
-  const auto put = [&](std::string_view f) {
-    if (rec.size() + skip + f.size() > static_cast<std::size_t>(max_record_length)) return false;
-    if (skip > 0) rec.append(skip, ' ');
+  // The record is formed in a local buffer (a heap one past it) and handed
+  // to the sink once: fields are written straight into it.
+  char local[1024];
+  thread_local std::string big;
+  char* b = local;
+  std::size_t cap = sizeof local, len = 0, skip = 0;
+  constexpr std::size_t limit = static_cast<std::size_t>(max_record_length);
+  // Room for the pending blanks and n characters after them.
+  const auto room = [&](std::size_t n) {
+    const std::size_t need = len + skip + n;
+    if (need <= cap) return;
+    big.resize(std::max(need, 2 * cap));
+    if (b == local) std::memcpy(big.data(), local, len);
+    b = big.data();
+    cap = big.size();
+  };
+  const auto blanks = [&] {
+    if (skip == 0) return;
+    std::memset(b + len, ' ', skip);
+    len += skip;
     skip = 0;
-    rec.append(f);
+  };
+  const auto put = [&](std::string_view f) {
+    if (len + skip + f.size() > limit) return false;
+    room(f.size());
+    blanks();
+    std::memcpy(b + len, f.data(), f.size());
+    len += f.size();
     return true;
   };
-  k = 0;
+  thread_local std::string fld;
+  std::size_t k = 0;
   for (const flat_step& st : pf.steps) {
     if (st.code == op::X || st.code == op::TR) {
       skip += static_cast<std::size_t>(st.w);
-      if (rec.size() + skip > static_cast<std::size_t>(max_record_length)) return false;
+      if (len + skip > limit) return false;
       continue;
     }
     if (st.code == op::lit) {
@@ -1610,41 +1641,53 @@ bool flat_write(const parsed_format& pf, std::span<const out_item> items, record
     }
     if (k == items.size()) break;
     const out_item::value& v = items[k++].get();
+    const std::size_t kind = v.index();
     switch (st.code) {
       case op::I: {
-        if (v.index() == 2) {
+        if (kind > 2) return false;
+        if (kind == 2) {
           format_int(fld, false, std::get<2>(v).v, st.w, st.d, sign_mode::processor);
           break;
         }
-        const long long i = v.index() == 0 ? std::get<0>(v) : std::get<1>(v);
-        char buf[short_int_max];
-        const int len = short_int(buf, i, st.w, st.d, sign_mode::processor);
-        if (len >= 0) {
-          if (!put(std::string_view(buf, static_cast<std::size_t>(len)))) return false;
-          continue;
+        const long long i = kind == 0 ? std::get<0>(v) : std::get<1>(v);
+        if (len + skip + short_int_max <= limit) {
+          room(short_int_max);
+          const std::size_t at = len;
+          len += skip;
+          const int n = short_int(b + len, i, st.w, st.d, sign_mode::processor);
+          if (n >= 0) {
+            if (skip > 0) std::memset(b + at, ' ', skip);
+            skip = 0;
+            len += static_cast<std::size_t>(n);
+            continue;
+          }
+          len = at;
         }
         format_int(fld, i, st.w, st.d, sign_mode::processor);
         break;
       }
-      case op::F: {
-        const double x = v.index() == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
-        if (std::isfinite(x)) {
-          char buf[short_fixed_max];
-          const int len = short_fixed(buf, std::signbit(x), std::fabs(x), st.w, st.d, sign_mode::processor);
-          if (len >= 0) {
-            if (!put(std::string_view(buf, static_cast<std::size_t>(len)))) return false;
+      case op::F:
+      case op::E: {
+        if (kind != 3 && kind != 4) return false;
+        const double x = kind == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
+        if (st.code == op::E) {
+          if (!format_e(fld, x, st.w, st.d, st.e, 0, sign_mode::processor, eform::E, 'E')) return false;
+          break;
+        }
+        if (std::isfinite(x) && len + skip + short_fixed_max <= limit) {
+          room(short_fixed_max);
+          const int n = short_fixed(b + len + skip, std::signbit(x), std::fabs(x), st.w, st.d, sign_mode::processor);
+          if (n >= 0) {
+            blanks();
+            len += static_cast<std::size_t>(n);
             continue;
           }
         }
         format_f(fld, x, st.w, st.d, 0, sign_mode::processor);
         break;
       }
-      case op::E: {
-        const double x = v.index() == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
-        if (!format_e(fld, x, st.w, st.d, st.e, 0, sign_mode::processor, eform::E, 'E')) return false;
-        break;
-      }
       default: {  // A
+        if (kind != 8) return false;
         const std::string& t = std::get<8>(v);
         if (st.w < 0 || static_cast<std::size_t>(st.w) == t.size()) {
           if (!put(t)) return false;
@@ -1661,6 +1704,7 @@ bool flat_write(const parsed_format& pf, std::span<const out_item> items, record
     }
     if (!put(fld)) return false;
   }
+  sink.begin().assign(b, len);
   sink.end();
   return true;
 }
