@@ -1593,9 +1593,11 @@ void list_write(out_cursor& cur, record_sink& sink) {
 // its descriptor takes, and no more of them than its data steps: the record
 // built field after field at its end, the blanks of X and TR put in when
 // something follows them, the steps stopping at the first data step left
-// without an item. The text is the one the format's walk gives; false (the
-// sink untouched) for any other statement, which the walk then runs.
-bool flat_write(const parsed_format& pf, std::span<const out_item> items, record_sink& sink) {
+// without an item. The text is the one the format's walk gives, handed to
+// emit; false (nothing emitted) for any other statement, which the walk
+// then runs.
+template <class Emit>
+bool flat_write(const parsed_format& pf, std::span<const out_item> items, Emit&& emit) {
   if (items.size() > static_cast<std::size_t>(pf.flat_data)) return false;
   // The record is formed in a local buffer (a heap one past it) and handed
   // to the sink once: fields are written straight into it.
@@ -1704,8 +1706,7 @@ bool flat_write(const parsed_format& pf, std::span<const out_item> items, record
     }
     if (!put(fld)) return false;
   }
-  sink.begin().assign(b, len);
-  sink.end();
+  emit(std::string_view(b, len));
   return true;
 }
 
@@ -1724,7 +1725,10 @@ int run_write(std::string_view fmt, std::span<const out_item> items, record_sink
     list_write(cur, sink);
     return 0;
   }
-  if (pf->flat && !partial && flat_write(*pf, items, sink)) {
+  if (pf->flat && !partial && flat_write(*pf, items, [&](std::string_view r) {
+        sink.begin().assign(r);
+        sink.end();
+      })) {
     if (no_advance) *no_advance = false;
     return 0;
   }
@@ -1766,6 +1770,20 @@ std::vector<std::string> write_records(std::string_view fmt, out_list items, io_
 
 void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
                     io_status* status) {
+  // A plain statement's record goes straight to the end of out.
+  const parsed_format* pf = nullptr;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error&) {
+    pf = nullptr;  // reported below
+  }
+  if (pf && pf->flat && flat_write(*pf, items, [&](std::string_view r) { out.emplace_back(r); })) {
+    if (status) {
+      status->iostat = 0;
+      status->message.clear();
+    }
+    return;
+  }
   const std::ptrdiff_t n = pooled_records(fmt, items, status);
   out.insert(out.end(), out_pool.begin(), out_pool.begin() + n);
 }
@@ -1780,23 +1798,36 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
     out.emplace_back();
     return;
   }
-  std::string field;
+  // Each record is formed in a local buffer (a heap one past it), its
+  // fields written straight into it, and stored once.
+  std::string field, big;
+  char local[2048];
   for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
     const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
-    std::string& rec = out.emplace_back();
-    rec.reserve((last - first) * static_cast<std::size_t>(w + 1));
+    char* b = local;
+    std::size_t cap = sizeof local, len = 0;
+    const auto room = [&](std::size_t n) {
+      if (len + n <= cap) return;
+      big.resize(std::max(len + n, 2 * cap));
+      if (b == local) std::memcpy(big.data(), local, len);
+      b = big.data();
+      cap = big.size();
+    };
     for (std::size_t i = first; i < last; ++i) {
-      if (i > first) rec.push_back(' ');
+      room(1 + short_fixed_max);
+      if (i > first) b[len++] = ' ';
       const double x = v[i];
-      char buf[short_fixed_max];
-      const int len = std::isfinite(x) ? short_fixed(buf, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
-      if (len >= 0) {
-        rec.append(buf, static_cast<std::size_t>(len));
+      const int n = std::isfinite(x) ? short_fixed(b + len, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
+      if (n >= 0) {
+        len += static_cast<std::size_t>(n);
       } else {
         format_f(field, x, w, d, 0, sign_mode::processor);
-        rec.append(field);
+        room(field.size());
+        std::memcpy(b + len, field.data(), field.size());
+        len += field.size();
       }
     }
+    out.emplace_back(b, len);
   }
 }
 

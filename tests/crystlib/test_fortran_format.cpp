@@ -648,8 +648,14 @@ TEST(FortranFormatWrite, PlainFormatsWriteWhatTheWalkWrites) {
       const auto want = ff::write_records(walked, items, &want_st);
       ASSERT_EQ(st.iostat, want_st.iostat) << c.fmt << " (" << c.kinds << ")";
       ASSERT_EQ(st.message, want_st.message) << c.fmt;
+      // Records appended to a file's lines: the same records after those there.
+      std::vector<std::string> lines{"first"};
+      ff::io_status app_st;
+      ff::append_records(lines, c.fmt, items, &app_st);
+      ASSERT_EQ(app_st.iostat, want_st.iostat) << c.fmt;
       if (st.iostat != 0) continue;
       ASSERT_EQ(got, want) << c.fmt << " (" << c.kinds << ")";
+      ASSERT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), want) << c.fmt;
       // The single-record writer takes the same way.
       if (got.size() == 1) {
         ASSERT_EQ(ff::write(c.fmt, items), want[0]) << c.fmt;
