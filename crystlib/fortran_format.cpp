@@ -805,7 +805,11 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const double P = powers[d];
   const double y = ax * P;
-  if (!(y < 9007199254740992.0) || std::fma(ax, P, -y) != 0.0) return -1;
+  if (!(y < 9007199254740992.0)) return -1;
+  // The product of a single-precision value (24 bits) and 10^d for d <= 12
+  // (5^d below 2^28, the rest a power of two) is exact; for others fma says.
+  const bool exact = d <= 12 && static_cast<double>(static_cast<float>(ax)) == ax;
+  if (!exact && std::fma(ax, P, -y) != 0.0) return -1;
   unsigned long long u = static_cast<unsigned long long>(std::rint(y));
   // Two digits a step: the profile and listing columns write thousands of
   // these fields.
@@ -1589,6 +1593,34 @@ void list_write(out_cursor& cur, record_sink& sink) {
   sink.end();
 }
 
+// A record formed in place: a local buffer, a heap one once it outgrows
+// that; fields are written straight into it.
+class record_buffer {
+ public:
+  record_buffer() = default;
+  record_buffer(const record_buffer&) = delete;
+  record_buffer& operator=(const record_buffer&) = delete;
+  // Room for n more characters after the len in use.
+  char* room(std::size_t n) {
+    if (len + n > cap_) {
+      heap_.resize(std::max(len + n, 2 * cap_));
+      if (b_ == local_) std::memcpy(heap_.data(), local_, len);
+      b_ = heap_.data();
+      cap_ = heap_.size();
+    }
+    return b_ + len;
+  }
+  char* data() { return b_; }
+  std::string_view text() const { return {b_, len}; }
+  std::size_t len = 0;
+
+ private:
+  char local_[1024];
+  std::string heap_;
+  char* b_ = local_;
+  std::size_t cap_ = sizeof local_;
+};
+
 // The statement of a flat format whose items are scalars, each of the kind
 // its descriptor takes, and no more of them than its data steps: the record
 // built field after field at its end, the blanks of X and TR put in when
@@ -1599,21 +1631,16 @@ void list_write(out_cursor& cur, record_sink& sink) {
 template <class Emit>
 bool flat_write(const parsed_format& pf, std::span<const out_item> items, Emit&& emit) {
   if (items.size() > static_cast<std::size_t>(pf.flat_data)) return false;
-  // The record is formed in a local buffer (a heap one past it) and handed
-  // to the sink once: fields are written straight into it.
-  char local[1024];
-  thread_local std::string big;
-  char* b = local;
-  std::size_t cap = sizeof local, len = 0, skip = 0;
+  // The record is formed in place and handed on once.
+  record_buffer rb;
+  std::size_t& len = rb.len;
+  std::size_t skip = 0;
+  char* b = rb.data();
   constexpr std::size_t limit = static_cast<std::size_t>(max_record_length);
   // Room for the pending blanks and n characters after them.
   const auto room = [&](std::size_t n) {
-    const std::size_t need = len + skip + n;
-    if (need <= cap) return;
-    big.resize(std::max(need, 2 * cap));
-    if (b == local) std::memcpy(big.data(), local, len);
-    b = big.data();
-    cap = big.size();
+    rb.room(skip + n);
+    b = rb.data();
   };
   const auto blanks = [&] {
     if (skip == 0) return;
@@ -1706,7 +1733,7 @@ bool flat_write(const parsed_format& pf, std::span<const out_item> items, Emit&&
     }
     if (!put(fld)) return false;
   }
-  emit(std::string_view(b, len));
+  emit(rb.text());
   return true;
 }
 
@@ -1798,36 +1825,29 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
     out.emplace_back();
     return;
   }
-  // Each record is formed in a local buffer (a heap one past it), its
-  // fields written straight into it, and stored once.
-  std::string field, big;
-  char local[2048];
+  // Each record is formed in place and stored once.
+  std::string field;
+  record_buffer rb;
   for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
     const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
-    char* b = local;
-    std::size_t cap = sizeof local, len = 0;
-    const auto room = [&](std::size_t n) {
-      if (len + n <= cap) return;
-      big.resize(std::max(len + n, 2 * cap));
-      if (b == local) std::memcpy(big.data(), local, len);
-      b = big.data();
-      cap = big.size();
-    };
+    rb.len = 0;
     for (std::size_t i = first; i < last; ++i) {
-      room(1 + short_fixed_max);
-      if (i > first) b[len++] = ' ';
+      char* q = rb.room(1 + short_fixed_max);
+      if (i > first) {
+        *q++ = ' ';
+        ++rb.len;
+      }
       const double x = v[i];
-      const int n = std::isfinite(x) ? short_fixed(b + len, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
+      const int n = std::isfinite(x) ? short_fixed(q, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
       if (n >= 0) {
-        len += static_cast<std::size_t>(n);
+        rb.len += static_cast<std::size_t>(n);
       } else {
         format_f(field, x, w, d, 0, sign_mode::processor);
-        room(field.size());
-        std::memcpy(b + len, field.data(), field.size());
-        len += field.size();
+        std::memcpy(rb.room(field.size()), field.data(), field.size());
+        rb.len += field.size();
       }
     }
-    out.emplace_back(b, len);
+    out.emplace_back(rb.text());
   }
 }
 

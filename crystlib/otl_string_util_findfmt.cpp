@@ -470,8 +470,9 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     else if (c != 'F') return false;
   }
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
-  w.ints.assign(ni, 0);
-  w.reals.assign(items - ni, 0.0f);
+  // (Every value is set below when the line is taken.)
+  w.ints.resize(ni);
+  w.reals.resize(items - ni);
   // The format text is built in a local buffer and handed over once (an
   // item takes at most 2 + 20 + 2 characters).
   char local[256];
