@@ -470,9 +470,14 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     else if (c != 'F') return false;
   }
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
-  // (Every value is set below when the line is taken.)
+  // (Every value is set below when the line is taken.) The pattern and the
+  // value arrays are taken through locals: the format text is written a
+  // character at a time, and such stores may alias any member.
   w.ints.resize(ni);
   w.reals.resize(items - ni);
+  const std::string_view pattern = w.pattern;
+  int* const ints = w.ints.data();
+  float* const reals = w.reals.data();
   // The format text is built in a local buffer and handed over once (an
   // item takes at most 2 + 20 + 2 characters).
   char local[256];
@@ -489,7 +494,7 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
   ni = 0;
   const char* const d = s.data();
   const std::size_t e = s.size();
-  for (char item : w.pattern) {
+  for (char item : pattern) {
     const bool real = item == 'F';
     const std::size_t start = p;
     p = skip_blanks(d, p, e);
@@ -521,18 +526,27 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
       static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
       const float mv = static_cast<float>(m);
       const float r = after_point > 0 ? mv / powers[after_point] : mv;
-      w.reals[nr++] = neg ? -r : r;
+      reals[nr++] = neg ? -r : r;
     } else if (float r; real && significant <= 15 && after_point <= 22 &&
                fortran_format::detail::decimal_to_float(static_cast<unsigned long long>(m), -after_point, r)) {
-      w.reals[nr++] = neg ? -r : r;
+      reals[nr++] = neg ? -r : r;
+    } else if (!real && significant <= 9) {  // below 10^9: no overflow to check
+      ints[ni++] = static_cast<int>(neg ? -m : m);
     } else {
       const std::string_view f = s.substr(start, width);
       const int st =
-          real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
+          real ? fortran_format::read_real_field(f, reals[nr++]) : fortran_format::read_int_field(f, ints[ni++]);
       if (st != 0) return false;
     }
     *f_end++ = real ? 'f' : 'i';
-    f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
+    if (width < 10) {
+      *f_end++ = static_cast<char>('0' + width);
+    } else if (width < 100) {
+      *f_end++ = static_cast<char>('0' + width / 10);
+      *f_end++ = static_cast<char>('0' + width % 10);
+    } else {
+      f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
+    }
     if (real) {
       *f_end++ = '.';
       *f_end++ = '0';
