@@ -76,12 +76,63 @@ struct node {
   std::string text;  // literal
 };
 
+// One step of a format whose output only ever goes at the record's end.
+struct flat_step {
+  op code;
+  int w, d, e;
+  int node;  // the node it comes from (the text of a literal)
+};
+
 struct parsed_format {
   bool list_directed = false;
   std::vector<node> nodes;
   int revert = 0;  // node index where format reversion resumes
   bool has_data = false;
+  // The format as a plain sequence of steps, groups unrolled, when it holds
+  // nothing but I, F, E, A, X, TR and literals, in few enough steps (most
+  // formats of the suite): a statement whose items it takes in one pass
+  // writes its record straight from them (see flat_write).
+  bool flat = false;
+  int flat_data = 0;  // data steps among them
+  std::vector<flat_step> steps;
 };
+
+// The steps of nodes[from, to) appended to out; false when a node is of
+// another kind or the steps (or the repeats walked) pass the bound.
+bool flatten(const std::vector<node>& nodes, int from, int to, std::vector<flat_step>& out, int& budget) {
+  constexpr std::size_t max_steps = 256;
+  for (int k = from; k < to; ++k) {
+    const node& n = nodes[static_cast<std::size_t>(k)];
+    if (--budget < 0) return false;
+    switch (n.code) {
+      case op::open:
+        for (int r = 0; r < n.repeat; ++r)
+          if (!flatten(nodes, k + 1, n.link, out, budget)) return false;
+        k = n.link;
+        break;
+      case op::BN:
+      case op::BZ:
+        break;  // input modes: nothing on output
+      case op::E:
+        if (n.d <= 0) return false;  // Ew.0 is an error the walk reports
+        [[fallthrough]];
+      case op::I:
+      case op::F:
+      case op::A:
+      case op::X:
+      case op::TR:
+      case op::lit:
+        for (int r = 0; r < n.repeat; ++r) {
+          if (out.size() >= max_steps || --budget < 0) return false;
+          out.push_back(flat_step{n.code, n.w, n.d, n.e, k});
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
 
 class format_error : public std::runtime_error {
  public:
@@ -143,6 +194,10 @@ class parser {
       }
       if (is_data(n.code)) pf.has_data = true;
     }
+    int budget = 4096;
+    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), pf.steps, budget);
+    if (!pf.flat) pf.steps.clear();
+    for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
     return pf;
   }
 
@@ -750,11 +805,11 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const double P = powers[d];
   const double y = ax * P;
-  if (!(y < 9007199254740992.0) || std::fma(ax, P, -y) != 0.0) return -1;
-  // The digits of the rounded integer, from the right.
-  char digs[24];
-  char* const dend = digs + sizeof digs;
-  char* db = dend;
+  if (!(y < 9007199254740992.0)) return -1;
+  // The product of a single-precision value (24 bits) and 10^d for d <= 12
+  // (5^d below 2^28, the rest a power of two) is exact; for others fma says.
+  const bool exact = d <= 12 && static_cast<double>(static_cast<float>(ax)) == ax;
+  if (!exact && std::fma(ax, P, -y) != 0.0) return -1;
   unsigned long long u = static_cast<unsigned long long>(std::rint(y));
   // Two digits a step: the profile and listing columns write thousands of
   // these fields.
@@ -762,26 +817,34 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  while (u >= 100) {
-    const unsigned r = static_cast<unsigned>(u % 100);
-    u /= 100;
-    db -= 2;
-    std::memcpy(db, pairs + 2 * r, 2);
-  }
-  if (u >= 10) {
-    db -= 2;
-    std::memcpy(db, pairs + 2 * u, 2);
-  } else {
-    *--db = static_cast<char>('0' + u);
-  }
-  const std::size_t nd = static_cast<std::size_t>(dend - db);
+  static constexpr unsigned long long pow10[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL};
+  // Digits of u, then those of its integer part (0 when it is zero).
+  std::size_t nd = 0;
+  while (nd < 16 && u >= pow10[nd + 1]) ++nd;
+  nd += u > 0 ? 1 : 0;
+  const std::size_t int_digits = nd > static_cast<std::size_t>(d) ? nd - static_cast<std::size_t>(d) : 0;
   const std::size_t ud = static_cast<std::size_t>(d);
-  const bool zero_int = nd <= ud || (ud == 0 && db[0] == '0');
-  // sign, integer digits (one zero when none), point, d digits
-  const std::size_t int_len = nd > ud ? nd - ud : 1;
   const bool sign = neg || sm == sign_mode::plus;
-  std::size_t len = (sign ? 1 : 0) + int_len + 1 + ud;
-  const bool drop_zero = zero_int && d > 0 && (w == 0 || static_cast<int>(len) > w);
+  // sign, integer digits (one zero when none), point, d digits; the zero
+  // goes when the field is too narrow for it (always under F0.d)
+  std::size_t len = (sign ? 1 : 0) + (int_digits > 0 ? int_digits : 1) + 1 + ud;
+  const bool drop_zero = int_digits == 0 && d > 0 && (w == 0 || static_cast<int>(len) > w);
   if (drop_zero) --len;
   if (w > 0 && static_cast<int>(len) > w) {
     std::memset(buf, '*', static_cast<std::size_t>(w));
@@ -789,23 +852,37 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   }
   if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
   const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
-  char* q = buf;
-  std::memset(q, ' ', pad);
-  q += pad;
-  if (sign) *q++ = neg ? '-' : '+';
-  if (nd > ud) {
-    std::memcpy(q, db, nd - ud);
-    q += nd - ud;
-  } else if (!drop_zero) {
-    *q++ = '0';
+  std::memset(buf, ' ', pad);
+  // The text from its right end.
+  char* q = buf + pad + len;
+  std::size_t k = ud;
+  for (; k >= 2; k -= 2) {
+    q -= 2;
+    std::memcpy(q, pairs + 2 * (u % 100), 2);
+    u /= 100;
   }
-  *q++ = '.';
-  if (nd >= ud) {
-    std::memcpy(q, db + (nd - ud), ud);
+  if (k == 1) {
+    *--q = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  *--q = '.';
+  if (int_digits == 0) {
+    if (!drop_zero) *--q = '0';
   } else {
-    std::memset(q, '0', ud - nd);
-    std::memcpy(q + (ud - nd), db, nd);
+    unsigned long long t = u;  // the integer part
+    while (t >= 100) {
+      q -= 2;
+      std::memcpy(q, pairs + 2 * (t % 100), 2);
+      t /= 100;
+    }
+    if (t >= 10) {
+      q -= 2;
+      std::memcpy(q, pairs + 2 * t, 2);
+    } else {
+      *--q = static_cast<char>('0' + t);
+    }
   }
+  if (sign) *--q = neg ? '-' : '+';
   return static_cast<int>(pad + len);
 }
 
@@ -1516,6 +1593,150 @@ void list_write(out_cursor& cur, record_sink& sink) {
   sink.end();
 }
 
+// A record formed in place: a local buffer, a heap one once it outgrows
+// that; fields are written straight into it.
+class record_buffer {
+ public:
+  record_buffer() = default;
+  record_buffer(const record_buffer&) = delete;
+  record_buffer& operator=(const record_buffer&) = delete;
+  // Room for n more characters after the len in use.
+  char* room(std::size_t n) {
+    if (len + n > cap_) {
+      heap_.resize(std::max(len + n, 2 * cap_));
+      if (b_ == local_) std::memcpy(heap_.data(), local_, len);
+      b_ = heap_.data();
+      cap_ = heap_.size();
+    }
+    return b_ + len;
+  }
+  char* data() { return b_; }
+  std::string_view text() const { return {b_, len}; }
+  std::size_t len = 0;
+
+ private:
+  char local_[1024];
+  std::string heap_;
+  char* b_ = local_;
+  std::size_t cap_ = sizeof local_;
+};
+
+// The statement of a flat format whose items are scalars, each of the kind
+// its descriptor takes, and no more of them than its data steps: the record
+// built field after field at its end, the blanks of X and TR put in when
+// something follows them, the steps stopping at the first data step left
+// without an item. The text is the one the format's walk gives, handed to
+// emit; false (nothing emitted) for any other statement, which the walk
+// then runs.
+template <class Emit>
+bool flat_write(const parsed_format& pf, std::span<const out_item> items, Emit&& emit) {
+  if (items.size() > static_cast<std::size_t>(pf.flat_data)) return false;
+  // The record is formed in place and handed on once.
+  record_buffer rb;
+  std::size_t& len = rb.len;
+  std::size_t skip = 0;
+  char* b = rb.data();
+  constexpr std::size_t limit = static_cast<std::size_t>(max_record_length);
+  // Room for the pending blanks and n characters after them.
+  const auto room = [&](std::size_t n) {
+    rb.room(skip + n);
+    b = rb.data();
+  };
+  const auto blanks = [&] {
+    if (skip == 0) return;
+    std::memset(b + len, ' ', skip);
+    len += skip;
+    skip = 0;
+  };
+  const auto put = [&](std::string_view f) {
+    if (len + skip + f.size() > limit) return false;
+    room(f.size());
+    blanks();
+    std::memcpy(b + len, f.data(), f.size());
+    len += f.size();
+    return true;
+  };
+  thread_local std::string fld;
+  std::size_t k = 0;
+  for (const flat_step& st : pf.steps) {
+    if (st.code == op::X || st.code == op::TR) {
+      skip += static_cast<std::size_t>(st.w);
+      if (len + skip > limit) return false;
+      continue;
+    }
+    if (st.code == op::lit) {
+      if (!put(pf.nodes[static_cast<std::size_t>(st.node)].text)) return false;
+      continue;
+    }
+    if (k == items.size()) break;
+    const out_item::value& v = items[k++].get();
+    const std::size_t kind = v.index();
+    switch (st.code) {
+      case op::I: {
+        if (kind > 2) return false;
+        if (kind == 2) {
+          format_int(fld, false, std::get<2>(v).v, st.w, st.d, sign_mode::processor);
+          break;
+        }
+        const long long i = kind == 0 ? std::get<0>(v) : std::get<1>(v);
+        if (len + skip + short_int_max <= limit) {
+          room(short_int_max);
+          const std::size_t at = len;
+          len += skip;
+          const int n = short_int(b + len, i, st.w, st.d, sign_mode::processor);
+          if (n >= 0) {
+            if (skip > 0) std::memset(b + at, ' ', skip);
+            skip = 0;
+            len += static_cast<std::size_t>(n);
+            continue;
+          }
+          len = at;
+        }
+        format_int(fld, i, st.w, st.d, sign_mode::processor);
+        break;
+      }
+      case op::F:
+      case op::E: {
+        if (kind != 3 && kind != 4) return false;
+        const double x = kind == 3 ? static_cast<double>(std::get<3>(v)) : std::get<4>(v);
+        if (st.code == op::E) {
+          if (!format_e(fld, x, st.w, st.d, st.e, 0, sign_mode::processor, eform::E, 'E')) return false;
+          break;
+        }
+        if (std::isfinite(x) && len + skip + short_fixed_max <= limit) {
+          room(short_fixed_max);
+          const int n = short_fixed(b + len + skip, std::signbit(x), std::fabs(x), st.w, st.d, sign_mode::processor);
+          if (n >= 0) {
+            blanks();
+            len += static_cast<std::size_t>(n);
+            continue;
+          }
+        }
+        format_f(fld, x, st.w, st.d, 0, sign_mode::processor);
+        break;
+      }
+      default: {  // A
+        if (kind != 8) return false;
+        const std::string& t = std::get<8>(v);
+        if (st.w < 0 || static_cast<std::size_t>(st.w) == t.size()) {
+          if (!put(t)) return false;
+          continue;
+        }
+        if (static_cast<std::size_t>(st.w) >= t.size()) {
+          fld.assign(static_cast<std::size_t>(st.w) - t.size(), ' ');
+          fld.append(t);
+        } else {
+          fld.assign(t, 0, static_cast<std::size_t>(st.w));
+        }
+        break;
+      }
+    }
+    if (!put(fld)) return false;
+  }
+  emit(rb.text());
+  return true;
+}
+
 // Runs an output statement into the sink; returns the iostat.
 int run_write(std::string_view fmt, std::span<const out_item> items, record_sink& sink, std::string* msg,
               bool* no_advance, bool partial = false) {
@@ -1529,6 +1750,13 @@ int run_write(std::string_view fmt, std::span<const out_item> items, record_sink
   if (pf->list_directed) {
     out_cursor cur(items, false);
     list_write(cur, sink);
+    return 0;
+  }
+  if (pf->flat && !partial && flat_write(*pf, items, [&](std::string_view r) {
+        sink.begin().assign(r);
+        sink.end();
+      })) {
+    if (no_advance) *no_advance = false;
     return 0;
   }
   out_cursor cur(items, true);
@@ -1569,6 +1797,20 @@ std::vector<std::string> write_records(std::string_view fmt, out_list items, io_
 
 void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
                     io_status* status) {
+  // A plain statement's record goes straight to the end of out.
+  const parsed_format* pf = nullptr;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error&) {
+    pf = nullptr;  // reported below
+  }
+  if (pf && pf->flat && flat_write(*pf, items, [&](std::string_view r) { out.emplace_back(r); })) {
+    if (status) {
+      status->iostat = 0;
+      status->message.clear();
+    }
+    return;
+  }
   const std::ptrdiff_t n = pooled_records(fmt, items, status);
   out.insert(out.end(), out_pool.begin(), out_pool.begin() + n);
 }
@@ -1583,23 +1825,29 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
     out.emplace_back();
     return;
   }
+  // Each record is formed in place and stored once.
   std::string field;
+  record_buffer rb;
   for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
     const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
-    std::string& rec = out.emplace_back();
-    rec.reserve((last - first) * static_cast<std::size_t>(w + 1));
+    rb.len = 0;
     for (std::size_t i = first; i < last; ++i) {
-      if (i > first) rec.push_back(' ');
+      char* q = rb.room(1 + short_fixed_max);
+      if (i > first) {
+        *q++ = ' ';
+        ++rb.len;
+      }
       const double x = v[i];
-      char buf[short_fixed_max];
-      const int len = std::isfinite(x) ? short_fixed(buf, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
-      if (len >= 0) {
-        rec.append(buf, static_cast<std::size_t>(len));
+      const int n = std::isfinite(x) ? short_fixed(q, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
+      if (n >= 0) {
+        rb.len += static_cast<std::size_t>(n);
       } else {
         format_f(field, x, w, d, 0, sign_mode::processor);
-        rec.append(field);
+        std::memcpy(rb.room(field.size()), field.data(), field.size());
+        rb.len += field.size();
       }
     }
+    out.emplace_back(rb.text());
   }
 }
 
@@ -1822,6 +2070,15 @@ T decimal_value(bool neg, std::string_view digits, long long exp10) {
       const T mv = static_cast<T>(m), pw = static_cast<T>(powers[exp10 < 0 ? -exp10 : exp10]);
       const T v = exp10 < 0 ? mv / pw : mv * pw;
       return neg ? -v : v;
+    }
+  }
+  if constexpr (std::is_same_v<T, float>) {
+    // Up to 15 digits: formed in double as above, then rounded to float.
+    float v;
+    if (digits.size() <= 15 && exp10 >= -22 && exp10 <= 22) {
+      unsigned long long m = 0;
+      for (char c : digits) m = m * 10 + static_cast<unsigned>(c - '0');
+      if (detail::decimal_to_float(m, static_cast<int>(exp10), v)) return neg ? -v : v;
     }
   }
   if (exp10 > 100000) exp10 = 100000;

@@ -68,9 +68,12 @@ void append_int(std::string& s, long long v) {
   s.append(buf, r.ptr);
 }
 
-// Integer right-justified in w columns (asterisks when it does not fit).
+// Integer right-justified in w columns; a number wider than that is
+// written whole (line 10000 of a long data file is "10000", no asterisks).
 std::string int_field(int v, int w) {
-  return fortran_format::write(w == 4 ? "(i4)" : "(i2)", {v});
+  std::string s = std::to_string(v);
+  if (s.size() < static_cast<std::size_t>(w)) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+  return s;
 }
 
 void set_message_line(int i, std::string_view text) {
@@ -108,6 +111,7 @@ struct scan_work {
   std::vector<std::string> words;
   std::vector<fortran_format::in_item> items;
   std::string one_fmt;
+  int found = 0;  // fields of the pattern the line held
 };
 scan_work& work() {
   static scan_work w;
@@ -466,8 +470,14 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     else if (c != 'F') return false;
   }
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
-  w.ints.assign(ni, 0);
-  w.reals.assign(items - ni, 0.0f);
+  // (Every value is set below when the line is taken.) The pattern and the
+  // value arrays are taken through locals: the format text is written a
+  // character at a time, and such stores may alias any member.
+  w.ints.resize(ni);
+  w.reals.resize(items - ni);
+  const std::string_view pattern = w.pattern;
+  int* const ints = w.ints.data();
+  float* const reals = w.reals.data();
   // The format text is built in a local buffer and handed over once (an
   // item takes at most 2 + 20 + 2 characters).
   char local[256];
@@ -484,7 +494,7 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
   ni = 0;
   const char* const d = s.data();
   const std::size_t e = s.size();
-  for (char item : w.pattern) {
+  for (char item : pattern) {
     const bool real = item == 'F';
     const std::size_t start = p;
     p = skip_blanks(d, p, e);
@@ -492,21 +502,21 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     const bool neg = d[p] == '-';
     if (d[p] == '+' || d[p] == '-') ++p;
     // The digits as read_real_field's short conversion takes them: leading
-    // zeros skipped, the significant ones (at most 8) into m, those after
+    // zeros skipped, the significant ones (at most 16) into m, those after
     // the point counted.
     const std::size_t first = p;
     long long m = 0;
     int significant = 0, after_point = 0;
     while (p < e && d[p] == '0') ++p;
     for (; p < e && is_digit(d[p]); ++p, ++significant)
-      if (significant < 8) m = m * 10 + (d[p] - '0');
+      if (significant < 16) m = m * 10 + (d[p] - '0');
     std::size_t digits = p - first;
     if (real && p < e && d[p] == '.') {
       const std::size_t point = ++p;
       if (significant == 0)
         while (p < e && d[p] == '0') ++p;
       for (; p < e && is_digit(d[p]); ++p, ++significant)
-        if (significant < 8) m = m * 10 + (d[p] - '0');
+        if (significant < 16) m = m * 10 + (d[p] - '0');
       after_point = static_cast<int>(p - point);
       digits += p - point;
     }
@@ -516,15 +526,27 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
       static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
       const float mv = static_cast<float>(m);
       const float r = after_point > 0 ? mv / powers[after_point] : mv;
-      w.reals[nr++] = neg ? -r : r;
+      reals[nr++] = neg ? -r : r;
+    } else if (float r; real && significant <= 15 && after_point <= 22 &&
+               fortran_format::detail::decimal_to_float(static_cast<unsigned long long>(m), -after_point, r)) {
+      reals[nr++] = neg ? -r : r;
+    } else if (!real && significant <= 9) {  // below 10^9: no overflow to check
+      ints[ni++] = static_cast<int>(neg ? -m : m);
     } else {
       const std::string_view f = s.substr(start, width);
       const int st =
-          real ? fortran_format::read_real_field(f, w.reals[nr++]) : fortran_format::read_int_field(f, w.ints[ni++]);
+          real ? fortran_format::read_real_field(f, reals[nr++]) : fortran_format::read_int_field(f, ints[ni++]);
       if (st != 0) return false;
     }
     *f_end++ = real ? 'f' : 'i';
-    f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
+    if (width < 10) {
+      *f_end++ = static_cast<char>('0' + width);
+    } else if (width < 100) {
+      *f_end++ = static_cast<char>('0' + width / 10);
+      *f_end++ = static_cast<char>('0' + width % 10);
+    } else {
+      f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
+    }
     if (real) {
       *f_end++ = '.';
       *f_end++ = '0';
@@ -598,7 +620,11 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     error_exit(line_length + 1);
     return;
   }
-  if (plain_numbers(line, n, fmtstring, fmt_length)) return;
+  w.found = 0;
+  if (plain_numbers(line, n, fmtstring, fmt_length)) {
+    w.found = static_cast<int>(w.pattern.size());
+    return;
+  }
   fmtstring = "(";
   building = true;
 
@@ -639,6 +665,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     if (iErr_fmt != 0) return error_exit(p);
   }
   fmtstring[static_cast<std::size_t>(k - 1)] = ')';
+  w.found = static_cast<int>(w.fields.size());
 
   // The scanner lets through a few texts that no read takes (+-5, 1E5 or a
   // lone sign in an integer field, 1Ee5 in a real one): read the line once,
@@ -654,6 +681,8 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
 }  // namespace
 
 std::span<const float> findfmt_reals() { return work().reals; }
+
+int findfmt_fields() { return work().found; }
 
 void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
              int fmt_length) {

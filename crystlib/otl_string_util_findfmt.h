@@ -61,6 +61,9 @@ void findfmt(int lun, std::string& line, std::string_view fields, std::string& f
 // order (0 for a field missing from the line): a caller that would read the
 // line with that format again may take them instead.
 std::span<const float> findfmt_reals();
+// Right after a findfmt call that set iErr_fmt to 0: how many fields of the
+// pattern the line itself held (the rest were built past its end).
+int findfmt_fields();
 
 // Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
 // the line (quoted up to 129 characters, else cut to a message line) and a

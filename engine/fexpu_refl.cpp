@@ -399,7 +399,11 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   const bool vec = tp::NVK(ph) > 0;
   const bool mag = !vec && std::abs(tp::JBT(ph)) == 10;
   const bool tof = tp::IXUNIT(n) == 1;
-  std::vector<ff::out_item> it{no, v.code, v.h, v.k, v.l};
+  // (One list and one format text for all the rows: a row writes no more
+  // than two dozen items.)
+  thread_local std::vector<ff::out_item> it;
+  it.clear();
+  for (int x : {no, v.code, v.h, v.k, v.l}) it.emplace_back(x);
   if (vec) it.emplace_back(v.ivk);
   it.emplace_back(tp::MLT(r, n));
   const float corr = tp::CORR(r, n);
@@ -460,15 +464,32 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   it.emplace_back(corr);
   // An intensity beyond the columns of its field (a refinement that
   // diverges) is written in an exponent form of the same width.
-  std::string rest = tv.rest;
-  const std::string fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
-  if (const auto at = rest.find(fixed); at != std::string::npos) {
+  // (Values well inside their fields, as nearly all are, keep the table's
+  // own descriptors: fitting_real would give the same F forms.)
+  const auto inside = [](float x, int d) {
+    const int room = 11 - d - 1 - (x < 0 ? 1 : 0);
+    return std::isfinite(x) && std::fabs(static_cast<double>(x)) < 0.9 * std::pow(10.0, room);
+  };
+  const bool all_inside =
+      inside(v.Icalc, 1) && (!mag || inside(v.Imag, 1)) && inside(v.Iobs, 1) && inside(v.sigI, 3);
+  std::string_view rest = tv.rest;
+  std::string refit;
+  const std::string_view fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
+  if (const auto at = rest.find(fixed); at != std::string_view::npos && !all_inside) {
     std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
     if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
     fit += ff::fitting_real(v.Iobs, 11, 1) + "," + ff::fitting_real(v.sigI, 11, 3);
-    rest.replace(at, fixed.size(), fit);
+    refit = std::string(rest);
+    refit.replace(at, fixed.size(), fit);
+    rest = refit;
   }
-  listing("(1x,2i4,3x,3i4," + std::string(vec ? "i5," : "") + "i6," + rest + ")", it);
+  thread_local std::string fmt;
+  fmt.assign("(1x,2i4,3x,3i4,");
+  if (vec) fmt += "i5,";
+  fmt += "i6,";
+  fmt += rest;
+  fmt += ')';
+  listing(fmt, it);
 }
 
 // The per-pattern reflection files, built while the phases are walked.

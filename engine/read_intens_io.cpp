@@ -34,8 +34,13 @@ std::string data_name() { return un::name_of_unit(data_unit); }
 
 void note_line(int i, int line) {
   if (i < 1) return;
-  if (point_lines.size() < static_cast<std::size_t>(i)) point_lines.resize(static_cast<std::size_t>(i), 0);
-  point_lines[static_cast<std::size_t>(i - 1)] = line;
+  const auto at = static_cast<std::size_t>(i - 1);
+  if (point_lines.size() == at) {  // the next point, as a reader stores them
+    point_lines.push_back(line);
+    return;
+  }
+  if (point_lines.size() < at + 1) point_lines.resize(at + 1, 0);
+  point_lines[at] = line;
 }
 
 int line_of_value(const void* place) {

@@ -215,7 +215,8 @@ void read_code10(int n) {
     if (!in_window(n, x)) continue;
     if (all_zero(x, y, s)) break;
     // A line with x alone (cut short) would read as a point of no counts.
-    if (!has_items(line, 2)) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
+    // (Two fields found by the scanner are two items.)
+    if (su::findfmt_fields() < 2 && !has_items(line, 2)) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
     next_point(n, i, xfac * x);
     note_line(i, line_no);
     Y(i, n) = yfac * y;

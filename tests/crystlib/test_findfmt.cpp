@@ -3,6 +3,7 @@
 // carets, the line counter of a file and the width of numeric formats.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -236,6 +237,23 @@ TEST(FindFmt, ErrorsWithoutCaret) {
   EXPECT_EQ(Mess_FindFMT.nlines, 2);  // codes 0 and -1 write nothing
 }
 
+// The line number of the message is right-justified in four columns; a
+// file longer than 9999 lines has it written whole.
+TEST(FindFmt, LineNumbersOfEveryLengthAreWrittenWhole) {
+  const struct {
+    int consumed;
+    const char* shown;
+  } cases[] = {{0, "   1"}, {9998, "9999"}, {9999, "10000"}, {1234566, "1234567"}};
+  for (const auto& c : cases) {
+    init_findfmt(c.consumed);
+    std::string line = "x", fmt;
+    findfmt(0, line, "i", fmt);
+    ASSERT_EQ(iErr_fmt, 7);
+    ASSERT_EQ(Mess_FindFMT.nlines, 4);
+    EXPECT_EQ(Mess_FindFMT.txt(4), std::string(" => Please check your input file at line: ") + c.shown + " !");
+  }
+}
+
 // Control bytes of the line (a binary file read as a control file) are
 // quoted as '?' and tabs as blanks, one column each: the caret stays on the
 // field.
@@ -398,6 +416,12 @@ TEST(FindFmt, PlainNumberLinesGiveTheFormatsValues) {
       ASSERT_EQ(fortran_format::read(fields[i], one, {v}).iostat, 0);
       ASSERT_LT(r, got.size());
       EXPECT_EQ(bits(got[r]), bits(v)) << "field '" << fields[i] << "'";
+      // ... which is the value of the digits rounded once.
+      std::string t = fields[i].substr(fields[i].find_first_not_of(' '));
+      if (t[0] == '+') t.erase(0, 1);
+      float exact = 0.0f;
+      ASSERT_EQ(std::from_chars(t.data(), t.data() + t.size(), exact).ec, std::errc()) << t;
+      EXPECT_EQ(bits(got[r]), bits(exact)) << "field '" << fields[i] << "'";
       ++r;
     }
     EXPECT_EQ(r, got.size());

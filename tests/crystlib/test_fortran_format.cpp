@@ -268,6 +268,21 @@ TEST(FortranFormatRead, RealsAreCorrectlyRounded) {
     std::from_chars(text, text + std::strlen(text), want_y);
     ASSERT_EQ(std::memcmp(&y, &want_y, sizeof y), 0) << f << " as double";
   }
+  // Texts of 8 to 15 digits on and next to a point halfway between two
+  // floats (ties go to the even one), under F and as the field readers take
+  // them: the value is that of one rounding, never of two.
+  for (const char* t : {"16777217", "16777219", "16777217.0000001", "16777216.9999999", "33554434", "33554438",
+                        "8388608.5", "8388609.5", "8388608.50000001", "8388608.49999999", "-8388609.5",
+                        "0.000000000000000000001234567891", "123456789012345", "1234567890123456e-5",
+                        "4294967296.5", "9.99999999999999e21", "0.1000000014901161"}) {
+    float want = 0, got = 0, field = 0;
+    ASSERT_EQ(std::from_chars(t, t + std::strlen(t), want).ec, std::errc()) << t;
+    const std::string fmt = "(F" + std::to_string(std::strlen(t)) + ".0)";
+    ASSERT_TRUE(ff::read(t, fmt, {got})) << t;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << " read " << got << " for " << want;
+    ASSERT_EQ(ff::read_real_field(t, field), 0) << t;
+    EXPECT_EQ(std::memcmp(&field, &want, sizeof field), 0) << t;
+  }
   // Implied decimals: no point in the field.
   float x = 0;
   ASSERT_TRUE(ff::read("  1234567", "(F9.10)", {x}));
@@ -566,6 +581,87 @@ TEST(FortranFormatWrite, ErrorsReportedThroughStatus) {
   ff::write_records("(I3)", {1}, &st);
   EXPECT_EQ(st.iostat, 0);
   EXPECT_TRUE(st.message.empty());
+}
+
+// A statement whose format is a plain run of I, F, E, A, X, TR and literals
+// (groups included) writes the record the format's full walk writes: the
+// same statement under "(SS,...)", which changes nothing but is walked
+// descriptor by descriptor, gives the same records and the same status.
+// Values of every kind (signed zeros, ties, NaN, infinities, huge and tiny,
+// random), texts shorter, as long as and longer than their field, fewer
+// items than descriptors, items of the wrong kind and records too long.
+TEST(FortranFormatWrite, PlainFormatsWriteWhatTheWalkWrites) {
+  random_bits next(20261231);
+  const double specials[] = {0.0, -0.0, 0.5, -0.5, 0.125, 2.5, 0.00005, 99.99995, 1234.5678, -1234.5678, 1.0e7,
+                             9.999999e9, 1.0e30, -1.0e-30, 3.0e38, 1.0e300,
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  auto real = [&]() -> double {
+    switch (next() % 4) {
+      case 0: return specials[next() % std::size(specials)];
+      case 1: return std::ldexp(static_cast<double>(next() % (1u << 24)), static_cast<int>(next() % 60) - 40);
+      case 2: return (next() % 2 ? -1.0 : 1.0) * static_cast<double>(next() % 100000) / std::pow(10.0, next() % 7);
+      default: return std::ldexp(static_cast<double>(next()), static_cast<int>(next() % 200) - 100);
+    }
+  };
+  const std::string texts[] = {"", "\t", "ab", "abcdef", "Fe1 ", " (hkl) "};
+  const long long ints[] = {0, 7, -7, 99999, -99999, 123456789, -2147483648LL, 9223372036854775807LL};
+  // Each format with the kinds of its items: i integer, f float, d double, a text.
+  struct Case {
+    const char* fmt;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {"(f12.4,4(a,f8.2))", "fafafafaf"},
+      {"(f12.4,4(a,f8.2),a,f12.4,a,i8,a,3i3,a,i3)", "fafafafafafaiaiiiai"},
+      {"(i5,3f10.5)", "ifff"},
+      {"(i5,3f10.5)", "if"},
+      {"(2x,a,i3,'|',e12.4,tr3,a8,'|',e10.3e3)", "aidaad"},
+      {"(a3,1x,a,2x)", "aa"},
+      {"('lit',i3,' end',i4,'|')", ""},
+      {"('lit',i3,' end',i4,'|')", "i"},
+      {"('lit',i3,' end',i4,'|')", "ii"},
+      {"(i0,1x,f0.3,1x,f0.0,1x,i1)", "iddi"},
+      {"(3(i4,1x),bn,f6.0)", "iiid"},
+      {"(2(a,f5.1,1x))", "afaf"},
+      {"(f60.16,e30.20)", "dd"},
+      {"(f4.1)", "i"},   // an item of the wrong kind
+      {"(i4)", "d"},
+      {"(a,i3)", "ia"},
+      {"(i3)", "ii"},  // more items than descriptors: a second record
+      {"(a,1048570x,a)", "aa"},  // a record past the longest
+  };
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 400; ++trial) {
+      std::vector<ff::out_item> items;
+      for (const char* k = c.kinds; *k; ++k) {
+        switch (*k) {
+          case 'i': items.emplace_back(ints[next() % std::size(ints)]); break;
+          case 'f': items.emplace_back(static_cast<float>(real())); break;
+          case 'd': items.emplace_back(real()); break;
+          default: items.emplace_back(texts[next() % std::size(texts)]); break;
+        }
+      }
+      const std::string walked = std::string("(ss,") + (c.fmt + 1);
+      ff::io_status st, want_st;
+      const auto got = ff::write_records(c.fmt, items, &st);
+      const auto want = ff::write_records(walked, items, &want_st);
+      ASSERT_EQ(st.iostat, want_st.iostat) << c.fmt << " (" << c.kinds << ")";
+      ASSERT_EQ(st.message, want_st.message) << c.fmt;
+      // Records appended to a file's lines: the same records after those there.
+      std::vector<std::string> lines{"first"};
+      ff::io_status app_st;
+      ff::append_records(lines, c.fmt, items, &app_st);
+      ASSERT_EQ(app_st.iostat, want_st.iostat) << c.fmt;
+      if (st.iostat != 0) continue;
+      ASSERT_EQ(got, want) << c.fmt << " (" << c.kinds << ")";
+      ASSERT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), want) << c.fmt;
+      // The single-record writer takes the same way.
+      if (got.size() == 1) {
+        ASSERT_EQ(ff::write(c.fmt, items), want[0]) << c.fmt;
+      }
+    }
+  }
 }
 
 TEST(FortranFormatWrite, ItemsFromArraysAndFixedLengthTexts) {
