@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/farray_pages.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -730,6 +731,9 @@ reading_check start_reading_check(const std::string& file) {
     return {};
   }
   if (pid == 0) {
+    // The reader zeroes the model's arrays first: here by dropping their
+    // pages, which writing would copy from the parent one by one.
+    crystlib::detail::zero_by_dropping_pages(true);
     const int null = ::open("/dev/null", O_RDWR);
     std::vector<int> open_fds;
     std::error_code ec;

@@ -121,6 +121,40 @@ TEST(FArray, MappedForReadingKeepsTheValues) {
   }
 }
 
+// In a copy of the process made by fork, zeroing with the pages dropped
+// leaves arrays of every size zero, small and partial pages included, takes
+// none of the written pages into the copy's memory, leaves the parent's
+// values as they were, and a value written after the zeroing stays.
+TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
+  const std::vector<int> sizes{1, 1000, 4096 * 3 + 5, 1 << 18};
+  std::vector<farray<float, 1>> arrays;
+  for (int n : sizes) {
+    arrays.emplace_back(n);
+    arrays.back().fill(2.5f);
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    detail::zero_by_dropping_pages(true);
+    int bad = 0;
+    for (auto& a : arrays) a.zero_fill();
+    // The largest array's pages were dropped, not copied and written (read
+    // before this count, they would show as the system's zero page).
+    farray<float, 1>& big = arrays.back();
+    if (resident_pages(big.data(), big.size() * sizeof(float)) > 2) bad |= 2;
+    for (auto& a : arrays)
+      if (!std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; })) bad |= 1;
+    big(77) = 4.0f;
+    if (big(77) != 4.0f || big(78) != 0.0f) bad |= 4;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
+}
+
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
 // run's maxima) take no memory until written, neither when made nor when
 // cleared; a value written in any page, the last partial one included, is
