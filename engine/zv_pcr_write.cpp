@@ -684,29 +684,14 @@ void set_message(std::initializer_list<std::string> lines) {
   set_message(std::span<const std::string>(lines.begin(), lines.size()));
 }
 
-// The new control file under the name it is checked by, written plainly:
-// it is read back at once and removed when it reads, so it is not flushed
-// to disk (a flush waits for the device, a few ms); one that is refused is
-// then written again as every kept file is. Created afresh, never through a
-// link left under its name. False when it cannot be written.
-bool write_candidate(const std::string& path, const std::vector<std::string>& lines) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// The text of a file of these lines.
+std::string file_text(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) {
     text += l;
     text += '\n';
   }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else ok = n < 0 && errno == EINTR;
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  return text;
 }
 
 // A read-back check under way: the copy of this process that reads the
@@ -716,12 +701,14 @@ struct reading_check {
   int channel = -1;
 };
 
-// Starts reading the file as a run reads its control file, in a copy of this
+// Starts reading the lines as a run reads its control file, in a copy of this
 // process so that the run's state is left as it is; the run goes on while
-// the copy reads. The copy writes nothing: every file it has open is turned
-// to the null device before it reads. Its message lines, none when it reads
-// the file, are told by reading_verdict.
-reading_check start_reading_check(const std::string& file) {
+// the copy reads. The copy reads them from memory, as a file of that content
+// named file (the name its messages give): no file is made for the check.
+// The copy writes nothing: every file it has open is turned to the null
+// device before it reads. Its message lines, none when it reads the lines,
+// are told by reading_verdict.
+reading_check start_reading_check(const std::string& file, const std::vector<std::string>& lines) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
@@ -745,7 +732,7 @@ reading_check start_reading_check(const std::string& file) {
     try {
       messages = message_routines{};
       file_error = false;
-      if (crystlib::units::open_unit(detail::pcr_unit, file, "old", "rewind", "read") != 0) {
+      if (crystlib::units::open_unit_on_text(detail::pcr_unit, file, file_text(lines)) != 0) {
         why.push_back(" " + file + " cannot be opened");
       } else {
         read_pcr();
@@ -881,8 +868,8 @@ bool begin_rewrite(int Iscale, int Idif, rewrite& r) {
   r.refused = r.file + ".refused";
   // (The outputs still waiting in a batch are put in place first: the
   // reader may read them.)
-  if (crystlib::units::finish_replacements() == 0 && write_candidate(crystlib::units::native_path(r.refused), r.lines))
-    r.check = start_reading_check(crystlib::units::native_path(r.refused));
+  if (crystlib::units::finish_replacements() == 0)
+    r.check = start_reading_check(crystlib::units::native_path(r.refused), r.lines);
   return true;
 }
 
@@ -892,14 +879,19 @@ void end_rewrite(rewrite& r) {
   std::string what;
   std::vector<std::string> why = reading_verdict(r.check);
   if (!why.empty()) {
-    // The refused file is kept: put in place as every written file is.
-    crystlib::units::write_file_replacing(r.refused, r.lines, &what);
+    // The refused text is kept: put in place as every written file is, in a
+    // file of its own, never through a link left under its name.
+    std::error_code gone;
+    std::filesystem::remove(crystlib::units::native_path(r.refused), gone);
+    const bool kept = crystlib::units::write_file_replacing(r.refused, r.lines, &what) == 0;
     if (why.size() > 3) why.resize(3);
     why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
     // Named without their folder (the control file's own), so that a long
     // path does not cut the line short of the names.
     const std::string name = std::filesystem::path(r.file).filename().string();
-    why.push_back(" It is written to " + name + ".refused beside it; " + name + " keeps its former content");
+    why.push_back(kept ? " It is written to " + name + ".refused beside it; " + name + " keeps its former content"
+                       : " It could not be kept beside it as " + name + ".refused; " + name +
+                             " keeps its former content");
     set_message(why);
     return;
   }

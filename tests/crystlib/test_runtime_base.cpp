@@ -395,6 +395,42 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   EXPECT_EQ(units::unit_of_file(f), 0);
 }
 
+// A unit on text in memory reads as a file of that content (records, step
+// back, rewind, the end, the bound on the records left), carries the name it
+// was given, makes no file under that name, and writes nothing; a text
+// without a final line end and an empty text read as from such files.
+TEST_F(UnitTable, UnitOnTextReadsAsAFileOfThatContent) {
+  const std::string f = path("job.pcr.refused");
+  ASSERT_EQ(units::open_unit_on_text(21, f, "first\n\nthird\n"), 0);
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_EQ(units::name_of_unit(21), f);
+  EXPECT_GE(units::records_left_bound(21), 3);
+  std::string line;
+  for (const char* want : {"first", "", "third"}) {
+    ASSERT_EQ(units::read_record(21, line), 0);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(units::backspace_unit(21), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "third");
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  EXPECT_EQ(units::rewind_unit(21), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "first");
+  EXPECT_NE(units::write_record(21, "x"), 0);
+  // Opened again on other text: the unit reads the new text alone.
+  ASSERT_EQ(units::open_unit_on_text(21, f, "last"), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  ASSERT_EQ(units::open_unit_on_text(21, f, ""), 0);
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  units::close_unit(21);
+  EXPECT_FALSE(units::is_connected(21));
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_NE(units::open_unit_on_text(units::stdout_unit, f, "x"), 0);
+}
+
 // The unit connected to a file is found under every name of the file (other
 // spellings, a symbolic link, Windows separators, trailing blanks) and for a
 // file removed while the unit holds it; another file, a hard link (another

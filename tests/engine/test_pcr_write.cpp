@@ -480,7 +480,7 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
 }
 
 // The end-of-run rewrite in its two steps: while the new text is read back
-// the control file is untouched and the candidate waits beside it; the next
+// the control file is untouched and no file is made for the check; the next
 // console message first waits for the verdict, so that a refusal is told
 // before it, and the console routines are the run's own again afterwards.
 TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
@@ -506,7 +506,7 @@ TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
     int iscale = 100, idif = 100;
     rp::start_pcr_end_of_run(iscale, idif);
     EXPECT_EQ(slurp(pcr), original);
-    EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+    EXPECT_FALSE(fs::exists(dir_ / "job.pcr.refused"));
     ti::mess_cons(" The next message");
     EXPECT_EQ(ti::messages.mess_cons, &ti::mess_cons_console);
     const int status = rp::finish_pcr_end_of_run();
