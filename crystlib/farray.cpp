@@ -78,8 +78,9 @@ void zero_bytes(void* p, std::size_t n) {
   const auto begin = reinterpret_cast<std::uintptr_t>(p), end = begin + n;
   const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
   const std::size_t pages = last > first ? (last - first) / page : 0;
-  // Small arrays are written; so is all of one whose page table cannot be read.
-  if (pages < zero_bytes_min_pages) {
+  // Small arrays are written (in a forked copy, only their partial pages);
+  // so is all of one whose page table cannot be read.
+  if (pages < (drop_when_zeroing ? 1 : zero_bytes_min_pages)) {
     std::memset(p, 0, n);
     return;
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -694,6 +695,20 @@ std::string file_text(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Moves the new process off this processor when others are allowed: a new
+// process mostly waits on its parent's processor until the parent waits,
+// which makes the check follow the end-of-run writing instead of running
+// beside it.
+void run_beside(pid_t pid) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int here = ::sched_getcpu();
+  if (here < 0 || here >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (CPU_COUNT(&allowed) < 2 || !CPU_ISSET(here, &allowed)) return;
+  CPU_CLR(here, &allowed);
+  (void)::sched_setaffinity(pid, sizeof allowed, &allowed);
+}
+
 // A read-back check under way: the copy of this process that reads the
 // candidate, and the channel of its answer (pid 0: none was started).
 struct reading_check {
@@ -756,6 +771,7 @@ reading_check start_reading_check(const std::string& file, const std::vector<std
     ::_exit(why.empty() ? 0 : 1);
   }
   ::close(channel[1]);
+  run_beside(pid);
   return {pid, channel[0]};
 }
 

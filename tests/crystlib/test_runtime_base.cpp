@@ -126,7 +126,7 @@ TEST(FArray, MappedForReadingKeepsTheValues) {
 // none of the written pages into the copy's memory, leaves the parent's
 // values as they were, and a value written after the zeroing stays.
 TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
-  const std::vector<int> sizes{1, 1000, 4096 * 3 + 5, 1 << 18};
+  const std::vector<int> sizes{1, 1000, 2000, 4096 * 3 + 5, 1 << 18};  // 2000: heap, a whole page or two
   std::vector<farray<float, 1>> arrays;
   for (int n : sizes) {
     arrays.emplace_back(n);
