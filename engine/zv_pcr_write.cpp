@@ -695,6 +695,17 @@ std::string file_text(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The byte that ends a verdict told in full: a copy that stops before it
+// ended abnormally.
+constexpr char verdict_end = '\0';
+
+// Copies that told their verdict but had not ended when it was taken.
+std::vector<pid_t> ending_checks;
+
+void reap_ended_checks() {
+  std::erase_if(ending_checks, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+}
+
 // Moves the new process off this processor when others are allowed: a new
 // process mostly waits on its parent's processor until the parent waits,
 // which makes the check follow the end-of-run writing instead of running
@@ -763,13 +774,18 @@ reading_check start_reading_check(const std::string& file, const std::vector<std
     }
     std::string text;
     for (const std::string& w : why) text += w + "\n";
+    text += verdict_end;
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
+    // The verdict is told: the run need not wait for this copy's exit, which
+    // gives back its memory first.
+    ::close(channel[1]);
     ::_exit(why.empty() ? 0 : 1);
   }
+  reap_ended_checks();
   ::close(channel[1]);
   run_beside(pid);
   return {pid, channel[0]};
@@ -788,12 +804,24 @@ std::vector<std::string> reading_verdict(reading_check& check) {
   ::close(check.channel);
   int status = 0;
   pid_t waited;
-  while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
+  const bool told = !text.empty() && text.back() == verdict_end;
+  if (told) {
+    // Its lines are the verdict; the copy is reaped now if it has ended,
+    // else at the next check.
+    text.pop_back();
+    while ((waited = ::waitpid(check.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (waited == 0) ending_checks.push_back(check.pid);
+  } else {
+    while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
   }
   check = {};
   // (A copy reaped by someone else has told its verdict on the channel
   // alone: no line, the file reads.)
-  if (waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (told ? crystlib::trim(text).empty()
+           : waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return {};
   std::vector<std::string> why;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);)
