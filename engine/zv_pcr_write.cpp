@@ -711,6 +711,7 @@ void reap_ended_checks() {
 // which makes the check follow the end-of-run writing instead of running
 // beside it.
 void run_beside(pid_t pid) {
+#if defined(__linux__)
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   const int here = ::sched_getcpu();
@@ -718,6 +719,9 @@ void run_beside(pid_t pid) {
   if (CPU_COUNT(&allowed) < 2 || !CPU_ISSET(here, &allowed)) return;
   CPU_CLR(here, &allowed);
   (void)::sched_setaffinity(pid, sizeof allowed, &allowed);
+#else
+  (void)pid;
+#endif
 }
 
 // A read-back check under way: the copy of this process that reads the
