@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,10 +18,18 @@
 #include <string>
 #include <vector>
 
+// The engine the benchmarks run: the build's own, or the one named by
+// BENCH_TESSICON (an absolute path), so that a kept copy of an earlier build
+// can be timed by the same benchmark.
+inline std::string tessicon_path() {
+  const char* other = std::getenv("BENCH_TESSICON");
+  return other && *other ? std::string(other) : std::string(TESSICON_PATH);
+}
+
 // Runs `tessicon code code` in dir; the wall time in seconds, negative when
 // the run could not start or did not end with status 0.
 inline double run_tessicon_in(const std::filesystem::path& dir, const char* code) {
-  std::vector<std::string> all{TESSICON_PATH, code, code};
+  std::vector<std::string> all{tessicon_path(), code, code};
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -47,7 +47,13 @@ namespace {
 // are dropped, so that they read as zero and take memory only once written.
 // False, with nothing done, when the page table cannot be read. A range the
 // system will not drop is written.
+bool drop_when_zeroing = false;
+
 bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
+  if (drop_when_zeroing && madvise(reinterpret_cast<void*>(first), pages * page, MADV_DONTNEED) == 0) {
+    CRYSTLIB_MARK_DEFINED(reinterpret_cast<void*>(first), pages * page);
+    return true;
+  }
   std::vector<unsigned char> resident(pages);
   if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return false;
   for (std::size_t i = 0; i < pages;) {
@@ -72,8 +78,9 @@ void zero_bytes(void* p, std::size_t n) {
   const auto begin = reinterpret_cast<std::uintptr_t>(p), end = begin + n;
   const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
   const std::size_t pages = last > first ? (last - first) / page : 0;
-  // Small arrays are written; so is all of one whose page table cannot be read.
-  if (pages < zero_bytes_min_pages) {
+  // Small arrays are written (in a forked copy, only their partial pages);
+  // so is all of one whose page table cannot be read.
+  if (pages < (drop_when_zeroing ? 1 : zero_bytes_min_pages)) {
     std::memset(p, 0, n);
     return;
   }
@@ -103,6 +110,8 @@ void zero_block(void* p, std::size_t n, bool mapped) {
 #ifndef CRYSTLIB_MAP_BLOCKS
 #define CRYSTLIB_MAP_BLOCKS 1
 #endif
+
+void zero_by_dropping_pages(bool on) noexcept { drop_when_zeroing = on; }
 
 void map_for_reading(const void* p, std::size_t n) noexcept {
 #if defined(MADV_POPULATE_READ)

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -500,6 +501,38 @@ bool write_all(int fd, const char* data, std::size_t size) {
   }
   return true;
 }
+
+}  // namespace
+
+int open_unit_on_text(int unit, std::string_view name, std::string_view text) {
+  if (unit < 1 || unit > max_unit || unit == stdin_unit || unit == stdout_unit) return iostat_error;
+  unit_rec& u = table()[unit];
+  if (u.f) close_file_unit(unit, u, false);
+  // An unnamed file in memory (no directory entry, no disk), else an unnamed
+  // temporary file.
+#if defined(__linux__) && defined(MFD_CLOEXEC)
+  int fd = ::memfd_create("unit_text", MFD_CLOEXEC);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+  if (fd >= 0 && !f) ::close(fd);
+  if (!f) f = std::tmpfile();
+#else
+  std::FILE* f = std::tmpfile();
+#endif
+  if (!f) return iostat_error;
+  if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) || std::fflush(f) != 0 ||
+      std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    return iostat_error;
+  }
+  u.f = f;
+  u.owned = true;
+  u.can_read = true;
+  u.can_write = false;
+  u.name = native_path(name);
+  return iostat_ok;
+}
+
+namespace {
 
 // The process's file-creation mask, read without changing it (a new file
 // gets the mode an ordinary open would give it); 022 when it cannot be read.

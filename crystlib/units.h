@@ -30,6 +30,11 @@ inline constexpr int iostat_error = 1;
 int open_unit(int unit, std::string_view file, std::string_view status = "unknown",
               std::string_view position = "asis", std::string_view action = "readwrite",
               std::string* msg = nullptr);
+// Connects unit, for reading from its start, to a private copy of text kept
+// in memory: records read, step back and rewind as from a file of that
+// content, and no file is made. name is the unit's name (name_of_unit). A unit
+// already connected is closed first. Returns an iostat.
+int open_unit_on_text(int unit, std::string_view name, std::string_view text);
 // Closes a unit; with status "delete" the file is removed. Closing a unit that
 // is not connected does nothing. Units 0, 5 and 6 stay connected.
 void close_unit(int unit, std::string_view status = "keep");

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/farray_pages.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -683,29 +685,43 @@ void set_message(std::initializer_list<std::string> lines) {
   set_message(std::span<const std::string>(lines.begin(), lines.size()));
 }
 
-// The new control file under the name it is checked by, written plainly:
-// it is read back at once and removed when it reads, so it is not flushed
-// to disk (a flush waits for the device, a few ms); one that is refused is
-// then written again as every kept file is. Created afresh, never through a
-// link left under its name. False when it cannot be written.
-bool write_candidate(const std::string& path, const std::vector<std::string>& lines) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// The text of a file of these lines.
+std::string file_text(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) {
     text += l;
     text += '\n';
   }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else ok = n < 0 && errno == EINTR;
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  return text;
+}
+
+// The byte that ends a verdict told in full: a copy that stops before it
+// ended abnormally.
+constexpr char verdict_end = '\0';
+
+// Copies that told their verdict but had not ended when it was taken.
+std::vector<pid_t> ending_checks;
+
+void reap_ended_checks() {
+  std::erase_if(ending_checks, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+}
+
+// Moves the new process off this processor when others are allowed: a new
+// process mostly waits on its parent's processor until the parent waits,
+// which makes the check follow the end-of-run writing instead of running
+// beside it.
+void run_beside(pid_t pid) {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int here = ::sched_getcpu();
+  if (here < 0 || here >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (CPU_COUNT(&allowed) < 2 || !CPU_ISSET(here, &allowed)) return;
+  CPU_CLR(here, &allowed);
+  (void)::sched_setaffinity(pid, sizeof allowed, &allowed);
+#else
+  (void)pid;
+#endif
 }
 
 // A read-back check under way: the copy of this process that reads the
@@ -715,12 +731,14 @@ struct reading_check {
   int channel = -1;
 };
 
-// Starts reading the file as a run reads its control file, in a copy of this
+// Starts reading the lines as a run reads its control file, in a copy of this
 // process so that the run's state is left as it is; the run goes on while
-// the copy reads. The copy writes nothing: every file it has open is turned
-// to the null device before it reads. Its message lines, none when it reads
-// the file, are told by reading_verdict.
-reading_check start_reading_check(const std::string& file) {
+// the copy reads. The copy reads them from memory, as a file of that content
+// named file (the name its messages give): no file is made for the check.
+// The copy writes nothing: every file it has open is turned to the null
+// device before it reads. Its message lines, none when it reads the lines,
+// are told by reading_verdict.
+reading_check start_reading_check(const std::string& file, const std::vector<std::string>& lines) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
@@ -730,6 +748,9 @@ reading_check start_reading_check(const std::string& file) {
     return {};
   }
   if (pid == 0) {
+    // The reader zeroes the model's arrays first: here by dropping their
+    // pages, which writing would copy from the parent one by one.
+    crystlib::detail::zero_by_dropping_pages(true);
     const int null = ::open("/dev/null", O_RDWR);
     std::vector<int> open_fds;
     std::error_code ec;
@@ -741,7 +762,7 @@ reading_check start_reading_check(const std::string& file) {
     try {
       messages = message_routines{};
       file_error = false;
-      if (crystlib::units::open_unit(detail::pcr_unit, file, "old", "rewind", "read") != 0) {
+      if (crystlib::units::open_unit_on_text(detail::pcr_unit, file, file_text(lines)) != 0) {
         why.push_back(" " + file + " cannot be opened");
       } else {
         read_pcr();
@@ -757,14 +778,20 @@ reading_check start_reading_check(const std::string& file) {
     }
     std::string text;
     for (const std::string& w : why) text += w + "\n";
+    text += verdict_end;
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
+    // The verdict is told: the run need not wait for this copy's exit, which
+    // gives back its memory first.
+    ::close(channel[1]);
     ::_exit(why.empty() ? 0 : 1);
   }
+  reap_ended_checks();
   ::close(channel[1]);
+  run_beside(pid);
   return {pid, channel[0]};
 }
 
@@ -781,12 +808,24 @@ std::vector<std::string> reading_verdict(reading_check& check) {
   ::close(check.channel);
   int status = 0;
   pid_t waited;
-  while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
+  const bool told = !text.empty() && text.back() == verdict_end;
+  if (told) {
+    // Its lines are the verdict; the copy is reaped now if it has ended,
+    // else at the next check.
+    text.pop_back();
+    while ((waited = ::waitpid(check.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (waited == 0) ending_checks.push_back(check.pid);
+  } else {
+    while ((waited = ::waitpid(check.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
   }
   check = {};
   // (A copy reaped by someone else has told its verdict on the channel
   // alone: no line, the file reads.)
-  if (waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (told ? crystlib::trim(text).empty()
+           : waited < 0 ? crystlib::trim(text).empty() : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return {};
   std::vector<std::string> why;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);)
@@ -877,8 +916,8 @@ bool begin_rewrite(int Iscale, int Idif, rewrite& r) {
   r.refused = r.file + ".refused";
   // (The outputs still waiting in a batch are put in place first: the
   // reader may read them.)
-  if (crystlib::units::finish_replacements() == 0 && write_candidate(crystlib::units::native_path(r.refused), r.lines))
-    r.check = start_reading_check(crystlib::units::native_path(r.refused));
+  if (crystlib::units::finish_replacements() == 0)
+    r.check = start_reading_check(crystlib::units::native_path(r.refused), r.lines);
   return true;
 }
 
@@ -888,14 +927,19 @@ void end_rewrite(rewrite& r) {
   std::string what;
   std::vector<std::string> why = reading_verdict(r.check);
   if (!why.empty()) {
-    // The refused file is kept: put in place as every written file is.
-    crystlib::units::write_file_replacing(r.refused, r.lines, &what);
+    // The refused text is kept: put in place as every written file is, in a
+    // file of its own, never through a link left under its name.
+    std::error_code gone;
+    std::filesystem::remove(crystlib::units::native_path(r.refused), gone);
+    const bool kept = crystlib::units::write_file_replacing(r.refused, r.lines, &what) == 0;
     if (why.size() > 3) why.resize(3);
     why.insert(why.begin(), " The control file with the current parameters would be refused when read again:");
     // Named without their folder (the control file's own), so that a long
     // path does not cut the line short of the names.
     const std::string name = std::filesystem::path(r.file).filename().string();
-    why.push_back(" It is written to " + name + ".refused beside it; " + name + " keeps its former content");
+    why.push_back(kept ? " It is written to " + name + ".refused beside it; " + name + " keeps its former content"
+                       : " It could not be kept beside it as " + name + ".refused; " + name +
+                             " keeps its former content");
     set_message(why);
     return;
   }

@@ -121,6 +121,40 @@ TEST(FArray, MappedForReadingKeepsTheValues) {
   }
 }
 
+// In a copy of the process made by fork, zeroing with the pages dropped
+// leaves arrays of every size zero, small and partial pages included, takes
+// none of the written pages into the copy's memory, leaves the parent's
+// values as they were, and a value written after the zeroing stays.
+TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
+  const std::vector<int> sizes{1, 1000, 2000, 4096 * 3 + 5, 1 << 18};  // 2000: heap, a whole page or two
+  std::vector<farray<float, 1>> arrays;
+  for (int n : sizes) {
+    arrays.emplace_back(n);
+    arrays.back().fill(2.5f);
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    detail::zero_by_dropping_pages(true);
+    int bad = 0;
+    for (auto& a : arrays) a.zero_fill();
+    // The largest array's pages were dropped, not copied and written (read
+    // before this count, they would show as the system's zero page).
+    farray<float, 1>& big = arrays.back();
+    if (resident_pages(big.data(), big.size() * sizeof(float)) > 2) bad |= 2;
+    for (auto& a : arrays)
+      if (!std::all_of(a.begin(), a.end(), [](float x) { return x == 0.0f; })) bad |= 1;
+    big(77) = 4.0f;
+    if (big(77) != 4.0f || big(78) != 0.0f) bad |= 4;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
+}
+
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
 // run's maxima) take no memory until written, neither when made nor when
 // cleared; a value written in any page, the last partial one included, is
@@ -359,6 +393,42 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   units::close_unit(20);
   EXPECT_FALSE(units::is_connected(20));
   EXPECT_EQ(units::unit_of_file(f), 0);
+}
+
+// A unit on text in memory reads as a file of that content (records, step
+// back, rewind, the end, the bound on the records left), carries the name it
+// was given, makes no file under that name, and writes nothing; a text
+// without a final line end and an empty text read as from such files.
+TEST_F(UnitTable, UnitOnTextReadsAsAFileOfThatContent) {
+  const std::string f = path("job.pcr.refused");
+  ASSERT_EQ(units::open_unit_on_text(21, f, "first\n\nthird\n"), 0);
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_EQ(units::name_of_unit(21), f);
+  EXPECT_GE(units::records_left_bound(21), 3);
+  std::string line;
+  for (const char* want : {"first", "", "third"}) {
+    ASSERT_EQ(units::read_record(21, line), 0);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(units::backspace_unit(21), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "third");
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  EXPECT_EQ(units::rewind_unit(21), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "first");
+  EXPECT_NE(units::write_record(21, "x"), 0);
+  // Opened again on other text: the unit reads the new text alone.
+  ASSERT_EQ(units::open_unit_on_text(21, f, "last"), 0);
+  ASSERT_EQ(units::read_record(21, line), 0);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  ASSERT_EQ(units::open_unit_on_text(21, f, ""), 0);
+  EXPECT_EQ(units::read_record(21, line), units::iostat_end);
+  units::close_unit(21);
+  EXPECT_FALSE(units::is_connected(21));
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_NE(units::open_unit_on_text(units::stdout_unit, f, "x"), 0);
 }
 
 // The unit connected to a file is found under every name of the file (other

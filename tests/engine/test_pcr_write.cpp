@@ -480,7 +480,7 @@ TEST_F(PcrWrite, AFileTheReaderWouldRefuseDoesNotReplaceTheControlFile) {
 }
 
 // The end-of-run rewrite in its two steps: while the new text is read back
-// the control file is untouched and the candidate waits beside it; the next
+// the control file is untouched and no file is made for the check; the next
 // console message first waits for the verdict, so that a refusal is told
 // before it, and the console routines are the run's own again afterwards.
 TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
@@ -506,7 +506,7 @@ TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
     int iscale = 100, idif = 100;
     rp::start_pcr_end_of_run(iscale, idif);
     EXPECT_EQ(slurp(pcr), original);
-    EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+    EXPECT_FALSE(fs::exists(dir_ / "job.pcr.refused"));
     ti::mess_cons(" The next message");
     EXPECT_EQ(ti::messages.mess_cons, &ti::mess_cons_console);
     const int status = rp::finish_pcr_end_of_run();
@@ -566,6 +566,32 @@ TEST_F(PcrWrite, TheCheckedTextIsNeverWrittenThroughALink) {
     fs::remove(refused);
     crystlib::units::close_unit(1);
   }
+}
+
+// A refused text whose file cannot be made (the name with ".refused" is
+// longer than a file name may be): the control file keeps its content and
+// the failure says that the text was not kept, rather than naming a file
+// that is not there.
+TEST_F(PcrWrite, ARefusedTextThatCannotBeKeptIsSaidSo) {
+  const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
+  const std::string name = std::string(245, 'j') + ".pcr";  // 249 bytes; 257 with ".refused"
+  const fs::path pcr = put(name, original);
+  ASSERT_EQ(read(pcr, true), 0) << messages();
+  tp::NXT = 1;
+  tp::XL(1, 1) = 5000.0f;
+  int iscale = 100, idif = 100;
+  rp::write_pcr(iscale, idif);
+  EXPECT_EQ(su::iErr_fmt, 100);
+  EXPECT_EQ(slurp(pcr), original);
+  const std::string m = messages();
+  EXPECT_NE(m.find("would be refused when read again"), std::string::npos) << m;
+  EXPECT_NE(m.find("It could not be kept beside it as "), std::string::npos) << m;
+  EXPECT_EQ(m.find("It is written to"), std::string::npos) << m;
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().find(std::string(245, 'j')) != std::string::npos) ++entries;
+  EXPECT_EQ(entries, 1);
+  crystlib::units::close_unit(1);
 }
 
 // A control file in a directory that is not writable: the write is
