@@ -196,10 +196,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> e_glide_
 }};
 
 // A direction symbol of a full symbol by its short form: the rotation before
-// "/" is left out.
+// "/" is left out. Only a rotation that can stand before a plane is: any
+// other text ("1-3/c") is kept whole, so that the symbol matches no row
+// (it once read as the plane alone).
 std::string short_direction(const std::string& d) {
   const auto slash = d.find('/');
-  return slash == std::string::npos ? d : d.substr(slash + 1);
+  if (slash == std::string::npos) return d;
+  static constexpr std::string_view rotations[] = {"2", "21", "4", "41", "42", "43", "6", "61", "62", "63", "64", "65"};
+  const std::string_view r = std::string_view(d).substr(0, slash);
+  for (std::string_view k : rotations)
+    if (r == k) return d.substr(slash + 1);
+  return d;
 }
 
 // The words of a text between blanks.

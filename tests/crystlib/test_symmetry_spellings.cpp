@@ -238,6 +238,9 @@ TEST(SpacegroupSpellings, WrongTextsFailWithTheirText) {
       {"P 31 2 (0 0 1/3)", nullptr, " Not a Hall symbol: \"P 31 2 (0 0 1/3)\""},
       {"P 2 2 (0 0 1) x", nullptr, " Not a Hall symbol: \"P 2 2 (0 0 1) X\""},
       {"P 2xx", nullptr, " Not a Hall symbol: \"P 2XX\""},
+      // no rotation before the plane of a full symbol: once read as "P 1 c 1"
+      {"P 1 1-3/c 1", nullptr, " Not a Hall symbol: \"P 1 1-3/C 1\" (character - in a matrix symbol)"},
+      {"P 1 1D-31021/c 1", nullptr, " Not a Hall symbol: \"P 1 1D-31021/C 1\""},
       {"P 4aa", nullptr, " Not a Hall symbol: \"P 4AA\" (translation letter A repeated)"},
       {"P 34", nullptr, " Not a Hall symbol: \"P 34\" (screw digit 4 after the order 3)"},
       {"Hall: P2", nullptr, " Not a Hall symbol: \"P2\" (a blank must follow the lattice letter)"},
