@@ -28,9 +28,10 @@ float det_g(float a, float b, float c, float xab, float xbc, float xac) {
   return (4.0f * a * b * c + xab * xbc * xac - a * xbc * xbc - b * xac * xac - c * xab * xab) / 4.0f;
 }
 
-}  // namespace
-
-void volume_bounds(const float* p, float& g_min, float& g_max) {
+// volume_bounds; the maxima inside the edges are looked for only while
+// enough(g_max) does not hold for the largest corner value.
+template <class Enough>
+void bounds_of_volume(const float* p, float& g_min, float& g_max, Enough enough) {
   // p[0..11]: lower A, B, C, D (X_ab), E (X_bc), F (X_ac), then the upper ends.
   const float a1 = p[0], b1 = p[1], c1 = p[2], a2 = p[6], b2 = p[7], c2 = p[8];
   const float xab[2] = {p[3], p[9]}, xbc[2] = {p[4], p[10]}, xac[2] = {p[5], p[11]};
@@ -47,6 +48,7 @@ void volume_bounds(const float* p, float& g_min, float& g_max) {
           g_min = first ? g : std::min(g_min, g);
           first = false;
         }
+    if (enough(g_max)) return;
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
         const float s_ab = xbc[i] * xac[j] / (2.0f * c2);
@@ -63,11 +65,26 @@ void volume_bounds(const float* p, float& g_min, float& g_max) {
   }
 }
 
+// Whether a box with this largest squared reciprocal volume passes the
+// bounds on the largest one (not that on the smallest): a larger value
+// passes them too.
+bool large_enough(float g_max) {
+  return g_max > 0.0f && !(1.0f / g_max > vmax.v2_max) && !(std::sqrt(1.0f / g_max) > 1.02f * std::sqrt(vmax.v2_ref));
+}
+
+}  // namespace
+
+void volume_bounds(const float* p, float& g_min, float& g_max) {
+  bounds_of_volume(p, g_min, g_max, [](float) { return false; });
+}
+
 void volume(float a_lo, float b_lo, float c_lo, float d_lo, float e_lo, float f_lo, float a_hi, float b_hi, float c_hi,
             float d_hi, float e_hi, float f_hi) {
   const float p[12] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo, a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
   float g_min, g_max;
-  volume_bounds(p, g_min, g_max);
+  // Where the corners already pass the bounds on the largest value, the
+  // maxima inside the edges (never below it) change no outcome.
+  bounds_of_volume(p, g_min, g_max, large_enough);
   if (g_max <= 0.0f) {
     vmax.vol_flag = -1;
     return;
