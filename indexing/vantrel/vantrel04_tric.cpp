@@ -28,9 +28,10 @@ float det_g(float a, float b, float c, float xab, float xbc, float xac) {
   return (4.0f * a * b * c + xab * xbc * xac - a * xbc * xbc - b * xac * xac - c * xab * xab) / 4.0f;
 }
 
-}  // namespace
-
-void volume_bounds(const float* p, float& g_min, float& g_max) {
+// volume_bounds; the maxima inside the edges are looked for only while
+// enough(g_max) does not hold for the largest corner value.
+template <class Enough>
+void bounds_of_volume(const float* p, float& g_min, float& g_max, Enough enough) {
   // p[0..11]: lower A, B, C, D (X_ab), E (X_bc), F (X_ac), then the upper ends.
   const float a1 = p[0], b1 = p[1], c1 = p[2], a2 = p[6], b2 = p[7], c2 = p[8];
   const float xab[2] = {p[3], p[9]}, xbc[2] = {p[4], p[10]}, xac[2] = {p[5], p[11]};
@@ -47,6 +48,7 @@ void volume_bounds(const float* p, float& g_min, float& g_max) {
           g_min = first ? g : std::min(g_min, g);
           first = false;
         }
+    if (enough(g_max)) return;
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
         const float s_ab = xbc[i] * xac[j] / (2.0f * c2);
@@ -63,11 +65,26 @@ void volume_bounds(const float* p, float& g_min, float& g_max) {
   }
 }
 
+// Whether a box with this largest squared reciprocal volume passes the
+// bounds on the largest one (not that on the smallest): a larger value
+// passes them too.
+bool large_enough(float g_max) {
+  return g_max > 0.0f && !(1.0f / g_max > vmax.v2_max) && !(std::sqrt(1.0f / g_max) > 1.02f * std::sqrt(vmax.v2_ref));
+}
+
+}  // namespace
+
+void volume_bounds(const float* p, float& g_min, float& g_max) {
+  bounds_of_volume(p, g_min, g_max, [](float) { return false; });
+}
+
 void volume(float a_lo, float b_lo, float c_lo, float d_lo, float e_lo, float f_lo, float a_hi, float b_hi, float c_hi,
             float d_hi, float e_hi, float f_hi) {
   const float p[12] = {a_lo, b_lo, c_lo, d_lo, e_lo, f_lo, a_hi, b_hi, c_hi, d_hi, e_hi, f_hi};
   float g_min, g_max;
-  volume_bounds(p, g_min, g_max);
+  // Where the corners already pass the bounds on the largest value, the
+  // maxima inside the edges (never below it) change no outcome.
+  bounds_of_volume(p, g_min, g_max, large_enough);
   if (g_max <= 0.0f) {
     vmax.vol_flag = -1;
     return;
@@ -295,7 +312,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
   const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
   const __m256i lo3 = _mm256_set1_epi64x(lo[3]), lo4 = _mm256_set1_epi64x(lo[4]), lo5 = _mm256_set1_epi64x(lo[5]);
   const __m256i hi3 = _mm256_set1_epi64x(hi[3]), hi4 = _mm256_set1_epi64x(hi[4]), hi5 = _mm256_set1_epi64x(hi[5]);
-  const __m128i bias = _mm_set1_epi32(1023), span = _mm_set1_epi32(2046);
+  const __m128i index_limit = _mm_set1_epi32(1023);
   const __m256i zero = _mm256_setzero_si256();
   // The arrays by pointer: the compiler need not read their bounds again
   // after each store to a list. A line's lists at both levels are reached
@@ -339,14 +356,12 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         const __m128i h4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_h + at));
         const __m128i k4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_k + at));
         const __m128i l4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_l + at));
-        // Indices outside [-1023, 1023]: unsigned(x + 1023) > 2046, tested
-        // one candidate at a time below.
-        const __m128i flip = _mm_set1_epi32(INT32_MIN), limit = _mm_xor_si128(span, flip);
-        const __m128i big =
-            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(h4, bias), flip), limit),
-                                      _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(k4, bias), flip), limit)),
-                         _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(l4, bias), flip), limit));
-        if ((unsigned(_mm_movemask_epi8(big)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
+        // Indices outside [-1023, 1023] are tested one candidate at a time
+        // below: the largest magnitude of each candidate's three, taken as
+        // unsigned (the magnitude of INT32_MIN stays 2^31), above 1023.
+        const __m128i top_index = _mm_max_epu32(_mm_max_epu32(_mm_abs_epi32(h4), _mm_abs_epi32(k4)), _mm_abs_epi32(l4));
+        const __m128i small = _mm_cmpeq_epi32(_mm_min_epu32(top_index, index_limit), top_index);
+        if ((~unsigned(_mm_movemask_epi8(small)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
         const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
         const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
         const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
