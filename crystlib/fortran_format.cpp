@@ -834,12 +834,12 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
                                                  100000000000000ULL,
                                                  1000000000000000ULL,
                                                  10000000000000000ULL};
-  // Digits of u, then those of its integer part (0 when it is zero).
-  std::size_t nd = 0;
-  while (nd < 16 && u >= pow10[nd + 1]) ++nd;
-  nd += u > 0 ? 1 : 0;
-  const std::size_t int_digits = nd > static_cast<std::size_t>(d) ? nd - static_cast<std::size_t>(d) : 0;
+  // Digits of the integer part (none when it is zero), counted on it alone:
+  // a listing's values have few.
   const std::size_t ud = static_cast<std::size_t>(d);
+  const unsigned long long int_part = u / pow10[ud];
+  std::size_t int_digits = 0;
+  while (int_digits < 16 && int_part >= pow10[int_digits]) ++int_digits;
   const bool sign = neg || sm == sign_mode::plus;
   // sign, integer digits (one zero when none), point, d digits; the zero
   // goes when the field is too narrow for it (always under F0.d)
@@ -852,7 +852,13 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   }
   if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
   const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
-  std::memset(buf, ' ', pad);
+  // A short pad in one store (the digits written below cover what it puts
+  // past the pad; buf holds short_fixed_max characters).
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (pad <= sizeof blanks)
+    std::memcpy(buf, blanks, sizeof blanks);
+  else
+    std::memset(buf, ' ', pad);
   // The text from its right end.
   char* q = buf + pad + len;
   std::size_t k = ud;
