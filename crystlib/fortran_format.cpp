@@ -1606,14 +1606,11 @@ class record_buffer {
   record_buffer() = default;
   record_buffer(const record_buffer&) = delete;
   record_buffer& operator=(const record_buffer&) = delete;
-  // Room for n more characters after the len in use.
+  // Room for n more characters after the len in use. (Asked for before
+  // every field: the check stays in line, the growth, rare, does not.)
   char* room(std::size_t n) {
-    if (len + n > cap_) {
-      heap_.resize(std::max(len + n, 2 * cap_));
-      if (b_ == local_) std::memcpy(heap_.data(), local_, len);
-      b_ = heap_.data();
-      cap_ = heap_.size();
-    }
+    if (len + n > cap_) [[unlikely]]
+      grow(n);
     return b_ + len;
   }
   char* data() { return b_; }
@@ -1621,6 +1618,12 @@ class record_buffer {
   std::size_t len = 0;
 
  private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    heap_.resize(std::max(len + n, 2 * cap_));
+    if (b_ == local_) std::memcpy(heap_.data(), local_, len);
+    b_ = heap_.data();
+    cap_ = heap_.size();
+  }
   char local_[1024];
   std::string heap_;
   char* b_ = local_;
