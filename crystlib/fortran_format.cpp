@@ -10,6 +10,7 @@
 #include "crystlib/fortran_format_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -810,7 +811,11 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   // (5^d below 2^28, the rest a power of two) is exact; for others fma says.
   const bool exact = d <= 12 && static_cast<double>(static_cast<float>(ax)) == ax;
   if (!exact && std::fma(ax, P, -y) != 0.0) return -1;
-  unsigned long long u = static_cast<unsigned long long>(std::rint(y));
+  // y rounded to an integer in the current rounding mode, as rint rounds it:
+  // below 2^52 adding and taking away 2^52 leaves the integer, above it y
+  // is one already.
+  constexpr double two52 = 4503599627370496.0;
+  unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
   // Two digits a step: the profile and listing columns write thousands of
   // these fields.
   static constexpr char pairs[] =
@@ -838,8 +843,12 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   // a listing's values have few.
   const std::size_t ud = static_cast<std::size_t>(d);
   const unsigned long long int_part = u / pow10[ud];
+  // (From the bits of int_part: its digits are t or t + 1, t = bits * log10(2).)
   std::size_t int_digits = 0;
-  while (int_digits < 16 && int_part >= pow10[int_digits]) ++int_digits;
+  if (int_part != 0) {
+    const std::size_t t = static_cast<std::size_t>(std::bit_width(int_part)) * 1233 >> 12;
+    int_digits = t + (int_part >= pow10[t] ? 1 : 0);
+  }
   const bool sign = neg || sm == sign_mode::plus;
   // sign, integer digits (one zero when none), point, d digits; the zero
   // goes when the field is too narrow for it (always under F0.d)
