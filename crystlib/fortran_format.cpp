@@ -10,6 +10,7 @@
 #include "crystlib/fortran_format_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -810,7 +811,11 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   // (5^d below 2^28, the rest a power of two) is exact; for others fma says.
   const bool exact = d <= 12 && static_cast<double>(static_cast<float>(ax)) == ax;
   if (!exact && std::fma(ax, P, -y) != 0.0) return -1;
-  unsigned long long u = static_cast<unsigned long long>(std::rint(y));
+  // y rounded to an integer in the current rounding mode, as rint rounds it:
+  // below 2^52 adding and taking away 2^52 leaves the integer, above it y
+  // is one already.
+  constexpr double two52 = 4503599627370496.0;
+  unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
   // Two digits a step: the profile and listing columns write thousands of
   // these fields.
   static constexpr char pairs[] =
@@ -834,12 +839,16 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
                                                  100000000000000ULL,
                                                  1000000000000000ULL,
                                                  10000000000000000ULL};
-  // Digits of u, then those of its integer part (0 when it is zero).
-  std::size_t nd = 0;
-  while (nd < 16 && u >= pow10[nd + 1]) ++nd;
-  nd += u > 0 ? 1 : 0;
-  const std::size_t int_digits = nd > static_cast<std::size_t>(d) ? nd - static_cast<std::size_t>(d) : 0;
+  // Digits of the integer part (none when it is zero), counted on it alone:
+  // a listing's values have few.
   const std::size_t ud = static_cast<std::size_t>(d);
+  const unsigned long long int_part = u / pow10[ud];
+  // (From the bits of int_part: its digits are t or t + 1, t = bits * log10(2).)
+  std::size_t int_digits = 0;
+  if (int_part != 0) {
+    const std::size_t t = static_cast<std::size_t>(std::bit_width(int_part)) * 1233 >> 12;
+    int_digits = t + (int_part >= pow10[t] ? 1 : 0);
+  }
   const bool sign = neg || sm == sign_mode::plus;
   // sign, integer digits (one zero when none), point, d digits; the zero
   // goes when the field is too narrow for it (always under F0.d)
@@ -852,7 +861,13 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   }
   if (len > static_cast<std::size_t>(short_fixed_max)) return -1;
   const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
-  std::memset(buf, ' ', pad);
+  // A short pad in one store (the digits written below cover what it puts
+  // past the pad; buf holds short_fixed_max characters).
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (pad <= sizeof blanks)
+    std::memcpy(buf, blanks, sizeof blanks);
+  else
+    std::memset(buf, ' ', pad);
   // The text from its right end.
   char* q = buf + pad + len;
   std::size_t k = ud;
@@ -1600,14 +1615,11 @@ class record_buffer {
   record_buffer() = default;
   record_buffer(const record_buffer&) = delete;
   record_buffer& operator=(const record_buffer&) = delete;
-  // Room for n more characters after the len in use.
+  // Room for n more characters after the len in use. (Asked for before
+  // every field: the check stays in line, the growth, rare, does not.)
   char* room(std::size_t n) {
-    if (len + n > cap_) {
-      heap_.resize(std::max(len + n, 2 * cap_));
-      if (b_ == local_) std::memcpy(heap_.data(), local_, len);
-      b_ = heap_.data();
-      cap_ = heap_.size();
-    }
+    if (len + n > cap_) [[unlikely]]
+      grow(n);
     return b_ + len;
   }
   char* data() { return b_; }
@@ -1615,6 +1627,12 @@ class record_buffer {
   std::size_t len = 0;
 
  private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    heap_.resize(std::max(len + n, 2 * cap_));
+    if (b_ == local_) std::memcpy(heap_.data(), local_, len);
+    b_ = heap_.data();
+    cap_ = heap_.size();
+  }
   char local_[1024];
   std::string heap_;
   char* b_ = local_;

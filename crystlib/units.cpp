@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -44,6 +45,14 @@ struct unit_rec {
   std::string last_record;
   bool has_last = false;
   bool pushed_back = false;
+  // A file opened only for reading is read whole at its first record, and its
+  // records are then found in memory: no stream call per record. text holds
+  // the file from its first byte; the stream stays where it was (behind pos)
+  // until an operation that uses it puts it at pos.
+  std::unique_ptr<char[]> text;
+  std::size_t text_size = 0;
+  enum class text_state : unsigned char { not_read, held, refused } text_as = text_state::not_read;
+  bool stream_behind = false;
 };
 
 // Puts pending replacements in place (defined with the replacing writers).
@@ -338,10 +347,71 @@ ssize_t take_record(std::FILE* f, char*& p, std::size_t& cap, std::size_t max_le
   return static_cast<ssize_t>(got);
 }
 
+// Files larger than this are read through the stream, a record at a time.
+constexpr std::size_t max_text_bytes = std::size_t{64} << 20;
+
+// Puts the stream at the unit's position when records were taken from its text.
+void sync_stream(unit_rec& u) {
+  if (!u.stream_behind) return;
+  u.stream_behind = false;
+  if (std::fseek(u.f, u.pos, SEEK_SET) != 0) u.pos = -1;
+}
+
+// Reads the whole file of a read-only unit into its text; false when it is
+// not a regular file, too large or cannot be read (its records then come
+// through the stream).
+bool load_text(unit_rec& u) {
+  u.text_as = unit_rec::text_state::refused;
+  const int fd = ::fileno(u.f);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::size_t>(st.st_size) > max_text_bytes)
+    return false;
+  // (Not filled first: every byte is read over.)
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> text(new char[size + 1]);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, text.get() + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  u.text = std::move(text);
+  u.text_size = size;
+  u.text_as = unit_rec::text_state::held;
+  return true;
+}
+
+// The next record of a read-only file unit from its text; false when the
+// text does not serve (not held, or at its end: the stream then says whether
+// the file ends there).
+bool record_from_text(unit_rec& u, std::string& line) {
+  if (u.text_as == unit_rec::text_state::refused || u.pushed_back) return false;
+  if (u.text_as == unit_rec::text_state::not_read && !load_text(u)) return false;
+  if (u.pos < 0) u.pos = std::ftell(u.f);
+  if (u.pos < 0 || static_cast<std::size_t>(u.pos) >= u.text_size) return false;
+  const std::size_t start = static_cast<std::size_t>(u.pos);
+  const char* const d = u.text.get();
+  const void* nl = std::memchr(d + start, '\n', u.text_size - start);
+  const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : u.text_size;
+  std::size_t n = end - start;
+  if (n > 0 && d[end - 1] == '\r') --n;
+  line.assign(d + start, n);
+  u.starts.push_back(u.pos);
+  u.pos = static_cast<long>(nl ? end + 1 : end);
+  u.stream_behind = true;
+  return true;
+}
+
 int read_record_upto(int unit, std::string& line, std::size_t max_length) {
   unit_rec* u = get(unit);
   line.clear();
   if (!u || !u->can_read) return iostat_error;
+  if (!u->can_write && u->owned && !u->standard && max_length == std::numeric_limits<std::size_t>::max() &&
+      record_from_text(*u, line))
+    return iostat_ok;
+  sync_stream(*u);
   if (!seekable(*u)) {
     if (u->pushed_back) {
       u->pushed_back = false;
@@ -432,6 +502,11 @@ int rewind_unit(int unit) {
   std::fflush(u->f);
   std::rewind(u->f);
   u->pos = -1;
+  u->stream_behind = false;
+  // Read again from the file, which may have changed.
+  u->text.reset();
+  u->text_size = 0;
+  u->text_as = unit_rec::text_state::not_read;
   u->starts.clear();
   u->last_was_write = false;
   return iostat_ok;
@@ -440,6 +515,7 @@ int rewind_unit(int unit) {
 long long records_left_bound(int unit) {
   unit_rec* u = get(unit);
   if (!u || !u->can_read || !seekable(*u)) return -1;
+  sync_stream(*u);
   const long pos = std::ftell(u->f);
   struct stat st {};
   if (pos < 0 || ::fstat(::fileno(u->f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -475,6 +551,12 @@ int backspace_unit(int unit) {
   if (u->starts.empty()) return iostat_ok;  // at the first record: nothing to do
   long start = u->starts.back();
   u->starts.pop_back();
+  if (u->text_as == unit_rec::text_state::held) {
+    // Records come from the text: the stream is put there when it is used.
+    u->pos = start;
+    u->stream_behind = true;
+    return iostat_ok;
+  }
   std::clearerr(u->f);
   std::fseek(u->f, start, SEEK_SET);
   u->pos = -1;

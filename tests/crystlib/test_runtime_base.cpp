@@ -510,6 +510,56 @@ TEST_F(UnitTable, StatusRulesAndWindowsLines) {
   EXPECT_FALSE(units::file_exists(f));
 }
 
+// A file opened for reading alone gives its records, whatever way they are
+// asked for in turn, as the file holds them: a step back, a bounded read
+// (a record too long stays unread), the bound on the records left, text the
+// file gains after its end was reached, and a rewind after the file changed.
+TEST_F(UnitTable, ReadOnlyFileKeepsItsPlaceAcrossEveryWayOfReading) {
+  const std::string f = path("data.txt");
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "first\r\n\nthird is long\nfourth\n";
+  }
+  ASSERT_EQ(units::open_unit(23, f, "old", "asis", "read"), 0);
+  std::string line;
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(units::records_left_bound(23), 29 - 7 + 1);
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "");
+  ASSERT_EQ(units::backspace_unit(23), 0);
+  ASSERT_EQ(units::backspace_unit(23), 0);
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "first");
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(units::read_record_bounded(23, line, 5), units::iostat_record_too_long);
+  EXPECT_EQ(line, "third");
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "third is long");
+  ASSERT_EQ(units::read_record_bounded(23, line, 10), 0);
+  EXPECT_EQ(line, "fourth");
+  EXPECT_EQ(units::read_record(23, line), units::iostat_end);
+  ASSERT_EQ(units::backspace_unit(23), 0);
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "fourth");
+  {
+    std::ofstream o(f, std::ios::binary | std::ios::app);
+    o << "fifth\n";
+  }
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "fifth");
+  EXPECT_EQ(units::read_record(23, line), units::iostat_end);
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "new\n";
+  }
+  ASSERT_EQ(units::rewind_unit(23), 0);
+  ASSERT_EQ(units::read_record(23, line), 0);
+  EXPECT_EQ(line, "new");
+  EXPECT_EQ(units::read_record(23, line), units::iostat_end);
+  units::close_unit(23);
+}
+
 TEST_F(UnitTable, FreeUnitsBackslashesAndScratch) {
   const int u = units::free_unit();
   EXPECT_GE(u, 10);
