@@ -304,7 +304,9 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // shells, none found (the second with the failures of the first), and in
 // the triclinic search of triclinic patterns, whose first solution a worker
 // leaves to the main process (the found cells, the memory of the last
-// solution and the store of h l = 0 candidates compared too).
+// solution and the store of h l = 0 candidates compared too); on
+// chalcanthite nearly every level-8 box of the search lies in one
+// first-level box near the end of its walk.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
@@ -391,7 +393,8 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   for (const auto& [name, mode, volume] :
        {row{"mono_synthetic", how::whole_mono, 0}, row{"mono_c", how::whole_mono, 0},
         row{"baddeleyite", how::whole_mono, 0}, row{"tric_synthetic", how::mono_shells, 0},
-        row{"tric_synthetic", how::triclinic, 229.8f}, row{"kyanite", how::triclinic, 293.6f}}) {
+        row{"tric_synthetic", how::triclinic, 229.8f}, row{"kyanite", how::triclinic, 293.6f},
+        row{"chalcanthite", how::triclinic, 364.0f}}) {
     SCOPED_TRACE(name);
     const outcome alone = run(name, mode, volume, 1);
     if (mode != how::triclinic) {
