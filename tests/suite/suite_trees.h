@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/os/os.h"
 
@@ -29,12 +34,63 @@ inline const std::vector<std::string>& programs() {
   return p;
 }
 
-// cmake --install of this build into prefix; the reason in why on failure.
-inline bool install_into(const fs::path& prefix, std::string& why) {
-  const auto r = platform::os::spawn(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix.string()}, {}, true);
+// The suite as cmake --install lays it out, installed once for this build in
+// a folder of the build (cmake copies only what changed since the last
+// install). The caller holds the install lock.
+inline bool install_shared_tree(const fs::path& tree, std::string& why) {
+  const auto r = platform::os::spawn(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", tree.string()}, {}, true);
   if (!r.started) why = r.error;
   else if (r.exit_status != 0) why = "cmake --install ended with the status " + std::to_string(r.exit_status);
   return r.started && r.exit_status == 0;
+}
+
+// The install of this build into prefix; the reason in why on failure. The
+// tree is laid out by cmake --install in the build's folder (under a lock, so
+// that test processes running at once take turns) and given to each prefix as a copy
+// whose programs are hard links: the programs are by far the largest files
+// (a sanitizer build's are 1.6 GB in all) and no test writes into one, while
+// the run-time data, which a test may change, are copied whole. A prefix on
+// another file system gets copies of the programs too.
+inline bool install_into(const fs::path& prefix, std::string& why) {
+  const fs::path tree = fs::path(BUILD_DIR) / "suite_install_tree";
+  const std::string lock_name = tree.string() + ".lock";
+  const int lock = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0) {
+    why = "the install lock " + lock_name + " cannot be opened";
+    return false;
+  }
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  bool ok = install_shared_tree(tree, why);
+  // What this install put there, as cmake lists it: a file left in the tree
+  // by an earlier build's install is not given to the prefix.
+  std::ifstream manifest(fs::path(BUILD_DIR) / "install_manifest.txt");
+  if (ok && !manifest) {
+    why = "cmake --install left no install_manifest.txt in " + std::string(BUILD_DIR);
+    ok = false;
+  }
+  for (std::string line; ok && std::getline(manifest, line);) {
+    if (line.empty()) continue;
+    std::error_code ec;
+    const fs::path from(line), rel = fs::relative(from, tree, ec);
+    const fs::path to = prefix / rel;
+    if (!ec) fs::create_directories(to.parent_path(), ec);
+    if (!ec && *rel.begin() == "bin") {
+      fs::create_hard_link(from, to, ec);
+      if (ec) {
+        ec.clear();
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      }
+    } else if (!ec) {
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    }
+    if (ec) {
+      why = "the installed " + rel.string() + " cannot be placed in " + prefix.string() + ": " + ec.message();
+      ok = false;
+    }
+  }
+  ::close(lock);
+  return ok;
 }
 
 // A prefix as a user may choose one: folder names with blanks, and deep
