@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace crystlib::tof_profiles {
 
@@ -156,13 +159,15 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   return g;
 }
 
-// -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
+// -(2/pi) Im and -(2/pi) Re of exp(z)E1(z), for two arguments at once.
 struct lor_term {
   double L, M;
 };
-lor_term lorentz_term(std::complex<double> z) {
-  const std::complex<double> f = detail::expi_e1_tabled(z);
-  return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
+void lorentz_terms(std::complex<double> z1, std::complex<double> z2, lor_term& t1, lor_term& t2) {
+  std::complex<double> f1, f2;
+  detail::expi_e1_tabled_pair(z1, z2, f1, f2);
+  t1 = {-kTwoOverPi * f1.imag(), -kTwoOverPi * f1.real()};
+  t2 = {-kTwoOverPi * f2.imag(), -kTwoOverPi * f2.real()};
 }
 
 void store(const detail::tof_shape_dp& r, float& tof_peak, tof_derivatives_type* deriv) {
@@ -379,6 +384,18 @@ class taylor_grid {
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
+  // What Horner's rule takes at x + iy about node (m, n): the node's
+  // coefficients (formed if need be), where the rule starts in them, and h.
+  struct expansion {
+    const double* c;
+    int k0;
+    double hr, hi;
+  };
+  expansion at(double x, double y, int m, int n) const {
+    if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
+      form(m, n);
+    return {c_.data() + index(m, n), first_[node_index(m, n)], x - m * step_, y - n * step_};
+  }
   std::complex<double> value(double x, double y, int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
@@ -462,33 +479,91 @@ const taylor_grids& grids() {
 
 namespace detail {
 
+namespace {
+
+// The grid that takes x + iy, with its nearest node (m, n); nullptr where
+// expi_e1 itself takes the point.
+const taylor_grid* grid_of(double x, double y, int& m, int& n) {
+  if (!(y >= 0.0 && !std::signbit(y))) return nullptr;
+  const taylor_grids& g = grids();
+  // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
+  // origin (its nearest node is too near): such a grid is not asked.
+  const double r2 = x * x + y * y;
+  if (r2 >= 25.0) {
+    if (g.unit.node(x, y, m, n)) return &g.unit;
+    if (x > 24.0) return g.right.node(x, y, m, n) ? &g.right : nullptr;
+    if (x < -50.0) return g.left.node(x, y, m, n) ? &g.left : nullptr;
+  }
+  if (std::fabs(x) < 7.0 && y < 7.0) {
+    if (r2 >= 7.0 && g.half.node(x, y, m, n)) return &g.half;
+    if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return &g.quarter;
+    if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return &g.eighth;
+    if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return &g.sixteenth;
+  }
+  return nullptr;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Two expansions side by side in the four lanes of an AVX register, each
+// pair of lanes doing what the two-lane form of taylor_grid::value does:
+// the same products and sums in the same order, so each value comes out
+// the same to the bit. The expansion with fewer terms starts with zeros in
+// place of the terms it leaves out (0 w + g is g).
+constexpr double kNoTerms[2] = {0.0, 0.0};
+inline const double* coefficients(const taylor_grid::expansion& x, int k) { return k >= x.k0 ? x.c + 2 * k : kNoTerms; }
+__attribute__((target("avx2"))) inline __m256d load_pair(const taylor_grid::expansion& a,
+                                                         const taylor_grid::expansion& b, int k) {
+  return _mm256_loadu2_m128d(coefficients(b, k), coefficients(a, k));
+}
+__attribute__((target("avx2"))) inline __m256d mul_add_pair(__m256d x, __m256d re, __m256d im, __m256d g) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, re), _mm256_mul_pd(_mm256_permute_pd(x, 5), im)), g);
+}
+__attribute__((target("avx2"))) void horner_pair(const taylor_grid::expansion& a, const taylor_grid::expansion& b,
+                                                 std::complex<double>& fa, std::complex<double>& fb) {
+  const int k0 = std::min(a.k0, b.k0);
+  const double wra = a.hr * a.hr - a.hi * a.hi, wia = 2.0 * a.hr * a.hi;
+  const double wrb = b.hr * b.hr - b.hi * b.hi, wib = 2.0 * b.hr * b.hi;
+  const __m256d w_re = _mm256_set_pd(wrb, wrb, wra, wra), w_im = _mm256_set_pd(wib, -wib, wia, -wia);
+  __m256d o = load_pair(a, b, k0), e = load_pair(a, b, k0 + 1);
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+    o = mul_add_pair(o, w_re, w_im, load_pair(a, b, k));
+    e = mul_add_pair(e, w_re, w_im, load_pair(a, b, k + 1));
+  }
+  const __m256d h_re = _mm256_set_pd(b.hr, b.hr, a.hr, a.hr), h_im = _mm256_set_pd(b.hi, -b.hi, a.hi, -a.hi);
+  const __m256d oh = _mm256_add_pd(_mm256_mul_pd(o, h_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), h_im));
+  alignas(32) double f[4];
+  _mm256_store_pd(f, _mm256_add_pd(e, oh));
+  fa = {f[0], f[1]};
+  fb = {f[2], f[3]};
+}
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+}  // namespace
+
 std::complex<double> expi_e1_tabled(std::complex<double> z) {
   const double x = z.real(), y = z.imag();
-  if (y >= 0.0 && !std::signbit(y)) {
-    const taylor_grids& g = grids();
-    int m = 0, n = 0;
-    // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
-    // origin (its nearest node is too near): such a grid is not asked.
-    const double r2 = x * x + y * y;
-    if (r2 >= 25.0) {
-      if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
-      if (x > 24.0) {
-        if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
-        return expi_e1(z);
-      }
-      if (x < -50.0) {
-        if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
-        return expi_e1(z);
-      }
-    }
-    if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (r2 >= 7.0 && g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
-      if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
-      if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
-      if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
-    }
-  }
+  int m = 0, n = 0;
+  if (const taylor_grid* g = grid_of(x, y, m, n)) return g->value(x, y, m, n);
   return expi_e1(z);
+}
+
+void expi_e1_tabled_pair(std::complex<double> z1, std::complex<double> z2, std::complex<double>& f1,
+                         std::complex<double>& f2) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  int m1 = 0, n1 = 0, m2 = 0, n2 = 0;
+  const taylor_grid* g1 = grid_of(z1.real(), z1.imag(), m1, n1);
+  const taylor_grid* g2 = g1 != nullptr ? grid_of(z2.real(), z2.imag(), m2, n2) : nullptr;
+  if (g2 != nullptr && has_avx2()) {
+    horner_pair(g1->at(z1.real(), z1.imag(), m1, n1), g2->at(z2.real(), z2.imag(), m2, n2), f1, f2);
+    return;
+  }
+#endif
+  f1 = expi_e1_tabled(z1);
+  f2 = expi_e1_tabled(z2);
 }
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
@@ -512,8 +587,7 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
   lor_term l1{}, l2{};
   double L = 0.0;
   if (lorentz) {
-    l1 = lorentz_term({alpha * dt, 0.5 * alpha * gamma});
-    l2 = lorentz_term({-beta * dt, 0.5 * beta * gamma});
+    lorentz_terms({alpha * dt, 0.5 * alpha * gamma}, {-beta * dt, 0.5 * beta * gamma}, l1, l2);
     L = g.N * (l1.L + l2.L);
     r.value = (1.0 - eta) * g.value + eta * L;
   } else {
@@ -596,10 +670,10 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
   lor_term lt[4] = {};
   double SL = 0.0;
   if (lorentz) {
-    for (int i = 0; i < 4; ++i) {
-      lt[i] = lorentz_term({-rate[i] * dt, 0.5 * rate[i] * gamma});
-      SL += A[i] * lt[i].L;
-    }
+    for (int i = 0; i < 4; i += 2)
+      lorentz_terms({-rate[i] * dt, 0.5 * rate[i] * gamma}, {-rate[i + 1] * dt, 0.5 * rate[i + 1] * gamma}, lt[i],
+                    lt[i + 1]);
+    for (int i = 0; i < 4; ++i) SL += A[i] * lt[i].L;
     r.value = N * (eta * SL + (1.0 - eta) * SG);
   } else {
     r.value = N * SG;

@@ -66,6 +66,10 @@ namespace detail {
 // elsewhere.
 // The two agree to a relative 1e-15.
 std::complex<double> expi_e1_tabled(std::complex<double> z);
+// expi_e1_tabled of two arguments at once, each value the same to the bit
+// (the two expansions side by side where the processor has AVX2).
+void expi_e1_tabled_pair(std::complex<double> z1, std::complex<double> z2, std::complex<double>& f1,
+                         std::complex<double>& f2);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;
