@@ -31,6 +31,18 @@ constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asym
 // Chebyshev-fitted erfc, of fractional error below 1.2E-7, for x >= 0 as
 // t*exp(lead + c(t)), t = 1/(1 + x/2), where lead is -x^2: with lead = u - x^2
 // the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
+// The exponent of that form, for t and lead.
+template <class T>
+T erfc_cheb_exponent(T t, T lead) {
+  return lead - T(1.26551223) +
+         t * (T(1.00002368) +
+              t * (T(0.37409196) +
+                   t * (T(0.09678418) +
+                        t * (T(-0.18628806) +
+                             t * (T(0.27886807) +
+                                  t * (T(-1.13520398) +
+                                       t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277)))))))));
+}
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
   const T t = T(1) / (T(1) + T(0.5) * a);
@@ -62,11 +74,16 @@ struct split_exp {
   double e;
   double u;
 };
-split_exp split(double u) {
+// The number of factors alone (e left to the caller).
+split_exp split_count(double u) {
   const double m = 0.003 * u;
   if (!(m < max_factors + 0.5)) return {0, 0.0, u};
-  const int n = m < 1.5 ? 1 : nint(m);
-  return {n, std::exp(u / n), u};
+  return {m < 1.5 ? 1 : nint(m), 0.0, u};
+}
+split_exp split(double u) {
+  split_exp s = split_count(u);
+  if (s.n > 0) s.e = std::exp(u / s.n);
+  return s;
 }
 double times_exp(double f, const split_exp& s) {
   if (s.n == 0) {
@@ -77,6 +94,69 @@ double times_exp(double f, const split_exp& s) {
   for (int i = 1; i < s.n; ++i) p *= s.e;
   return p;
 }
+
+// exp of four arguments at once. With AVX2 and FMA: x = k ln 2 + r, ln 2 in
+// two parts, |r| <= ln 2 / 2; exp(r) from its Taylor series to r^13 (the
+// remainder below 5e-18), by Horner's rule with fused products; 2^k applied
+// in two halves, so that results near the ends of the range (overflow to
+// infinity past 709.78, gradual underflow to zero below -708.4) come out as
+// one rounding of the product. Within 2 ulp of std::exp, which the other
+// processors take lane by lane.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool has_avx2_fma = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}();
+__attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out) {
+  const __m256d lo = _mm256_set1_pd(-746.0), hi = _mm256_set1_pd(710.0);
+  // max and min return their second operand where either is a NaN: the NaN.
+  __m256d v = _mm256_min_pd(hi, _mm256_max_pd(lo, _mm256_loadu_pd(x)));
+  const __m256d k = _mm256_round_pd(_mm256_mul_pd(v, _mm256_set1_pd(1.4426950408889634)),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(6.93147180559945286227e-01), v);
+  r = _mm256_fnmadd_pd(k, _mm256_set1_pd(2.31904681384629955842e-17), r);
+  __m256d p = _mm256_set1_pd(1.0 / 6227020800.0);
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 479001600.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 39916800.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 3628800.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 362880.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 40320.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 5040.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 720.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 120.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 24.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 6.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(0.5));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0));
+  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0));
+  // 2^k1 * 2^k2, k1 = floor(k/2), k2 = k - k1, each a normal number.
+  const __m128i ki = _mm256_cvtpd_epi32(k);
+  const __m128i k1 = _mm_srai_epi32(ki, 1), k2 = _mm_sub_epi32(ki, k1);
+  const __m256i bias = _mm256_set1_epi64x(1023);
+  const __m256d s1 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k1), bias), 52));
+  const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k2), bias), 52));
+  _mm256_storeu_pd(out, _mm256_mul_pd(_mm256_mul_pd(p, s1), s2));
+}
+#endif
+
+}  // namespace
+
+namespace detail {
+void exp4(const double* x, double* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    exp4_avx2(x, out);
+    return;
+  }
+#endif
+  exp4_reference(x, out);
+}
+void exp4_reference(const double* x, double* out) {
+  for (int j = 0; j < 4; ++j) out[j] = std::exp(x[j]);
+}
+}  // namespace detail
+
+namespace {
 
 // exp(u)*erfc(y) and exp(u)*erfc'(y) for a term of an exponential pulse
 // convoluted with a Gaussian of variance sigma at dt, where u - y^2 is
@@ -134,12 +214,23 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   // folded into its exponent: one exponential, and no product to split. Only
   // a negative y (erfc(y) = 2 - erfc(-y)) takes exp(u) apart.
   const double ge = gauss_exponent(dt, sigma);
-  g.A = y >= 0.0 ? erfc_cheb_lead(y, ge) : times_exp(derfcc(y), split(u));
-  g.B = z >= 0.0 ? erfc_cheb_lead(z, ge) : times_exp(derfcc(z), split(v));
+  // The exponentials of the two terms' fits, of the Gaussian and of the
+  // factor of exp(u) or exp(v) for a negative y or z (at most one of them is
+  // negative) taken together.
+  const double ay = std::fabs(y), az = std::fabs(z);
+  const double ty = 1.0 / (1.0 + 0.5 * ay), tz = 1.0 / (1.0 + 0.5 * az);
+  const split_exp sn = y < 0.0 ? split_count(u) : z < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
+  double x4[4] = {erfc_cheb_exponent(ty, y >= 0.0 ? ge : -ay * ay), erfc_cheb_exponent(tz, z >= 0.0 ? ge : -az * az),
+                  ge, sn.n > 0 ? sn.u / sn.n : 0.0};
+  double e4[4];
+  detail::exp4(x4, e4);
+  const split_exp su{sn.n, e4[3], sn.u};
+  g.A = y >= 0.0 ? ty * e4[0] : times_exp(2.0 - ty * e4[0], su);
+  g.B = z >= 0.0 ? tz * e4[1] : times_exp(2.0 - tz * e4[1], su);
   g.value = g.N * (g.A + g.B);
   if (!want_deriv || g.value <= kTiny) return g;
   // exp(u)*erfc'(y) = exp(v)*erfc'(z) = -2/sqrt(pi) exp(-dt^2/(2 sigma)).
-  g.PA = g.PB = -1.128379167096 * std::exp(ge);
+  g.PA = g.PB = -1.128379167096 * e4[2];
   if (y >= kScaledErfc || z >= kScaledErfc) {
     const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
     const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
@@ -391,7 +482,7 @@ class taylor_grid {
     int k0;
     double hr, hi;
   };
-  expansion at(double x, double y, int m, int n) const {
+  [[gnu::always_inline]] expansion at(double x, double y, int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
     return {c_.data() + index(m, n), first_[node_index(m, n)], x - m * step_, y - n * step_};
@@ -470,7 +561,7 @@ struct taylor_grids {
   taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
-const taylor_grids& grids() {
+[[gnu::always_inline]] inline const taylor_grids& grids() {
   static const taylor_grids g;
   return g;
 }
@@ -483,7 +574,7 @@ namespace {
 
 // The grid that takes x + iy, with its nearest node (m, n); nullptr where
 // expi_e1 itself takes the point.
-const taylor_grid* grid_of(double x, double y, int& m, int& n) {
+[[gnu::always_inline]] inline const taylor_grid* grid_of(double x, double y, int& m, int& n) {
   if (!(y >= 0.0 && !std::signbit(y))) return nullptr;
   const taylor_grids& g = grids();
   // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
@@ -509,25 +600,35 @@ const taylor_grid* grid_of(double x, double y, int& m, int& n) {
 // the same products and sums in the same order, so each value comes out
 // the same to the bit. The expansion with fewer terms starts with zeros in
 // place of the terms it leaves out (0 w + g is g).
-constexpr double kNoTerms[2] = {0.0, 0.0};
-inline const double* coefficients(const taylor_grid::expansion& x, int k) { return k >= x.k0 ? x.c + 2 * k : kNoTerms; }
-__attribute__((target("avx2"))) inline __m256d load_pair(const taylor_grid::expansion& a,
-                                                         const taylor_grid::expansion& b, int k) {
-  return _mm256_loadu2_m128d(coefficients(b, k), coefficients(a, k));
-}
-__attribute__((target("avx2"))) inline __m256d mul_add_pair(__m256d x, __m256d re, __m256d im, __m256d g) {
-  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, re), _mm256_mul_pd(_mm256_permute_pd(x, 5), im)), g);
-}
+// a has at least as many terms as b (a.k0 <= b.k0).
 __attribute__((target("avx2"))) void horner_pair(const taylor_grid::expansion& a, const taylor_grid::expansion& b,
                                                  std::complex<double>& fa, std::complex<double>& fb) {
-  const int k0 = std::min(a.k0, b.k0);
+  const int k0 = a.k0, k1 = b.k0;
   const double wra = a.hr * a.hr - a.hi * a.hi, wia = 2.0 * a.hr * a.hi;
   const double wrb = b.hr * b.hr - b.hi * b.hi, wib = 2.0 * b.hr * b.hi;
   const __m256d w_re = _mm256_set_pd(wrb, wrb, wra, wra), w_im = _mm256_set_pd(wib, -wib, wia, -wia);
-  __m256d o = load_pair(a, b, k0), e = load_pair(a, b, k0 + 1);
-  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-    o = mul_add_pair(o, w_re, w_im, load_pair(a, b, k));
-    e = mul_add_pair(e, w_re, w_im, load_pair(a, b, k + 1));
+  const __m128d zero = _mm_setzero_pd();
+  __m256d o, e;
+  int k = k0;
+  if (k0 == k1) {
+    o = _mm256_loadu2_m128d(b.c + 2 * k, a.c + 2 * k);
+    e = _mm256_loadu2_m128d(b.c + 2 * k + 2, a.c + 2 * k + 2);
+  } else {
+    o = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k));
+    e = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k + 2));
+    for (k += 2; k < k1; k += 2) {
+      const __m256d go = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k));
+      const __m256d ge = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k + 2));
+      o = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(o, w_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), w_im)), go);
+      e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(e, w_re), _mm256_mul_pd(_mm256_permute_pd(e, 5), w_im)), ge);
+    }
+    k -= 2;
+  }
+  for (k += 2; k < kTaylorTerms; k += 2) {
+    const __m256d go = _mm256_loadu2_m128d(b.c + 2 * k, a.c + 2 * k);
+    const __m256d ge = _mm256_loadu2_m128d(b.c + 2 * k + 2, a.c + 2 * k + 2);
+    o = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(o, w_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), w_im)), go);
+    e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(e, w_re), _mm256_mul_pd(_mm256_permute_pd(e, 5), w_im)), ge);
   }
   const __m256d h_re = _mm256_set_pd(b.hr, b.hr, a.hr, a.hr), h_im = _mm256_set_pd(b.hi, -b.hi, a.hi, -a.hi);
   const __m256d oh = _mm256_add_pd(_mm256_mul_pd(o, h_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), h_im));
@@ -536,10 +637,10 @@ __attribute__((target("avx2"))) void horner_pair(const taylor_grid::expansion& a
   fa = {f[0], f[1]};
   fb = {f[2], f[3]};
 }
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
+const bool has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
@@ -553,17 +654,22 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
 
 void expi_e1_tabled_pair(std::complex<double> z1, std::complex<double> z2, std::complex<double>& f1,
                          std::complex<double>& f2) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   int m1 = 0, n1 = 0, m2 = 0, n2 = 0;
   const taylor_grid* g1 = grid_of(z1.real(), z1.imag(), m1, n1);
-  const taylor_grid* g2 = g1 != nullptr ? grid_of(z2.real(), z2.imag(), m2, n2) : nullptr;
-  if (g2 != nullptr && has_avx2()) {
-    horner_pair(g1->at(z1.real(), z1.imag(), m1, n1), g2->at(z2.real(), z2.imag(), m2, n2), f1, f2);
+  const taylor_grid* g2 = grid_of(z2.real(), z2.imag(), m2, n2);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (g1 != nullptr && g2 != nullptr && has_avx2) {
+    const taylor_grid::expansion a = g1->at(z1.real(), z1.imag(), m1, n1), b = g2->at(z2.real(), z2.imag(), m2, n2);
+    if (a.k0 <= b.k0) {
+      horner_pair(a, b, f1, f2);
+    } else {
+      horner_pair(b, a, f2, f1);
+    }
     return;
   }
 #endif
-  f1 = expi_e1_tabled(z1);
-  f2 = expi_e1_tabled(z2);
+  f1 = g1 != nullptr ? g1->value(z1.real(), z1.imag(), m1, n1) : expi_e1(z1);
+  f2 = g2 != nullptr ? g2->value(z2.real(), z2.imag(), m2, n2) : expi_e1(z2);
 }
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
