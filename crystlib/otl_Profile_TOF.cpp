@@ -31,7 +31,7 @@ constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asym
 // Chebyshev-fitted erfc, of fractional error below 1.2E-7, for x >= 0 as
 // t*exp(lead + c(t)), t = 1/(1 + x/2), where lead is -x^2: with lead = u - x^2
 // the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
-// The exponent of that form, for t and lead.
+// erfc_cheb_exponent is the exponent lead + c(t) of that form.
 template <class T>
 T erfc_cheb_exponent(T t, T lead) {
   return lead - T(1.26551223) +
@@ -46,14 +46,7 @@ T erfc_cheb_exponent(T t, T lead) {
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
   const T t = T(1) / (T(1) + T(0.5) * a);
-  return t * std::exp(lead - T(1.26551223) +
-                      t * (T(1.00002368) +
-                           t * (T(0.37409196) +
-                                t * (T(0.09678418) +
-                                     t * (T(-0.18628806) +
-                                          t * (T(0.27886807) +
-                                               t * (T(-1.13520398) +
-                                                    t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277))))))))));
+  return t * std::exp(erfc_cheb_exponent(t, lead));
 }
 
 template <class T>
