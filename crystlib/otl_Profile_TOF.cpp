@@ -90,7 +90,7 @@ double times_exp(double f, const split_exp& s) {
 
 // exp of four arguments at once. With AVX2 and FMA: x = k ln 2 + r, ln 2 in
 // two parts, |r| <= ln 2 / 2; exp(r) from its Taylor series to r^13 (the
-// remainder below 5e-18), by Horner's rule with fused products; 2^k applied
+// remainder below 5e-18) with fused products; 2^k applied
 // in two halves, so that results near the ends of the range (overflow to
 // infinity past 709.78, gradual underflow to zero below -708.4) come out as
 // one rounding of the product. Within 2 ulp of std::exp, which the other
@@ -108,20 +108,18 @@ __attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out)
                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(6.93147180559945286227e-01), v);
   r = _mm256_fnmadd_pd(k, _mm256_set1_pd(2.31904681384629955842e-17), r);
-  __m256d p = _mm256_set1_pd(1.0 / 6227020800.0);
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 479001600.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 39916800.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 3628800.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 362880.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 40320.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 5040.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 720.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 120.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 24.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 6.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(0.5));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0));
-  p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0));
+  // Estrin's scheme, so that the terms' chain of operations stays short:
+  // exp(r) = 1 + (r + r^2 Q(r)), Q = c2 + c3 r + ... + c13 r^11 in pairs.
+  const __m256d r2 = _mm256_mul_pd(r, r), r4 = _mm256_mul_pd(r2, r2), r8 = _mm256_mul_pd(r4, r4);
+  const __m256d q0 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 6.0), r, _mm256_set1_pd(0.5));
+  const __m256d q1 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 120.0), r, _mm256_set1_pd(1.0 / 24.0));
+  const __m256d q2 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 5040.0), r, _mm256_set1_pd(1.0 / 720.0));
+  const __m256d q3 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 362880.0), r, _mm256_set1_pd(1.0 / 40320.0));
+  const __m256d q4 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 39916800.0), r, _mm256_set1_pd(1.0 / 3628800.0));
+  const __m256d q5 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 6227020800.0), r, _mm256_set1_pd(1.0 / 479001600.0));
+  const __m256d t0 = _mm256_fmadd_pd(q1, r2, q0), t1 = _mm256_fmadd_pd(q3, r2, q2), t2 = _mm256_fmadd_pd(q5, r2, q4);
+  const __m256d q = _mm256_fmadd_pd(t2, r8, _mm256_fmadd_pd(t1, r4, t0));
+  const __m256d p = _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_fmadd_pd(r2, q, r));
   // 2^k1 * 2^k2, k1 = floor(k/2), k2 = k - k1, each a normal number.
   const __m128i ki = _mm256_cvtpd_epi32(k);
   const __m128i k1 = _mm_srai_epi32(ki, 1), k2 = _mm_sub_epi32(ki, k1);
@@ -243,15 +241,13 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   return g;
 }
 
-// -(2/pi) Im and -(2/pi) Re of exp(z)E1(z), for two arguments at once.
+// -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
 struct lor_term {
   double L, M;
 };
-void lorentz_terms(std::complex<double> z1, std::complex<double> z2, lor_term& t1, lor_term& t2) {
-  std::complex<double> f1, f2;
-  detail::expi_e1_tabled_pair(z1, z2, f1, f2);
-  t1 = {-kTwoOverPi * f1.imag(), -kTwoOverPi * f1.real()};
-  t2 = {-kTwoOverPi * f2.imag(), -kTwoOverPi * f2.real()};
+lor_term lorentz_term(std::complex<double> z) {
+  const std::complex<double> f = detail::expi_e1_tabled(z);
+  return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
 }
 
 void store(const detail::tof_shape_dp& r, float& tof_peak, tof_derivatives_type* deriv) {
@@ -468,18 +464,6 @@ class taylor_grid {
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
-  // What Horner's rule takes at x + iy about node (m, n): the node's
-  // coefficients (formed if need be), where the rule starts in them, and h.
-  struct expansion {
-    const double* c;
-    int k0;
-    double hr, hi;
-  };
-  [[gnu::always_inline]] expansion at(double x, double y, int m, int n) const {
-    if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
-      form(m, n);
-    return {c_.data() + index(m, n), first_[node_index(m, n)], x - m * step_, y - n * step_};
-  }
   std::complex<double> value(double x, double y, int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
@@ -587,55 +571,6 @@ namespace {
   return nullptr;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Two expansions side by side in the four lanes of an AVX register, each
-// pair of lanes doing what the two-lane form of taylor_grid::value does:
-// the same products and sums in the same order, so each value comes out
-// the same to the bit. The expansion with fewer terms starts with zeros in
-// place of the terms it leaves out (0 w + g is g).
-// a has at least as many terms as b (a.k0 <= b.k0).
-__attribute__((target("avx2"))) void horner_pair(const taylor_grid::expansion& a, const taylor_grid::expansion& b,
-                                                 std::complex<double>& fa, std::complex<double>& fb) {
-  const int k0 = a.k0, k1 = b.k0;
-  const double wra = a.hr * a.hr - a.hi * a.hi, wia = 2.0 * a.hr * a.hi;
-  const double wrb = b.hr * b.hr - b.hi * b.hi, wib = 2.0 * b.hr * b.hi;
-  const __m256d w_re = _mm256_set_pd(wrb, wrb, wra, wra), w_im = _mm256_set_pd(wib, -wib, wia, -wia);
-  const __m128d zero = _mm_setzero_pd();
-  __m256d o, e;
-  int k = k0;
-  if (k0 == k1) {
-    o = _mm256_loadu2_m128d(b.c + 2 * k, a.c + 2 * k);
-    e = _mm256_loadu2_m128d(b.c + 2 * k + 2, a.c + 2 * k + 2);
-  } else {
-    o = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k));
-    e = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k + 2));
-    for (k += 2; k < k1; k += 2) {
-      const __m256d go = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k));
-      const __m256d ge = _mm256_set_m128d(zero, _mm_loadu_pd(a.c + 2 * k + 2));
-      o = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(o, w_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), w_im)), go);
-      e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(e, w_re), _mm256_mul_pd(_mm256_permute_pd(e, 5), w_im)), ge);
-    }
-    k -= 2;
-  }
-  for (k += 2; k < kTaylorTerms; k += 2) {
-    const __m256d go = _mm256_loadu2_m128d(b.c + 2 * k, a.c + 2 * k);
-    const __m256d ge = _mm256_loadu2_m128d(b.c + 2 * k + 2, a.c + 2 * k + 2);
-    o = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(o, w_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), w_im)), go);
-    e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(e, w_re), _mm256_mul_pd(_mm256_permute_pd(e, 5), w_im)), ge);
-  }
-  const __m256d h_re = _mm256_set_pd(b.hr, b.hr, a.hr, a.hr), h_im = _mm256_set_pd(b.hi, -b.hi, a.hi, -a.hi);
-  const __m256d oh = _mm256_add_pd(_mm256_mul_pd(o, h_re), _mm256_mul_pd(_mm256_permute_pd(o, 5), h_im));
-  alignas(32) double f[4];
-  _mm256_store_pd(f, _mm256_add_pd(e, oh));
-  fa = {f[0], f[1]};
-  fb = {f[2], f[3]};
-}
-const bool has_avx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
-
 }  // namespace
 
 std::complex<double> expi_e1_tabled(std::complex<double> z) {
@@ -645,25 +580,6 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
   return expi_e1(z);
 }
 
-void expi_e1_tabled_pair(std::complex<double> z1, std::complex<double> z2, std::complex<double>& f1,
-                         std::complex<double>& f2) {
-  int m1 = 0, n1 = 0, m2 = 0, n2 = 0;
-  const taylor_grid* g1 = grid_of(z1.real(), z1.imag(), m1, n1);
-  const taylor_grid* g2 = grid_of(z2.real(), z2.imag(), m2, n2);
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (g1 != nullptr && g2 != nullptr && has_avx2) {
-    const taylor_grid::expansion a = g1->at(z1.real(), z1.imag(), m1, n1), b = g2->at(z2.real(), z2.imag(), m2, n2);
-    if (a.k0 <= b.k0) {
-      horner_pair(a, b, f1, f2);
-    } else {
-      horner_pair(b, a, f2, f1);
-    }
-    return;
-  }
-#endif
-  f1 = g1 != nullptr ? g1->value(z1.real(), z1.imag(), m1, n1) : expi_e1(z1);
-  f2 = g2 != nullptr ? g2->value(z2.real(), z2.imag(), m2, n2) : expi_e1(z2);
-}
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;
@@ -686,7 +602,8 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
   lor_term l1{}, l2{};
   double L = 0.0;
   if (lorentz) {
-    lorentz_terms({alpha * dt, 0.5 * alpha * gamma}, {-beta * dt, 0.5 * beta * gamma}, l1, l2);
+    l1 = lorentz_term({alpha * dt, 0.5 * alpha * gamma});
+    l2 = lorentz_term({-beta * dt, 0.5 * beta * gamma});
     L = g.N * (l1.L + l2.L);
     r.value = (1.0 - eta) * g.value + eta * L;
   } else {
@@ -769,10 +686,10 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
   lor_term lt[4] = {};
   double SL = 0.0;
   if (lorentz) {
-    for (int i = 0; i < 4; i += 2)
-      lorentz_terms({-rate[i] * dt, 0.5 * rate[i] * gamma}, {-rate[i + 1] * dt, 0.5 * rate[i + 1] * gamma}, lt[i],
-                    lt[i + 1]);
-    for (int i = 0; i < 4; ++i) SL += A[i] * lt[i].L;
+    for (int i = 0; i < 4; ++i) {
+      lt[i] = lorentz_term({-rate[i] * dt, 0.5 * rate[i] * gamma});
+      SL += A[i] * lt[i].L;
+    }
     r.value = N * (eta * SL + (1.0 - eta) * SG);
   } else {
     r.value = N * SG;

@@ -66,10 +66,6 @@ namespace detail {
 // elsewhere.
 // The two agree to a relative 1e-15.
 std::complex<double> expi_e1_tabled(std::complex<double> z);
-// expi_e1_tabled of two arguments at once, each value the same to the bit
-// (the two expansions side by side where the processor has AVX2).
-void expi_e1_tabled_pair(std::complex<double> z1, std::complex<double> z2, std::complex<double>& f1,
-                         std::complex<double>& f2);
 // exp of the four values x[0..3] into out[0..3]: packed on processors with
 // AVX2 and FMA (within 2 ulp), std::exp on each (the reference) elsewhere.
 void exp4(const double* x, double* out);

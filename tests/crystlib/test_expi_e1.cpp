@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -137,30 +135,6 @@ TEST(ScaledExponentialIntegral, TheTabledFormKeepsItsDigitsAtThePointsFarthestFr
           }
         }
       }
-    }
-  }
-}
-
-TEST(ScaledExponentialIntegral, ThePairedTabledFormGivesEachValueOfTheSingleFormToTheBit) {
-  using crystlib::tof_profiles::detail::expi_e1_tabled;
-  using crystlib::tof_profiles::detail::expi_e1_tabled_pair;
-  // Arguments on every grid, at nodes keeping few terms (far out) and all of
-  // them (near the real axis), and where expi_e1 itself takes the point:
-  // below the axis, far out, next to the origin. Each is paired with each.
-  const std::complex<double> zs[] = {
-      {-20.3, 3.1}, {-7.4, 0.02}, {3.2, 10.4},  {-50.4, 2.2}, {30.5, 4.0},  {-80.0, 0.5}, {0.6, 1.3},
-      {-1.2, 0.9},  {2.9, 1.0},   {0.31, 0.2},  {0.15, 0.4},  {15.0, 21.0}, {-45.2, 1e-6}, {-10.0, -0.5},
-      {180.0, 3.0}, {0.2, 0.1},   {-5.0, 40.0}, {-8.3, 0.0},
-  };
-  for (const std::complex<double> a : zs) {
-    for (const std::complex<double> b : zs) {
-      std::complex<double> fa, fb;
-      expi_e1_tabled_pair(a, b, fa, fb);
-      const std::complex<double> ea = expi_e1_tabled(a), eb = expi_e1_tabled(b);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(fa.real()), std::bit_cast<std::uint64_t>(ea.real())) << a << " " << b;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(fa.imag()), std::bit_cast<std::uint64_t>(ea.imag())) << a << " " << b;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(fb.real()), std::bit_cast<std::uint64_t>(eb.real())) << a << " " << b;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(fb.imag()), std::bit_cast<std::uint64_t>(eb.imag())) << a << " " << b;
     }
   }
 }
