@@ -517,11 +517,11 @@ TEST(TofShapes, PackedExponentialHoldsTheReferenceOverTheShapesArguments) {
     }
     EXPECT_LE(worst, 4.5E-16) << "exponents " << r.lo << " to " << r.hi;
   }
-  // Past the ends: gradual underflow (to a relative 1e-13 while the result
-  // keeps 40 bits), zero, infinity, and a NaN kept.
+  // Past the ends: gradual underflow (within one step of the subnormals),
+  // zero, infinity, and a NaN kept.
   double x[4] = {-730.0, -800.0, 720.0, std::nan("")}, e[4];
   exp4(x, e);
-  EXPECT_NEAR(e[0], std::exp(-730.0), 1.0E-13 * std::exp(-730.0));
+  EXPECT_NEAR(e[0], std::exp(-730.0), std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(e[1], 0.0);
   EXPECT_TRUE(std::isinf(e[2]) && e[2] > 0.0);
   EXPECT_TRUE(std::isnan(e[3]));
