@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace crystlib::tof_profiles {
 
@@ -28,17 +31,22 @@ constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asym
 // Chebyshev-fitted erfc, of fractional error below 1.2E-7, for x >= 0 as
 // t*exp(lead + c(t)), t = 1/(1 + x/2), where lead is -x^2: with lead = u - x^2
 // the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
+// erfc_cheb_exponent is the exponent lead + c(t) of that form.
+template <class T>
+T erfc_cheb_exponent(T t, T lead) {
+  return lead - T(1.26551223) +
+         t * (T(1.00002368) +
+              t * (T(0.37409196) +
+                   t * (T(0.09678418) +
+                        t * (T(-0.18628806) +
+                             t * (T(0.27886807) +
+                                  t * (T(-1.13520398) +
+                                       t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277)))))))));
+}
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
   const T t = T(1) / (T(1) + T(0.5) * a);
-  return t * std::exp(lead - T(1.26551223) +
-                      t * (T(1.00002368) +
-                           t * (T(0.37409196) +
-                                t * (T(0.09678418) +
-                                     t * (T(-0.18628806) +
-                                          t * (T(0.27886807) +
-                                               t * (T(-1.13520398) +
-                                                    t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277))))))))));
+  return t * std::exp(erfc_cheb_exponent(t, lead));
 }
 
 template <class T>
@@ -59,11 +67,16 @@ struct split_exp {
   double e;
   double u;
 };
-split_exp split(double u) {
+// The number of factors alone (e left to the caller).
+split_exp split_count(double u) {
   const double m = 0.003 * u;
   if (!(m < max_factors + 0.5)) return {0, 0.0, u};
-  const int n = m < 1.5 ? 1 : nint(m);
-  return {n, std::exp(u / n), u};
+  return {m < 1.5 ? 1 : nint(m), 0.0, u};
+}
+split_exp split(double u) {
+  split_exp s = split_count(u);
+  if (s.n > 0) s.e = std::exp(u / s.n);
+  return s;
 }
 double times_exp(double f, const split_exp& s) {
   if (s.n == 0) {
@@ -74,6 +87,67 @@ double times_exp(double f, const split_exp& s) {
   for (int i = 1; i < s.n; ++i) p *= s.e;
   return p;
 }
+
+// exp of four arguments at once. With AVX2 and FMA: x = k ln 2 + r, ln 2 in
+// two parts, |r| <= ln 2 / 2; exp(r) from its Taylor series to r^13 (the
+// remainder below 5e-18) with fused products; 2^k applied
+// in two halves, so that results near the ends of the range (overflow to
+// infinity past 709.78, gradual underflow to zero below -708.4) come out as
+// one rounding of the product. Within 2 ulp of std::exp, which the other
+// processors take lane by lane.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool has_avx2_fma = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}();
+__attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out) {
+  const __m256d lo = _mm256_set1_pd(-746.0), hi = _mm256_set1_pd(710.0);
+  // max and min return their second operand where either is a NaN: the NaN.
+  __m256d v = _mm256_min_pd(hi, _mm256_max_pd(lo, _mm256_loadu_pd(x)));
+  const __m256d k = _mm256_round_pd(_mm256_mul_pd(v, _mm256_set1_pd(1.4426950408889634)),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(6.93147180559945286227e-01), v);
+  r = _mm256_fnmadd_pd(k, _mm256_set1_pd(2.31904681384629955842e-17), r);
+  // Estrin's scheme, so that the terms' chain of operations stays short:
+  // exp(r) = 1 + (r + r^2 Q(r)), Q = c2 + c3 r + ... + c13 r^11 in pairs.
+  const __m256d r2 = _mm256_mul_pd(r, r), r4 = _mm256_mul_pd(r2, r2), r8 = _mm256_mul_pd(r4, r4);
+  const __m256d q0 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 6.0), r, _mm256_set1_pd(0.5));
+  const __m256d q1 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 120.0), r, _mm256_set1_pd(1.0 / 24.0));
+  const __m256d q2 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 5040.0), r, _mm256_set1_pd(1.0 / 720.0));
+  const __m256d q3 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 362880.0), r, _mm256_set1_pd(1.0 / 40320.0));
+  const __m256d q4 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 39916800.0), r, _mm256_set1_pd(1.0 / 3628800.0));
+  const __m256d q5 = _mm256_fmadd_pd(_mm256_set1_pd(1.0 / 6227020800.0), r, _mm256_set1_pd(1.0 / 479001600.0));
+  const __m256d t0 = _mm256_fmadd_pd(q1, r2, q0), t1 = _mm256_fmadd_pd(q3, r2, q2), t2 = _mm256_fmadd_pd(q5, r2, q4);
+  const __m256d q = _mm256_fmadd_pd(t2, r8, _mm256_fmadd_pd(t1, r4, t0));
+  const __m256d p = _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_fmadd_pd(r2, q, r));
+  // 2^k1 * 2^k2, k1 = floor(k/2), k2 = k - k1, each a normal number.
+  const __m128i ki = _mm256_cvtpd_epi32(k);
+  const __m128i k1 = _mm_srai_epi32(ki, 1), k2 = _mm_sub_epi32(ki, k1);
+  const __m256i bias = _mm256_set1_epi64x(1023);
+  const __m256d s1 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k1), bias), 52));
+  const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k2), bias), 52));
+  _mm256_storeu_pd(out, _mm256_mul_pd(_mm256_mul_pd(p, s1), s2));
+}
+#endif
+
+}  // namespace
+
+namespace detail {
+void exp4(const double* x, double* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    exp4_avx2(x, out);
+    return;
+  }
+#endif
+  exp4_reference(x, out);
+}
+void exp4_reference(const double* x, double* out) {
+  for (int j = 0; j < 4; ++j) out[j] = std::exp(x[j]);
+}
+}  // namespace detail
+
+namespace {
 
 // exp(u)*erfc(y) and exp(u)*erfc'(y) for a term of an exponential pulse
 // convoluted with a Gaussian of variance sigma at dt, where u - y^2 is
@@ -131,12 +205,23 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   // folded into its exponent: one exponential, and no product to split. Only
   // a negative y (erfc(y) = 2 - erfc(-y)) takes exp(u) apart.
   const double ge = gauss_exponent(dt, sigma);
-  g.A = y >= 0.0 ? erfc_cheb_lead(y, ge) : times_exp(derfcc(y), split(u));
-  g.B = z >= 0.0 ? erfc_cheb_lead(z, ge) : times_exp(derfcc(z), split(v));
+  // The exponentials of the two terms' fits, of the Gaussian and of the
+  // factor of exp(u) or exp(v) for a negative y or z (at most one of them is
+  // negative) taken together.
+  const double ay = std::fabs(y), az = std::fabs(z);
+  const double ty = 1.0 / (1.0 + 0.5 * ay), tz = 1.0 / (1.0 + 0.5 * az);
+  const split_exp sn = y < 0.0 ? split_count(u) : z < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
+  double x4[4] = {erfc_cheb_exponent(ty, y >= 0.0 ? ge : -ay * ay), erfc_cheb_exponent(tz, z >= 0.0 ? ge : -az * az),
+                  ge, sn.n > 0 ? sn.u / sn.n : 0.0};
+  double e4[4];
+  detail::exp4(x4, e4);
+  const split_exp su{sn.n, e4[3], sn.u};
+  g.A = y >= 0.0 ? ty * e4[0] : times_exp(2.0 - ty * e4[0], su);
+  g.B = z >= 0.0 ? tz * e4[1] : times_exp(2.0 - tz * e4[1], su);
   g.value = g.N * (g.A + g.B);
   if (!want_deriv || g.value <= kTiny) return g;
   // exp(u)*erfc'(y) = exp(v)*erfc'(z) = -2/sqrt(pi) exp(-dt^2/(2 sigma)).
-  g.PA = g.PB = -1.128379167096 * std::exp(ge);
+  g.PA = g.PB = -1.128379167096 * e4[2];
   if (y >= kScaledErfc || z >= kScaledErfc) {
     const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
     const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
@@ -453,7 +538,7 @@ struct taylor_grids {
   taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
-const taylor_grids& grids() {
+[[gnu::always_inline]] inline const taylor_grids& grids() {
   static const taylor_grids g;
   return g;
 }
@@ -462,34 +547,39 @@ const taylor_grids& grids() {
 
 namespace detail {
 
+namespace {
+
+// The grid that takes x + iy, with its nearest node (m, n); nullptr where
+// expi_e1 itself takes the point.
+[[gnu::always_inline]] inline const taylor_grid* grid_of(double x, double y, int& m, int& n) {
+  if (!(y >= 0.0 && !std::signbit(y))) return nullptr;
+  const taylor_grids& g = grids();
+  // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
+  // origin (its nearest node is too near): such a grid is not asked.
+  const double r2 = x * x + y * y;
+  if (r2 >= 25.0) {
+    if (g.unit.node(x, y, m, n)) return &g.unit;
+    if (x > 24.0) return g.right.node(x, y, m, n) ? &g.right : nullptr;
+    if (x < -50.0) return g.left.node(x, y, m, n) ? &g.left : nullptr;
+  }
+  if (std::fabs(x) < 7.0 && y < 7.0) {
+    if (r2 >= 7.0 && g.half.node(x, y, m, n)) return &g.half;
+    if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return &g.quarter;
+    if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return &g.eighth;
+    if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return &g.sixteenth;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::complex<double> expi_e1_tabled(std::complex<double> z) {
   const double x = z.real(), y = z.imag();
-  if (y >= 0.0 && !std::signbit(y)) {
-    const taylor_grids& g = grids();
-    int m = 0, n = 0;
-    // A grid of step s refuses every point within 6 s - s/sqrt(2) of the
-    // origin (its nearest node is too near): such a grid is not asked.
-    const double r2 = x * x + y * y;
-    if (r2 >= 25.0) {
-      if (g.unit.node(x, y, m, n)) return g.unit.value(x, y, m, n);
-      if (x > 24.0) {
-        if (g.right.node(x, y, m, n)) return g.right.value(x, y, m, n);
-        return expi_e1(z);
-      }
-      if (x < -50.0) {
-        if (g.left.node(x, y, m, n)) return g.left.value(x, y, m, n);
-        return expi_e1(z);
-      }
-    }
-    if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (r2 >= 7.0 && g.half.node(x, y, m, n)) return g.half.value(x, y, m, n);
-      if (r2 >= 1.75 && g.quarter.node(x, y, m, n)) return g.quarter.value(x, y, m, n);
-      if (r2 >= 0.43 && g.eighth.node(x, y, m, n)) return g.eighth.value(x, y, m, n);
-      if (r2 >= 0.1 && g.sixteenth.node(x, y, m, n)) return g.sixteenth.value(x, y, m, n);
-    }
-  }
+  int m = 0, n = 0;
+  if (const taylor_grid* g = grid_of(x, y, m, n)) return g->value(x, y, m, n);
   return expi_e1(z);
 }
+
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;

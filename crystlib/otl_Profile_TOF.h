@@ -66,6 +66,10 @@ namespace detail {
 // elsewhere.
 // The two agree to a relative 1e-15.
 std::complex<double> expi_e1_tabled(std::complex<double> z);
+// exp of the four values x[0..3] into out[0..3]: packed on processors with
+// AVX2 and FMA (within 2 ulp), std::exp on each (the reference) elsewhere.
+void exp4(const double* x, double* out);
+void exp4_reference(const double* x, double* out);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;

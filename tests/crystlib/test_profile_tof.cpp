@@ -8,6 +8,7 @@
 #include <complex>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -492,4 +493,42 @@ TEST(TofShapes, IkedaCarpenterDerivativesHoldPastTheAsymptoticErfc) {
           << names[a] << " dt=" << dt;
     }
   }
+}
+
+TEST(TofShapes, PackedExponentialHoldsTheReferenceOverTheShapesArguments) {
+  using crystlib::tof_profiles::detail::exp4;
+  using crystlib::tof_profiles::detail::exp4_reference;
+  // The exponents the shapes take: the Gaussian's and the fits' (negative,
+  // down to the end of the range, where results fall to subnormals and
+  // zero), the fits' corrections near zero and the split rise and decay
+  // factors (positive, up to about 340 each).
+  const struct {
+    double lo, hi;
+  } ranges[] = {{-708.0, -600.0}, {-600.0, -30.0}, {-30.0, -1.3}, {-1.3, 0.0}, {0.0, 1.0}, {1.0, 340.0},
+                {340.0, 709.7}};
+  for (const auto& r : ranges) {
+    double worst = 0.0;
+    for (int i = 0; i <= 4000; ++i) {
+      double x[4], e[4], ref[4];
+      for (int j = 0; j < 4; ++j) x[j] = r.lo + (r.hi - r.lo) * ((4 * i + j) / 16003.0);
+      exp4(x, e);
+      exp4_reference(x, ref);
+      for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(e[j] - ref[j]) / ref[j]);
+    }
+    EXPECT_LE(worst, 4.5E-16) << "exponents " << r.lo << " to " << r.hi;
+  }
+  // Past the ends: gradual underflow (within one step of the subnormals),
+  // zero, infinity, and a NaN kept.
+  double x[4] = {-730.0, -800.0, 720.0, std::nan("")}, e[4];
+  exp4(x, e);
+  EXPECT_NEAR(e[0], std::exp(-730.0), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(e[1], 0.0);
+  EXPECT_TRUE(std::isinf(e[2]) && e[2] > 0.0);
+  EXPECT_TRUE(std::isnan(e[3]));
+  double y[4] = {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0.0, -745.5}, f[4];
+  exp4(y, f);
+  EXPECT_EQ(f[0], 0.0);
+  EXPECT_TRUE(std::isinf(f[1]));
+  EXPECT_EQ(f[2], 1.0);
+  EXPECT_EQ(f[3], 0.0);
 }
