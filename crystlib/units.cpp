@@ -150,7 +150,8 @@ std::string native_path(std::string_view file) {
 // old file held open, so that its blocks are not freed inside the open (see
 // hold_displaced_files). Only where the result is the file truncation gives:
 // a regular file of one name (no symbolic or hard link), of this user and
-// group, which gets the old mode. Null where that does not hold or a step
+// group, which gets the old mode, and which may be written (a read-only file
+// is opened as always, and refused as always). Null where that does not hold or a step
 // fails; the caller then opens the file as always.
 std::FILE* open_over_held(const std::string& name, const char* mode);
 
@@ -900,7 +901,7 @@ std::FILE* open_over_held(const std::string& name, const char* mode) {
   if (!displaced().hold) return nullptr;
   struct stat old {};
   if (::lstat(name.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 || old.st_uid != ::geteuid() ||
-      old.st_size == 0)
+      old.st_size == 0 || (old.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0)
     return nullptr;
   const fs::path target(name);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -848,7 +848,8 @@ int held_unnamed(const fs::path& dir) {
 // With the hold on, the files that replacements and outputs opened afresh
 // displace stay open until they are released, and a child process lets them
 // go: the names end as they end without the hold (content, mode, links), and
-// a file of two names or reached through a symbolic link is emptied in place.
+// a file of two names or reached through a symbolic link is emptied in place,
+// and a read-only file is opened (or refused) as without the hold.
 TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
   const std::string old_text(20000, 'x');
   struct file_case {
@@ -856,13 +857,18 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
     bool batch;         // replaced by the replacing writer in a batch, else opened "replace" by a unit
     const char* other;  // a second name: "=name" a hard link, "@name" a symbolic link to the file
     bool displaced;     // the old file is left without a name
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   };
   const file_case cases[] = {
       {"written.txt", true, nullptr, true},
       {"listing.txt", false, nullptr, true},
       {"linked.txt", false, "=linked_too.txt", false},
       {"target.txt", false, "@via_link.txt", false},
+      {"read_only.txt", false, nullptr, false, fs::perms::owner_read},
   };
+  // Per case, whether the unit could open it and what it then held, with
+  // and without the hold.
+  std::vector<std::string> outcome[2];
   for (const bool hold : {true, false}) {
     SCOPED_TRACE(hold ? "held" : "not held");
     units::hold_displaced_files(hold);
@@ -872,7 +878,7 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
       {
         std::ofstream(path(c.name)) << old_text;
       }
-      fs::permissions(path(c.name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      fs::permissions(path(c.name), c.mode);
       known.push_back(c.name);
       if (c.other) {
         if (c.other[0] == '=')
@@ -891,9 +897,17 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
           ASSERT_EQ(units::write_file_replacing(name, std::vector<std::string>{"new"}), 0);
         } else {
           const int u = units::free_unit();
-          ASSERT_EQ(units::open_unit(u, name, "replace", "asis", "write"), 0);
-          ASSERT_EQ(units::write_record(u, "new"), 0);
-          units::close_unit(u);
+          const bool opened = units::open_unit(u, name, "replace", "asis", "write") == 0;
+          if (opened) {
+            ASSERT_EQ(units::write_record(u, "new"), 0);
+            units::close_unit(u);
+          }
+          // (The superuser opens a read-only file; others are refused it.)
+          if (c.mode == fs::perms::owner_read) {
+            outcome[hold].push_back((opened ? "opened: " : "refused: ") + slurp(path(c.name)).substr(0, 4));
+            continue;
+          }
+          ASSERT_TRUE(opened);
         }
       }
     }
@@ -908,6 +922,7 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
     EXPECT_EQ(held_unnamed(dir), expect_held);
     for (const file_case& c : cases) {
       SCOPED_TRACE(c.name);
+      if (c.mode == fs::perms::owner_read) continue;
       EXPECT_EQ(slurp(path(c.name)), "new\n");
       EXPECT_EQ(fs::status(path(c.name)).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -928,4 +943,5 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
     for (const std::string& k : known) fs::remove(path(k.c_str()));
   }
   units::hold_displaced_files(false);
+  EXPECT_EQ(outcome[true], outcome[false]);
 }
