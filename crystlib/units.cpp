@@ -151,7 +151,7 @@ std::string native_path(std::string_view file) {
 // hold_displaced_files). Only where the result is the file truncation gives:
 // a regular file of one name (no symbolic or hard link), of this user and
 // group, which gets the old mode, and which may be written (a read-only file
-// is opened as always, and refused as always). Null where that does not hold or a step
+// is opened, or refused, as always). Null where that does not hold or a step
 // fails; the caller then opens the file as always.
 std::FILE* open_over_held(const std::string& name, const char* mode);
 
