@@ -16,7 +16,8 @@
 // so that no cycle ends the run) in a scratch copy: the time reported is that
 // of one cycle, (t11 - t1) / 10; the counter fixed_ms is the rest of the
 // 1-cycle run (start-up, tables, reflections, listing, end-of-run files).
-// Single-threaded, as the engine is. The machine may be shared: compare
+// BM_engine_job_rerun times the whole 1-cycle run of a job run again over
+// the outputs of its run before. Single-threaded, as the engine is. The machine may be shared: compare
 // medians (--benchmark_repetitions), and instruction counts under
 // valgrind --tool=callgrind for small differences.
 #include <benchmark/benchmark.h>
@@ -117,5 +118,36 @@ void BM_engine_job_cycle(benchmark::State& state) {
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_engine_job_cycle)->DenseRange(0, job_count - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A job run again where its outputs stand from the run before, as a user
+// runs it after an edit: the 1-cycle run timed whole, its listing, summary,
+// profile file and control file replacing those of the earlier run, each
+// run from the same control file (the time the system takes to give back
+// the old files' space is part of what this measures; the scratch copies of
+// BM_engine_job_cycle start without outputs).
+void BM_engine_job_rerun(benchmark::State& state) {
+  const job& j = jobs[state.range(0)];
+  state.SetLabel(std::string(j.code) + (j.asym ? std::string(" S_L,D_L ") + j.asym : std::string()));
+  // (Set up before the loop: the manual time counts the timed runs alone.)
+  job_dir one(j, 1);
+  const fs::path pcr = one.dir / (std::string(j.code) + ".pcr");
+  const std::string start = read_text_file(pcr);
+  if (run(one, j.code) < 0.0) {
+    state.SkipWithError(("the engine stopped: " + read_text_file(one.dir / "run.log")).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    // Each run refines from the same control file (runs of a job refined
+    // again and again may drift until the job no longer refines).
+    std::ofstream(pcr) << start;
+    const double t = run(one, j.code);
+    if (t < 0.0) {
+      state.SkipWithError(("the engine stopped: " + read_text_file(one.dir / "run.log")).c_str());
+      break;
+    }
+    state.SetIterationTime(t);
+  }
+}
+BENCHMARK(BM_engine_job_rerun)->DenseRange(0, job_count - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -145,6 +145,16 @@ std::string native_path(std::string_view file) {
   return r;
 }
 
+// An existing file about to be emptied for writing, while displaced files
+// are held: an empty file of its own takes the name by a rename instead, the
+// old file held open, so that its blocks are not freed inside the open (see
+// hold_displaced_files). Only where the result is the file truncation gives:
+// a regular file of one name (no symbolic or hard link), of this user and
+// group, which gets the old mode, and which may be written (a read-only file
+// is opened, or refused, as always). Null where that does not hold or a step
+// fails; the caller then opens the file as always.
+std::FILE* open_over_held(const std::string& name, const char* mode);
+
 int open_unit(int unit, std::string_view file, std::string_view status, std::string_view position,
               std::string_view action, std::string* msg) {
   auto fail = [&](const std::string& m) {
@@ -197,7 +207,9 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   } else {
     mode = rd ? "r+b" : "r+b";
   }
-  std::FILE* f = std::fopen(name.c_str(), mode);
+  std::FILE* f = nullptr;
+  if (exists && !scratch && mode[0] == 'w') f = open_over_held(name, mode);
+  if (!f) f = std::fopen(name.c_str(), mode);
   if (!f && wr && !rd && exists) f = std::fopen(name.c_str(), "r+b");
   if (!f) return fail("cannot open file: " + path);
   u.f = f;
@@ -796,6 +808,30 @@ replacement_batch::~replacement_batch() {
 }
 
 namespace {
+// Files displaced by a rename and held open (hold_displaced_files).
+struct displaced_files {
+  bool hold = false;
+  std::vector<int> fds;
+};
+displaced_files& displaced() {
+  static displaced_files d;
+  return d;
+}
+
+// A descriptor on the regular file the name stands for now, which a rename
+// is about to displace; -1 when the hold is off or there is none.
+int hold_displaced(const std::string& target) {
+  if (!displaced().hold) return -1;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Flushes every pending file to disk (flushed[i]: its fsync succeeded), the
 // flushes at the same time: each one waits for the device to empty its
 // write cache (a few ms here even when nothing is left to write), and
@@ -847,13 +883,102 @@ void settle_replacements() {
   // flush was a second commit to wait for at the end of every run.
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const pending_replacement& p = pending[i];
+    const int held = flushed[i] ? hold_displaced(p.target) : -1;
     if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
       ::unlink(p.temp.c_str());
       if (b.failed.empty()) b.failed = p.target;
+      if (held >= 0) ::close(held);
+    } else if (held >= 0) {
+      displaced().fds.push_back(held);
     }
   }
 }
 }  // namespace
+
+void hold_displaced_files(bool on) { displaced().hold = on; }
+
+std::FILE* open_over_held(const std::string& name, const char* mode) {
+  if (!displaced().hold) return nullptr;
+  struct stat old {};
+  if (::lstat(name.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 || old.st_uid != ::geteuid() ||
+      old.st_size == 0 || (old.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0)
+    return nullptr;
+  const fs::path target(name);
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat made {};
+  const int held = hold_displaced(name);
+  std::FILE* f = nullptr;
+  if (held >= 0 && ::fstat(held, &made) == 0 && made.st_ino == old.st_ino && made.st_dev == old.st_dev &&
+      ::fstat(fd, &made) == 0 && made.st_gid == old.st_gid && ::fchmod(fd, old.st_mode & 07777) == 0 &&
+      ::rename(templ.c_str(), name.c_str()) == 0) {
+    f = ::fdopen(fd, mode);
+    if (f) {
+      displaced().fds.push_back(held);
+      return f;
+    }
+    // (The name already stands for the new, empty file: opened again below.)
+    ::close(fd);
+    displaced().fds.push_back(held);
+    return nullptr;
+  }
+  ::close(fd);
+  ::unlink(templ.c_str());
+  if (held >= 0) ::close(held);
+  return nullptr;
+}
+
+void close_when_released(int fd) {
+  if (fd < 0) return;
+  if (displaced().hold)
+    displaced().fds.push_back(fd);
+  else
+    ::close(fd);
+}
+
+int release_displaced_files() {
+  std::vector<int> fds;
+  fds.swap(displaced().fds);
+  if (fds.empty()) return 0;
+  auto close_all = [&fds] {
+    for (const int fd : fds) ::close(fd);
+  };
+  // The child waits for the end of the pipe this process holds: this
+  // process's descriptors on the files are closed before it, so that the
+  // child's are the last ones whichever runs first.
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) {
+    close_all();
+    return -1;
+  }
+  // (Made before the fork: the child only closes, reads and exits.)
+  std::vector<int> keep(fds);
+  keep.push_back(gate[0]);
+  std::sort(keep.begin(), keep.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Every other descriptor (the console, pipes a caller reads to their
+    // end, the program's files) is let go first.
+    int from = 0;
+    for (const int k : keep) {
+      for (int fd = from; fd < k; ++fd) ::close(fd);
+      from = k + 1;
+    }
+    if (::close_range(static_cast<unsigned>(from), ~0U, 0) != 0)
+      for (int fd = from; fd < 1024; ++fd) ::close(fd);
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    for (const int fd : fds) ::close(fd);
+    ::_exit(0);
+  }
+  close_all();
+  ::close(gate[0]);
+  ::close(gate[1]);
+  return pid > 0 ? static_cast<int>(pid) : -1;
+}
 
 int finish_replacements(std::string* msg) {
   settle_replacements();

@@ -149,6 +149,27 @@ int finish_replacements(std::string* msg = nullptr);
 // Whether a replacement of the file (as named to the writer) is pending.
 bool replacement_pending(std::string_view file);
 
+// Giving back the disk space of the files a replacement displaces costs the
+// process a wait on this kind of disk (the system frees the old file's
+// blocks inside the rename that drops its last name, a few ms each). With
+// the hold on, settling keeps each displaced file open across its rename, so
+// that the rename only moves names, and release_displaced_files hands the
+// held files to a short-lived child process that lets them go after this
+// process has dropped its own descriptors: a program that is about to exit
+// thereby leaves the freeing to the system's own pace instead of waiting for
+// it. The names on disk, their order and what a crash leaves are as without
+// the hold (a held file has no name left; the system frees it at the latest
+// when the child ends, or at the next mount after a crash).
+void hold_displaced_files(bool on);
+// A descriptor on a file whose last name is gone (a removed lock file): held
+// and released with the displaced files while the hold is on, else closed
+// now.
+void close_when_released(int fd);
+// Releases the held files as above; returns the child's process number (the
+// caller may wait for it; a program that exits need not), 0 when nothing was
+// held, -1 when no child could be started (the files are then closed here).
+int release_displaced_files();
+
 // Two names given by a user that name one file: the same file of the system
 // when both exist (through a symbolic or hard link, "./", or a case that a
 // folder ignores), else the same path once the separators are turned and

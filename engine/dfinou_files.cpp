@@ -489,7 +489,10 @@ job_lock::~job_lock() {
   // between and then lose it.
   std::error_code ec;
   fs::remove(name_, ec);
-  ::close(fd_);
+  // The lock is let go now; the file, named no more, may be given back to
+  // the disk after the run (its block freed outside the run's time).
+  ::flock(fd_, LOCK_UN);
+  crystlib::units::close_when_released(fd_);
 }
 
 }  // namespace engine::tessival_inout

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   // file and the run ends with a message: the signal would kill the process
   // first.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The files the run's outputs replace are given back to the disk after the
+  // process has ended rather than inside the run's last renames.
+  crystlib::units::hold_displaced_files(true);
   int status = 0;
   bool told = false;
   // From here on the first output of a run file that fails stops the run.
@@ -64,12 +67,15 @@ int main(int argc, char** argv) {
   // ends (half a millisecond of every run). The leak checks of a sanitizer
   // build run at a normal exit, which that build keeps.
 #if defined(__SANITIZE_ADDRESS__)
+  (void)crystlib::units::finish_replacements();
+  (void)crystlib::units::release_displaced_files();
   return status;
 #else
   (void)crystlib::units::finish_replacements();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  (void)crystlib::units::release_displaced_files();
   std::_Exit(status);
 #endif
 }

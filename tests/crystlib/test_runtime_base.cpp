@@ -2,6 +2,7 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -831,4 +832,116 @@ TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(slurp(a), "at exit\n");
   EXPECT_TRUE(strays(dir, {"a.txt", "b.txt", "c.txt", "ro.txt"}).empty());
+}
+
+// Descriptors of this process on files of dir that no longer have a name.
+int held_unnamed(const fs::path& dir) {
+  int n = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string to = fs::read_symlink(e.path(), ec).string();
+    if (!ec && to.rfind(dir.string() + "/", 0) == 0 && to.ends_with(" (deleted)")) ++n;
+  }
+  return n;
+}
+
+// With the hold on, the files that replacements and outputs opened afresh
+// displace stay open until they are released, and a child process lets them
+// go: the names end as they end without the hold (content, mode, links), and
+// a file of two names or reached through a symbolic link is emptied in place,
+// and a read-only file is opened (or refused) as without the hold.
+TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
+  const std::string old_text(20000, 'x');
+  struct file_case {
+    const char* name;
+    bool batch;         // replaced by the replacing writer in a batch, else opened "replace" by a unit
+    const char* other;  // a second name: "=name" a hard link, "@name" a symbolic link to the file
+    bool displaced;     // the old file is left without a name
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  };
+  const file_case cases[] = {
+      {"written.txt", true, nullptr, true},
+      {"listing.txt", false, nullptr, true},
+      {"linked.txt", false, "=linked_too.txt", false},
+      {"target.txt", false, "@via_link.txt", false},
+      {"read_only.txt", false, nullptr, false, fs::perms::owner_read},
+  };
+  // Per case, whether the unit could open it and what it then held, with
+  // and without the hold.
+  std::vector<std::string> outcome[2];
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold ? "held" : "not held");
+    units::hold_displaced_files(hold);
+    std::vector<std::string> known;
+    int expect_held = 0;
+    for (const file_case& c : cases) {
+      {
+        std::ofstream(path(c.name)) << old_text;
+      }
+      fs::permissions(path(c.name), c.mode);
+      known.push_back(c.name);
+      if (c.other) {
+        if (c.other[0] == '=')
+          fs::create_hard_link(path(c.name), path(c.other + 1));
+        else
+          fs::create_symlink(c.name, path(c.other + 1));
+        known.push_back(c.other + 1);
+      }
+      if (hold && c.displaced) ++expect_held;
+    }
+    {
+      units::replacement_batch batch;
+      for (const file_case& c : cases) {
+        const std::string name = path(c.other && c.other[0] == '@' ? c.other + 1 : c.name);
+        if (c.batch) {
+          ASSERT_EQ(units::write_file_replacing(name, std::vector<std::string>{"new"}), 0);
+        } else {
+          const int u = units::free_unit();
+          const bool opened = units::open_unit(u, name, "replace", "asis", "write") == 0;
+          if (opened) {
+            ASSERT_EQ(units::write_record(u, "new"), 0);
+            units::close_unit(u);
+          }
+          // (The superuser opens a read-only file; others are refused it.)
+          if (c.mode == fs::perms::owner_read) {
+            outcome[hold].push_back((opened ? "opened: " : "refused: ") + slurp(path(c.name)).substr(0, 4));
+            continue;
+          }
+          ASSERT_TRUE(opened);
+        }
+      }
+    }
+    // A removed file given to the release.
+    const int gone = ::open(path("gone.txt").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(gone, 0);
+    ASSERT_EQ(::write(gone, "g", 1), 1);
+    fs::remove(path("gone.txt"));
+    units::close_when_released(gone);
+    if (hold) ++expect_held;
+
+    EXPECT_EQ(held_unnamed(dir), expect_held);
+    for (const file_case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.mode == fs::perms::owner_read) continue;
+      EXPECT_EQ(slurp(path(c.name)), "new\n");
+      EXPECT_EQ(fs::status(path(c.name)).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      if (c.other && c.other[0] == '=') EXPECT_EQ(slurp(path(c.other + 1)), "new\n");
+      if (c.other && c.other[0] == '@') EXPECT_TRUE(fs::is_symlink(path(c.other + 1)));
+    }
+    const int pid = units::release_displaced_files();
+    EXPECT_EQ(held_unnamed(dir), 0);
+    if (hold) {
+      ASSERT_GT(pid, 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      EXPECT_EQ(pid, 0);
+    }
+    EXPECT_TRUE(strays(dir, known).empty());
+    for (const std::string& k : known) fs::remove(path(k.c_str()));
+  }
+  units::hold_displaced_files(false);
+  EXPECT_EQ(outcome[true], outcome[false]);
 }
