@@ -306,7 +306,8 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // leaves to the main process (the found cells, the memory of the last
 // solution and the store of h l = 0 candidates compared too); on
 // chalcanthite nearly every level-8 box of the search lies in one
-// first-level box near the end of its walk.
+// first-level box near the end of its walk, which its worker splits among
+// helper processes.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
@@ -344,8 +345,10 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     }
     return r;
   };
+  long boxes_split = 0;
   auto run = [&](const std::string& name, how mode, float volume, int workers) {
     v4::set_search_workers(workers);
+    boxes_split = 0;
     listing_files files("workers_" + name + "_" + std::to_string(workers));
     outcome o;
     const pid_t main_process = getpid();
@@ -364,6 +367,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       dsd.shell_vmax = 1.1f * volume;
       float v_high = dsd.shell_vmax;
       v4::triclini1(dsd.shell_vmin, v_high);
+      boxes_split = v4::triclinic_boxes_split();
     } else {
       const float rad = dsd.deg_to_rad;
       v4::mono.first_pass = 1;
@@ -403,9 +407,11 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     if (mode != how::mono_shells) {
       EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
     }
-    for (const int workers : {2, 8, 32}) {
+    EXPECT_EQ(boxes_split, 0);
+    for (const int workers : {2, 4, 8, 32}) {
       SCOPED_TRACE(workers);
       const outcome shared = run(name, mode, volume, workers);
+      if (std::string(name) == "chalcanthite") EXPECT_GT(boxes_split, 0);
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
