@@ -460,6 +460,10 @@ bool triclinic_budget_spent();
 // The first-level boxes of the last triclinic shell searched (triclini1)
 // that their worker process split among helper processes.
 long triclinic_boxes_split();
+// A worker splits its first-level box once the box has passed `after`
+// level-6 boxes (negative: the default, 16), and, with when_idle, only once
+// every box of the share is taken (the default).
+void set_triclinic_split(long after, bool when_idle);
 
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
 // (inline: the box tests call it for every candidate of every box).

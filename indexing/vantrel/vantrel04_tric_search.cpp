@@ -438,7 +438,9 @@ level1_phase ph;
 // and level-8 counts and its last trial cell with the number of its level-6
 // box; the holder adds the counts up and keeps the trial cell of the last
 // level-6 box that made one, as one process would leave them.
-constexpr long split_after = 16;
+constexpr long default_split_after = 16;
+long split_after = default_split_after;
+bool split_when_idle = true;  // only once every box of the share is taken
 constexpr int max_split_helpers = 31;
 constexpr long split_claims = 1L << 16;  // level-6 boxes handed out by claim; the rest by their number
 
@@ -506,7 +508,7 @@ bool take_level6() {
   if (ph.mode != walk_mode::worker) return true;
   l6.current = l6.passed++;
   if (split.room == nullptr) {
-    if (l6.current < split_after || !search_worker_queue_empty() || !start_split()) return true;
+    if (l6.current < split_after || (split_when_idle && !search_worker_queue_empty()) || !start_split()) return true;
   }
   const long k = l6.current - split.from;
   if (k < split_claims) return __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0;
@@ -919,6 +921,10 @@ void reset_triclinic_budget() {
 }
 bool triclinic_budget_spent() { return budget.spent; }
 long triclinic_boxes_split() { return n_split; }
+void set_triclinic_split(long after, bool when_idle) {
+  split_after = after >= 0 ? after : default_split_after;
+  split_when_idle = when_idle;
+}
 
 void triclini1(float v_low, float& v_high) {
   n_split = 0;
