@@ -460,9 +460,9 @@ bool triclinic_budget_spent();
 // The first-level boxes of the last triclinic shell searched (triclini1)
 // that their worker process split among helper processes.
 long triclinic_boxes_split();
-// A worker splits its first-level box once the box has passed `after`
-// level-6 boxes (negative: the default, 16), and, with when_idle, only once
-// every box of the share is taken (the default).
+// A worker splits its first-level box, at a level-6 box, once the box has
+// passed `after` level-8 boxes (negative: the default, 32), and, with
+// when_idle, only once every box of the share is taken (the default).
 void set_triclinic_split(long after, bool when_idle);
 
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F

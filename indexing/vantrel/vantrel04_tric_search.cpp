@@ -427,8 +427,10 @@ level1_phase ph;
 // A few first-level boxes may hold nearly all the work of a search: the
 // worker that holds such a box would search it alone while the others sit
 // idle. Once every box of the share has been taken and the box in hand has
-// passed `split_after` level-6 boxes, its worker forks helpers (as many as
-// the search has workers, less itself). The holder and its helpers go on
+// passed `split_after` level-8 boxes (each a trial cell for the refinement, the larger
+// part of a heavy box's work; most boxes pass none), its worker forks
+// helpers, at a level-6 box (as many as the search has workers, less
+// itself). The holder and its helpers go on
 // with the same walk (the tests down to level 6 are few and made by each);
 // each level-6 box after that point is searched below level 6 by the first
 // of them to reach it, the others pass over it. Below level 6 a box's search
@@ -438,7 +440,7 @@ level1_phase ph;
 // and level-8 counts and its last trial cell with the number of its level-6
 // box; the holder adds the counts up and keeps the trial cell of the last
 // level-6 box that made one, as one process would leave them.
-constexpr long default_split_after = 16;
+constexpr long default_split_after = 32;
 long split_after = default_split_after;
 bool split_when_idle = true;  // only once every box of the share is taken
 constexpr int max_split_helpers = 31;
@@ -508,7 +510,8 @@ bool take_level6() {
   if (ph.mode != walk_mode::worker) return true;
   l6.current = l6.passed++;
   if (split.room == nullptr) {
-    if (l6.current < split_after || (split_when_idle && !search_worker_queue_empty()) || !start_split()) return true;
+    if (ts.counts[7] < split_after || (split_when_idle && !search_worker_queue_empty()) || !start_split())
+      return true;
   }
   const long k = l6.current - split.from;
   if (k < split_claims) return __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0;

@@ -307,8 +307,9 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // solution and the store of h l = 0 candidates compared too); on
 // chalcanthite nearly every level-8 box of the search lies in one
 // first-level box near the end of its walk, which its worker splits among
-// helper processes. Split early (every first-level box at its first level-6
-// box, while boxes are left to the other workers), the boxes whose
+// helper processes (kyanite's boxes, light, are not split). Split early
+// (every first-level box at its first level-6 box, while boxes are left to
+// the other workers), the boxes whose
 // trial the refinement keeps are left by a helper or the holder to the main
 // process.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
@@ -422,6 +423,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       SCOPED_TRACE(workers);
       const outcome shared = run(name, mode, volume, workers, split_early);
       if (split_early || std::string(name) == "chalcanthite") EXPECT_GT(boxes_split, 0);
+      if (!split_early && std::string(name) == "kyanite") EXPECT_EQ(boxes_split, 0);
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
