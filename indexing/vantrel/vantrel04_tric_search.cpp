@@ -427,13 +427,13 @@ level1_phase ph;
 // A few first-level boxes may hold nearly all the work of a search: the
 // worker that holds such a box would search it alone while the others sit
 // idle. Once every box of the share has been taken and the box in hand has
-// passed `split_after` level-8 boxes (each a trial cell for the refinement, the larger
-// part of a heavy box's work; most boxes pass none), its worker forks
-// helpers, at a level-6 box (as many as the search has workers, less
-// itself). The holder and its helpers go on
-// with the same walk (the tests down to level 6 are few and made by each);
-// each level-6 box after that point is searched below level 6 by the first
-// of them to reach it, the others pass over it. Below level 6 a box's search
+// passed `split_after` level-8 boxes (each a trial cell for the refinement,
+// the larger part of a heavy box's work; most boxes pass none), its worker
+// forks helpers at a level-6 box (as many as the search has workers, less
+// itself). The holder and its helpers go on with the same walk (the tests
+// down to level 6 are few and made by each); each level-6 box after that
+// point is searched below level 6 by the first of them to reach it, the
+// others pass over it. Below level 6 a box's search
 // reads nothing that another's writes, so long as every trial is rejected
 // without a line (else the helper or holder leaves the whole first-level box
 // to the main process, as a worker does). Each helper reports its level-7
