@@ -305,13 +305,12 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // the triclinic search of triclinic patterns, whose first solution a worker
 // leaves to the main process (the found cells, the memory of the last
 // solution and the store of h l = 0 candidates compared too); on
-// chalcanthite nearly every level-8 box of the search lies in one
-// first-level box near the end of its walk, which its worker splits among
-// helper processes (kyanite's boxes, light, are not split). Split early
-// (every first-level box at its first level-6 box, while boxes are left to
-// the other workers), the boxes whose
-// trial the refinement keeps are left by a helper or the holder to the main
-// process.
+// chalcanthite nearly every level-8 box of the search lies in one first-level
+// box near the end of its walk, which its worker splits among helper processes
+// once the other workers are idle. Split early (every first-level box at its
+// first level-6 box, while boxes are left to the other workers), the boxes
+// whose trial the refinement keeps are left by a helper or the holder to the
+// main process.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
@@ -422,8 +421,9 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     for (const int workers : split_early ? std::vector<int>{2, 4} : std::vector<int>{2, 4, 8, 32}) {
       SCOPED_TRACE(workers);
       const outcome shared = run(name, mode, volume, workers, split_early);
-      if (split_early || std::string(name) == "chalcanthite") EXPECT_GT(boxes_split, 0);
-      if (!split_early && std::string(name) == "kyanite") EXPECT_EQ(boxes_split, 0);
+      // When idle workers are waited for, whether a box is split depends on
+      // the order in which the workers end; split early, every box is.
+      if (split_early) EXPECT_GT(boxes_split, 0);
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
