@@ -444,7 +444,7 @@ constexpr long default_split_after = 32;
 long split_after = default_split_after;
 bool split_when_idle = true;  // only once every box of the share is taken
 constexpr int max_split_helpers = 31;
-constexpr long split_claims = 1L << 16;  // level-6 boxes handed out by claim; the rest by their number
+constexpr long split_claims = 1L << 16;  // level-6 boxes handed out by claim; those past them are the holder's
 
 struct split_report {
   int done = 0;
@@ -460,9 +460,9 @@ struct split_room {
 
 struct box_split {
   split_room* room = nullptr;
-  long from = 0;  // the first level-6 box shared
-  int slot = 0;   // 0: the holder, else the helper's number
-  int counts_at[2] = {};     // the level-7 and level-8 counts when shared
+  long from = 0;          // the first level-6 box shared
+  int slot = 0;           // 0: the holder, else the helper's number
+  int counts_at[2] = {};  // the level-7 and level-8 counts when shared
   pid_t pids[max_split_helpers] = {};
   int n_helpers = 0;
 };
