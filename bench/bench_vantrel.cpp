@@ -109,6 +109,29 @@ BENCHMARK_CAPTURE(driver_case, triclinic_chalcanthite_volmax_1000, "chalcanthite
     ->UseRealTime();
 namespace {
 
+// The triclinic search alone on a given number of worker processes (1: this
+// process alone), in wall time. On chalcanthite one first-level box near the
+// end of the walk holds nearly all the work: its worker shares it with
+// helper processes.
+void triclinic_on_workers(benchmark::State& state, const char* name, int workers) {
+  v4::set_search_workers(workers);
+  driver_case(state, name, 0, 0, 0, 0, 0, 1);
+  v4::set_search_workers(0);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(triclinic_on_workers, chalcanthite_one_process, "chalcanthite", 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(triclinic_on_workers, chalcanthite_two_workers, "chalcanthite", 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(triclinic_on_workers, chalcanthite_four_workers, "chalcanthite", 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+namespace {
+
 // A simulated pattern of a hydrated copper sulfate (triclinic, a 6.12,
 // b 10.72, c 5.96 A, alpha 97.6, beta 107.2, gamma 77.3 deg, Cu K-alpha1):
 // its first 19 lines (reflections closer than 0.03 deg merged into one line,

@@ -318,6 +318,9 @@ int search_workers();
 // searches the box at hand again itself.
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
+// True in a worker process once every box of its share has been taken: the
+// other workers are then idle or about to be.
+bool search_worker_queue_empty();
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out
@@ -454,6 +457,13 @@ void set_triclinic_budget(long boxes);  // 0: the default
 void reset_triclinic_budget();
 // The search stopped on its budget.
 bool triclinic_budget_spent();
+// The first-level boxes of the last triclinic shell searched (triclini1)
+// that their worker process split among helper processes.
+long triclinic_boxes_split();
+// A worker splits its first-level box, at a level-6 box, once the box has
+// passed `after` level-8 boxes (negative: the default, 32), and, with
+// when_idle, only once every box of the share is taken (the default).
+void set_triclinic_split(long after, bool when_idle);
 
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
 // (inline: the box tests call it for every candidate of every box).

@@ -1780,6 +1780,12 @@ void search_worker_stops() {
   _exit(0);
 }
 
+bool search_worker_queue_empty() {
+  if (worker.work == nullptr) return false;
+  const long total = worker.work->total.load(std::memory_order_acquire);
+  return total >= 0 && worker.work->next_box.load(std::memory_order_relaxed) >= total;
+}
+
 namespace {
 
 // Whether box o is to be searched: false when it lies at or beyond the first

@@ -6,11 +6,19 @@
 // a trial cell for the refinement.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -71,6 +79,16 @@ struct tric_budget {
 tric_budget budget;
 
 bool stopped() { return ts.full || budget.spent; }
+
+// The level-6 boxes of a first-level box searched in a worker process: their
+// number in the order of the walk, the one in hand, and the last that made a
+// trial cell (-1: none). Set for each first-level box (split_box).
+struct level6_count {
+  long passed = 0;
+  long current = -1;
+  long last_trial = -1;
+};
+level6_count l6;
 
 void count_passed(int L) {
   ++ts.counts[L - 1];
@@ -234,6 +252,7 @@ void trial_cell() {
   }
   for (int i = 1; i <= 6; ++i) dsd.tric_cell(i) = cellv[i - 1];
   ++ts.n_trials_made;
+  l6.last_trial = l6.current;
   if (in_search_worker) {
     // A worker process: a trial the refinement does not reject silently
     // is the main process's to make (see shared_walk).
@@ -403,10 +422,153 @@ struct level1_phase {
 };
 level1_phase ph;
 
+// A heavy first-level box split among helper processes.
+//
+// A few first-level boxes may hold nearly all the work of a search: the
+// worker that holds such a box would search it alone while the others sit
+// idle. Once every box of the share has been taken and the box in hand has
+// passed `split_after` level-8 boxes (each a trial cell for the refinement,
+// the larger part of a heavy box's work; most boxes pass none), its worker
+// forks helpers at a level-6 box (as many as the search has workers, less
+// itself). The holder and its helpers go on with the same walk (the tests
+// down to level 6 are few and made by each); each level-6 box after that
+// point is searched below level 6 by the first of them to reach it, the
+// others pass over it. Below level 6 a box's search
+// reads nothing that another's writes, so long as every trial is rejected
+// without a line (else the helper or holder leaves the whole first-level box
+// to the main process, as a worker does). Each helper reports its level-7
+// and level-8 counts and its last trial cell with the number of its level-6
+// box; the holder adds the counts up and keeps the trial cell of the last
+// level-6 box that made one, as one process would leave them.
+constexpr long default_split_after = 32;
+long split_after = default_split_after;
+bool split_when_idle = true;  // only once every box of the share is taken
+constexpr int max_split_helpers = 31;
+constexpr long split_claims = 1L << 16;  // level-6 boxes handed out by claim; those past them are the holder's
+
+struct split_report {
+  int done = 0;
+  int counts[2] = {};
+  long last_trial = -1;
+  float cell[6] = {};
+};
+
+struct split_room {
+  split_report reports[max_split_helpers];
+  std::uint8_t claimed[split_claims];
+};
+
+struct box_split {
+  split_room* room = nullptr;
+  long from = 0;          // the first level-6 box shared
+  int slot = 0;           // 0: the holder, else the helper's number
+  int counts_at[2] = {};  // the level-7 and level-8 counts when shared
+  pid_t pids[max_split_helpers] = {};
+  int n_helpers = 0;
+};
+box_split split;
+long n_split = 0;  // the first-level boxes of the search split so far
+
+// The helpers for the rest of the box; false when none could be made.
+bool start_split() {
+  const int helpers = std::min(search_workers() - 1, max_split_helpers);
+  if (helpers < 1) return false;
+  void* p = mmap(nullptr, sizeof(split_room), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  split.room = new (p) split_room{};
+  split.from = l6.current;
+  split.counts_at[0] = ts.counts[6];
+  split.counts_at[1] = ts.counts[7];
+  split.slot = 0;
+  split.n_helpers = 0;
+  const pid_t holder = getpid();
+  for (int h = 1; h <= helpers; ++h) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // A helper ends with its holder (which may be ended while the helpers
+      // search).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != holder) _exit(1);
+      split.slot = h;
+      split.n_helpers = 0;
+      l6.last_trial = -1;
+      return true;
+    }
+    if (pid < 0) break;
+    split.pids[split.n_helpers++] = pid;
+  }
+  if (split.n_helpers == 0) {
+    munmap(p, sizeof(split_room));
+    split.room = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// Whether the level-6 box that just passed is to be searched below here.
+bool take_level6() {
+  if (ph.mode != walk_mode::worker) return true;
+  l6.current = l6.passed++;
+  if (split.room == nullptr) {
+    if (ts.counts[7] < split_after || (split_when_idle && !search_worker_queue_empty()) || !start_split())
+      return true;
+  }
+  const long k = l6.current - split.from;
+  if (k < split_claims) return __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0;
+  return split.slot == 0;  // past the claims: the holder's
+}
+
+void end_split_room() {
+  munmap(split.room, sizeof(split_room));
+  split = box_split{};
+}
+
+// The end of a first-level box's search in a worker process: a helper
+// reports and ends; the holder takes its helpers' parts. A helper that ended
+// without its report (it left the box, or failed) leaves the box to the main
+// process.
+bool split_done() {
+  if (split.room == nullptr) return false;
+  if (split.slot != 0) {
+    split_report& r = split.room->reports[split.slot - 1];
+    r.counts[0] = ts.counts[6] - split.counts_at[0];
+    r.counts[1] = ts.counts[7] - split.counts_at[1];
+    r.last_trial = l6.last_trial;
+    for (int i = 0; i < 6; ++i) r.cell[i] = dsd.tric_cell(i + 1);
+    __atomic_store_n(&r.done, 1, __ATOMIC_RELEASE);
+    _exit(0);
+  }
+  bool all = true;
+  for (int h = 0; h < split.n_helpers; ++h) {
+    int status = 0;
+    while (waitpid(split.pids[h], &status, 0) < 0 && errno == EINTR) {
+    }
+    if (__atomic_load_n(&split.room->reports[h].done, __ATOMIC_ACQUIRE) == 0) all = false;
+  }
+  if (!all) {
+    end_split_room();
+    search_worker_stops();
+  }
+  long last = l6.last_trial;
+  const split_report* from = nullptr;
+  for (int h = 0; h < split.n_helpers; ++h) {
+    const split_report& r = split.room->reports[h];
+    ts.counts[6] += r.counts[0];
+    ts.counts[7] += r.counts[1];
+    if (r.last_trial > last) last = r.last_trial, from = &r;
+  }
+  if (from != nullptr) {
+    for (int i = 0; i < 6; ++i) dsd.tric_cell(i + 1) = from->cell[i];
+    ++ts.n_trials_made;
+  }
+  end_split_room();
+  return true;
+}
+
 constexpr long tric_chunk = 8;
 // A box's outcome: its level counts, whether it refined a trial cell and the
-// last one.
-constexpr int box_ints = 15;
+// last one, whether its worker split it among helpers.
+constexpr int box_ints = 16;
 constexpr long min_tric_boxes = 4 * tric_chunk;
 
 // The store of h l = 0 candidates as the test of box b builds it (with the
@@ -556,6 +718,7 @@ int judge_box(int L) {
       if (ph.next < ph.stop) {
         const int* r = ph.results + box_ints * ph.next;
         for (int i = 0; i < 8; ++i) ts.counts[i] += r[i], budget.passed += r[i];
+        if (r[15] != 0) ++n_split;
         if (r[8] != 0)
           for (int i = 0; i < 6; ++i) dsd.tric_cell(i + 1) = std::bit_cast<float>(r[9 + i]);
         mt.hl0_rebuild = 0;  // as its test leaves it
@@ -573,8 +736,12 @@ int judge_box(int L) {
   }
   if (pair_test_fails(L, dsd.n_lines)) return cF;
   count_passed(L);
-  if (L < 7) walk(L + 1, 0);
-  else level8(0);
+  if (L < 6) walk(L + 1, 0);
+  else if (L == 6) {
+    if (take_level6()) walk(7, 0);
+  } else {
+    level8(0);
+  }
   return stopped() || (L == 1 && ph.restart) ? abandon : cF;
 }
 
@@ -677,7 +844,9 @@ void shared_walk() {
       std::fill(ts.counts, ts.counts + 8, 0);
       ph.mode = walk_mode::worker;
       const int trials = ts.n_trials_made;
+      l6 = level6_count{};
       judge(1);
+      const bool was_split = split_done();
       std::copy(ts.counts, ts.counts + 8, out);
       // The last trial cell of the box (the refinement's input, left in the
       // records).
@@ -685,6 +854,7 @@ void shared_walk() {
         out[8] = 1;
         for (int i = 0; i < 6; ++i) out[9 + i] = std::bit_cast<int>(dsd.tric_cell(i + 1));
       }
+      out[15] = was_split ? 1 : 0;
     };
     shared_boxes shared;
     if (!share_boxes(n, int(std::min<long>(n_workers, n / tric_chunk)), tric_chunk, box_ints, search_box, shared))
@@ -753,8 +923,14 @@ void reset_triclinic_budget() {
   budget.spent = false;
 }
 bool triclinic_budget_spent() { return budget.spent; }
+long triclinic_boxes_split() { return n_split; }
+void set_triclinic_split(long after, bool when_idle) {
+  split_after = after >= 0 ? after : default_split_after;
+  split_when_idle = when_idle;
+}
 
 void triclini1(float v_low, float& v_high) {
+  n_split = 0;
   if (budget.spent) return;
   ts = tric_state{};
   ts.step[1] = 0.0027f;

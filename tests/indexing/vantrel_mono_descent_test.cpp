@@ -305,8 +305,12 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // the triclinic search of triclinic patterns, whose first solution a worker
 // leaves to the main process (the found cells, the memory of the last
 // solution and the store of h l = 0 candidates compared too); on
-// chalcanthite nearly every level-8 box of the search lies in one
-// first-level box near the end of its walk.
+// chalcanthite nearly every level-8 box of the search lies in one first-level
+// box near the end of its walk, which its worker splits among helper processes
+// once the other workers are idle. Split early (every first-level box at its
+// first level-6 box, while boxes are left to the other workers), the boxes
+// whose trial the refinement keeps are left by a helper or the holder to the
+// main process.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
@@ -344,8 +348,11 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     }
     return r;
   };
-  auto run = [&](const std::string& name, how mode, float volume, int workers) {
+  long boxes_split = 0;
+  auto run = [&](const std::string& name, how mode, float volume, int workers, bool split_early) {
     v4::set_search_workers(workers);
+    v4::set_triclinic_split(split_early ? 0 : -1, !split_early);
+    boxes_split = 0;
     listing_files files("workers_" + name + "_" + std::to_string(workers));
     outcome o;
     const pid_t main_process = getpid();
@@ -364,6 +371,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       dsd.shell_vmax = 1.1f * volume;
       float v_high = dsd.shell_vmax;
       v4::triclini1(dsd.shell_vmin, v_high);
+      boxes_split = v4::triclinic_boxes_split();
     } else {
       const float rad = dsd.deg_to_rad;
       v4::mono.first_pass = 1;
@@ -383,29 +391,39 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     o.listing = files.listing();
     o.condensed = files.condensed();
     v4::set_search_workers(0);
+    v4::set_triclinic_split(-1, true);
     return o;
   };
   struct row {
     const char* name;
     how mode;
     float volume;  // of the cell (triclinic rows)
+    bool split_early = false;
   };
-  for (const auto& [name, mode, volume] :
+  for (const auto& [name, mode, volume, split_early] :
        {row{"mono_synthetic", how::whole_mono, 0}, row{"mono_c", how::whole_mono, 0},
         row{"baddeleyite", how::whole_mono, 0}, row{"tric_synthetic", how::mono_shells, 0},
         row{"tric_synthetic", how::triclinic, 229.8f}, row{"kyanite", how::triclinic, 293.6f},
-        row{"chalcanthite", how::triclinic, 364.0f}}) {
+        row{"chalcanthite", how::triclinic, 364.0f}, row{"tric_synthetic", how::triclinic, 229.8f, true},
+        row{"kyanite", how::triclinic, 293.6f, true}, row{"chalcanthite", how::triclinic, 364.0f, true}}) {
     SCOPED_TRACE(name);
-    const outcome alone = run(name, mode, volume, 1);
+    SCOPED_TRACE(split_early ? "split early" : "split when idle");
+    const outcome alone = run(name, mode, volume, 1, split_early);
     if (mode != how::triclinic) {
       EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
     }
     if (mode != how::mono_shells) {
       EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
     }
-    for (const int workers : {2, 8, 32}) {
+    EXPECT_EQ(boxes_split, 0);
+    // Split early, every box is shared with as many helpers as workers:
+    // a few of them.
+    for (const int workers : split_early ? std::vector<int>{2, 4} : std::vector<int>{2, 4, 8, 32}) {
       SCOPED_TRACE(workers);
-      const outcome shared = run(name, mode, volume, workers);
+      const outcome shared = run(name, mode, volume, workers, split_early);
+      // When idle workers are waited for, whether a box is split depends on
+      // the order in which the workers end; split early, every box is.
+      if (split_early) EXPECT_GT(boxes_split, 0);
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
