@@ -522,6 +522,10 @@ void resolution_section(int unit) {
   else if (n == 5) ok = ff::read(line, "*", {u, v, w, x, y}).iostat == 0;
   else ok = ff::read(line, "*", {u, v, w, x, y, z}).iostat == 0;
   tp::IRESO = n <= 4 ? -2 : 1;
+  // A value that is not a finite number (0.1D999 reads as infinity) leaves
+  // the parameters unknown, as an unreadable line does: it would be written
+  // back as such.
+  for (float p : {u, v, w, x, y, z}) ok = ok && std::isfinite(p);
   if (!ok) return;
   tp::my_U = u;
   tp::my_V = v;

@@ -144,6 +144,13 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_FLOAT_EQ(tp::alpha2, 1.54433f);
          EXPECT_TRUE(std::isfinite(tp::CTHM));
        }},
+      {"a resolution parameter of 1D999",
+       {"[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]", "    0.0100  0.0000  0.0000  0.0000  0.0000  0.1D999"},
+       [] {
+         EXPECT_FALSE(tp::IRF_known);
+         EXPECT_FLOAT_EQ(tp::my_U, 0.0f);
+         EXPECT_FLOAT_EQ(tp::my_Z, 0.0f);
+       }},
       {"usable thresholds", {"[PEAK SEARCH DETECTION THRESHOLDS]", " 0.5 99.999", "[BACKGROUND THRESHOLD]", " 0"},
        [] {
          EXPECT_FLOAT_EQ(tp::peak_critere, 0.5f);
