@@ -204,6 +204,8 @@ void window_section(int unit) {
     float v[4] = {};
     found = next_line(unit, line) && count_values(line, n) && n == 4 &&
             ff::read(line, "*", {v[0], v[1], v[2], v[3]}).iostat == 0;
+    // (A NaN would pass the range checks below.)
+    for (float c : v) found = found && std::isfinite(c);
     if (found) tp::tqr_window = {v[0], v[1], v[2], v[3]};
   }
   if (!found) tp::tqr_window = {0.1f, 0.1f, 0.8f, 0.8f};

@@ -172,6 +172,13 @@ TEST_F(Settings, ReadingTable) {
          EXPECT_FLOAT_EQ(tp::tqr_window.width, 0.5f);
          EXPECT_FLOAT_EQ(tp::tqr_window.height, 0.5f);
        }},
+      {"window with a position that is no number",
+       {"[MAIN WINDOW POSITION AND SIZE]", "  nan 0.5 0.5 0.3"},
+       [] {
+         EXPECT_FLOAT_EQ(tp::tqr_window.x, 0.1f);
+         EXPECT_FLOAT_EQ(tp::tqr_window.y, 0.1f);
+         EXPECT_FLOAT_EQ(tp::tqr_window.width, 0.8f);
+       }},
       {"window of three values", {"[MAIN WINDOW POSITION AND SIZE]", " 0.2 0.2 0.5"}, [] {
          EXPECT_FLOAT_EQ(tp::tqr_window.x, 0.1f);
          EXPECT_FLOAT_EQ(tp::tqr_window.width, 0.8f);
