@@ -573,10 +573,34 @@ namespace {
 
 }  // namespace
 
+// exp(z)E1(z) for |z| >= 100 from its asymptotic series
+// w (1 - 1!w + 2!w^2 - 3!w^3 + ...), w = 1/z, by Horner's rule: the terms
+// fall as k!/|z|^k until k reaches |z|, so that the first K, K chosen from
+// |z|, leave a tail (K+1) K!/|z|^K below 1e-17, also beside the imaginary
+// part near the real axis. The continued fraction takes 10 steps of complex
+// arithmetic and a division here; the series one division and K-1 products.
+std::complex<double> expi_e1_asymptotic(double x, double y, double r2) {
+  const int K = r2 >= 1.0E6 ? 8 : r2 >= 9.0E4 ? 10 : r2 >= 4.0E4 ? 12 : r2 >= 2.25E4 ? 13 : r2 >= 1.44E4 ? 15 : 16;
+  const double inv = 1.0 / r2, wr = x * inv, wi = -y * inv;
+  double sr = 1.0, si = 0.0;
+  for (int k = K - 1; k >= 1; --k) {
+    const double kr = k * wr, ki = k * wi;
+    const double tr = 1.0 - (kr * sr - ki * si);
+    si = -(kr * si + ki * sr);
+    sr = tr;
+  }
+  return {wr * sr - wi * si, wr * si + wi * sr};
+}
+
 std::complex<double> expi_e1_tabled(std::complex<double> z) {
   const double x = z.real(), y = z.imag();
   int m = 0, n = 0;
   if (const taylor_grid* g = grid_of(x, y, m, n)) return g->value(x, y, m, n);
+  // Past the grids, far from the origin, above the real axis (and off the
+  // cut's side, where expi_e1 adds the cut's term): the asymptotic series.
+  const double r2 = x * x + y * y;
+  if (r2 >= 1.0E4 && r2 <= 1.0E34 && y >= 0.0 && !std::signbit(y) && (x > 0.0 || y > 1.0E-9))
+    return expi_e1_asymptotic(x, y, r2);
   return expi_e1(z);
 }
 

@@ -62,10 +62,14 @@ void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, floa
 namespace detail {
 // expi_e1 as the shapes take it: from Taylor expansions about the nodes of
 // grids of step 2, 1, 1/2 and 1/4 where they cover z (imaginary part 0 to
-// 21.5 or more, real part -101 to 101, |z| from about 1.5 on), expi_e1 itself
-// elsewhere.
+// 21.5 or more, real part -101 to 101, |z| from about 1.5 on), from the
+// asymptotic series past them where |z| >= 100 above the real axis, expi_e1
+// itself elsewhere.
 // The two agree to a relative 1e-15.
 std::complex<double> expi_e1_tabled(std::complex<double> z);
+// exp(z)E1(z) from its asymptotic series, for |z| >= 100 (r2 = |z|^2): the
+// tabled form's value past the grids above the real axis.
+std::complex<double> expi_e1_asymptotic(double x, double y, double r2);
 // exp of the four values x[0..3] into out[0..3]: packed on processors with
 // AVX2 and FMA (within 2 ulp), std::exp on each (the reference) elsewhere.
 void exp4(const double* x, double* out);

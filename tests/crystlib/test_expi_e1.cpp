@@ -104,10 +104,17 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
       }
     }
   }
-  // Below the real axis, on it, and far out it is expi_e1's value itself.
-  for (const std::complex<double> z : {std::complex<double>(-10.0, -0.5), {-30.0, -0.0}, {180.0, 3.0}, {-5.0, 40.0},
-                                       {0.2, 0.1}, {-170.0, 0.5}})
+  // Below the real axis, on it, and past the grids nearer than |z| = 100 it
+  // is expi_e1's value itself; past the grids beyond |z| = 100 it is the
+  // asymptotic series' value.
+  for (const std::complex<double> z : {std::complex<double>(-10.0, -0.5), {-30.0, -0.0}, {-5.0, 40.0}, {0.2, 0.1},
+                                       {-170.0, 0.0}, {180.0, -3.0}})
     EXPECT_EQ(expi_e1_tabled(z), expi_e1(z)) << "z=" << z;
+  for (const std::complex<double> z : {std::complex<double>(180.0, 3.0), {-170.0, 0.5}}) {
+    const std::complex<double> a = expi_e1(z), b = expi_e1_tabled(z);
+    EXPECT_EQ(b, crystlib::tof_profiles::detail::expi_e1_asymptotic(z.real(), z.imag(), std::norm(z))) << "z=" << z;
+    EXPECT_LE(std::abs(b - a), 1.0E-15 * std::abs(a)) << "z=" << z;
+  }
   // On the cut's upper side the tabled value keeps the -pi*exp(x).
   for (const double x : {-8.3, -31.7}) {
     const double im = -3.141592653589793 * std::exp(x);
@@ -136,5 +143,44 @@ TEST(ScaledExponentialIntegral, TheTabledFormKeepsItsDigitsAtThePointsFarthestFr
         }
       }
     }
+  }
+}
+
+TEST(ScaledExponentialIntegral, TheAsymptoticSeriesHoldsExpiE1PastTheGrids) {
+  using crystlib::tof_profiles::detail::expi_e1_asymptotic;
+  using crystlib::tof_profiles::detail::expi_e1_tabled;
+  // Regions of |z| >= 100 that no grid takes, each side of the bounds where
+  // the number of terms changes, out to where the Lorentzian terms' rates
+  // and widths take them, and near the real axis, where the imaginary part
+  // is small beside the real one.
+  const struct {
+    double x0, x1, y0, y1;
+  } regions[] = {
+      {101.5, 130.0, 0.0, 23.0},  {100.0, 700.0, 0.0, 60.0},   {-700.0, -101.5, 1.0E-6, 60.0},
+      {-60.0, 60.0, 100.0, 400.0}, {1000.0, 1.0E5, 0.0, 200.0}, {119.0, 121.0, 1.0E-3, 1.0},
+      {149.0, 151.0, 0.0, 2.0},    {199.0, 201.0, 0.0, 2.0},   {299.0, 301.0, 0.0, 2.0},
+      {999.0, 1001.0, 0.0, 2.0},
+  };
+  constexpr int kSteps = 40;
+  for (const auto& r : regions) {
+    double worst = 0.0, worst_imag = 0.0;
+    for (int i = 0; i <= kSteps; ++i) {
+      for (int j = 0; j <= kSteps; ++j) {
+        const std::complex<double> z(r.x0 + (r.x1 - r.x0) * i / kSteps, r.y0 + (r.y1 - r.y0) * j / kSteps);
+        if (std::abs(z) < 100.0) continue;
+        const std::complex<double> a = expi_e1(z), b = expi_e1_asymptotic(z.real(), z.imag(), std::norm(z));
+        worst = std::max(worst, std::abs(b - a) / std::abs(a));
+        if (a.imag() != 0.0) worst_imag = std::max(worst_imag, std::fabs(b.imag() - a.imag()) / std::fabs(a.imag()));
+        EXPECT_EQ(b.imag() == 0.0, a.imag() == 0.0) << "z=" << z;
+      }
+    }
+    // expi_e1's continued fraction carries up to 8e-16 of its own here (the
+    // series about 3e-16, beside a 40-digit value near |z| = 300).
+    EXPECT_LE(worst, 1.5E-15) << "x " << r.x0 << ".." << r.x1 << ", y " << r.y0 << ".." << r.y1;
+    EXPECT_LE(worst_imag, 1.0E-14) << "x " << r.x0 << ".." << r.x1 << ", y " << r.y0 << ".." << r.y1;
+  }
+  // The tabled form takes the series just past the grids' far edges.
+  for (const std::complex<double> z : {std::complex<double>(101.5, 0.5), {-101.5, 0.5}, {10.0, 100.0}}) {
+    EXPECT_EQ(expi_e1_tabled(z), expi_e1_asymptotic(z.real(), z.imag(), std::norm(z))) << "z=" << z;
   }
 }
