@@ -148,6 +148,18 @@ TEST_F(SupercellTest, ExactMatchHasTheBestFigureOfMerit) {
   EXPECT_TRUE(contains(sv::sv.out_lines, "   1 (    1    1    1 )      0.0000              3      Infinity"));
 }
 
+// An observation at the back-scattering limit (1/d = 2/lambda): the
+// calculated position, a rounding past the limit, is written at 180 degrees,
+// not as NaN.
+TEST_F(SupercellTest, APositionAtTheBackScatteringLimitIsWrittenAt180Degrees) {
+  start();
+  sv::input_data(dstar_input("1 0.020 5 2 3 0", "4 4 4 90 90 2 8", {"0.25"}, {"1 1 1"}));
+  sv::superlattice();
+  for (const auto& lines : {screen(), sv::sv.out_lines})
+    for (const std::string& l : lines) EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+  EXPECT_TRUE(contains(sv::sv.out_lines, "   0   0   1    180.0000    180.0000     0.25000     0.25000    -0.00000"));
+}
+
 TEST_F(SupercellTest, RunsWithoutSolution) {
   // No candidate at all: the message, the wait, the end.
   start({"line"});

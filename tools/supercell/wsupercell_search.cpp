@@ -26,7 +26,10 @@ namespace {
 float fom_of(float inverse) { return inverse > 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity(); }
 
 // 2theta in degrees of a position S (reciprocal angstrom).
-float two_theta(float S) { return 2.0f * std::asin(S * sv.lambda / 2.0f) * 57.29578f; }
+// A calculated S may pass the back-scattering limit 2/lambda by its rounding
+// or within the tolerance of an observation at that limit: it is written at
+// 180 degrees (asin would give NaN).
+float two_theta(float S) { return 2.0f * std::asin(std::clamp(S * sv.lambda / 2.0f, -1.0f, 1.0f)) * 57.29578f; }
 
 // Match table of one candidate: per observation, the count and the numbers
 // of the first reflections within tolerance, and the closest of them.
