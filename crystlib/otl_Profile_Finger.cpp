@@ -1753,6 +1753,8 @@ __attribute__((target("avx"))) float value_asym_wide(float eta, float gamma, flo
   return value_of_entry(*the_store, r, eta, gamma, std::bit_cast<std::uint32_t>(eta),
                         std::bit_cast<std::uint32_t>(gamma), twoth);
 }
+// Whether the values alone of reflection r go into the walk's lists.
+bool values_listed(const finger_nodes& r) { return r.nnodes >= kPassNodes || keeping_alone; }
 // Whether the list l may hold a point at twoth or after it for eta and H.
 bool list_reaches(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits,
                   std::uint32_t gamma_bits, float twoth) {
@@ -1772,7 +1774,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
                                                   const finger_nodes& r, float eta, float gamma,
                                                   std::uint32_t eta_bits, std::uint32_t gamma_bits,
                                                   const float* twoth, float* P, int n) {
-  const bool listed = r.nnodes >= kPassNodes;
+  const bool listed = values_listed(r);
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(grid.x.size());
   const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   int q = 0;
@@ -1849,7 +1851,7 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
   // lane found, the lanes after it for the points asked for after it while
   // they are those points.
   finger_store::point_block& b = fs.block_of(fs.last);
-  const bool listed = r.nnodes >= kPassNodes;
+  const bool listed = values_listed(r);
   for (int q = values_on_grid(fs, b, r, eta, gamma, eta_bits, gamma_bits, twoth, P, n); q < n;) {
     const float t = twoth[q];
     int l = b.eta == eta_bits && b.gamma == gamma_bits ? b.lane_of(t) : -1;
