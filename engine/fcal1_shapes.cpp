@@ -420,8 +420,21 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     for (int q = 0; q < nb; ++q) {
       xs[q] = X[pts[b0 + q]];
       ds[q] = xs[q] - r.T;
-      as[q] = unit && (!r.low_angle || std::fabs(ds[q] / r.H) < 1.0e15f) ? 1.0f : low_angle_factor(r, n, ds[q]);
     }
+    // Every factor is 1 without the correction, and with its coefficients
+    // zero where each |delta| is at most 1e14 H (|delta / H| is then well
+    // below the 1e15 low_angle_factor tests): the products below take R
+    // alone (1 * R is R). A delta that is no number takes the factor's call.
+    bool ones = !r.low_angle;
+    if (!ones && unit && r.H > 0.0f) {
+      const float lim = 1.0e14f * r.H;
+      bool small = true;
+      for (int q = 0; q < nb; ++q) small &= std::fabs(ds[q]) <= lim;
+      ones = small;
+    }
+    if (!ones)
+      for (int q = 0; q < nb; ++q)
+        as[q] = unit && std::fabs(ds[q] / r.H) < 1.0e15f ? 1.0f : low_angle_factor(r, n, ds[q]);
     if (!voigt) {
       for (int q = 0; q < nb; ++q) om[q] = cw_profile_at(r, n, xs[q], ds[q]);
     } else {
@@ -432,7 +445,12 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
       pr::delta = ds[nb - 1];
       pr::prfder = 0.0f;
     }
-    for (int q = 0; q < nb; ++q) c[b0 + q] = as[q] * r.R * om[q] * r.corr;
+    const float R = r.R, corr = r.corr;
+    if (!ones) {
+      for (int q = 0; q < nb; ++q) c[b0 + q] = as[q] * R * om[q] * corr;
+    } else {
+      for (int q = 0; q < nb; ++q) c[b0 + q] = R * om[q] * corr;
+    }
   }
 }
 
