@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/otl_Profile_TOF.h"
@@ -417,21 +421,18 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     // Where the correction's coefficients are all zero the factor is 1 at
     // every point low_angle_factor would find it so: its call is spared.
     const bool unit = !r.low_angle || r.zero_terms;
-    for (int q = 0; q < nb; ++q) {
-      xs[q] = X[pts[b0 + q]];
-      ds[q] = xs[q] - r.T;
-    }
     // Every factor is 1 without the correction, and with its coefficients
     // zero where each |delta| is at most 1e14 H (|delta / H| is then well
     // below the 1e15 low_angle_factor tests): the products below take R
     // alone (1 * R is R). A delta that is no number takes the factor's call.
-    bool ones = !r.low_angle;
-    if (!ones && unit && r.H > 0.0f) {
-      const float lim = 1.0e14f * r.H;
-      bool small = true;
-      for (int q = 0; q < nb; ++q) small &= std::fabs(ds[q]) <= lim;
-      ones = small;
+    const float lim = unit && r.H > 0.0f ? 1.0e14f * r.H : -1.0f;
+    bool small = true;
+    for (int q = 0; q < nb; ++q) {
+      xs[q] = X[pts[b0 + q]];
+      ds[q] = xs[q] - r.T;
+      small &= std::fabs(ds[q]) <= lim;
     }
+    const bool ones = !r.low_angle || small;
     if (!ones)
       for (int q = 0; q < nb; ++q)
         as[q] = unit && std::fabs(ds[q] / r.H) < 1.0e15f ? 1.0f : low_angle_factor(r, n, ds[q]);
@@ -449,7 +450,12 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     if (!ones) {
       for (int q = 0; q < nb; ++q) c[b0 + q] = as[q] * R * om[q] * corr;
     } else {
-      for (int q = 0; q < nb; ++q) c[b0 + q] = R * om[q] * corr;
+      int q = 0;
+#if defined(__SSE2__)
+      const __m128 vR = _mm_set1_ps(R), vc = _mm_set1_ps(corr);
+      for (; q + 4 <= nb; q += 4) _mm_storeu_ps(c + b0 + q, _mm_mul_ps(_mm_mul_ps(vR, _mm_loadu_ps(om + q)), vc));
+#endif
+      for (; q < nb; ++q) c[b0 + q] = R * om[q] * corr;
     }
   }
 }
