@@ -1826,8 +1826,24 @@ int list_run(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_
   std::size_t i = l.hint;
   int q = 1;
   const std::size_t size = l.point.size();
-  while (q < n && i < size && std::bit_cast<std::uint32_t>(l.point[i]) == std::bit_cast<std::uint32_t>(twoth[q]))
-    P[q++] = l.value[i++];
+  // The points the list holds one after the other as asked for: compared
+  // four at a time by their bits, then copied.
+  const std::size_t start = i;
+  const int q0 = q;
+#if defined(__SSE2__)
+  while (q + 4 <= n && i + 4 <= size) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.point.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twoth + q));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) != 0xffff) break;
+    i += 4;
+    q += 4;
+  }
+#endif
+  while (q < n && i < size && std::bit_cast<std::uint32_t>(l.point[i]) == std::bit_cast<std::uint32_t>(twoth[q])) {
+    ++i;
+    ++q;
+  }
+  std::memcpy(P + q0, l.value.data() + start, static_cast<std::size_t>(q - q0) * sizeof(float));
   l.hint = i;
   return q;
 }
