@@ -1,9 +1,13 @@
 // Peak-shape evaluation per point: the pseudo-Voigt through the dispatch, the
 // axial-divergence profile without and with asymmetry (its reflection part
 // prepared once per reflection, and prepared at every point for comparison),
-// and the time-of-flight shapes. Each iteration walks the points of one
-// reflection's window; the rate is points per second.
+// the values alone of a window asked for again, and the time-of-flight
+// shapes. Each iteration walks the points of one reflection's window; the
+// rate is points per second.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/otl_Profile_TOF.h"
@@ -81,6 +85,35 @@ void BM_AxialDivergenceUnprepared(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_AxialDivergenceUnprepared)->Arg(10)->Arg(40);
+
+// A reflection's window of pattern points asked for its values alone twice
+// after a pass of the sums, as the last cycle's agreement factors and then
+// the end-of-run contributions ask for it (the second time from the values
+// the first kept); argument: S/L = D/L in units of 1e-4 (10: a small rule,
+// 264: a large one), the peak at 30 degrees. Each iteration starts a new
+// pass with one point of the sums of a reflection of a large rule (the
+// values kept belong to one pass).
+void BM_AxialDivergenceWindowAgain(benchmark::State& state) {
+  if (!pf::quad_tables_ready) pf::init_prof_val();
+  const float L = 1.0e-4f * static_cast<float>(state.range(0)), tth0 = 30.0f, H = 0.08f;
+  std::vector<float> grid;
+  for (int i = 0; i <= 2000; ++i) grid.push_back(20.0f + 0.01f * static_cast<float>(i));
+  pf::set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const float* window = grid.data() + 900;  // 29 .. 31 degrees
+  constexpr int kWindow = 200;
+  std::vector<float> P(kWindow);
+  for (auto _ : state) {
+    float dt, dh, de, ds, dd, p;
+    pf::prof_val(0.4f, H, 0.0264f, 0.0264f, window[0], 30.5f, dt, dh, de, ds, dd, p, true);
+    for (int twice = 0; twice < 2; ++twice)
+      for (int b = 0; b < kWindow; b += 64)
+        pf::prof_values(0.4f, H, L, L, tth0, window + b, P.data() + b, std::min(64, kWindow - b), true);
+    benchmark::DoNotOptimize(P.data());
+  }
+  pf::set_pattern_points(nullptr, 0);
+  state.SetItemsProcessed(state.iterations() * 2 * kWindow);
+}
+BENCHMARK(BM_AxialDivergenceWindowAgain)->Arg(10)->Arg(264);
 
 // Time of flight: 0 Jorgensen-Von Dreele, 1 Ikeda-Carpenter; with the
 // Lorentzian component and all derivatives.
