@@ -193,14 +193,39 @@ struct b2b_gauss {
   double N, s, A, B, PA, PB, value;
   double ddt, dalpha, dbeta, dsigma;
 };
-b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+using detail::b2b_consts;
+}  // namespace
+
+namespace detail {
+b2b_consts b2b_of(double alpha, double beta, double sigma) {
+  b2b_consts c{};
+  c.alpha = alpha;
+  c.beta = beta;
+  c.sigma = sigma;
+  c.ha = 0.5 * alpha;
+  c.hb = 0.5 * beta;
+  c.as = alpha * sigma;
+  c.bsg = beta * sigma;
+  c.aa = alpha * alpha;
+  c.bb = beta * beta;
+  c.N = c.ha * beta / (alpha + beta);
+  c.s = std::sqrt(2.0 * sigma);
+  c.s3 = c.s * c.s * c.s;
+  return c;
+}
+}  // namespace detail
+
+namespace {
+using detail::b2b_of;
+b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
-  const double u = 0.5 * alpha * (alpha * sigma + 2.0 * dt);
-  const double v = 0.5 * beta * (beta * sigma - 2.0 * dt);
-  g.N = 0.5 * alpha * beta / (alpha + beta);
-  g.s = std::sqrt(2.0 * sigma);
-  const double y = (alpha * sigma + dt) / g.s;
-  const double z = (beta * sigma - dt) / g.s;
+  const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
+  const double u = c.ha * (c.as + 2.0 * dt);
+  const double v = c.hb * (c.bsg - 2.0 * dt);
+  g.N = c.N;
+  g.s = c.s;
+  const double y = (c.as + dt) / g.s;
+  const double z = (c.bsg - dt) / g.s;
   // For y >= 0, exp(u)*erfc(y) is the fit with u - y^2 = -dt^2/(2 sigma)
   // folded into its exponent: one exponential, and no product to split. Only
   // a negative y (erfc(y) = 2 - erfc(-y)) takes exp(u) apart.
@@ -226,29 +251,29 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
     const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
     const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
     g.ddt = g.N * (a.time - b.time);
-    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / (alpha * alpha));
-    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / (beta * beta));
+    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
+    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
     g.dsigma = 0.5 * g.N * (a.variance + b.variance);
     return g;
   }
-  const double s3 = g.s * g.s * g.s;
+  const double s3 = c.s3;
   g.ddt = g.N * (alpha * g.A - beta * g.B + (g.PA - g.PB) / g.s);
-  g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / (alpha * alpha));
-  g.dbeta = g.N * (g.s * (z * g.B + 0.5 * g.PB) + 2.0 * g.value / (beta * beta));
+  g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / c.aa);
+  g.dbeta = g.N * (g.s * (z * g.B + 0.5 * g.PB) + 2.0 * g.value / c.bb);
   g.dsigma = 0.5 * g.N *
-             (alpha * alpha * g.A + beta * beta * g.B + 2.0 * (alpha * sigma - dt) * g.PA / s3 +
-              2.0 * (beta * sigma + dt) * g.PB / s3);
+             (c.aa * g.A + c.bb * g.B + 2.0 * (c.as - dt) * g.PA / s3 + 2.0 * (c.bsg + dt) * g.PB / s3);
   return g;
+}
+b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+  return back_to_back(dt, b2b_of(alpha, beta, sigma), want_deriv);
 }
 
 // -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
 struct lor_term {
   double L, M;
 };
-lor_term lorentz_term(std::complex<double> z) {
-  const std::complex<double> f = detail::expi_e1_tabled(z);
-  return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
-}
+lor_term lorentz_term_of(std::complex<double> f) { return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()}; }
+lor_term lorentz_term(std::complex<double> z) { return lorentz_term_of(detail::expi_e1_tabled(z)); }
 
 void store(const detail::tof_shape_dp& r, float& tof_peak, tof_derivatives_type* deriv) {
   tof_peak = static_cast<float>(r.value);
@@ -464,6 +489,22 @@ class taylor_grid {
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
+  // The parts of node() that depend on the imaginary part y alone.
+  detail::expi_e1_row::part row(double y) const {
+    const double v = y * inv_;
+    detail::expi_e1_row::part r{};
+    r.ok = v < n1_ + 0.5;
+    r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
+    r.nn = r.n * r.n;
+    return r;
+  }
+  // node() for x + iy with the parts of y formed by row(y).
+  bool node(double x, const detail::expi_e1_row::part& r, int& m) const {
+    const double u = x * inv_;
+    if (!(r.ok && u > m0_ - 0.5 && u < m1_ + 0.5)) return false;
+    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    return m * m + r.nn >= kMinNode2;
+  }
   std::complex<double> value(double x, double y, int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
@@ -605,6 +646,49 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
 }
 
 
+expi_e1_row expi_e1_row_of(double y) {
+  expi_e1_row r;
+  r.y = y;
+  r.yy = y * y;
+  r.upper = y >= 0.0 && !std::signbit(y);
+  const taylor_grids& g = grids();
+  const taylor_grid* order[7] = {&g.unit, &g.right, &g.left, &g.half, &g.quarter, &g.eighth, &g.sixteenth};
+  for (int j = 0; j < 7; ++j) r.g[j] = order[j]->row(y);
+  return r;
+}
+
+// grid_of and expi_e1_tabled along a row: the same tests in the same order,
+// those of the imaginary part formed once for the row.
+std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
+  const double y = r.y;
+  const double r2 = x * x + r.yy;
+  if (r.upper) {
+    const taylor_grids& g = grids();
+    int m = 0;
+    if (r2 >= 25.0) {
+      if (g.unit.node(x, r.g[0], m)) return g.unit.value(x, y, m, r.g[0].n);
+      if (x > 24.0) {
+        if (g.right.node(x, r.g[1], m)) return g.right.value(x, y, m, r.g[1].n);
+        goto past;
+      }
+      if (x < -50.0) {
+        if (g.left.node(x, r.g[2], m)) return g.left.value(x, y, m, r.g[2].n);
+        goto past;
+      }
+    }
+    if (std::fabs(x) < 7.0 && y < 7.0) {
+      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3].n);
+      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4].n);
+      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5].n);
+      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6].n);
+    }
+  }
+past:
+  if (r2 >= 1.0E4 && r2 <= 1.0E34 && r.upper && (x > 0.0 || y > 1.0E-9)) return expi_e1_asymptotic(x, y, r2);
+  return expi_e1({x, y});
+}
+
+
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;
   const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
@@ -618,16 +702,31 @@ tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bo
   return r;
 }
 
-tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
-                                    bool want_deriv) {
+jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lorentz) {
+  jv_plan p;
+  p.c = b2b_of(alpha, beta, gamma * gamma / k8Ln2);
+  p.gamma = gamma;
+  p.eta = eta;
+  p.hgam = 0.5 * gamma;
+  p.lorentz = lorentz;
+  if (lorentz) {
+    p.r1 = expi_e1_row_of(p.c.ha * gamma);
+    p.r2 = expi_e1_row_of(p.c.hb * gamma);
+  }
+  return p;
+}
+
+tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
   tof_shape_dp r;
-  const double sigma = gamma * gamma / k8Ln2;
-  const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
+  const double alpha = p.c.alpha, beta = p.c.beta, gamma = p.gamma, eta = p.eta;
+  const b2b_gauss g = back_to_back(dt, p.c, want_deriv);
   lor_term l1{}, l2{};
   double L = 0.0;
-  if (lorentz) {
-    l1 = lorentz_term({alpha * dt, 0.5 * alpha * gamma});
-    l2 = lorentz_term({-beta * dt, 0.5 * beta * gamma});
+  if (p.lorentz) {
+    // The terms' arguments alpha (dt + i gamma/2) and beta (-dt + i gamma/2)
+    // keep their imaginary parts along the reflection's window.
+    l1 = lorentz_term_of(expi_e1_along(alpha * dt, p.r1));
+    l2 = lorentz_term_of(expi_e1_along(-beta * dt, p.r2));
     L = g.N * (l1.L + l2.L);
     r.value = (1.0 - eta) * g.value + eta * L;
   } else {
@@ -643,10 +742,10 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
     gb = g.dbeta;
     gg = g.dsigma * 2.0 * gamma / k8Ln2;
   }
-  if (lorentz) {
+  if (p.lorentz) {
     const double ldt = g.N * (alpha * l1.L - beta * l2.L);
-    const double la = g.N * (2.0 * L / (alpha * alpha) + dt * l1.L + 0.5 * gamma * l1.M);
-    const double lb = g.N * (2.0 * L / (beta * beta) - dt * l2.L + 0.5 * gamma * l2.M);
+    const double la = g.N * (2.0 * L / p.c.aa + dt * l1.L + p.hgam * l1.M);
+    const double lb = g.N * (2.0 * L / p.c.bb - dt * l2.L + p.hgam * l2.M);
     const double lg = 0.5 * g.N * (alpha * l1.M + beta * l2.M);
     r.dt = (1.0 - eta) * gdt + eta * ldt;
     r.alpha = (1.0 - eta) * ga + eta * la;
@@ -662,6 +761,11 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
   }
   r.sigma = r.gamma * k4Ln2 / gamma;
   return r;
+}
+
+tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
+                                    bool want_deriv) {
+  return jorgensen_vondreele_at(jv_plan_of(alpha, beta, gamma, eta, lorentz), dt, want_deriv);
 }
 
 tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
@@ -794,6 +898,10 @@ void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, flo
                              tof_derivatives_type* deriv) {
   store(detail::jorgensen_vondreele_dp(dt, alpha, beta, gamma, eta, lorentz_component_on, deriv != nullptr),
         tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak, tof_derivatives_type* deriv) {
+  store(detail::jorgensen_vondreele_at(plan, dt, deriv != nullptr), tof_peak, deriv);
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,
