@@ -442,7 +442,71 @@ namespace {
 // real parts from 24 to 100 and from -100 to -50 (imaginary parts to 22),
 // where the continued fraction still takes 10 to 20.
 constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool has_avx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+// The two chains of Horner's rule of taylor_grid::value in the two halves of
+// one AVX register (the odd chain low, the even chain high): the coefficient
+// pairs of a step lie side by side, and each half takes the products and sums
+// of the two-lane form, so that the value is the same to the bit.
+__attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
+                                                                double wr, double wi) {
+  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
+  __m256d a = _mm256_loadu_pd(c + 2 * k0);
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2)
+    a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, w_re), _mm256_mul_pd(_mm256_permute_pd(a, 5), w_im)),
+                      _mm256_loadu_pd(c + 2 * k));
+  const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+  const __m128d f = _mm_add_pd(e, oh);
+  return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+}
+#endif
 constexpr int kMinNode2 = 36;
+
+// f(z_j + h) from a node's coefficients c (g_17 down to g_0, odd and even
+// alternating, each its real then its imaginary part), Horner's rule from
+// term k0 on.
+inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
+  // The odd and the even coefficients as two polynomials in w = h^2, so that
+  // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
+  const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx) return taylor_avx(c, k0, hr, hi, wr, wi);
+#endif
+#if defined(__SSE2__)
+  // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
+  // the scalar form's products and sums, two lanes at a time.
+  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+  auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+  };
+  __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+    o = mul_add(o, w_re, w_im, c + 2 * k);
+    e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+  }
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+  const __m128d f = _mm_add_pd(e, oh);
+  return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+#else
+  double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+    const double tr = or_ * wr - oi * wi + c[2 * k];
+    oi = or_ * wi + oi * wr + c[2 * k + 1];
+    or_ = tr;
+    const double ur = er * wr - ei * wi + c[2 * k + 2];
+    ei = er * wi + ei * wr + c[2 * k + 3];
+    er = ur;
+  }
+  return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
+#endif
+}
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
@@ -505,43 +569,21 @@ class taylor_grid {
     m = static_cast<int>(u + (0.5 - m0_)) + m0_;
     return m * m + r.nn >= kMinNode2;
   }
-  std::complex<double> value(double x, double y, int m, int n) const {
+  // The coefficients of node (m, n), formed the first time it is asked for,
+  // where Horner's rule starts in them, and the node itself.
+  struct node_ref {
+    const double* c;
+    int k0;
+    double zr, zi;
+  };
+  node_ref ref(int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
-    const double* c = c_.data() + index(m, n);
-    const double hr = x - m * step_, hi = y - n * step_;
-    // The odd and the even coefficients as two polynomials in w = h^2, so that
-    // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
-    const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
-    const int k0 = first_[node_index(m, n)];
-#if defined(__SSE2__)
-    // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
-    // the scalar form's products and sums, two lanes at a time.
-    const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
-    auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
-      return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
-    };
-    __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
-    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-      o = mul_add(o, w_re, w_im, c + 2 * k);
-      e = mul_add(e, w_re, w_im, c + 2 * k + 2);
-    }
-    const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
-    const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
-    const __m128d f = _mm_add_pd(e, oh);
-    return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
-#else
-    double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
-    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-      const double tr = or_ * wr - oi * wi + c[2 * k];
-      oi = or_ * wi + oi * wr + c[2 * k + 1];
-      or_ = tr;
-      const double ur = er * wr - ei * wi + c[2 * k + 2];
-      ei = er * wi + ei * wr + c[2 * k + 3];
-      er = ur;
-    }
-    return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
-#endif
+    return {c_.data() + index(m, n), first_[node_index(m, n)], m * step_, n * step_};
+  }
+  std::complex<double> value(double x, double y, int m, int n) const {
+    const node_ref r = ref(m, n);
+    return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
 
  private:
@@ -661,18 +703,34 @@ expi_e1_row expi_e1_row_of(double y) {
 // those of the imaginary part formed once for the row.
 std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
   const double y = r.y;
+  // Within the stretch of the last node of the coarse grids the same node.
+  if (x > r.lo && x < r.hi) return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   const double r2 = x * x + r.yy;
   if (r.upper) {
     const taylor_grids& g = grids();
     int m = 0;
+    // The stretch of real parts that gives the node found: where the unit
+    // grid takes a point, its node's cell (every such point lies 5 or more
+    // from the origin); the grids of step 2 past the unit grid's ends.
+    constexpr double margin = 1.0E-9;
+    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) {
+      const taylor_grid::node_ref q = grid.ref(m, n);
+      r.c = q.c;
+      r.k0 = q.k0;
+      r.zr = q.zr;
+      r.zi = q.zi;
+      r.lo = lo + margin;
+      r.hi = hi - margin;
+      return taylor_sum(q.c, q.k0, x - q.zr, r.y - q.zi);
+    };
     if (r2 >= 25.0) {
-      if (g.unit.node(x, r.g[0], m)) return g.unit.value(x, y, m, r.g[0].n);
+      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0].n, m - 0.5, m + 0.5);
       if (x > 24.0) {
-        if (g.right.node(x, r.g[1], m)) return g.right.value(x, y, m, r.g[1].n);
+        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1].n, std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
         goto past;
       }
       if (x < -50.0) {
-        if (g.left.node(x, r.g[2], m)) return g.left.value(x, y, m, r.g[2].n);
+        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2].n, 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
         goto past;
       }
     }

@@ -83,7 +83,7 @@ void exp4(const double* x, double* out);
 void exp4_reference(const double* x, double* out);
 // expi_e1_tabled along a line of constant imaginary part y: what the lookup
 // takes from y alone formed once (expi_e1_row_of); expi_e1_along(x, row)
-// equals expi_e1_tabled({x, y}) bit for bit.
+// equals expi_e1_tabled({x, y}) bit for bit. A row is used by one thread at a time.
 struct expi_e1_row {
   struct part {
     bool ok = false;  // the grid's rows reach y
@@ -92,6 +92,12 @@ struct expi_e1_row {
   double y = 0.0, yy = 0.0;
   bool upper = false;  // y >= 0 and not -0
   part g[7];           // the grids of step 1, 2 (right, left), 1/2, 1/4, 1/8, 1/16
+  // The node of a coarse grid last found along the row and the real parts
+  // lo < x < hi for which the lookup finds it again: its coefficients, where
+  // Horner's rule starts in them, the node.
+  mutable const double* c = nullptr;
+  mutable int k0 = 0;
+  mutable double lo = 1.0, hi = 0.0, zr = 0.0, zi = 0.0;
 };
 expi_e1_row expi_e1_row_of(double y);
 std::complex<double> expi_e1_along(double x, const expi_e1_row& row);

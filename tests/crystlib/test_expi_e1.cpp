@@ -191,7 +191,8 @@ TEST(ScaledExponentialIntegral, TheAsymptoticSeriesHoldsExpiE1PastTheGrids) {
 // bit: rows on and between the grids' rows, at the edges of their reach, on
 // the real axis from either side, below it and past the grids; along each the
 // real parts cross every grid's edges, the origin's neighbourhood and the
-// switch to the asymptotic series.
+// switch to the asymptotic series, walked up, down and in long jumps (the row
+// carries the node it found last).
 TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesBitForBit) {
   namespace dt = crystlib::tof_profiles::detail;
   const double rows[] = {0.0,  -0.0, 1.0E-12, 0.03, 0.0625, 0.2,   0.31,  0.5,   0.74,  1.0,  1.9,
@@ -200,10 +201,15 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (const double y : rows) {
     const dt::expi_e1_row row = dt::expi_e1_row_of(y);
-    for (double x = -130.0; x <= 130.0; x += 0.0137) {
+    auto check = [&](double x) {
       const std::complex<double> want = dt::expi_e1_tabled({x, y}), got = dt::expi_e1_along(x, row);
-      ASSERT_TRUE(bits(want.real()) == bits(got.real()) && bits(want.imag()) == bits(got.imag()))
-          << "z = " << x << " + " << y << "i: " << got << " for " << want;
+      return bits(want.real()) == bits(got.real()) && bits(want.imag()) == bits(got.imag());
+    };
+    for (double x = -130.0; x <= 130.0; x += 0.0137) ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
+    for (double x = 130.0; x >= -130.0; x -= 0.0113) ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
+    for (int j = 0; j < 4000; ++j) {
+      const double x = -130.0 + std::fmod(j * 37.77, 260.0);
+      ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
     }
   }
 }
