@@ -909,11 +909,12 @@ struct tof_sum {
     if (records.size() <= static_cast<size_t>(slot)) records.resize(static_cast<size_t>(slot) + 1);
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul.size() > static_cast<size_t>(slot) ? slot_calcul[static_cast<size_t>(slot)] : 0;
-    if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0) return r;
+    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
     r.k = k;
     r.n = n;
     r.stamp = stamp;
-    r.calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    r.calc_only = calc_only;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     r.H = tp::REFS(k, 1, n);
