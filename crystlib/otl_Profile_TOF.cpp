@@ -193,14 +193,39 @@ struct b2b_gauss {
   double N, s, A, B, PA, PB, value;
   double ddt, dalpha, dbeta, dsigma;
 };
-b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+using detail::b2b_consts;
+}  // namespace
+
+namespace detail {
+b2b_consts b2b_of(double alpha, double beta, double sigma) {
+  b2b_consts c{};
+  c.alpha = alpha;
+  c.beta = beta;
+  c.sigma = sigma;
+  c.ha = 0.5 * alpha;
+  c.hb = 0.5 * beta;
+  c.as = alpha * sigma;
+  c.bsg = beta * sigma;
+  c.aa = alpha * alpha;
+  c.bb = beta * beta;
+  c.N = c.ha * beta / (alpha + beta);
+  c.s = std::sqrt(2.0 * sigma);
+  c.s3 = c.s * c.s * c.s;
+  return c;
+}
+}  // namespace detail
+
+namespace {
+using detail::b2b_of;
+b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
-  const double u = 0.5 * alpha * (alpha * sigma + 2.0 * dt);
-  const double v = 0.5 * beta * (beta * sigma - 2.0 * dt);
-  g.N = 0.5 * alpha * beta / (alpha + beta);
-  g.s = std::sqrt(2.0 * sigma);
-  const double y = (alpha * sigma + dt) / g.s;
-  const double z = (beta * sigma - dt) / g.s;
+  const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
+  const double u = c.ha * (c.as + 2.0 * dt);
+  const double v = c.hb * (c.bsg - 2.0 * dt);
+  g.N = c.N;
+  g.s = c.s;
+  const double y = (c.as + dt) / g.s;
+  const double z = (c.bsg - dt) / g.s;
   // For y >= 0, exp(u)*erfc(y) is the fit with u - y^2 = -dt^2/(2 sigma)
   // folded into its exponent: one exponential, and no product to split. Only
   // a negative y (erfc(y) = 2 - erfc(-y)) takes exp(u) apart.
@@ -226,29 +251,29 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
     const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
     const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
     g.ddt = g.N * (a.time - b.time);
-    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / (alpha * alpha));
-    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / (beta * beta));
+    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
+    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
     g.dsigma = 0.5 * g.N * (a.variance + b.variance);
     return g;
   }
-  const double s3 = g.s * g.s * g.s;
+  const double s3 = c.s3;
   g.ddt = g.N * (alpha * g.A - beta * g.B + (g.PA - g.PB) / g.s);
-  g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / (alpha * alpha));
-  g.dbeta = g.N * (g.s * (z * g.B + 0.5 * g.PB) + 2.0 * g.value / (beta * beta));
+  g.dalpha = g.N * (g.s * (y * g.A + 0.5 * g.PA) + 2.0 * g.value / c.aa);
+  g.dbeta = g.N * (g.s * (z * g.B + 0.5 * g.PB) + 2.0 * g.value / c.bb);
   g.dsigma = 0.5 * g.N *
-             (alpha * alpha * g.A + beta * beta * g.B + 2.0 * (alpha * sigma - dt) * g.PA / s3 +
-              2.0 * (beta * sigma + dt) * g.PB / s3);
+             (c.aa * g.A + c.bb * g.B + 2.0 * (c.as - dt) * g.PA / s3 + 2.0 * (c.bsg + dt) * g.PB / s3);
   return g;
+}
+b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
+  return back_to_back(dt, b2b_of(alpha, beta, sigma), want_deriv);
 }
 
 // -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
 struct lor_term {
   double L, M;
 };
-lor_term lorentz_term(std::complex<double> z) {
-  const std::complex<double> f = detail::expi_e1_tabled(z);
-  return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()};
-}
+lor_term lorentz_term_of(std::complex<double> f) { return {-kTwoOverPi * f.imag(), -kTwoOverPi * f.real()}; }
+lor_term lorentz_term(std::complex<double> z) { return lorentz_term_of(detail::expi_e1_tabled(z)); }
 
 void store(const detail::tof_shape_dp& r, float& tof_peak, tof_derivatives_type* deriv) {
   tof_peak = static_cast<float>(r.value);
@@ -417,7 +442,71 @@ namespace {
 // real parts from 24 to 100 and from -100 to -50 (imaginary parts to 22),
 // where the continued fraction still takes 10 to 20.
 constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool has_avx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+// The two chains of Horner's rule of taylor_grid::value in the two halves of
+// one AVX register (the odd chain low, the even chain high): the coefficient
+// pairs of a step lie side by side, and each half takes the products and sums
+// of the two-lane form, so that the value is the same to the bit.
+__attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
+                                                                double wr, double wi) {
+  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
+  __m256d a = _mm256_loadu_pd(c + 2 * k0);
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2)
+    a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, w_re), _mm256_mul_pd(_mm256_permute_pd(a, 5), w_im)),
+                      _mm256_loadu_pd(c + 2 * k));
+  const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+  const __m128d f = _mm_add_pd(e, oh);
+  return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+}
+#endif
 constexpr int kMinNode2 = 36;
+
+// f(z_j + h) from a node's coefficients c (g_17 down to g_0, odd and even
+// alternating, each its real then its imaginary part), Horner's rule from
+// term k0 on.
+inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
+  // The odd and the even coefficients as two polynomials in w = h^2, so that
+  // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
+  const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx) return taylor_avx(c, k0, hr, hi, wr, wi);
+#endif
+#if defined(__SSE2__)
+  // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
+  // the scalar form's products and sums, two lanes at a time.
+  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+  auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+  };
+  __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+    o = mul_add(o, w_re, w_im, c + 2 * k);
+    e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+  }
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
+  const __m128d f = _mm_add_pd(e, oh);
+  return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
+#else
+  double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
+  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
+    const double tr = or_ * wr - oi * wi + c[2 * k];
+    oi = or_ * wi + oi * wr + c[2 * k + 1];
+    or_ = tr;
+    const double ur = er * wr - ei * wi + c[2 * k + 2];
+    ei = er * wi + ei * wr + c[2 * k + 3];
+    er = ur;
+  }
+  return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
+#endif
+}
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
@@ -464,43 +553,37 @@ class taylor_grid {
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
-  std::complex<double> value(double x, double y, int m, int n) const {
+  // The parts of node() that depend on the imaginary part y alone.
+  detail::expi_e1_row::part row(double y) const {
+    const double v = y * inv_;
+    detail::expi_e1_row::part r{};
+    r.ok = v < n1_ + 0.5;
+    r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
+    r.nn = r.n * r.n;
+    return r;
+  }
+  // node() for x + iy with the parts of y formed by row(y).
+  bool node(double x, const detail::expi_e1_row::part& r, int& m) const {
+    const double u = x * inv_;
+    if (!(r.ok && u > m0_ - 0.5 && u < m1_ + 0.5)) return false;
+    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    return m * m + r.nn >= kMinNode2;
+  }
+  // The coefficients of node (m, n), formed the first time it is asked for,
+  // where Horner's rule starts in them, and the node itself.
+  struct node_ref {
+    const double* c;
+    int k0;
+    double zr, zi;
+  };
+  node_ref ref(int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
-    const double* c = c_.data() + index(m, n);
-    const double hr = x - m * step_, hi = y - n * step_;
-    // The odd and the even coefficients as two polynomials in w = h^2, so that
-    // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
-    const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
-    const int k0 = first_[node_index(m, n)];
-#if defined(__SSE2__)
-    // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
-    // the scalar form's products and sums, two lanes at a time.
-    const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
-    auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
-      return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
-    };
-    __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
-    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-      o = mul_add(o, w_re, w_im, c + 2 * k);
-      e = mul_add(e, w_re, w_im, c + 2 * k + 2);
-    }
-    const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
-    const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
-    const __m128d f = _mm_add_pd(e, oh);
-    return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
-#else
-    double or_ = c[2 * k0], oi = c[2 * k0 + 1], er = c[2 * k0 + 2], ei = c[2 * k0 + 3];
-    for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-      const double tr = or_ * wr - oi * wi + c[2 * k];
-      oi = or_ * wi + oi * wr + c[2 * k + 1];
-      or_ = tr;
-      const double ur = er * wr - ei * wi + c[2 * k + 2];
-      ei = er * wi + ei * wr + c[2 * k + 3];
-      er = ur;
-    }
-    return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
-#endif
+    return {c_.data() + index(m, n), first_[node_index(m, n)], m * step_, n * step_};
+  }
+  std::complex<double> value(double x, double y, int m, int n) const {
+    const node_ref r = ref(m, n);
+    return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
 
  private:
@@ -605,6 +688,65 @@ std::complex<double> expi_e1_tabled(std::complex<double> z) {
 }
 
 
+expi_e1_row expi_e1_row_of(double y) {
+  expi_e1_row r;
+  r.y = y;
+  r.yy = y * y;
+  r.upper = y >= 0.0 && !std::signbit(y);
+  const taylor_grids& g = grids();
+  const taylor_grid* order[7] = {&g.unit, &g.right, &g.left, &g.half, &g.quarter, &g.eighth, &g.sixteenth};
+  for (int j = 0; j < 7; ++j) r.g[j] = order[j]->row(y);
+  return r;
+}
+
+// grid_of and expi_e1_tabled along a row: the same tests in the same order,
+// those of the imaginary part formed once for the row.
+std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
+  const double y = r.y;
+  // Within the stretch of the last node of the coarse grids the same node.
+  if (x > r.lo && x < r.hi) return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
+  const double r2 = x * x + r.yy;
+  if (r.upper) {
+    const taylor_grids& g = grids();
+    int m = 0;
+    // The stretch of real parts that gives the node found: where the unit
+    // grid takes a point, its node's cell (every such point lies 5 or more
+    // from the origin); the grids of step 2 past the unit grid's ends.
+    constexpr double margin = 1.0E-9;
+    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) {
+      const taylor_grid::node_ref q = grid.ref(m, n);
+      r.c = q.c;
+      r.k0 = q.k0;
+      r.zr = q.zr;
+      r.zi = q.zi;
+      r.lo = lo + margin;
+      r.hi = hi - margin;
+      return taylor_sum(q.c, q.k0, x - q.zr, r.y - q.zi);
+    };
+    if (r2 >= 25.0) {
+      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0].n, m - 0.5, m + 0.5);
+      if (x > 24.0) {
+        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1].n, std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
+        goto past;
+      }
+      if (x < -50.0) {
+        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2].n, 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
+        goto past;
+      }
+    }
+    if (std::fabs(x) < 7.0 && y < 7.0) {
+      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3].n);
+      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4].n);
+      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5].n);
+      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6].n);
+    }
+  }
+past:
+  if (r2 >= 1.0E4 && r2 <= 1.0E34 && r.upper && (x > 0.0 || y > 1.0E-9)) return expi_e1_asymptotic(x, y, r2);
+  return expi_e1({x, y});
+}
+
+
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;
   const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
@@ -618,16 +760,31 @@ tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bo
   return r;
 }
 
-tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
-                                    bool want_deriv) {
+jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lorentz) {
+  jv_plan p;
+  p.c = b2b_of(alpha, beta, gamma * gamma / k8Ln2);
+  p.gamma = gamma;
+  p.eta = eta;
+  p.hgam = 0.5 * gamma;
+  p.lorentz = lorentz;
+  if (lorentz) {
+    p.r1 = expi_e1_row_of(p.c.ha * gamma);
+    p.r2 = expi_e1_row_of(p.c.hb * gamma);
+  }
+  return p;
+}
+
+tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
   tof_shape_dp r;
-  const double sigma = gamma * gamma / k8Ln2;
-  const b2b_gauss g = back_to_back(dt, alpha, beta, sigma, want_deriv);
+  const double alpha = p.c.alpha, beta = p.c.beta, gamma = p.gamma, eta = p.eta;
+  const b2b_gauss g = back_to_back(dt, p.c, want_deriv);
   lor_term l1{}, l2{};
   double L = 0.0;
-  if (lorentz) {
-    l1 = lorentz_term({alpha * dt, 0.5 * alpha * gamma});
-    l2 = lorentz_term({-beta * dt, 0.5 * beta * gamma});
+  if (p.lorentz) {
+    // The terms' arguments alpha (dt + i gamma/2) and beta (-dt + i gamma/2)
+    // keep their imaginary parts along the reflection's window.
+    l1 = lorentz_term_of(expi_e1_along(alpha * dt, p.r1));
+    l2 = lorentz_term_of(expi_e1_along(-beta * dt, p.r2));
     L = g.N * (l1.L + l2.L);
     r.value = (1.0 - eta) * g.value + eta * L;
   } else {
@@ -643,10 +800,10 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
     gb = g.dbeta;
     gg = g.dsigma * 2.0 * gamma / k8Ln2;
   }
-  if (lorentz) {
+  if (p.lorentz) {
     const double ldt = g.N * (alpha * l1.L - beta * l2.L);
-    const double la = g.N * (2.0 * L / (alpha * alpha) + dt * l1.L + 0.5 * gamma * l1.M);
-    const double lb = g.N * (2.0 * L / (beta * beta) - dt * l2.L + 0.5 * gamma * l2.M);
+    const double la = g.N * (2.0 * L / p.c.aa + dt * l1.L + p.hgam * l1.M);
+    const double lb = g.N * (2.0 * L / p.c.bb - dt * l2.L + p.hgam * l2.M);
     const double lg = 0.5 * g.N * (alpha * l1.M + beta * l2.M);
     r.dt = (1.0 - eta) * gdt + eta * ldt;
     r.alpha = (1.0 - eta) * ga + eta * la;
@@ -662,6 +819,11 @@ tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double
   }
   r.sigma = r.gamma * k4Ln2 / gamma;
   return r;
+}
+
+tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
+                                    bool want_deriv) {
+  return jorgensen_vondreele_at(jv_plan_of(alpha, beta, gamma, eta, lorentz), dt, want_deriv);
 }
 
 tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
@@ -794,6 +956,10 @@ void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, flo
                              tof_derivatives_type* deriv) {
   store(detail::jorgensen_vondreele_dp(dt, alpha, beta, gamma, eta, lorentz_component_on, deriv != nullptr),
         tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak, tof_derivatives_type* deriv) {
+  store(detail::jorgensen_vondreele_at(plan, dt, deriv != nullptr), tof_peak, deriv);
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,

@@ -51,6 +51,13 @@ void tof_jorgensen(float dt, float alpha, float beta, float sigma, float& tof_pe
 // Lorentzian fraction eta. Fills the first six derivatives.
 void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, float eta, float& tof_peak,
                              tof_derivatives_type* deriv = nullptr);
+// tof_jorgensen_vondreele with the reflection's arguments formed once in a
+// plan (detail::jv_plan_of(alpha, beta, gamma, eta, lorentz)): the same values.
+namespace detail {
+struct jv_plan;
+}
+void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak,
+                             tof_derivatives_type* deriv = nullptr);
 // The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
 // exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
 // pseudo-Voigt. Fills all seven derivatives.
@@ -74,6 +81,26 @@ std::complex<double> expi_e1_asymptotic(double x, double y, double r2);
 // AVX2 and FMA (within 2 ulp), std::exp on each (the reference) elsewhere.
 void exp4(const double* x, double* out);
 void exp4_reference(const double* x, double* out);
+// expi_e1_tabled along a line of constant imaginary part y: what the lookup
+// takes from y alone formed once (expi_e1_row_of); expi_e1_along(x, row)
+// equals expi_e1_tabled({x, y}) bit for bit. A row is used by one thread at a time.
+struct expi_e1_row {
+  struct part {
+    bool ok = false;  // the grid's rows reach y
+    int n = 0, nn = 0;  // y's nearest row and its square
+  };
+  double y = 0.0, yy = 0.0;
+  bool upper = false;  // y >= 0 and not -0
+  part g[7];           // the grids of step 1, 2 (right, left), 1/2, 1/4, 1/8, 1/16
+  // The node of a coarse grid last found along the row and the real parts
+  // lo < x < hi for which the lookup finds it again: its coefficients, where
+  // Horner's rule starts in them, the node.
+  mutable const double* c = nullptr;
+  mutable int k0 = 0;
+  mutable double lo = 1.0, hi = 0.0, zr = 0.0, zi = 0.0;
+};
+expi_e1_row expi_e1_row_of(double y);
+std::complex<double> expi_e1_along(double x, const expi_e1_row& row);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;
@@ -81,6 +108,26 @@ struct tof_shape_dp {
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv);
 tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
                                     bool want_deriv);
+// The back-to-back exponentials' values from their rates and variance alone.
+struct b2b_consts {
+  double alpha = 0.0, beta = 0.0, sigma = 0.0;
+  double ha = 0.0, hb = 0.0;           // alpha/2, beta/2
+  double as = 0.0, bsg = 0.0;          // alpha sigma, beta sigma
+  double aa = 0.0, bb = 0.0;           // alpha^2, beta^2
+  double N = 0.0, s = 0.0, s3 = 0.0;   // alpha beta / (2 (alpha + beta)), sqrt(2 sigma), s^3
+};
+b2b_consts b2b_of(double alpha, double beta, double sigma);
+// jorgensen_vondreele_dp for one reflection: what depends on its arguments
+// but not on the time difference formed once (jv_plan_of), then the shape at
+// each time difference (jorgensen_vondreele_at), the same values bit for bit.
+struct jv_plan {
+  b2b_consts c;
+  double gamma = 0.0, eta = 0.0, hgam = 0.0;
+  bool lorentz = false;
+  expi_e1_row r1, r2;  // the Lorentzian terms' rows, imaginary parts alpha gamma/2 and beta gamma/2
+};
+jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lorentz);
+tof_shape_dp jorgensen_vondreele_at(const jv_plan& plan, double dt, bool want_deriv);
 tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
                           double twosin, bool lorentz, bool want_deriv);
 }  // namespace detail

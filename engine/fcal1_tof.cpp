@@ -464,12 +464,22 @@ inline float kvec_sign(int ph, int v, int c) { return tp::AVK(ph, v, c) < 0.0f ?
 
 }  // namespace
 
+namespace {
+// The calls of calcul_tof, counted, and for each ring slot the count at the
+// call that last prepared it: what the sums keep of a slot's reflection
+// (reflection_record) serves while the slot's count stands.
+unsigned calcul_count = 0;
+std::vector<unsigned> slot_calcul;
+}  // namespace
+
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
   for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int slot = k % tp::MaxOVERL + 1;
+  if (slot_calcul.size() <= static_cast<size_t>(slot)) slot_calcul.resize(static_cast<size_t>(slot) + 1, 0);
+  slot_calcul[static_cast<size_t>(slot)] = ++calcul_count;
   detail::clear_slot(slot, nref);
   if (tp::JCONTR(ph, n) == 0) return;
   const int npr = tp::NPROF(n);
@@ -855,6 +865,24 @@ bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
   return !(code >= 1 && code <= tp::MAXS) && tp::DTT2(n) == 0.0f;
 }
 
+// What the sums take from a back-to-back reflection (plain or two-stage)
+// at each point of its window, formed at its first point: its quantities
+// from calcul_tof, the mixing's derivatives, the factors of its derivative
+// entries that do not depend on the point and the shape's plan. It serves
+// the reflection's other points while calcul_tof has not prepared its slot
+// again; each point's arithmetic is the one the sums would do without it.
+struct reflection_record {
+  int k = 0, n = 0;
+  unsigned stamp = 0;
+  bool calc_only = false, lorentz = false;
+  float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
+  float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
+  float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
+  shape_args args{};
+  tofp::detail::jv_plan plan;
+};
+std::vector<reflection_record> records;
+
 // The time-of-flight reflection at a point, for the summation skeleton.
 struct tof_sum {
   using sum_type = double;
@@ -877,9 +905,76 @@ struct tof_sum {
   }
   void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
-  void reflection(int k, int ph, bool deriv, double& y) const {
+  const reflection_record& record_of(int k, int ph, int slot) const {
+    if (records.size() <= static_cast<size_t>(slot)) records.resize(static_cast<size_t>(slot) + 1);
+    reflection_record& r = records[static_cast<size_t>(slot)];
+    const unsigned stamp = slot_calcul.size() > static_cast<size_t>(slot) ? slot_calcul[static_cast<size_t>(slot)] : 0;
     const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
+    r.k = k;
+    r.n = n;
+    r.stamp = stamp;
+    r.calc_only = calc_only;
+    const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
+    const float alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
+    r.H = tp::REFS(k, 1, n);
+    r.vg = vg;
+    r.hg = 1.0f, r.hl = 0.0f, r.el = 0.0f, r.eh = 0.0f;
+    if (!r.calc_only && gl > 0.001f && r.H > 0.0f) {
+      float esig = 0.0f;
+      der_eta_sg(vg, gl, r.H, r.hg, r.hl, esig, r.el, r.eh);
+    }
+    r.lorentz = gl > 0.001f;
+    r.R2 = tp::REFS(k, 2, n);
+    r.c2 = tp::DTT2(n) * d * d;
+    r.base = tp::REFS(k, 3, n);
+    r.FF = tp::FF(k, n);
+    r.CORR = tp::CORR(k, n);
+    r.scale = P(ph, 1, n);
+    r.args = args_of(false, r.lorentz, alpha, beta, r.H, eta, 0.0f, 0.0f, 0.0f);
+    if (r.H > 0.0f) r.plan = tofp::detail::jv_plan_of(alpha, beta, r.H, eta, r.lorentz);
+    const float xi = P(ph, 33, n);
+    r.hss = tp::HSS(slot);
+    r.sigma = std::sqrt(vg);
+    const float Sv = (0.42466f * r.hss) * (0.42466f * r.hss);
+    r.c_ls = 2.7725887f * xi;
+    r.c_str = (1.0f - xi) * (1.0f - xi) * d;
+    r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
+    r.bs = r.base * r.scale;
+    return r;
+  }
+  void reflection(int k, int ph, bool deriv, double& y) const {
     const int slot = k % tp::MaxOVERL + 1;
+    if (!shape.tof_kappa) {
+      const reflection_record& r = record_of(k, ph, slot);
+      if (!(r.H > 0.0f)) return;
+      tofp::lorentz_component_on = r.lorentz;
+      tofp::tof_derivatives_type dv;
+      float omega = 0.0f;
+      const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
+      tofp::tof_jorgensen_vondreele(r.plan, dt, omega, &dv);
+      keep(k, r.args, dt, omega);
+      y += static_cast<double>(r.base) * r.scale * omega * r.FF * r.CORR;
+      if (!deriv) return;
+      const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
+      const float dgam = dv.gamma * r.hl + dv.eta * r.el;
+      const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
+      const float bs = r.bs;
+      float f[T_COUNT];
+      f[T_ONE] = bs * omega;
+      f[T_SCALE] = r.base * omega;
+      f[T_POS] = bs * dv.dt;
+      f[T_SIG] = bs * dsig;
+      f[T_GAM] = bs * dgam;
+      f[T_STR] = bs * (r.c_str * dsig + lor_str);
+      f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
+      f[T_ALF] = bs * dv.alpha;
+      f[T_BET] = bs * dv.beta;
+      f[T_KAP] = 0.0f;
+      detail::apply_slot(slot, f);
+      return;
+    }
+    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;
@@ -979,12 +1074,18 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
   }
   if (row != nullptr && !row->holds(a)) row = nullptr;
+  tofp::detail::jv_plan plan;
+  bool planned = false;
   for (int q = 0; q < m; ++q) {
     if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
     if (carpenter) {
       tofp::tof_carpenter(dt[q], d, alpha, beta, H, eta, kappa, twosin, om[q]);
     } else {
-      tofp::tof_jorgensen_vondreele(dt[q], alpha, beta, H, eta, om[q]);
+      if (!planned) {
+        plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+        planned = true;
+      }
+      tofp::tof_jorgensen_vondreele(plan, dt[q], om[q]);
     }
     if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
   }

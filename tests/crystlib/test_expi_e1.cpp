@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -182,5 +184,32 @@ TEST(ScaledExponentialIntegral, TheAsymptoticSeriesHoldsExpiE1PastTheGrids) {
   // The tabled form takes the series just past the grids' far edges.
   for (const std::complex<double> z : {std::complex<double>(101.5, 0.5), {-101.5, 0.5}, {10.0, 100.0}}) {
     EXPECT_EQ(expi_e1_tabled(z), expi_e1_asymptotic(z.real(), z.imag(), std::norm(z))) << "z=" << z;
+  }
+}
+
+// A row of constant imaginary part gives the tabled form's values bit for
+// bit: rows on and between the grids' rows, at the edges of their reach, on
+// the real axis from either side, below it and past the grids; along each the
+// real parts cross every grid's edges, the origin's neighbourhood and the
+// switch to the asymptotic series, walked up, down and in long jumps (the row
+// carries the node it found last).
+TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesBitForBit) {
+  namespace dt = crystlib::tof_profiles::detail;
+  const double rows[] = {0.0,  -0.0, 1.0E-12, 0.03, 0.0625, 0.2,   0.31,  0.5,   0.74,  1.0,  1.9,
+                         2.49, 3.5,  5.0,     6.99, 7.0,    10.75, 11.49, 11.51, 21.49, 21.5, 22.6,
+                         40.0, 99.9, 150.0,   -0.5, -3.0,   std::nan("")};
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const double y : rows) {
+    const dt::expi_e1_row row = dt::expi_e1_row_of(y);
+    auto check = [&](double x) {
+      const std::complex<double> want = dt::expi_e1_tabled({x, y}), got = dt::expi_e1_along(x, row);
+      return bits(want.real()) == bits(got.real()) && bits(want.imag()) == bits(got.imag());
+    };
+    for (double x = -130.0; x <= 130.0; x += 0.0137) ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
+    for (double x = 130.0; x >= -130.0; x -= 0.0113) ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
+    for (int j = 0; j < 4000; ++j) {
+      const double x = -130.0 + std::fmod(j * 37.77, 260.0);
+      ASSERT_TRUE(check(x)) << "z = " << x << " + " << y << "i";
+    }
   }
 }
