@@ -318,6 +318,10 @@ int search_workers();
 // searches the box at hand again itself.
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
+// The same in a worker whose box could not be searched whole (a helper it
+// shared the box with ended without its part): counted (shared_boxes'
+// `failed`) besides.
+[[noreturn]] void search_worker_fails();
 // True in a worker process once every box of its share has been taken: the
 // other workers are then idle or about to be.
 bool search_worker_queue_empty();
@@ -340,6 +344,7 @@ bool search_worker_queue_empty();
 class shared_boxes {
  public:
   long stop = 0;                 // after finish: the first box left to the caller (n: none)
+  int failed = 0;                // after finish: the workers that ended in search_worker_fails
   const int* results = nullptr;  // ints_per_box ints a box
   shared_boxes() = default;
   shared_boxes(const shared_boxes&) = delete;
@@ -464,6 +469,15 @@ long triclinic_boxes_split();
 // passed `after` level-8 boxes (negative: the default, 32), and, with
 // when_idle, only once every box of the share is taken (the default).
 void set_triclinic_split(long after, bool when_idle);
+// The first-level boxes of the last triclinic shell searched whose split
+// failed (a helper or the holder ended without its part): each was searched
+// again by the main process.
+long triclinic_splits_failed();
+// Test hook: in every split box, the process of this number (0: the holder,
+// 1 on: a helper; negative: none, the default) ends at once, without its
+// part, at the first level-6 box it takes after the split (a helper that
+// takes none, as it would report).
+void set_triclinic_split_fault(int process);
 
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
 // (inline: the box tests call it for every candidate of every box).

@@ -1757,6 +1757,7 @@ struct shared_work {
   alignas(64) std::atomic<long> stop;       // the first box left to the main process
   alignas(64) std::atomic<long> published;  // the boxes before it are known
   alignas(64) std::atomic<long> total;      // their number once known, else -1
+  std::atomic<int> failed;                  // the workers ended by search_worker_fails
 };
 
 constexpr long chunk_boxes = 64;
@@ -1778,6 +1779,11 @@ void search_worker_stops() {
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
   _exit(0);
+}
+
+void search_worker_fails() {
+  worker.work->failed.fetch_add(1);
+  search_worker_stops();
 }
 
 bool search_worker_queue_empty() {
@@ -1858,6 +1864,7 @@ bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes)
   work->stop.store(capacity);
   work->published.store(0);
   work->total.store(-1);
+  work->failed.store(0);
   char* const base = static_cast<char*>(p);
   results = reinterpret_cast<int*>(base + header);
   items_ = base + header + result_bytes;
@@ -1942,6 +1949,7 @@ bool shared_boxes::finish(long n) {
   }
   pids_.clear();
   stop = std::min(work->stop.load(), n);
+  failed = work->failed.load();
   return !ended.empty() && complete;
 }
 

@@ -467,7 +467,14 @@ struct box_split {
   int n_helpers = 0;
 };
 box_split split;
-long n_split = 0;  // the first-level boxes of the search split so far
+long n_split = 0;         // the first-level boxes of the search split so far
+long n_split_failed = 0;  // those whose split failed
+int split_fault = -1;     // the process of a split that ends without its part (test hook)
+
+// The test hook: the process of this number in the split ends at once.
+void split_fault_point() {
+  if (split.slot == split_fault) _exit(1);
+}
 
 // The helpers for the rest of the box; false when none could be made.
 bool start_split() {
@@ -514,8 +521,11 @@ bool take_level6() {
       return true;
   }
   const long k = l6.current - split.from;
-  if (k < split_claims) return __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0;
-  return split.slot == 0;  // past the claims: the holder's
+  const bool mine = k < split_claims
+                        ? __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0
+                        : split.slot == 0;  // past the claims: the holder's
+  if (mine) split_fault_point();
+  return mine;
 }
 
 void end_split_room() {
@@ -530,6 +540,7 @@ void end_split_room() {
 bool split_done() {
   if (split.room == nullptr) return false;
   if (split.slot != 0) {
+    split_fault_point();
     split_report& r = split.room->reports[split.slot - 1];
     r.counts[0] = ts.counts[6] - split.counts_at[0];
     r.counts[1] = ts.counts[7] - split.counts_at[1];
@@ -547,7 +558,7 @@ bool split_done() {
   }
   if (!all) {
     end_split_room();
-    search_worker_stops();
+    search_worker_fails();
   }
   long last = l6.last_trial;
   const split_report* from = nullptr;
@@ -859,6 +870,7 @@ void shared_walk() {
     shared_boxes shared;
     if (!share_boxes(n, int(std::min<long>(n_workers, n / tric_chunk)), tric_chunk, box_ints, search_box, shared))
       break;
+    n_split_failed += shared.failed;
     ph.mode = walk_mode::replay;
     ph.calls = 0;
     ph.results = shared.results;
@@ -924,13 +936,15 @@ void reset_triclinic_budget() {
 }
 bool triclinic_budget_spent() { return budget.spent; }
 long triclinic_boxes_split() { return n_split; }
+long triclinic_splits_failed() { return n_split_failed; }
+void set_triclinic_split_fault(int process) { split_fault = process; }
 void set_triclinic_split(long after, bool when_idle) {
   split_after = after >= 0 ? after : default_split_after;
   split_when_idle = when_idle;
 }
 
 void triclini1(float v_low, float& v_high) {
-  n_split = 0;
+  n_split = n_split_failed = 0;
   if (budget.spent) return;
   ts = tric_state{};
   ts.step[1] = 0.0027f;
