@@ -470,8 +470,10 @@ long triclinic_boxes_split();
 // when_idle, only once every box of the share is taken (the default).
 void set_triclinic_split(long after, bool when_idle);
 // The first-level boxes of the last triclinic shell searched whose split
-// failed (a helper or the holder ended without its part): each was searched
-// again by the main process.
+// failed (a helper ended without its part, other than by leaving the box as
+// a worker does): each was searched again by the main process. (A holder
+// that fails is a worker that fails: the main process searches the rest of
+// the shell alone.)
 long triclinic_splits_failed();
 // Test hook: in every split box, the process of this number (0: the holder,
 // 1 on: a helper; negative: none, the default) ends at once, without its

@@ -549,16 +549,22 @@ bool split_done() {
     __atomic_store_n(&r.done, 1, __ATOMIC_RELEASE);
     _exit(0);
   }
-  bool all = true;
+  // A helper without its report left the box (a trial to keep, a line to
+  // write: it ended as a worker stopping does) or failed (any other end).
+  bool all = true, failed = false;
   for (int h = 0; h < split.n_helpers; ++h) {
     int status = 0;
-    while (waitpid(split.pids[h], &status, 0) < 0 && errno == EINTR) {
+    pid_t r;
+    while ((r = waitpid(split.pids[h], &status, 0)) < 0 && errno == EINTR) {
     }
-    if (__atomic_load_n(&split.room->reports[h].done, __ATOMIC_ACQUIRE) == 0) all = false;
+    if (__atomic_load_n(&split.room->reports[h].done, __ATOMIC_ACQUIRE) != 0) continue;
+    all = false;
+    if (r != split.pids[h] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
   }
   if (!all) {
     end_split_room();
-    search_worker_fails();
+    if (failed) search_worker_fails();
+    search_worker_stops();
   }
   long last = l6.last_trial;
   const split_report* from = nullptr;

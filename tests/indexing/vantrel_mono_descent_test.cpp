@@ -445,7 +445,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       if (fault >= 0) {
         EXPECT_EQ(boxes_split, 0);
       }
-      if (fault == 0) {
+      if (fault <= 0) {
         EXPECT_EQ(splits_failed, 0);
       }
       EXPECT_EQ(shared.listing, alone.listing);
