@@ -325,6 +325,14 @@ inline bool in_search_worker = false;
 // True in a worker process once every box of its share has been taken: the
 // other workers are then idle or about to be.
 bool search_worker_queue_empty();
+// The helper processes of the boxes this worker split, reaped (blocking) as
+// the worker ends.
+void reap_split_helpers();
+// Waking the processes that wait on an int of memory shared by fork
+// (MAP_SHARED), and waiting there while it holds `seen`, at most most_ns
+// nanoseconds (or until woken, or at once when it no longer holds `seen`).
+void wake_shared(int* word);
+void wait_shared(int* word, int seen, long most_ns);
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out
@@ -349,7 +357,8 @@ class shared_boxes {
   shared_boxes() = default;
   shared_boxes(const shared_boxes&) = delete;
   shared_boxes& operator=(const shared_boxes&) = delete;
-  // Workers still running (when the caller left before finish) are ended.
+  // Workers still running (when the caller left before finish) are ended;
+  // every worker is reaped.
   ~shared_boxes();
   // Shared room for the boxes' records (item_bytes each) and outcomes.
   bool open(long capacity, int ints_per_box, std::size_t item_bytes);
@@ -373,6 +382,7 @@ class shared_boxes {
   char* items_ = nullptr;
   std::uint8_t* done_ = nullptr;
   std::vector<int> pids_;
+  std::vector<int> ending_;  // workers done with the share, reaped when it is closed
   bool finished_ = false;
 };
 // The boxes [0, n) among n_workers workers, all known at once.

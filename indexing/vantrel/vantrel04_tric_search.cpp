@@ -467,6 +467,7 @@ struct box_split {
   int n_helpers = 0;
 };
 box_split split;
+std::vector<pid_t> split_ending;  // helpers that reported, not yet reaped
 long n_split = 0;         // the first-level boxes of the search split so far
 long n_split_failed = 0;  // those whose split failed
 int split_fault = -1;     // the process of a split that ends without its part (test hook)
@@ -498,6 +499,7 @@ bool start_split() {
       if (getppid() != holder) _exit(1);
       split.slot = h;
       split.n_helpers = 0;
+      split_ending.clear();  // the holder's to reap
       l6.last_trial = -1;
       return true;
     }
@@ -547,19 +549,32 @@ bool split_done() {
     r.last_trial = l6.last_trial;
     for (int i = 0; i < 6; ++i) r.cell[i] = dsd.tric_cell(i + 1);
     __atomic_store_n(&r.done, 1, __ATOMIC_RELEASE);
+    wake_shared(&r.done);
     _exit(0);
   }
-  // A helper without its report left the box (a trial to keep, a line to
-  // write: it ended as a worker stopping does) or failed (any other end).
+  // Each helper's report waited for (the helper wakes the holder once it is
+  // written), or its end. A helper without its report left the box (a trial
+  // to keep, a line to write: it ended as a worker stopping does) or failed
+  // (any other end). The helpers that reported are reaped as the holder
+  // ends: they write nothing more, and the holder goes on while they end.
   bool all = true, failed = false;
   for (int h = 0; h < split.n_helpers; ++h) {
-    int status = 0;
-    pid_t r;
-    while ((r = waitpid(split.pids[h], &status, 0)) < 0 && errno == EINTR) {
+    int* const done = &split.room->reports[h].done;
+    while (__atomic_load_n(done, __ATOMIC_ACQUIRE) == 0) {
+      int status = 0;
+      const pid_t r = waitpid(split.pids[h], &status, WNOHANG);
+      if (r == 0 || (r < 0 && errno == EINTR)) {
+        wait_shared(done, 0, 2000000);
+        continue;
+      }
+      if (__atomic_load_n(done, __ATOMIC_ACQUIRE) == 0) {
+        all = false;
+        if (r != split.pids[h] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+      }
+      split.pids[h] = 0;  // reaped
+      break;
     }
-    if (__atomic_load_n(&split.room->reports[h].done, __ATOMIC_ACQUIRE) != 0) continue;
-    all = false;
-    if (r != split.pids[h] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+    if (split.pids[h] != 0) split_ending.push_back(split.pids[h]);
   }
   if (!all) {
     end_split_room();
@@ -941,6 +956,15 @@ void reset_triclinic_budget() {
   budget.spent = false;
 }
 bool triclinic_budget_spent() { return budget.spent; }
+void reap_split_helpers() {
+  for (const pid_t pid : split_ending) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  split_ending.clear();
+}
+
 long triclinic_boxes_split() { return n_split; }
 long triclinic_splits_failed() { return n_split_failed; }
 void set_triclinic_split_fault(int process) { split_fault = process; }
