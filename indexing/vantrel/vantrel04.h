@@ -318,9 +318,21 @@ int search_workers();
 // searches the box at hand again itself.
 inline bool in_search_worker = false;
 [[noreturn]] void search_worker_stops();
+// The same in a worker whose box could not be searched whole (a helper it
+// shared the box with ended without its part): counted (shared_boxes'
+// `failed`) besides.
+[[noreturn]] void search_worker_fails();
 // True in a worker process once every box of its share has been taken: the
 // other workers are then idle or about to be.
 bool search_worker_queue_empty();
+// The helper processes of the boxes this worker split, reaped (blocking) as
+// the worker ends.
+void reap_split_helpers();
+// Waking the processes that wait on an int of memory shared by fork
+// (MAP_SHARED), and waiting there while it holds `seen`, at most most_ns
+// nanoseconds (or until woken, or at once when it no longer holds `seen`).
+void wake_shared(int* word);
+void wait_shared(int* word, int seen, long most_ns);
 
 // The boxes of a search shared among worker processes forked from this one:
 // search(o, out) searches box o in a worker, its outcome to out
@@ -340,11 +352,13 @@ bool search_worker_queue_empty();
 class shared_boxes {
  public:
   long stop = 0;                 // after finish: the first box left to the caller (n: none)
+  int failed = 0;                // after finish: the workers that ended in search_worker_fails
   const int* results = nullptr;  // ints_per_box ints a box
   shared_boxes() = default;
   shared_boxes(const shared_boxes&) = delete;
   shared_boxes& operator=(const shared_boxes&) = delete;
-  // Workers still running (when the caller left before finish) are ended.
+  // Workers still running (when the caller left before finish) are ended;
+  // every worker is reaped.
   ~shared_boxes();
   // Shared room for the boxes' records (item_bytes each) and outcomes.
   bool open(long capacity, int ints_per_box, std::size_t item_bytes);
@@ -368,6 +382,7 @@ class shared_boxes {
   char* items_ = nullptr;
   std::uint8_t* done_ = nullptr;
   std::vector<int> pids_;
+  std::vector<int> ending_;  // workers done with the share, reaped when it is closed
   bool finished_ = false;
 };
 // The boxes [0, n) among n_workers workers, all known at once.
@@ -464,6 +479,17 @@ long triclinic_boxes_split();
 // passed `after` level-8 boxes (negative: the default, 32), and, with
 // when_idle, only once every box of the share is taken (the default).
 void set_triclinic_split(long after, bool when_idle);
+// The first-level boxes of the last triclinic shell searched whose split
+// failed (a helper ended without its part, other than by leaving the box as
+// a worker does): each was searched again by the main process. (A holder
+// that fails is a worker that fails: the main process searches the rest of
+// the shell alone.)
+long triclinic_splits_failed();
+// Test hook: in every split box, the process of this number (0: the holder,
+// 1 on: a helper; negative: none, the default) ends at once, without its
+// part, at the first level-6 box it takes after the split (a helper that
+// takes none, as it would report).
+void set_triclinic_split_fault(int process);
 
 // Integer Q range of (h, k, l) over a triclinic box given as lower A..F, upper A..F
 // (inline: the box tests call it for every candidate of every box).

@@ -17,7 +17,9 @@
 
 #include <malloc.h>
 #include <sched.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <ctime>
@@ -1757,7 +1759,10 @@ struct shared_work {
   alignas(64) std::atomic<long> stop;       // the first box left to the main process
   alignas(64) std::atomic<long> published;  // the boxes before it are known
   alignas(64) std::atomic<long> total;      // their number once known, else -1
+  std::atomic<int> failed;                  // the workers ended by search_worker_fails
+  alignas(64) std::atomic<int> ends;        // bumped as each worker ends; finish waits on it
 };
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
 
 constexpr long chunk_boxes = 64;
 constexpr long min_parallel_boxes = 2 * chunk_boxes;
@@ -1771,13 +1776,40 @@ struct worker_context {
 };
 worker_context worker;
 
+// The word `ends` as a futex shared between processes.
+int* ends_word(shared_work* work) { return reinterpret_cast<int*>(&work->ends); }
+
+// The end of a worker: the main process, waiting in finish, is woken; the
+// helpers of the boxes it split are reaped.
+[[noreturn]] void worker_ends(int status) {
+  shared_work* const work = worker.work;
+  work->ends.fetch_add(1);
+  wake_shared(ends_word(work));
+  reap_split_helpers();
+  _exit(status);
+}
+
 }  // namespace
+
+// A word in a MAP_SHARED mapping, seen by every process that maps it: no
+// private futex.
+void wake_shared(int* word) { syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+
+void wait_shared(int* word, int seen, long most_ns) {
+  const timespec most{most_ns / 1000000000L, most_ns % 1000000000L};
+  syscall(SYS_futex, word, FUTEX_WAIT, seen, &most, nullptr, 0);
+}
 
 void search_worker_stops() {
   long at = worker.work->stop.load();
   while (worker.box < at && !worker.work->stop.compare_exchange_weak(at, worker.box)) {
   }
-  _exit(0);
+  worker_ends(0);
+}
+
+void search_worker_fails() {
+  worker.work->failed.fetch_add(1);
+  search_worker_stops();
 }
 
 bool search_worker_queue_empty() {
@@ -1825,7 +1857,7 @@ long boxes_to_take(shared_work* work, long chunk) {
     const long take = boxes_to_take(work, chunk);
     const long first = work->next_box.fetch_add(take);
     for (long o = first; o < first + take; ++o) {
-      if (!wait_for_box(work, o)) _exit(0);
+      if (!wait_for_box(work, o)) worker_ends(0);
       worker.box = o;
       search(o, results + std::size_t(ints_per_box) * std::size_t(o));
       __atomic_store_n(done + o, std::uint8_t(1), __ATOMIC_RELEASE);
@@ -1858,6 +1890,8 @@ bool shared_boxes::open(long capacity, int ints_per_box, std::size_t item_bytes)
   work->stop.store(capacity);
   work->published.store(0);
   work->total.store(-1);
+  work->failed.store(0);
+  work->ends.store(0);
   char* const base = static_cast<char*>(p);
   results = reinterpret_cast<int*>(base + header);
   items_ = base + header + result_bytes;
@@ -1887,7 +1921,7 @@ bool shared_boxes::add_worker(long chunk, const std::function<void(long, int*)>&
       worker_main(chunk, n_ints, search, work, out, done);
     } catch (...) {
     }
-    _exit(1);
+    worker_ends(1);
   }
   if (pid < 0) return false;
   pids_.push_back(pid);
@@ -1904,13 +1938,18 @@ bool shared_boxes::finish(long n) {
   // process is done (all of them when none is left); workers still busy
   // beyond it are ended. A worker that ended without its boxes done (the
   // caller's handler may have reaped it) leaves them undone: then nothing of
-  // the workers' is taken. The workers' ends are looked for now and then
-  // only: a worker ends early only when it fails.
+  // the workers' is taken. The last box before that point done, its worker
+  // finds no box to take after it and ends: this process sleeps until a
+  // worker ends (rather than waking at short intervals, which on a machine
+  // whose every processor has a worker would take one from its search each
+  // time), and looks for workers that failed (ended without waking it) at
+  // every wake and every few milliseconds.
   std::vector<bool> ended(pids_.size(), false);
   std::size_t n_ended = 0;
   long frontier = 0;
   bool complete = false;
-  for (int round = 0;; ++round) {
+  for (;;) {
+    const int ends_seen = work->ends.load();
     const long stop = std::min(work->stop.load(), n);
     while (frontier < stop && __atomic_load_n(done_ + frontier, __ATOMIC_ACQUIRE) != 0) ++frontier;
     if (frontier >= stop) {
@@ -1918,30 +1957,31 @@ bool shared_boxes::finish(long n) {
       break;
     }
     if (n_ended == pids_.size()) break;
-    if (round % 16 == 0) {
-      for (std::size_t w = 0; w < pids_.size(); ++w) {
-        if (ended[w]) continue;
-        int status = 0;
-        const pid_t r = waitpid(pids_[w], &status, WNOHANG);
-        if (r == pids_[w] || (r < 0 && errno != EINTR)) {
-          ended[w] = true;
-          ++n_ended;
-        }
+    for (std::size_t w = 0; w < pids_.size(); ++w) {
+      if (ended[w]) continue;
+      int status = 0;
+      const pid_t r = waitpid(pids_[w], &status, WNOHANG);
+      if (r == pids_[w] || (r < 0 && errno != EINTR)) {
+        ended[w] = true;
+        ++n_ended;
       }
     }
-    const timespec pause{0, 200000};
-    nanosleep(&pause, nullptr);
+    if (n_ended == pids_.size()) continue;  // the boxes looked at once more
+    wait_shared(ends_word(work), ends_seen, 2000000);
   }
+  // The workers not yet reaped are ending (or, busy beyond the box left,
+  // are ended now): they write nothing the caller reads any more, so they
+  // are reaped when the share is closed rather than waited for here, while
+  // their memory is given back.
   const bool left_one = work->stop.load() < n;
   for (std::size_t w = 0; w < pids_.size(); ++w) {
     if (ended[w]) continue;
     if (left_one) kill(pids_[w], SIGKILL);
-    int status = 0;
-    while (waitpid(pids_[w], &status, 0) < 0 && errno == EINTR) {
-    }
+    ending_.push_back(pids_[w]);
   }
   pids_.clear();
   stop = std::min(work->stop.load(), n);
+  failed = work->failed.load();
   return !ended.empty() && complete;
 }
 
@@ -1954,6 +1994,11 @@ shared_boxes::~shared_boxes() {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+    }
+  }
+  for (const int pid : ending_) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (map_ != nullptr) munmap(map_, bytes_);

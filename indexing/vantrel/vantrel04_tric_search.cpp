@@ -467,7 +467,15 @@ struct box_split {
   int n_helpers = 0;
 };
 box_split split;
-long n_split = 0;  // the first-level boxes of the search split so far
+std::vector<pid_t> split_ending;  // helpers that reported, not yet reaped
+long n_split = 0;         // the first-level boxes of the search split so far
+long n_split_failed = 0;  // those whose split failed
+int split_fault = -1;     // the process of a split that ends without its part (test hook)
+
+// The test hook: the process of this number in the split ends at once.
+void split_fault_point() {
+  if (split.slot == split_fault) _exit(1);
+}
 
 // The helpers for the rest of the box; false when none could be made.
 bool start_split() {
@@ -491,6 +499,7 @@ bool start_split() {
       if (getppid() != holder) _exit(1);
       split.slot = h;
       split.n_helpers = 0;
+      split_ending.clear();  // the holder's to reap
       l6.last_trial = -1;
       return true;
     }
@@ -514,8 +523,11 @@ bool take_level6() {
       return true;
   }
   const long k = l6.current - split.from;
-  if (k < split_claims) return __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0;
-  return split.slot == 0;  // past the claims: the holder's
+  const bool mine = k < split_claims
+                        ? __atomic_exchange_n(&split.room->claimed[k], std::uint8_t(1), __ATOMIC_ACQ_REL) == 0
+                        : split.slot == 0;  // past the claims: the holder's
+  if (mine) split_fault_point();
+  return mine;
 }
 
 void end_split_room() {
@@ -530,23 +542,43 @@ void end_split_room() {
 bool split_done() {
   if (split.room == nullptr) return false;
   if (split.slot != 0) {
+    split_fault_point();
     split_report& r = split.room->reports[split.slot - 1];
     r.counts[0] = ts.counts[6] - split.counts_at[0];
     r.counts[1] = ts.counts[7] - split.counts_at[1];
     r.last_trial = l6.last_trial;
     for (int i = 0; i < 6; ++i) r.cell[i] = dsd.tric_cell(i + 1);
     __atomic_store_n(&r.done, 1, __ATOMIC_RELEASE);
+    wake_shared(&r.done);
     _exit(0);
   }
-  bool all = true;
+  // Each helper's report waited for (the helper wakes the holder once it is
+  // written), or its end. A helper without its report left the box (a trial
+  // to keep, a line to write: it ended as a worker stopping does) or failed
+  // (any other end). The helpers that reported are reaped as the holder
+  // ends: they write nothing more, and the holder goes on while they end.
+  bool all = true, failed = false;
   for (int h = 0; h < split.n_helpers; ++h) {
-    int status = 0;
-    while (waitpid(split.pids[h], &status, 0) < 0 && errno == EINTR) {
+    int* const done = &split.room->reports[h].done;
+    while (__atomic_load_n(done, __ATOMIC_ACQUIRE) == 0) {
+      int status = 0;
+      const pid_t r = waitpid(split.pids[h], &status, WNOHANG);
+      if (r == 0 || (r < 0 && errno == EINTR)) {
+        wait_shared(done, 0, 2000000);
+        continue;
+      }
+      if (__atomic_load_n(done, __ATOMIC_ACQUIRE) == 0) {
+        all = false;
+        if (r != split.pids[h] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+      }
+      split.pids[h] = 0;  // reaped
+      break;
     }
-    if (__atomic_load_n(&split.room->reports[h].done, __ATOMIC_ACQUIRE) == 0) all = false;
+    if (split.pids[h] != 0) split_ending.push_back(split.pids[h]);
   }
   if (!all) {
     end_split_room();
+    if (failed) search_worker_fails();
     search_worker_stops();
   }
   long last = l6.last_trial;
@@ -859,6 +891,7 @@ void shared_walk() {
     shared_boxes shared;
     if (!share_boxes(n, int(std::min<long>(n_workers, n / tric_chunk)), tric_chunk, box_ints, search_box, shared))
       break;
+    n_split_failed += shared.failed;
     ph.mode = walk_mode::replay;
     ph.calls = 0;
     ph.results = shared.results;
@@ -923,14 +956,25 @@ void reset_triclinic_budget() {
   budget.spent = false;
 }
 bool triclinic_budget_spent() { return budget.spent; }
+void reap_split_helpers() {
+  for (const pid_t pid : split_ending) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  split_ending.clear();
+}
+
 long triclinic_boxes_split() { return n_split; }
+long triclinic_splits_failed() { return n_split_failed; }
+void set_triclinic_split_fault(int process) { split_fault = process; }
 void set_triclinic_split(long after, bool when_idle) {
   split_after = after >= 0 ? after : default_split_after;
   split_when_idle = when_idle;
 }
 
 void triclini1(float v_low, float& v_high) {
-  n_split = 0;
+  n_split = n_split_failed = 0;
   if (budget.spent) return;
   ts = tric_state{};
   ts.step[1] = 0.0027f;

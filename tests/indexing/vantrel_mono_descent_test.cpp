@@ -310,7 +310,8 @@ TEST(VantrelMonoDescent, BoxesThatFailedInAShellFailInTheNext) {
 // once the other workers are idle. Split early (every first-level box at its
 // first level-6 box, while boxes are left to the other workers), the boxes
 // whose trial the refinement keeps are left by a helper or the holder to the
-// main process.
+// main process. A split whose helper ends without its part (or whose holder
+// ends) leaves its box to the main process too.
 TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
   enum class how { whole_mono, mono_shells, triclinic };
   struct outcome {
@@ -348,11 +349,12 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     }
     return r;
   };
-  long boxes_split = 0;
-  auto run = [&](const std::string& name, how mode, float volume, int workers, bool split_early) {
+  long boxes_split = 0, splits_failed = 0;
+  auto run = [&](const std::string& name, how mode, float volume, int workers, bool split_early, int fault) {
     v4::set_search_workers(workers);
     v4::set_triclinic_split(split_early ? 0 : -1, !split_early);
-    boxes_split = 0;
+    v4::set_triclinic_split_fault(fault);
+    boxes_split = splits_failed = 0;
     listing_files files("workers_" + name + "_" + std::to_string(workers));
     outcome o;
     const pid_t main_process = getpid();
@@ -372,6 +374,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       float v_high = dsd.shell_vmax;
       v4::triclini1(dsd.shell_vmin, v_high);
       boxes_split = v4::triclinic_boxes_split();
+      splits_failed = v4::triclinic_splits_failed();
     } else {
       const float rad = dsd.deg_to_rad;
       v4::mono.first_pass = 1;
@@ -392,6 +395,7 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     o.condensed = files.condensed();
     v4::set_search_workers(0);
     v4::set_triclinic_split(-1, true);
+    v4::set_triclinic_split_fault(-1);
     return o;
   };
   struct row {
@@ -399,16 +403,20 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
     how mode;
     float volume;  // of the cell (triclinic rows)
     bool split_early = false;
+    int fault = -1;  // the process of every split that ends without its part (0: the holder)
   };
-  for (const auto& [name, mode, volume, split_early] :
+  for (const auto& [name, mode, volume, split_early, fault] :
        {row{"mono_synthetic", how::whole_mono, 0}, row{"mono_c", how::whole_mono, 0},
         row{"baddeleyite", how::whole_mono, 0}, row{"tric_synthetic", how::mono_shells, 0},
         row{"tric_synthetic", how::triclinic, 229.8f}, row{"kyanite", how::triclinic, 293.6f},
         row{"chalcanthite", how::triclinic, 364.0f}, row{"tric_synthetic", how::triclinic, 229.8f, true},
-        row{"kyanite", how::triclinic, 293.6f, true}, row{"chalcanthite", how::triclinic, 364.0f, true}}) {
+        row{"kyanite", how::triclinic, 293.6f, true}, row{"chalcanthite", how::triclinic, 364.0f, true},
+        row{"tric_synthetic", how::triclinic, 229.8f, true, 1}, row{"chalcanthite", how::triclinic, 364.0f, true, 1},
+        row{"chalcanthite", how::triclinic, 364.0f, false, 1}, row{"chalcanthite", how::triclinic, 364.0f, true, 0}}) {
     SCOPED_TRACE(name);
     SCOPED_TRACE(split_early ? "split early" : "split when idle");
-    const outcome alone = run(name, mode, volume, 1, split_early);
+    SCOPED_TRACE("fault in process " + std::to_string(fault));
+    const outcome alone = run(name, mode, volume, 1, split_early, fault);
     if (mode != how::triclinic) {
       EXPECT_NE(alone.listing.find("ANGLE RANGE SCANNED"), std::string::npos);
     }
@@ -416,14 +424,30 @@ TEST(VantrelMonoDescent, WorkerProcessesGiveTheSearchOfOneProcess) {
       EXPECT_NE(alone.records[0].rfind("solutions 0", 0), 0u) << alone.records[0];
     }
     EXPECT_EQ(boxes_split, 0);
+    EXPECT_EQ(splits_failed, 0);
     // Split early, every box is shared with as many helpers as workers:
     // a few of them.
-    for (const int workers : split_early ? std::vector<int>{2, 4} : std::vector<int>{2, 4, 8, 32}) {
+    const bool few = split_early || fault >= 0;
+    for (const int workers : few ? std::vector<int>{2, 4} : std::vector<int>{2, 4, 8, 32}) {
       SCOPED_TRACE(workers);
-      const outcome shared = run(name, mode, volume, workers, split_early);
+      const outcome shared = run(name, mode, volume, workers, split_early, fault);
       // When idle workers are waited for, whether a box is split depends on
-      // the order in which the workers end; split early, every box is.
-      if (split_early) EXPECT_GT(boxes_split, 0);
+      // the order in which the workers end; split early, every box is. A
+      // split whose helper fails is counted as failed; one whose holder
+      // fails ends its worker, and the main process searches the rest of the
+      // shell alone.
+      if (fault < 0 && split_early) {
+        EXPECT_GT(boxes_split, 0);
+      }
+      if (fault > 0 && split_early) {
+        EXPECT_GT(splits_failed, 0);
+      }
+      if (fault >= 0) {
+        EXPECT_EQ(boxes_split, 0);
+      }
+      if (fault <= 0) {
+        EXPECT_EQ(splits_failed, 0);
+      }
       EXPECT_EQ(shared.listing, alone.listing);
       EXPECT_EQ(shared.condensed, alone.condensed);
       EXPECT_EQ(shared.progress, alone.progress);
