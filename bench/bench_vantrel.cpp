@@ -130,6 +130,17 @@ BENCHMARK_CAPTURE(triclinic_on_workers, chalcanthite_two_workers, "chalcanthite"
 BENCHMARK_CAPTURE(triclinic_on_workers, chalcanthite_four_workers, "chalcanthite", 4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// A pattern whose work is spread over many first-level boxes, in several
+// phases (each a new set of worker processes).
+BENCHMARK_CAPTURE(triclinic_on_workers, tric_synthetic_one_process, "tric_synthetic", 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(triclinic_on_workers, tric_synthetic_two_workers, "tric_synthetic", 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(triclinic_on_workers, tric_synthetic_four_workers, "tric_synthetic", 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 namespace {
 
 // A simulated pattern of a hydrated copper sulfate (triclinic, a 6.12,
@@ -158,10 +169,14 @@ void triclinic_with_impurity(benchmark::State& state, int workers) {
 
 }  // namespace
 
-// In this process alone, and shared among four worker processes.
+// In this process alone, and shared among two and four worker processes.
 BENCHMARK_CAPTURE(triclinic_with_impurity, sulfate_impurity_volmax_1000_one_process, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(triclinic_with_impurity, sulfate_impurity_volmax_1000_two_workers, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(triclinic_with_impurity, sulfate_impurity_volmax_1000_four_workers, 4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
