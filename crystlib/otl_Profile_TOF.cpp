@@ -33,7 +33,7 @@ constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asym
 // the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
 // erfc_cheb_exponent is the exponent lead + c(t) of that form.
 template <class T>
-T erfc_cheb_exponent(T t, T lead) {
+[[gnu::always_inline]] inline T erfc_cheb_exponent(T t, T lead) {
   return lead - T(1.26551223) +
          t * (T(1.00002368) +
               t * (T(0.37409196) +
@@ -68,7 +68,7 @@ struct split_exp {
   double u;
 };
 // The number of factors alone (e left to the caller).
-split_exp split_count(double u) {
+[[gnu::always_inline]] inline split_exp split_count(double u) {
   const double m = 0.003 * u;
   if (!(m < max_factors + 0.5)) return {0, 0.0, u};
   return {m < 1.5 ? 1 : nint(m), 0.0, u};
@@ -217,7 +217,7 @@ b2b_consts b2b_of(double alpha, double beta, double sigma) {
 
 namespace {
 using detail::b2b_of;
-b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
+[[gnu::always_inline]] inline b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
   const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
   const double u = c.ha * (c.as + 2.0 * dt);
@@ -471,7 +471,7 @@ constexpr int kMinNode2 = 36;
 // f(z_j + h) from a node's coefficients c (g_17 down to g_0, odd and even
 // alternating, each its real then its imaginary part), Horner's rule from
 // term k0 on.
-inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
+[[gnu::always_inline]] inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
   // The odd and the even coefficients as two polynomials in w = h^2, so that
   // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
   const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
@@ -713,7 +713,7 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
     // grid takes a point, its node's cell (every such point lies 5 or more
     // from the origin); the grids of step 2 past the unit grid's ends.
     constexpr double margin = 1.0E-9;
-    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) {
+    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) __attribute__((always_inline)) {
       const taylor_grid::node_ref q = grid.ref(m, n);
       r.c = q.c;
       r.k0 = q.k0;
