@@ -43,6 +43,16 @@ template <class T>
                                   t * (T(-1.13520398) +
                                        t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277)))))))));
 }
+// The same exponent by Estrin's scheme (pairs of terms, then pairs of pairs
+// in t^2, t^4, t^8): a chain of five products and sums where Horner's rule
+// takes nine; it differs from it by rounding only.
+[[gnu::always_inline]] inline double erfc_cheb_exponent_short(double t, double lead) {
+  const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
+  const double q01 = -1.26551223 + 1.00002368 * t, q23 = 0.37409196 + 0.09678418 * t;
+  const double q45 = -0.18628806 + 0.27886807 * t, q67 = -1.13520398 + 1.48851587 * t;
+  const double q89 = -0.82215223 + 0.17087277 * t;
+  return lead + (((q01 + q23 * t2) + (q45 + q67 * t2) * t4) + q89 * t8);
+}
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
   const T t = T(1) / (T(1) + T(0.5) * a);
@@ -133,6 +143,9 @@ __attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out)
 }  // namespace
 
 namespace detail {
+double erfc_fit_exponent(double t, double lead, bool short_chain) {
+  return short_chain ? erfc_cheb_exponent_short(t, lead) : erfc_cheb_exponent(t, lead);
+}
 void exp4(const double* x, double* out) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx2_fma) {
@@ -236,8 +249,8 @@ using detail::b2b_of;
   const double ay = std::fabs(y), az = std::fabs(z);
   const double ty = 1.0 / (1.0 + 0.5 * ay), tz = 1.0 / (1.0 + 0.5 * az);
   const split_exp sn = y < 0.0 ? split_count(u) : z < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
-  double x4[4] = {erfc_cheb_exponent(ty, y >= 0.0 ? ge : -ay * ay), erfc_cheb_exponent(tz, z >= 0.0 ? ge : -az * az),
-                  ge, sn.n > 0 ? sn.u / sn.n : 0.0};
+  double x4[4] = {erfc_cheb_exponent_short(ty, y >= 0.0 ? ge : -ay * ay),
+                  erfc_cheb_exponent_short(tz, z >= 0.0 ? ge : -az * az), ge, sn.n > 0 ? sn.u / sn.n : 0.0};
   double e4[4];
   detail::exp4(x4, e4);
   const split_exp su{sn.n, e4[3], sn.u};
