@@ -461,17 +461,45 @@ const bool has_avx = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") != 0;
 }();
-// The two chains of Horner's rule of taylor_grid::value in the two halves of
-// one AVX register (the odd chain low, the even chain high): the coefficient
-// pairs of a step lie side by side, and each half takes the products and sums
-// of the two-lane form, so that the value is the same to the bit.
+// The odd and the even polynomial of taylor_grid::value in the two halves of
+// one AVX register (the odd low, the even high): the coefficient pairs of a
+// step lie side by side. Each polynomial P(w) = sum P_j w^(L-j) is taken as
+// A(W) + w B(W), W = w^2, its terms of even and of odd power of w in two
+// chains of Horner's rule that run side by side: half the chain of one.
+// Two complex products a*(re + i im) side by side: (ar re, ai re) + (-ai im, ar im).
+__attribute__((target("avx"), always_inline)) inline __m256d cmul(__m256d a, __m256d re, __m256d im) {
+  return _mm256_add_pd(_mm256_mul_pd(a, re), _mm256_mul_pd(_mm256_permute_pd(a, 5), im));
+}
 __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
                                                                 double wr, double wi) {
   const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
-  __m256d a = _mm256_loadu_pd(c + 2 * k0);
-  for (int k = k0 + 2; k < kTaylorTerms; k += 2)
-    a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, w_re), _mm256_mul_pd(_mm256_permute_pd(a, 5), w_im)),
-                      _mm256_loadu_pd(c + 2 * k));
+  const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
+  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_set_pd(Wi, -Wi, Wi, -Wi);
+  const int L = (kTaylorTerms - 2 - k0) / 2;  // the last step's index
+  const double* P = c + 2 * k0;               // step j at P + 4 j
+  __m256d a1, a2;
+  int j;
+  if ((L & 1) == 0) {
+    a1 = _mm256_loadu_pd(P);
+    if (L == 0) {
+      a2 = _mm256_setzero_pd();
+    } else {
+      a2 = _mm256_loadu_pd(P + 4);
+    }
+    for (j = 2; j + 1 <= L; j += 2) {
+      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
+      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
+    }
+    if (L > 0) a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * L));
+  } else {
+    a2 = _mm256_loadu_pd(P);
+    a1 = _mm256_loadu_pd(P + 4);
+    for (j = 2; j + 1 <= L; j += 2) {
+      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
+      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
+    }
+  }
+  const __m256d a = _mm256_add_pd(a1, cmul(a2, w_re, w_im));
   const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
@@ -492,17 +520,46 @@ constexpr int kMinNode2 = 36;
   if (has_avx) return taylor_avx(c, k0, hr, hi, wr, wi);
 #endif
 #if defined(__SSE2__)
-  // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
-  // the scalar form's products and sums, two lanes at a time.
-  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
-  auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
-    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+  // Each complex product a*w as (ar wr, ai wr) + (-ai wi, ar wi): the odd
+  // and the even polynomial each as A(W) + w B(W), W = w^2, as the AVX form
+  // takes them, lane by lane the same products and sums.
+  auto cmul = [](__m128d a, __m128d re, __m128d im) {
+    return _mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im));
   };
-  __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
-  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-    o = mul_add(o, w_re, w_im, c + 2 * k);
-    e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+  const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
+  const __m128d W_re = _mm_set1_pd(Wr), W_im = _mm_set_pd(Wi, -Wi);
+  const int L = (kTaylorTerms - 2 - k0) / 2;
+  const double* P = c + 2 * k0;
+  __m128d o1, o2, e1, e2;
+  if ((L & 1) == 0) {
+    o1 = _mm_loadu_pd(P), e1 = _mm_loadu_pd(P + 2);
+    if (L == 0) {
+      o2 = e2 = _mm_setzero_pd();
+    } else {
+      o2 = _mm_loadu_pd(P + 4), e2 = _mm_loadu_pd(P + 6);
+    }
+    for (int j = 2; j + 1 <= L; j += 2) {
+      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * j));
+      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
+      o2 = _mm_add_pd(cmul(o2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
+      e2 = _mm_add_pd(cmul(e2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
+    }
+    if (L > 0) {
+      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * L));
+      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * L + 2));
+    }
+  } else {
+    o2 = _mm_loadu_pd(P), e2 = _mm_loadu_pd(P + 2);
+    o1 = _mm_loadu_pd(P + 4), e1 = _mm_loadu_pd(P + 6);
+    for (int j = 2; j + 1 <= L; j += 2) {
+      o2 = _mm_add_pd(cmul(o2, W_re, W_im), _mm_loadu_pd(P + 4 * j));
+      e2 = _mm_add_pd(cmul(e2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
+      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
+      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
+    }
   }
+  const __m128d o = _mm_add_pd(o1, cmul(o2, w_re, w_im)), e = _mm_add_pd(e1, cmul(e2, w_re, w_im));
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
   const __m128d f = _mm_add_pd(e, oh);
