@@ -531,33 +531,26 @@ constexpr int kMinNode2 = 36;
   const __m128d W_re = _mm_set1_pd(Wr), W_im = _mm_set_pd(Wi, -Wi);
   const int L = (kTaylorTerms - 2 - k0) / 2;
   const double* P = c + 2 * k0;
+  // Chain 1 (A) ends with step L, chain 2 (B) with step L - 1: the chain
+  // that takes step 0 is A where L is even, B where it is odd.
   __m128d o1, o2, e1, e2;
-  if ((L & 1) == 0) {
-    o1 = _mm_loadu_pd(P), e1 = _mm_loadu_pd(P + 2);
-    if (L == 0) {
-      o2 = e2 = _mm_setzero_pd();
-    } else {
-      o2 = _mm_loadu_pd(P + 4), e2 = _mm_loadu_pd(P + 6);
-    }
-    for (int j = 2; j + 1 <= L; j += 2) {
-      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * j));
-      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
-      o2 = _mm_add_pd(cmul(o2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
-      e2 = _mm_add_pd(cmul(e2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
-    }
-    if (L > 0) {
-      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * L));
-      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * L + 2));
-    }
+  const bool even = (L & 1) == 0;
+  __m128d &oa = even ? o1 : o2, &ea = even ? e1 : e2, &ob = even ? o2 : o1, &eb = even ? e2 : e1;
+  oa = _mm_loadu_pd(P), ea = _mm_loadu_pd(P + 2);
+  if (L == 0) {
+    ob = eb = _mm_setzero_pd();
   } else {
-    o2 = _mm_loadu_pd(P), e2 = _mm_loadu_pd(P + 2);
-    o1 = _mm_loadu_pd(P + 4), e1 = _mm_loadu_pd(P + 6);
-    for (int j = 2; j + 1 <= L; j += 2) {
-      o2 = _mm_add_pd(cmul(o2, W_re, W_im), _mm_loadu_pd(P + 4 * j));
-      e2 = _mm_add_pd(cmul(e2, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
-      o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
-      e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
-    }
+    ob = _mm_loadu_pd(P + 4), eb = _mm_loadu_pd(P + 6);
+  }
+  for (int j = 2; j + 1 <= L; j += 2) {
+    oa = _mm_add_pd(cmul(oa, W_re, W_im), _mm_loadu_pd(P + 4 * j));
+    ea = _mm_add_pd(cmul(ea, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
+    ob = _mm_add_pd(cmul(ob, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
+    eb = _mm_add_pd(cmul(eb, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
+  }
+  if (even && L > 0) {
+    o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * L));
+    e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * L + 2));
   }
   const __m128d o = _mm_add_pd(o1, cmul(o2, w_re, w_im)), e = _mm_add_pd(e1, cmul(e2, w_re, w_im));
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
