@@ -84,3 +84,33 @@ void BM_JorgensenVonDreelePoint(benchmark::State& state) {
 BENCHMARK(BM_JorgensenVonDreelePoint);
 
 }  // namespace
+
+namespace {
+
+// The same window walked as the cycle's sums walk it: the reflection's
+// arguments formed once in a plan, then the points in order (0: the shape at
+// one point per call as above, each call forming its arguments; 1: the plan).
+void BM_JorgensenVonDreeleWindow(benchmark::State& state) {
+  const bool planned = state.range(0) == 1;
+  tof::lorentz_component_on = true;
+  tof::tof_derivatives_type d;
+  for (auto _ : state) {
+    const tof::detail::jv_plan plan = tof::detail::jv_plan_of(0.3f, 0.03f, 8.0f, 0.3f, true);
+    for (int i = 0; i < 200; ++i) {
+      float v;
+      const float dt = -40.0f + 200.0f * static_cast<float>(i) / 200.0f;
+      if (planned) {
+        tof::tof_jorgensen_vondreele(plan, dt, v, &d);
+      } else {
+        tof::tof_jorgensen_vondreele(dt, 0.3f, 0.03f, 8.0f, 0.3f, v, &d);
+      }
+      benchmark::DoNotOptimize(v);
+      benchmark::DoNotOptimize(d);
+    }
+  }
+  tof::lorentz_component_on = false;
+  state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_JorgensenVonDreeleWindow)->DenseRange(0, 1);
+
+}  // namespace

@@ -33,7 +33,7 @@ constexpr double kAsymptoticErfc = 27.0;    // erfc argument from which the asym
 // the same fit gives exp(u)*erfc(x) without forming the vanishing erfc(x).
 // erfc_cheb_exponent is the exponent lead + c(t) of that form.
 template <class T>
-T erfc_cheb_exponent(T t, T lead) {
+[[gnu::always_inline]] inline T erfc_cheb_exponent(T t, T lead) {
   return lead - T(1.26551223) +
          t * (T(1.00002368) +
               t * (T(0.37409196) +
@@ -42,6 +42,16 @@ T erfc_cheb_exponent(T t, T lead) {
                              t * (T(0.27886807) +
                                   t * (T(-1.13520398) +
                                        t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277)))))))));
+}
+// The same exponent by Estrin's scheme (pairs of terms, then pairs of pairs
+// in t^2, t^4, t^8): a chain of five products and sums where Horner's rule
+// takes nine; it differs from it by rounding only.
+[[gnu::always_inline]] inline double erfc_cheb_exponent_short(double t, double lead) {
+  const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
+  const double q01 = -1.26551223 + 1.00002368 * t, q23 = 0.37409196 + 0.09678418 * t;
+  const double q45 = -0.18628806 + 0.27886807 * t, q67 = -1.13520398 + 1.48851587 * t;
+  const double q89 = -0.82215223 + 0.17087277 * t;
+  return lead + (((q01 + q23 * t2) + (q45 + q67 * t2) * t4) + q89 * t8);
 }
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
@@ -68,7 +78,7 @@ struct split_exp {
   double u;
 };
 // The number of factors alone (e left to the caller).
-split_exp split_count(double u) {
+[[gnu::always_inline]] inline split_exp split_count(double u) {
   const double m = 0.003 * u;
   if (!(m < max_factors + 0.5)) return {0, 0.0, u};
   return {m < 1.5 ? 1 : nint(m), 0.0, u};
@@ -133,6 +143,9 @@ __attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out)
 }  // namespace
 
 namespace detail {
+double erfc_fit_exponent(double t, double lead, bool short_chain) {
+  return short_chain ? erfc_cheb_exponent_short(t, lead) : erfc_cheb_exponent(t, lead);
+}
 void exp4(const double* x, double* out) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx2_fma) {
@@ -217,7 +230,7 @@ b2b_consts b2b_of(double alpha, double beta, double sigma) {
 
 namespace {
 using detail::b2b_of;
-b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
+[[gnu::always_inline]] inline b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
   const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
   const double u = c.ha * (c.as + 2.0 * dt);
@@ -236,8 +249,8 @@ b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   const double ay = std::fabs(y), az = std::fabs(z);
   const double ty = 1.0 / (1.0 + 0.5 * ay), tz = 1.0 / (1.0 + 0.5 * az);
   const split_exp sn = y < 0.0 ? split_count(u) : z < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
-  double x4[4] = {erfc_cheb_exponent(ty, y >= 0.0 ? ge : -ay * ay), erfc_cheb_exponent(tz, z >= 0.0 ? ge : -az * az),
-                  ge, sn.n > 0 ? sn.u / sn.n : 0.0};
+  double x4[4] = {erfc_cheb_exponent_short(ty, y >= 0.0 ? ge : -ay * ay),
+                  erfc_cheb_exponent_short(tz, z >= 0.0 ? ge : -az * az), ge, sn.n > 0 ? sn.u / sn.n : 0.0};
   double e4[4];
   detail::exp4(x4, e4);
   const split_exp su{sn.n, e4[3], sn.u};
@@ -448,17 +461,45 @@ const bool has_avx = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") != 0;
 }();
-// The two chains of Horner's rule of taylor_grid::value in the two halves of
-// one AVX register (the odd chain low, the even chain high): the coefficient
-// pairs of a step lie side by side, and each half takes the products and sums
-// of the two-lane form, so that the value is the same to the bit.
+// The odd and the even polynomial of taylor_grid::value in the two halves of
+// one AVX register (the odd low, the even high): the coefficient pairs of a
+// step lie side by side. Each polynomial P(w) = sum P_j w^(L-j) is taken as
+// A(W) + w B(W), W = w^2, its terms of even and of odd power of w in two
+// chains of Horner's rule that run side by side: half the chain of one.
+// Two complex products a*(re + i im) side by side: (ar re, ai re) + (-ai im, ar im).
+__attribute__((target("avx"), always_inline)) inline __m256d cmul(__m256d a, __m256d re, __m256d im) {
+  return _mm256_add_pd(_mm256_mul_pd(a, re), _mm256_mul_pd(_mm256_permute_pd(a, 5), im));
+}
 __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
                                                                 double wr, double wi) {
   const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
-  __m256d a = _mm256_loadu_pd(c + 2 * k0);
-  for (int k = k0 + 2; k < kTaylorTerms; k += 2)
-    a = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, w_re), _mm256_mul_pd(_mm256_permute_pd(a, 5), w_im)),
-                      _mm256_loadu_pd(c + 2 * k));
+  const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
+  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_set_pd(Wi, -Wi, Wi, -Wi);
+  const int L = (kTaylorTerms - 2 - k0) / 2;  // the last step's index
+  const double* P = c + 2 * k0;               // step j at P + 4 j
+  __m256d a1, a2;
+  int j;
+  if ((L & 1) == 0) {
+    a1 = _mm256_loadu_pd(P);
+    if (L == 0) {
+      a2 = _mm256_setzero_pd();
+    } else {
+      a2 = _mm256_loadu_pd(P + 4);
+    }
+    for (j = 2; j + 1 <= L; j += 2) {
+      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
+      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
+    }
+    if (L > 0) a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * L));
+  } else {
+    a2 = _mm256_loadu_pd(P);
+    a1 = _mm256_loadu_pd(P + 4);
+    for (j = 2; j + 1 <= L; j += 2) {
+      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
+      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
+    }
+  }
+  const __m256d a = _mm256_add_pd(a1, cmul(a2, w_re, w_im));
   const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
@@ -471,7 +512,7 @@ constexpr int kMinNode2 = 36;
 // f(z_j + h) from a node's coefficients c (g_17 down to g_0, odd and even
 // alternating, each its real then its imaginary part), Horner's rule from
 // term k0 on.
-inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
+[[gnu::always_inline]] inline std::complex<double> taylor_sum(const double* c, int k0, double hr, double hi) {
   // The odd and the even coefficients as two polynomials in w = h^2, so that
   // the two chains of Horner's rule run side by side: f = E(w) + h O(w).
   const double wr = hr * hr - hi * hi, wi = 2.0 * hr * hi;
@@ -479,17 +520,39 @@ inline std::complex<double> taylor_sum(const double* c, int k0, double hr, doubl
   if (has_avx) return taylor_avx(c, k0, hr, hi, wr, wi);
 #endif
 #if defined(__SSE2__)
-  // Each complex product a*w + g as (ar wr, ai wr) + (-ai wi, ar wi) + g:
-  // the scalar form's products and sums, two lanes at a time.
-  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
-  auto mul_add = [](__m128d a, __m128d re, __m128d im, const double* g) {
-    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im)), _mm_loadu_pd(g));
+  // Each complex product a*w as (ar wr, ai wr) + (-ai wi, ar wi): the odd
+  // and the even polynomial each as A(W) + w B(W), W = w^2, as the AVX form
+  // takes them, lane by lane the same products and sums.
+  auto cmul = [](__m128d a, __m128d re, __m128d im) {
+    return _mm_add_pd(_mm_mul_pd(a, re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), im));
   };
-  __m128d o = _mm_loadu_pd(c + 2 * k0), e = _mm_loadu_pd(c + 2 * k0 + 2);
-  for (int k = k0 + 2; k < kTaylorTerms; k += 2) {
-    o = mul_add(o, w_re, w_im, c + 2 * k);
-    e = mul_add(e, w_re, w_im, c + 2 * k + 2);
+  const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
+  const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
+  const __m128d W_re = _mm_set1_pd(Wr), W_im = _mm_set_pd(Wi, -Wi);
+  const int L = (kTaylorTerms - 2 - k0) / 2;
+  const double* P = c + 2 * k0;
+  // Chain 1 (A) ends with step L, chain 2 (B) with step L - 1: the chain
+  // that takes step 0 is A where L is even, B where it is odd.
+  __m128d o1, o2, e1, e2;
+  const bool even = (L & 1) == 0;
+  __m128d &oa = even ? o1 : o2, &ea = even ? e1 : e2, &ob = even ? o2 : o1, &eb = even ? e2 : e1;
+  oa = _mm_loadu_pd(P), ea = _mm_loadu_pd(P + 2);
+  if (L == 0) {
+    ob = eb = _mm_setzero_pd();
+  } else {
+    ob = _mm_loadu_pd(P + 4), eb = _mm_loadu_pd(P + 6);
   }
+  for (int j = 2; j + 1 <= L; j += 2) {
+    oa = _mm_add_pd(cmul(oa, W_re, W_im), _mm_loadu_pd(P + 4 * j));
+    ea = _mm_add_pd(cmul(ea, W_re, W_im), _mm_loadu_pd(P + 4 * j + 2));
+    ob = _mm_add_pd(cmul(ob, W_re, W_im), _mm_loadu_pd(P + 4 * j + 4));
+    eb = _mm_add_pd(cmul(eb, W_re, W_im), _mm_loadu_pd(P + 4 * j + 6));
+  }
+  if (even && L > 0) {
+    o1 = _mm_add_pd(cmul(o1, W_re, W_im), _mm_loadu_pd(P + 4 * L));
+    e1 = _mm_add_pd(cmul(e1, W_re, W_im), _mm_loadu_pd(P + 4 * L + 2));
+  }
+  const __m128d o = _mm_add_pd(o1, cmul(o2, w_re, w_im)), e = _mm_add_pd(e1, cmul(e2, w_re, w_im));
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
   const __m128d f = _mm_add_pd(e, oh);
@@ -713,7 +776,7 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
     // grid takes a point, its node's cell (every such point lies 5 or more
     // from the origin); the grids of step 2 past the unit grid's ends.
     constexpr double margin = 1.0E-9;
-    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) {
+    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) __attribute__((always_inline)) {
       const taylor_grid::node_ref q = grid.ref(m, n);
       r.c = q.c;
       r.k0 = q.k0;

@@ -80,6 +80,10 @@ std::complex<double> expi_e1_asymptotic(double x, double y, double r2);
 // exp of the four values x[0..3] into out[0..3]: packed on processors with
 // AVX2 and FMA (within 2 ulp), std::exp on each (the reference) elsewhere.
 void exp4(const double* x, double* out);
+// The exponent lead + c(t) of the erfc fit exp(lead + c(t)) t, t = 1/(1 + x/2):
+// by Horner's rule (the reference, as erfcc and derfcc take it), or with
+// short_chain by Estrin's scheme, as the back-to-back terms take it.
+double erfc_fit_exponent(double t, double lead, bool short_chain);
 void exp4_reference(const double* x, double* out);
 // expi_e1_tabled along a line of constant imaginary part y: what the lookup
 // takes from y alone formed once (expi_e1_row_of); expi_e1_along(x, row)

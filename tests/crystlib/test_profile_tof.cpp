@@ -532,3 +532,30 @@ TEST(TofShapes, PackedExponentialHoldsTheReferenceOverTheShapesArguments) {
   EXPECT_EQ(f[2], 1.0);
   EXPECT_EQ(f[3], 0.0);
 }
+
+// The erfc fit's exponent by the short chain the back-to-back terms take
+// agrees with Horner's rule to rounding over the arguments of the fit (t from
+// 1 at x = 0 down towards 0 past the switch to the scaled form) with the
+// leads the terms give: none, -x^2, and the Gaussian's exponents down to the
+// end of the double range.
+TEST(TofShapes, ShortChainErfcExponentHoldsHornersRule) {
+  using crystlib::tof_profiles::detail::erfc_fit_exponent;
+  const struct {
+    double lo, hi;
+  } ranges[] = {{0.0, 0.5}, {0.5, 3.0}, {3.0, 26.5}, {26.5, 1.0E3}, {1.0E3, 1.0E6}};
+  for (const auto& r : ranges) {
+    for (const double lead_scale : {0.0, -1.0, -3.0}) {
+      double worst = 0.0;
+      for (int i = 0; i <= 20000; ++i) {
+        const double x = r.lo + (r.hi - r.lo) * (i / 20000.0), t = 1.0 / (1.0 + 0.5 * x);
+        // lead_scale -1: -x^2; -3: a Gaussian exponent up to -700 whatever x.
+        const double lead = lead_scale == 0.0 ? 0.0 : lead_scale == -1.0 ? -x * x : -700.0 * (i / 20000.0);
+        const double a = erfc_fit_exponent(t, lead, true), b = erfc_fit_exponent(t, lead, false);
+        // Both round the sum once at the lead's scale.
+        worst = std::max(worst, std::fabs(a - b) / (std::fabs(lead) + 4.0));
+      }
+      EXPECT_LE(worst, 4.0 * std::numeric_limits<double>::epsilon()) << "x " << r.lo << " to " << r.hi << ", lead "
+                                                                     << lead_scale;
+    }
+  }
+}
