@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/fortran_format_fit.h"
@@ -288,9 +292,45 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   int at[kBlock];
   float cs[kBlock];
   int nb = 0;
+  // The point terms of a block in float, four points at a time where the
+  // machine has the instructions (the same operations, point by point, as
+  // add_point), then their double sums in the points' order.
+  float om_b[kBlock], io_b[kBlock], q_b[kBlock];
   auto flush = [&] {
     fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
-    for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
+    if (!P || rc == 0.0f) {
+      for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
+      nb = 0;
+      return;
+    }
+    int q = 0;
+#if defined(__SSE2__)
+    const __m128 vrc = _mm_set1_ps(rc);
+    for (; q + 4 <= nb; q += 4) {
+      const window_point &w0 = P[at[q]], &w1 = P[at[q + 1]], &w2 = P[at[q + 2]], &w3 = P[at[q + 3]];
+      const __m128 dx = _mm_setr_ps(w0.dx, w1.dx, w2.dx, w3.dx);
+      const __m128 yob = _mm_setr_ps(w0.yob, w1.yob, w2.yob, w3.yob);
+      const __m128 D = _mm_setr_ps(w0.D, w1.D, w2.D, w3.D);
+      const __m128 om = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(cs + q), vrc), dx);
+      _mm_storeu_ps(om_b + q, om);
+      _mm_storeu_ps(io_b + q, _mm_div_ps(_mm_mul_ps(om, yob), D));
+      _mm_storeu_ps(q_b + q, _mm_div_ps(om, D));
+    }
+#endif
+    for (; q < nb; ++q) {
+      const window_point& w = P[at[q]];
+      const float om = (cs[q] / rc) * w.dx;
+      om_b[q] = om;
+      io_b[q] = om * w.yob / w.D;
+      q_b[q] = om / w.D;
+    }
+    for (int k = 0; k < nb; ++k) {
+      const window_point& w = P[at[k]];
+      Ic += om_b[k];
+      Io += io_b[k];
+      const double qd = q_b[k];
+      V += qd * qd * w.vf * w.var;
+    }
     nb = 0;
   };
   const int* KR = &tp::KR(1, n) - 1;

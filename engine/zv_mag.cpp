@@ -2,6 +2,7 @@
 // and the kernel they share with the helical routine (engine/zvform.cpp).
 #include "engine/zv_mag.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -87,6 +88,17 @@ std::vector<atom_work> work;
 atom_work* work_for(int natm) {
   if (static_cast<int>(work.size()) < natm) work.resize(static_cast<size_t>(natm));
   return work.data();
+}
+
+// The magnetic matrices of a call, set s and operator g at s * nsym + g
+// (from 0), kept in the same way: each call writes the entries it reads, so
+// that no call clears room for every set and operator a phase may hold.
+std::vector<mat3f> matrices;
+
+mat3f* matrices_for(int nm, int nsym) {
+  const size_t n = static_cast<size_t>(std::max(nm, 0)) * static_cast<size_t>(std::max(nsym, 0));
+  if (matrices.size() < n) matrices.resize(n);
+  return matrices.data();
 }
 
 }  // namespace
@@ -283,9 +295,9 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
   if (nm > tp::NMAGM)
     fail(" => Too many magnetic matrix sets" + phase_text(mc.iph) + ": " + std::to_string(nm) + " (at most " +
          std::to_string(tp::NMAGM) + ")");
-  mat3f M[tp::NMAGM][tp::N_EQ];
+  mat3f* M = matrices_for(nm, mc.nsym);
   for (int m = 1; m <= nm; ++m)
-    for (int g = 1; g <= mc.nsym; ++g) M[m - 1][g - 1] = mag_matrix(mc, m, g);
+    for (int g = 1; g <= mc.nsym; ++g) M[(m - 1) * mc.nsym + g - 1] = mag_matrix(mc, m, g);
 
   atom_work* aw = work_for(mc.natm);
   form_cache form{mc.ipat, mc.s2};
@@ -317,7 +329,7 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
                        2.0f * b13 * H(1) * H(3) + 2.0f * b23 * H(2) * H(3)));
       const float arg = twopi * static_cast<float>(t - std::floor(t));
       const float ec = T * std::cos(arg), es = T * std::sin(arg);
-      const mat3f& Mg = M[m - 1][g - 1];
+      const mat3f& Mg = M[(m - 1) * mc.nsym + g - 1];
       float Mr[9];
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) Mr[3 * r + c] = Mg(r + 1, c + 1);

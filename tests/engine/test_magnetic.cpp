@@ -134,6 +134,38 @@ TEST(MagneticStructureFactor, TextbookResults) {
   }
 }
 
+TEST(MagneticStructureFactor, EachAtomReadsTheMatricesOfItsOwnSet) {
+  model_guard guard;
+  // Every atom given a set of its own; the sets of the even atoms hold the
+  // opposite matrices and those atoms the opposite moments, so that each
+  // atom scatters as before only when it reads the matrices of its own set.
+  int tried = 0;
+  for (const mag_case& c : cases()) {
+    const int nat = static_cast<int>(c.atoms.size()), nops = static_cast<int>(c.ops.size());
+    if (c.ops.empty() || c.kind == "helix" || nat < 2 || nat > tp::NMAGM) continue;
+    set_phase(c, c.jbt);
+    std::vector<float> one_set;
+    for (const refl_def& r : c.refl) one_set.push_back(compute(c, r));
+    tp::NMAGR(1) = nat;
+    for (int a = 1; a <= nat; ++a) {
+      const bool flip = a % 2 == 0;
+      tp::IMAGR(a) = a;
+      for (int g = 1; g <= nops; ++g) {
+        tp::MVEC(1, a, g) = flip ? -tp::MVEC(1, 1, g) : tp::MVEC(1, 1, g);
+        tp::PMAG(1, a, g) = tp::PMAG(1, 1, g);
+      }
+      if (!flip) continue;
+      // Spherical moments: the moduli; otherwise every component.
+      const std::vector<int> slots = c.jbt <= 0 ? std::vector<int>{6, 9} : std::vector<int>{6, 7, 8, 9, 10, 11};
+      for (int s : slots) tp::XL(a, s) = -tp::XL(a, s);
+    }
+    tp::mag_prep(1) = 0;
+    ++tried;
+    for (size_t i = 0; i < c.refl.size(); ++i) expect_close(compute(c, c.refl[i]), one_set[i], c.name);
+  }
+  EXPECT_GT(tried, 0);
+}
+
 // Phase 1 written with basis functions equivalent to the Fourier components
 // of c: one block per atom, function 1 the real part (M R) of each operator
 // and function 2, an imaginary coefficient, the real vector M I.
