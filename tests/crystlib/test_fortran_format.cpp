@@ -159,6 +159,12 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
       ASSERT_EQ(got.size(), want.size() + 1) << fmt << ", " << n << " values";
       EXPECT_EQ(got[0], "kept");
       for (std::size_t r = 0; r < want.size(); ++r) ASSERT_EQ(got[r + 1], want[r]) << fmt << ", record " << r;
+      // The same records in one text after what it holds, each ended by a newline.
+      std::string text = "kept\n";
+      ff::append_fixed_records_text(text, v, c.per, c.w, c.d);
+      std::string want_text = "kept\n";
+      for (const std::string& r : want) want_text += r + '\n';
+      ASSERT_EQ(text, want_text) << fmt << ", " << n << " values";
     }
   }
 }
@@ -653,9 +659,17 @@ TEST(FortranFormatWrite, PlainFormatsWriteWhatTheWalkWrites) {
       ff::io_status app_st;
       ff::append_records(lines, c.fmt, items, &app_st);
       ASSERT_EQ(app_st.iostat, want_st.iostat) << c.fmt;
+      // And to a file's text: the records after its text, each ended by a newline.
+      std::string text = "first\n";
+      ff::io_status text_st;
+      ff::append_records_text(text, c.fmt, items, &text_st);
+      ASSERT_EQ(text_st.iostat, want_st.iostat) << c.fmt;
       if (st.iostat != 0) continue;
       ASSERT_EQ(got, want) << c.fmt << " (" << c.kinds << ")";
       ASSERT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), want) << c.fmt;
+      std::string want_text = "first\n";
+      for (const std::string& r : want) want_text += r + '\n';
+      ASSERT_EQ(text, want_text) << c.fmt;
       // The single-record writer takes the same way.
       if (got.size() == 1) {
         ASSERT_EQ(ff::write(c.fmt, items), want[0]) << c.fmt;
