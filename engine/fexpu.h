@@ -41,6 +41,11 @@ class text_file {
   void put_fixed(std::span<const float> v, int per_record, int w, int d) {
     crystlib::fortran_format::append_fixed_records_text(text_, v, per_record, w, d);
   }
+  // The record of put("(Fw0.d0,n(a,Fw.d))", {first, sep, v[0], sep, v[1], ...}).
+  void put_separated_fixed(float first, int w0, int d0, std::string_view sep, std::span<const float> v, int w,
+                           int d) {
+    crystlib::fortran_format::append_separated_fixed_record_text(text_, first, w0, d0, sep, v, w, d);
+  }
   // Starts from the records of the file as it stands (for a file that grows
   // run after run); nothing when it does not exist.
   void keep_existing();

@@ -169,6 +169,40 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
   }
 }
 
+// A record of tab-separated fixed columns formed at once is the record of
+// its statement "(Fw0.d0,n(a,Fw.d))": values of every kind, fields too narrow
+// for them, no column after the first, another separator, F0.d fields.
+TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
+  const std::vector<float> pool = {0.0f, -0.0f, 0.5f, -0.5f, 0.00005f, -0.00005f, 2.5f, 99.99995f, 1234.5678f,
+                                   -1234.5678f, 1.0e7f, -2.5e6f, 3.0e38f, std::numeric_limits<float>::denorm_min(),
+                                   std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  struct Case {
+    int w0, d0, w, d, n;
+    const char* sep;
+  };
+  const Case cases[] = {{12, 4, 8, 0, 4, "\t"}, {12, 4, 8, 4, 4, "\t"}, {12, 4, 11, 2, 4, "\t"}, {12, 4, 8, 2, 0, "\t"},
+                        {6, 1, 5, 3, 3, " | "},  {12, 4, 8, 1, 2, ""},    {0, 3, 0, 2, 2, "\t"}};
+  for (const Case& c : cases) {
+    const std::string fmt = "(f" + std::to_string(c.w0) + "." + std::to_string(c.d0) + "," +
+                            std::to_string(std::max(c.n, 1)) + "(a,f" + std::to_string(c.w) + "." +
+                            std::to_string(c.d) + "))";
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      std::vector<float> v;
+      for (int k = 0; k < c.n; ++k) v.push_back(pool[(i + 3 * static_cast<std::size_t>(k) + 1) % pool.size()]);
+      std::vector<ff::out_item> items{pool[i]};
+      for (float x : v) {
+        items.emplace_back(std::string(c.sep));
+        items.emplace_back(x);
+      }
+      std::string text = "kept\n";
+      ff::append_separated_fixed_record_text(text, pool[i], c.w0, c.d0, c.sep, v, c.w, c.d);
+      const std::vector<std::string> want = ff::write_records(fmt, items);
+      ASSERT_EQ(want.size(), 1u) << fmt;
+      ASSERT_EQ(text, "kept\n" + want[0] + "\n") << fmt << ", first value " << pool[i];
+    }
+  }
+}
+
 // A format text is looked up by its address first: a buffer rewritten in
 // place (same address, same length, other descriptors) must be read anew
 // each time, as must a text of the same characters at another address.
