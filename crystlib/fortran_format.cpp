@@ -1906,39 +1906,54 @@ void append_fixed_records_text(std::string& text, std::span<const float> v, int 
 
 void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
                                         std::span<const float> v, int w, int d) {
-  const long long length = static_cast<long long>(std::max(w0, 0)) +
-                           static_cast<long long>(v.size()) * (static_cast<long long>(sep.size()) + std::max(w, 0));
-  if (w0 <= 0 || w <= 0 || length > max_record_length) {
-    // (F0.d fields or a record near the longest: the statement itself.)
-    const std::string f0 = "f" + std::to_string(w0) + "." + std::to_string(d0);
-    const std::string f = "f" + std::to_string(w) + "." + std::to_string(d);
-    std::vector<out_item> items{first};
-    for (float x : v) {
-      items.emplace_back(std::string(sep));
-      items.emplace_back(x);
-    }
-    append_records_text(text, "(" + f0 + "," + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(a," + f + "))",
-                        items);
-    return;
-  }
-  text.reserve(text.size() + static_cast<std::size_t>(length) + 1);
+  // The record is formed in a local buffer and appended once; any field that
+  // would not fit there (F0.d, long records) takes the statement itself.
+  char buf[512];
+  std::size_t len = 0;
+  bool fits = w0 > 0 && w > 0;
   thread_local std::string field;
   const auto put = [&](double x, int fw, int fd) {
-    char buf[short_fixed_max];
-    const int n = std::isfinite(x) ? short_fixed(buf, std::signbit(x), std::fabs(x), fw, fd, sign_mode::processor) : -1;
-    if (n >= 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-      return;
+    if (!fits) return;
+    if (len + static_cast<std::size_t>(short_fixed_max) <= sizeof buf) {
+      const int n =
+          std::isfinite(x) ? short_fixed(buf + len, std::signbit(x), std::fabs(x), fw, fd, sign_mode::processor) : -1;
+      if (n >= 0) {
+        len += static_cast<std::size_t>(n);
+        return;
+      }
     }
     format_f(field, x, fw, fd, 0, sign_mode::processor);
-    text += field;
+    if (len + field.size() > sizeof buf) {
+      fits = false;
+      return;
+    }
+    std::memcpy(buf + len, field.data(), field.size());
+    len += field.size();
   };
   put(first, w0, d0);
   for (float x : v) {
-    text.append(sep);
+    if (!fits || len + sep.size() > sizeof buf) {
+      fits = false;
+      break;
+    }
+    std::memcpy(buf + len, sep.data(), sep.size());
+    len += sep.size();
     put(x, w, d);
   }
-  text.push_back('\n');
+  if (fits) {
+    buf[len++] = '\n';
+    text.append(buf, len);
+    return;
+  }
+  const std::string f0 = "f" + std::to_string(w0) + "." + std::to_string(d0);
+  const std::string f = "f" + std::to_string(w) + "." + std::to_string(d);
+  std::vector<out_item> items{first};
+  for (float x : v) {
+    items.emplace_back(std::string(sep));
+    items.emplace_back(x);
+  }
+  append_records_text(text, "(" + f0 + "," + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(a," + f + "))",
+                      items);
 }
 
 std::string write(std::string_view fmt, std::span<const out_item> items) {

@@ -171,7 +171,8 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
 
 // A record of tab-separated fixed columns formed at once is the record of
 // its statement "(Fw0.d0,n(a,Fw.d))": values of every kind, fields too narrow
-// for them, no column after the first, another separator, F0.d fields.
+// for them, no column after the first, another separator, F0.d fields, a
+// long record.
 TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
   const std::vector<float> pool = {0.0f, -0.0f, 0.5f, -0.5f, 0.00005f, -0.00005f, 2.5f, 99.99995f, 1234.5678f,
                                    -1234.5678f, 1.0e7f, -2.5e6f, 3.0e38f, std::numeric_limits<float>::denorm_min(),
@@ -181,7 +182,8 @@ TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
     const char* sep;
   };
   const Case cases[] = {{12, 4, 8, 0, 4, "\t"}, {12, 4, 8, 4, 4, "\t"}, {12, 4, 11, 2, 4, "\t"}, {12, 4, 8, 2, 0, "\t"},
-                        {6, 1, 5, 3, 3, " | "},  {12, 4, 8, 1, 2, ""},    {0, 3, 0, 2, 2, "\t"}};
+                        {6, 1, 5, 3, 3, " | "},  {12, 4, 8, 1, 2, ""},    {0, 3, 0, 2, 2, "\t"},
+                        {12, 4, 11, 2, 60, "\t"}};  // a record longer than the one formed at once
   for (const Case& c : cases) {
     const std::string fmt = "(f" + std::to_string(c.w0) + "." + std::to_string(c.d0) + "," +
                             std::to_string(std::max(c.n, 1)) + "(a,f" + std::to_string(c.w) + "." +
