@@ -46,6 +46,10 @@ class text_file {
                            int d) {
     crystlib::fortran_format::append_separated_fixed_record_text(text_, first, w0, d0, sep, v, w, d);
   }
+  // Room for bytes more of text taken at once (a file whose size is known
+  // before it is written: its text is not grown, copied and given back step
+  // by step).
+  void reserve(std::size_t bytes) { text_.reserve(text_.size() + bytes); }
   // Starts from the records of the file as it stands (for a file that grows
   // run after run); nothing when it does not exist.
   void keep_existing();

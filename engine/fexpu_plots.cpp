@@ -133,6 +133,8 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
   const float dif_off = ymax * 0.25f, bck_off = bmin * 0.25f;
   const int step = marker_step(ymax);
 
+  // The point records make most of the file: x, four columns and their tabs.
+  f.reserve(static_cast<std::size_t>(std::max(np, 0)) * static_cast<std::size_t>(13 + 4 * (1 + w)) + 4096);
   f.text(title_text());
   if (uni == 0)
     f.put("(i3,i7,5f12.5,i5)", {nph, np, tp::LAMDA(1, n), tp::LAMDA(2, n), tp::GLB(1, n), tp::GLB(2, n),
