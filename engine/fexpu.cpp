@@ -40,6 +40,24 @@ using crystlib::rtrim;
 
 // ---------------------------------------------------------------- files
 
+namespace {
+// The storage of the last text file's text, kept for the next one.
+std::string& spare_text() {
+  static std::string* s = new std::string;  // never destroyed: a file may end after the statics
+  return *s;
+}
+}  // namespace
+
+text_file::text_file(std::string name) : name_(std::move(name)) {
+  text_.swap(spare_text());
+  text_.clear();
+}
+
+text_file::~text_file() {
+  text_.clear();
+  if (text_.capacity() > spare_text().capacity()) text_.swap(spare_text());
+}
+
 void text_file::put(std::string_view fmt, ff::out_list items) { ff::append_records_text(text_, fmt, items); }
 void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) {
   ff::append_records_text(text_, fmt, items);

@@ -30,7 +30,10 @@ void exput_run();
 // with a message naming the file.
 class text_file {
  public:
-  explicit text_file(std::string name) : name_(std::move(name)) {}
+  explicit text_file(std::string name);
+  ~text_file();
+  text_file(const text_file&) = delete;
+  text_file& operator=(const text_file&) = delete;
   void put(std::string_view fmt, crystlib::fortran_format::out_list items);
   void put(std::string_view fmt, std::span<const crystlib::fortran_format::out_item> items);
   void text(std::string_view line) {
@@ -61,7 +64,9 @@ class text_file {
  private:
   std::string name_;
   // The file's text: every record followed by a newline (one buffer for the
-  // whole file, not a string for each of its thousands of records).
+  // whole file, not a string for each of its thousands of records). Its
+  // storage passes from one file of the run to the next, so that the pages
+  // of a large file's text are taken once a run.
   std::string text_;
 };
 
