@@ -1813,16 +1813,19 @@ std::vector<std::string> write_records(std::string_view fmt, out_list items, io_
   return write_records(fmt, std::span<const out_item>(items.begin(), items.size()), status);
 }
 
-void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
-                    io_status* status) {
-  // A plain statement's record goes straight to the end of out.
+namespace {
+
+// The records of a statement handed to add one by one: a plain statement's
+// record straight from its buffer, any other through the record pool.
+template <class Add>
+void add_records(std::string_view fmt, std::span<const out_item> items, io_status* status, Add&& add) {
   const parsed_format* pf = nullptr;
   try {
     pf = &parsed(fmt);
   } catch (const format_error&) {
     pf = nullptr;  // reported below
   }
-  if (pf && pf->flat && flat_write(*pf, items, [&](std::string_view r) { out.emplace_back(r); })) {
+  if (pf && pf->flat && flat_write(*pf, items, add)) {
     if (status) {
       status->iostat = 0;
       status->message.clear();
@@ -1830,20 +1833,18 @@ void append_records(std::vector<std::string>& out, std::string_view fmt, std::sp
     return;
   }
   const std::ptrdiff_t n = pooled_records(fmt, items, status);
-  out.insert(out.end(), out_pool.begin(), out_pool.begin() + n);
+  for (std::ptrdiff_t k = 0; k < n; ++k) add(std::string_view(out_pool[static_cast<std::size_t>(k)]));
 }
 
-void append_records(std::vector<std::string>& out, std::string_view fmt, out_list items, io_status* status) {
-  append_records(out, fmt, std::span<const out_item>(items.begin(), items.size()), status);
-}
-
-void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d) {
+// The records of append_fixed_records handed to add one by one, each formed
+// in place.
+template <class Add>
+void add_fixed_records(std::span<const float> v, int per_record, int w, int d, Add&& add) {
   // No item: the statement writes one empty record.
   if (v.empty()) {
-    out.emplace_back();
+    add(std::string_view());
     return;
   }
-  // Each record is formed in place and stored once.
   std::string field;
   record_buffer rb;
   for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
@@ -1865,8 +1866,94 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
         rb.len += field.size();
       }
     }
-    out.emplace_back(rb.text());
+    add(rb.text());
   }
+}
+
+}  // namespace
+
+void append_records(std::vector<std::string>& out, std::string_view fmt, std::span<const out_item> items,
+                    io_status* status) {
+  add_records(fmt, items, status, [&](std::string_view r) { out.emplace_back(r); });
+}
+
+void append_records(std::vector<std::string>& out, std::string_view fmt, out_list items, io_status* status) {
+  append_records(out, fmt, std::span<const out_item>(items.begin(), items.size()), status);
+}
+
+void append_records_text(std::string& text, std::string_view fmt, std::span<const out_item> items,
+                         io_status* status) {
+  add_records(fmt, items, status, [&](std::string_view r) {
+    text.append(r);
+    text.push_back('\n');
+  });
+}
+
+void append_records_text(std::string& text, std::string_view fmt, out_list items, io_status* status) {
+  append_records_text(text, fmt, std::span<const out_item>(items.begin(), items.size()), status);
+}
+
+void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d) {
+  add_fixed_records(v, per_record, w, d, [&](std::string_view r) { out.emplace_back(r); });
+}
+
+void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  add_fixed_records(v, per_record, w, d, [&](std::string_view r) {
+    text.append(r);
+    text.push_back('\n');
+  });
+}
+
+void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
+                                        std::span<const float> v, int w, int d) {
+  // The record is formed in a local buffer and appended once; any field that
+  // would not fit there (F0.d, long records) takes the statement itself.
+  char buf[512];
+  std::size_t len = 0;
+  bool fits = w0 > 0 && w > 0;
+  thread_local std::string field;
+  const auto put = [&](double x, int fw, int fd) {
+    if (!fits) return;
+    if (len + static_cast<std::size_t>(short_fixed_max) <= sizeof buf) {
+      const int n =
+          std::isfinite(x) ? short_fixed(buf + len, std::signbit(x), std::fabs(x), fw, fd, sign_mode::processor) : -1;
+      if (n >= 0) {
+        len += static_cast<std::size_t>(n);
+        return;
+      }
+    }
+    format_f(field, x, fw, fd, 0, sign_mode::processor);
+    if (len + field.size() > sizeof buf) {
+      fits = false;
+      return;
+    }
+    std::memcpy(buf + len, field.data(), field.size());
+    len += field.size();
+  };
+  put(first, w0, d0);
+  for (float x : v) {
+    if (!fits || len + sep.size() > sizeof buf) {
+      fits = false;
+      break;
+    }
+    std::memcpy(buf + len, sep.data(), sep.size());
+    len += sep.size();
+    put(x, w, d);
+  }
+  if (fits) {
+    buf[len++] = '\n';
+    text.append(buf, len);
+    return;
+  }
+  const std::string f0 = "f" + std::to_string(w0) + "." + std::to_string(d0);
+  const std::string f = "f" + std::to_string(w) + "." + std::to_string(d);
+  std::vector<out_item> items{first};
+  for (float x : v) {
+    items.emplace_back(std::string(sep));
+    items.emplace_back(x);
+  }
+  append_records_text(text, "(" + f0 + "," + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(a," + f + "))",
+                      items);
 }
 
 std::string write(std::string_view fmt, std::span<const out_item> items) {

@@ -196,6 +196,19 @@ void append_records(std::vector<std::string>& out, std::string_view fmt, out_lis
 // format's interpretation for each item (the profile files' columns of
 // thousands of values).
 void append_fixed_records(std::vector<std::string>& out, std::span<const float> v, int per_record, int w, int d);
+// The records of append_records and append_fixed_records appended to text
+// instead, each followed by a newline: a file's text built in memory in one
+// piece, without a string of its own for each record.
+void append_records_text(std::string& text, std::string_view fmt, std::span<const out_item> items,
+                         io_status* status = nullptr);
+void append_records_text(std::string& text, std::string_view fmt, out_list items, io_status* status = nullptr);
+void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d);
+// The record of the plain statement "(Fw0.d0,n(a,Fw.d))" with the items
+// first, sep, v[0], sep, v[1], ... (n = v.size()) appended to text with its
+// newline: formed without the format's interpretation for each record (the
+// profile file's record of each point).
+void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
+                                        std::span<const float> v, int w, int d);
 
 // The records joined by '\n' (one record: the record alone). Any failure of
 // the statement throws std::invalid_argument with the message of its status:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -667,15 +668,71 @@ struct pending_replacement {
 // One spelling for every name of a file: absolute, without "." and "..",
 // symbolic links followed as far as they exist, so that "./a.prf", "a.prf"
 // and a link to it find the one pending replacement.
-std::string file_key(const std::string& path) {
+std::string full_file_key(const fs::path& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  fs::path p = fs::weakly_canonical(path, ec);
   if (ec) {
     ec.clear();
-    p = fs::absolute(fs::path(path), ec).lexically_normal();
-    if (ec) p = fs::path(path).lexically_normal();
+    p = fs::absolute(path, ec).lexically_normal();
+    if (ec) p = path.lexically_normal();
   }
   return p.string();
+}
+
+// The keys of the folders of files written while a batch is pending, by
+// the folder's absolute spelling, with the folder's device and inode: a
+// folder's key is found once a batch (the end of a run asks for the keys of
+// a dozen files in one or two folders, and following each folder's links
+// again for every file cost as much as writing a file). A folder that is
+// another one now (its inode differs) is looked up again; the keys are
+// forgotten when the batch is settled.
+struct folder_key {
+  std::string spelled, key;
+  dev_t dev;
+  ino_t ino;
+};
+struct folder_keys {
+  std::mutex lock;
+  std::vector<folder_key> known;
+};
+folder_keys& folders() {
+  // Never destroyed: a batch left pending is settled at exit.
+  static folder_keys* f = new folder_keys;
+  return *f;
+}
+void forget_folder_keys() {
+  folder_keys& f = folders();
+  const std::lock_guard<std::mutex> lock(f.lock);
+  f.known.clear();
+}
+
+// The key of a name in a folder that exists is the folder's key and the
+// name, unless the name is itself a symbolic link (or "." or ".."), which
+// takes the whole lookup.
+std::string file_key(const std::string& path) {
+  const fs::path p(path);
+  const fs::path name = p.filename();
+  if (name.empty() || name == "." || name == "..") return full_file_key(p);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return full_file_key(p);
+  std::error_code ec;
+  const fs::path dir = fs::absolute(p.has_parent_path() ? p.parent_path() : fs::path("."), ec);
+  struct stat ds {};
+  if (ec || ::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return full_file_key(p);
+  folder_keys& f = folders();
+  const std::lock_guard<std::mutex> lock(f.lock);
+  for (folder_key& k : f.known)
+    if (k.spelled == dir.native()) {
+      if (k.dev != ds.st_dev || k.ino != ds.st_ino) {
+        k.key = full_file_key(dir);
+        k.dev = ds.st_dev;
+        k.ino = ds.st_ino;
+      }
+      return (fs::path(k.key) / name).string();
+    }
+  std::string key = full_file_key(dir);
+  if (f.known.size() < 64) f.known.push_back({dir.native(), key, ds.st_dev, ds.st_ino});
+  return (fs::path(key) / name).string();
 }
 
 constexpr std::size_t max_pending = 64;
@@ -869,6 +926,7 @@ void settle_replacements() {
   replacement_batches& b = batches();
   std::vector<pending_replacement> pending;
   pending.swap(b.pending);
+  forget_folder_keys();
   // Every file is flushed before any is renamed: the flushes then share the
   // system's commits of its journal, where a flush after a rename waited for
   // a commit of its own (a few ms each); the renames follow in the order the

@@ -40,22 +40,52 @@ using crystlib::rtrim;
 
 // ---------------------------------------------------------------- files
 
-void text_file::put(std::string_view fmt, ff::out_list items) { ff::append_records(lines_, fmt, items); }
-void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) { ff::append_records(lines_, fmt, items); }
+namespace {
+// The storage of the last text file's text, kept for the next one.
+std::string& spare_text() {
+  static std::string* s = new std::string;  // never destroyed: a file may end after the statics
+  return *s;
+}
+}  // namespace
+
+text_file::text_file(std::string name) : name_(std::move(name)) {
+  text_.swap(spare_text());
+  text_.clear();
+}
+
+text_file::~text_file() {
+  text_.clear();
+  if (text_.capacity() > spare_text().capacity()) text_.swap(spare_text());
+}
+
+void text_file::put(std::string_view fmt, ff::out_list items) { ff::append_records_text(text_, fmt, items); }
+void text_file::put(std::string_view fmt, std::span<const ff::out_item> items) {
+  ff::append_records_text(text_, fmt, items);
+}
 
 void text_file::keep_existing() {
   if (un::replacement_pending(name_)) (void)un::finish_replacements();
   std::ifstream in(un::native_path(name_));
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines_.push_back(l);
+    text(l);
   }
 }
 
 void text_file::commit() const {
   std::string msg;
-  if (un::write_file_replacing(un::native_path(name_), lines_, &msg) != 0)
+  if (un::write_bytes_replacing(un::native_path(name_), text_, &msg) != 0)
     io::stop_cond(" => Error writing the file: " + name_ + (msg.empty() ? std::string() : " (" + msg + ")"), 1);
+}
+
+std::vector<std::string> text_file::lines() const {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text_.size();) {
+    const std::size_t end = text_.find('\n', at);
+    out.emplace_back(text_, at, end - at);
+    at = end + 1;
+  }
+  return out;
 }
 
 std::string run_file(std::string_view ext, int ipat, int iph) {

@@ -10,6 +10,7 @@
 // half-written file where a good one stood.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,24 +30,44 @@ void exput_run();
 // with a message naming the file.
 class text_file {
  public:
-  explicit text_file(std::string name) : name_(std::move(name)) {}
+  explicit text_file(std::string name);
+  ~text_file();
+  text_file(const text_file&) = delete;
+  text_file& operator=(const text_file&) = delete;
   void put(std::string_view fmt, crystlib::fortran_format::out_list items);
   void put(std::string_view fmt, std::span<const crystlib::fortran_format::out_item> items);
-  void text(std::string_view line) { lines_.emplace_back(line); }
+  void text(std::string_view line) {
+    text_.append(line);
+    text_.push_back('\n');
+  }
   // The records of put("(n(Fw.d,1x))", {v}), n = per_record.
   void put_fixed(std::span<const float> v, int per_record, int w, int d) {
-    crystlib::fortran_format::append_fixed_records(lines_, v, per_record, w, d);
+    crystlib::fortran_format::append_fixed_records_text(text_, v, per_record, w, d);
   }
+  // The record of put("(Fw0.d0,n(a,Fw.d))", {first, sep, v[0], sep, v[1], ...}).
+  void put_separated_fixed(float first, int w0, int d0, std::string_view sep, std::span<const float> v, int w,
+                           int d) {
+    crystlib::fortran_format::append_separated_fixed_record_text(text_, first, w0, d0, sep, v, w, d);
+  }
+  // Room for bytes more of text taken at once (a file whose size is known
+  // before it is written: its text is not grown, copied and given back step
+  // by step).
+  void reserve(std::size_t bytes) { text_.reserve(text_.size() + bytes); }
   // Starts from the records of the file as it stands (for a file that grows
   // run after run); nothing when it does not exist.
   void keep_existing();
   void commit() const;
   const std::string& name() const { return name_; }
-  const std::vector<std::string>& lines() const { return lines_; }
+  // The records written so far.
+  std::vector<std::string> lines() const;
 
  private:
   std::string name_;
-  std::vector<std::string> lines_;
+  // The file's text: every record followed by a newline (one buffer for the
+  // whole file, not a string for each of its thousands of records). Its
+  // storage passes from one file of the run to the next, so that the pages
+  // of a large file's text are taken once a run.
+  std::string text_;
 };
 
 // The name of a file of the run: the code of the run's files, the phase

@@ -129,11 +129,12 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
   if (N == 0)
     for (double top = 1.25 * static_cast<double>(ymax); top >= 1.0e6; top /= 10.0) ++w;
   const std::string fy = "f" + std::to_string(w) + "." + std::to_string(N);
-  const std::string point_fmt = "(f12.4,4(a," + fy + "))";
   const std::string both_fmt = "(f12.4,4(a," + fy + "),a,f12.4,a,i8,a,3i3,a,i3)";
   const float dif_off = ymax * 0.25f, bck_off = bmin * 0.25f;
   const int step = marker_step(ymax);
 
+  // The point records make most of the file: x, four columns and their tabs.
+  f.reserve(static_cast<std::size_t>(std::max(np, 0)) * static_cast<std::size_t>(13 + 4 * (1 + w)) + 4096);
   f.text(title_text());
   if (uni == 0)
     f.put("(i3,i7,5f12.5,i5)", {nph, np, tp::LAMDA(1, n), tp::LAMDA(2, n), tp::GLB(1, n), tp::GLB(2, n),
@@ -190,8 +191,16 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
     m.ivk = tp::IHKL(j, n);
     return m;
   };
+  // The record of point i, "(f12.4,4(a,fW.N))" with the tabs between its
+  // columns, formed at once.
+  auto put_point = [&](int i) {
+    const float x = tp::TXV(i, n);
+    const float d = in_region(x, n) ? 0.0f : tp::Y(i, n) - tp::YC(i, n);
+    const float v[4] = {tp::Y(i, n), tp::YC(i, n), d - dif_off, fcal1::backa(i, n) - bck_off};
+    f.put_separated_fixed(x, 12, 4, tab, v, w, N);
+  };
   if (!combined) {
-    for (int i = 1; i <= np; ++i) f.put(point_fmt, std::span<const ff::out_item>(point_items(i)));
+    for (int i = 1; i <= np; ++i) put_point(i);
     const std::string empty = tab + std::string(8, ' ');
     for (int j = 1; j <= nr; ++j) {
       const marker m = marker_of(j);
@@ -210,7 +219,7 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
       it.push_back(v);
     f.put(both_fmt, std::span<const ff::out_item>(it));
   }
-  for (int i = m + 1; i <= np; ++i) f.put(point_fmt, std::span<const ff::out_item>(point_items(i)));
+  for (int i = m + 1; i <= np; ++i) put_point(i);
 }
 
 // ---------------------------------------------------------------- IGOR layout

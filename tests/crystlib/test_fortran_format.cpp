@@ -159,6 +159,48 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
       ASSERT_EQ(got.size(), want.size() + 1) << fmt << ", " << n << " values";
       EXPECT_EQ(got[0], "kept");
       for (std::size_t r = 0; r < want.size(); ++r) ASSERT_EQ(got[r + 1], want[r]) << fmt << ", record " << r;
+      // The same records in one text after what it holds, each ended by a newline.
+      std::string text = "kept\n";
+      ff::append_fixed_records_text(text, v, c.per, c.w, c.d);
+      std::string want_text = "kept\n";
+      for (const std::string& r : want) want_text += r + '\n';
+      ASSERT_EQ(text, want_text) << fmt << ", " << n << " values";
+    }
+  }
+}
+
+// A record of tab-separated fixed columns formed at once is the record of
+// its statement "(Fw0.d0,n(a,Fw.d))": values of every kind, fields too narrow
+// for them, no column after the first, another separator, F0.d fields, a
+// long record.
+TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
+  const std::vector<float> pool = {0.0f, -0.0f, 0.5f, -0.5f, 0.00005f, -0.00005f, 2.5f, 99.99995f, 1234.5678f,
+                                   -1234.5678f, 1.0e7f, -2.5e6f, 3.0e38f, std::numeric_limits<float>::denorm_min(),
+                                   std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  struct Case {
+    int w0, d0, w, d, n;
+    const char* sep;
+  };
+  const Case cases[] = {{12, 4, 8, 0, 4, "\t"}, {12, 4, 8, 4, 4, "\t"}, {12, 4, 11, 2, 4, "\t"}, {12, 4, 8, 2, 0, "\t"},
+                        {6, 1, 5, 3, 3, " | "},  {12, 4, 8, 1, 2, ""},    {0, 3, 0, 2, 2, "\t"},
+                        {12, 4, 11, 2, 60, "\t"}};  // a record longer than the one formed at once
+  for (const Case& c : cases) {
+    const std::string fmt = "(f" + std::to_string(c.w0) + "." + std::to_string(c.d0) + "," +
+                            std::to_string(std::max(c.n, 1)) + "(a,f" + std::to_string(c.w) + "." +
+                            std::to_string(c.d) + "))";
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      std::vector<float> v;
+      for (int k = 0; k < c.n; ++k) v.push_back(pool[(i + 3 * static_cast<std::size_t>(k) + 1) % pool.size()]);
+      std::vector<ff::out_item> items{pool[i]};
+      for (float x : v) {
+        items.emplace_back(std::string(c.sep));
+        items.emplace_back(x);
+      }
+      std::string text = "kept\n";
+      ff::append_separated_fixed_record_text(text, pool[i], c.w0, c.d0, c.sep, v, c.w, c.d);
+      const std::vector<std::string> want = ff::write_records(fmt, items);
+      ASSERT_EQ(want.size(), 1u) << fmt;
+      ASSERT_EQ(text, "kept\n" + want[0] + "\n") << fmt << ", first value " << pool[i];
     }
   }
 }
@@ -653,9 +695,17 @@ TEST(FortranFormatWrite, PlainFormatsWriteWhatTheWalkWrites) {
       ff::io_status app_st;
       ff::append_records(lines, c.fmt, items, &app_st);
       ASSERT_EQ(app_st.iostat, want_st.iostat) << c.fmt;
+      // And to a file's text: the records after its text, each ended by a newline.
+      std::string text = "first\n";
+      ff::io_status text_st;
+      ff::append_records_text(text, c.fmt, items, &text_st);
+      ASSERT_EQ(text_st.iostat, want_st.iostat) << c.fmt;
       if (st.iostat != 0) continue;
       ASSERT_EQ(got, want) << c.fmt << " (" << c.kinds << ")";
       ASSERT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), want) << c.fmt;
+      std::string want_text = "first\n";
+      for (const std::string& r : want) want_text += r + '\n';
+      ASSERT_EQ(text, want_text) << c.fmt;
       // The single-record writer takes the same way.
       if (got.size() == 1) {
         ASSERT_EQ(ff::write(c.fmt, items), want[0]) << c.fmt;

@@ -756,6 +756,39 @@ TEST_F(UnitTable, EveryFileOfALargeBatchLandsWithItsOwnText) {
   }
 }
 
+// A pending file is found under the names of its folder as the folder
+// stands when asked: the same folder under another spelling, and not once
+// the name of its folder is taken by another folder (a link to it), nor by
+// a folder that was made again; a relative name from the working folder.
+TEST_F(UnitTable, PendingFileFoundThroughItsFolderAsItStands) {
+  fs::create_directories(dir / "one");
+  fs::create_directories(dir / "other");
+  const std::string in_one = path("one/x.txt");
+  const fs::path here = fs::current_path();
+  {
+    units::replacement_batch batch;
+    ASSERT_EQ(units::write_file_replacing(in_one, std::vector<std::string>{"x"}), 0);
+    EXPECT_TRUE(units::replacement_pending(in_one));
+    EXPECT_TRUE(units::replacement_pending(path("other/../one/x.txt")));
+    EXPECT_FALSE(units::replacement_pending(path("other/x.txt")));
+    fs::current_path(dir / "one");
+    EXPECT_TRUE(units::replacement_pending("x.txt"));
+    fs::current_path(dir / "other");
+    EXPECT_FALSE(units::replacement_pending("x.txt")) << "another working folder";
+    fs::current_path(here);
+    // The folder moves away and its name becomes a link to the other one.
+    fs::rename(dir / "one", dir / "moved");
+    fs::create_directory_symlink("other", dir / "one");
+    EXPECT_FALSE(units::replacement_pending(in_one));
+    fs::remove(dir / "one");
+    fs::rename(dir / "moved", dir / "one");
+    EXPECT_TRUE(units::replacement_pending(in_one));
+  }
+  EXPECT_FALSE(units::replacement_pending(in_one));
+  EXPECT_TRUE(fs::exists(in_one));
+  EXPECT_FALSE(fs::exists(dir / "other" / "x.txt"));
+}
+
 TEST_F(UnitTable, ReplacementsInABatchLandTogetherInOrder) {
   const std::string a = path("a.txt"), b = path("b.txt"), c = path("c.txt"), ro = path("ro.txt");
   ASSERT_EQ(units::write_file_replacing(a, std::vector<std::string>{"a0"}), 0);
