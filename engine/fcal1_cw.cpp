@@ -161,6 +161,18 @@ void close_slot(const slot_writer& w) {
   for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
 }
 
+namespace {
+
+// D[idx[t]] += f[knd[t]] * val[t] for t < cnt, in that order. Apart from
+// apply_slot, so that D arrives as one pointer and each entry is addressed
+// from it directly.
+[[gnu::noinline]] void add_entries(float* D, const int* idx, const std::uint8_t* knd, const float* val, int cnt,
+                                   const float* f) {
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
+}
+
+}  // namespace
+
 void apply_slot(int slot, const float* f) {
   const ring_type& r = ring;
   const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
@@ -168,8 +180,7 @@ void apply_slot(int slot, const float* f) {
   const int* idx = r.idx.data() + off;
   const std::uint8_t* knd = r.kind.data() + off;
   const float* val = r.val.data() + off;
-  float* D = &tp::DERIV(1) - 1;
-  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
+  add_entries(&tp::DERIV(1) - 1, idx, knd, val, cnt, f);
 }
 
 void build_families(int n) {
