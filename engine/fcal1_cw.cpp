@@ -109,6 +109,7 @@ void prepare_ring(int nref, bool profile_items) {
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
   r.val.assign(total, 0.0f);
+  r.kinds.assign(static_cast<size_t>(nslot) + 1, 0);
   // Eight zeros after each vector: a sweep's last block of eight reads
   // them (chain_dense_run).
   r.dstride = std::max(nref, 0) + 9;
@@ -159,7 +160,44 @@ slot_writer open_slot(int slot, int nref) {
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
   for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
+  int kinds = 0;
+  for (int t = 0; t < w.cnt; ++t) kinds = std::max(kinds, w.kind[t] + 1);
+  ring.kinds[static_cast<size_t>(w.slot)] = kinds;
 }
+
+namespace {
+
+// D[idx[t]] += f[knd[t]] * val[t] for t < cnt, in that order. Apart from
+// apply_slot, so that D arrives as one pointer and each entry is addressed
+// from it directly.
+[[gnu::noinline]] void add_entries(float* D, const int* idx, const std::uint8_t* knd, const float* val, int cnt,
+                                   const float* f) {
+  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// As add_entries, the products eight at a time (the factors of their kinds
+// picked from f16, sixteen factors, by two permutations), then added one by
+// one in the entries' order: the same products and sums.
+__attribute__((target("avx2"))) void add_entries_avx2(float* D, const int* idx, const std::uint8_t* knd,
+                                                      const float* val, int cnt, const float* f16) {
+  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+  const __m256i seven = _mm256_set1_epi32(7);
+  alignas(32) float p[8];
+  int t = 0;
+  for (; t + 8 <= cnt; t += 8) {
+    const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(knd + t)));
+    const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, seven)));
+    _mm256_store_ps(p, _mm256_mul_ps(fk, _mm256_loadu_ps(val + t)));
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) D[idx[t + i]] += p[i];
+  }
+  if (t < cnt) add_entries(D, idx + t, knd + t, val + t, cnt - t, f16);
+}
+#endif
+
+}  // namespace
 
 void apply_slot(int slot, const float* f) {
   const ring_type& r = ring;
@@ -168,8 +206,16 @@ void apply_slot(int slot, const float* f) {
   const int* idx = r.idx.data() + off;
   const std::uint8_t* knd = r.kind.data() + off;
   const float* val = r.val.data() + off;
-  float* D = &tp::DERIV(1) - 1;
-  for (int t = 0; t < cnt; ++t) D[idx[t]] += f[knd[t]] * val[t];
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  const int kinds = r.kinds[static_cast<size_t>(slot)];
+  if (dense_chain_cpu && cnt >= 8 && kinds <= 16) {
+    float f16[16] = {};
+    std::copy(f, f + kinds, f16);
+    add_entries_avx2(&tp::DERIV(1) - 1, idx, knd, val, cnt, f16);
+    return;
+  }
+#endif
+  add_entries(&tp::DERIV(1) - 1, idx, knd, val, cnt, f);
 }
 
 void build_families(int n) {

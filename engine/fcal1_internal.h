@@ -196,6 +196,9 @@ struct ring_type {
   crystlib::detail::fbuffer<int> idx;
   crystlib::detail::fbuffer<std::uint8_t> kind;
   crystlib::detail::fbuffer<float> val;
+  // One more than the greatest kind of each slot's entries (set as the
+  // slot is closed).
+  std::vector<int> kinds;
   // A constant-wavelength slot's whole vector (dense, dstride a slot, index
   // j for parameter j) and the first and last parameter of its entries.
   int dstride = 0;

@@ -2014,3 +2014,51 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
 }
 
 }  // namespace
+
+namespace {
+
+// A time-of-flight or energy-dispersive slot's entries added at a point
+// (apply_slot, eight products at a time where the processor has AVX2) give
+// every DERIV(j) the sums of the entries one by one in their order, bit for
+// bit: slots shorter than eight, of a multiple of eight and with a tail, a
+// parameter with several entries of different kinds, kinds of both halves of
+// the sixteen and counts of kinds short of eight and sixteen, a zero factor.
+TEST_F(CycleSteps, SlotEntriesAddAsTheEntriesOneByOne) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20261231);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int differ = 0, outside = 0;
+  for (const int nref : {5, 27, 40}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    const dt::ring_type& rg = dt::ring;
+    for (int trial = 0; trial < 40; ++trial) {
+      const int slot = 1 + trial % 3;
+      const int kinds = trial % 4 == 0 ? 3 : trial % 4 == 1 ? 10 : trial % 4 == 2 ? 8 : 16;
+      for (int j = 1; j <= nref; ++j) tp::DERIV(j) = gen() % 3 == 0 ? 0.0f : val(gen);
+      dt::slot_writer w = dt::open_slot(slot, nref);
+      const int extra = static_cast<int>(gen() % 30);
+      for (int e = 0; e < extra; ++e)
+        w.add(1 + static_cast<int>(gen() % static_cast<unsigned>(nref)),
+              static_cast<std::uint8_t>(gen() % static_cast<unsigned>(kinds)), val(gen));
+      dt::close_slot(w);
+      std::vector<float> f(static_cast<size_t>(kinds));
+      for (float& v : f) v = gen() % 7 == 0 ? 0.0f : val(gen);
+      std::vector<float> ref(static_cast<size_t>(nref) + 9, 7.0f);
+      for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = 7.0f;
+      const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(rg.cap);
+      for (int t = 0; t < rg.count[static_cast<size_t>(slot)]; ++t)
+        ref[static_cast<size_t>(rg.idx[off + t])] += f[rg.kind[off + t]] * rg.val[off + t];
+      dt::apply_slot(slot, f.data());
+      for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) outside += tp::DERIV(j) != 7.0f;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
