@@ -71,28 +71,6 @@ bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
   return true;
 }
 
-// Writes zeros over [p, p + n). In a forked copy, a page's piece that reads
-// zero already is left as it is: reading a page shared with the parent is
-// free, writing it copies the page (most small arrays a copy clears, and the
-// pieces of its arrays that share a page with others, are zero already).
-void clear_piecewise(void* p, std::size_t n, std::uintptr_t page) {
-  if (!drop_when_zeroing) {
-    std::memset(p, 0, n);
-    return;
-  }
-  auto* c = static_cast<unsigned char*>(p);
-  const auto* const end = c + n;
-  while (c < end) {
-    // Up to the next page boundary.
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(c);
-    auto* const stop = c + std::min<std::size_t>(static_cast<std::size_t>(end - c), (at / page + 1) * page - at);
-    unsigned char any = 0;
-    for (const unsigned char* q = c; q < stop; ++q) any |= *q;
-    if (any != 0) std::memset(c, 0, static_cast<std::size_t>(stop - c));
-    c = stop;
-  }
-}
-
 }  // namespace
 
 void zero_bytes(void* p, std::size_t n) {
@@ -100,15 +78,14 @@ void zero_bytes(void* p, std::size_t n) {
   const auto begin = reinterpret_cast<std::uintptr_t>(p), end = begin + n;
   const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
   const std::size_t pages = last > first ? (last - first) / page : 0;
-  // Small arrays are written (in a forked copy, only their partial pages,
-  // and of those only the pieces not zero already); so is all of one whose
-  // page table cannot be read.
+  // Small arrays are written (in a forked copy, only their partial pages);
+  // so is all of one whose page table cannot be read.
   if (pages < (drop_when_zeroing ? 1 : zero_bytes_min_pages)) {
-    clear_piecewise(p, n, page);
+    std::memset(p, 0, n);
     return;
   }
-  clear_piecewise(p, first - begin, page);
-  clear_piecewise(reinterpret_cast<void*>(last), end - last, page);
+  std::memset(p, 0, first - begin);
+  std::memset(reinterpret_cast<void*>(last), 0, end - last);
   if (!zero_pages(first, pages, page)) std::memset(reinterpret_cast<void*>(first), 0, last - first);
 }
 

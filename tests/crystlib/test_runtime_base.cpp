@@ -156,49 +156,6 @@ TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
   for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
 }
 
-// In a forked copy, clearing small arrays (on the heap, sharing pages with
-// the parent) writes only where a value is set: arrays zero already cost the
-// copy no page, and a value at the start, in the middle or at the end of an
-// array spread over pages is cleared.
-TEST(FArray, ZeroingInAForkedCopyWritesOnlyWhereAValueIsSet) {
-  struct setting {
-    int n;
-    int at;  // the element set, 0: none
-  };
-  const std::vector<setting> table{{1000, 0}, {3000, 0}, {2999, 0}, {1000, 1}, {3000, 1},
-                                   {3000, 1500}, {3000, 3000}, {1, 1}, {1, 0}};
-  std::vector<farray<float, 1>> arrays;
-  for (const setting& s : table) {
-    arrays.emplace_back(s.n);
-    arrays.back().fill(2.5f);  // the pages taken and shared with the copy
-    arrays.back().zero_fill();
-    if (s.at > 0) arrays.back()(s.at) = -1.0f;
-  }
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    detail::zero_by_dropping_pages(true);
-    struct rusage before {}, after {};
-    getrusage(RUSAGE_SELF, &after);
-    getrusage(RUSAGE_SELF, &before);
-    for (std::size_t i = 0; i < table.size(); ++i)
-      if (table[i].at == 0) arrays[i].zero_fill();
-    getrusage(RUSAGE_SELF, &after);
-    int bad = after.ru_minflt - before.ru_minflt > 1 ? 1 : 0;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (table[i].at > 0) arrays[i].zero_fill();
-      if (!std::all_of(arrays[i].begin(), arrays[i].end(), [](float x) { return x == 0.0f; })) bad |= 2;
-    }
-    _exit(bad);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].at > 0) { EXPECT_EQ(arrays[i](table[i].at), -1.0f); }
-}
-
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
 // run's maxima) take no memory until written, neither when made nor when
 // cleared; a value written in any page, the last partial one included, is
