@@ -620,7 +620,9 @@ class taylor_grid {
   detail::expi_e1_row::part row(double y) const {
     const double v = y * inv_;
     detail::expi_e1_row::part r{};
-    r.ok = v < n1_ + 0.5;
+    // A row below the real axis is never looked up on a grid; its parts stay
+    // zero (n would not fit an int far below the axis).
+    r.ok = v >= 0.0 && v < n1_ + 0.5;
     r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
     r.nn = r.n * r.n;
     return r;

@@ -197,7 +197,10 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
   namespace dt = crystlib::tof_profiles::detail;
   const double rows[] = {0.0,  -0.0, 1.0E-12, 0.03, 0.0625, 0.2,   0.31,  0.5,   0.74,  1.0,  1.9,
                          2.49, 3.5,  5.0,     6.99, 7.0,    10.75, 11.49, 11.51, 21.49, 21.5, 22.6,
-                         40.0, 99.9, 150.0,   -0.5, -3.0,   std::nan("")};
+                         40.0, 99.9, 150.0,   -0.5, -3.0,   std::nan(""),
+                         // Far from the axis on either side, where a grid row's
+                         // number would not fit an int.
+                         1.0E5, -1.0E5, 1.0E300, -1.0E300, HUGE_VAL, -HUGE_VAL};
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (const double y : rows) {
     const dt::expi_e1_row row = dt::expi_e1_row_of(y);
