@@ -113,10 +113,10 @@ struct scan_work {
   std::string one_fmt;
   int found = 0;  // fields of the pattern the line held
 };
-scan_work& work() {
-  static scan_work w;
-  return w;
-}
+// (Constant-initialised, so that the scanner's calls for each data line
+// reach it without a check that it is made.)
+constinit scan_work work_area;
+inline scan_work& work() { return work_area; }
 
 // A line of numbers alone, read as the format built reads it: field after
 // field from column 1, each as wide as the scanner found it (the items
@@ -502,21 +502,27 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     const bool neg = d[p] == '-';
     if (d[p] == '+' || d[p] == '-') ++p;
     // The digits as read_real_field's short conversion takes them: leading
-    // zeros skipped, the significant ones (at most 16) into m, those after
-    // the point counted.
+    // zeros skipped, the significant ones into m, those after the point
+    // counted. m is taken only for at most 15 significant digits (a longer
+    // run may wrap it, unsigned, and goes to the field's own reader). The
+    // runs need no test of the end: the character at e is a separator or
+    // the string's terminating null (e is the line without its trailing
+    // separators), never a digit, a zero or a point.
     const std::size_t first = p;
-    long long m = 0;
-    int significant = 0, after_point = 0;
-    while (p < e && d[p] == '0') ++p;
-    for (; p < e && is_digit(d[p]); ++p, ++significant)
-      if (significant < 16) m = m * 10 + (d[p] - '0');
+    unsigned long long m = 0;
+    int after_point = 0;
+    while (d[p] == '0') ++p;
+    std::size_t lead = p;  // the first significant digit, if any
+    for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
     std::size_t digits = p - first;
-    if (real && p < e && d[p] == '.') {
+    int significant = static_cast<int>(p - lead);
+    if (real && d[p] == '.') {
       const std::size_t point = ++p;
       if (significant == 0)
-        while (p < e && d[p] == '0') ++p;
-      for (; p < e && is_digit(d[p]); ++p, ++significant)
-        if (significant < 16) m = m * 10 + (d[p] - '0');
+        while (d[p] == '0') ++p;
+      lead = p;
+      for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
+      significant += static_cast<int>(p - lead);
       after_point = static_cast<int>(p - point);
       digits += p - point;
     }
