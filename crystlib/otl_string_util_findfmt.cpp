@@ -112,6 +112,9 @@ struct scan_work {
   std::vector<fortran_format::in_item> items;
   std::string one_fmt;
   int found = 0;  // fields of the pattern the line held
+  // Of the pattern: whether its items are all I or F, and how many are I.
+  bool numeric = false;
+  std::size_t int_items = 0;
 };
 // (Constant-initialised, so that the scanner's calls for each data line
 // reach it without a check that it is made.)
@@ -463,12 +466,9 @@ std::size_t skip_blanks(const char* d, std::size_t p, std::size_t e) {
 
 bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   scan_work& w = work();
+  if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
-  std::size_t ni = 0;
-  for (char c : w.pattern) {
-    if (c == 'I') ++ni;
-    else if (c != 'F') return false;
-  }
+  std::size_t ni = w.int_items;
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
   // (Every value is set below when the line is taken.) The pattern and the
   // value arrays are taken through locals: the format text is written a
@@ -597,6 +597,12 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     w.pattern = w.pattern_asked;
     for (char& c : w.pattern)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    w.numeric = true;
+    w.int_items = 0;
+    for (char c : w.pattern) {
+      if (c == 'I') ++w.int_items;
+      else if (c != 'F') w.numeric = false;
+    }
   }
 
   if (lun > 0) {
