@@ -1936,7 +1936,12 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
       fits = false;
       break;
     }
-    std::memcpy(buf + len, sep.data(), sep.size());
+    // (A one-character separator, the tab of the profile columns, stored
+    // as such: a copy call for each field cost more than the store.)
+    if (sep.size() == 1)
+      buf[len] = sep[0];
+    else
+      std::memcpy(buf + len, sep.data(), sep.size());
     len += sep.size();
     put(x, w, d);
   }

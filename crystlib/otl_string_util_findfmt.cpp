@@ -112,11 +112,14 @@ struct scan_work {
   std::vector<fortran_format::in_item> items;
   std::string one_fmt;
   int found = 0;  // fields of the pattern the line held
+  // Of the pattern: whether its items are all I or F, and how many are I.
+  bool numeric = false;
+  std::size_t int_items = 0;
 };
-scan_work& work() {
-  static scan_work w;
-  return w;
-}
+// (Constant-initialised, so that the scanner's calls for each data line
+// reach it without a check that it is made.)
+constinit scan_work work_area;
+inline scan_work& work() { return work_area; }
 
 // A line of numbers alone, read as the format built reads it: field after
 // field from column 1, each as wide as the scanner found it (the items
@@ -463,12 +466,9 @@ std::size_t skip_blanks(const char* d, std::size_t p, std::size_t e) {
 
 bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   scan_work& w = work();
+  if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
-  std::size_t ni = 0;
-  for (char c : w.pattern) {
-    if (c == 'I') ++ni;
-    else if (c != 'F') return false;
-  }
+  std::size_t ni = w.int_items;
   const std::string_view s(line.data(), static_cast<std::size_t>(n));
   // (Every value is set below when the line is taken.) The pattern and the
   // value arrays are taken through locals: the format text is written a
@@ -502,21 +502,27 @@ bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int f
     const bool neg = d[p] == '-';
     if (d[p] == '+' || d[p] == '-') ++p;
     // The digits as read_real_field's short conversion takes them: leading
-    // zeros skipped, the significant ones (at most 16) into m, those after
-    // the point counted.
+    // zeros skipped, the significant ones into m, those after the point
+    // counted. m is taken only for at most 15 significant digits (a longer
+    // run may wrap it, unsigned, and goes to the field's own reader). The
+    // runs need no test of the end: the character at e is a separator or
+    // the string's terminating null (e is the line without its trailing
+    // separators), never a digit, a zero or a point.
     const std::size_t first = p;
-    long long m = 0;
-    int significant = 0, after_point = 0;
-    while (p < e && d[p] == '0') ++p;
-    for (; p < e && is_digit(d[p]); ++p, ++significant)
-      if (significant < 16) m = m * 10 + (d[p] - '0');
+    unsigned long long m = 0;
+    int after_point = 0;
+    while (d[p] == '0') ++p;
+    std::size_t lead = p;  // the first significant digit, if any
+    for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
     std::size_t digits = p - first;
-    if (real && p < e && d[p] == '.') {
+    int significant = static_cast<int>(p - lead);
+    if (real && d[p] == '.') {
       const std::size_t point = ++p;
       if (significant == 0)
-        while (p < e && d[p] == '0') ++p;
-      for (; p < e && is_digit(d[p]); ++p, ++significant)
-        if (significant < 16) m = m * 10 + (d[p] - '0');
+        while (d[p] == '0') ++p;
+      lead = p;
+      for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
+      significant += static_cast<int>(p - lead);
       after_point = static_cast<int>(p - point);
       digits += p - point;
     }
@@ -591,6 +597,12 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     w.pattern = w.pattern_asked;
     for (char& c : w.pattern)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    w.numeric = true;
+    w.int_items = 0;
+    for (char c : w.pattern) {
+      if (c == 'I') ++w.int_items;
+      else if (c != 'F') w.numeric = false;
+    }
   }
 
   if (lun > 0) {

@@ -410,7 +410,10 @@ bool record_from_text(unit_rec& u, std::string& line) {
   const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : u.text_size;
   std::size_t n = end - start;
   if (n > 0 && d[end - 1] == '\r') --n;
-  line.assign(d + start, n);
+  // (Appended to the emptied line: the text never overlaps the line, which
+  // assign would check for each record.)
+  line.clear();
+  line.append(d + start, n);
   u.starts.push_back(u.pos);
   u.pos = static_cast<long>(nl ? end + 1 : end);
   u.stream_behind = true;

@@ -428,6 +428,62 @@ TEST(FindFmt, PlainNumberLinesGiveTheFormatsValues) {
   }
 }
 
+// Lines at the edges of the plain-number reading, each against the read of
+// the line with the format built: long runs of digits (past 8, 15 and 16
+// significant, leading zeros before and after the point), integers near
+// and past the 32-bit range, fields that end the line, and the lines that
+// leave the plain reading for the steps (exponents E and D, tabs, a CR
+// before the line end, NaN and Inf texts, a missing field). Each line either
+// scans, its values those of the format's read bit for bit, or is refused
+// with the code given.
+TEST(FindFmt, EdgeLinesReadAsTheirFormatReads) {
+  struct Case {
+    const char* line;
+    const char* pattern;
+    int code;  // iErr_fmt of the scan
+  };
+  const Case cases[] = {
+      {"  12345678  123456789.5  1", "ffi", 0},
+      {"0.000000001234567  00000000000012.50 -7", "ffi", 0},
+      {"1234567890123456  12345678901234567.25  3", "ffi", 0},
+      {"  -0.12345678901234567890  +.5  -0", "ffi", 0},
+      {"  123456.789012  98765.4321987  16777.217", "fff", 0},
+      {"  3.14159265358979323846  2.718281828459045235360  0.1000000000000000055511151231257827", "fff", 0},
+      {"  2147483647 -2147483648 12", "iif", 0},
+      {"  2147483648 1 2", "iif", 2},
+      {"  99999999999 1 2", "iif", 2},
+      {"  1.5E3  2.5D-2  -3e+1", "fff", 0},
+      {"  1.5  \t2.5\t 3.5", "fff", 0},
+      {"  1.5  2.5  3.5\r", "fff", 7},
+      {"  NaN  1.0  2.0", "fff", 7},
+      {"  Inf  1.0  2.0", "fff", 7},
+      {"  1.0  2.0", "fff", 0},
+      {"  7", "ifi", 0},
+      {"1.25 2.5 3.75", "fff", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = unescape_tabs(c.line);
+    SCOPED_TRACE(std::string("line '") + c.line + "' " + c.pattern);
+    std::string fmt, scanned = line;
+    init_findfmt();
+    findfmt(0, scanned, c.pattern, fmt);
+    ASSERT_EQ(iErr_fmt, c.code) << Mess_FindFMT.txt(1);
+    if (c.code != 0) continue;
+    std::vector<int> ints(8);
+    std::vector<float> reals(8);
+    std::vector<fortran_format::in_item> items;
+    std::size_t ni = 0, nr = 0;
+    for (const char* q = c.pattern; *q; ++q) {
+      if (*q == 'i') items.emplace_back(ints[ni++]);
+      else items.emplace_back(reals[nr++]);
+    }
+    ASSERT_EQ(fortran_format::read(scanned, fmt, std::span<const fortran_format::in_item>(items)).iostat, 0) << fmt;
+    const std::span<const float> got = findfmt_reals();
+    ASSERT_EQ(got.size(), nr);
+    for (std::size_t k = 0; k < nr; ++k) EXPECT_EQ(bits(got[k]), bits(reals[k])) << "real " << k << " of " << fmt;
+  }
+}
+
 // A successful scan leaves the message lines of an earlier error alone, and
 // the caller's line is scanned with its count carried over.
 TEST(FindFmt, StateAcrossCalls) {
