@@ -63,7 +63,6 @@ std::string from_column(const std::string& line, size_t col) { return line.size(
 template <size_t N>
 bool reals(const std::string& text, std::array<float, N>& out, size_t n = N) {
   std::array<float, N> v = out;
-  ff::in_list items;
   std::vector<ff::in_item> list;
   for (size_t i = 0; i < n; ++i) list.emplace_back(v[i]);
   if (ff::read(text, "*", std::span<const ff::in_item>(list)).iostat != 0) return false;

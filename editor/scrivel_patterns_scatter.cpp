@@ -21,7 +21,7 @@ using namespace scrivel::dialog_aids;
 
 namespace {
 
-constexpr int analytic_cols = 12, table_cols = 5;
+constexpr int analytic_cols = 12;
 
 // The sets as the dialog showed them: their indices in the model, in the
 // order of the rows of each grid.

@@ -92,8 +92,8 @@ namespace {
 const char* const edit_format = "(f12.5)";
 const char* const value_format = "(f14.5)";
 
-// The blank last entries of lists 1392 and 1393: no class.
-constexpr int strain_blank = 16, size_blank = 12;
+// The blank last entry of list 1392: no class.
+constexpr int strain_blank = 16;
 
 int entry_in(const std::vector<micro_class>& table, const micro_class* c) {
   for (size_t k = 0; k < table.size(); ++k)

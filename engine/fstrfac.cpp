@@ -23,7 +23,6 @@ using engine::tessival_inout::stop_cond;
 namespace {
 
 constexpr float twopi = 6.28318530717958647692f;
-constexpr float fourpi = 12.5663706143591729539f;
 constexpr int nslot = NAT_P;
 
 // Per-atom sums over the operators of one reflection, kept until the phase

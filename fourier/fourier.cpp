@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   const co::program_usage usage{"fourier",
                                 {" Usage: fourier [input[.inp] [listing]]  |  fourier --help  |  fourier --version",
                                  "        Reads the keyword file input.inp and the reflection file it names and",
-                                 "        writes the listing input.fout (or listing.fout); asks for both without arguments."}};
+                                 "        writes the listing input.fout (or listing.fout); asks for both without arguments."},
+                                {}};
   if (const auto status = co::answer(argc, argv, usage)) return *status;
   std::vector<std::string> args(argv + 1, argv + argc);
   return fourier::run(args);

@@ -609,7 +609,9 @@ bool facet_drawn(const model& m, const int* p, int w, int h) {
                y[4] = {m.wy[p[0]], m.wy[p[1]], m.wy[p[2]], m.wy[p[3]]};
   if (std::isnan(x[0] + x[1] + x[2] + x[3])) return true;
   // Both triangles tested, without a branch between them.
-  return covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h) | covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
+  const bool first = covers_centre(x[3], y[3], x[0], y[0], x[1], y[1], w, h),
+             second = covers_centre(x[2], y[2], x[3], y[3], x[1], y[1], w, h);
+  return first | second;
 }
 
 // The edges of quad p that may colour a pixel of a w x h surface

@@ -23,8 +23,13 @@ void* operator new[](std::size_t n) {
   if (fail_next_array_new > 0) --fail_next_array_new;
   return ::operator new(n);
 }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+// The array forms hand the block to the single-object operator delete, as the
+// library's own do; the pairing is right, since operator new[] above takes it
+// from the single-object operator new. Inlined into a new[]/delete[] pair,
+// GCC sees only the outer calls and warns of a mismatched delete: kept out of
+// line, the pair it checks is new[] with delete[].
+[[gnu::noinline]] void operator delete[](void* p) noexcept { ::operator delete(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 using namespace crystlib;
 

@@ -404,7 +404,7 @@ TEST(Derivatives, FirstDerivativeIsTheSymmetricSplineDifference) {
 // clear): the vector forms of the loops give the values of the one-point
 // forms they stand for.
 TEST(Derivatives, FixedPatternPinnedToTheBit) {
-  const int n = 3001;
+  constexpr int n = 3001;
   farray<float, 1> x(n), y(n), d2(n), d1(n);
   float t = 10.0f;
   for (int i = 1; i <= n; ++i) {
@@ -412,7 +412,7 @@ TEST(Derivatives, FixedPatternPinnedToTheBit) {
     x(i) = t;
     y(i) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i)) + static_cast<float>((i * 37) % 13);
   }
-  const auto fnv = [n](const farray<float, 1>& a) {
+  const auto fnv = [](const farray<float, 1>& a) {
     std::uint32_t h = 2166136261u;
     for (int i = 1; i <= n; ++i) {
       std::uint32_t b = 0;

@@ -315,7 +315,9 @@ TEST(FingerProfile, ReflectionsFarOutsideThePatternTakeARule) {
   load();
   for (float tth0 : {3.8e11f, -3.8e11f, 1.0e30f, std::numeric_limits<float>::quiet_NaN()}) {
     const pv_result r = prof(0.4f, 0.08f, 0.03f, 0.02f, 30.0f, tth0);
-    if (!std::isnan(tth0)) EXPECT_TRUE(std::isfinite(r.P)) << tth0;
+    if (!std::isnan(tth0)) {
+      EXPECT_TRUE(std::isfinite(r.P)) << tth0;
+    }
   }
   // Unchanged for a reflection within the pattern.
   EXPECT_GT(prof(0.4f, 0.08f, 0.03f, 0.02f, 9.95f, 10.0f).P, 0.0f);

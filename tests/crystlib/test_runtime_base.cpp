@@ -959,8 +959,12 @@ TEST_F(UnitTable, DisplacedFilesAreHeldUntilAChildLetsThemGo) {
       EXPECT_EQ(slurp(path(c.name)), "new\n");
       EXPECT_EQ(fs::status(path(c.name)).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-      if (c.other && c.other[0] == '=') EXPECT_EQ(slurp(path(c.other + 1)), "new\n");
-      if (c.other && c.other[0] == '@') EXPECT_TRUE(fs::is_symlink(path(c.other + 1)));
+      if (c.other && c.other[0] == '=') {
+        EXPECT_EQ(slurp(path(c.other + 1)), "new\n");
+      }
+      if (c.other && c.other[0] == '@') {
+        EXPECT_TRUE(fs::is_symlink(path(c.other + 1)));
+      }
     }
     const int pid = units::release_displaced_files();
     EXPECT_EQ(held_unnamed(dir), 0);

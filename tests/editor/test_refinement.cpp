@@ -462,7 +462,9 @@ TEST_F(Refinement, InstrumentalDialogGreyingByUnitAndProfile) {
     const auto& seen = watching_backend::seen();
     EXPECT_EQ(seen.count({131, 1050}), c.thermal ? 1u : 0u);
     EXPECT_EQ(seen.count({131, 1416}), c.thermal ? 1u : 0u);
-    if (c.thermal) EXPECT_TRUE(shown(131, 1416).grid->cell(7, 1)->has_value);
+    if (c.thermal) {
+      EXPECT_TRUE(shown(131, 1416).grid->cell(7, 1)->has_value);
+    }
     for (int b : {1, 2, 1342, 1343}) EXPECT_EQ(shown(131, b).y, c.thermal ? 114.0 : 44.0) << b;
     // Column 4: the bank angle, fixed with a read-only box, or the wavelength.
     EXPECT_EQ(g->columns[7].state, c.bank ? ReadOnly : Enabled);

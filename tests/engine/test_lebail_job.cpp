@@ -126,9 +126,10 @@ TEST(LeBailJob, KnownIntensitiesAreExtractedWithOneWavelengthAndWithADoublet) {
         const double rel = (e.at(members[0]).I - r.I) / r.I;
         EXPECT_LT(std::fabs(rel), r.sep < 0.5 ? 1e-2 : 1e-3)
             << members[0][0] << ' ' << members[0][1] << ' ' << members[0][2] << " sep " << r.sep;
-        if (job == std::string("lebail") && r.sep >= 0.5)
+        if (job == std::string("lebail") && r.sep >= 0.5) {
           EXPECT_NEAR(e.at(members[0]).sigma / r.sigma, 1.0, 1e-2)
               << members[0][0] << ' ' << members[0][1] << ' ' << members[0][2];
+        }
         continue;
       }
       ++coincident;

@@ -1139,7 +1139,9 @@ TEST_F(Listing, EveryPeakShapeOfTheTableIsListedWithItsFormula) {
       ASSERT_NE(next, std::string::npos) << l << "\n" << out.substr(at);
       at = next + l.size() + 1;
     }
-    if (it->lines.empty()) EXPECT_EQ(out.substr(at), "");
+    if (it->lines.empty()) {
+      EXPECT_EQ(out.substr(at), "");
+    }
   }
   wo::shp_read = false;
 }

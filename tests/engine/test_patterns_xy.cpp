@@ -74,7 +74,9 @@ TEST(PatternXY, HeadingLinesThatLookLikePointsAreNamed) {
     auto l = s.listing();
     for (const auto* lines : {&out.console, &l}) {
       EXPECT_EQ(has_line(*lines, said), !r.which.empty());
-      if (!r.which.empty()) EXPECT_TRUE(has_line(*lines, r.which));
+      if (!r.which.empty()) {
+        EXPECT_TRUE(has_line(*lines, r.which));
+      }
     }
   }
 }

@@ -119,8 +119,6 @@ xtal_fixture read_xtal() {
   return x;
 }
 
-constexpr int kReflDim = 20000;
-
 // Phase 1 of pattern 1 as a single crystal with the fixture's reflections:
 // plain data (twin 0) or the twinned observations (twin 1: a member row of
 // domain 1 for h k l, then the closing row of domain 2 for h k -l).

@@ -115,7 +115,7 @@ std::vector<player::step> tof_fit(seen_t& s) {
          if (!tp::data_tof) return false;
          return qt_input::choose_menu(qt_input::main_window(), {"Calculations", "Profile fitting"});
        }},
-      {"the backgrounds and the two peaks clicked, a right click", [&s] {
+      {"the backgrounds and the two peaks clicked, a right click", [] {
          QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
          if (qt_input::modal() || !tp::zelfit_calcul || !canvas || !tq::zelfit_mouse) return false;
          qt_input::activate(canvas);

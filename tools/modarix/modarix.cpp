@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   const co::program_usage usage{"modarix",
                                 {" Usage: modarix [code]  |  modarix --help  |  modarix --version",
                                  "        Reads code.opr (else code.smb) and writes code.mdx and code.zv; asks for",
-                                 "        the code without an argument."}};
+                                 "        the code without an argument."},
+                                {}};
   if (const auto status = co::answer(argc, argv, usage)) return *status;
   return modarix::mod_modarix::modarix_main(argc, argv);
 }

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   const co::program_usage usage{"olmira",
                                 {" Usage: olmira [code]  |  olmira --help  |  olmira --version",
                                  "        Reduces the single-crystal data of the control file code.red; asks for the",
-                                 "        code without an argument."}};
+                                 "        code without an argument."},
+                                {}};
   if (const auto status = co::answer(argc, argv, usage)) return *status;
   std::vector<std::string> args;
   if (argc > 1) args.emplace_back(argv[1]);

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
       "zettrin",
       {" Usage: zettrin [crystal-file[.ocf] [output[.tpcr]]]  |  zettrin --help  |  zettrin --version",
        "        Writes the molecules of the crystal file as rigid-body blocks in output.tpcr (by default",
-       "        crystal-file.tpcr); asks for the crystal file without arguments."}};
+       "        crystal-file.tpcr); asks for the crystal file without arguments."},
+      {}};
   if (const auto status = co::answer(argc, argv, usage)) return *status;
   std::vector<std::string> args(argv + 1, argv + argc);
   return zettrin::mol_param::run(args);

@@ -74,7 +74,9 @@ TEST_P(VantrelixEvents, MyXRayDiffractometerClickedAndItsUTypedReachTheControlFi
   EXPECT_TRUE(mine_checked);
   EXPECT_EQ(w_shown.toStdString(), "0.02");
   const std::string pcr = indexer_play::slurp(dir / "nacl_1.pcr");
-  if (c.line) EXPECT_NE(pcr.find(c.line), std::string::npos) << pcr;
+  if (c.line) {
+    EXPECT_NE(pcr.find(c.line), std::string::npos) << pcr;
+  }
   for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
     EXPECT_EQ(pcr.find(bad), std::string::npos) << bad << " in\n" << pcr;
 }
