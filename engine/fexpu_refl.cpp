@@ -290,10 +290,9 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs
   double ic = Ic, io = Io, v = V;
   for (int k0 = 0; k0 < nb; k0 += kMax) {
     const int m = std::min(kMax, nb - k0);
-    int k = 0;
-    for (; k + 4 <= m; k += 4) {
-      const window_point &w0 = P[at[k0 + k]], &w1 = P[at[k0 + k + 1]], &w2 = P[at[k0 + k + 2]],
-                         &w3 = P[at[k0 + k + 3]];
+    // Points k .. k+3 with their records.
+    const auto four = [&](int k, const window_point& w0, const window_point& w1, const window_point& w2,
+                          const window_point& w3) __attribute__((target("avx"), always_inline)) {
       // Each point's dx, yob, D and var side by side, transposed to a
       // vector of each.
       __m128 dx = _mm_loadu_ps(&w0.dx), yob = _mm_loadu_ps(&w1.dx), D = _mm_loadu_ps(&w2.dx),
@@ -305,6 +304,15 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs
       _mm256_store_pd(A + k, _mm256_cvtps_pd(om));
       _mm256_store_pd(B + k, _mm256_cvtps_pd(_mm_div_ps(_mm_mul_ps(om, yob), D)));
       _mm256_store_pd(C + k, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(qd, qd), vf), _mm256_cvtps_pd(var)));
+    };
+    int k = 0;
+    // The points are increasing: a run of consecutive points is read in turn.
+    if (at[k0 + m - 1] - at[k0] == m - 1) {
+      const window_point* w = P + at[k0];
+      for (; k + 4 <= m; k += 4) four(k, w[k], w[k + 1], w[k + 2], w[k + 3]);
+    } else {
+      const int* a = at + k0;
+      for (; k + 4 <= m; k += 4) four(k, P[a[k]], P[a[k + 1]], P[a[k + 2]], P[a[k + 3]]);
     }
     for (; k < m; ++k) {
       const window_point& w = P[at[k0 + k]];
