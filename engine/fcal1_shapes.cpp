@@ -427,7 +427,29 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     // alone (1 * R is R). A delta that is no number takes the factor's call.
     const float lim = unit && r.H > 0.0f ? 1.0e14f * r.H : -1.0f;
     bool small = true;
-    for (int q = 0; q < nb; ++q) {
+    int q0 = 0;
+#if defined(__SSE2__)
+    // A run of consecutive points (as a window's points mostly are) four at
+    // a time while the points follow one another.
+    {
+      const __m128 vT = _mm_set1_ps(r.T), vlim = _mm_set1_ps(lim), vabs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+      const int p0 = pts[b0];
+      const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+      __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      for (; q0 + 4 <= nb; q0 += 4) {
+        const __m128i want = _mm_add_epi32(_mm_set1_epi32(p0 + q0), lanes);
+        const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pts + b0 + q0));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(want, got)) != 0xffff) break;
+        const __m128 x = _mm_loadu_ps(X + p0 + q0);
+        const __m128 d = _mm_sub_ps(x, vT);
+        _mm_storeu_ps(xs + q0, x);
+        _mm_storeu_ps(ds + q0, d);
+        all = _mm_and_ps(all, _mm_cmple_ps(_mm_and_ps(d, vabs), vlim));
+      }
+      small = _mm_movemask_ps(all) == 15;
+    }
+#endif
+    for (int q = q0; q < nb; ++q) {
       xs[q] = X[pts[b0 + q]];
       ds[q] = xs[q] - r.T;
       small &= std::fabs(ds[q]) <= lim;

@@ -5,7 +5,9 @@
 // listing, the reflection files (".hkl", ".fou", the per-phase file, ".sav"),
 // and the closing listing blocks (matrix, correlations, final values).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,7 +15,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "crystlib/fnum.h"
@@ -204,6 +206,150 @@ window_point window_point_of(int j, int n, const float* X, int np) {
   return w;
 }
 
+// The points j of j0..j1 that a reflection's window sums take (counted, kr
+// neither 0 nor M, and within the window: with dj = X[j] - x and Hx the
+// width on dj's side, H, or Hr above x where the shape is split, not
+// Hx > 0 with (dj / Hx)^2 > wdt2), in order, into at; returns how many.
+int window_points_1(const int* KR, const float* X, int M, float x, float H, float Hr, bool split, float wdt2,
+                    int j0, int j1, int* at) {
+  int nb = 0;
+  for (int j = j0; j <= j1; ++j) {
+    const int kr = KR[j];
+    if (kr == 0 || kr == M) continue;
+    const float dj = X[j] - x;
+    const float Hx = (split && dj > 0.0f) ? Hr : H;
+    if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
+    at[nb++] = j;
+  }
+  return nb;
+}
+
+// The float terms of the points at[0..nb-1] (shape c / rc times the width,
+// its share of the observed counts, its relative deviation), point by point,
+// then their double sums in the points' order.
+void window_sums_1(const int* at, const float* cs, int nb, float rc, const window_point* P, double& Ic, double& Io,
+                   double& V) {
+  for (int k = 0; k < nb; ++k) {
+    const window_point& w = P[at[k]];
+    const float om = (cs[k] / rc) * w.dx;
+    const float io = om * w.yob / w.D;
+    const float q = om / w.D;
+    Ic += om;
+    Io += io;
+    const double qd = q;
+    V += qd * qd * w.vf * w.var;
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_sums = avx_available();
+
+// window_points_1 eight points at a time, each lane its operations.
+__attribute__((target("avx"))) int window_points_8(const int* KR, const float* X, int M, float x, float H, float Hr,
+                                                   bool split, float wdt2, int j0, int j1, int* at) {
+  const __m256 vx = _mm256_set1_ps(x), vH = _mm256_set1_ps(H), vHr = _mm256_set1_ps(Hr), vw = _mm256_set1_ps(wdt2);
+  const __m256 zero = _mm256_setzero_ps(), vsplit = split ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : zero;
+  const __m128i izero = _mm_setzero_si128(), vM = _mm_set1_epi32(M), lanes = _mm_setr_epi32(0, 1, 2, 3);
+  int nb = 0, j = j0;
+  for (; j + 7 <= j1; j += 8) {
+    const __m256 dj = _mm256_sub_ps(_mm256_loadu_ps(X + j), vx);
+    const __m256 hx = _mm256_blendv_ps(vH, vHr, _mm256_and_ps(vsplit, _mm256_cmp_ps(dj, zero, _CMP_GT_OQ)));
+    const __m256 q = _mm256_div_ps(dj, hx);
+    const int out = _mm256_movemask_ps(
+        _mm256_and_ps(_mm256_cmp_ps(hx, zero, _CMP_GT_OQ), _mm256_cmp_ps(_mm256_mul_ps(q, q), vw, _CMP_GT_OQ)));
+    const __m128i k0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(KR + j)),
+                  k1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(KR + j + 4));
+    const int off =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(k0, izero), _mm_cmpeq_epi32(k0, vM)))) |
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(k1, izero), _mm_cmpeq_epi32(k1, vM)))) << 4;
+    const unsigned keep = ~static_cast<unsigned>(out | off) & 255u;
+    if (keep == 255u) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + nb), _mm_add_epi32(_mm_set1_epi32(j), lanes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + nb + 4), _mm_add_epi32(_mm_set1_epi32(j + 4), lanes));
+      nb += 8;
+      continue;
+    }
+    for (unsigned m = keep; m != 0; m &= m - 1) at[nb++] = j + std::countr_zero(m);
+  }
+  return nb + window_points_1(KR, X, M, x, H, Hr, split, wdt2, j, j1, at + nb);
+}
+
+// window_sums_1 with the float terms and the double products of four points
+// at a time (each lane their operations), the sums in turn.
+__attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs, int nb, float rc,
+                                                  const window_point* P, double& Ic, double& Io, double& V) {
+  static_assert(offsetof(window_point, dx) == 0 && offsetof(window_point, yob) == 4 && offsetof(window_point, D) == 8 &&
+                offsetof(window_point, var) == 12);
+  constexpr int kMax = 256;
+  alignas(32) double A[kMax], B[kMax], C[kMax];
+  const __m128 vrc = _mm_set1_ps(rc);
+  double ic = Ic, io = Io, v = V;
+  for (int k0 = 0; k0 < nb; k0 += kMax) {
+    const int m = std::min(kMax, nb - k0);
+    // Points k .. k+3 with their records.
+    const auto four = [&](int k, const window_point& w0, const window_point& w1, const window_point& w2,
+                          const window_point& w3) __attribute__((target("avx"), always_inline)) {
+      // Each point's dx, yob, D and var side by side, transposed to a
+      // vector of each.
+      __m128 dx = _mm_loadu_ps(&w0.dx), yob = _mm_loadu_ps(&w1.dx), D = _mm_loadu_ps(&w2.dx),
+             var = _mm_loadu_ps(&w3.dx);
+      _MM_TRANSPOSE4_PS(dx, yob, D, var);
+      const __m128 om = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(cs + k0 + k), vrc), dx);
+      const __m256d qd = _mm256_cvtps_pd(_mm_div_ps(om, D));
+      const __m256d vf = _mm256_setr_pd(w0.vf, w1.vf, w2.vf, w3.vf);
+      _mm256_store_pd(A + k, _mm256_cvtps_pd(om));
+      _mm256_store_pd(B + k, _mm256_cvtps_pd(_mm_div_ps(_mm_mul_ps(om, yob), D)));
+      _mm256_store_pd(C + k, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(qd, qd), vf), _mm256_cvtps_pd(var)));
+    };
+    int k = 0;
+    // The points are increasing: a run of consecutive points is read in turn.
+    if (at[k0 + m - 1] - at[k0] == m - 1) {
+      const window_point* w = P + at[k0];
+      for (; k + 4 <= m; k += 4) four(k, w[k], w[k + 1], w[k + 2], w[k + 3]);
+    } else {
+      const int* a = at + k0;
+      for (; k + 4 <= m; k += 4) four(k, P[a[k]], P[a[k + 1]], P[a[k + 2]], P[a[k + 3]]);
+    }
+    for (; k < m; ++k) {
+      const window_point& w = P[at[k0 + k]];
+      const float om = (cs[k0 + k] / rc) * w.dx;
+      A[k] = om;
+      B[k] = om * w.yob / w.D;
+      const double qd = om / w.D;
+      C[k] = qd * qd * w.vf * w.var;
+    }
+    for (k = 0; k < m; ++k) {
+      ic += A[k];
+      io += B[k];
+      v += C[k];
+    }
+  }
+  Ic = ic;
+  Io = io;
+  V = v;
+}
+#endif
+
+int window_points(const int* KR, const float* X, int M, float x, float H, float Hr, bool split, float wdt2, int j0,
+                  int j1, int* at) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_sums) return window_points_8(KR, X, M, x, H, Hr, split, wdt2, j0, j1, at);
+#endif
+  return window_points_1(KR, X, M, x, H, Hr, split, wdt2, j0, j1, at);
+}
+
+void window_sums(const int* at, const float* cs, int nb, float rc, const window_point* P, double& Ic, double& Io,
+                 double& V) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_sums) return window_sums_4(at, cs, nb, rc, P, Ic, Io, V);
+#endif
+  window_sums_1(at, cs, nb, rc, P, Ic, Io, V);
+}
+
 }  // namespace
 
 pattern_points::pattern_points(int pattern) : n(pattern) {
@@ -286,72 +432,39 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     const double q = om / w.D;
     V += q * q * w.vf * w.var;
   };
-  // Constant wavelength: the shapes of a block of the window's points at once.
+  // Constant wavelength: the shapes of a block of the window's points at once,
+  // the block's points found together.
   const bool cw = !tof && tp::IXUNIT(n) != 2;
   constexpr int kBlock = 256;
   int at[kBlock];
   float cs[kBlock];
-  int nb = 0;
-  // The point terms of a block in float, four points at a time where the
-  // machine has the instructions (the same operations, point by point, as
-  // add_point), then their double sums in the points' order.
-  float om_b[kBlock], io_b[kBlock], q_b[kBlock];
-  auto flush = [&] {
-    fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
-    if (!P || rc == 0.0f) {
-      for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
-      nb = 0;
-      return;
-    }
-    int q = 0;
-#if defined(__SSE2__)
-    const __m128 vrc = _mm_set1_ps(rc);
-    for (; q + 4 <= nb; q += 4) {
-      const window_point &w0 = P[at[q]], &w1 = P[at[q + 1]], &w2 = P[at[q + 2]], &w3 = P[at[q + 3]];
-      const __m128 dx = _mm_setr_ps(w0.dx, w1.dx, w2.dx, w3.dx);
-      const __m128 yob = _mm_setr_ps(w0.yob, w1.yob, w2.yob, w3.yob);
-      const __m128 D = _mm_setr_ps(w0.D, w1.D, w2.D, w3.D);
-      const __m128 om = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(cs + q), vrc), dx);
-      _mm_storeu_ps(om_b + q, om);
-      _mm_storeu_ps(io_b + q, _mm_div_ps(_mm_mul_ps(om, yob), D));
-      _mm_storeu_ps(q_b + q, _mm_div_ps(om, D));
-    }
-#endif
-    for (; q < nb; ++q) {
-      const window_point& w = P[at[q]];
-      const float om = (cs[q] / rc) * w.dx;
-      om_b[q] = om;
-      io_b[q] = om * w.yob / w.D;
-      q_b[q] = om / w.D;
-    }
-    for (int k = 0; k < nb; ++k) {
-      const window_point& w = P[at[k]];
-      Ic += om_b[k];
-      Io += io_b[k];
-      const double qd = q_b[k];
-      V += qd * qd * w.vf * w.var;
-    }
-    nb = 0;
-  };
   const int* KR = &tp::KR(1, n) - 1;
   const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
-  for (int j = j1; j <= j2; ++j) {
-    const int kr = KR[j];
-    if (kr == 0 || kr == tp::MaxREFLT) continue;
-    const float dj = X[j] - x;
-    const float Hx = (split && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
-    if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
-    if (cw) {
-      at[nb++] = j;
-      if (nb == kBlock) flush();
-      continue;
+  if (cw) {
+    const float Hr = split ? tp::HALFL(r, n) : v.H;
+    for (int b0 = j1; b0 <= j2; b0 += kBlock) {
+      const int nb = window_points(KR, X, tp::MaxREFLT, x, v.H, Hr, split, wdt2, b0, std::min(j2, b0 + kBlock - 1), at);
+      if (nb == 0) continue;
+      fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
+      if (!P || rc == 0.0f) {
+        for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
+      } else {
+        window_sums(at, cs, nb, rc, P, Ic, Io, V);
+      }
     }
-    float c = 0.0f;
-    if (tof) fcal1::prof_contrib_tof(j, r, n, c);
-    else fcal1::prof_contrib_en(j, r, n, c);
-    add_point(j, c);
+  } else {
+    for (int j = j1; j <= j2; ++j) {
+      const int kr = KR[j];
+      if (kr == 0 || kr == tp::MaxREFLT) continue;
+      const float dj = X[j] - x;
+      const float Hx = (split && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
+      if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
+      float c = 0.0f;
+      if (tof) fcal1::prof_contrib_tof(j, r, n, c);
+      else fcal1::prof_contrib_en(j, r, n, c);
+      add_point(j, c);
+    }
   }
-  if (nb > 0) flush();
   float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));
   A = std::max(A, 1.0e-8f);
   if (B > 1.0e-8f) {

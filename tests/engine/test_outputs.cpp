@@ -6,6 +6,7 @@
 // observed integrated intensities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -569,6 +570,62 @@ TEST_F(Outputs, ObservedIntensitiesSharedOnTheCalculatedProfile) {
   EXPECT_EQ(out.find("   1      1   1   1"), std::string::npos) << "the excluded 111 is not listed";
   EXPECT_NE(out.find("\n    1   1      0   2   2"), std::string::npos) << out;
   tp::NEXCRG(1) = 0;
+}
+
+// The window sums of a reflection take, in the points' order, every point
+// of the pattern that is counted (KR neither 0 nor the excluded mark) and
+// lies within the window ((X - x)^2 / H^2 at most WDT^2): the same sums, to
+// the bit, as those points taken one at a time, with points left out singly,
+// in runs that cross the window's edges and everywhere but a few.
+TEST_F(Outputs, WindowSumsTakeTheCountedPointsOfTheWindow) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  const int np = tp::NPTS(1);
+  const std::vector<int> kr0(&tp::KR(1, 1), &tp::KR(1, 1) + np);
+  struct mask_case {
+    const char* what;
+    std::function<int(int, int)> kr;  // KR of point i (its own kr given)
+  };
+  const int M = tp::MaxREFLT;
+  const mask_case cases[] = {
+      {"every point counted", [](int, int kr) { return kr; }},
+      {"every third point uncounted", [](int i, int kr) { return i % 3 == 0 ? 0 : kr; }},
+      {"runs of 13 excluded in every 29", [M](int i, int kr) { return i % 29 < 13 ? M : kr; }},
+      {"only every seventh point counted", [](int i, int kr) { return i % 7 == 2 ? kr : 0; }},
+  };
+  for (const mask_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 1; i <= np; ++i) tp::KR(i, 1) = c.kr(i, kr0[static_cast<size_t>(i - 1)]);
+    const fx::pattern_points pts(1);
+    int checked = 0;
+    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+      float x, wl, wr;
+      if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
+      fx::reflection_values v;
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, v, &pts);
+      const float H = tp::REFS(r, 1, 1), rc = tp::REFS(r, 3, 1) * tp::CORR(r, 1);
+      const float wdt2 = tp::WDT(1) * tp::WDT(1);
+      double Ic = 0.0, Io = 0.0;
+      for (int j = 1; j <= np; ++j) {
+        const int kr = tp::KR(j, 1);
+        const float dj = tp::TXV(j, 1) - x;
+        if (kr == 0 || kr == M || (dj / H) * (dj / H) > wdt2) continue;
+        float cj = 0.0f;
+        fc::prof_contrib_cw_points(&j, 1, r, 1, &cj);
+        const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+        const float om = (cj / rc) * w.dx;
+        Ic += om;
+        Io += om * w.yob / w.D;
+      }
+      EXPECT_EQ(v.Icalc, std::max(static_cast<float>(Ic), 1.0e-8f) * v.K) << r;
+      if (static_cast<float>(Io) > 1.0e-8f) {
+        EXPECT_EQ(v.Iobs, static_cast<float>(Io) * v.K) << r;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+  }
+  for (int i = 1; i <= np; ++i) tp::KR(i, 1) = kr0[static_cast<size_t>(i - 1)];
 }
 
 }  // namespace
