@@ -281,6 +281,126 @@ b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool 
   return back_to_back(dt, b2b_of(alpha, beta, sigma), want_deriv);
 }
 
+// back_to_back at four time differences of one reflection, each lane's value
+// and derivatives those of back_to_back at its own dt bit for bit: the same
+// products, sums and quotients in the same order (no fused products), the
+// lanes' arithmetic four at a time where the processor has AVX2, the
+// branches (a negative erfc argument, the scaled erfc's large arguments, the
+// negligible values) lane by lane.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// erfc_cheb_exponent_short of four lanes.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d fit_pair_avx2(double a, double b, __m256d t) {
+  return _mm256_add_pd(_mm256_set1_pd(a), _mm256_mul_pd(_mm256_set1_pd(b), t));
+}
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d fit_exponent_avx2(__m256d t, __m256d lead) {
+  const __m256d t2 = _mm256_mul_pd(t, t), t4 = _mm256_mul_pd(t2, t2), t8 = _mm256_mul_pd(t4, t4);
+  const __m256d q01 = fit_pair_avx2(-1.26551223, 1.00002368, t), q23 = fit_pair_avx2(0.37409196, 0.09678418, t);
+  const __m256d q45 = fit_pair_avx2(-0.18628806, 0.27886807, t), q67 = fit_pair_avx2(-1.13520398, 1.48851587, t);
+  const __m256d q89 = fit_pair_avx2(-0.82215223, 0.17087277, t);
+  const __m256d a = _mm256_add_pd(q01, _mm256_mul_pd(q23, t2)), b = _mm256_add_pd(q45, _mm256_mul_pd(q67, t2));
+  return _mm256_add_pd(lead, _mm256_add_pd(_mm256_add_pd(a, _mm256_mul_pd(b, t4)), _mm256_mul_pd(q89, t8)));
+}
+// The erfc arguments, the Gaussian's exponent, the fits' t and their
+// exponents of four lanes.
+__attribute__((target("avx2"))) void b2b_lead_avx2(const double* dt, const b2b_consts& c, double* y, double* z,
+                                                   double* ge, double* ty, double* tz, double* xy, double* xz) {
+  const __m256d d = _mm256_loadu_pd(dt), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d s = _mm256_set1_pd(c.s), zero = _mm256_setzero_pd();
+  const __m256d vy = _mm256_div_pd(_mm256_add_pd(_mm256_set1_pd(c.as), d), s);
+  const __m256d vz = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(c.bsg), d), s);
+  const __m256d vg = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(-0.5), d), d), _mm256_set1_pd(c.sigma));
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d ay = _mm256_andnot_pd(sign, vy), az = _mm256_andnot_pd(sign, vz);
+  const __m256d vty = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_mul_pd(half, ay)));
+  const __m256d vtz = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_mul_pd(half, az)));
+  // lead: the Gaussian's exponent for a non-negative argument, else -a^2.
+  const __m256d ly = _mm256_blendv_pd(_mm256_mul_pd(_mm256_xor_pd(sign, ay), ay), vg, _mm256_cmp_pd(vy, zero, _CMP_GE_OQ));
+  const __m256d lz = _mm256_blendv_pd(_mm256_mul_pd(_mm256_xor_pd(sign, az), az), vg, _mm256_cmp_pd(vz, zero, _CMP_GE_OQ));
+  _mm256_storeu_pd(y, vy);
+  _mm256_storeu_pd(z, vz);
+  _mm256_storeu_pd(ge, vg);
+  _mm256_storeu_pd(ty, vty);
+  _mm256_storeu_pd(tz, vtz);
+  _mm256_storeu_pd(xy, fit_exponent_avx2(vty, ly));
+  _mm256_storeu_pd(xz, fit_exponent_avx2(vtz, lz));
+}
+// The derivatives of four lanes by the formulas of back_to_back below the
+// scaled erfc (PA = PB).
+__attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, const b2b_consts& c, const double* y,
+                                                          const double* z, const double* A, const double* B,
+                                                          const double* P, const double* value, double* ddt,
+                                                          double* dalpha, double* dbeta, double* dsigma) {
+  const __m256d d = _mm256_loadu_pd(dt), vA = _mm256_loadu_pd(A), vB = _mm256_loadu_pd(B), vP = _mm256_loadu_pd(P);
+  const __m256d v = _mm256_loadu_pd(value), N = _mm256_set1_pd(c.N), s = _mm256_set1_pd(c.s);
+  const __m256d two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5), s3 = _mm256_set1_pd(c.s3);
+  const __m256d aa = _mm256_set1_pd(c.aa), bb = _mm256_set1_pd(c.bb);
+  _mm256_storeu_pd(
+      ddt, _mm256_mul_pd(N, _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(c.alpha), vA),
+                                                        _mm256_mul_pd(_mm256_set1_pd(c.beta), vB)),
+                                          _mm256_div_pd(_mm256_sub_pd(vP, vP), s))));
+  const __m256d hp = _mm256_mul_pd(half, vP);
+  _mm256_storeu_pd(dalpha, _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(y), vA), hp)),
+                                                          _mm256_div_pd(_mm256_mul_pd(two, v), aa))));
+  _mm256_storeu_pd(dbeta, _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(z), vB), hp)),
+                                                         _mm256_div_pd(_mm256_mul_pd(two, v), bb))));
+  const __m256d ra = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(_mm256_set1_pd(c.as), d)), vP), s3);
+  const __m256d rb = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(two, _mm256_add_pd(_mm256_set1_pd(c.bsg), d)), vP), s3);
+  const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(aa, vA), _mm256_mul_pd(bb, vB)), ra), rb);
+  _mm256_storeu_pd(dsigma, _mm256_mul_pd(_mm256_mul_pd(half, N), sum));
+}
+#endif
+
+void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_gauss* g) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
+    b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
+    split_exp sn[4];
+    for (int j = 0; j < 4; ++j) {
+      const double u = c.ha * (c.as + 2.0 * dt[j]);
+      const double v = c.hb * (c.bsg - 2.0 * dt[j]);
+      sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
+      xs[j] = sn[j].n > 0 ? sn[j].u / sn[j].n : 0.0;
+    }
+    detail::exp4(xy, ey);
+    detail::exp4(xz, ez);
+    detail::exp4(ge, eg);
+    detail::exp4(xs, es);
+    double A[4], B[4], P[4], value[4];
+    bool direct = want_deriv;  // every lane takes the derivatives' plain formulas
+    for (int j = 0; j < 4; ++j) {
+      g[j] = b2b_gauss{};
+      g[j].N = c.N;
+      g[j].s = c.s;
+      const split_exp su{sn[j].n, es[j], sn[j].u};
+      A[j] = g[j].A = y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
+      B[j] = g[j].B = z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
+      value[j] = g[j].value = g[j].N * (g[j].A + g[j].B);
+      P[j] = -1.128379167096 * eg[j];
+      if (want_deriv && g[j].value > kTiny && (y[j] >= kScaledErfc || z[j] >= kScaledErfc)) direct = false;
+    }
+    if (!want_deriv) return;
+    double ddt[4], da[4], db[4], ds[4];
+    if (direct) b2b_derivatives_avx2(dt, c, y, z, A, B, P, value, ddt, da, db, ds);
+    for (int j = 0; j < 4; ++j) {
+      if (!(g[j].value > kTiny)) continue;
+      if (!direct) {
+        // A lane past the scaled erfc among them: each lane as back_to_back takes it.
+        g[j] = back_to_back(dt[j], c, true);
+        continue;
+      }
+      g[j].PA = g[j].PB = P[j];
+      g[j].ddt = ddt[j];
+      g[j].dalpha = da[j];
+      g[j].dbeta = db[j];
+      g[j].dsigma = ds[j];
+    }
+    return;
+  }
+#endif
+  for (int j = 0; j < 4; ++j) g[j] = back_to_back(dt[j], c, want_deriv);
+}
+
 // -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
 struct lor_term {
   double L, M;
@@ -839,10 +959,12 @@ jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lor
   return p;
 }
 
-tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
+namespace {
+// The shape at dt from its back-to-back terms g there: the Lorentzian terms
+// added, the derivatives mixed.
+[[gnu::always_inline]] inline tof_shape_dp jv_from(const jv_plan& p, double dt, const b2b_gauss& g, bool want_deriv) {
   tof_shape_dp r;
   const double alpha = p.c.alpha, beta = p.c.beta, gamma = p.gamma, eta = p.eta;
-  const b2b_gauss g = back_to_back(dt, p.c, want_deriv);
   lor_term l1{}, l2{};
   double L = 0.0;
   if (p.lorentz) {
@@ -884,6 +1006,17 @@ tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv
   }
   r.sigma = r.gamma * k4Ln2 / gamma;
   return r;
+}
+}  // namespace
+
+tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
+  return jv_from(p, dt, back_to_back(dt, p.c, want_deriv), want_deriv);
+}
+
+void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv, tof_shape_dp* out) {
+  b2b_gauss g[4];
+  back_to_back4(dt, p.c, want_deriv, g);
+  for (int j = 0; j < 4; ++j) out[j] = jv_from(p, dt[j], g[j], want_deriv);
 }
 
 tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
@@ -1025,6 +1158,14 @@ void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, flo
 
 void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak, tof_derivatives_type* deriv) {
   store(detail::jorgensen_vondreele_at(plan, dt, deriv != nullptr), tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
+                              tof_derivatives_type* deriv) {
+  const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
+  detail::tof_shape_dp r[4];
+  detail::jorgensen_vondreele_at4(plan, d, deriv != nullptr, r);
+  for (int j = 0; j < 4; ++j) store(r[j], tof_peak[j], deriv != nullptr ? deriv + j : nullptr);
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,

@@ -1074,20 +1074,35 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
   }
   if (row != nullptr && !row->holds(a)) row = nullptr;
-  tofp::detail::jv_plan plan;
-  bool planned = false;
-  for (int q = 0; q < m; ++q) {
-    if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
-    if (carpenter) {
+  if (carpenter) {
+    for (int q = 0; q < m; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
       tofp::tof_carpenter(dt[q], d, alpha, beta, H, eta, kappa, twosin, om[q]);
-    } else {
-      if (!planned) {
-        plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
-        planned = true;
-      }
-      tofp::tof_jorgensen_vondreele(plan, dt[q], om[q]);
+      if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
     }
-    if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
+    return;
+  }
+  // The points without a value formed before, four at a time, then kept in
+  // the points' order.
+  int todo[64];
+  float tdt[64], tom[64];
+  for (int q0 = 0; q0 < m; q0 += 64) {
+    const int q1 = std::min(m, q0 + 64);
+    int nt = 0;
+    for (int q = q0; q < q1; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      todo[nt] = q;
+      tdt[nt++] = dt[q];
+    }
+    if (nt == 0) continue;
+    const tofp::detail::jv_plan plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+    int t = 0;
+    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(plan, tdt + t, tom + t);
+    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(plan, tdt[t], tom[t]);
+    for (t = 0; t < nt; ++t) {
+      om[todo[t]] = tom[t];
+      if (into != nullptr) into->keep(at[todo[t]], a, tdt[t], tom[t]);
+    }
   }
 }
 
