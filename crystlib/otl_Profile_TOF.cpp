@@ -1013,9 +1013,83 @@ tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv
   return jv_from(p, dt, back_to_back(dt, p.c, want_deriv), want_deriv);
 }
 
+namespace {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// One field of four lanes' back-to-back terms.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d lane(const b2b_gauss* g, double b2b_gauss::*f) {
+  return _mm256_setr_pd(g[0].*f, g[1].*f, g[2].*f, g[3].*f);
+}
+// jv_from's mixing of the derivatives with the Lorentzian half for four
+// lanes, the same products, sums and quotients in the same order.
+__attribute__((target("avx2"))) void jv_mix_avx2(const jv_plan& p, const double* dt, const b2b_gauss* g,
+                                                 const double* l1L, const double* l1M, const double* l2L,
+                                                 const double* l2M, const double* L, tof_shape_dp* out) {
+  const __m256d value = lane(g, &b2b_gauss::value), tiny = _mm256_set1_pd(kTiny);
+  const __m256d live = _mm256_cmp_pd(value, tiny, _CMP_GT_OQ);
+  const __m256d zero = _mm256_setzero_pd();
+  const double gamma = p.gamma;
+  const __m256d gdt = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::ddt), live);
+  const __m256d ga = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dalpha), live);
+  const __m256d gb = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dbeta), live);
+  const __m256d gg = _mm256_blendv_pd(
+      zero,
+      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lane(g, &b2b_gauss::dsigma), _mm256_set1_pd(2.0)), _mm256_set1_pd(gamma)),
+                    _mm256_set1_pd(k8Ln2)),
+      live);
+  const __m256d N = _mm256_set1_pd(p.c.N), alpha = _mm256_set1_pd(p.c.alpha), beta = _mm256_set1_pd(p.c.beta);
+  const __m256d a1L = _mm256_loadu_pd(l1L), a1M = _mm256_loadu_pd(l1M), a2L = _mm256_loadu_pd(l2L),
+                a2M = _mm256_loadu_pd(l2M), vL = _mm256_loadu_pd(L), d = _mm256_loadu_pd(dt);
+  const __m256d hgam = _mm256_set1_pd(p.hgam), twoL = _mm256_mul_pd(_mm256_set1_pd(2.0), vL);
+  const __m256d ldt = _mm256_mul_pd(N, _mm256_sub_pd(_mm256_mul_pd(alpha, a1L), _mm256_mul_pd(beta, a2L)));
+  const __m256d la = _mm256_mul_pd(
+      N, _mm256_add_pd(_mm256_add_pd(_mm256_div_pd(twoL, _mm256_set1_pd(p.c.aa)), _mm256_mul_pd(d, a1L)),
+                       _mm256_mul_pd(hgam, a1M)));
+  const __m256d lb = _mm256_mul_pd(
+      N, _mm256_add_pd(_mm256_sub_pd(_mm256_div_pd(twoL, _mm256_set1_pd(p.c.bb)), _mm256_mul_pd(d, a2L)),
+                       _mm256_mul_pd(hgam, a2M)));
+  const __m256d lg = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), N),
+                                   _mm256_add_pd(_mm256_mul_pd(alpha, a1M), _mm256_mul_pd(beta, a2M)));
+  const __m256d eta = _mm256_set1_pd(p.eta), ceta = _mm256_set1_pd(1.0 - p.eta);
+  alignas(32) double rdt[4], ra[4], rb[4], rg[4], re[4], rs[4];
+  _mm256_store_pd(rdt, _mm256_add_pd(_mm256_mul_pd(ceta, gdt), _mm256_mul_pd(eta, ldt)));
+  _mm256_store_pd(ra, _mm256_add_pd(_mm256_mul_pd(ceta, ga), _mm256_mul_pd(eta, la)));
+  _mm256_store_pd(rb, _mm256_add_pd(_mm256_mul_pd(ceta, gb), _mm256_mul_pd(eta, lb)));
+  const __m256d rgam = _mm256_add_pd(_mm256_mul_pd(ceta, gg), _mm256_mul_pd(eta, lg));
+  _mm256_store_pd(rg, rgam);
+  _mm256_store_pd(re, _mm256_sub_pd(vL, value));
+  _mm256_store_pd(rs, _mm256_div_pd(_mm256_mul_pd(rgam, _mm256_set1_pd(k4Ln2)), _mm256_set1_pd(gamma)));
+  for (int j = 0; j < 4; ++j) {
+    out[j].dt = rdt[j];
+    out[j].alpha = ra[j];
+    out[j].beta = rb[j];
+    out[j].gamma = rg[j];
+    out[j].eta = re[j];
+    out[j].sigma = rs[j];
+  }
+}
+#endif
+}  // namespace
+
 void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv, tof_shape_dp* out) {
   b2b_gauss g[4];
   back_to_back4(dt, p.c, want_deriv, g);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (p.lorentz && want_deriv && has_avx2_fma) {
+    // The Lorentzian terms lane by lane, as jv_from takes them; their
+    // mixing with the Gaussian half's derivatives four at a time.
+    double l1L[4], l1M[4], l2L[4], l2M[4], L[4];
+    for (int j = 0; j < 4; ++j) {
+      const lor_term l1 = lorentz_term_of(expi_e1_along(p.c.alpha * dt[j], p.r1));
+      const lor_term l2 = lorentz_term_of(expi_e1_along(-p.c.beta * dt[j], p.r2));
+      l1L[j] = l1.L, l1M[j] = l1.M, l2L[j] = l2.L, l2M[j] = l2.M;
+      L[j] = g[j].N * (l1.L + l2.L);
+      out[j] = tof_shape_dp{};
+      out[j].value = (1.0 - p.eta) * g[j].value + p.eta * L[j];
+    }
+    jv_mix_avx2(p, dt, g, l1L, l1M, l2L, l2M, L, out);
+    return;
+  }
+#endif
   for (int j = 0; j < 4; ++j) out[j] = jv_from(p, dt[j], g[j], want_deriv);
 }
 
