@@ -230,6 +230,16 @@ b2b_consts b2b_of(double alpha, double beta, double sigma) {
 
 namespace {
 using detail::b2b_of;
+// The derivatives of g at dt where an erfc argument (y or z) is past the
+// scaled erfc: from the terms' asymptotic parts.
+void scaled_derivatives(b2b_gauss& g, const b2b_consts& c, double dt, double y, double z) {
+  const term_parts a = exp_erfc_parts(c.alpha, y, dt, c.sigma, g.s, g.A, g.PA);
+  const term_parts b = exp_erfc_parts(c.beta, z, -dt, c.sigma, g.s, g.B, g.PB);
+  g.ddt = g.N * (a.time - b.time);
+  g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
+  g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
+  g.dsigma = 0.5 * g.N * (a.variance + b.variance);
+}
 [[gnu::always_inline]] inline b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
   const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
@@ -261,12 +271,7 @@ using detail::b2b_of;
   // exp(u)*erfc'(y) = exp(v)*erfc'(z) = -2/sqrt(pi) exp(-dt^2/(2 sigma)).
   g.PA = g.PB = -1.128379167096 * e4[2];
   if (y >= kScaledErfc || z >= kScaledErfc) {
-    const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
-    const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
-    g.ddt = g.N * (a.time - b.time);
-    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
-    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
-    g.dsigma = 0.5 * g.N * (a.variance + b.variance);
+    scaled_derivatives(g, c, dt, y, z);
     return g;
   }
   const double s3 = c.s3;
@@ -367,7 +372,6 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
     detail::exp4(ge, eg);
     detail::exp4(xs, es);
     double A[4], B[4], P[4], value[4];
-    bool direct = want_deriv;  // every lane takes the derivatives' plain formulas
     for (int j = 0; j < 4; ++j) {
       g[j] = b2b_gauss{};
       g[j].N = c.N;
@@ -377,19 +381,17 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
       B[j] = g[j].B = z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
       value[j] = g[j].value = g[j].N * (g[j].A + g[j].B);
       P[j] = -1.128379167096 * eg[j];
-      if (want_deriv && g[j].value > kTiny && (y[j] >= kScaledErfc || z[j] >= kScaledErfc)) direct = false;
     }
     if (!want_deriv) return;
     double ddt[4], da[4], db[4], ds[4];
-    if (direct) b2b_derivatives_avx2(dt, c, y, z, A, B, P, value, ddt, da, db, ds);
+    b2b_derivatives_avx2(dt, c, y, z, A, B, P, value, ddt, da, db, ds);
     for (int j = 0; j < 4; ++j) {
       if (!(g[j].value > kTiny)) continue;
-      if (!direct) {
-        // A lane past the scaled erfc among them: each lane as back_to_back takes it.
-        g[j] = back_to_back(dt[j], c, true);
+      g[j].PA = g[j].PB = P[j];
+      if (y[j] >= kScaledErfc || z[j] >= kScaledErfc) {
+        scaled_derivatives(g[j], c, dt[j], y[j], z[j]);
         continue;
       }
-      g[j].PA = g[j].PB = P[j];
       g[j].ddt = ddt[j];
       g[j].dalpha = da[j];
       g[j].dbeta = db[j];
