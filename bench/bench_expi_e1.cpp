@@ -89,9 +89,27 @@ namespace {
 
 // The same window walked as the cycle's sums walk it: the reflection's
 // arguments formed once in a plan, then the points in order (0: the shape at
-// one point per call as above, each call forming its arguments; 1: the plan).
+// one point per call as above, each call forming its arguments; 1: the plan;
+// 2: the plan, four points a call).
 void BM_JorgensenVonDreeleWindow(benchmark::State& state) {
-  const bool planned = state.range(0) == 1;
+  const bool planned = state.range(0) >= 1;
+  if (state.range(0) == 2) {
+    tof::lorentz_component_on = true;
+    tof::tof_derivatives_type d4[4];
+    for (auto _ : state) {
+      const tof::detail::jv_plan plan = tof::detail::jv_plan_of(0.3f, 0.03f, 8.0f, 0.3f, true);
+      for (int i = 0; i < 200; i += 4) {
+        float v4[4], dt[4];
+        for (int j = 0; j < 4; ++j) dt[j] = -40.0f + 200.0f * static_cast<float>(i + j) / 200.0f;
+        tof::tof_jorgensen_vondreele4(plan, dt, v4, d4);
+        benchmark::DoNotOptimize(v4);
+        benchmark::DoNotOptimize(d4);
+      }
+    }
+    tof::lorentz_component_on = false;
+    state.SetItemsProcessed(state.iterations() * 200);
+    return;
+  }
   tof::lorentz_component_on = true;
   tof::tof_derivatives_type d;
   for (auto _ : state) {
@@ -111,6 +129,6 @@ void BM_JorgensenVonDreeleWindow(benchmark::State& state) {
   tof::lorentz_component_on = false;
   state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_JorgensenVonDreeleWindow)->DenseRange(0, 1);
+BENCHMARK(BM_JorgensenVonDreeleWindow)->DenseRange(0, 2);
 
 }  // namespace

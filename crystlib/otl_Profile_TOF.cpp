@@ -230,6 +230,16 @@ b2b_consts b2b_of(double alpha, double beta, double sigma) {
 
 namespace {
 using detail::b2b_of;
+// The derivatives of g at dt where an erfc argument (y or z) is past the
+// scaled erfc: from the terms' asymptotic parts.
+void scaled_derivatives(b2b_gauss& g, const b2b_consts& c, double dt, double y, double z) {
+  const term_parts a = exp_erfc_parts(c.alpha, y, dt, c.sigma, g.s, g.A, g.PA);
+  const term_parts b = exp_erfc_parts(c.beta, z, -dt, c.sigma, g.s, g.B, g.PB);
+  g.ddt = g.N * (a.time - b.time);
+  g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
+  g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
+  g.dsigma = 0.5 * g.N * (a.variance + b.variance);
+}
 [[gnu::always_inline]] inline b2b_gauss back_to_back(double dt, const b2b_consts& c, bool want_deriv) {
   b2b_gauss g{};
   const double alpha = c.alpha, beta = c.beta, sigma = c.sigma;
@@ -261,12 +271,7 @@ using detail::b2b_of;
   // exp(u)*erfc'(y) = exp(v)*erfc'(z) = -2/sqrt(pi) exp(-dt^2/(2 sigma)).
   g.PA = g.PB = -1.128379167096 * e4[2];
   if (y >= kScaledErfc || z >= kScaledErfc) {
-    const term_parts a = exp_erfc_parts(alpha, y, dt, sigma, g.s, g.A, g.PA);
-    const term_parts b = exp_erfc_parts(beta, z, -dt, sigma, g.s, g.B, g.PB);
-    g.ddt = g.N * (a.time - b.time);
-    g.dalpha = g.N * (g.s * a.rate + 2.0 * g.value / c.aa);
-    g.dbeta = g.N * (g.s * b.rate + 2.0 * g.value / c.bb);
-    g.dsigma = 0.5 * g.N * (a.variance + b.variance);
+    scaled_derivatives(g, c, dt, y, z);
     return g;
   }
   const double s3 = c.s3;
@@ -279,6 +284,123 @@ using detail::b2b_of;
 }
 b2b_gauss back_to_back(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   return back_to_back(dt, b2b_of(alpha, beta, sigma), want_deriv);
+}
+
+// back_to_back at four time differences of one reflection, each lane's value
+// and derivatives those of back_to_back at its own dt bit for bit: the same
+// products, sums and quotients in the same order (no fused products), the
+// lanes' arithmetic four at a time where the processor has AVX2, the
+// branches (a negative erfc argument, the scaled erfc's large arguments, the
+// negligible values) lane by lane.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// erfc_cheb_exponent_short of four lanes.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d fit_pair_avx2(double a, double b, __m256d t) {
+  return _mm256_add_pd(_mm256_set1_pd(a), _mm256_mul_pd(_mm256_set1_pd(b), t));
+}
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d fit_exponent_avx2(__m256d t, __m256d lead) {
+  const __m256d t2 = _mm256_mul_pd(t, t), t4 = _mm256_mul_pd(t2, t2), t8 = _mm256_mul_pd(t4, t4);
+  const __m256d q01 = fit_pair_avx2(-1.26551223, 1.00002368, t), q23 = fit_pair_avx2(0.37409196, 0.09678418, t);
+  const __m256d q45 = fit_pair_avx2(-0.18628806, 0.27886807, t), q67 = fit_pair_avx2(-1.13520398, 1.48851587, t);
+  const __m256d q89 = fit_pair_avx2(-0.82215223, 0.17087277, t);
+  const __m256d a = _mm256_add_pd(q01, _mm256_mul_pd(q23, t2)), b = _mm256_add_pd(q45, _mm256_mul_pd(q67, t2));
+  return _mm256_add_pd(lead, _mm256_add_pd(_mm256_add_pd(a, _mm256_mul_pd(b, t4)), _mm256_mul_pd(q89, t8)));
+}
+// The erfc arguments, the Gaussian's exponent, the fits' t and their
+// exponents of four lanes.
+__attribute__((target("avx2"))) void b2b_lead_avx2(const double* dt, const b2b_consts& c, double* y, double* z,
+                                                   double* ge, double* ty, double* tz, double* xy, double* xz) {
+  const __m256d d = _mm256_loadu_pd(dt), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d s = _mm256_set1_pd(c.s), zero = _mm256_setzero_pd();
+  const __m256d vy = _mm256_div_pd(_mm256_add_pd(_mm256_set1_pd(c.as), d), s);
+  const __m256d vz = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(c.bsg), d), s);
+  const __m256d vg = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(-0.5), d), d), _mm256_set1_pd(c.sigma));
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d ay = _mm256_andnot_pd(sign, vy), az = _mm256_andnot_pd(sign, vz);
+  const __m256d vty = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_mul_pd(half, ay)));
+  const __m256d vtz = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_mul_pd(half, az)));
+  // lead: the Gaussian's exponent for a non-negative argument, else -a^2.
+  const __m256d ly = _mm256_blendv_pd(_mm256_mul_pd(_mm256_xor_pd(sign, ay), ay), vg, _mm256_cmp_pd(vy, zero, _CMP_GE_OQ));
+  const __m256d lz = _mm256_blendv_pd(_mm256_mul_pd(_mm256_xor_pd(sign, az), az), vg, _mm256_cmp_pd(vz, zero, _CMP_GE_OQ));
+  _mm256_storeu_pd(y, vy);
+  _mm256_storeu_pd(z, vz);
+  _mm256_storeu_pd(ge, vg);
+  _mm256_storeu_pd(ty, vty);
+  _mm256_storeu_pd(tz, vtz);
+  _mm256_storeu_pd(xy, fit_exponent_avx2(vty, ly));
+  _mm256_storeu_pd(xz, fit_exponent_avx2(vtz, lz));
+}
+// The derivatives of four lanes by the formulas of back_to_back below the
+// scaled erfc (PA = PB).
+__attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, const b2b_consts& c, const double* y,
+                                                          const double* z, const double* A, const double* B,
+                                                          const double* P, const double* value, double* ddt,
+                                                          double* dalpha, double* dbeta, double* dsigma) {
+  const __m256d d = _mm256_loadu_pd(dt), vA = _mm256_loadu_pd(A), vB = _mm256_loadu_pd(B), vP = _mm256_loadu_pd(P);
+  const __m256d v = _mm256_loadu_pd(value), N = _mm256_set1_pd(c.N), s = _mm256_set1_pd(c.s);
+  const __m256d two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5), s3 = _mm256_set1_pd(c.s3);
+  const __m256d aa = _mm256_set1_pd(c.aa), bb = _mm256_set1_pd(c.bb);
+  _mm256_storeu_pd(
+      ddt, _mm256_mul_pd(N, _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(c.alpha), vA),
+                                                        _mm256_mul_pd(_mm256_set1_pd(c.beta), vB)),
+                                          _mm256_div_pd(_mm256_sub_pd(vP, vP), s))));
+  const __m256d hp = _mm256_mul_pd(half, vP);
+  _mm256_storeu_pd(dalpha, _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(y), vA), hp)),
+                                                          _mm256_div_pd(_mm256_mul_pd(two, v), aa))));
+  _mm256_storeu_pd(dbeta, _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(z), vB), hp)),
+                                                         _mm256_div_pd(_mm256_mul_pd(two, v), bb))));
+  const __m256d ra = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(_mm256_set1_pd(c.as), d)), vP), s3);
+  const __m256d rb = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(two, _mm256_add_pd(_mm256_set1_pd(c.bsg), d)), vP), s3);
+  const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(aa, vA), _mm256_mul_pd(bb, vB)), ra), rb);
+  _mm256_storeu_pd(dsigma, _mm256_mul_pd(_mm256_mul_pd(half, N), sum));
+}
+#endif
+
+void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_gauss* g) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
+    b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
+    split_exp sn[4];
+    for (int j = 0; j < 4; ++j) {
+      const double u = c.ha * (c.as + 2.0 * dt[j]);
+      const double v = c.hb * (c.bsg - 2.0 * dt[j]);
+      sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
+      xs[j] = sn[j].n > 0 ? sn[j].u / sn[j].n : 0.0;
+    }
+    detail::exp4(xy, ey);
+    detail::exp4(xz, ez);
+    detail::exp4(ge, eg);
+    detail::exp4(xs, es);
+    double A[4], B[4], P[4], value[4];
+    for (int j = 0; j < 4; ++j) {
+      g[j] = b2b_gauss{};
+      g[j].N = c.N;
+      g[j].s = c.s;
+      const split_exp su{sn[j].n, es[j], sn[j].u};
+      A[j] = g[j].A = y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
+      B[j] = g[j].B = z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
+      value[j] = g[j].value = g[j].N * (g[j].A + g[j].B);
+      P[j] = -1.128379167096 * eg[j];
+    }
+    if (!want_deriv) return;
+    double ddt[4], da[4], db[4], ds[4];
+    b2b_derivatives_avx2(dt, c, y, z, A, B, P, value, ddt, da, db, ds);
+    for (int j = 0; j < 4; ++j) {
+      if (!(g[j].value > kTiny)) continue;
+      g[j].PA = g[j].PB = P[j];
+      if (y[j] >= kScaledErfc || z[j] >= kScaledErfc) {
+        scaled_derivatives(g[j], c, dt[j], y[j], z[j]);
+        continue;
+      }
+      g[j].ddt = ddt[j];
+      g[j].dalpha = da[j];
+      g[j].dbeta = db[j];
+      g[j].dsigma = ds[j];
+    }
+    return;
+  }
+#endif
+  for (int j = 0; j < 4; ++j) g[j] = back_to_back(dt[j], c, want_deriv);
 }
 
 // -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
@@ -839,10 +961,12 @@ jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lor
   return p;
 }
 
-tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
+namespace {
+// The shape at dt from its back-to-back terms g there: the Lorentzian terms
+// added, the derivatives mixed.
+[[gnu::always_inline]] inline tof_shape_dp jv_from(const jv_plan& p, double dt, const b2b_gauss& g, bool want_deriv) {
   tof_shape_dp r;
   const double alpha = p.c.alpha, beta = p.c.beta, gamma = p.gamma, eta = p.eta;
-  const b2b_gauss g = back_to_back(dt, p.c, want_deriv);
   lor_term l1{}, l2{};
   double L = 0.0;
   if (p.lorentz) {
@@ -884,6 +1008,91 @@ tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv
   }
   r.sigma = r.gamma * k4Ln2 / gamma;
   return r;
+}
+}  // namespace
+
+tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
+  return jv_from(p, dt, back_to_back(dt, p.c, want_deriv), want_deriv);
+}
+
+namespace {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// One field of four lanes' back-to-back terms.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d lane(const b2b_gauss* g, double b2b_gauss::*f) {
+  return _mm256_setr_pd(g[0].*f, g[1].*f, g[2].*f, g[3].*f);
+}
+// jv_from's mixing of the derivatives with the Lorentzian half for four
+// lanes, the same products, sums and quotients in the same order.
+__attribute__((target("avx2"))) void jv_mix_avx2(const jv_plan& p, const double* dt, const b2b_gauss* g,
+                                                 const double* l1L, const double* l1M, const double* l2L,
+                                                 const double* l2M, const double* L, tof_shape_dp* out) {
+  const __m256d value = lane(g, &b2b_gauss::value), tiny = _mm256_set1_pd(kTiny);
+  const __m256d live = _mm256_cmp_pd(value, tiny, _CMP_GT_OQ);
+  const __m256d zero = _mm256_setzero_pd();
+  const double gamma = p.gamma;
+  const __m256d gdt = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::ddt), live);
+  const __m256d ga = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dalpha), live);
+  const __m256d gb = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dbeta), live);
+  const __m256d gg = _mm256_blendv_pd(
+      zero,
+      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lane(g, &b2b_gauss::dsigma), _mm256_set1_pd(2.0)), _mm256_set1_pd(gamma)),
+                    _mm256_set1_pd(k8Ln2)),
+      live);
+  const __m256d N = _mm256_set1_pd(p.c.N), alpha = _mm256_set1_pd(p.c.alpha), beta = _mm256_set1_pd(p.c.beta);
+  const __m256d a1L = _mm256_loadu_pd(l1L), a1M = _mm256_loadu_pd(l1M), a2L = _mm256_loadu_pd(l2L),
+                a2M = _mm256_loadu_pd(l2M), vL = _mm256_loadu_pd(L), d = _mm256_loadu_pd(dt);
+  const __m256d hgam = _mm256_set1_pd(p.hgam), twoL = _mm256_mul_pd(_mm256_set1_pd(2.0), vL);
+  const __m256d ldt = _mm256_mul_pd(N, _mm256_sub_pd(_mm256_mul_pd(alpha, a1L), _mm256_mul_pd(beta, a2L)));
+  const __m256d la = _mm256_mul_pd(
+      N, _mm256_add_pd(_mm256_add_pd(_mm256_div_pd(twoL, _mm256_set1_pd(p.c.aa)), _mm256_mul_pd(d, a1L)),
+                       _mm256_mul_pd(hgam, a1M)));
+  const __m256d lb = _mm256_mul_pd(
+      N, _mm256_add_pd(_mm256_sub_pd(_mm256_div_pd(twoL, _mm256_set1_pd(p.c.bb)), _mm256_mul_pd(d, a2L)),
+                       _mm256_mul_pd(hgam, a2M)));
+  const __m256d lg = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), N),
+                                   _mm256_add_pd(_mm256_mul_pd(alpha, a1M), _mm256_mul_pd(beta, a2M)));
+  const __m256d eta = _mm256_set1_pd(p.eta), ceta = _mm256_set1_pd(1.0 - p.eta);
+  alignas(32) double rdt[4], ra[4], rb[4], rg[4], re[4], rs[4];
+  _mm256_store_pd(rdt, _mm256_add_pd(_mm256_mul_pd(ceta, gdt), _mm256_mul_pd(eta, ldt)));
+  _mm256_store_pd(ra, _mm256_add_pd(_mm256_mul_pd(ceta, ga), _mm256_mul_pd(eta, la)));
+  _mm256_store_pd(rb, _mm256_add_pd(_mm256_mul_pd(ceta, gb), _mm256_mul_pd(eta, lb)));
+  const __m256d rgam = _mm256_add_pd(_mm256_mul_pd(ceta, gg), _mm256_mul_pd(eta, lg));
+  _mm256_store_pd(rg, rgam);
+  _mm256_store_pd(re, _mm256_sub_pd(vL, value));
+  _mm256_store_pd(rs, _mm256_div_pd(_mm256_mul_pd(rgam, _mm256_set1_pd(k4Ln2)), _mm256_set1_pd(gamma)));
+  for (int j = 0; j < 4; ++j) {
+    out[j].dt = rdt[j];
+    out[j].alpha = ra[j];
+    out[j].beta = rb[j];
+    out[j].gamma = rg[j];
+    out[j].eta = re[j];
+    out[j].sigma = rs[j];
+  }
+}
+#endif
+}  // namespace
+
+void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv, tof_shape_dp* out) {
+  b2b_gauss g[4];
+  back_to_back4(dt, p.c, want_deriv, g);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (p.lorentz && want_deriv && has_avx2_fma) {
+    // The Lorentzian terms lane by lane, as jv_from takes them; their
+    // mixing with the Gaussian half's derivatives four at a time.
+    double l1L[4], l1M[4], l2L[4], l2M[4], L[4];
+    for (int j = 0; j < 4; ++j) {
+      const lor_term l1 = lorentz_term_of(expi_e1_along(p.c.alpha * dt[j], p.r1));
+      const lor_term l2 = lorentz_term_of(expi_e1_along(-p.c.beta * dt[j], p.r2));
+      l1L[j] = l1.L, l1M[j] = l1.M, l2L[j] = l2.L, l2M[j] = l2.M;
+      L[j] = g[j].N * (l1.L + l2.L);
+      out[j] = tof_shape_dp{};
+      out[j].value = (1.0 - p.eta) * g[j].value + p.eta * L[j];
+    }
+    jv_mix_avx2(p, dt, g, l1L, l1M, l2L, l2M, L, out);
+    return;
+  }
+#endif
+  for (int j = 0; j < 4; ++j) out[j] = jv_from(p, dt[j], g[j], want_deriv);
 }
 
 tof_shape_dp jorgensen_vondreele_dp(double dt, double alpha, double beta, double gamma, double eta, bool lorentz,
@@ -1025,6 +1234,14 @@ void tof_jorgensen_vondreele(float dt, float alpha, float beta, float gamma, flo
 
 void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak, tof_derivatives_type* deriv) {
   store(detail::jorgensen_vondreele_at(plan, dt, deriv != nullptr), tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
+                              tof_derivatives_type* deriv) {
+  const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
+  detail::tof_shape_dp r[4];
+  detail::jorgensen_vondreele_at4(plan, d, deriv != nullptr, r);
+  for (int j = 0; j < 4; ++j) store(r[j], tof_peak[j], deriv != nullptr ? deriv + j : nullptr);
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,

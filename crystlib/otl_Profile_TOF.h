@@ -58,6 +58,11 @@ struct jv_plan;
 }
 void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_peak,
                              tof_derivatives_type* deriv = nullptr);
+// The same at four time differences dt[0..3] of one reflection into
+// tof_peak[0..3] (and deriv[0..3] unless null): each the value of the call
+// above at its dt, bit for bit.
+void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
+                              tof_derivatives_type* deriv = nullptr);
 // The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
 // exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
 // pseudo-Voigt. Fills all seven derivatives.
@@ -132,6 +137,8 @@ struct jv_plan {
 };
 jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lorentz);
 tof_shape_dp jorgensen_vondreele_at(const jv_plan& plan, double dt, bool want_deriv);
+// jorgensen_vondreele_at at dt[0..3] into out[0..3], bit for bit.
+void jorgensen_vondreele_at4(const jv_plan& plan, const double* dt, bool want_deriv, tof_shape_dp* out);
 tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double gamma, double eta, double kappa,
                           double twosin, bool lorentz, bool want_deriv);
 }  // namespace detail

@@ -133,6 +133,7 @@ void slot_writer::add(int num, std::uint8_t k, float value) {
   kind[cnt] = k;
   val[cnt] = value;
   ++cnt;
+  kinds = std::max(kinds, k + 1);
 }
 
 slot_writer open_slot(int slot, int nref) {
@@ -154,15 +155,14 @@ slot_writer open_slot(int slot, int nref) {
       ++w.cnt;
     }
   }
+  if (w.cnt > 0) w.kinds = 1;
   return w;
 }
 
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
   for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
-  int kinds = 0;
-  for (int t = 0; t < w.cnt; ++t) kinds = std::max(kinds, w.kind[t] + 1);
-  ring.kinds[static_cast<size_t>(w.slot)] = kinds;
+  ring.kinds[static_cast<size_t>(w.slot)] = w.kinds;
 }
 
 namespace {

@@ -218,10 +218,11 @@ void prepare_ring(int nref, bool profile_items = true);
 void clear_slot(int slot, int nref);
 // Writes the entries of one ring slot: opening it takes every non-zero
 // DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
-// and adds its value to DERIV; close sets the slot's count and copies DERIV
-// into DERSTO.
+// and adds its value to DERIV; close sets the slot's count and greatest kind
+// and copies DERIV into DERSTO.
 struct slot_writer {
-  int slot = 0, cnt = 0, cap = 0, nref = 0;
+  // kinds: one more than the greatest kind of the entries put so far.
+  int slot = 0, cnt = 0, cap = 0, nref = 0, kinds = 0;
   int* idx = nullptr;
   std::uint8_t* kind = nullptr;
   float* val = nullptr;

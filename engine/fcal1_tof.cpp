@@ -872,6 +872,23 @@ bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
 // the reflection's other points while calcul_tof has not prepared its slot
 // again; each point's arithmetic is the one the sums would do without it.
 struct reflection_record {
+  // The shape's values and derivatives at four points from i0 on (-1: none),
+  // formed together at the first of them, with the time differences they
+  // were formed for (bits): each the one-point form's at its point.
+  struct point_block {
+    int i0 = -1;
+    std::uint32_t dt[4] = {};
+    float om[4] = {};
+    tofp::tof_derivatives_type dv[4];
+    bool take(int i, float t, float& omega, tofp::tof_derivatives_type& d) const {
+      const int j = i - i0;
+      if (i0 < 0 || j < 0 || j > 3 || dt[j] != bits(t)) return false;
+      omega = om[j];
+      d = dv[j];
+      return true;
+    }
+  };
+  mutable point_block block;
   int k = 0, n = 0;
   unsigned stamp = 0;
   bool calc_only = false, lorentz = false;
@@ -914,6 +931,7 @@ struct tof_sum {
     r.k = k;
     r.n = n;
     r.stamp = stamp;
+    r.block.i0 = -1;
     r.calc_only = calc_only;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
@@ -952,7 +970,22 @@ struct tof_sum {
       tofp::tof_derivatives_type dv;
       float omega = 0.0f;
       const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
-      tofp::tof_jorgensen_vondreele(r.plan, dt, omega, &dv);
+      if (!r.block.take(i, dt, omega, dv)) {
+        // This point and the next three of the pattern (past its end this
+        // point again) formed together; a later point takes its lane where
+        // its time difference is the one formed for.
+        float t4[4] = {dt, dt, dt, dt};
+        const float* X = &tp::TXV(1, n) - 1;
+        const int np = tp::NPTS(n);
+        for (int j = 1; j < 4 && i + j <= np; ++j)
+          t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
+        reflection_record::point_block& b = r.block;
+        tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
+        b.i0 = i;
+        for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
+        omega = b.om[0];
+        dv = b.dv[0];
+      }
       keep(k, r.args, dt, omega);
       y += static_cast<double>(r.base) * r.scale * omega * r.FF * r.CORR;
       if (!deriv) return;
@@ -1074,20 +1107,35 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
   }
   if (row != nullptr && !row->holds(a)) row = nullptr;
-  tofp::detail::jv_plan plan;
-  bool planned = false;
-  for (int q = 0; q < m; ++q) {
-    if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
-    if (carpenter) {
+  if (carpenter) {
+    for (int q = 0; q < m; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
       tofp::tof_carpenter(dt[q], d, alpha, beta, H, eta, kappa, twosin, om[q]);
-    } else {
-      if (!planned) {
-        plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
-        planned = true;
-      }
-      tofp::tof_jorgensen_vondreele(plan, dt[q], om[q]);
+      if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
     }
-    if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
+    return;
+  }
+  // The points without a value formed before, four at a time, then kept in
+  // the points' order.
+  int todo[64];
+  float tdt[64], tom[64];
+  for (int q0 = 0; q0 < m; q0 += 64) {
+    const int q1 = std::min(m, q0 + 64);
+    int nt = 0;
+    for (int q = q0; q < q1; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      todo[nt] = q;
+      tdt[nt++] = dt[q];
+    }
+    if (nt == 0) continue;
+    const tofp::detail::jv_plan plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+    int t = 0;
+    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(plan, tdt + t, tom + t);
+    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(plan, tdt[t], tom[t]);
+    for (t = 0; t < nt; ++t) {
+      om[todo[t]] = tom[t];
+      if (into != nullptr) into->keep(at[todo[t]], a, tdt[t], tom[t]);
+    }
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <complex>
 #include <fstream>
 #include <functional>
@@ -558,4 +562,71 @@ TEST(TofShapes, ShortChainErfcExponentHoldsHornersRule) {
                                                                      << lead_scale;
     }
   }
+}
+
+// The shape at four time differences of one reflection at once equals the
+// shape at each alone, bit for bit, in the value and every derivative, with
+// and without the derivatives: reflections of a backscattering bank (narrow
+// and broad, the Lorentzian half on and off), a rise and a decay sharp enough
+// to take the scaled erfc, rates huge enough to split exp(u) into many
+// factors or into logarithms, far tails where the Gaussian part vanishes, and
+// lanes that straddle those switches.
+TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
+  struct range {
+    const char* what;
+    double alpha, beta, gamma, eta;
+    bool lorentz;
+    double lo, hi;  // time differences, in units of gamma
+  };
+  const range ranges[] = {
+      {"narrow reflection", 0.35, 0.025, 25.0, 0.1, true, -20.0, 20.0},
+      {"broad reflection", 0.08, 0.012, 140.0, 0.4, true, -20.0, 20.0},
+      {"Gaussian half alone", 0.2, 0.03, 40.0, 0.0, false, -20.0, 20.0},
+      {"near the centre", 0.3, 0.03, 30.0, 0.2, true, -0.5, 0.5},
+      {"sharp rise", 3.0, 0.03, 30.0, 0.3, true, -3.0, 3.0},
+      {"sharp decay", 0.05, 3.0, 30.0, 0.3, true, -3.0, 3.0},
+      {"huge rise rate", 1.0e4, 0.05, 20.0, 0.2, true, -5.0, 5.0},
+      {"absurd rise rate", 1.0e30, 0.05, 20.0, 0.0, false, -5.0, 5.0},
+      {"far tails", 0.3, 0.03, 10.0, 0.5, true, -400.0, 2000.0},
+  };
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  auto same = [&](const tof_shape_dp& a, const tof_shape_dp& b) {
+    return bits(a.value) == bits(b.value) && bits(a.alpha) == bits(b.alpha) && bits(a.beta) == bits(b.beta) &&
+           bits(a.dt) == bits(b.dt) && bits(a.sigma) == bits(b.sigma) && bits(a.gamma) == bits(b.gamma) &&
+           bits(a.eta) == bits(b.eta) && bits(a.kappa) == bits(b.kappa);
+  };
+  std::mt19937_64 gen(20261231);
+  for (const range& r : ranges) {
+    const detail::jv_plan plan = detail::jv_plan_of(r.alpha, r.beta, r.gamma, r.eta, r.lorentz);
+    std::uniform_real_distribution<double> u(r.lo * r.gamma, r.hi * r.gamma);
+    int differ = 0;
+    for (int block = 0; block < 400; ++block) {
+      double dt[4];
+      // Every fourth block four neighbouring points, as a window walks them.
+      const double step = 0.01 * r.gamma * static_cast<double>(1 + block % 7);
+      for (int j = 0; j < 4; ++j) dt[j] = block % 4 == 0 ? u(gen) : (j == 0 ? u(gen) : dt[j - 1] + step);
+      for (const bool deriv : {false, true}) {
+        tof_shape_dp four[4];
+        detail::jorgensen_vondreele_at4(plan, dt, deriv, four);
+        for (int j = 0; j < 4; ++j) differ += !same(four[j], detail::jorgensen_vondreele_at(plan, dt[j], deriv));
+      }
+    }
+    EXPECT_EQ(differ, 0) << r.what;
+  }
+  // The single-precision entry: the values and derivatives the one-point
+  // entry stores.
+  lorentz_component_on = true;
+  const detail::jv_plan plan = detail::jv_plan_of(0.3f, 0.03f, 30.0f, 0.2f, true);
+  const float dt[4] = {-310.5f, -2.25f, 0.0f, 47.0f};
+  float four[4];
+  tof_derivatives_type d4[4];
+  tof_jorgensen_vondreele4(plan, dt, four, d4);
+  for (int j = 0; j < 4; ++j) {
+    float one = 0.0f;
+    tof_derivatives_type d1;
+    tof_jorgensen_vondreele(plan, dt[j], one, &d1);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[j]), std::bit_cast<std::uint32_t>(one)) << dt[j];
+    EXPECT_EQ(std::memcmp(&d4[j], &d1, sizeof d1), 0) << dt[j];
+  }
+  lorentz_component_on = false;
 }

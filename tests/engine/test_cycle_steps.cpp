@@ -2061,4 +2061,50 @@ TEST_F(CycleSteps, SlotEntriesAddAsTheEntriesOneByOne) {
   EXPECT_EQ(outside, 0);
 }
 
+// A closed slot records one more than the greatest kind of the entries it
+// holds (apply_slot hands that many factors to the eight-at-a-time sums):
+// entries that add refuses (a zero value, a parameter outside 1..nref, past
+// the slot's room) leave it as it was, and a slot with no entry records 0.
+TEST_F(CycleSteps, ClosedSlotRecordsItsGreatestKind) {
+  namespace dt = engine::fcal1::detail;
+  struct entry {
+    int num;
+    std::uint8_t kind;
+    float value;
+  };
+  struct row {
+    const char* what;
+    bool intensity;  // DERIV(2) non-zero as the slot opens (an entry of kind 0)
+    std::vector<entry> added;
+    int kinds;
+  };
+  const int nref = 6;
+  const std::vector<row> rows = {
+      {"nothing", false, {}, 0},
+      {"intensity alone", true, {}, 1},
+      {"a refused zero value", false, {{3, 9, 0.0f}}, 0},
+      {"refused parameters", true, {{0, 12, 1.0f}, {nref + 1, 12, 1.0f}}, 1},
+      {"kinds in any order", false, {{1, 4, 1.0f}, {2, 11, -2.0f}, {1, 7, 0.5f}}, 12},
+      {"the sixteenth kind", true, {{5, 15, 1.0f}, {6, 2, 1.0f}}, 16},
+  };
+  tp::MAXS = nref;
+  dt::prepare_cycle_store(nref);
+  dt::prepare_ring(nref);
+  for (const row& r : rows) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = 0.0f;
+    if (r.intensity) tp::DERIV(2) = 1.5f;
+    dt::slot_writer w = dt::open_slot(2, nref);
+    for (const entry& e : r.added) w.add(e.num, e.kind, e.value);
+    dt::close_slot(w);
+    EXPECT_EQ(dt::ring.kinds[2], r.kinds) << r.what;
+  }
+  // Past the slot's room an entry is refused whatever its kind.
+  for (int j = 1; j <= nref; ++j) tp::DERIV(j) = 0.0f;
+  dt::slot_writer w = dt::open_slot(1, nref);
+  while (w.cnt < w.cap) w.add(1, 3, 1.0f);
+  w.add(1, 14, 1.0f);
+  dt::close_slot(w);
+  EXPECT_EQ(dt::ring.kinds[1], 4);
+}
+
 }  // namespace
