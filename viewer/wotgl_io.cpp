@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -125,6 +126,14 @@ struct reader {
       if (refused(crystlib::read_checks::check_range(here(), "a colour component", v, 0.0, 1.0))) return;
     into = c;
   }
+  // The numbers of a view line (angles in degrees, axis components): finite
+  // and within a million, so that the view stays a rotation; a refused line
+  // leaves the view as it was.
+  bool view_refused(std::initializer_list<float> v) {
+    for (float x : v)
+      if (refused(crystlib::read_checks::check_range(here(), "a number of the view", x, -1.0e6, 1.0e6))) return true;
+    return false;
+  }
   // An atom's position in cells: within the thousand cells a box may span.
   bool position_refused(const vec3f& x) {
     for (int k = 1; k <= 3; ++k)
@@ -178,7 +187,7 @@ void reader::rotation_lines(const std::string& line, const std::string& up) {
   namespace q = wotgl_quaternion;
   if (const auto p = after(up, "VIEW")) {
     vec3f v{};
-    if (values(line, *p, {v(1), v(2), v(3)}) && norm(v) > 1e-5f) {
+    if (values(line, *p, {v(1), v(2), v(3)}) && !view_refused({v(1), v(2), v(3)}) && norm(v) > 1e-5f) {
       v = unit(v);
       const float theta = std::acos(std::clamp(v(3), -1.0f, 1.0f));
       const vec3f a{-v(2), v(1), 0};
@@ -191,7 +200,7 @@ void reader::rotation_lines(const std::string& line, const std::string& up) {
   }
   if (const auto p = after(up, "ROTXYZ")) {
     float ax = 0, ay = 0, az = 0;
-    if (values(line, *p, {ax, ay, az})) {
+    if (values(line, *p, {ax, ay, az}) && !view_refused({ax, ay, az})) {
       const quaternion qx{cosd_sp(ax / 2), sind_sp(ax / 2), 0, 0}, qy{cosd_sp(ay / 2), 0, sind_sp(ay / 2), 0},
           qz{cosd_sp(az / 2), 0, 0, sind_sp(az / 2)};
       quaternion zy{}, r{};
@@ -203,11 +212,12 @@ void reader::rotation_lines(const std::string& line, const std::string& up) {
   if (const auto p = after(up, "ROTAX")) {
     float angle = 0;
     vec3f axis{};
-    if (values(line, *p, {angle, axis(1), axis(2), axis(3)})) q::q_from_rot(*rotation, angle, axis);
+    if (values(line, *p, {angle, axis(1), axis(2), axis(3)}) && !view_refused({angle, axis(1), axis(2), axis(3)}))
+      q::q_from_rot(*rotation, angle, axis);
   }
   if (const auto p = after(up, "SPHER")) {
     float theta = 0, phi = 0;
-    if (values(line, *p, {theta, phi})) {
+    if (values(line, *p, {theta, phi}) && !view_refused({theta, phi})) {
       const vec3f a{-sind_sp(phi) * sind_sp(theta), cosd_sp(phi) * sind_sp(theta), 0};
       if (norm(a) > 1e-5f) {
         const vec3f u = unit(a);

@@ -103,6 +103,8 @@ TEST_F(SceneFile, ReaderCases) {
       {"the identity as written reads back as the identity", "VIEW 1 0 0\nROTAX     0.000  0.00000  0.00000  0.00000\n",
        [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
       {"ROTXYZ is qz qy qx", "ROTXYZ 0 0 90\n", [=](const quaternion& q) { expect_q(q, {r45, 0, 0, r45}); }},
+      {"a view line with a number not finite leaves the view", "ROTXYZ 0 0 90\nROTXYZ 0 inf 0\nROTAX nan 0 0 1\n",
+       [=](const quaternion& q) { expect_q(q, {r45, 0, 0, r45}); }},
       {"SPHER gives VIEW's rotation", "SPHER 90 0\n", [=](const quaternion& q) { expect_q(q, {r45, 0, r45, 0}); }},
       {"the engine's two-number VIEW is ignored", "VIEW 10 20\n", [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
       {"GENR run, then SPACEG replaces it", "GENR -x,-y,-z\nGENR x+1/2,y+1/2,z\nSPACEG P 21/c\n",
@@ -250,11 +252,21 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
        1, 10},
       {"an infinite background", "BKG inf 0 0 1\nATOM Si SI 0 0 0\n",
        " scene.tvs, line 1: a colour component must be a finite number from 0 to 1", 1, 10},
+      // A view line with a number that is not finite or far beyond a turn
+      // leaves the view as it was (a rotation of NaN draws nothing).
+      {"a view angle of inf", "ATOM Si SI 0 0 0 ROTXYZ 0.02 Inf 0\n",
+       " scene.tvs, line 1: a number of the view must be a finite number from -1e+06 to 1e+06: \"ATOM Si SI 0 0 0 ROTXYZ",
+       1, 10},
+      {"a NaN rotation angle", "ROTAX nan 0 0 1\n", " scene.tvs, line 1: a number of the view", 0, 10},
+      {"a view direction of inf", "VIEW 1 inf 0\n", " scene.tvs, line 1: a number of the view", 0, 10},
+      {"a polar angle of 1e30", "SPHER 1e30 0\n", " scene.tvs, line 1: a number of the view", 0, 10},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     reset();
-    read_text(r.text);
+    quaternion q{1, 0, 0, 0};
+    read_text(r.text, &q);
+    for (float c : q) EXPECT_TRUE(std::isfinite(c)) << c;
     EXPECT_EQ(wotgl_io::read_message.substr(0, r.message.size()), r.message);
     if (r.message.empty()) { EXPECT_EQ(wotgl_io::read_message, ""); }
     EXPECT_EQ(wotgl_atom_tree::atom_list.size(), r.atoms);
