@@ -116,10 +116,10 @@ struct scan_work {
   bool numeric = false;
   std::size_t int_items = 0;
 };
-// (Constant-initialised, so that the scanner's calls for each data line
-// reach it without a check that it is made.)
-constinit scan_work work_area;
-inline scan_work& work() { return work_area; }
+scan_work& work() {
+  static scan_work w;
+  return w;
+}
 
 // A line of numbers alone, read as the format built reads it: field after
 // field from column 1, each as wide as the scanner found it (the items
