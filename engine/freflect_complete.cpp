@@ -310,7 +310,20 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
 
     if (c.generator) {
       if (std::abs(c.jbt) != 2) {
-        tp::FF(i, p) = services::structure_factor(p, i, iph, cand.v, s2);
+        // The second wavelength component of a candidate whose first row was
+        // just formed has the same indices and sin(theta)/lambda, hence the
+        // same structure factor and stored parts: they are copied. A phase
+        // that reads its stored parts per row computes each row itself.
+        const int irf = tp::IRF(iph, p);
+        if (c.last_n == 1 && c.last_w[0] == 1 && irf != 3 && irf != -4) {
+          const int i1 = c.last_row[0];
+          tp::FF(i, p) = tp::FF(i1, p);
+          tp::ASFA(i, p) = tp::ASFA(i1, p);
+          tp::BSFA(i, p) = tp::BSFA(i1, p);
+          if (tp::JFOU(p) != 0 || tp::JCIL == -1) tp::PHASEN(i, p) = tp::PHASEN(i1, p);
+        } else {
+          tp::FF(i, p) = services::structure_factor(p, i, iph, cand.v, s2);
+        }
       } else if (tp::NATOM(iph) == 0) {
         if (c.uni <= 2) services::correction(p, i, iph, cand.v, s2);
         const int np = tp::NPTS(p);

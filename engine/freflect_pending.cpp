@@ -54,7 +54,11 @@ float structure_factor(int ipatt, int i, int iph, const crystlib::vec3f& v, floa
   int nprev = 0;
   for (int k = 1; k < iph; ++k) nprev += tp::NATOM(k);
   float f2 = 0.0f;
-  structure_factors_mod::stfac(ipatt, i, iph, tp::phase_operator_count(iph), tp::NATOM(iph), nprev, tp::ICET(iph), v.data(), s2, f2);
+  // The reflection list takes |F|^2 and the stored parts; the derivatives
+  // are formed by the cycle for the rows it computes.
+  structure_factors_mod::stfac_variant sv;
+  sv.no_derivatives = true;
+  structure_factors_mod::stfac(ipatt, i, iph, tp::phase_operator_count(iph), tp::NATOM(iph), nprev, tp::ICET(iph), v.data(), s2, f2, sv);
   return f2;
 }
 

@@ -343,7 +343,7 @@ void symmetry_factors(int iph, int cen, float& m, float& M) {
 
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2, const stfac_variant& v) {
-  const bool want = v.derivatives_unless_cry2 ? MAXS > 0 && std::abs(ICRYG) != 2 : derivatives_wanted();
+  const bool want = !v.no_derivatives && (v.derivatives_unless_cry2 ? MAXS > 0 && std::abs(ICRYG) != 2 : derivatives_wanted());
   const bool acentric = cen == 1;
   nsym = std::clamp(nsym, 0, N_EQ);
   natoms = std::clamp(natoms, 0, NATS - atom_offset);

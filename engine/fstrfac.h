@@ -61,6 +61,7 @@ struct stfac_variant {
   bool phase_for_rpa = true;  // PHASEN also when Rpa = -1
   float phase_floor = 1.0e-6f;
   bool derivatives_unless_cry2 = false;
+  bool no_derivatives = false;  // |F|^2 and the stored parts alone, DERIV untouched
 };
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2, const stfac_variant& v);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -428,6 +430,100 @@ TEST_F(GenerationKinds, RowsOfAPhaseWithAtomsGetItsStructureFactors) {
     }
   }
   EXPECT_GE(seen, 2);
+  cs::remove_xray_form();
+  cs::remove_delta_fp_fpp();
+  cs::remove_chem_info();
+}
+
+// The structure factors of a generated list against the plain call of the
+// structure-factor routine for every row, with derivatives wanted as in the
+// cycle: the same |F|^2 and stored parts bit for bit, for both
+// components of a doublet (the second takes the first row's values) and for
+// satellites, while the list leaves the cycle's derivative sums untouched.
+// Centred, hexagonal, trigonal and glide-absence groups, anisotropic and
+// refined atoms, and a phase with a propagation vector.
+TEST_F(GenerationKinds, StructureFactorsOfTheListMatchThePlainCallRowByRow) {
+  namespace cs = crystlib::scattering_chemical_tables;
+  namespace sf = engine::structure_factors_mod;
+  namespace ru = crystlib::reflections_utilities;
+  struct atom {
+    const char* type;
+    float x, y, z, b11, b33;
+  };
+  struct sf_case {
+    const char* symbol;
+    float a, b, c, gamma;
+    std::vector<atom> atoms;
+    float k[3];  // propagation vector, none when zero
+  };
+  const sf_case cases[] = {
+      {"F -4 3 m", 4.3596f, 4.3596f, 4.3596f, 90, {{"SI", 0, 0, 0, 0, 0}, {"C", 0.25f, 0.25f, 0.25f, 0, 0}}, {0, 0, 0}},
+      {"P 63 m c", 3.2495f, 3.2495f, 5.2069f, 120,
+       {{"ZN", 1 / 3.0f, 2 / 3.0f, 0, 0.004f, 0.003f}, {"O", 1 / 3.0f, 2 / 3.0f, 0.382f, 0.006f, 0}}, {0, 0, 0}},
+      {"R -3 m", 4.3835f, 4.3835f, 30.487f, 120,
+       {{"BI", 0, 0, 0.4001f, 0.003f, 0.0004f}, {"TE", 0, 0, 0, 0, 0}, {"TE", 0, 0, 0.2095f, 0, 0}}, {0, 0, 0}},
+      {"I 41/a m d", 3.7852f, 3.7852f, 9.5139f, 90, {{"TI", 0, 0.75f, 0.125f, 0, 0}, {"O", 0, 0.75f, 0.3333f, 0.01f, 0.002f}},
+       {0, 0, 0}},
+      {"P -1", 3.9f, 4.6f, 5.3f, 90, {{"FE", 0.1f, 0.2f, 0.3f, 0.005f, 0.002f}, {"O", 0.4f, 0.35f, 0.15f, 0, 0}},
+       {0.5f, 0.0f, 0.25f}},
+  };
+  cs::set_chem_info();
+  cs::set_delta_fp_fpp();
+  cs::set_xray_form();
+  for (const sf_case& t : cases) {
+    SCOPED_TRACE(t.symbol);
+    set_pattern(1, 10.0f, 0.05f, 150.0f, 1.54056f, 1.54439f);
+    set_phase(1, t.symbol, t.a, t.b, t.c, 90, 90, t.gamma);
+    tp::JBT(1) = 0;
+    tp::ISYM(1) = 0;
+    const int nat = static_cast<int>(t.atoms.size());
+    tp::NATOM(1) = nat;
+    engine::read_pcr_mod::read_symmetry(1, t.symbol, 0);
+    const bool kvec = t.k[0] != 0 || t.k[1] != 0 || t.k[2] != 0;
+    tp::NVK(1) = kvec ? 1 : 0;
+    for (int j = 0; j < 3; ++j) tp::PVK(1, 1, j + 1) = t.k[j];
+    tp::MAXS = 12;
+    int code = 0;
+    for (int a = 1; a <= nat; ++a) {
+      const atom& at = t.atoms[a - 1];
+      for (int m = 1; m <= tp::NAT_P; ++m) tp::XL(a, m) = 0.0f, tp::LP(a, m) = 0, tp::A(a, m) = 1.0f;
+      tp::XL(a, 1) = at.x, tp::XL(a, 2) = at.y, tp::XL(a, 3) = at.z;
+      tp::XL(a, 4) = 0.4f;
+      tp::XL(a, 5) = 1.0f;
+      tp::XL(a, 13) = at.b11, tp::XL(a, 14) = at.b11, tp::XL(a, 15) = at.b33;
+      tp::NTYP(a) = at.type;
+      tp::N_T(a) = at.b11 != 0.0f ? 2 : 0;
+      // Positions, occupancy and betas refined where the atom has them.
+      for (int m : {1, 2, 3, 5, 13, 15})
+        if (code < tp::MAXS && (m <= 5 || tp::N_T(a) == 2)) tp::LP(a, m) = ++code;
+    }
+    engine::look_scatt::lookup(1, 1, nat, 0, 3, 0);
+    for (int j = 1; j <= tp::DERIV.size(); ++j) tp::DERIV(j) = 7.0f;
+    rm::genera(1, tp::MaxREFLT, 1);
+    for (int j = 1; j <= tp::DERIV.size(); ++j) ASSERT_EQ(tp::DERIV(j), 7.0f) << "DERIV(" << j << ")";
+
+    int second = 0, satellites = 0;
+    for (int i = 1; i <= tp::Num_refl(1, 1); ++i) {
+      const rm::irefs_parts p = rm::irefs_unpack(tp::IREFS(i, 1));
+      crystlib::vec3f v{static_cast<float>(p.h), static_cast<float>(p.k), static_cast<float>(p.l)};
+      if (tp::IHKL(i, 1) > 0) {
+        ++satellites;
+        for (int j = 1; j <= 3; ++j) v(j) += tp::PVK(1, tp::IHKL(i, 1), j);
+      }
+      if (p.w == 2) ++second;
+      const float s = ru::hs_r(v, tp::cellp(1));
+      const float ff = tp::FF(i, 1), fa = tp::ASFA(i, 1), fb = tp::BSFA(i, 1);
+      float f2 = 0.0f;
+      sf::stfac(1, i, 1, tp::phase_operator_count(1), nat, 0, tp::ICET(1), v.data(), s * s, f2);
+      EXPECT_EQ(std::bit_cast<uint32_t>(ff), std::bit_cast<uint32_t>(f2)) << "row " << i;
+      EXPECT_EQ(std::bit_cast<uint32_t>(fa), std::bit_cast<uint32_t>(tp::ASFA(i, 1))) << "row " << i;
+      EXPECT_EQ(std::bit_cast<uint32_t>(fb), std::bit_cast<uint32_t>(tp::BSFA(i, 1))) << "row " << i;
+    }
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(satellites > 0, kvec);
+    tp::MAXS = 0;
+    tp::NVK(1) = 0;
+  }
   cs::remove_xray_form();
   cs::remove_delta_fp_fpp();
   cs::remove_chem_info();
