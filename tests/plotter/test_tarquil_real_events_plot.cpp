@@ -18,7 +18,7 @@
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "test_temp.h"
-#include "tests/platform/qt_input.h"
+#include "platform/qt/tests/platform/qt_input.h"
 #include "tests/plotter/tarquil_real_events_setup.h"
 
 namespace fs = std::filesystem;

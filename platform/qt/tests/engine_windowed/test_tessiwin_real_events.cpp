@@ -1,0 +1,118 @@
+// tessiwin run in this process on the Qt backend on the bundled example with
+// the live plot, its questions at the end answered by real clicks on their
+// buttons. The live plot stands below the main window on the screen, not
+// over it; the run ends normally and writes its profile file.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <filesystem>
+
+#include "engine/dfinou.h"
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "test_temp.h"
+#include "platform/qt/tests/engine_windowed/tessiwin_play.h"
+#include "platform/qt/tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
+
+namespace fs = std::filesystem;
+using qt_input::player;
+
+namespace {
+QWidget* window_starting(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
+  return nullptr;
+}
+}  // namespace
+
+TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
+  real_session session("tessiwin_real_events", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+
+  QRect main_frame, plot_frame;
+  std::vector<player::step> steps{
+      {"both windows", [&] {
+         QWidget* m = window_starting("Tessival.2k_Multi_Pattern");
+         QWidget* plot = window_starting("Tessival Refinement for pattern");
+         if (!m || !plot) return false;
+         main_frame = m->frameGeometry();
+         plot_frame = plot->frameGeometry();
+         return true;
+       }},
+  };
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
+  ASSERT_FALSE(main_frame.isNull());
+  // The plot begins below the main window's frame and lies on the screen.
+  EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
+  EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
+}
+
+// A run of the job holds its lock: tessiwin says so in its stop box, names
+// the process, and the user's OK ends the program with nothing written.
+TEST(TessiwinRealEvents, AJobRunningAlreadyIsSaidInTheStopBox) {
+  real_session session("tessiwin_real_lock", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  const engine::tessival_inout::job_lock held("sic_zn_live");
+  std::vector<std::string> seen;
+  std::vector<player::step> steps{{"OK to the stop box", [&] {
+                                     QWidget* box = tessiwin_play::question("Stop/Warning Box", &seen);
+                                     return box && tessiwin_play::click_in(box, "OK");
+                                   }}};
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("The job sic_zn_live is running already in this directory"), std::string::npos) << seen[0];
+  EXPECT_FALSE(fs::exists(dir / "sic_zn_live.out"));
+}
+
+// The cyclic mode started without its answers asks for them in the main
+// window; the user closes the window instead of typing: the run ends at once,
+// with no box and the window gone.
+TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
+  real_session session("tessiwin_real_events_close", {"TESSIVAL"});
+
+  auto waiting_field = [] { return qt_input::waiting_line_of("Tessival.2k_Multi_Pattern"); };
+  QPointer<QWidget> asking;
+  bool asked = false, box_shown = false;
+  player p(
+      {
+          {"the first question, the close box", [&] {
+             QLineEdit* e = waiting_field();
+             if (!e) return false;
+             asked = true;
+             asking = e->window();
+             asking->close();  // what the window manager's close box sends
+             return true;
+           }},
+          {"the window gone", [&] {
+             box_shown = box_shown || qt_input::modal();
+             return !asking || !asking->isVisible();
+           }},
+      },
+      [&] {
+        // Questions still asked are answered with Enter and the boxes with
+        // OK, so that a failed play ends rather than waits for ever.
+        if (QLineEdit* e = waiting_field()) QTest::keyClick(e, Qt::Key_Return);
+        else qt_input::click_modal_button("OK");
+      });
+  const int status = tessiwin_play::run({"cyc"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(box_shown);
+  EXPECT_EQ(status, 0);
+}

@@ -1,0 +1,142 @@
+// tarquil's plot files and graphic exports driven as a user drives them, in
+// this process on the Qt backend on the bundled example's measured pattern:
+// the plot saved from the File menu as a .tgf plot graphics file or as a
+// .tqr plot file (the name typed into the file dialog), then opened again
+// from the File menu, what the plotter then holds set against what it held
+// before the save; the plot exported as HPGL (after the page's orientation)
+// and as a bitmap, the viewer declined, the files read.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/qt/tests/plotter/tarquil_dialog_play.h"
+
+namespace {
+
+using namespace tarquil_dialog_play;
+
+// What the plotter holds of its first pattern and of the plot: the count of
+// patterns and points, the first, middle and last points, the range drawn.
+std::string plot_state() {
+  std::ostringstream o;
+  o << "patterns " << tp::Npat << " points " << tp::nombre_de_points(1);
+  const int n = tp::nombre_de_points(1);
+  for (int i : {1, n / 2, n})
+    if (i >= 1) o << " (" << tp::X(i, 1) << "," << tp::Y(i, 1) << ")";
+  o << " x " << tp::first_X << ".." << tp::last_X;
+  return o.str();
+}
+
+// The question of the viewer after an export: declined (its text kept).
+player::step no_viewer(seen_t& s) {
+  return {"no viewer", [&s] {
+            QWidget* m = qt_input::modal_titled("Tarquil");
+            if (!m || !qt_input::button(m, "NO")) return false;
+            s["question"] = box_text(m);
+            return qt_input::click_modal_button("NO");
+          }};
+}
+
+// The steps that follow the save command chosen from the menu bar: the
+// state of the plot kept as seen["before"], the file named, then the file
+// opened again with the menu command `open`.
+std::vector<player::step> save_then_open(seen_t& s, QStringList open, std::string file) {
+  return {{"the state before, the file named", [&s, file] {
+             if (!qt_input::modal()) return false;
+             s["before"] = plot_state();
+             return qt_input::choose_file(QString::fromStdString(file));
+           }},
+          {"the open command", [&s, open, file] {
+             if (qt_input::modal() || !fs::exists(file)) return false;
+             s["written"] = "yes";
+             return qt_input::choose_menu(qt_input::main_window(), open);
+           }},
+          {"the file chosen", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }},
+          {"the file read and drawn", [] { return !qt_input::modal() && tp::Npat > 0 && tp::reading_data_box == 0; }}};
+}
+
+class TarquilFiles : public ::testing::TestWithParam<dialog_case> {};
+
+TEST_P(TarquilFiles, WrittenFromTheMenuAndReadBack) { play(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TarquilFiles,
+    ::testing::Values(
+        // The plot graphics file holds the curves themselves: read back,
+        // the plotter holds the same points and draws the same range.
+        dialog_case{"tgf_round_trip",
+                    {"File", "save graphics as", "Save as .Tgf file"},
+                    "",
+                    [](seen_t& s) { return save_then_open(s, {"File", "open .Tgf file"}, "plot.tgf"); },
+                    [](seen_t& s) {
+                      s["same"] = plot_state() == s["before"] ? "yes" : plot_state() + " for " + s["before"];
+                      s["tgf loaded"] = tp::file_.TGF ? "yes" : "no";
+                    },
+                    {{"written", "yes"}, {"same", "yes"}, {"tgf loaded", "yes"}},
+                    true},
+        // The plot file names the data file, which it reads again.
+        dialog_case{"tqr_round_trip",
+                    {"File", "save graphics as", "Save as .Tqr file"},
+                    "",
+                    [](seen_t& s) { return save_then_open(s, {"File", "open .Tqr file"}, "plot.tqr"); },
+                    [](seen_t& s) {
+                      s["same"] = plot_state() == s["before"] ? "yes" : plot_state() + " for " + s["before"];
+                      // The pattern read again from the data file the plot file names.
+                      s["data file"] = fs::path(tp::data_file(1).name).filename().string();
+                    },
+                    {{"written", "yes"}, {"same", "yes"}, {"data file", "sic_zn.dat"}},
+                    true},
+        // HPGL: the orientation asked first, then the file: pen moves and
+        // draws of the plot, the page ended.
+        dialog_case{"hpgl",
+                    {"File", "Export graphics", "export as HPGL file"},
+                    "Orientation",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          click_item(s, "Orientation", {1, 2}, 2, "OK"),
+                          {"the file named", [] { return qt_input::choose_file("plot.hgl"); }}, no_viewer(s)};
+                    },
+                    [](seen_t& s) {
+                      std::ifstream in("plot.hgl");
+                      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                      s["starts"] = all.substr(0, 3);
+                      s["draws"] = all.find("PD") != std::string::npos && all.find("PU") != std::string::npos ? "yes"
+                                                                                                            : "no";
+                    },
+                    {{"starts", "IN;"}, {"draws", "yes"}, {"question", "Launch the HGL viewer ?"}},
+                    true},
+        // The bitmap: the main window's plot as a picture of its size, not
+        // of one colour.
+        dialog_case{"bmp",
+                    {"File", "Export graphics", "export as BMP file"},
+                    "",
+                    [](seen_t& s) {
+                      return std::vector<player::step>{
+                          {"the file named", [&s] {
+                             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+                             if (canvas) s["size"] = num(canvas->width()) + "x" + num(canvas->height());
+                             return qt_input::choose_file("plot.bmp");
+                           }},
+                          no_viewer(s)};
+                    },
+                    [](seen_t& s) {
+                      QImage image("plot.bmp", "BMP");
+                      s["read"] = image.isNull() ? "no" : "yes";
+                      s["picture size"] = num(image.width()) + "x" + num(image.height());
+                      bool colours = false;
+                      for (int y = 0; y < image.height() && !colours; y += 7)
+                        for (int x = 0; x < image.width() && !colours; x += 7)
+                          colours = image.pixel(x, y) != image.pixel(0, 0);
+                      s["one colour"] = colours ? "no" : "yes";
+                      s["same size"] = s["picture size"] == s["size"] ? "yes" : s["picture size"] + " for " + s["size"];
+                    },
+                    {{"read", "yes"}, {"one colour", "no"}, {"same size", "yes"}},
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
