@@ -107,7 +107,6 @@ struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
     float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;
-    bool used = false;
     bool asym = false;
     bool lengths = false;  // its runs wWa, wdS, wdD and sums sum_ws, sum_wd are formed
     int nnodes = 0;
@@ -121,7 +120,13 @@ struct finger_store {
   static constexpr std::size_t kSlots = 8192;            // a power of two
   static constexpr std::size_t kMaxEntries = kSlots / 2;  // keeps the probes short
   static constexpr std::size_t kMaxPool = std::size_t{5} << 20;  // floats (20 MB)
-  std::vector<entry> slot = std::vector<entry>(kSlots);
+  // The entries in the order they were prepared, and the hash: per slot the
+  // number of its entry, or kNone. Only the small table of numbers spans all
+  // the slots; the entries, and the lists pass and walk kept per entry, grow
+  // with the entries a job prepares (most prepare a few hundred), so a run
+  // writes no memory for slots it never fills.
+  std::vector<entry> slot;
+  std::vector<std::uint32_t> index = std::vector<std::uint32_t>(kSlots, kNone);
   std::vector<float> pool;
   std::size_t entries = 0;
   bool tables = false;  // quad_tables_ready when the entries were prepared
@@ -163,7 +168,7 @@ struct finger_store {
     }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
-  std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
+  std::vector<pass_values> pass, walk;  // per entry (each as long as slot at least)
   std::uint32_t pass_gen = 1;
   bool after_value = false;  // a value alone came after the last pass
   // Whether this pass keeps its lists: a pass whose lists answered none of
@@ -260,7 +265,8 @@ struct finger_store {
   }
 
   void clear() {
-    for (entry& e : slot) e.used = false;
+    std::fill(index.begin(), index.end(), kNone);
+    slot.clear();
     blocks.clear();
     last = kNone;
     ++pass_gen;  // the lists belong to the entries of before
@@ -1529,12 +1535,13 @@ namespace {
   const std::size_t mask = finger_store::kSlots - 1;
   std::size_t i = key_hash(asym1, asym2, twoth0) & mask;
   for (;; i = (i + 1) & mask) {
-    const finger_store::entry& e = fs.slot[i];
-    if (!e.used) break;
+    const std::uint32_t k = fs.index[i];
+    if (k == finger_store::kNone) break;
+    finger_store::entry& e = fs.slot[k];
     if (e.is(asym1, asym2, twoth0)) {
-      if (before != finger_store::kNone) fs.slot[before].next = static_cast<std::uint32_t>(i);
-      fs.last = static_cast<std::uint32_t>(i);
-      if (lengths && !e.lengths) form_lengths(fs, fs.slot[i]);
+      if (before != finger_store::kNone) fs.slot[before].next = k;
+      fs.last = k;
+      if (lengths && !e.lengths) form_lengths(fs, e);
       return view_of(fs, e);
     }
   }
@@ -1551,11 +1558,16 @@ namespace {
     linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
   }
-  finger_store::entry& e = fs.slot[i];
+  const auto k = static_cast<std::uint32_t>(fs.slot.size());
+  fs.index[i] = k;
+  finger_store::entry& e = fs.slot.emplace_back();
+  if (fs.pass.size() < fs.slot.size()) {
+    fs.pass.emplace_back();
+    fs.walk.emplace_back();
+  }
   e.asym1 = asym1;
   e.asym2 = asym2;
   e.twoth0 = twoth0;
-  e.used = true;
   e.asym = r.asym;
   e.lengths = lengths;
   e.nnodes = r.nnodes;
@@ -1574,8 +1586,8 @@ namespace {
     fs.pool.resize(fs.pool.size() + 3 * nn);
   }
   ++fs.entries;
-  if (linked) fs.slot[before].next = static_cast<std::uint32_t>(i);
-  fs.last = static_cast<std::uint32_t>(i);
+  if (linked) fs.slot[before].next = k;
+  fs.last = k;
   return view_of(fs, e);
 }
 
@@ -1591,7 +1603,7 @@ namespace {
     if (!e->is(asym1, asym2, twoth0)) {
       const std::uint32_t i = e->next;
       e = i != finger_store::kNone ? &fs->slot[i] : nullptr;
-      if (e == nullptr || !e->used || !e->is(asym1, asym2, twoth0))
+      if (e == nullptr || !e->is(asym1, asym2, twoth0))
         return find_or_prepare(*fs, asym1, asym2, twoth0, lengths);
       fs->last = i;
     }
@@ -1627,7 +1639,7 @@ namespace {
     const std::uint32_t i = e->next;
     if (i == finger_store::kNone) return nullptr;
     e = &fs->slot[i];
-    if (!e->used || !e->is(asym1, asym2, twoth0)) return nullptr;
+    if (!e->is(asym1, asym2, twoth0)) return nullptr;
     fs->last = i;
   }
   if (e->block == finger_store::kNone) return nullptr;
