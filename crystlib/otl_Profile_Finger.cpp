@@ -114,7 +114,7 @@ struct finger_store {
     float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
-    std::size_t off = 0;
+    float* runs = nullptr;  // its five runs in the pool
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
   static constexpr std::size_t kSlots = 8192;            // a power of two
@@ -127,7 +127,20 @@ struct finger_store {
   // writes no memory for slots it never fills.
   std::vector<entry> slot;
   std::vector<std::uint32_t> index = std::vector<std::uint32_t>(kSlots, kNone);
-  std::vector<float> pool;
+  // The pool: blocks of storage taken whole and never moved, an entry's runs
+  // wherever they fit in the last (a single growing list was moved whole
+  // each time it grew, each move writing fresh pages); pooled counts the
+  // floats the entries hold.
+  static constexpr std::size_t kPoolBlock = std::size_t{1} << 16;  // floats
+  std::vector<std::vector<float>> pool;
+  std::size_t pooled = 0;
+  // Room for n more floats at the end of the last block.
+  std::vector<float>& pool_room(std::size_t n) {
+    if (pool.empty() || pool.back().capacity() - pool.back().size() < n)
+      pool.emplace_back().reserve(std::max(kPoolBlock, n));
+    pooled += n;
+    return pool.back();
+  }
   std::size_t entries = 0;
   bool tables = false;  // quad_tables_ready when the entries were prepared
   std::uint32_t last = kNone;  // the entry found last
@@ -271,6 +284,7 @@ struct finger_store {
     last = kNone;
     ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
+    pooled = 0;
     entries = 0;
   }
 };
@@ -1502,8 +1516,8 @@ bool wide_node_sums(bool on) {
 }
 
 namespace {
-[[gnu::always_inline]] inline finger_nodes view_of(const finger_store& fs, const finger_store::entry& e) {
-  const float* p = fs.pool.data() + e.off;
+[[gnu::always_inline]] inline finger_nodes view_of(const finger_store::entry& e) {
+  const float* p = e.runs;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
   return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
           e.delta_lo, e.delta_hi};
@@ -1514,7 +1528,7 @@ namespace {
   finger_reflection& r = fs.scratch;
   prepare_nodes<true>(r, e.asym1, e.asym2, e.twoth0, true);
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  float* p = fs.pool.data() + e.off;
+  float* p = e.runs;
   std::copy_n(r.wWa.begin(), nn, p + 2 * nn);
   std::copy_n(r.wdS.begin(), nn, p + 3 * nn);
   std::copy_n(r.wdD.begin(), nn, p + 4 * nn);
@@ -1542,7 +1556,7 @@ namespace {
       if (before != finger_store::kNone) fs.slot[before].next = k;
       fs.last = k;
       if (lengths && !e.lengths) form_lengths(fs, e);
-      return view_of(fs, e);
+      return view_of(e);
     }
   }
   finger_reflection& r = fs.scratch;
@@ -1553,7 +1567,7 @@ namespace {
   }
   const std::size_t nn = static_cast<std::size_t>(r.nnodes);
   bool linked = before != finger_store::kNone;
-  if (fs.entries >= finger_store::kMaxEntries || fs.pool.size() + 5 * nn > finger_store::kMaxPool) {
+  if (fs.entries >= finger_store::kMaxEntries || fs.pooled + 5 * nn > finger_store::kMaxPool) {
     fs.clear();
     linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
@@ -1577,18 +1591,19 @@ namespace {
   std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
-  e.off = fs.pool.size();
-  fs.pool.insert(fs.pool.end(), r.delta.begin(), r.delta.begin() + nn);
-  fs.pool.insert(fs.pool.end(), r.wW.begin(), r.wW.begin() + nn);
+  std::vector<float>& block = fs.pool_room(5 * nn);
+  e.runs = block.data() + block.size();
+  block.insert(block.end(), r.delta.begin(), r.delta.begin() + nn);
+  block.insert(block.end(), r.wW.begin(), r.wW.begin() + nn);
   if (lengths) {
-    for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+    for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
   } else {
-    fs.pool.resize(fs.pool.size() + 3 * nn);
+    block.resize(block.size() + 3 * nn);
   }
   ++fs.entries;
   if (linked) fs.slot[before].next = k;
   fs.last = k;
-  return view_of(fs, e);
+  return view_of(e);
 }
 
 
@@ -1608,7 +1623,7 @@ namespace {
       fs->last = i;
     }
     if (lengths && !e->lengths) form_lengths(*fs, *e);
-    return view_of(*fs, *e);
+    return view_of(*e);
   }
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0, lengths);
 }
