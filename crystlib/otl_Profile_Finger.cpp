@@ -107,7 +107,6 @@ struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
     float asym1 = 0.0f, asym2 = 0.0f, twoth0 = 0.0f;
-    bool used = false;
     bool asym = false;
     bool lengths = false;  // its runs wWa, wdS, wdD and sums sum_ws, sum_wd are formed
     int nnodes = 0;
@@ -115,14 +114,33 @@ struct finger_store {
     float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
-    std::size_t off = 0;
+    float* runs = nullptr;  // its five runs in the pool
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
   static constexpr std::size_t kSlots = 8192;            // a power of two
   static constexpr std::size_t kMaxEntries = kSlots / 2;  // keeps the probes short
   static constexpr std::size_t kMaxPool = std::size_t{5} << 20;  // floats (20 MB)
-  std::vector<entry> slot = std::vector<entry>(kSlots);
-  std::vector<float> pool;
+  // The entries in the order they were prepared, and the hash: per slot the
+  // number of its entry, or kNone. Only the small table of numbers spans all
+  // the slots; the entries, and the lists pass and walk kept per entry, grow
+  // with the entries a job prepares (most prepare a few hundred), so a run
+  // writes no memory for slots it never fills.
+  std::vector<entry> slot;
+  std::vector<std::uint32_t> index = std::vector<std::uint32_t>(kSlots, kNone);
+  // The pool: blocks of storage taken whole and never moved, an entry's runs
+  // wherever they fit in the last (a single growing list was moved whole
+  // each time it grew, each move writing fresh pages); pooled counts the
+  // floats the entries hold.
+  static constexpr std::size_t kPoolBlock = std::size_t{1} << 16;  // floats
+  std::vector<std::vector<float>> pool;
+  std::size_t pooled = 0;
+  // Room for n more floats at the end of the last block.
+  std::vector<float>& pool_room(std::size_t n) {
+    if (pool.empty() || pool.back().capacity() - pool.back().size() < n)
+      pool.emplace_back().reserve(std::max(kPoolBlock, n));
+    pooled += n;
+    return pool.back();
+  }
   std::size_t entries = 0;
   bool tables = false;  // quad_tables_ready when the entries were prepared
   std::uint32_t last = kNone;  // the entry found last
@@ -163,7 +181,7 @@ struct finger_store {
     }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
-  std::vector<pass_values> pass = std::vector<pass_values>(kSlots), walk = std::vector<pass_values>(kSlots);
+  std::vector<pass_values> pass, walk;  // per entry (each as long as slot at least)
   std::uint32_t pass_gen = 1;
   bool after_value = false;  // a value alone came after the last pass
   // Whether this pass keeps its lists: a pass whose lists answered none of
@@ -260,11 +278,13 @@ struct finger_store {
   }
 
   void clear() {
-    for (entry& e : slot) e.used = false;
+    std::fill(index.begin(), index.end(), kNone);
+    slot.clear();
     blocks.clear();
     last = kNone;
     ++pass_gen;  // the lists belong to the entries of before
     pool.clear();
+    pooled = 0;
     entries = 0;
   }
 };
@@ -1496,8 +1516,8 @@ bool wide_node_sums(bool on) {
 }
 
 namespace {
-[[gnu::always_inline]] inline finger_nodes view_of(const finger_store& fs, const finger_store::entry& e) {
-  const float* p = fs.pool.data() + e.off;
+[[gnu::always_inline]] inline finger_nodes view_of(const finger_store::entry& e) {
+  const float* p = e.runs;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
   return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
           e.delta_lo, e.delta_hi};
@@ -1508,7 +1528,7 @@ namespace {
   finger_reflection& r = fs.scratch;
   prepare_nodes<true>(r, e.asym1, e.asym2, e.twoth0, true);
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  float* p = fs.pool.data() + e.off;
+  float* p = e.runs;
   std::copy_n(r.wWa.begin(), nn, p + 2 * nn);
   std::copy_n(r.wdS.begin(), nn, p + 3 * nn);
   std::copy_n(r.wdD.begin(), nn, p + 4 * nn);
@@ -1529,13 +1549,14 @@ namespace {
   const std::size_t mask = finger_store::kSlots - 1;
   std::size_t i = key_hash(asym1, asym2, twoth0) & mask;
   for (;; i = (i + 1) & mask) {
-    const finger_store::entry& e = fs.slot[i];
-    if (!e.used) break;
+    const std::uint32_t k = fs.index[i];
+    if (k == finger_store::kNone) break;
+    finger_store::entry& e = fs.slot[k];
     if (e.is(asym1, asym2, twoth0)) {
-      if (before != finger_store::kNone) fs.slot[before].next = static_cast<std::uint32_t>(i);
-      fs.last = static_cast<std::uint32_t>(i);
-      if (lengths && !e.lengths) form_lengths(fs, fs.slot[i]);
-      return view_of(fs, e);
+      if (before != finger_store::kNone) fs.slot[before].next = k;
+      fs.last = k;
+      if (lengths && !e.lengths) form_lengths(fs, e);
+      return view_of(e);
     }
   }
   finger_reflection& r = fs.scratch;
@@ -1546,16 +1567,21 @@ namespace {
   }
   const std::size_t nn = static_cast<std::size_t>(r.nnodes);
   bool linked = before != finger_store::kNone;
-  if (fs.entries >= finger_store::kMaxEntries || fs.pool.size() + 5 * nn > finger_store::kMaxPool) {
+  if (fs.entries >= finger_store::kMaxEntries || fs.pooled + 5 * nn > finger_store::kMaxPool) {
     fs.clear();
     linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
   }
-  finger_store::entry& e = fs.slot[i];
+  const auto k = static_cast<std::uint32_t>(fs.slot.size());
+  fs.index[i] = k;
+  finger_store::entry& e = fs.slot.emplace_back();
+  if (fs.pass.size() < fs.slot.size()) {
+    fs.pass.emplace_back();
+    fs.walk.emplace_back();
+  }
   e.asym1 = asym1;
   e.asym2 = asym2;
   e.twoth0 = twoth0;
-  e.used = true;
   e.asym = r.asym;
   e.lengths = lengths;
   e.nnodes = r.nnodes;
@@ -1565,18 +1591,19 @@ namespace {
   std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
-  e.off = fs.pool.size();
-  fs.pool.insert(fs.pool.end(), r.delta.begin(), r.delta.begin() + nn);
-  fs.pool.insert(fs.pool.end(), r.wW.begin(), r.wW.begin() + nn);
+  std::vector<float>& block = fs.pool_room(5 * nn);
+  e.runs = block.data() + block.size();
+  block.insert(block.end(), r.delta.begin(), r.delta.begin() + nn);
+  block.insert(block.end(), r.wW.begin(), r.wW.begin() + nn);
   if (lengths) {
-    for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) fs.pool.insert(fs.pool.end(), run->begin(), run->begin() + nn);
+    for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
   } else {
-    fs.pool.resize(fs.pool.size() + 3 * nn);
+    block.resize(block.size() + 3 * nn);
   }
   ++fs.entries;
-  if (linked) fs.slot[before].next = static_cast<std::uint32_t>(i);
-  fs.last = static_cast<std::uint32_t>(i);
-  return view_of(fs, e);
+  if (linked) fs.slot[before].next = k;
+  fs.last = k;
+  return view_of(e);
 }
 
 
@@ -1591,12 +1618,12 @@ namespace {
     if (!e->is(asym1, asym2, twoth0)) {
       const std::uint32_t i = e->next;
       e = i != finger_store::kNone ? &fs->slot[i] : nullptr;
-      if (e == nullptr || !e->used || !e->is(asym1, asym2, twoth0))
+      if (e == nullptr || !e->is(asym1, asym2, twoth0))
         return find_or_prepare(*fs, asym1, asym2, twoth0, lengths);
       fs->last = i;
     }
     if (lengths && !e->lengths) form_lengths(*fs, *e);
-    return view_of(*fs, *e);
+    return view_of(*e);
   }
   return find_or_prepare(fs != nullptr ? *fs : store(), asym1, asym2, twoth0, lengths);
 }
@@ -1627,7 +1654,7 @@ namespace {
     const std::uint32_t i = e->next;
     if (i == finger_store::kNone) return nullptr;
     e = &fs->slot[i];
-    if (!e->used || !e->is(asym1, asym2, twoth0)) return nullptr;
+    if (!e->is(asym1, asym2, twoth0)) return nullptr;
     fs->last = i;
   }
   if (e->block == finger_store::kNone) return nullptr;

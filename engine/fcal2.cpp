@@ -17,6 +17,10 @@
 #include "engine/zvmath.h"
 #include "engine/peak_shapes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::fcal1 {
 
 namespace io = engine::tessival_inout;
@@ -33,6 +37,27 @@ int point_index(int p, float x) {
   return crystlib::math_gen::locate_r(std::span<const float>(&tp::TXV(1, p), tp::NPTS(p)), tp::NPTS(p), x);
 }
 
+
+// Reflection r's window i1..i2 in the points' first and last reflections:
+// r is the last at each of its points, and the first where none came before.
+// Four points a step where the processor has SSE2 (a point whose first is
+// still 0 takes r, the others keep theirs), the rest one by one.
+void mark_window(int* F, int* L, int i1, int i2, int r) {
+  int i = i1;
+#if defined(__SSE2__)
+  const __m128i rv = _mm_set1_epi32(r);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 3 <= i2; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(L + i), rv);
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(F + i), _mm_or_si128(f, _mm_and_si128(_mm_cmpeq_epi32(f, zero), rv)));
+  }
+#endif
+  for (; i <= i2; ++i) {
+    L[i] = r;
+    if (F[i] == 0) F[i] = r;
+  }
+}
 
 }  // namespace
 
@@ -106,10 +131,7 @@ void assignk(int p, int np) {
     int i2 = point_index(p, s + pos + hi);
     i1 = std::min(std::max(i1, 1), np);
     i2 = std::min(i2, np);
-    for (int i = i1; i <= i2; ++i) {
-      last[static_cast<size_t>(i)] = r;
-      if (first[static_cast<size_t>(i)] == 0) first[static_cast<size_t>(i)] = r;
-    }
+    mark_window(first.data(), last.data(), i1, i2, r);
   }
 
   // An excluded region takes out the points from LowT to HighT, both

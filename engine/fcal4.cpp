@@ -97,12 +97,19 @@ struct window_values {
       return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 32);
     }
   };
-  // Where each window's values start in values.
-  std::unordered_map<key, std::size_t, key_hash> windows;
-  std::vector<float> values;
-  void clear() {
-    windows.clear();
-    values.clear();
+  // Where each window's values start.
+  std::unordered_map<key, const float*, key_hash> windows;
+  // The values, window after window, in blocks of storage taken whole at
+  // once and never moved: a window starts in the last block where the most
+  // values it can take fit, else in a new one (a single growing list moved
+  // all the values each time it grew, and each move wrote fresh pages).
+  static constexpr std::size_t kBlockFloats = 16384;
+  std::vector<std::vector<float>> blocks;
+  // Room at the end of the last block for a window of at most `most` values.
+  std::vector<float>& room_for(std::size_t most) {
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < most)
+      blocks.emplace_back().reserve(std::max(kBlockFloats, most));
+    return blocks.back();
   }
 };
 
@@ -351,16 +358,21 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   // The window's values formed for an earlier reflection (kept: false), or
   // those formed now, kept as they come.
   const float* kept = nullptr;
+  std::vector<float>* kept_into = nullptr;
   bool keep = false;
   if (finger) {
     const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
                                std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
                                std::bit_cast<std::uint32_t>(c)};
-    const auto [at, added] = wv.windows.try_emplace(k, wv.values.size());
+    const auto [at, added] = wv.windows.try_emplace(k, nullptr);
     if (added) {
+      // The window's values (at most one a point of i1..i2) go on after the
+      // last block's; appended within its room, they never move.
+      kept_into = &wv.room_for(static_cast<std::size_t>(std::max(i2 - i1 + 1, 0)));
+      at->second = kept_into->data() + kept_into->size();
       keep = true;
     } else {
-      kept = wv.values.data() + at->second;
+      kept = at->second;
     }
   }
   constexpr int kBlock = 64;
@@ -379,7 +391,7 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
       kept += nv;
     } else {
       pf::prof_values_asym(eta_f, H, pr::s_l, pr::d_l, c, xs, oms, nv);
-      if (keep) wv.values.insert(wv.values.end(), oms, oms + nv);
+      if (keep) kept_into->insert(kept_into->end(), oms, oms + nv);
     }
     window_sums(at, oms, nv, DX, NET, YH, Sc, So);
     // What profil_value leaves of the last point.

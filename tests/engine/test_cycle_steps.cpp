@@ -125,6 +125,38 @@ TEST_F(CycleSteps, ReflectionRangesOfThePoints) {
   EXPECT_NE(con.text().find(" Ordering reflections contributing to each point for pattern:"), std::string::npos);
 }
 
+// Wide windows overlapping out of the reflections' order (a later reflection
+// reaching below an earlier one): each point's first and last reflections
+// are the lowest and highest numbers whose windows hold it, at window edges
+// that fall on every position within a run of four points.
+TEST_F(CycleSteps, WideOverlappingWindowsGiveEachPointItsLowestAndHighestReflection) {
+  // Positions and widths on the steps: the window of (pos, H) is the points
+  // from pos - H to pos + H, both included.
+  const std::vector<std::pair<float, float>> refl = {
+      {11.0f, 0.5f}, {16.0f, 1.5f}, {12.0f, 1.0f}, {14.0f, 2.0f}, {18.0f, 0.25f}, {13.25f, 0.75f}};
+  small_pattern(refl);
+  tp::NEXCRG(1) = 0;
+  rc::console_capture con;
+  fc::assignk(1, 40);
+  const int M = tp::MaxREFLT;
+  bool reset = false;
+  for (int i = 1; i <= 40; ++i) {
+    const float x = 10.0f + 0.25f * static_cast<float>(i - 1);
+    int f = 0, l = 0;
+    for (size_t r = 0; r < refl.size(); ++r)
+      if (x >= refl[r].first - refl[r].second && x <= refl[r].first + refl[r].second) {
+        if (f == 0) f = static_cast<int>(r) + 1;
+        l = static_cast<int>(r) + 1;
+      }
+    // The first point whose range starts above reflection 1 starts at 1.
+    if (!reset && f > 1) {
+      reset = true;
+      f = 1;
+    }
+    EXPECT_EQ(tp::KR(i, 1), f + l * M) << "point " << i;
+  }
+}
+
 // The limits of an excluded region on a constant step: the points from LowT
 // to HighT, both included, leave the sums and no other (the nearest point of
 // a limit can lie outside the region).
