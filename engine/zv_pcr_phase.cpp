@@ -615,6 +615,11 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
                     count_line, count_number);
       return;
     }
+    // Cen is 1 (no centre) or 2 (a centre at the origin); 0 reads as 1.
+    if (cen < 0 || cen > 2) {
+      set_pcr_error({" The centrosymmetry flag Cen of a phase must be 1 or 2. Phase: " + ph}, count_line, count_number);
+      return;
+    }
     ICET(n) = cen;
     NUMSPG(n) = laue;
     MLTG(n) = nsym;

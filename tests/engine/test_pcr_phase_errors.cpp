@@ -81,6 +81,12 @@ TEST(PcrPhaseErrors, EachErrorNamesTheLineAndStopsTheReading) {
        "Number of propagation vectors:       50"},
       {"more than 24 operators", example(flags(2, 0, 0, 0, -1), "F                    operators\n  25   1  14   0"),
        100, 31, "must be 1 to 24"},
+      // A flag squared into the lattice count: one far beyond 2 overflowed it.
+      {"a centrosymmetry flag of 327671",
+       example(flags(2, 0, 0, 0, -1), "P                    operators\n   1 327671   1   0"), 100, 31,
+       "The centrosymmetry flag Cen of a phase must be 1 or 2. Phase:   1"},
+      {"a negative centrosymmetry flag", example(flags(2, 0, 0, 0, -1), "P                    operators\n   1  -1   1   0"),
+       100, 31, "must be 1 or 2"},
       {"unreadable operator text",
        example(flags(2, 0, 0, 0, -1), "P                    operators\n   1   1   1   0\nSYMM x,y,q"), 100, 32,
        "Error reading symmetry operator  1 of phase  1"},
