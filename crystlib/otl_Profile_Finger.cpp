@@ -84,6 +84,38 @@ bool keeping_alone = true;
 // pass's list takes to keep and to search: their values are not kept.
 constexpr int kPassNodes = 16;
 
+// The points of the pattern the sums go over, increasing (set_pattern_points),
+// and the index found last.
+struct pattern_grid {
+  std::vector<float> x;
+  std::size_t cursor = 0;
+  std::size_t anchor = 0;  // the index the last search found
+  // The index of the point of twoth's bits, or -1.
+  std::ptrdiff_t index_of(float twoth) {
+    const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+    const std::size_t n = x.size();
+    if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
+    if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
+      return static_cast<std::ptrdiff_t>(++cursor);
+    // A few points on (the first point after a run of points formed
+    // together), else the search.
+    if (cursor < n && x[cursor] < twoth)
+      for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
+    // A few points on from the one the last search found (the first point of
+    // the window before: the agreement factors walk the reflections in order
+    // of angle), else the search.
+    if (anchor < n && x[anchor] <= twoth)
+      for (std::size_t j = anchor; j < n && j <= anchor + 32 && !(x[j] > twoth); ++j)
+        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = anchor = j);
+    const auto at = std::lower_bound(x.begin(), x.end(), twoth);
+    if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
+    cursor = anchor = static_cast<std::size_t>(at - x.begin());
+    return static_cast<std::ptrdiff_t>(cursor);
+  }
+};
+pattern_grid grid;
+
 // The reflections prof_val was called for, each prepared once and found again
 // by its S/L, D/L and 2theta0: the summation visits every reflection of a
 // point's window at every point of that window, and with a wide window and
@@ -160,8 +192,51 @@ struct finger_store {
     std::uint32_t gen = 0;
     std::uint32_t eta = 0, gamma = 0;  // their bits
     bool valid = false;
+    // The values, and their points: where the points are a run of the
+    // pattern's (as the sums go over a window) the pattern point of the
+    // first, at, and no list of points; else point holds them, at is kOff.
+    static constexpr std::size_t kOff = ~std::size_t{0};
+    std::size_t at = kOff;
     std::vector<float> point, value;
     mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
+    std::size_t size() const { return value.size(); }
+    const float* points() const { return at != kOff ? grid.x.data() + at : point.data(); }
+    float tail = 0.0f;  // the last point
+    float last_point() const { return tail; }
+    // P at twoth, after the last point.
+    [[gnu::always_inline]] void add(float twoth, float P) {
+      const std::size_t j = at + value.size();
+      if (at != kOff && j < grid.x.size() &&
+          std::bit_cast<std::uint32_t>(grid.x[j]) == std::bit_cast<std::uint32_t>(twoth)) {
+        value.push_back(P);
+        tail = twoth;
+        return;
+      }
+      add_other(twoth, P);
+    }
+    // add where twoth is not the pattern point after the last.
+    [[gnu::noinline]] void add_other(float twoth, float P) {
+      if (at != kOff) {
+        // The points are listed from here.
+        point.assign(grid.x.data() + at, grid.x.data() + at + value.size());
+        at = kOff;
+      } else if (value.empty() && !grid.x.empty()) {
+        // The pattern point of twoth: most often the one the sums found last.
+        const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
+        std::size_t g = grid.cursor;
+        if (!(g < grid.x.size() && std::bit_cast<std::uint32_t>(grid.x[g]) == t))
+          g = static_cast<std::size_t>(std::lower_bound(grid.x.begin(), grid.x.end(), twoth) - grid.x.begin());
+        if (g < grid.x.size() && std::bit_cast<std::uint32_t>(grid.x[g]) == t) {
+          at = g;
+          value.push_back(P);
+          tail = twoth;
+          return;
+        }
+      }
+      point.push_back(twoth);
+      value.push_back(P);
+      tail = twoth;
+    }
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
     // keep for the n points twoth[l] with the values v[l].P, in order: the
@@ -173,11 +248,21 @@ struct finger_store {
       if (n <= 0) return;
       keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
       if (!valid) return;
-      for (int l = 1; l < n; ++l)
-        if (twoth[l] > point.back()) {
-          point.push_back(twoth[l]);
-          value.push_back(v[l].P);
+      if (at != kOff) {
+        // Lanes that are the pattern points after the last: their values at once.
+        int l = 1;
+        while (l < n && !(twoth[l] > tail)) ++l;
+        const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
+        if (k == 0) return;
+        if (at + s + k <= grid.x.size() && std::memcmp(twoth + l, grid.x.data() + at + s, k * sizeof(float)) == 0) {
+          value.resize(s + k);
+          for (std::size_t q = 0; q < k; ++q) value[s + q] = v[l + static_cast<int>(q)].P;
+          tail = twoth[n - 1];
+          return;
         }
+      }
+      for (int l = 1; l < n; ++l)
+        if (twoth[l] > last_point()) add(twoth[l], v[l].P);
     }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
@@ -296,6 +381,7 @@ void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, st
     eta = eta_bits;
     gamma = gamma_bits;
     valid = true;
+    at = kOff;
     point.clear();
     value.clear();
   }
@@ -304,61 +390,29 @@ void finger_store::pass_values::keep(std::uint32_t g, std::uint32_t eta_bits, st
     valid = false;
     return;
   }
-  if (point.empty() || twoth > point.back()) {
-    point.push_back(twoth);
-    value.push_back(P);
-  }
+  if (value.empty() || twoth > last_point()) add(twoth, P);
 }
 
 bool finger_store::pass_values::find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth,
                                      float& P) const {
   if (gen != g || !valid || eta != eta_bits || gamma != gamma_bits) return false;
   const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
-  for (std::size_t i = hint; i < hint + 2 && i < point.size(); ++i)
-    if (std::bit_cast<std::uint32_t>(point[i]) == t) {
+  const float* x = points();
+  const std::size_t n = size();
+  for (std::size_t i = hint; i < hint + 2 && i < n; ++i)
+    if (std::bit_cast<std::uint32_t>(x[i]) == t) {
       hint = i + 1;
       P = value[i];
       return true;
     }
-  const auto at = std::lower_bound(point.begin(), point.end(), twoth);
-  if (at == point.end() || std::bit_cast<std::uint32_t>(*at) != t) return false;
-  hint = static_cast<std::size_t>(at - point.begin());
+  const float* const f = std::lower_bound(x, x + n, twoth);
+  if (f == x + n || std::bit_cast<std::uint32_t>(*f) != t) return false;
+  hint = static_cast<std::size_t>(f - x);
   P = value[hint++];
   return true;
 }
 finger_store* the_store = nullptr;
 
-// The points of the pattern the sums go over, increasing (set_pattern_points),
-// and the index found last.
-struct pattern_grid {
-  std::vector<float> x;
-  std::size_t cursor = 0;
-  std::size_t anchor = 0;  // the index the last search found
-  // The index of the point of twoth's bits, or -1.
-  std::ptrdiff_t index_of(float twoth) {
-    const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
-    const std::size_t n = x.size();
-    if (cursor < n && std::bit_cast<std::uint32_t>(x[cursor]) == t) return static_cast<std::ptrdiff_t>(cursor);
-    if (cursor + 1 < n && std::bit_cast<std::uint32_t>(x[cursor + 1]) == t)
-      return static_cast<std::ptrdiff_t>(++cursor);
-    // A few points on (the first point after a run of points formed
-    // together), else the search.
-    if (cursor < n && x[cursor] < twoth)
-      for (std::size_t j = cursor + 2; j < n && j <= cursor + 16 && !(x[j] > twoth); ++j)
-        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = j);
-    // A few points on from the one the last search found (the first point of
-    // the window before: the agreement factors walk the reflections in order
-    // of angle), else the search.
-    if (anchor < n && x[anchor] <= twoth)
-      for (std::size_t j = anchor; j < n && j <= anchor + 32 && !(x[j] > twoth); ++j)
-        if (std::bit_cast<std::uint32_t>(x[j]) == t) return static_cast<std::ptrdiff_t>(cursor = anchor = j);
-    const auto at = std::lower_bound(x.begin(), x.end(), twoth);
-    if (at == x.end() || std::bit_cast<std::uint32_t>(*at) != t) return -1;
-    cursor = anchor = static_cast<std::size_t>(at - x.begin());
-    return static_cast<std::ptrdiff_t>(cursor);
-  }
-};
-pattern_grid grid;
 finger_store& store() {
   static finger_store s;
   the_store = &s;
@@ -1480,14 +1534,22 @@ void prof_val_prepared(const finger_reflection& r, float eta, float gamma, float
   prof_val_nodes<false>(nodes_of(r), eta, gamma, twoth, dprdt, dprdg, dprde, dprds, dprdd, profval);
 }
 
+// The lists kept per entry name their points by the pattern's: those of
+// another pattern belong to no list.
+static void grid_changed() {
+  if (the_store != nullptr) ++the_store->pass_gen;
+}
+
 void set_pattern_points(const float* twoth, int n) {
   if (n <= 0 || twoth == nullptr) {
+    if (!grid.x.empty()) grid_changed();
     grid.x.clear();
     return;
   }
   const std::size_t m = static_cast<std::size_t>(n);
   // The same points, bit for bit, as the grid holds: nothing to do.
   if (grid.x.size() == m && std::memcmp(twoth, grid.x.data(), m * sizeof(float)) == 0) return;
+  grid_changed();
   grid.x.assign(twoth, twoth + m);
   grid.cursor = grid.anchor = 0;
   // Points that do not increase, or are not numbers, would not be found in
@@ -1785,8 +1847,8 @@ bool values_listed(const finger_nodes& r) { return r.nnodes >= kPassNodes || kee
 // Whether the list l may hold a point at twoth or after it for eta and H.
 bool list_reaches(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits,
                   std::uint32_t gamma_bits, float twoth) {
-  return l.gen == gen && l.valid && l.eta == eta_bits && l.gamma == gamma_bits && !l.point.empty() &&
-         !(twoth > l.point.back());
+  return l.gen == gen && l.valid && l.eta == eta_bits && l.gamma == gamma_bits && l.size() != 0 &&
+         !(twoth > l.last_point());
 }
 
 // values_asym_wide from the start of twoth[0..n-1] where its points are
@@ -1852,21 +1914,22 @@ int list_run(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_
   if (n <= 0 || !l.find(gen, eta_bits, gamma_bits, twoth[0], P[0])) return 0;
   std::size_t i = l.hint;
   int q = 1;
-  const std::size_t size = l.point.size();
+  const std::size_t size = l.size();
+  const float* const x = l.points();
   // The points the list holds one after the other as asked for: compared
   // four at a time by their bits, then copied.
   const std::size_t start = i;
   const int q0 = q;
 #if defined(__SSE2__)
   while (q + 4 <= n && i + 4 <= size) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.point.data() + i));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twoth + q));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) != 0xffff) break;
     i += 4;
     q += 4;
   }
 #endif
-  while (q < n && i < size && std::bit_cast<std::uint32_t>(l.point[i]) == std::bit_cast<std::uint32_t>(twoth[q])) {
+  while (q < n && i < size && std::bit_cast<std::uint32_t>(x[i]) == std::bit_cast<std::uint32_t>(twoth[q])) {
     ++i;
     ++q;
   }

@@ -677,6 +677,59 @@ TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) 
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, ThePassesValuesBelongToTheirPointsWhateverThePatternsPoints) {
+  load();
+  // The values a pass of the sums keeps name their points by the pattern's
+  // while they are a run of its points: a pass at every point of a window,
+  // at points with some left out, or with one point off the pattern's (the
+  // first, or one within); then
+  // the values alone asked for at the same angles with the same pattern, or
+  // after the pattern's points changed (moved on by one point, or none left):
+  // every value must stay the node-by-node sum at its own point.
+  std::vector<float> grid, moved;
+  for (int i = 0; i <= 3000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  moved.assign(grid.begin() + 1, grid.end());
+  const float S = 0.0264f, D = 0.0264f, eta = 0.35f, H = 0.08f, t0 = 12.0f;
+  finger_reflection r;
+  finger_prepare(r, S, D, t0, true);
+  ASSERT_GE(r.nnodes, 16);
+  const std::vector<float> none;
+  const struct {
+    int skip;           // every skip-th point of the pass left out (0: none)
+    int off;            // the point of the pass 0.004 off the pattern's (-1: none)
+    const std::vector<float>* after;  // the pattern's points when the values are asked for
+  } cases[] = {{0, -1, &grid}, {0, -1, &moved}, {0, -1, &none}, {7, -1, &grid}, {7, -1, &moved},
+               {0, 0, &grid},  {0, 0, &moved},  {0, 48, &grid}, {0, 48, &moved}};
+  const std::size_t first = 600, last = 760;
+  for (const auto& c : cases) {
+    init_prof_val();
+    set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+    std::vector<float> pts;
+    for (std::size_t i = first; i <= last; ++i)
+      if (c.skip == 0 || (i - first) % static_cast<std::size_t>(c.skip) != 3)
+        pts.push_back(grid[i] + (static_cast<int>(i - first) == c.off ? 0.004f : 0.0f));
+    // A pass keeps its lists where the lists of the pass before served a
+    // value, and every eighth pass: passes each followed by one value, until
+    // the lists are kept, then the pass whose lists are asked.
+    for (int round = 0; round < 10; ++round) {
+      for (const float tth : pts) prof(eta, H, S, D, tth, t0);
+      ASSERT_TRUE(same_bits(prof_value(eta, H, S, D, pts[2], t0, true), plain_node_sum(r, eta, H, pts[2]).P));
+    }
+    for (const float tth : pts) prof(eta, H, S, D, tth, t0);
+    set_pattern_points(c.after->empty() ? nullptr : c.after->data(), static_cast<int>(c.after->size()));
+    for (int twice = 0; twice < 2; ++twice)
+      for (std::size_t i = first - 2; i <= last + 2; ++i) {
+        const float want = plain_node_sum(r, eta, H, grid[i]).P;
+        const float got = prof_value(eta, H, S, D, grid[i], t0, true);
+        ASSERT_TRUE(same_bits(got, want)) << "left out every " << c.skip << " off at " << c.off
+                                          << " pattern of " << c.after->size() << " points, at " << grid[i]
+                                          << ": " << got << " against " << want;
+      }
+  }
+  init_prof_val();
+  set_pattern_points(nullptr, 0);
+}
+
 TEST(FingerProfile, ARunWithoutTheLengthDerivativesServesNoCallThatReadsThem) {
   load();
   // The cycle's sums ask for a run of points with or without the derivatives
