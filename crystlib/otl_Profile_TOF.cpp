@@ -83,12 +83,16 @@ struct split_exp {
   if (!(m < max_factors + 0.5)) return {0, 0.0, u};
   return {m < 1.5 ? 1 : nint(m), 0.0, u};
 }
+// The exponent of one of the n factors: u itself for one factor (u / 1 is u).
+[[gnu::always_inline]] inline double factor_exponent(const split_exp& s) {
+  return s.n == 1 ? s.u : s.n > 0 ? s.u / s.n : 0.0;
+}
 split_exp split(double u) {
   split_exp s = split_count(u);
-  if (s.n > 0) s.e = std::exp(u / s.n);
+  if (s.n > 0) s.e = std::exp(factor_exponent(s));
   return s;
 }
-double times_exp(double f, const split_exp& s) {
+[[gnu::noinline]] double times_exp_split(double f, const split_exp& s) {
   if (s.n == 0) {
     if (f == 0.0) return 0.0;
     return std::copysign(std::exp(std::log(std::fabs(f)) + s.u), f);
@@ -96,6 +100,11 @@ double times_exp(double f, const split_exp& s) {
   double p = f * s.e;
   for (int i = 1; i < s.n; ++i) p *= s.e;
   return p;
+}
+// f exp(u) as f e^(u/n) ... e^(u/n); the one factor of a moderate u (the
+// common case) without a call.
+[[gnu::always_inline]] inline double times_exp(double f, const split_exp& s) {
+  return s.n == 1 ? f * s.e : times_exp_split(f, s);
 }
 
 // exp of four arguments at once. With AVX2 and FMA: x = k ln 2 + r, ln 2 in
@@ -260,7 +269,7 @@ void scaled_derivatives(b2b_gauss& g, const b2b_consts& c, double dt, double y, 
   const double ty = 1.0 / (1.0 + 0.5 * ay), tz = 1.0 / (1.0 + 0.5 * az);
   const split_exp sn = y < 0.0 ? split_count(u) : z < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
   double x4[4] = {erfc_cheb_exponent_short(ty, y >= 0.0 ? ge : -ay * ay),
-                  erfc_cheb_exponent_short(tz, z >= 0.0 ? ge : -az * az), ge, sn.n > 0 ? sn.u / sn.n : 0.0};
+                  erfc_cheb_exponent_short(tz, z >= 0.0 ? ge : -az * az), ge, factor_exponent(sn)};
   double e4[4];
   detail::exp4(x4, e4);
   const split_exp su{sn.n, e4[3], sn.u};
@@ -365,7 +374,7 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
       const double u = c.ha * (c.as + 2.0 * dt[j]);
       const double v = c.hb * (c.bsg - 2.0 * dt[j]);
       sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
-      xs[j] = sn[j].n > 0 ? sn[j].u / sn[j].n : 0.0;
+      xs[j] = factor_exponent(sn[j]);
     }
     detail::exp4(xy, ey);
     detail::exp4(xz, ez);
@@ -373,7 +382,9 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
     detail::exp4(xs, es);
     double A[4], B[4], P[4], value[4];
     for (int j = 0; j < 4; ++j) {
-      g[j] = b2b_gauss{};
+      // Every field set here (the derivatives zero until formed below).
+      g[j].PA = g[j].PB = 0.0;
+      g[j].ddt = g[j].dalpha = g[j].dbeta = g[j].dsigma = 0.0;
       g[j].N = c.N;
       g[j].s = c.s;
       const split_exp su{sn[j].n, es[j], sn[j].u};
