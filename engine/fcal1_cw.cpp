@@ -200,6 +200,22 @@ __attribute__((target("avx2"))) void add_entries_avx2(float* D, const int* idx, 
 }  // namespace
 
 void apply_slot(int slot, const float* f) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  const int kinds = ring.kinds[static_cast<size_t>(slot)];
+  if (dense_chain_cpu && ring.count[static_cast<size_t>(slot)] >= 8 && kinds <= 16) {
+    float f16[16] = {};
+    std::copy(f, f + kinds, f16);
+    apply_slot16(slot, f16);
+    return;
+  }
+#endif
+  const ring_type& r = ring;
+  const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  add_entries(&tp::DERIV(1) - 1, r.idx.data() + off, r.kind.data() + off, r.val.data() + off,
+              r.count[static_cast<size_t>(slot)], f);
+}
+
+void apply_slot16(int slot, const float* f16) {
   const ring_type& r = ring;
   const size_t off = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
   const int cnt = r.count[static_cast<size_t>(slot)];
@@ -207,15 +223,12 @@ void apply_slot(int slot, const float* f) {
   const std::uint8_t* knd = r.kind.data() + off;
   const float* val = r.val.data() + off;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  const int kinds = r.kinds[static_cast<size_t>(slot)];
-  if (dense_chain_cpu && cnt >= 8 && kinds <= 16) {
-    float f16[16] = {};
-    std::copy(f, f + kinds, f16);
+  if (dense_chain_cpu && cnt >= 8 && r.kinds[static_cast<size_t>(slot)] <= 16) {
     add_entries_avx2(&tp::DERIV(1) - 1, idx, knd, val, cnt, f16);
     return;
   }
 #endif
-  add_entries(&tp::DERIV(1) - 1, idx, knd, val, cnt, f);
+  add_entries(&tp::DERIV(1) - 1, idx, knd, val, cnt, f16);
 }
 
 void build_families(int n) {

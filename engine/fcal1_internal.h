@@ -232,6 +232,10 @@ slot_writer open_slot(int slot, int nref);
 void close_slot(const slot_writer& w);
 // DERIV(j) += f[kind] * value over the entries of the slot.
 void apply_slot(int slot, const float* f);
+// apply_slot for a slot of at most sixteen kinds with sixteen factors
+// f16[0..15] (zeros past the slot's kinds): the same sums, the factors not
+// copied.
+void apply_slot16(int slot, const float* f16);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
 // within the pattern's session made by fill once, the first time a point
 // reaches the reflection; outside a session made afresh into scratch.

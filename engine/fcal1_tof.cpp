@@ -993,7 +993,9 @@ struct tof_sum {
       const float dgam = dv.gamma * r.hl + dv.eta * r.el;
       const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
       const float bs = r.bs;
-      float f[T_COUNT];
+      // Sixteen factors, as the slot's sums take them (the kinds past
+      // T_COUNT zero).
+      alignas(32) float f[16] = {};
       f[T_ONE] = bs * omega;
       f[T_SCALE] = r.base * omega;
       f[T_POS] = bs * dv.dt;
@@ -1004,7 +1006,7 @@ struct tof_sum {
       f[T_ALF] = bs * dv.alpha;
       f[T_BET] = bs * dv.beta;
       f[T_KAP] = 0.0f;
-      detail::apply_slot(slot, f);
+      detail::apply_slot16(slot, f);
       return;
     }
     const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
@@ -1055,7 +1057,7 @@ struct tof_sum {
     const float Sv = (0.42466f * hss) * (0.42466f * hss);
     const float lor_str = hss >= 1.0e-10f ? 2.7725887f * xi * dgam / hss : 0.0f;
     const float bs = base * scale;
-    float f[T_COUNT];
+    alignas(32) float f[16] = {};
     f[T_ONE] = bs * omega;
     f[T_SCALE] = base * omega;
     f[T_POS] = bs * dv.dt;
@@ -1066,7 +1068,7 @@ struct tof_sum {
     f[T_ALF] = bs * dv.alpha;
     f[T_BET] = bs * dv.beta;
     f[T_KAP] = shape.tof_kappa ? bs * dv.kappa : 0.0f;
-    detail::apply_slot(slot, f);
+    detail::apply_slot16(slot, f);
   }
 };
 
