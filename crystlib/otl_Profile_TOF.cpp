@@ -553,7 +553,7 @@ std::complex<double> expi_e1_fraction(double x, double y) {
 // real axis, where the continued fraction converges slowly and misses the
 // -i*pi*exp(z) of the cut; the continued fraction elsewhere. Both agree with
 // a 40-digit reference to a relative 2e-14 over the profiles' arguments.
-std::complex<double> expi_e1(std::complex<double> z) {
+[[gnu::noinline]] std::complex<double> expi_e1(std::complex<double> z) {
   const double x = z.real(), y = z.imag();
   const double ax = std::fabs(x), ay = std::fabs(y);
   const double big = std::max(ax, ay), small = std::min(ax, ay);
@@ -713,7 +713,7 @@ class taylor_grid {
   // a run takes a small part of the grids' nodes, and forming them all took
   // a good share of a small run's time. (The shapes are evaluated by one
   // thread at a time, as the engine runs.)
-  void form(int m, int n) const {
+  [[gnu::noinline]] void form(int m, int n) const {
     // The farthest a point lies from its nearest node.
     const double reach = step_ * std::sqrt(0.5);
     const std::complex<double> zj(m * step_, n * step_);
@@ -860,7 +860,7 @@ namespace {
 // |z|, leave a tail (K+1) K!/|z|^K below 1e-17, also beside the imaginary
 // part near the real axis. The continued fraction takes 10 steps of complex
 // arithmetic and a division here; the series one division and K-1 products.
-std::complex<double> expi_e1_asymptotic(double x, double y, double r2) {
+[[gnu::noinline]] std::complex<double> expi_e1_asymptotic(double x, double y, double r2) {
   const int K = r2 >= 1.0E6 ? 8 : r2 >= 9.0E4 ? 10 : r2 >= 4.0E4 ? 12 : r2 >= 2.25E4 ? 13 : r2 >= 1.44E4 ? 15 : 16;
   const double inv = 1.0 / r2, wr = x * inv, wi = -y * inv;
   double sr = 1.0, si = 0.0;
@@ -975,16 +975,13 @@ jv_plan jv_plan_of(double alpha, double beta, double gamma, double eta, bool lor
 namespace {
 // The shape at dt from its back-to-back terms g there: the Lorentzian terms
 // added, the derivatives mixed.
-[[gnu::always_inline]] inline tof_shape_dp jv_from(const jv_plan& p, double dt, const b2b_gauss& g, bool want_deriv) {
+// jv_from with the Lorentzian terms l1 and l2 at dt taken (where p.lorentz).
+[[gnu::always_inline]] inline tof_shape_dp jv_with(const jv_plan& p, double dt, const b2b_gauss& g, const lor_term& l1,
+                                                   const lor_term& l2, bool want_deriv) {
   tof_shape_dp r;
   const double alpha = p.c.alpha, beta = p.c.beta, gamma = p.gamma, eta = p.eta;
-  lor_term l1{}, l2{};
   double L = 0.0;
   if (p.lorentz) {
-    // The terms' arguments alpha (dt + i gamma/2) and beta (-dt + i gamma/2)
-    // keep their imaginary parts along the reflection's window.
-    l1 = lorentz_term_of(expi_e1_along(alpha * dt, p.r1));
-    l2 = lorentz_term_of(expi_e1_along(-beta * dt, p.r2));
     L = g.N * (l1.L + l2.L);
     r.value = (1.0 - eta) * g.value + eta * L;
   } else {
@@ -1020,6 +1017,28 @@ namespace {
   r.sigma = r.gamma * k4Ln2 / gamma;
   return r;
 }
+// The Lorentzian terms at dt: the arguments alpha (dt + i gamma/2) and
+// beta (-dt + i gamma/2) keep their imaginary parts along the reflection's
+// window.
+[[gnu::always_inline]] inline void lorentz_terms(const jv_plan& p, double dt, lor_term& l1, lor_term& l2) {
+  l1 = lorentz_term_of(expi_e1_along(p.c.alpha * dt, p.r1));
+  l2 = lorentz_term_of(expi_e1_along(-p.c.beta * dt, p.r2));
+}
+[[gnu::always_inline]] inline tof_shape_dp jv_from(const jv_plan& p, double dt, const b2b_gauss& g, bool want_deriv) {
+  lor_term l1{}, l2{};
+  if (p.lorentz) lorentz_terms(p, dt, l1, l2);
+  return jv_with(p, dt, g, l1, l2, want_deriv);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The Lorentzian terms of four lanes, lane by lane, built for AVX with the
+// lookups along the rows and their Taylor sums inlined (no calls for a
+// lookup; the rare forms, expi_e1 itself, the asymptotic series and a
+// node's first forming, stay calls): the same products and sums.
+__attribute__((target("avx"), flatten)) void lorentz_terms4(const jv_plan& p, const double* dt, lor_term* l1,
+                                                            lor_term* l2) {
+  for (int j = 0; j < 4; ++j) lorentz_terms(p, dt[j], l1[j], l2[j]);
+}
+#endif
 }  // namespace
 
 tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv) {
@@ -1087,19 +1106,22 @@ void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv
   b2b_gauss g[4];
   back_to_back4(dt, p.c, want_deriv, g);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (p.lorentz && want_deriv && has_avx2_fma) {
-    // The Lorentzian terms lane by lane, as jv_from takes them; their
-    // mixing with the Gaussian half's derivatives four at a time.
-    double l1L[4], l1M[4], l2L[4], l2M[4], L[4];
-    for (int j = 0; j < 4; ++j) {
-      const lor_term l1 = lorentz_term_of(expi_e1_along(p.c.alpha * dt[j], p.r1));
-      const lor_term l2 = lorentz_term_of(expi_e1_along(-p.c.beta * dt[j], p.r2));
-      l1L[j] = l1.L, l1M[j] = l1.M, l2L[j] = l2.L, l2M[j] = l2.M;
-      L[j] = g[j].N * (l1.L + l2.L);
-      out[j] = tof_shape_dp{};
-      out[j].value = (1.0 - p.eta) * g[j].value + p.eta * L[j];
+  if (p.lorentz && has_avx) {
+    lor_term l1[4], l2[4];
+    lorentz_terms4(p, dt, l1, l2);
+    if (want_deriv && has_avx2_fma) {
+      // The mixing with the Gaussian half's derivatives four at a time.
+      double l1L[4], l1M[4], l2L[4], l2M[4], L[4];
+      for (int j = 0; j < 4; ++j) {
+        l1L[j] = l1[j].L, l1M[j] = l1[j].M, l2L[j] = l2[j].L, l2M[j] = l2[j].M;
+        L[j] = g[j].N * (l1[j].L + l2[j].L);
+        out[j] = tof_shape_dp{};
+        out[j].value = (1.0 - p.eta) * g[j].value + p.eta * L[j];
+      }
+      jv_mix_avx2(p, dt, g, l1L, l1M, l2L, l2M, L, out);
+      return;
     }
-    jv_mix_avx2(p, dt, g, l1L, l1M, l2L, l2M, L, out);
+    for (int j = 0; j < 4; ++j) out[j] = jv_with(p, dt[j], g[j], l1[j], l2[j], want_deriv);
     return;
   }
 #endif
