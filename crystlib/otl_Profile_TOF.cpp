@@ -1269,12 +1269,35 @@ void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_p
   store(detail::jorgensen_vondreele_at(plan, dt, deriv != nullptr), tof_peak, deriv);
 }
 
-void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
-                              tof_derivatives_type* deriv) {
+namespace {
+[[gnu::always_inline]] inline void jv4_single(const detail::jv_plan& plan, const float* dt, float* tof_peak,
+                                              tof_derivatives_type* deriv) {
   const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
   detail::tof_shape_dp r[4];
   detail::jorgensen_vondreele_at4(plan, d, deriv != nullptr, r);
   for (int j = 0; j < 4; ++j) store(r[j], tof_peak[j], deriv != nullptr ? deriv + j : nullptr);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same built for AVX2 with every routine of the shape inlined (the
+// packed parts and the lanes' own arithmetic then share registers in place
+// of arrays passed between calls; the rare forms stay calls). The build
+// fuses no products, so the arithmetic is the same.
+__attribute__((target("avx2,fma"), flatten)) void jv4_single_avx2(const detail::jv_plan& plan, const float* dt,
+                                                                  float* tof_peak, tof_derivatives_type* deriv) {
+  jv4_single(plan, dt, tof_peak, deriv);
+}
+#endif
+}  // namespace
+
+void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
+                              tof_derivatives_type* deriv) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    jv4_single_avx2(plan, dt, tof_peak, deriv);
+    return;
+  }
+#endif
+  jv4_single(plan, dt, tof_peak, deriv);
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,

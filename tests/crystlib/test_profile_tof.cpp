@@ -599,7 +599,7 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
   for (const range& r : ranges) {
     const detail::jv_plan plan = detail::jv_plan_of(r.alpha, r.beta, r.gamma, r.eta, r.lorentz);
     std::uniform_real_distribution<double> u(r.lo * r.gamma, r.hi * r.gamma);
-    int differ = 0;
+    int differ = 0, differ_single = 0;
     for (int block = 0; block < 400; ++block) {
       double dt[4];
       // Every fourth block four neighbouring points, as a window walks them.
@@ -609,9 +609,24 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
         tof_shape_dp four[4];
         detail::jorgensen_vondreele_at4(plan, dt, deriv, four);
         for (int j = 0; j < 4; ++j) differ += !same(four[j], detail::jorgensen_vondreele_at(plan, dt[j], deriv));
+        // The single-precision entries (the four-point one takes its own
+        // build where the processor has AVX2) store the same values.
+        const float ft[4] = {static_cast<float>(dt[0]), static_cast<float>(dt[1]), static_cast<float>(dt[2]),
+                             static_cast<float>(dt[3])};
+        float om4[4];
+        tof_derivatives_type d4[4];
+        tof_jorgensen_vondreele4(plan, ft, om4, deriv ? d4 : nullptr);
+        for (int j = 0; j < 4; ++j) {
+          float one = 0.0f;
+          tof_derivatives_type d1;
+          tof_jorgensen_vondreele(plan, ft[j], one, deriv ? &d1 : nullptr);
+          differ_single += std::bit_cast<std::uint32_t>(om4[j]) != std::bit_cast<std::uint32_t>(one) ||
+                           (deriv && std::memcmp(&d4[j], &d1, sizeof d1) != 0);
+        }
       }
     }
     EXPECT_EQ(differ, 0) << r.what;
+    EXPECT_EQ(differ_single, 0) << r.what;
   }
   // The single-precision entry: the values and derivatives the one-point
   // entry stores.
