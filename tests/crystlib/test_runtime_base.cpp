@@ -156,6 +156,40 @@ TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
   for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
 }
 
+// A copy made by fork that zeroes as its parent does (pages in memory
+// written, pages never written left alone) reads its own page table, not
+// the parent's: arrays the copy wrote after the parent had cleared them, in
+// whole pages, scattered pages or only the partial ones, read zero once
+// cleared in the copy; the parent's values stay.
+TEST(FArray, ZeroingInAForkedCopyClearsThePagesTheCopyWrote) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const int n = static_cast<int>(64 * page / sizeof(float)) + 5;
+  farray<float, 1> parents(n), copys(n);
+  parents.fill(1.5f);
+  copys.zero_fill();  // the parent reads its page table before the fork
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int bad = 0;
+    const int stride = static_cast<int>(page / sizeof(float));
+    for (int step : {1, 7 * stride, n - 1}) {  // every page, scattered pages, the two ends
+      for (int k = 1; k <= n; k += step) copys(k) = 3.0f;
+      copys(n) = 3.0f;
+      copys.zero_fill();
+      if (!std::all_of(copys.begin(), copys.end(), [](float x) { return x == 0.0f; })) bad |= 1;
+    }
+    parents.zero_fill();
+    if (!std::all_of(parents.begin(), parents.end(), [](float x) { return x == 0.0f; })) bad |= 2;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::all_of(parents.begin(), parents.end(), [](float x) { return x == 1.5f; }));
+  EXPECT_TRUE(std::all_of(copys.begin(), copys.end(), [](float x) { return x == 0.0f; }));
+}
+
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
 // run's maxima) take no memory until written, neither when made nor when
 // cleared; a value written in any page, the last partial one included, is
