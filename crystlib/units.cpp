@@ -14,11 +14,11 @@
 #include <mutex>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -901,25 +901,43 @@ int hold_displaced(const std::string& target) {
 // taking every max_flushers-th file), all joined before the return; where a
 // thread cannot be started, its files are flushed by the caller.
 constexpr std::size_t max_flushers = 8;
+
+// The files one flusher takes: every stride-th from first.
+struct flush_share {
+  const std::vector<pending_replacement>* pending;
+  std::vector<char>* flushed;
+  std::size_t first, stride;
+};
+void flush_files(const flush_share& s) {
+  for (std::size_t i = s.first; i < s.pending->size(); i += s.stride)
+    (*s.flushed)[i] = ::fsync((*s.pending)[i].fd) == 0;
+}
+void* flush_files_thread(void* share) {
+  flush_files(*static_cast<const flush_share*>(share));
+  return nullptr;
+}
+
 void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed) {
   const std::size_t n = pending.size();
-  auto flush_from = [&](std::size_t first, std::size_t stride) {
-    for (std::size_t i = first; i < n; i += stride) flushed[i] = ::fsync(pending[i].fd) == 0;
-  };
+  if (n == 0) return;
   const std::size_t stride = std::min(n, max_flushers);
-  std::array<std::thread, max_flushers> helpers;
+  std::array<flush_share, max_flushers> shares;
+  for (std::size_t t = 0; t < stride; ++t) shares[t] = {&pending, &flushed, t, stride};
+  // The helpers are plain threads that touch no heap: a thread that frees
+  // memory (as std::thread's own record is freed in the thread) first makes
+  // an allocator arena of its own, four system calls and a few page faults
+  // that its join waited for.
+  std::array<pthread_t, max_flushers> helpers{};
+  std::array<bool, max_flushers> started{};
+  for (std::size_t t = 1; t < stride; ++t)
+    started[t] = ::pthread_create(&helpers[t], nullptr, flush_files_thread, &shares[t]) == 0;
+  flush_files(shares[0]);
+  // Where a thread could not be started, its files are flushed here.
   for (std::size_t t = 1; t < stride; ++t) {
-    try {
-      helpers[t] = std::thread(flush_from, t, stride);
-    } catch (const std::exception&) {  // no thread (or no memory for one)
-    }
-  }
-  flush_from(0, stride);
-  for (std::size_t t = 1; t < stride; ++t) {
-    if (helpers[t].joinable())
-      helpers[t].join();
+    if (started[t])
+      ::pthread_join(helpers[t], nullptr);
     else
-      flush_from(t, stride);
+      flush_files(shares[t]);
   }
 }
 
