@@ -20,7 +20,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace crystlib::units {
@@ -1017,6 +1020,71 @@ void close_when_released(int fd) {
     ::close(fd);
 }
 
+namespace {
+
+// What the releasing child does, in a block of its own with its stack, so
+// that it reads nothing this process changes or frees: the descriptors kept
+// while the others are let go (sorted: the held files and the gate), then
+// the held files, follow the record.
+struct release_plan {
+  int gate;          // read end of the pipe this process holds open
+  std::size_t keep;  // descriptors kept
+  std::size_t held;  // held files
+  int* fds() { return reinterpret_cast<int*>(this + 1); }
+  const int* fds() const { return reinterpret_cast<const int*>(this + 1); }
+};
+
+// (Under the sanitizers, whose checks keep data per thread, the child is a
+// fork.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CRYSTLIB_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CRYSTLIB_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__linux__) && !defined(CRYSTLIB_SANITIZED_BUILD)
+#define CRYSTLIB_RELEASE_SHARING_MEMORY 1
+// Under valgrind, which runs no child that shares memory without being a
+// thread, the child is a fork.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define CRYSTLIB_SHARED_CHILD_RUNS (!RUNNING_ON_VALGRIND)
+#else
+#define CRYSTLIB_SHARED_CHILD_RUNS true
+#endif
+// A system call made without the C library: the releasing child shares
+// this process's memory, its thread data (errno) included, and must not
+// write it.
+long raw_call(long nr, long a = 0, long b = 0, long c = 0) {
+  long r;
+  asm volatile("syscall" : "=a"(r) : "a"(nr), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
+  return r;
+}
+
+// The child's work: every descriptor but the gate and the held files let
+// go (the console, pipes a caller reads to their end, the program's files),
+// the gate waited for, then the held files let go.
+int release_in_child(void* arg) {
+  const release_plan& p = *static_cast<const release_plan*>(arg);
+  const int* fds = p.fds();
+  long from = 0;
+  for (std::size_t i = 0; i < p.keep; ++i) {
+    if (fds[i] > from) raw_call(SYS_close_range, from, fds[i] - 1, 0);
+    from = fds[i] + 1;
+  }
+  if (raw_call(SYS_close_range, from, static_cast<long>(~0U), 0) != 0)
+    for (long fd = from; fd < 1024; ++fd) raw_call(SYS_close, fd);
+  char c;
+  while (raw_call(SYS_read, p.gate, reinterpret_cast<long>(&c), 1) == -EINTR) {
+  }
+  for (std::size_t i = 0; i < p.held; ++i) raw_call(SYS_close, fds[p.keep + i]);
+  return 0;
+}
+#endif
+
+}  // namespace
+
 int release_displaced_files() {
   std::vector<int> fds;
   fds.swap(displaced().fds);
@@ -1032,26 +1100,54 @@ int release_displaced_files() {
     close_all();
     return -1;
   }
-  // (Made before the fork: the child only closes, reads and exits.)
+  // (Made before the child starts: the child only closes, reads and exits.)
   std::vector<int> keep(fds);
   keep.push_back(gate[0]);
   std::sort(keep.begin(), keep.end());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Every other descriptor (the console, pipes a caller reads to their
-    // end, the program's files) is let go first.
-    int from = 0;
-    for (const int k : keep) {
-      for (int fd = from; fd < k; ++fd) ::close(fd);
-      from = k + 1;
+  pid_t pid = -1;
+#if defined(CRYSTLIB_RELEASE_SHARING_MEMORY)
+  // The child shares this process's memory rather than copying it: a copy
+  // of the address space (a fork) costs the exit of every run a quarter of
+  // a millisecond for a child that only closes descriptors. It runs on a
+  // stack of its own, with its plan beside it, in a block this process
+  // never touches again; its descriptors are its own copies. Where such a
+  // child cannot be made (under valgrind, say), a fork does the same.
+  constexpr std::size_t child_stack = 64 * 1024;
+  const std::size_t plan_bytes = sizeof(release_plan) + (keep.size() + fds.size()) * sizeof(int);
+  const std::size_t block = child_stack + (plan_bytes + 4095) / 4096 * 4096;
+  void* area = CRYSTLIB_SHARED_CHILD_RUNS
+                   ? ::mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                   : MAP_FAILED;
+  if (area != MAP_FAILED) {
+    auto* plan = reinterpret_cast<release_plan*>(static_cast<char*>(area) + child_stack);
+    plan->gate = gate[0];
+    plan->keep = keep.size();
+    plan->held = fds.size();
+    std::copy(keep.begin(), keep.end(), plan->fds());
+    std::copy(fds.begin(), fds.end(), plan->fds() + keep.size());
+    pid = ::clone(release_in_child, plan, CLONE_VM | SIGCHLD, plan);
+    // (The block is left to the child: it is the stack it runs on.)
+    if (pid < 0) ::munmap(area, block);
+  }
+#endif
+  if (pid < 0) {
+    pid = ::fork();
+    if (pid == 0) {
+      // Every other descriptor (the console, pipes a caller reads to their
+      // end, the program's files) is let go first.
+      int from = 0;
+      for (const int k : keep) {
+        for (int fd = from; fd < k; ++fd) ::close(fd);
+        from = k + 1;
+      }
+      if (::close_range(static_cast<unsigned>(from), ~0U, 0) != 0)
+        for (int fd = from; fd < 1024; ++fd) ::close(fd);
+      char c;
+      while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      for (const int fd : fds) ::close(fd);
+      ::_exit(0);
     }
-    if (::close_range(static_cast<unsigned>(from), ~0U, 0) != 0)
-      for (int fd = from; fd < 1024; ++fd) ::close(fd);
-    char c;
-    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    for (const int fd : fds) ::close(fd);
-    ::_exit(0);
   }
   close_all();
   ::close(gate[0]);
