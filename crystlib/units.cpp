@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -669,6 +670,8 @@ struct pending_replacement {
   int fd = -1;
   std::string temp, target;
   std::string key;  // the target as file_key gives it
+  // Put in place only when this returns true (write_file_replacing_if).
+  const std::function<bool()>* decide = nullptr;
 };
 
 // One spelling for every name of a file: absolute, without "." and "..",
@@ -920,9 +923,15 @@ void* flush_files_thread(void* share) {
   return nullptr;
 }
 
-void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed) {
+// meanwhile (when given) runs in the caller's thread after its own files,
+// while the helpers flush theirs.
+void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed,
+                    const std::function<void()>& meanwhile) {
   const std::size_t n = pending.size();
-  if (n == 0) return;
+  if (n == 0) {
+    if (meanwhile) meanwhile();
+    return;
+  }
   const std::size_t stride = std::min(n, max_flushers);
   std::array<flush_share, max_flushers> shares;
   for (std::size_t t = 0; t < stride; ++t) shares[t] = {&pending, &flushed, t, stride};
@@ -935,6 +944,15 @@ void flush_together(const std::vector<pending_replacement>& pending, std::vector
   for (std::size_t t = 1; t < stride; ++t)
     started[t] = ::pthread_create(&helpers[t], nullptr, flush_files_thread, &shares[t]) == 0;
   flush_files(shares[0]);
+  // (The helpers are joined whatever meanwhile does: they read the lists.)
+  std::exception_ptr stopped;
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      stopped = std::current_exception();
+    }
+  }
   // Where a thread could not be started, its files are flushed here.
   for (std::size_t t = 1; t < stride; ++t) {
     if (started[t])
@@ -942,6 +960,7 @@ void flush_together(const std::vector<pending_replacement>& pending, std::vector
     else
       flush_files(shares[t]);
   }
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 // Puts the pending replacements in place; the first file that could not be
@@ -956,7 +975,22 @@ void settle_replacements() {
   // a commit of its own (a few ms each); the renames follow in the order the
   // files were written, once every flush has ended.
   std::vector<char> flushed(pending.size());
-  flush_together(pending, flushed);
+  // A file that waits for a decision has it taken while the files flush;
+  // one whose decision could not be taken (the decision stopped) stays out,
+  // and the stop is passed on once the others are in place.
+  std::vector<char> wanted(pending.size(), 1);
+  std::exception_ptr stopped;
+  flush_together(pending, flushed, [&] {
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (!pending[i].decide) continue;
+      try {
+        wanted[i] = (*pending[i].decide)();
+      } catch (...) {
+        wanted[i] = 0;
+        if (!stopped) stopped = std::current_exception();
+      }
+    }
+  });
   for (std::size_t i = 0; i < pending.size(); ++i) flushed[i] = (::close(pending[i].fd) == 0) && flushed[i];
   // The directories are not flushed: each file already stands whole on
   // disk, so a crash before the file system's next commit leaves the old
@@ -965,6 +999,10 @@ void settle_replacements() {
   // flush was a second commit to wait for at the end of every run.
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const pending_replacement& p = pending[i];
+    if (!wanted[i]) {
+      ::unlink(p.temp.c_str());
+      continue;
+    }
     const int held = flushed[i] ? hold_displaced(p.target) : -1;
     if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
       ::unlink(p.temp.c_str());
@@ -974,6 +1012,7 @@ void settle_replacements() {
       displaced().fds.push_back(held);
     }
   }
+  if (stopped) std::rethrow_exception(stopped);
 }
 }  // namespace
 
@@ -1169,6 +1208,20 @@ bool replacement_pending(std::string_view file) {
   for (const pending_replacement& p : batches().pending)
     if (p.key == key) return true;
   return false;
+}
+
+int write_file_replacing_if(std::string_view file, std::span<const std::string> lines,
+                            const std::function<bool()>& decide) {
+  replacement_batches& b = batches();
+  // (A batch that would reach its bound with the file puts it in place at
+  // once, before any decision.)
+  if (b.depth == 0 || b.pending.size() + 1 >= max_pending) return iostat_error;
+  if (write_file_replacing(file, lines) != 0) return iostat_error;
+  // The file's replacement is the last one pending (a pending one of the
+  // same file was put in place before it was written).
+  b.pending.back().decide = &decide;
+  settle_replacements();
+  return iostat_ok;
 }
 
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {
