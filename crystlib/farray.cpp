@@ -4,6 +4,7 @@
 #include "crystlib/farray.h"
 #include "crystlib/farray_pages.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,16 +43,84 @@ std::uintptr_t page_size() {
 
 namespace {
 
+// The page table of this process, as /proc/self/pagemap gives it: one word
+// a page, bit 63 set for a page in memory, bit 62 for one in swap, neither
+// for a page never written (or dropped), which reads as zero. The descriptor
+// reads the page table of the process that opened it, so a copy made by
+// fork opens its own. -1 when the table cannot be read.
+class page_table {
+ public:
+  static page_table& get() {
+    // Never destroyed: arrays that outlive any other static object are
+    // zeroed at exit.
+    static page_table* t = new page_table;
+    return *t;
+  }
+
+  // The words of the pages [first, first + pages * page); false when the
+  // table cannot be read.
+  bool read(std::uintptr_t first, std::size_t pages, std::uintptr_t page, std::uint64_t* words) {
+    std::lock_guard<std::mutex> lock(m_);
+    const pid_t self = ::getpid();
+    if (owner_ != self) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+      owner_ = self;
+    }
+    if (fd_ < 0) return false;
+    const std::size_t bytes = pages * sizeof(std::uint64_t);
+    const auto at = static_cast<off_t>(first / page * sizeof(std::uint64_t));
+    return ::pread(fd_, words, bytes, at) == static_cast<ssize_t>(bytes);
+  }
+
+ private:
+  std::mutex m_;
+  int fd_ = -1;
+  pid_t owner_ = 0;
+};
+
+constexpr std::uint64_t page_present = std::uint64_t{1} << 63;
+constexpr std::uint64_t page_swapped = std::uint64_t{1} << 62;
+
 // Zeroes the pages [first, first + pages * page): those in memory are written
-// (cheaper than taking them again); the others, never written or swapped out,
-// are dropped, so that they read as zero and take memory only once written.
-// False, with nothing done, when the page table cannot be read. A range the
-// system will not drop is written.
+// (cheaper than taking them again); those in swap are dropped, so that they
+// read as zero and take memory only once written; those never written (or
+// dropped before) already read as zero and are left alone. Where the page
+// table cannot be read, every page not in memory is dropped. False, with
+// nothing done, when neither can be read. A range the system will not drop
+// is written.
 bool drop_when_zeroing = false;
+
+// Zeroes [at, at + len) of pages that hold data: written when in memory,
+// else dropped (written when the system will not drop them).
+void clear_run(void* at, std::size_t len, bool in) {
+  if (in || madvise(at, len, MADV_DONTNEED) != 0)
+    std::memset(at, 0, len);
+  else
+    CRYSTLIB_MARK_DEFINED(at, len);
+}
 
 bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
   if (drop_when_zeroing && madvise(reinterpret_cast<void*>(first), pages * page, MADV_DONTNEED) == 0) {
     CRYSTLIB_MARK_DEFINED(reinterpret_cast<void*>(first), pages * page);
+    return true;
+  }
+  std::vector<std::uint64_t> words(pages);
+  if (page_table::get().read(first, pages, page, words.data())) {
+    // Runs of pages alike: 0 never written, 1 in swap, 2 in memory.
+    auto kind = [&](std::size_t i) { return words[i] & page_present ? 2 : words[i] & page_swapped ? 1 : 0; };
+    for (std::size_t i = 0; i < pages;) {
+      std::size_t j = i;
+      const int k = kind(i);
+      while (j < pages && kind(j) == k) ++j;
+      void* at = reinterpret_cast<void*>(first + i * page);
+      const std::size_t len = (j - i) * page;
+      if (k == 0)
+        CRYSTLIB_MARK_DEFINED(at, len);
+      else
+        clear_run(at, len, k == 2);
+      i = j;
+    }
     return true;
   }
   std::vector<unsigned char> resident(pages);
@@ -60,12 +129,7 @@ bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
     std::size_t j = i;
     const bool in = resident[i] & 1;
     while (j < pages && static_cast<bool>(resident[j] & 1) == in) ++j;
-    void* at = reinterpret_cast<void*>(first + i * page);
-    const std::size_t len = (j - i) * page;
-    if (in || madvise(at, len, MADV_DONTNEED) != 0)
-      std::memset(at, 0, len);
-    else
-      CRYSTLIB_MARK_DEFINED(at, len);
+    clear_run(reinterpret_cast<void*>(first + i * page), (j - i) * page, in);
     i = j;
   }
   return true;

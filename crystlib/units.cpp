@@ -9,18 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace crystlib::units {
@@ -666,6 +670,8 @@ struct pending_replacement {
   int fd = -1;
   std::string temp, target;
   std::string key;  // the target as file_key gives it
+  // Put in place only when this returns true (write_file_replacing_if).
+  const std::function<bool()>* decide = nullptr;
 };
 
 // One spelling for every name of a file: absolute, without "." and "..",
@@ -901,26 +907,60 @@ int hold_displaced(const std::string& target) {
 // taking every max_flushers-th file), all joined before the return; where a
 // thread cannot be started, its files are flushed by the caller.
 constexpr std::size_t max_flushers = 8;
-void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed) {
+
+// The files one flusher takes: every stride-th from first.
+struct flush_share {
+  const std::vector<pending_replacement>* pending;
+  std::vector<char>* flushed;
+  std::size_t first, stride;
+};
+void flush_files(const flush_share& s) {
+  for (std::size_t i = s.first; i < s.pending->size(); i += s.stride)
+    (*s.flushed)[i] = ::fsync((*s.pending)[i].fd) == 0;
+}
+void* flush_files_thread(void* share) {
+  flush_files(*static_cast<const flush_share*>(share));
+  return nullptr;
+}
+
+// meanwhile (when given) runs in the caller's thread after its own files,
+// while the helpers flush theirs.
+void flush_together(const std::vector<pending_replacement>& pending, std::vector<char>& flushed,
+                    const std::function<void()>& meanwhile) {
   const std::size_t n = pending.size();
-  auto flush_from = [&](std::size_t first, std::size_t stride) {
-    for (std::size_t i = first; i < n; i += stride) flushed[i] = ::fsync(pending[i].fd) == 0;
-  };
+  if (n == 0) {
+    if (meanwhile) meanwhile();
+    return;
+  }
   const std::size_t stride = std::min(n, max_flushers);
-  std::array<std::thread, max_flushers> helpers;
-  for (std::size_t t = 1; t < stride; ++t) {
+  std::array<flush_share, max_flushers> shares;
+  for (std::size_t t = 0; t < stride; ++t) shares[t] = {&pending, &flushed, t, stride};
+  // The helpers are plain threads that touch no heap: a thread that frees
+  // memory (as std::thread's own record is freed in the thread) first makes
+  // an allocator arena of its own, four system calls and a few page faults
+  // that its join waited for.
+  std::array<pthread_t, max_flushers> helpers{};
+  std::array<bool, max_flushers> started{};
+  for (std::size_t t = 1; t < stride; ++t)
+    started[t] = ::pthread_create(&helpers[t], nullptr, flush_files_thread, &shares[t]) == 0;
+  flush_files(shares[0]);
+  // (The helpers are joined whatever meanwhile does: they read the lists.)
+  std::exception_ptr stopped;
+  if (meanwhile) {
     try {
-      helpers[t] = std::thread(flush_from, t, stride);
-    } catch (const std::exception&) {  // no thread (or no memory for one)
+      meanwhile();
+    } catch (...) {
+      stopped = std::current_exception();
     }
   }
-  flush_from(0, stride);
+  // Where a thread could not be started, its files are flushed here.
   for (std::size_t t = 1; t < stride; ++t) {
-    if (helpers[t].joinable())
-      helpers[t].join();
+    if (started[t])
+      ::pthread_join(helpers[t], nullptr);
     else
-      flush_from(t, stride);
+      flush_files(shares[t]);
   }
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 // Puts the pending replacements in place; the first file that could not be
@@ -935,7 +975,22 @@ void settle_replacements() {
   // a commit of its own (a few ms each); the renames follow in the order the
   // files were written, once every flush has ended.
   std::vector<char> flushed(pending.size());
-  flush_together(pending, flushed);
+  // A file that waits for a decision has it taken while the files flush;
+  // one whose decision could not be taken (the decision stopped) stays out,
+  // and the stop is passed on once the others are in place.
+  std::vector<char> wanted(pending.size(), 1);
+  std::exception_ptr stopped;
+  flush_together(pending, flushed, [&] {
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (!pending[i].decide) continue;
+      try {
+        wanted[i] = (*pending[i].decide)();
+      } catch (...) {
+        wanted[i] = 0;
+        if (!stopped) stopped = std::current_exception();
+      }
+    }
+  });
   for (std::size_t i = 0; i < pending.size(); ++i) flushed[i] = (::close(pending[i].fd) == 0) && flushed[i];
   // The directories are not flushed: each file already stands whole on
   // disk, so a crash before the file system's next commit leaves the old
@@ -944,6 +999,10 @@ void settle_replacements() {
   // flush was a second commit to wait for at the end of every run.
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const pending_replacement& p = pending[i];
+    if (!wanted[i]) {
+      ::unlink(p.temp.c_str());
+      continue;
+    }
     const int held = flushed[i] ? hold_displaced(p.target) : -1;
     if (!flushed[i] || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
       ::unlink(p.temp.c_str());
@@ -953,6 +1012,7 @@ void settle_replacements() {
       displaced().fds.push_back(held);
     }
   }
+  if (stopped) std::rethrow_exception(stopped);
 }
 }  // namespace
 
@@ -999,6 +1059,71 @@ void close_when_released(int fd) {
     ::close(fd);
 }
 
+namespace {
+
+// What the releasing child does, in a block of its own with its stack, so
+// that it reads nothing this process changes or frees: the descriptors kept
+// while the others are let go (sorted: the held files and the gate), then
+// the held files, follow the record.
+struct release_plan {
+  int gate;          // read end of the pipe this process holds open
+  std::size_t keep;  // descriptors kept
+  std::size_t held;  // held files
+  int* fds() { return reinterpret_cast<int*>(this + 1); }
+  const int* fds() const { return reinterpret_cast<const int*>(this + 1); }
+};
+
+// (Under the sanitizers, whose checks keep data per thread, the child is a
+// fork.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CRYSTLIB_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CRYSTLIB_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__linux__) && !defined(CRYSTLIB_SANITIZED_BUILD)
+#define CRYSTLIB_RELEASE_SHARING_MEMORY 1
+// Under valgrind, which runs no child that shares memory without being a
+// thread, the child is a fork.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define CRYSTLIB_SHARED_CHILD_RUNS (!RUNNING_ON_VALGRIND)
+#else
+#define CRYSTLIB_SHARED_CHILD_RUNS true
+#endif
+// A system call made without the C library: the releasing child shares
+// this process's memory, its thread data (errno) included, and must not
+// write it.
+long raw_call(long nr, long a = 0, long b = 0, long c = 0) {
+  long r;
+  asm volatile("syscall" : "=a"(r) : "a"(nr), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
+  return r;
+}
+
+// The child's work: every descriptor but the gate and the held files let
+// go (the console, pipes a caller reads to their end, the program's files),
+// the gate waited for, then the held files let go.
+int release_in_child(void* arg) {
+  const release_plan& p = *static_cast<const release_plan*>(arg);
+  const int* fds = p.fds();
+  long from = 0;
+  for (std::size_t i = 0; i < p.keep; ++i) {
+    if (fds[i] > from) raw_call(SYS_close_range, from, fds[i] - 1, 0);
+    from = fds[i] + 1;
+  }
+  if (raw_call(SYS_close_range, from, static_cast<long>(~0U), 0) != 0)
+    for (long fd = from; fd < 1024; ++fd) raw_call(SYS_close, fd);
+  char c;
+  while (raw_call(SYS_read, p.gate, reinterpret_cast<long>(&c), 1) == -EINTR) {
+  }
+  for (std::size_t i = 0; i < p.held; ++i) raw_call(SYS_close, fds[p.keep + i]);
+  return 0;
+}
+#endif
+
+}  // namespace
+
 int release_displaced_files() {
   std::vector<int> fds;
   fds.swap(displaced().fds);
@@ -1014,26 +1139,54 @@ int release_displaced_files() {
     close_all();
     return -1;
   }
-  // (Made before the fork: the child only closes, reads and exits.)
+  // (Made before the child starts: the child only closes, reads and exits.)
   std::vector<int> keep(fds);
   keep.push_back(gate[0]);
   std::sort(keep.begin(), keep.end());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Every other descriptor (the console, pipes a caller reads to their
-    // end, the program's files) is let go first.
-    int from = 0;
-    for (const int k : keep) {
-      for (int fd = from; fd < k; ++fd) ::close(fd);
-      from = k + 1;
+  pid_t pid = -1;
+#if defined(CRYSTLIB_RELEASE_SHARING_MEMORY)
+  // The child shares this process's memory rather than copying it: a copy
+  // of the address space (a fork) costs the exit of every run a quarter of
+  // a millisecond for a child that only closes descriptors. It runs on a
+  // stack of its own, with its plan beside it, in a block this process
+  // never touches again; its descriptors are its own copies. Where such a
+  // child cannot be made (under valgrind, say), a fork does the same.
+  constexpr std::size_t child_stack = 64 * 1024;
+  const std::size_t plan_bytes = sizeof(release_plan) + (keep.size() + fds.size()) * sizeof(int);
+  const std::size_t block = child_stack + (plan_bytes + 4095) / 4096 * 4096;
+  void* area = CRYSTLIB_SHARED_CHILD_RUNS
+                   ? ::mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                   : MAP_FAILED;
+  if (area != MAP_FAILED) {
+    auto* plan = reinterpret_cast<release_plan*>(static_cast<char*>(area) + child_stack);
+    plan->gate = gate[0];
+    plan->keep = keep.size();
+    plan->held = fds.size();
+    std::copy(keep.begin(), keep.end(), plan->fds());
+    std::copy(fds.begin(), fds.end(), plan->fds() + keep.size());
+    pid = ::clone(release_in_child, plan, CLONE_VM | SIGCHLD, plan);
+    // (The block is left to the child: it is the stack it runs on.)
+    if (pid < 0) ::munmap(area, block);
+  }
+#endif
+  if (pid < 0) {
+    pid = ::fork();
+    if (pid == 0) {
+      // Every other descriptor (the console, pipes a caller reads to their
+      // end, the program's files) is let go first.
+      int from = 0;
+      for (const int k : keep) {
+        for (int fd = from; fd < k; ++fd) ::close(fd);
+        from = k + 1;
+      }
+      if (::close_range(static_cast<unsigned>(from), ~0U, 0) != 0)
+        for (int fd = from; fd < 1024; ++fd) ::close(fd);
+      char c;
+      while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      for (const int fd : fds) ::close(fd);
+      ::_exit(0);
     }
-    if (::close_range(static_cast<unsigned>(from), ~0U, 0) != 0)
-      for (int fd = from; fd < 1024; ++fd) ::close(fd);
-    char c;
-    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    for (const int fd : fds) ::close(fd);
-    ::_exit(0);
   }
   close_all();
   ::close(gate[0]);
@@ -1055,6 +1208,20 @@ bool replacement_pending(std::string_view file) {
   for (const pending_replacement& p : batches().pending)
     if (p.key == key) return true;
   return false;
+}
+
+int write_file_replacing_if(std::string_view file, std::span<const std::string> lines,
+                            const std::function<bool()>& decide) {
+  replacement_batches& b = batches();
+  // (A batch that would reach its bound with the file puts it in place at
+  // once, before any decision.)
+  if (b.depth == 0 || b.pending.size() + 1 >= max_pending) return iostat_error;
+  if (write_file_replacing(file, lines) != 0) return iostat_error;
+  // The file's replacement is the last one pending (a pending one of the
+  // same file was put in place before it was written).
+  b.pending.back().decide = &decide;
+  settle_replacements();
+  return iostat_ok;
 }
 
 int write_file_replacing(std::string_view file, std::span<const std::string> lines, std::string* msg) {

@@ -6,6 +6,7 @@
 // file, a positive value for any other failure.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -148,6 +149,16 @@ class replacement_batch {
 int finish_replacements(std::string* msg = nullptr);
 // Whether a replacement of the file (as named to the writer) is pending.
 bool replacement_pending(std::string_view file);
+// In an open batch: writes the file as write_file_replacing does and puts
+// every pending replacement in place at once, calling decide() in this
+// thread while the files go to disk; the file is put in place only when
+// decide() returns true, else its temporary is removed and the old file is
+// left as it is. Returns 0 when it did so (a failure to put a file in place
+// is left to finish_replacements, as at the end of a batch); a positive
+// iostat, with nothing written, settled or decided, outside a batch, with a
+// batch too long to take the file, or when the file cannot be written.
+int write_file_replacing_if(std::string_view file, std::span<const std::string> lines,
+                            const std::function<bool()>& decide);
 
 // Giving back the disk space of the files a replacement displaces costs the
 // process a wait on this kind of disk (the system frees the old file's

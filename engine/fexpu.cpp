@@ -522,7 +522,8 @@ void exput(int max_phases) {
         if (tp::JCONTR(i, n) != 0) later::sub_profile(n, i);
 
   if (un::is_connected(7)) tp::print_dimensions(7);
-  read_pcr_mod::finish_pcr_end_of_run();
+  // The outputs go to disk while the new control file is read back.
+  read_pcr_mod::finish_pcr_end_of_run(true);
   if (std::string failed; un::finish_replacements(&failed) != 0)
     io::stop_cond(" => Error writing the file: " + failed + " (write)", 1);
 }

@@ -185,9 +185,12 @@ int write_pcr_end_of_run(int& Iscale, int& Idif);
 // check; finish_pcr_end_of_run (called by the first console message that
 // follows, or by the caller before the outputs are put in place) waits for
 // it, replaces the control file and reports. Returns as
-// write_pcr_end_of_run does; nothing under way: the last status.
+// write_pcr_end_of_run does; nothing under way: the last status. With
+// settling (the caller is about to put the outputs in place), the pending
+// outputs are put in place with the new file, flushed while the check is
+// waited for.
 void start_pcr_end_of_run(int& Iscale, int& Idif);
-int finish_pcr_end_of_run();
+int finish_pcr_end_of_run(bool settling = false);
 
 // Set while the angles of rigid-body atoms are held in radians (the first
 // listing of a run converts them); the writer then converts them back to

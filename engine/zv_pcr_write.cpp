@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -922,10 +923,28 @@ bool begin_rewrite(int Iscale, int Idif, rewrite& r) {
 }
 
 // The new file replaces the old one only when the reader takes it back; the
-// candidate is kept when it is refused.
-void end_rewrite(rewrite& r) {
+// candidate is kept when it is refused. With settling, in a batch of
+// outputs, the candidate is written first and the verdict waited for while
+// the batch's files go to disk together with it (the wait and the flush
+// were one after the other); the file is put in place when the reader takes
+// it, its temporary dropped when not.
+void end_rewrite(rewrite& r, bool settling = false) {
   std::string what;
-  std::vector<std::string> why = reading_verdict(r.check);
+  std::vector<std::string> why;
+  bool decided = false;
+  if (settling && r.check.pid > 0) {
+    // (Gone before either outcome: each starts by removing it.)
+    std::error_code gone;
+    std::filesystem::remove(crystlib::units::native_path(r.refused), gone);
+    const std::function<bool()> reads_back = [&] {
+      why = reading_verdict(r.check);
+      return why.empty();
+    };
+    decided = crystlib::units::write_file_replacing_if(r.file, r.lines, reads_back) == 0;
+    // Put in place, or its failure left to the end of the batch.
+    if (decided && why.empty()) return;
+  }
+  if (!decided) why = reading_verdict(r.check);
   if (!why.empty()) {
     // The refused text is kept: put in place as every written file is, in a
     // file of its own, never through a link left under its name.
@@ -1042,12 +1061,12 @@ void start_pcr_end_of_run(int& Iscale, int& Idif) {
   end_of_run.status = report_end_of_run(in_place);
 }
 
-int finish_pcr_end_of_run() {
+int finish_pcr_end_of_run(bool settling) {
   if (end_of_run.pending) {
     end_of_run.pending = false;
     messages = end_of_run.console;
     su::iErr_fmt = 0;
-    end_rewrite(end_of_run.file);
+    end_rewrite(end_of_run.file, settling);
     end_of_run.file = rewrite{};
     end_of_run.status = report_end_of_run(end_of_run.in_place);
   }

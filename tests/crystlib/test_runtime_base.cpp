@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -154,6 +157,40 @@ TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
+}
+
+// A copy made by fork that zeroes as its parent does (pages in memory
+// written, pages never written left alone) reads its own page table, not
+// the parent's: arrays the copy wrote after the parent had cleared them, in
+// whole pages, scattered pages or only the partial ones, read zero once
+// cleared in the copy; the parent's values stay.
+TEST(FArray, ZeroingInAForkedCopyClearsThePagesTheCopyWrote) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const int n = static_cast<int>(64 * page / sizeof(float)) + 5;
+  farray<float, 1> parents(n), copys(n);
+  parents.fill(1.5f);
+  copys.zero_fill();  // the parent reads its page table before the fork
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int bad = 0;
+    const int stride = static_cast<int>(page / sizeof(float));
+    for (int step : {1, 7 * stride, n - 1}) {  // every page, scattered pages, the two ends
+      for (int k = 1; k <= n; k += step) copys(k) = 3.0f;
+      copys(n) = 3.0f;
+      copys.zero_fill();
+      if (!std::all_of(copys.begin(), copys.end(), [](float x) { return x == 0.0f; })) bad |= 1;
+    }
+    parents.zero_fill();
+    if (!std::all_of(parents.begin(), parents.end(), [](float x) { return x == 0.0f; })) bad |= 2;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::all_of(parents.begin(), parents.end(), [](float x) { return x == 1.5f; }));
+  EXPECT_TRUE(std::all_of(copys.begin(), copys.end(), [](float x) { return x == 0.0f; }));
 }
 
 // Arrays of a few pages (the size of most of the engine's arrays sized to the
@@ -876,6 +913,57 @@ int held_unnamed(const fs::path& dir) {
     if (!ec && to.rfind(dir.string() + "/", 0) == 0 && to.ends_with(" (deleted)")) ++n;
   }
   return n;
+}
+
+// A file put in place on a decision taken while the batch flushes: in place
+// when the decision is yes, the old file kept when no or when the decision
+// stops (the stop passed on), the batch's other files in place in every
+// case, no temporary left; outside a batch, or with nothing decided, nothing
+// is written.
+TEST_F(UnitTable, AFileWaitingForADecisionLandsOnlyWhenWanted) {
+  const std::string f = path("decided.txt"), other = path("other.txt");
+  enum class answer { yes, no, stops };
+  struct row {
+    const char* what;
+    answer said;
+    bool in_batch;
+  };
+  const row rows[] = {
+      {"wanted", answer::yes, true},
+      {"not wanted", answer::no, true},
+      {"the decision stops", answer::stops, true},
+      {"no batch", answer::yes, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(units::write_file_replacing(f, std::vector<std::string>{"old"}), 0);
+    bool asked = false;
+    const std::function<bool()> decide = [&] {
+      asked = true;
+      if (r.said == answer::stops) throw std::runtime_error("stopped");
+      return r.said == answer::yes;
+    };
+    {
+      std::optional<units::replacement_batch> batch;
+      if (r.in_batch) batch.emplace();
+      ASSERT_EQ(units::write_file_replacing(other, std::vector<std::string>{r.what}), 0);
+      int status = -1;
+      bool stopped = false;
+      try {
+        status = units::write_file_replacing_if(f, std::vector<std::string>{"new"}, decide);
+      } catch (const std::runtime_error&) {
+        stopped = true;
+      }
+      EXPECT_EQ(stopped, r.said == answer::stops);
+      if (!stopped) EXPECT_EQ(status == 0, r.in_batch);
+      EXPECT_EQ(asked, r.in_batch);
+      // Settled with the decision: the other file is in place already.
+      EXPECT_EQ(slurp(other), std::string(r.what) + "\n");
+    }
+    EXPECT_EQ(slurp(f), r.in_batch && r.said == answer::yes ? "new\n" : "old\n");
+    EXPECT_EQ(units::finish_replacements(), 0);
+    EXPECT_TRUE(strays(dir, {"decided.txt", "other.txt"}).empty());
+  }
 }
 
 // With the hold on, the files that replacements and outputs opened afresh

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -530,6 +531,68 @@ TEST_F(PcrWrite, TheReadBackEndsBeforeTheNextConsoleMessage) {
         EXPECT_LT(console.find(line), next) << console;
       fs::remove(dir_ / "job.pcr.refused");
     }
+    crystlib::units::close_unit(1);
+  }
+  ti::end_status = status_before;
+}
+
+// The end-of-run rewrite settled with the run's other outputs (the verdict
+// waited for while they go to disk): the other outputs are in place either
+// way; the control file is replaced when its new text reads back and keeps
+// its content when refused, the text then in its ".refused" file and the
+// refusal told; no temporary is left. Outside a batch the rewrite ends as
+// without settling.
+TEST_F(PcrWrite, TheRewriteSettledWithTheOtherOutputsKeepsEveryOutcome) {
+  const std::string original = slurp(fs::path(EXAMPLES_DIR) / "al2o3_neutron" / "al2o3.pcr");
+  struct row {
+    const char* what;
+    bool refuse;
+    bool in_batch;
+  };
+  const row rows[] = {
+      {"read back, in a batch", false, true},
+      {"refused, in a batch", true, true},
+      {"read back, no batch", false, false},
+      {"refused, no batch", true, false},
+  };
+  const int status_before = ti::end_status;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ti::end_status = 0;
+    const fs::path pcr = put("job.pcr", original);
+    const fs::path other = put("job.prf", "old\n");
+    ASSERT_EQ(read(pcr, true), 0) << messages();
+    tp::NXT = 1;
+    tp::T_CHI2 = tp::T_CHI2_ini = 1.0f;
+    if (r.refuse) tp::PAR(1, 1, 1) = -1.0f;
+    const std::vector<std::string> expected = text();
+    int status = 0;
+    {
+      std::optional<crystlib::units::replacement_batch> batch;
+      if (r.in_batch) batch.emplace();
+      ASSERT_EQ(crystlib::units::write_file_replacing(other.string(), std::vector<std::string>{"new"}), 0);
+      int iscale = 100, idif = 100;
+      rp::start_pcr_end_of_run(iscale, idif);
+      status = rp::finish_pcr_end_of_run(true);
+      EXPECT_EQ(slurp(other), "new\n");
+      EXPECT_EQ(crystlib::units::finish_replacements(), 0);
+    }
+    EXPECT_EQ(slurp(other), "new\n");
+    if (r.refuse) {
+      EXPECT_EQ(status, 100);
+      EXPECT_EQ(ti::end_status, 1);
+      EXPECT_EQ(slurp(pcr), original);
+      EXPECT_EQ(slurp(dir_ / "job.pcr.refused"), joined(expected));
+      EXPECT_NE(messages().find("would be refused when read again"), std::string::npos) << messages();
+    } else {
+      EXPECT_EQ(status, 0) << messages();
+      EXPECT_EQ(ti::end_status, 0);
+      EXPECT_EQ(slurp(pcr), joined(expected));
+      EXPECT_FALSE(fs::exists(dir_ / "job.pcr.refused"));
+    }
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
+    fs::remove(dir_ / "job.pcr.refused");
     crystlib::units::close_unit(1);
   }
   ti::end_status = status_before;
