@@ -246,6 +246,27 @@ struct finger_store {
     void keep_lanes(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
                     const Lane* v, int n) {
       if (n <= 0) return;
+      // Most often the list is this pass's, for this eta and H, a run of the
+      // pattern's points, and the lanes past its last point go on with that
+      // run: their values are appended and nothing else changes (as below,
+      // without the call for the first lane and the list's search).
+      if (gen == g && valid && eta == eta_bits && gamma == gamma_bits && at != kOff && !value.empty()) {
+        int l = 0;
+        while (l < n && !(twoth[l] > tail)) ++l;
+        if (l == n) return;
+        const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
+        if (at + s + k <= grid.x.size()) {
+          const float* const x = grid.x.data() + at + s;
+          std::size_t q = 0;
+          while (q < k && std::bit_cast<std::uint32_t>(x[q]) == std::bit_cast<std::uint32_t>(twoth[l + static_cast<int>(q)]))
+            ++q;
+          if (q == k) {
+            for (q = 0; q < k; ++q) value.push_back(v[l + static_cast<int>(q)].P);
+            tail = twoth[n - 1];
+            return;
+          }
+        }
+      }
       keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
       if (!valid) return;
       if (at != kOff) {
