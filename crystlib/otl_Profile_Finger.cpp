@@ -1930,17 +1930,25 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
 
 // The values list l holds for twoth[0..n-1] from the first on, while it
 // holds them one after the other (found as find finds them): how many.
-int list_run(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits, std::uint32_t gamma_bits,
-             const float* twoth, float* P, int n) {
+__attribute__((target("avx"))) int list_run(const finger_store::pass_values& l, std::uint32_t gen,
+                                            std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
+                                            float* P, int n) {
   if (n <= 0 || !l.find(gen, eta_bits, gamma_bits, twoth[0], P[0])) return 0;
   std::size_t i = l.hint;
   int q = 1;
   const std::size_t size = l.size();
   const float* const x = l.points();
   // The points the list holds one after the other as asked for: compared
-  // four at a time by their bits, then copied.
+  // by their bits eight at a time (equal where their exclusive or is all
+  // zeros), then four, then one by one, then copied.
   const std::size_t start = i;
   const int q0 = q;
+  while (q + 8 <= n && i + 8 <= size) {
+    const __m256 d = _mm256_xor_ps(_mm256_loadu_ps(x + i), _mm256_loadu_ps(twoth + q));
+    if (!_mm256_testz_si256(_mm256_castps_si256(d), _mm256_castps_si256(d))) break;
+    i += 8;
+    q += 8;
+  }
 #if defined(__SSE2__)
   while (q + 4 <= n && i + 4 <= size) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
