@@ -133,8 +133,10 @@ pattern_grid grid;
 //
 // An entry's node values are five runs of nnodes floats in the shared pool:
 // delta, wW, wWa, wdS, wdD. The last three (with their sums) serve the
-// derivatives by S/L and D/L alone: they are formed the first time a sum
-// asks for those derivatives.
+// derivatives by S/L and D/L alone: they are formed, and take their room in
+// the pool, the first time a sum asks for those derivatives (until then the
+// entry reads a shared run of zeros: a job that does not refine S/L or D/L
+// writes no memory for them).
 struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
@@ -146,7 +148,8 @@ struct finger_store {
     float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
-    float* runs = nullptr;  // its five runs in the pool
+    float* runs = nullptr;  // its runs delta and wW in the pool
+    float* length_runs = nullptr;  // its runs wWa, wdS, wdD in the pool, once formed
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
   static constexpr std::size_t kSlots = 8192;            // a power of two
@@ -167,10 +170,11 @@ struct finger_store {
   std::vector<std::vector<float>> pool;
   std::size_t pooled = 0;
   // Room for n more floats at the end of the last block.
-  std::vector<float>& pool_room(std::size_t n) {
+  // (counted false: floats already counted when their entry was prepared.)
+  std::vector<float>& pool_room(std::size_t n, bool counted = true) {
     if (pool.empty() || pool.back().capacity() - pool.back().size() < n)
       pool.emplace_back().reserve(std::max(kPoolBlock, n));
-    pooled += n;
+    if (counted) pooled += n;
     return pool.back();
   }
   std::size_t entries = 0;
@@ -1599,10 +1603,15 @@ bool wide_node_sums(bool on) {
 }
 
 namespace {
+// The runs wWa, wdS and wdD of an entry whose runs for the derivatives by S/L
+// and D/L are not formed: zeros, as a prepared reflection without them holds.
+constexpr float kZeroLengthRuns[3 * max_finger_nodes] = {};
+
 [[gnu::always_inline]] inline finger_nodes view_of(const finger_store::entry& e) {
   const float* p = e.runs;
+  const float* l = e.length_runs != nullptr ? e.length_runs : kZeroLengthRuns;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
+  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, l, l + nn, l + 2 * nn,
           e.delta_lo, e.delta_hi};
 }
 
@@ -1611,10 +1620,9 @@ namespace {
   finger_reflection& r = fs.scratch;
   prepare_nodes<true>(r, e.asym1, e.asym2, e.twoth0, true);
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  float* p = e.runs;
-  std::copy_n(r.wWa.begin(), nn, p + 2 * nn);
-  std::copy_n(r.wdS.begin(), nn, p + 3 * nn);
-  std::copy_n(r.wdD.begin(), nn, p + 4 * nn);
+  std::vector<float>& block = fs.pool_room(3 * nn, false);
+  e.length_runs = block.data() + block.size();
+  for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
   e.lengths = true;
@@ -1674,14 +1682,16 @@ namespace {
   std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
-  std::vector<float>& block = fs.pool_room(5 * nn);
+  // (The room its runs for S/L and D/L take when formed later is counted now.)
+  std::vector<float>& block = fs.pool_room(lengths ? 5 * nn : 2 * nn);
+  if (!lengths) fs.pooled += 3 * nn;
   e.runs = block.data() + block.size();
   block.insert(block.end(), r.delta.begin(), r.delta.begin() + nn);
   block.insert(block.end(), r.wW.begin(), r.wW.begin() + nn);
+  e.length_runs = nullptr;
   if (lengths) {
+    e.length_runs = block.data() + block.size();
     for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
-  } else {
-    block.resize(block.size() + 3 * nn);
   }
   ++fs.entries;
   if (linked) fs.slot[before].next = k;
