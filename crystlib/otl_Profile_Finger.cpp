@@ -1663,6 +1663,15 @@ constexpr float kZeroLengthRuns[3 * max_finger_nodes] = {};
     linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
   }
+  if (fs.slot.capacity() == 0) {
+    // Room for as many entries as the store holds before it is emptied,
+    // taken once: its pages are written only as the entries come (lists
+    // grown by doubling moved their items to fresh pages at each step).
+    fs.slot.reserve(finger_store::kMaxEntries);
+    fs.blocks.reserve(finger_store::kMaxEntries);
+    fs.pass.reserve(finger_store::kMaxEntries);
+    fs.walk.reserve(finger_store::kMaxEntries);
+  }
   const auto k = static_cast<std::uint32_t>(fs.slot.size());
   fs.index[i] = k;
   finger_store::entry& e = fs.slot.emplace_back();
