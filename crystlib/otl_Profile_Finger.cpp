@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -137,6 +138,36 @@ pattern_grid grid;
 // the pool, the first time a sum asks for those derivatives (until then the
 // entry reads a shared run of zeros: a job that does not refine S/L or D/L
 // writes no memory for them).
+// A growing list of floats whose new items are written in place: room for k
+// more is taken at once (doubling, as a vector grows) and handed out
+// unwritten, without a vector's zero fill or its test of the room at each item.
+class float_list {
+ public:
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  const float* data() const { return p_.get(); }
+  float operator[](std::size_t i) const { return p_[i]; }
+  // Room for k more items at the end, to be written by the caller.
+  float* append(std::size_t k) {
+    if (cap_ - n_ < k) grow(n_ + k);
+    float* const out = p_.get() + n_;
+    n_ += k;
+    return out;
+  }
+  void push_back(float v) { *append(1) = v; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t want) {
+    cap_ = std::max({want, 2 * cap_, std::size_t{16}});
+    auto q = std::make_unique_for_overwrite<float[]>(cap_);
+    if (n_ != 0) std::memcpy(q.get(), p_.get(), n_ * sizeof(float));
+    p_ = std::move(q);
+  }
+  std::unique_ptr<float[]> p_;
+  std::size_t n_ = 0, cap_ = 0;
+};
+
 struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
@@ -201,7 +232,8 @@ struct finger_store {
     // first, at, and no list of points; else point holds them, at is kOff.
     static constexpr std::size_t kOff = ~std::size_t{0};
     std::size_t at = kOff;
-    std::vector<float> point, value;
+    std::vector<float> point;
+    float_list value;
     mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     std::size_t size() const { return value.size(); }
     const float* points() const { return at != kOff ? grid.x.data() + at : point.data(); }
@@ -265,7 +297,8 @@ struct finger_store {
           while (q < k && std::bit_cast<std::uint32_t>(x[q]) == std::bit_cast<std::uint32_t>(twoth[l + static_cast<int>(q)]))
             ++q;
           if (q == k) {
-            for (q = 0; q < k; ++q) value.push_back(v[l + static_cast<int>(q)].P);
+            float* const out = value.append(k);
+            for (q = 0; q < k; ++q) out[q] = v[l + static_cast<int>(q)].P;
             tail = twoth[n - 1];
             return;
           }
@@ -280,8 +313,8 @@ struct finger_store {
         const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
         if (k == 0) return;
         if (at + s + k <= grid.x.size() && std::memcmp(twoth + l, grid.x.data() + at + s, k * sizeof(float)) == 0) {
-          value.resize(s + k);
-          for (std::size_t q = 0; q < k; ++q) value[s + q] = v[l + static_cast<int>(q)].P;
+          float* const out = value.append(k);
+          for (std::size_t q = 0; q < k; ++q) out[q] = v[l + static_cast<int>(q)].P;
           tail = twoth[n - 1];
           return;
         }
