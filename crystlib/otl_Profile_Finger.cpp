@@ -293,12 +293,26 @@ struct finger_store {
         const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
         if (at + s + k <= grid.x.size()) {
           const float* const x = grid.x.data() + at + s;
+          const float* const t = twoth + l;
           std::size_t q = 0;
-          while (q < k && std::bit_cast<std::uint32_t>(x[q]) == std::bit_cast<std::uint32_t>(twoth[l + static_cast<int>(q)]))
-            ++q;
+#if defined(__SSE2__)
+          // Their bits four at a time, then one by one.
+          for (; q + 4 <= k; q += 4)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + q)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + q)))) != 0xffff)
+              break;
+#endif
+          while (q < k && std::bit_cast<std::uint32_t>(x[q]) == std::bit_cast<std::uint32_t>(t[q])) ++q;
           if (q == k) {
             float* const out = value.append(k);
-            for (q = 0; q < k; ++q) out[q] = v[l + static_cast<int>(q)].P;
+            const Lane* const src = v + l;
+            for (q = 0; q + 4 <= k; q += 4) {
+              out[q] = src[q].P;
+              out[q + 1] = src[q + 1].P;
+              out[q + 2] = src[q + 2].P;
+              out[q + 3] = src[q + 3].P;
+            }
+            for (; q < k; ++q) out[q] = src[q].P;
             tail = twoth[n - 1];
             return;
           }
