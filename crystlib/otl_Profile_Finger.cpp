@@ -1986,7 +1986,15 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     b.grid_at = i;
     if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
     const int take = std::min(m, n - q);
-    for (int l = 0; l < take; ++l) P[q + l] = b.v[l].P;
+    float* const out = P + q;
+    int l = 0;
+    for (; l + 4 <= take; l += 4) {
+      out[l] = b.v[l].P;
+      out[l + 1] = b.v[l + 1].P;
+      out[l + 2] = b.v[l + 2].P;
+      out[l + 3] = b.v[l + 3].P;
+    }
+    for (; l < take; ++l) out[l] = b.v[l].P;
     b.next = take;
     q += take;
   }
