@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -133,8 +134,40 @@ pattern_grid grid;
 //
 // An entry's node values are five runs of nnodes floats in the shared pool:
 // delta, wW, wWa, wdS, wdD. The last three (with their sums) serve the
-// derivatives by S/L and D/L alone: they are formed the first time a sum
-// asks for those derivatives.
+// derivatives by S/L and D/L alone: they are formed, and take their room in
+// the pool, the first time a sum asks for those derivatives (until then the
+// entry reads a shared run of zeros: a job that does not refine S/L or D/L
+// writes no memory for them).
+// A growing list of floats whose new items are written in place: room for k
+// more is taken at once (doubling, as a vector grows) and handed out
+// unwritten, without a vector's zero fill or its test of the room at each item.
+class float_list {
+ public:
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  const float* data() const { return p_.get(); }
+  float operator[](std::size_t i) const { return p_[i]; }
+  // Room for k more items at the end, to be written by the caller.
+  float* append(std::size_t k) {
+    if (cap_ - n_ < k) grow(n_ + k);
+    float* const out = p_.get() + n_;
+    n_ += k;
+    return out;
+  }
+  void push_back(float v) { *append(1) = v; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t want) {
+    cap_ = std::max({want, 2 * cap_, std::size_t{16}});
+    auto q = std::make_unique_for_overwrite<float[]>(cap_);
+    if (n_ != 0) std::memcpy(q.get(), p_.get(), n_ * sizeof(float));
+    p_ = std::move(q);
+  }
+  std::unique_ptr<float[]> p_;
+  std::size_t n_ = 0, cap_ = 0;
+};
+
 struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
@@ -146,7 +179,8 @@ struct finger_store {
     float delta_lo = 0.0f, delta_hi = 0.0f;  // as finger_nodes
     std::uint32_t next = kNone;  // the entry asked for after this one the last time
     std::uint32_t block = kNone;  // its sums at a run of points (blocks), if any
-    float* runs = nullptr;  // its five runs in the pool
+    float* runs = nullptr;  // its runs delta and wW in the pool
+    float* length_runs = nullptr;  // its runs wWa, wdS, wdD in the pool, once formed
     bool is(float a1, float a2, float t0) const { return twoth0 == t0 && asym1 == a1 && asym2 == a2; }
   };
   static constexpr std::size_t kSlots = 8192;            // a power of two
@@ -167,10 +201,11 @@ struct finger_store {
   std::vector<std::vector<float>> pool;
   std::size_t pooled = 0;
   // Room for n more floats at the end of the last block.
-  std::vector<float>& pool_room(std::size_t n) {
+  // (counted false: floats already counted when their entry was prepared.)
+  std::vector<float>& pool_room(std::size_t n, bool counted = true) {
     if (pool.empty() || pool.back().capacity() - pool.back().size() < n)
       pool.emplace_back().reserve(std::max(kPoolBlock, n));
-    pooled += n;
+    if (counted) pooled += n;
     return pool.back();
   }
   std::size_t entries = 0;
@@ -197,7 +232,8 @@ struct finger_store {
     // first, at, and no list of points; else point holds them, at is kOff.
     static constexpr std::size_t kOff = ~std::size_t{0};
     std::size_t at = kOff;
-    std::vector<float> point, value;
+    std::vector<float> point;
+    float_list value;
     mutable std::size_t hint = 0;  // the index found last: the walk asks for the points in order
     std::size_t size() const { return value.size(); }
     const float* points() const { return at != kOff ? grid.x.data() + at : point.data(); }
@@ -246,6 +282,42 @@ struct finger_store {
     void keep_lanes(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
                     const Lane* v, int n) {
       if (n <= 0) return;
+      // Most often the list is this pass's, for this eta and H, a run of the
+      // pattern's points, and the lanes past its last point go on with that
+      // run: their values are appended and nothing else changes (as below,
+      // without the call for the first lane and the list's search).
+      if (gen == g && valid && eta == eta_bits && gamma == gamma_bits && at != kOff && !value.empty()) {
+        int l = 0;
+        while (l < n && !(twoth[l] > tail)) ++l;
+        if (l == n) return;
+        const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
+        if (at + s + k <= grid.x.size()) {
+          const float* const x = grid.x.data() + at + s;
+          const float* const t = twoth + l;
+          std::size_t q = 0;
+#if defined(__SSE2__)
+          // Their bits four at a time, then one by one.
+          for (; q + 4 <= k; q += 4)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + q)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + q)))) != 0xffff)
+              break;
+#endif
+          while (q < k && std::bit_cast<std::uint32_t>(x[q]) == std::bit_cast<std::uint32_t>(t[q])) ++q;
+          if (q == k) {
+            float* const out = value.append(k);
+            const Lane* const src = v + l;
+            for (q = 0; q + 4 <= k; q += 4) {
+              out[q] = src[q].P;
+              out[q + 1] = src[q + 1].P;
+              out[q + 2] = src[q + 2].P;
+              out[q + 3] = src[q + 3].P;
+            }
+            for (; q < k; ++q) out[q] = src[q].P;
+            tail = twoth[n - 1];
+            return;
+          }
+        }
+      }
       keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
       if (!valid) return;
       if (at != kOff) {
@@ -255,8 +327,8 @@ struct finger_store {
         const std::size_t s = value.size(), k = static_cast<std::size_t>(n - l);
         if (k == 0) return;
         if (at + s + k <= grid.x.size() && std::memcmp(twoth + l, grid.x.data() + at + s, k * sizeof(float)) == 0) {
-          value.resize(s + k);
-          for (std::size_t q = 0; q < k; ++q) value[s + q] = v[l + static_cast<int>(q)].P;
+          float* const out = value.append(k);
+          for (std::size_t q = 0; q < k; ++q) out[q] = v[l + static_cast<int>(q)].P;
           tail = twoth[n - 1];
           return;
         }
@@ -1578,10 +1650,15 @@ bool wide_node_sums(bool on) {
 }
 
 namespace {
+// The runs wWa, wdS and wdD of an entry whose runs for the derivatives by S/L
+// and D/L are not formed: zeros, as a prepared reflection without them holds.
+constexpr float kZeroLengthRuns[3 * max_finger_nodes] = {};
+
 [[gnu::always_inline]] inline finger_nodes view_of(const finger_store::entry& e) {
   const float* p = e.runs;
+  const float* l = e.length_runs != nullptr ? e.length_runs : kZeroLengthRuns;
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, p + 2 * nn, p + 3 * nn, p + 4 * nn,
+  return {e.twoth0, e.asym, e.nnodes, e.sum_w, e.sum_ws, e.sum_wd, p, p + nn, l, l + nn, l + 2 * nn,
           e.delta_lo, e.delta_hi};
 }
 
@@ -1590,10 +1667,9 @@ namespace {
   finger_reflection& r = fs.scratch;
   prepare_nodes<true>(r, e.asym1, e.asym2, e.twoth0, true);
   const std::size_t nn = static_cast<std::size_t>(e.nnodes);
-  float* p = e.runs;
-  std::copy_n(r.wWa.begin(), nn, p + 2 * nn);
-  std::copy_n(r.wdS.begin(), nn, p + 3 * nn);
-  std::copy_n(r.wdD.begin(), nn, p + 4 * nn);
+  std::vector<float>& block = fs.pool_room(3 * nn, false);
+  e.length_runs = block.data() + block.size();
+  for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
   e.sum_ws = r.sum_ws;
   e.sum_wd = r.sum_wd;
   e.lengths = true;
@@ -1634,6 +1710,15 @@ namespace {
     linked = false;
     i = key_hash(asym1, asym2, twoth0) & mask;
   }
+  if (fs.slot.capacity() == 0) {
+    // Room for as many entries as the store holds before it is emptied,
+    // taken once: its pages are written only as the entries come (lists
+    // grown by doubling moved their items to fresh pages at each step).
+    fs.slot.reserve(finger_store::kMaxEntries);
+    fs.blocks.reserve(finger_store::kMaxEntries);
+    fs.pass.reserve(finger_store::kMaxEntries);
+    fs.walk.reserve(finger_store::kMaxEntries);
+  }
   const auto k = static_cast<std::uint32_t>(fs.slot.size());
   fs.index[i] = k;
   finger_store::entry& e = fs.slot.emplace_back();
@@ -1653,14 +1738,16 @@ namespace {
   std::tie(e.delta_lo, e.delta_hi) = delta_range(r.delta.data(), r.nnodes);
   e.next = finger_store::kNone;
   e.block = finger_store::kNone;
-  std::vector<float>& block = fs.pool_room(5 * nn);
+  // (The room its runs for S/L and D/L take when formed later is counted now.)
+  std::vector<float>& block = fs.pool_room(lengths ? 5 * nn : 2 * nn);
+  if (!lengths) fs.pooled += 3 * nn;
   e.runs = block.data() + block.size();
   block.insert(block.end(), r.delta.begin(), r.delta.begin() + nn);
   block.insert(block.end(), r.wW.begin(), r.wW.begin() + nn);
+  e.length_runs = nullptr;
   if (lengths) {
+    e.length_runs = block.data() + block.size();
     for (const auto* run : {&r.wWa, &r.wdS, &r.wdD}) block.insert(block.end(), run->begin(), run->begin() + nn);
-  } else {
-    block.resize(block.size() + 3 * nn);
   }
   ++fs.entries;
   if (linked) fs.slot[before].next = k;
@@ -1899,7 +1986,15 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     b.grid_at = i;
     if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
     const int take = std::min(m, n - q);
-    for (int l = 0; l < take; ++l) P[q + l] = b.v[l].P;
+    float* const out = P + q;
+    int l = 0;
+    for (; l + 4 <= take; l += 4) {
+      out[l] = b.v[l].P;
+      out[l + 1] = b.v[l + 1].P;
+      out[l + 2] = b.v[l + 2].P;
+      out[l + 3] = b.v[l + 3].P;
+    }
+    for (; l < take; ++l) out[l] = b.v[l].P;
     b.next = take;
     q += take;
   }
@@ -1909,17 +2004,25 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
 
 // The values list l holds for twoth[0..n-1] from the first on, while it
 // holds them one after the other (found as find finds them): how many.
-int list_run(const finger_store::pass_values& l, std::uint32_t gen, std::uint32_t eta_bits, std::uint32_t gamma_bits,
-             const float* twoth, float* P, int n) {
+__attribute__((target("avx"))) int list_run(const finger_store::pass_values& l, std::uint32_t gen,
+                                            std::uint32_t eta_bits, std::uint32_t gamma_bits, const float* twoth,
+                                            float* P, int n) {
   if (n <= 0 || !l.find(gen, eta_bits, gamma_bits, twoth[0], P[0])) return 0;
   std::size_t i = l.hint;
   int q = 1;
   const std::size_t size = l.size();
   const float* const x = l.points();
   // The points the list holds one after the other as asked for: compared
-  // four at a time by their bits, then copied.
+  // by their bits eight at a time (equal where their exclusive or is all
+  // zeros), then four, then one by one, then copied.
   const std::size_t start = i;
   const int q0 = q;
+  while (q + 8 <= n && i + 8 <= size) {
+    const __m256 d = _mm256_xor_ps(_mm256_loadu_ps(x + i), _mm256_loadu_ps(twoth + q));
+    if (!_mm256_testz_si256(_mm256_castps_si256(d), _mm256_castps_si256(d))) break;
+    i += 8;
+    q += 8;
+  }
 #if defined(__SSE2__)
   while (q + 4 <= n && i + 4 <= size) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));

@@ -409,7 +409,9 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
   if (m <= 0) return;
   const cw_reflection r = cw_reflection_state(k, n);
   const float* X = &tp::TXV(1, n) - 1;
-  constexpr int kBlock = 64;
+  // (A block as long as the caller's: the axial-divergence values of a
+  // window are then asked for in one call, found once.)
+  constexpr int kBlock = 1024;
   float xs[kBlock], ds[kBlock], as[kBlock], om[kBlock];
   // Profiles 7 and 12 with a width: the pseudo-Voigt (or its axial-divergence
   // form) of a block of points at once, each value that of profil_value.

@@ -357,10 +357,13 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   if (tof) crystlib::tof_profiles::lorentz_component_on = tp::HALFL(r, p) > 0.001f;
   // The window's values formed for an earlier reflection (kept: false), or
   // those formed now, kept as they come.
+  // The last walk has the profile's own lists keep every value alone (the
+  // end of the run asks for them again), and those lists answer a window
+  // asked for again as well: its windows are not kept here a second time.
   const float* kept = nullptr;
   std::vector<float>* kept_into = nullptr;
   bool keep = false;
-  if (finger) {
+  if (finger && !last) {
     const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
                                std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
                                std::bit_cast<std::uint32_t>(c)};

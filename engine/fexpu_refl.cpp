@@ -433,9 +433,10 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     V += q * q * w.vf * w.var;
   };
   // Constant wavelength: the shapes of a block of the window's points at once,
-  // the block's points found together.
+  // the block's points found together (a window of up to 1024 points, as
+  // wide windows of many points have, in one block).
   const bool cw = !tof && tp::IXUNIT(n) != 2;
-  constexpr int kBlock = 256;
+  constexpr int kBlock = 1024;
   int at[kBlock];
   float cs[kBlock];
   const int* KR = &tp::KR(1, n) - 1;

@@ -730,6 +730,46 @@ TEST(FingerProfile, ThePassesValuesBelongToTheirPointsWhateverThePatternsPoints)
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, ARunOfPointsAfterSinglePointsOfItKeepsEachPointsValue) {
+  load();
+  // A pass of the sums asks for the first points of a run one by one, then
+  // for the whole run from its first point together: the run's values go into
+  // the pass's list after those already there, each its own point's (none
+  // asked for singly, the first, the first three, seven of eight). The values
+  // alone asked for afterwards, once the run's block has moved on, come from
+  // that list and must be the node-by-node sum at their points.
+  std::vector<float> grid;
+  for (int i = 0; i <= 3000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
+  const float S = 0.0264f, D = 0.0264f, eta = 0.35f, H = 0.08f, t0 = 12.0f;
+  finger_reflection r;
+  finger_prepare(r, S, D, t0, true);
+  ASSERT_GE(r.nnodes, 16);
+  const std::size_t first = 690;
+  for (const int singly : {0, 1, 3, 7}) {
+    init_prof_val();
+    set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+    // A pass keeps its lists where those of the pass before served a value,
+    // and every eighth pass: rounds until they are kept, each checked.
+    for (int round = 0; round < 10; ++round) {
+      for (int q = 0; q < singly; ++q) prof(eta, H, S, D, grid[first + static_cast<std::size_t>(q)], t0);
+      float points[8], values[8][6];
+      const int n = prof_val_asym_run(eta, H, S, D, grid[first], t0, points, values);
+      for (int q = 0; q < n; ++q)
+        ASSERT_TRUE(same_bits(values[q][0], plain_node_sum(r, eta, H, points[q]).P)) << "at " << points[q];
+      // Points further on: the reflection's block leaves the run.
+      for (std::size_t i = first + 20; i <= first + 40; ++i) prof(eta, H, S, D, grid[i], t0);
+      for (std::size_t i = first; i < first + 8; ++i) {
+        const float want = plain_node_sum(r, eta, H, grid[i]).P;
+        const float got = prof_value(eta, H, S, D, grid[i], t0, true);
+        ASSERT_TRUE(same_bits(got, want)) << singly << " asked for singly, round " << round << ", at " << grid[i]
+                                          << ": " << got << " against " << want;
+      }
+    }
+  }
+  init_prof_val();
+  set_pattern_points(nullptr, 0);
+}
+
 TEST(FingerProfile, ARunWithoutTheLengthDerivativesServesNoCallThatReadsThem) {
   load();
   // The cycle's sums ask for a run of points with or without the derivatives
