@@ -418,28 +418,43 @@ namespace {
 // the same lines) and, for each line, the candidate last found in its
 // window. The outcome of a test is the same in any order; it is only known
 // sooner.
-constexpr int n_recent = 4;
-int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
+//
+// The lines in use at each level, the latest found without a candidate
+// first: a line so found moves to the front, those before it one place on.
+struct recent_order {
+  int n_used = -1;
+  int lines[max_lines];
+  int place[max_lines + 1];  // of each line in `lines`
+};
+recent_order orders[9];
 int last_hit[9][max_lines] = {};
 
-// Line j found without a candidate at `level`: first among its recent lines.
+recent_order& order_at(int level) {
+  recent_order& o = orders[level];
+  if (o.n_used != jcount.n_used) {
+    o.n_used = jcount.n_used;
+    for (int j = 1; j <= o.n_used; ++j) o.lines[j - 1] = j, o.place[j] = j - 1;
+  }
+  return o;
+}
+
+// Line j found without a candidate at `level`: first of its lines.
 void note_empty(int level, int j) {
-  int* const r = recent[level];
-  int at = 0;
-  while (at < n_recent - 1 && r[at] != j) ++at;
-  for (; at > 0; --at) r[at] = r[at - 1];
-  r[0] = j;
+  recent_order& o = order_at(level);
+  for (int at = o.place[j]; at > 0; --at) {
+    const int k = o.lines[at - 1];
+    o.lines[at] = k;
+    o.place[k] = at;
+  }
+  o.lines[0] = j;
+  o.place[j] = 0;
 }
 
 // The lines in use, the recent ones first: their count, the lines in order.
-int lines_recent_first(int level, int* order) {
-  int first[n_recent], n = 0;
-  std::copy(recent[level], recent[level] + n_recent, first);
-  for (int r = 0; r < n_recent; ++r)
-    if (first[r] >= 1 && first[r] <= jcount.n_used) order[n++] = first[r];
-  for (int j = 1; j <= jcount.n_used; ++j)
-    if (std::find(first, first + n_recent, j) == first + n_recent) order[n++] = j;
-  return n;
+int lines_recent_first(int level, const int*& order) {
+  const recent_order& o = order_at(level);
+  order = o.lines;
+  return o.n_used;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -471,7 +486,7 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
   alignas(32) i64 part_min[64], part_max[64];
   std::fill(part_min + n2, part_min + 4 * n_groups, 0);
   std::fill(part_max + n2, part_max + 4 * n_groups, 0);
-  int order[max_lines];
+  const int* order = nullptr;
   const int n_order = lines_recent_first(level, order);
   for (int o = 0; o < n_order && live != 0; ++o) {
     const int j = order[o];
@@ -597,7 +612,7 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
       if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
     }
   };
-  int order[max_lines];
+  const int* order = nullptr;
   const int n_order = lines_recent_first(level, order);
   for (int o = 0; o < n_order && alive != 0; ++o) line(order[o]);
   return alive;
