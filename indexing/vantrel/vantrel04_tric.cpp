@@ -491,10 +491,8 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
   lo_c[c1] = hi_c[c1] = lo_c[c2] = hi_c[c2] = 0;
   const int n_groups = (n2 + 3) / 4;
   // c2's part of the lower and upper ends of a candidate's Q at each step
-  // (the places after the last step hold zeros and are never asked for).
+  // (the places after the last step are never asked for).
   alignas(32) i64 part_min[64], part_max[64];
-  std::fill(part_min + n2, part_min + 4 * n_groups, 0);
-  std::fill(part_max + n2, part_max + 4 * n_groups, 0);
   const int* order = nullptr;
   const int n_order = lines_recent_first(level, order);
   for (int o = 0; o < n_order && live != 0; ++o) {
@@ -518,7 +516,15 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
       const int* const max1 = f1 >= 0 ? hi1 : lo1;
       const int* const min2 = f2 >= 0 ? lo2 : hi2;
       const int* const max2 = f2 >= 0 ? hi2 : lo2;
-      for (int s = 0; s < n2; ++s) part_min[s] = f2 * min2[s], part_max[s] = f2 * max2[s];
+      // The products four steps a vector (the step windows are read four at
+      // a time: their arrays hold 64 places).
+      const __m256i f2v = _mm256_set1_epi64x(f2);
+      for (int g = 0; g < n_groups; ++g) {
+        const __m256i a = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(min2 + 4 * g)));
+        const __m256i b = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(max2 + 4 * g)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(part_min + 4 * g), _mm256_mul_epi32(f2v, a));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(part_max + 4 * g), _mm256_mul_epi32(f2v, b));
+      }
       bool hit = false;
       for (std::uint64_t u = open; u != 0; u &= u - 1) {
         const int r = std::countr_zero(u);
@@ -527,7 +533,11 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
         const __m256i room_min = _mm256_set1_epi64x(top - q_min - f1 * min1[r]);
         const __m256i room_max = _mm256_set1_epi64x(bottom - q_max - f1 * max1[r]);
         std::uint64_t got = 0;
-        for (int g = 0; g < n_groups; ++g) {
+        // Only the groups of four steps with a box of the row not yet
+        // indexed: the others change nothing below.
+        for (std::uint64_t need = rows[r] & ~indexed[r]; need != 0;) {
+          const int g = std::countr_zero(need) / 4;
+          need &= ~(std::uint64_t(15) << (4 * g));
           const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_min + 4 * g));
           const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_max + 4 * g));
           const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(a, room_min), _mm256_cmpgt_epi64(room_max, b));
