@@ -28,6 +28,35 @@ float det_g(float a, float b, float c, float xab, float xbc, float xac) {
   return (4.0f * a * b * c + xab * xbc * xac - a * xbc * xbc - b * xac * xac - c * xab * xab) / 4.0f;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// det_g at the eight corners (i, j, k) of the cross terms, the corner
+// 4 i + 2 j + k in place 4 i + 2 j + k of g2 (the upper ends of A, B, C) and
+// g1 (their lower ends): the operations of det_g in its order, eight a
+// vector.
+__attribute__((target("avx"))) void corner_dets(const float* p, float* g1, float* g2) {
+  const __m256 xab = _mm256_setr_ps(p[3], p[3], p[3], p[3], p[9], p[9], p[9], p[9]);
+  const __m256 xbc = _mm256_setr_ps(p[4], p[4], p[10], p[10], p[4], p[4], p[10], p[10]);
+  const __m256 xac = _mm256_setr_ps(p[5], p[11], p[5], p[11], p[5], p[11], p[5], p[11]);
+  const __m256 cross = _mm256_mul_ps(_mm256_mul_ps(xab, xbc), xac);
+  const __m256 four = _mm256_set1_ps(4.0f);
+  auto det = [&](float a, float b, float c, float* out) __attribute__((always_inline, target("avx"))) {
+    const __m256 va = _mm256_set1_ps(a), vb = _mm256_set1_ps(b), vc = _mm256_set1_ps(c);
+    __m256 g = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(four, va), vb), vc), cross);
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(va, xbc), xbc));
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(vb, xac), xac));
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(vc, xab), xab));
+    _mm256_storeu_ps(out, _mm256_div_ps(g, four));
+  };
+  det(p[0], p[1], p[2], g1);
+  det(p[6], p[7], p[8], g2);
+}
+
+bool corners_wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}
+#endif
+
 // volume_bounds; the maxima inside the edges are looked for only while
 // enough(g_max) does not hold for the largest corner value.
 template <class Enough>
@@ -40,7 +69,17 @@ void bounds_of_volume(const float* p, float& g_min, float& g_max, Enough enough)
     g_max = 0.0f;
     g_min = 0.0f;
     bool first = true;
-    for (int i = 0; i < 2; ++i)
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool wide = corners_wide_available();
+    if (wide) {
+      float g1[8], g2[8];
+      corner_dets(p, g1, g2);
+      g_min = g1[0];
+      for (int n = 0; n < 8; ++n) g_max = std::max(g_max, g2[n]), g_min = std::min(g_min, g1[n]);
+      first = false;
+    }
+#endif
+    for (int i = 0; i < 2 && first; ++i)
       for (int j = 0; j < 2; ++j)
         for (int k = 0; k < 2; ++k) {
           g_max = std::max(g_max, det_g(a2, b2, c2, xab[i], xbc[j], xac[k]));
