@@ -305,14 +305,29 @@ constexpr int group_margin = 4;
 bool stepped(int c) { return !(ts.level8[c] == 1 || ts.hi[7][c] - ts.lo[7][c] < ts.step[7]); }
 
 // The integer windows of the steps of c over its level-7 window (n + 1 of
-// them).
-void step_windows(int c, int n, int* step_lo, int* step_hi) {
-  const float s7 = ts.step[7];
+// them, n < 64), kept for each coefficient with what they were made from:
+// the calls for every step of the coefficients before c in a level-7 box
+// ask for the same ones.
+struct step_set {
+  std::uint32_t from = 0, step = 0, scale = 0;
+  int n = -1;
+  int lo[64], hi[64];
+};
+step_set step_sets[6];
+
+const step_set& step_windows(int c, int n) {
+  step_set& w = step_sets[c];
+  const float s7 = ts.step[7], from = ts.lo[7][c];
+  const std::uint32_t key[3] = {std::bit_cast<std::uint32_t>(from), std::bit_cast<std::uint32_t>(s7),
+                                std::bit_cast<std::uint32_t>(dsd.q_scale)};
+  if (w.n == n && w.from == key[0] && w.step == key[1] && w.scale == key[2]) return w;
   for (int i = 0; i <= n; ++i) {
-    const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
-    step_lo[i] = static_cast<int>(dsd.q_scale * l);
-    step_hi[i] = static_cast<int>(dsd.q_scale * h);
+    const float l = from + float(i) * s7, h = l + s7;
+    w.lo[i] = static_cast<int>(dsd.q_scale * l);
+    w.hi[i] = static_cast<int>(dsd.q_scale * h);
   }
+  w.n = n, w.from = key[0], w.step = key[1], w.scale = key[2];
+  return w;
 }
 
 // The steps of a coefficient already told by the test of its pairs with the
@@ -379,18 +394,15 @@ void level8(int c) {
         }
       }
     }
-    // Read by the step tests just below only (the calls inside overwrite
-    // them later): kept rather than cleared at every call.
-    static int step_lo[64], step_hi[64], step2_lo[64], step2_hi[64];
-    step_windows(c, n, step_lo, step_hi);
+    const step_set& steps = step_windows(c, n);
     if (c2 >= 0 && n2 < 64) {
-      step_windows(c2, n2, step2_lo, step2_hi);
-      tric_grid_alive(lo, hi, c, step_lo, step_hi, n + 1, c2, step2_lo, step2_hi, n2 + 1, 8, rows);
+      const step_set& steps2 = step_windows(c2, n2);
+      tric_grid_alive(lo, hi, c, steps.lo, steps.hi, n + 1, c2, steps2.lo, steps2.hi, n2 + 1, 8, rows);
       alive = 0;
       for (int i = 0; i <= n; ++i) alive |= std::uint64_t(rows[i] != 0) << i;
     } else {
       c2 = -1;
-      alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
+      alive = tric_steps_alive(lo, hi, c, steps.lo, steps.hi, n + 1, 8);
     }
   }
   for (int i = 0; i <= n && !ts.full; ++i) {
