@@ -317,54 +317,6 @@ void trihklb(int a_lo, int b_lo, int c_lo, int d_lo, int e_lo, int f_lo, int a_h
   level1(lo, hi, false);
 }
 
-namespace {
-
-// Where the last step tests of each level were decided, looked at first: the
-// lines found without a candidate last (neighbouring boxes mostly fail on
-// the same lines) and, for each line, the candidate last found in its
-// window. The outcome of a test is the same in any order; it is only known
-// sooner.
-//
-// The lines in use at each level, the latest found without a candidate
-// first: a line so found moves to the front, those before it one place on.
-struct recent_order {
-  int n_used = -1;
-  int lines[max_lines];
-  int place[max_lines + 1];  // of each line in `lines`
-};
-recent_order orders[9];
-int last_hit[9][max_lines] = {};
-
-recent_order& order_at(int level) {
-  recent_order& o = orders[level];
-  if (o.n_used != jcount.n_used) {
-    o.n_used = jcount.n_used;
-    for (int j = 1; j <= o.n_used; ++j) o.lines[j - 1] = j, o.place[j] = j - 1;
-  }
-  return o;
-}
-
-// Line j found without a candidate at `level`: first of its lines.
-void note_empty(int level, int j) {
-  recent_order& o = order_at(level);
-  for (int at = o.place[j]; at > 0; --at) {
-    const int k = o.lines[at - 1];
-    o.lines[at] = k;
-    o.place[k] = at;
-  }
-  o.lines[0] = j;
-  o.place[j] = 0;
-}
-
-// The lines in use, the recent ones first: their count, the lines in order.
-int lines_recent_first(int level, const int*& order) {
-  const recent_order& o = order_at(level);
-  order = o.lines;
-  return o.n_used;
-}
-
-}  // namespace
-
 #if defined(__GNUC__) && defined(__x86_64__)
 namespace {
 
@@ -409,11 +361,9 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
   int* const all_h = baf.cand_h.data();
   int* const all_k = baf.cand_k.data();
   int* const all_l = baf.cand_l.data();
+  const int n_used = jcount.n_used;
   int n_unindexed = baf.n_unindexed(level - 1);
-  const int* order = nullptr;
-  const int n_order = lines_recent_first(level, order);
-  for (int o = 0; o < n_order; ++o) {
-    const int j = order[o];
+  for (int j = 1; j <= n_used; ++j) {
     const int np = n_above[j - 1];
     if (np == 0) {
       n_here[j - 1] = 0;
@@ -487,10 +437,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
       if (q_min - idq <= iq && iq <= q_max + idq) append(at);
     }
     n_here[j - 1] = n;
-    if (n == 0) {
-      note_empty(level, j);
-      if (++n_unindexed == dsd.unindexed_limit) break;
-    }
+    if (n == 0 && ++n_unindexed == dsd.unindexed_limit) break;
   }
   baf.n_unindexed(level) = n_unindexed;
 }
@@ -504,6 +451,50 @@ bool tric_wide_available() {
 #endif
 
 namespace {
+
+// Where the last step tests of each level were decided, looked at first: the
+// lines found without a candidate last (neighbouring boxes mostly fail on
+// the same lines) and, for each line, the candidate last found in its
+// window. The outcome of a test is the same in any order; it is only known
+// sooner.
+//
+// The lines in use at each level, the latest found without a candidate
+// first: a line so found moves to the front, those before it one place on.
+struct recent_order {
+  int n_used = -1;
+  int lines[max_lines];
+  int place[max_lines + 1];  // of each line in `lines`
+};
+recent_order orders[9];
+int last_hit[9][max_lines] = {};
+
+recent_order& order_at(int level) {
+  recent_order& o = orders[level];
+  if (o.n_used != jcount.n_used) {
+    o.n_used = jcount.n_used;
+    for (int j = 1; j <= o.n_used; ++j) o.lines[j - 1] = j, o.place[j] = j - 1;
+  }
+  return o;
+}
+
+// Line j found without a candidate at `level`: first of its lines.
+void note_empty(int level, int j) {
+  recent_order& o = order_at(level);
+  for (int at = o.place[j]; at > 0; --at) {
+    const int k = o.lines[at - 1];
+    o.lines[at] = k;
+    o.place[k] = at;
+  }
+  o.lines[0] = j;
+  o.place[j] = 0;
+}
+
+// The lines in use, the recent ones first: their count, the lines in order.
+int lines_recent_first(int level, const int*& order) {
+  const recent_order& o = order_at(level);
+  order = o.lines;
+  return o.n_used;
+}
 
 #if defined(__GNUC__) && defined(__x86_64__)
 // tric_grid_alive with the steps of c2 four a vector: for each candidate the
