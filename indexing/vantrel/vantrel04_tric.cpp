@@ -351,7 +351,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
   const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
   const __m256i lo3 = _mm256_set1_epi64x(lo[3]), lo4 = _mm256_set1_epi64x(lo[4]), lo5 = _mm256_set1_epi64x(lo[5]);
   const __m256i hi3 = _mm256_set1_epi64x(hi[3]), hi4 = _mm256_set1_epi64x(hi[4]), hi5 = _mm256_set1_epi64x(hi[5]);
-  const __m128i index_limit = _mm_set1_epi32(1023);
+  const __m128i above_limit = _mm_set1_epi32(~1023);
   const __m256i zero = _mm256_setzero_si256();
   // The arrays by pointer: the compiler need not read their bounds again
   // after each store to a list. A line's lists at both levels are reached
@@ -397,10 +397,11 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         const __m128i l4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_l + at));
         // Indices outside [-1023, 1023] are tested one candidate at a time
         // below: the largest magnitude of each candidate's three, taken as
-        // unsigned (the magnitude of INT32_MIN stays 2^31), above 1023.
+        // unsigned (the magnitude of INT32_MIN stays 2^31), with a bit above
+        // 1023. The lanes past the list count too (a group so sent below
+        // gets the same outcome there).
         const __m128i top_index = _mm_max_epu32(_mm_max_epu32(_mm_abs_epi32(h4), _mm_abs_epi32(k4)), _mm_abs_epi32(l4));
-        const __m128i small = _mm_cmpeq_epi32(_mm_min_epu32(top_index, index_limit), top_index);
-        if ((~unsigned(_mm_movemask_epi8(small)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
+        if (!_mm_testz_si128(top_index, above_limit)) break;
         const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
         const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
         const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
