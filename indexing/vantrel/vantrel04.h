@@ -452,7 +452,9 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
 // of c1 and step s of c2, with the integer windows lo1[i], hi1[i] and lo2[s],
 // hi2[s], n1 and n2 <= 64, both ascending), the other windows lo, hi: bit s
 // of rows[i] set when the hkl test of that box at `level` passes, as
-// tric_steps_alive tells it for each step of c1.
+// tric_steps_alive tells it for each step of c1. lo2 and hi2 are read up to
+// the next multiple of four places (what the places past n2 hold is left
+// out).
 void tric_grid_alive(const int* lo, const int* hi, int c1, const int* lo1, const int* hi1, int n1, int c2,
                      const int* lo2, const int* hi2, int n2, int level, std::uint64_t* rows);
 // The triclinic search of one volume shell [v_low, v_high]; v_high returns

@@ -73,9 +73,11 @@ bool count_unindexed_from(int first_line) {
 
 bool pair_test_fails(int level, int last_line) {
   int n = baf.n_unindexed(level);
+  // The counts by pointer: a pair of lines with one candidate each is rare,
+  // and the loop is taken for every box that passes its hkl test.
+  const int* const counts = baf.n_cand.column(level).data();
   for (int i = 1; i < last_line; ++i)
-    if (baf.n_cand(i, level) == 1 && baf.n_cand(i + 1, level) == 1 &&
-        baf.cand_h(i, 1, level) == baf.cand_h(i + 1, 1, level) &&
+    if (counts[i - 1] == 1 && counts[i] == 1 && baf.cand_h(i, 1, level) == baf.cand_h(i + 1, 1, level) &&
         baf.cand_k(i, 1, level) == baf.cand_k(i + 1, 1, level) &&
         baf.cand_l(i, 1, level) == baf.cand_l(i + 1, 1, level) && ++n >= dsd.unindexed_limit)
       return true;

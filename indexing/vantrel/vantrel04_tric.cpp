@@ -28,6 +28,35 @@ float det_g(float a, float b, float c, float xab, float xbc, float xac) {
   return (4.0f * a * b * c + xab * xbc * xac - a * xbc * xbc - b * xac * xac - c * xab * xab) / 4.0f;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// det_g at the eight corners (i, j, k) of the cross terms, the corner
+// 4 i + 2 j + k in place 4 i + 2 j + k of g2 (the upper ends of A, B, C) and
+// g1 (their lower ends): the operations of det_g in its order, eight a
+// vector.
+__attribute__((target("avx"))) void corner_dets(const float* p, float* g1, float* g2) {
+  const __m256 xab = _mm256_setr_ps(p[3], p[3], p[3], p[3], p[9], p[9], p[9], p[9]);
+  const __m256 xbc = _mm256_setr_ps(p[4], p[4], p[10], p[10], p[4], p[4], p[10], p[10]);
+  const __m256 xac = _mm256_setr_ps(p[5], p[11], p[5], p[11], p[5], p[11], p[5], p[11]);
+  const __m256 cross = _mm256_mul_ps(_mm256_mul_ps(xab, xbc), xac);
+  const __m256 four = _mm256_set1_ps(4.0f);
+  auto det = [&](float a, float b, float c, float* out) __attribute__((always_inline, target("avx"))) {
+    const __m256 va = _mm256_set1_ps(a), vb = _mm256_set1_ps(b), vc = _mm256_set1_ps(c);
+    __m256 g = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(four, va), vb), vc), cross);
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(va, xbc), xbc));
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(vb, xac), xac));
+    g = _mm256_sub_ps(g, _mm256_mul_ps(_mm256_mul_ps(vc, xab), xab));
+    _mm256_storeu_ps(out, _mm256_div_ps(g, four));
+  };
+  det(p[0], p[1], p[2], g1);
+  det(p[6], p[7], p[8], g2);
+}
+
+bool corners_wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}
+#endif
+
 // volume_bounds; the maxima inside the edges are looked for only while
 // enough(g_max) does not hold for the largest corner value.
 template <class Enough>
@@ -40,7 +69,17 @@ void bounds_of_volume(const float* p, float& g_min, float& g_max, Enough enough)
     g_max = 0.0f;
     g_min = 0.0f;
     bool first = true;
-    for (int i = 0; i < 2; ++i)
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool wide = corners_wide_available();
+    if (wide) {
+      float g1[8], g2[8];
+      corner_dets(p, g1, g2);
+      g_min = g1[0];
+      for (int n = 0; n < 8; ++n) g_max = std::max(g_max, g2[n]), g_min = std::min(g_min, g1[n]);
+      first = false;
+    }
+#endif
+    for (int i = 0; i < 2 && first; ++i)
       for (int j = 0; j < 2; ++j)
         for (int k = 0; k < 2; ++k) {
           g_max = std::max(g_max, det_g(a2, b2, c2, xab[i], xbc[j], xac[k]));
@@ -312,7 +351,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
   const __m256i hi0 = _mm256_set1_epi64x(hi[0]), hi1 = _mm256_set1_epi64x(hi[1]), hi2 = _mm256_set1_epi64x(hi[2]);
   const __m256i lo3 = _mm256_set1_epi64x(lo[3]), lo4 = _mm256_set1_epi64x(lo[4]), lo5 = _mm256_set1_epi64x(lo[5]);
   const __m256i hi3 = _mm256_set1_epi64x(hi[3]), hi4 = _mm256_set1_epi64x(hi[4]), hi5 = _mm256_set1_epi64x(hi[5]);
-  const __m128i index_limit = _mm_set1_epi32(1023);
+  const __m128i above_limit = _mm_set1_epi32(~1023);
   const __m256i zero = _mm256_setzero_si256();
   // The arrays by pointer: the compiler need not read their bounds again
   // after each store to a list. A line's lists at both levels are reached
@@ -358,10 +397,11 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
         const __m128i l4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all_l + at));
         // Indices outside [-1023, 1023] are tested one candidate at a time
         // below: the largest magnitude of each candidate's three, taken as
-        // unsigned (the magnitude of INT32_MIN stays 2^31), above 1023.
+        // unsigned (the magnitude of INT32_MIN stays 2^31), with a bit above
+        // 1023. The lanes past the list count too (a group so sent below
+        // gets the same outcome there).
         const __m128i top_index = _mm_max_epu32(_mm_max_epu32(_mm_abs_epi32(h4), _mm_abs_epi32(k4)), _mm_abs_epi32(l4));
-        const __m128i small = _mm_cmpeq_epi32(_mm_min_epu32(top_index, index_limit), top_index);
-        if ((~unsigned(_mm_movemask_epi8(small)) & ((1u << (4 * n_lanes)) - 1u)) != 0) break;
+        if (!_mm_testz_si128(top_index, above_limit)) break;
         const __m256i h = _mm256_cvtepi32_epi64(h4), k = _mm256_cvtepi32_epi64(k4), l = _mm256_cvtepi32_epi64(l4);
         const __m256i hh = _mm256_mul_epi32(h, h), kk = _mm256_mul_epi32(k, k), ll = _mm256_mul_epi32(l, l);
         const __m256i hk = _mm256_mul_epi32(h, k), kl = _mm256_mul_epi32(k, l), hl = _mm256_mul_epi32(h, l);
@@ -418,28 +458,43 @@ namespace {
 // the same lines) and, for each line, the candidate last found in its
 // window. The outcome of a test is the same in any order; it is only known
 // sooner.
-constexpr int n_recent = 4;
-int recent[9][n_recent] = {};  // the lines found without a candidate last, the latest first
+//
+// The lines in use at each level, the latest found without a candidate
+// first: a line so found moves to the front, those before it one place on.
+struct recent_order {
+  int n_used = -1;
+  int lines[max_lines];
+  int place[max_lines + 1];  // of each line in `lines`
+};
+recent_order orders[9];
 int last_hit[9][max_lines] = {};
 
-// Line j found without a candidate at `level`: first among its recent lines.
+recent_order& order_at(int level) {
+  recent_order& o = orders[level];
+  if (o.n_used != jcount.n_used) {
+    o.n_used = jcount.n_used;
+    for (int j = 1; j <= o.n_used; ++j) o.lines[j - 1] = j, o.place[j] = j - 1;
+  }
+  return o;
+}
+
+// Line j found without a candidate at `level`: first of its lines.
 void note_empty(int level, int j) {
-  int* const r = recent[level];
-  int at = 0;
-  while (at < n_recent - 1 && r[at] != j) ++at;
-  for (; at > 0; --at) r[at] = r[at - 1];
-  r[0] = j;
+  recent_order& o = order_at(level);
+  for (int at = o.place[j]; at > 0; --at) {
+    const int k = o.lines[at - 1];
+    o.lines[at] = k;
+    o.place[k] = at;
+  }
+  o.lines[0] = j;
+  o.place[j] = 0;
 }
 
 // The lines in use, the recent ones first: their count, the lines in order.
-int lines_recent_first(int level, int* order) {
-  int first[n_recent], n = 0;
-  std::copy(recent[level], recent[level] + n_recent, first);
-  for (int r = 0; r < n_recent; ++r)
-    if (first[r] >= 1 && first[r] <= jcount.n_used) order[n++] = first[r];
-  for (int j = 1; j <= jcount.n_used; ++j)
-    if (std::find(first, first + n_recent, j) == first + n_recent) order[n++] = j;
-  return n;
+int lines_recent_first(int level, const int*& order) {
+  const recent_order& o = order_at(level);
+  order = o.lines;
+  return o.n_used;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -467,11 +522,9 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
   lo_c[c1] = hi_c[c1] = lo_c[c2] = hi_c[c2] = 0;
   const int n_groups = (n2 + 3) / 4;
   // c2's part of the lower and upper ends of a candidate's Q at each step
-  // (the places after the last step hold zeros and are never asked for).
+  // (the places after the last step are never asked for).
   alignas(32) i64 part_min[64], part_max[64];
-  std::fill(part_min + n2, part_min + 4 * n_groups, 0);
-  std::fill(part_max + n2, part_max + 4 * n_groups, 0);
-  int order[max_lines];
+  const int* order = nullptr;
   const int n_order = lines_recent_first(level, order);
   for (int o = 0; o < n_order && live != 0; ++o) {
     const int j = order[o];
@@ -494,7 +547,15 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
       const int* const max1 = f1 >= 0 ? hi1 : lo1;
       const int* const min2 = f2 >= 0 ? lo2 : hi2;
       const int* const max2 = f2 >= 0 ? hi2 : lo2;
-      for (int s = 0; s < n2; ++s) part_min[s] = f2 * min2[s], part_max[s] = f2 * max2[s];
+      // The products four steps a vector (the step windows are read four at
+      // a time: their arrays hold 64 places).
+      const __m256i f2v = _mm256_set1_epi64x(f2);
+      for (int g = 0; g < n_groups; ++g) {
+        const __m256i a = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(min2 + 4 * g)));
+        const __m256i b = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(max2 + 4 * g)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(part_min + 4 * g), _mm256_mul_epi32(f2v, a));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(part_max + 4 * g), _mm256_mul_epi32(f2v, b));
+      }
       bool hit = false;
       for (std::uint64_t u = open; u != 0; u &= u - 1) {
         const int r = std::countr_zero(u);
@@ -503,7 +564,11 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
         const __m256i room_min = _mm256_set1_epi64x(top - q_min - f1 * min1[r]);
         const __m256i room_max = _mm256_set1_epi64x(bottom - q_max - f1 * max1[r]);
         std::uint64_t got = 0;
-        for (int g = 0; g < n_groups; ++g) {
+        // Only the groups of four steps with a box of the row not yet
+        // indexed: the others change nothing below.
+        for (std::uint64_t need = rows[r] & ~indexed[r]; need != 0;) {
+          const int g = std::countr_zero(need) / 4;
+          need &= ~(std::uint64_t(15) << (4 * g));
           const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_min + 4 * g));
           const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(part_max + 4 * g));
           const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi64(a, room_min), _mm256_cmpgt_epi64(room_max, b));
@@ -597,7 +662,7 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
       if (++empties[s] >= room) alive &= ~(std::uint64_t(1) << s);
     }
   };
-  int order[max_lines];
+  const int* order = nullptr;
   const int n_order = lines_recent_first(level, order);
   for (int o = 0; o < n_order && alive != 0; ++o) line(order[o]);
   return alive;

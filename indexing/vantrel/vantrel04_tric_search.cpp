@@ -57,6 +57,10 @@ struct tric_state {
   int bisect[6] = {}, level8[6] = {};
   coupling d_from_a, d_from_b, d_from_ab, e_from_bc, b_from_a;
   float coef[max_coef_entries + 1][6] = {};
+  // The same entries by coefficient (entry s at s - 1), for the test of a
+  // box against eight of them at once; the places past the entries are
+  // never taken.
+  float coef_of[6][max_coef_entries + 8] = {};
   float cell[max_cell_entries + 1][6] = {};
   int n_found = 1, n_trial = 0;
   int n_trials_made = 0;  // trial cells handed to the refinement
@@ -66,6 +70,16 @@ struct tric_state {
 };
 
 tric_state ts;
+
+void set_coef(int s, const float* v) {
+  for (int c = 0; c < 6; ++c) ts.coef[s][c] = ts.coef_of[c][s - 1] = v[c];
+}
+
+// The entry that stands for no trial cell yet.
+void clear_first_coef() {
+  const float none[6] = {1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f};
+  set_coef(1, none);
+}
 
 // What the triclinic search of the run has spent of its budget: the
 // first-level boxes tested before the walk in hand (in the order of one
@@ -244,7 +258,7 @@ void trial_cell() {
   }
   ++ts.n_trial;
   ts.n_found = entry;
-  for (int c = 0; c < 6; ++c) ts.coef[entry][c] = m[c];
+  set_coef(entry, m);
   if (entry > 1 && repeats(entry - 1)) {
     // The trial is kept without its refinement: the main process's to make.
     if (in_search_worker) search_worker_stops();
@@ -269,14 +283,14 @@ void trial_cell() {
   if (baf.refine_flag == rejected) {
     --ts.n_trial;
     if (ts.n_found == 1)
-      for (float& x : ts.coef[1]) x = 1000.0f;
+      clear_first_coef();
     else
       --ts.n_found;
     return;
   }
   const float kept[6] = {dsd.last_a, dsd.last_b, dsd.last_c, ddeeff.cross_terms(1), ddeeff.cross_terms(2),
                          ddeeff.cross_terms(3)};
-  for (int c = 0; c < 6; ++c) ts.coef[ts.n_found][c] = kept[c];
+  set_coef(ts.n_found, kept);
   if (ts.n_found <= max_cell_entries)
     for (int i = 0; i < 6; ++i) ts.cell[ts.n_found][i] = dsd.tric_cell(i + 1);
   ts.stop = 1;
@@ -291,14 +305,29 @@ constexpr int group_margin = 4;
 bool stepped(int c) { return !(ts.level8[c] == 1 || ts.hi[7][c] - ts.lo[7][c] < ts.step[7]); }
 
 // The integer windows of the steps of c over its level-7 window (n + 1 of
-// them).
-void step_windows(int c, int n, int* step_lo, int* step_hi) {
-  const float s7 = ts.step[7];
+// them, n < 64), kept for each coefficient with what they were made from:
+// the calls for every step of the coefficients before c in a level-7 box
+// ask for the same ones.
+struct step_set {
+  std::uint32_t from = 0, step = 0, scale = 0;
+  int n = -1;
+  int lo[64], hi[64];
+};
+step_set step_sets[6];
+
+const step_set& step_windows(int c, int n) {
+  step_set& w = step_sets[c];
+  const float s7 = ts.step[7], from = ts.lo[7][c];
+  const std::uint32_t key[3] = {std::bit_cast<std::uint32_t>(from), std::bit_cast<std::uint32_t>(s7),
+                                std::bit_cast<std::uint32_t>(dsd.q_scale)};
+  if (w.n == n && w.from == key[0] && w.step == key[1] && w.scale == key[2]) return w;
   for (int i = 0; i <= n; ++i) {
-    const float l = ts.lo[7][c] + float(i) * s7, h = l + s7;
-    step_lo[i] = static_cast<int>(dsd.q_scale * l);
-    step_hi[i] = static_cast<int>(dsd.q_scale * h);
+    const float l = from + float(i) * s7, h = l + s7;
+    w.lo[i] = static_cast<int>(dsd.q_scale * l);
+    w.hi[i] = static_cast<int>(dsd.q_scale * h);
   }
+  w.n = n, w.from = key[0], w.step = key[1], w.scale = key[2];
+  return w;
 }
 
 // The steps of a coefficient already told by the test of its pairs with the
@@ -365,18 +394,15 @@ void level8(int c) {
         }
       }
     }
-    // Read by the step tests just below only (the calls inside overwrite
-    // them later): kept rather than cleared at every call.
-    static int step_lo[64], step_hi[64], step2_lo[64], step2_hi[64];
-    step_windows(c, n, step_lo, step_hi);
+    const step_set& steps = step_windows(c, n);
     if (c2 >= 0 && n2 < 64) {
-      step_windows(c2, n2, step2_lo, step2_hi);
-      tric_grid_alive(lo, hi, c, step_lo, step_hi, n + 1, c2, step2_lo, step2_hi, n2 + 1, 8, rows);
+      const step_set& steps2 = step_windows(c2, n2);
+      tric_grid_alive(lo, hi, c, steps.lo, steps.hi, n + 1, c2, steps2.lo, steps2.hi, n2 + 1, 8, rows);
       alive = 0;
       for (int i = 0; i <= n; ++i) alive |= std::uint64_t(rows[i] != 0) << i;
     } else {
       c2 = -1;
-      alive = tric_steps_alive(lo, hi, c, step_lo, step_hi, n + 1, 8);
+      alive = tric_steps_alive(lo, hi, c, steps.lo, steps.hi, n + 1, 8);
     }
   }
   for (int i = 0; i <= n && !ts.full; ++i) {
@@ -665,14 +691,42 @@ int judge(int L) {
   return r;
 }
 
-// The tests of a box whose six windows are set at level L, and the descent.
-int judge_box(int L) {
-  const float* lo = ts.lo[L];
-  const float* hi = ts.hi[L];
-  // A box at a trial cell made already is passed over. Every box of every
-  // level is held against each entry (some tens of them once trial cells
-  // repeat): the six comparisons of an entry are made together, without a
-  // branch on each.
+#if defined(__GNUC__) && defined(__x86_64__)
+// near_found, eight entries a vector (the comparisons of one entry at a time).
+__attribute__((target("avx2"))) bool near_found_wide(const float* lo) {
+  const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), tol = _mm256_set1_ps(0.005f);
+  const int n = ts.n_found;
+  // Few entries lie near the box in F (a coefficient always scanned, where
+  // A to D may be fixed by the hypothesis): the others are tested only
+  // where one of the eight does.
+  const __m256 f_lo = _mm256_set1_ps(lo[cF]);
+  for (int s = 0; s < n; s += 8) {
+    const unsigned lanes = n - s >= 8 ? 0xffu : (1u << (n - s)) - 1u;
+    const __m256 d = _mm256_and_ps(_mm256_sub_ps(f_lo, _mm256_loadu_ps(ts.coef_of[cF] + s)), abs_mask);
+    __m256 near = _mm256_cmp_ps(d, tol, _CMP_LT_OQ);
+    if ((unsigned(_mm256_movemask_ps(near)) & lanes) == 0) continue;
+    for (int c = 0; c < 5; ++c) {
+      const __m256 e = _mm256_and_ps(_mm256_sub_ps(_mm256_set1_ps(lo[c]), _mm256_loadu_ps(ts.coef_of[c] + s)), abs_mask);
+      near = _mm256_and_ps(near, _mm256_cmp_ps(e, tol, _CMP_LT_OQ));
+    }
+    if ((unsigned(_mm256_movemask_ps(near)) & lanes) != 0) return true;
+  }
+  return false;
+}
+#endif
+
+// Whether the lower corner of a box lies at a trial cell made already
+// (within 0.005 of an entry in each coefficient). Every box of every level
+// is held against each entry (some tens of them once trial cells repeat).
+bool near_found(const float* lo) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (wide) return near_found_wide(lo);
+#endif
+  // The six comparisons of an entry made together, without a branch on each.
 #if defined(__SSE2__)
   // The fifth and sixth of six floats as the low half of a vector.
   auto last_two = [](const float* x) {
@@ -685,7 +739,7 @@ int judge_box(int L) {
     const __m128 d_03 = _mm_and_ps(_mm_sub_ps(lo_03, _mm_loadu_ps(k)), abs_mask);
     const __m128 d_45 = _mm_and_ps(_mm_sub_ps(lo_45, last_two(k)), abs_mask);
     const int near = _mm_movemask_ps(_mm_cmplt_ps(d_03, tol)) | (_mm_movemask_ps(_mm_cmplt_ps(d_45, tol)) & 3) << 4;
-    if (near == 0x3f) return cF;
+    if (near == 0x3f) return true;
   }
 #else
   for (int s = 1; s <= ts.n_found; ++s) {
@@ -693,9 +747,18 @@ int judge_box(int L) {
     const bool close = (std::fabs(lo[0] - k[0]) < 0.005f) & (std::fabs(lo[1] - k[1]) < 0.005f) &
                        (std::fabs(lo[2] - k[2]) < 0.005f) & (std::fabs(lo[3] - k[3]) < 0.005f) &
                        (std::fabs(lo[4] - k[4]) < 0.005f) & (std::fabs(lo[5] - k[5]) < 0.005f);
-    if (close) return cF;
+    if (close) return true;
   }
 #endif
+  return false;
+}
+
+// The tests of a box whose six windows are set at level L, and the descent.
+int judge_box(int L) {
+  const float* lo = ts.lo[L];
+  const float* hi = ts.hi[L];
+  // A box at a trial cell made already is passed over.
+  if (near_found(lo)) return cF;
   if (L == 1) {
     // Bounds of the roots in E of the determinant over the box.
     const float db = std::max(std::fabs(lo[cD]), std::fabs(hi[cD])), ds = std::min(std::fabs(lo[cD]), std::fabs(hi[cD]));
@@ -980,7 +1043,7 @@ void triclini1(float v_low, float& v_high) {
   ts.step[1] = 0.0027f;
   for (int L = 2; L <= 8; ++L) ts.step[L] = 0.00135f / float(1 << std::min(L - 2, 5));
   ts.step[8] = ts.step[7];
-  for (float& x : ts.coef[1]) x = 1000.0f;
+  clear_first_coef();
   vmax.v2_max = v_high * v_high;
   vmax.v2_min = v_low * v_low;
   vmax.v2_ref = dsd.vol_max * dsd.vol_max;
