@@ -117,27 +117,6 @@ struct pattern_grid {
 };
 pattern_grid grid;
 
-// The reflections prof_val was called for, each prepared once and found again
-// by its S/L, D/L and 2theta0: the summation visits every reflection of a
-// point's window at every point of that window, and with a wide window and
-// many reflections far more of them overlap a point than a small cache of the
-// last few would hold. A reflection whose angle or axial lengths change is
-// another key and is prepared anew; the store is emptied when it grows past
-// its bounds (the keys of earlier cycles), or when the tables are loaded.
-//
-// The sums ask for the reflections in a pattern that repeats: one reflection
-// point after point (the agreement factors), or the reflections of a point's
-// window one after the other, the same window again at the next point (the
-// cycle's sums). Each entry therefore remembers the entry asked for after it
-// the last time; the entry found last and that successor are tried before the
-// hash, which is then needed only where the window moves.
-//
-// An entry's node values are five runs of nnodes floats in the shared pool:
-// delta, wW, wWa, wdS, wdD. The last three (with their sums) serve the
-// derivatives by S/L and D/L alone: they are formed, and take their room in
-// the pool, the first time a sum asks for those derivatives (until then the
-// entry reads a shared run of zeros: a job that does not refine S/L or D/L
-// writes no memory for them).
 // A growing list of floats whose new items are written in place: room for k
 // more is taken at once (doubling, as a vector grows) and handed out
 // unwritten, without a vector's zero fill or its test of the room at each item.
@@ -168,6 +147,27 @@ class float_list {
   std::size_t n_ = 0, cap_ = 0;
 };
 
+// The reflections prof_val was called for, each prepared once and found again
+// by its S/L, D/L and 2theta0: the summation visits every reflection of a
+// point's window at every point of that window, and with a wide window and
+// many reflections far more of them overlap a point than a small cache of the
+// last few would hold. A reflection whose angle or axial lengths change is
+// another key and is prepared anew; the store is emptied when it grows past
+// its bounds (the keys of earlier cycles), or when the tables are loaded.
+//
+// The sums ask for the reflections in a pattern that repeats: one reflection
+// point after point (the agreement factors), or the reflections of a point's
+// window one after the other, the same window again at the next point (the
+// cycle's sums). Each entry therefore remembers the entry asked for after it
+// the last time; the entry found last and that successor are tried before the
+// hash, which is then needed only where the window moves.
+//
+// An entry's node values are five runs of nnodes floats in the shared pool:
+// delta and wW side by side, wWa, wdS and wdD side by side. The last three
+// (with their sums) serve the derivatives by S/L and D/L alone: they are
+// formed, and take their room in the pool, the first time a sum asks for
+// those derivatives (until then the entry reads a shared run of zeros: a job
+// that does not refine S/L or D/L writes no memory for them).
 struct finger_store {
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct entry {
