@@ -361,7 +361,11 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
   int* const all_h = baf.cand_h.data();
   int* const all_k = baf.cand_k.data();
   int* const all_l = baf.cand_l.data();
-  const int n_used = jcount.n_used;
+  const int n_used = jcount.n_used, limit = dsd.unindexed_limit;
+  // The lines' windows by pointer too (the stores to the lists would have
+  // their arrays' bounds read again).
+  const int* const line_iq = dsd.line_iq.data();
+  const int* const line_idq = dsd.line_idq.data();
   int n_unindexed = baf.n_unindexed(level - 1);
   for (int j = 1; j <= n_used; ++j) {
     const int np = n_above[j - 1];
@@ -369,7 +373,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
       n_here[j - 1] = 0;
       continue;
     }
-    const i64 iq = dsd.line_iq(j), idq = dsd.line_idq(j);
+    const i64 iq = line_iq[j - 1], idq = line_idq[j - 1];
     const std::size_t from = cand_index::at(j, 1, level - 1), to = cand_index::at(j, 1, level);
     int n = 0;
     // add_candidate: a full list keeps the latest candidate in its last place.
@@ -438,7 +442,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
       if (q_min - idq <= iq && iq <= q_max + idq) append(at);
     }
     n_here[j - 1] = n;
-    if (n == 0 && ++n_unindexed == dsd.unindexed_limit) break;
+    if (n == 0 && ++n_unindexed == limit) break;
   }
   baf.n_unindexed(level) = n_unindexed;
 }
@@ -511,6 +515,8 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
   const int* const all_k = baf.cand_k.data();
   const int* const all_l = baf.cand_l.data();
   int* const hits = last_hit[level];
+  const int* const line_iq = dsd.line_iq.data();
+  const int* const line_idq = dsd.line_idq.data();
   // The lines without a candidate counted for each box, in two bit planes
   // (1 and 2): a box goes when its count reaches room (1 to 3).
   std::uint64_t one[64], two[64];
@@ -530,7 +536,7 @@ __attribute__((target("avx2"))) void grid_alive_wide(const int* lo, const int* h
     const int j = order[o];
     const int np = n_above[j - 1];
     if (np == 0) continue;  // counted at the level above
-    const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+    const i64 top = i64(line_iq[j - 1]) + line_idq[j - 1], bottom = i64(line_iq[j - 1]) - line_idq[j - 1];
     const std::size_t from = cand_index::at(j, 1, level - 1);
     std::uint64_t indexed[64];
     for (std::uint64_t u = live; u != 0; u &= u - 1) indexed[std::countr_zero(u)] = 0;
@@ -624,6 +630,8 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   const int* const all_k = baf.cand_k.data();
   const int* const all_l = baf.cand_l.data();
   int* const hits = last_hit[level];
+  const int* const line_iq = dsd.line_iq.data();
+  const int* const line_idq = dsd.line_idq.data();
   const int room = dsd.unindexed_limit - baf.n_unindexed(level - 1);
   int empties[64];
   std::fill(empties, empties + std::clamp(n_steps, 0, 64), 0);
@@ -636,7 +644,7 @@ std::uint64_t tric_steps_alive(const int* lo, const int* hi, int c, const int* s
   auto line = [&](int j) __attribute__((always_inline)) {
     const int np = n_above[j - 1];
     if (np == 0) return;  // counted at the level above
-    const i64 top = i64(dsd.line_iq(j)) + dsd.line_idq(j), bottom = i64(dsd.line_iq(j)) - dsd.line_idq(j);
+    const i64 top = i64(line_iq[j - 1]) + line_idq[j - 1], bottom = i64(line_iq[j - 1]) - line_idq[j - 1];
     const std::size_t from = cand_index::at(j, 1, level - 1);
     std::uint64_t indexed = 0;
     const int start = hits[j - 1] < np ? hits[j - 1] : 0;
