@@ -860,7 +860,8 @@ namespace {
 // |z|, leave a tail (K+1) K!/|z|^K below 1e-17, also beside the imaginary
 // part near the real axis. The continued fraction takes 10 steps of complex
 // arithmetic and a division here; the series one division and K-1 products.
-[[gnu::noinline]] std::complex<double> expi_e1_asymptotic(double x, double y, double r2) {
+namespace {
+[[gnu::always_inline]] inline std::complex<double> asymptotic_series(double x, double y, double r2) {
   const int K = r2 >= 1.0E6 ? 8 : r2 >= 9.0E4 ? 10 : r2 >= 4.0E4 ? 12 : r2 >= 2.25E4 ? 13 : r2 >= 1.44E4 ? 15 : 16;
   const double inv = 1.0 / r2, wr = x * inv, wi = -y * inv;
   double sr = 1.0, si = 0.0;
@@ -871,6 +872,21 @@ namespace {
     sr = tr;
   }
   return {wr * sr - wi * si, wr * si + wi * sr};
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same built for AVX, as the lookups built for it call it (a routine of
+// the older encoding called from them took several times as long).
+__attribute__((target("avx"), noinline)) std::complex<double> asymptotic_series_avx(double x, double y, double r2) {
+  return asymptotic_series(x, y, r2);
+}
+#endif
+}  // namespace
+
+[[gnu::noinline]] std::complex<double> expi_e1_asymptotic(double x, double y, double r2) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx) return asymptotic_series_avx(x, y, r2);
+#endif
+  return asymptotic_series(x, y, r2);
 }
 
 std::complex<double> expi_e1_tabled(std::complex<double> z) {
@@ -940,7 +956,12 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
     }
   }
 past:
-  if (r2 >= 1.0E4 && r2 <= 1.0E34 && r.upper && (x > 0.0 || y > 1.0E-9)) return expi_e1_asymptotic(x, y, r2);
+  if (r2 >= 1.0E4 && r2 <= 1.0E34 && r.upper && (x > 0.0 || y > 1.0E-9)) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (has_avx) return asymptotic_series_avx(x, y, r2);
+#endif
+    return asymptotic_series(x, y, r2);
+  }
   return expi_e1({x, y});
 }
 
