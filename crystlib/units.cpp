@@ -1268,13 +1268,11 @@ bool same_file(std::string_view a, std::string_view b) {
   // Two files that exist are one when the system says so (a hard link, a
   // name that differs only in case on a folder that ignores case); names
   // of files still to be made are compared as paths.
+  // (One look at each: existence and identity from the same status.)
   const fs::path pa = native(a), pb = native(b);
-  std::error_code ea, eb;
-  if (fs::exists(pa, ea) && fs::exists(pb, eb)) {
-    std::error_code ec;
-    const bool one = fs::equivalent(pa, pb, ec);
-    if (!ec) return one;
-  }
+  struct stat sa {}, sb {};
+  if (::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return canon(pa) == canon(pb);
 }
 
