@@ -1164,7 +1164,14 @@ int release_displaced_files() {
     plan->held = fds.size();
     std::copy(keep.begin(), keep.end(), plan->fds());
     std::copy(fds.begin(), fds.end(), plan->fds() + keep.size());
+    // The child starts with every signal blocked: a handler of this process
+    // run in the child would run on memory the two share. The mask of this
+    // thread is put back at once.
+    sigset_t all, before;
+    sigfillset(&all);
+    const bool masked = ::pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
     pid = ::clone(release_in_child, plan, CLONE_VM | SIGCHLD, plan);
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // (The block is left to the child: it is the stack it runs on.)
     if (pid < 0) ::munmap(area, block);
   }

@@ -955,7 +955,9 @@ TEST_F(UnitTable, AFileWaitingForADecisionLandsOnlyWhenWanted) {
         stopped = true;
       }
       EXPECT_EQ(stopped, r.said == answer::stops);
-      if (!stopped) EXPECT_EQ(status == 0, r.in_batch);
+      if (!stopped) {
+        EXPECT_EQ(status == 0, r.in_batch);
+      }
       EXPECT_EQ(asked, r.in_batch);
       // Settled with the decision: the other file is in place already.
       EXPECT_EQ(slurp(other), std::string(r.what) + "\n");
