@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/otl_symmetry.h"
 #include "engine/dfinou.h"
+#include "engine/freflect_absences.h"
 #include "engine/freflect.h"
 
 namespace engine::reflections_mod {
@@ -125,49 +125,6 @@ bool listed_elsewhere(int iph, const vec3f& v, const cs::group_symmetry_type& g)
   return false;
 }
 
-// The absences of a group by its operators, set up once for a sweep over
-// many indices: an operator whose translation is whole gives every h a whole
-// phase and never makes h absent, so only the others are kept, with their
-// rotations as plain integers. absent(h) is ru::hkl_absent(h, g) for the
-// indices of the sweep (|h| < 128, where the products cannot overflow).
-class absence_ops {
- public:
-  explicit absence_ops(const cs::group_symmetry_type& g) {
-    for (int i = 1; i <= g.Multip; ++i) {
-      const auto& op = g.SymOp(i);
-      bool whole = true;
-      for (int q = 1; q <= 3; ++q) whole = whole && op.Tr(q) == std::round(op.Tr(q));
-      if (whole) continue;
-      entry e;
-      for (int a = 0; a < 3; ++a) {
-        for (int b = 0; b < 3; ++b) e.r[a][b] = op.Rot(a + 1, b + 1);
-        e.t[a] = op.Tr(a + 1);
-      }
-      ops_.push_back(e);
-    }
-  }
-  bool absent(int h1, int h2, int h3) const {
-    for (const entry& e : ops_) {
-      if (h1 * e.r[0][0] + h2 * e.r[1][0] + h3 * e.r[2][0] != h1 ||
-          h1 * e.r[0][1] + h2 * e.r[1][1] + h3 * e.r[2][1] != h2 ||
-          h1 * e.r[0][2] + h2 * e.r[1][2] + h3 * e.r[2][2] != h3)
-        continue;
-      const double p = static_cast<double>(h1) * e.t[0] + static_cast<double>(h2) * e.t[1] +
-                       static_cast<double>(h3) * e.t[2];
-      const double n = crystlib::nint(static_cast<float>(p));
-      if (std::abs(p - n) > ru::eps_ref) return true;
-    }
-    return false;
-  }
-
- private:
-  struct entry {
-    int r[3][3];
-    float t[3];
-  };
-  std::vector<entry> ops_;
-};
-
 struct dropped {
   vec3i h;
   int j;  // propagation vector of the satellite, 0 for none
@@ -194,7 +151,7 @@ void symbol_absence_warning(int iph, int ipatt, const cs::group_symmetry_type& l
     return o;
   };
   const std::vector<int> order_b = order(lim[1]), order_c = order(lim[2]);
-  const absence_ops absences(listed);
+  const detail::absence_ops absences(listed);
   std::vector<dropped> found;
   for (int a = 0; a <= lim[0]; ++a)
     for (int b : order_b)
