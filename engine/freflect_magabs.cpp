@@ -16,6 +16,7 @@
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/otl_symmetry.h"
 #include "engine/dfinou.h"
+#include "engine/freflect_absences.h"
 #include "engine/freflect.h"
 
 namespace engine::reflections_mod {
@@ -149,14 +150,17 @@ void symbol_absence_warning(int iph, int ipatt, const cs::group_symmetry_type& l
     for (int i = 1; i <= n; ++i) o.push_back(-i);
     return o;
   };
+  const std::vector<int> order_b = order(lim[1]), order_c = order(lim[2]);
+  const detail::absence_ops absences(listed);
   std::vector<dropped> found;
   for (int a = 0; a <= lim[0]; ++a)
-    for (int b : order(lim[1]))
-      for (int c : order(lim[2])) {
+    for (int b : order_b)
+      for (int c : order_c) {
         // One of each pair h, -h.
         if (a == 0 && (b < 0 || (b == 0 && c <= 0))) continue;
+        if (!absences.absent(a, b, c)) continue;
         const vec3i h{a, b, c};
-        if (!ru::hkl_absent(h, listed) || lattice_absent(h, listed)) continue;
+        if (lattice_absent(h, listed)) continue;
         const vec3f hf{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
         for (int j = 0; j <= nvk; ++j) {
           for (int sign : {1, -1}) {

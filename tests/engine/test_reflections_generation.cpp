@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_chem_scatt.h"
+#include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_build.h"
 #include "engine/freflect.h"
+#include "engine/freflect_absences.h"
 #include "engine/fscat.h"
 #include "engine/fstrfac.h"
 #include "engine/zv_pcr.h"
@@ -527,6 +531,33 @@ TEST_F(GenerationKinds, StructureFactorsOfTheListMatchThePlainCallRowByRow) {
   cs::remove_xray_form();
   cs::remove_delta_fp_fpp();
   cs::remove_chem_info();
+}
+
+// The absence table of a sweep gives crystlib's absence test for every index
+// of a box, in groups with screws and glides of every kind of translation:
+// halves, quarters (d glides, 4_1), thirds and sixths (3_1, 6_1, 6_5), centred
+// lattices whose operators carry the centring, hexagonal and rhombohedral axes
+// and a group without translations.
+TEST(AbsenceTable, AgreesWithTheAbsenceTestOverABox) {
+  namespace cs = crystlib::crystallographic_symmetry;
+  for (const char* symbol : {"P n m a", "F d -3 m", "I 41/a m d", "P 61 2 2", "P 65", "P 31 2 1", "R -3 c",
+                             "P 21/c", "C m c e", "I a -3 d", "P 43 3 2", "P m m m", "P -1"}) {
+    SCOPED_TRACE(symbol);
+    cs::group_symmetry_type g;
+    cs::set_spacegroup(symbol, g);
+    ASSERT_FALSE(cs::Err_Symm) << cs::Err_Mess_Symm;
+    const rm::detail::absence_ops table(g);
+    int absent = 0;
+    for (int h = -12; h <= 12; ++h)
+      for (int k = -12; k <= 12; ++k)
+        for (int l = -12; l <= 12; ++l) {
+          const bool expected = ru::hkl_absent(crystlib::vec3i{h, k, l}, g);
+          ASSERT_EQ(table.absent(h, k, l), expected) << h << " " << k << " " << l;
+          if (expected) ++absent;
+        }
+    // Every group but the two without translations has absences to compare.
+    EXPECT_EQ(absent > 0, std::string(symbol) != "P m m m" && std::string(symbol) != "P -1");
+  }
 }
 
 }  // namespace
