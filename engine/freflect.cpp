@@ -111,6 +111,11 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   permute(tp::CORR, first, n, ipatt, sort_rtmp);
   permute(tp::ASFA, first, n, ipatt, sort_rtmp);
   permute(tp::BSFA, first, n, ipatt, sort_rtmp);
+  // The phase angle, or the reflection's own shift factor read from a file of
+  // reflections, which no later computation replaces.
+  permute(tp::PHASEN, first, n, ipatt, sort_rtmp);
+  // FOBS and SIGM stay: the profile rows receive them only after the last
+  // ordering, and integrated data keep theirs at the top of the store.
 }
 
 // ------------------------------------------------------------------ intensity factors

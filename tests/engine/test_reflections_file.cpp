@@ -2,6 +2,7 @@
 // a profile-matching phase written as integrated intensities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,6 +95,39 @@ TEST_F(ReflectionFile, PartialStructureFactorsReadBack) {
   EXPECT_NE(text.find(" => The Number of Reflections read for phase     1 and pattern#   1 is:      4"),
             std::string::npos)
       << text;
+}
+
+// A phase whose file gives each reflection its own shift factor (Sol 1):
+// the value stays with its reflection when the rows are ordered by position,
+// for both wavelength components of a reflection and whatever the order of
+// the file.
+TEST_F(ReflectionFile, OwnShiftFactorsStayWithTheirReflections) {
+  tp::IRF(1, 1) = 1;
+  tp::JSOL(1) = 1;
+  tp::LAMDA(2, 1) = 1.54433f;
+  struct {
+    int h, k, l;
+    float factor;
+  } file[] = {{4, 0, 0, 0.4f}, {1, 1, 1, 0.1f}, {3, 1, 1, 0.3f}, {2, 0, 0, 0.2f}, {2, 2, 0, 0.22f}};
+  std::string text = "own shifts\nline two\n";
+  for (const auto& f : file)
+    text += " " + std::to_string(f.h) + " " + std::to_string(f.k) + " " + std::to_string(f.l) + " 6 " +
+            std::to_string(f.factor) + "\n";
+  write_file("job1.hkl", text);
+  rm::reflec(1, tp::MaxREFLT, 1);
+  ASSERT_EQ(tp::Num_refl(1, 1), 10);
+  int second = 0;
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    const auto c = rm::irefs_unpack(tp::IREFS(i, 1));
+    if (i > 1) EXPECT_LE(tp::REFS(i - 1, 2, 1), tp::REFS(i, 2, 1));
+    second += c.w == 2;
+    const auto* f = std::find_if(std::begin(file), std::end(file),
+                                 [&](const auto& e) { return e.h == c.h && e.k == c.k && e.l == c.l; });
+    ASSERT_NE(f, std::end(file)) << c.h << c.k << c.l;
+    EXPECT_FLOAT_EQ(tp::PHASEN(i, 1), f->factor) << c.h << c.k << c.l << " component " << c.w;
+  }
+  EXPECT_EQ(second, 5);
 }
 
 TEST_F(ReflectionFile, IntensityFactorOfTheFileTimesTheLorentzFactor) {

@@ -59,9 +59,9 @@ TEST_F(Sorting, OnePhaseBlockIsOrderedStablyAndAloneWithItsArrays) {
     EXPECT_EQ(tp::CORR(i, 1), static_cast<float>(o));
     EXPECT_EQ(tp::ASFA(i, 1), static_cast<float>(o));
     EXPECT_EQ(tp::BSFA(i, 1), static_cast<float>(o));
-    // Below profile 7 the shape arrays stay; never moved: FOBS, SIGM, PHASEN.
-    for (auto* a : {&tp::HALFL, &tp::HALFG, &tp::GAM, &tp::CCI, &tp::GGI, &tp::SL_I, &tp::DL_I, &tp::FOBS, &tp::SIGM,
-                    &tp::PHASEN})
+    EXPECT_EQ(tp::PHASEN(i, 1), static_cast<float>(o));
+    // Below profile 7 the shape arrays stay; never moved: FOBS, SIGM.
+    for (auto* a : {&tp::HALFL, &tp::HALFG, &tp::GAM, &tp::CCI, &tp::GGI, &tp::SL_I, &tp::DL_I, &tp::FOBS, &tp::SIGM})
       EXPECT_EQ((*a)(i, 1), static_cast<float>(i));
     EXPECT_EQ(tp::REFS(i, 2, 2), -static_cast<float>(i));
   }
@@ -100,6 +100,7 @@ TEST_F(Sorting, AllPhasesInterleaveInPhaseOrderAtEqualPositions) {
   for (int i = 1; i <= 7; ++i) {
     EXPECT_EQ(origin(i), expected[i - 1]) << i;
     EXPECT_EQ(rm::irefs_phase(tp::IREFS(i, 1)), phase[i - 1]) << i;
+    EXPECT_EQ(tp::PHASEN(i, 1), static_cast<float>(expected[i - 1])) << i;
   }
   EXPECT_EQ(tp::Num_refl(1, 1), 3);
   // No pass at all with a capacity of 0; a block of one row stays.
