@@ -120,7 +120,9 @@ TEST_F(ReflectionFile, OwnShiftFactorsStayWithTheirReflections) {
   for (int i = 1; i <= 10; ++i) {
     SCOPED_TRACE(i);
     const auto c = rm::irefs_unpack(tp::IREFS(i, 1));
-    if (i > 1) EXPECT_LE(tp::REFS(i - 1, 2, 1), tp::REFS(i, 2, 1));
+    if (i > 1) {
+      EXPECT_LE(tp::REFS(i - 1, 2, 1), tp::REFS(i, 2, 1));
+    }
     second += c.w == 2;
     const auto* f = std::find_if(std::begin(file), std::end(file),
                                  [&](const auto& e) { return e.h == c.h && e.k == c.k && e.l == c.l; });
