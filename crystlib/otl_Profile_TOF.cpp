@@ -362,6 +362,18 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
   const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(aa, vA), _mm256_mul_pd(bb, vB)), ra), rb);
   _mm256_storeu_pd(dsigma, _mm256_mul_pd(_mm256_mul_pd(half, N), sum));
 }
+
+// The split of exp(u) or exp(v) of four lanes (the one of a negative y or
+// z) and the exponent of its factors.
+[[gnu::always_inline]] inline void factor_splits4(const double* dt, const b2b_consts& c, const double* y,
+                                                  const double* z, split_exp* sn, double* xs) {
+  for (int j = 0; j < 4; ++j) {
+    const double u = c.ha * (c.as + 2.0 * dt[j]);
+    const double v = c.hb * (c.bsg - 2.0 * dt[j]);
+    sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
+    xs[j] = factor_exponent(sn[j]);
+  }
+}
 #endif
 
 void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_gauss* g) {
@@ -370,12 +382,7 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
     double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
     b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
     split_exp sn[4];
-    for (int j = 0; j < 4; ++j) {
-      const double u = c.ha * (c.as + 2.0 * dt[j]);
-      const double v = c.hb * (c.bsg - 2.0 * dt[j]);
-      sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
-      xs[j] = factor_exponent(sn[j]);
-    }
+    factor_splits4(dt, c, y, z, sn, xs);
     detail::exp4(xy, ey);
     detail::exp4(xz, ez);
     detail::exp4(ge, eg);
@@ -413,6 +420,36 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
 #endif
   for (int j = 0; j < 4; ++j) g[j] = back_to_back(dt[j], c, want_deriv);
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// back_to_back4's values alone where the processor has AVX2: the same
+// operations for each value, without the erfc' partners' exponential, the
+// derivatives or the other fields of the records. The factor of exp(u) or
+// exp(v) is formed only where a lane takes it (an argument not >= 0).
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void back_to_back_values4(const double* dt,
+                                                                                           const b2b_consts& c,
+                                                                                           double* value) {
+  double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], es[4];
+  b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
+  split_exp sn[4];
+  factor_splits4(dt, c, y, z, sn, xs);
+  bool factor = false;
+  for (int j = 0; j < 4; ++j) factor = factor || !(y[j] >= 0.0) || !(z[j] >= 0.0);
+  detail::exp4(xy, ey);
+  detail::exp4(xz, ez);
+  if (factor) {
+    detail::exp4(xs, es);
+  } else {
+    es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
+  }
+  for (int j = 0; j < 4; ++j) {
+    const split_exp su{sn[j].n, es[j], sn[j].u};
+    const double A = y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
+    const double B = z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
+    value[j] = c.N * (A + B);
+  }
+}
+#endif
 
 // -(2/pi) Im and -(2/pi) Re of exp(z)E1(z).
 struct lor_term {
@@ -1307,6 +1344,27 @@ __attribute__((target("avx2,fma"), flatten)) void jv4_single_avx2(const detail::
                                                                   float* tof_peak, tof_derivatives_type* deriv) {
   jv4_single(plan, dt, tof_peak, deriv);
 }
+// The values alone of four lanes: the back-to-back terms' values, the
+// imaginary parts of the Lorentzian lookups (their real parts feed only the
+// derivatives) and the mixing, each the same operations as jv_from's value,
+// the lanes' lookups in the same order; no records formed.
+__attribute__((target("avx2,fma"), flatten)) void jv4_values_avx2(const detail::jv_plan& plan, const float* dt,
+                                                                  float* tof_peak) {
+  const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
+  double g[4];
+  back_to_back_values4(d, plan.c, g);
+  if (!plan.lorentz) {
+    for (int j = 0; j < 4; ++j) tof_peak[j] = static_cast<float>(g[j]);
+    return;
+  }
+  const double eta = plan.eta;
+  for (int j = 0; j < 4; ++j) {
+    const double l1 = -kTwoOverPi * detail::expi_e1_along(plan.c.alpha * d[j], plan.r1).imag();
+    const double l2 = -kTwoOverPi * detail::expi_e1_along(-plan.c.beta * d[j], plan.r2).imag();
+    const double L = plan.c.N * (l1 + l2);
+    tof_peak[j] = static_cast<float>((1.0 - eta) * g[j] + eta * L);
+  }
+}
 #endif
 }  // namespace
 
@@ -1314,6 +1372,10 @@ void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, floa
                               tof_derivatives_type* deriv) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx2_fma) {
+    if (deriv == nullptr) {
+      jv4_values_avx2(plan, dt, tof_peak);
+      return;
+    }
     jv4_single_avx2(plan, dt, tof_peak, deriv);
     return;
   }

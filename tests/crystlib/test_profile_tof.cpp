@@ -613,14 +613,18 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
         // build where the processor has AVX2) store the same values.
         const float ft[4] = {static_cast<float>(dt[0]), static_cast<float>(dt[1]), static_cast<float>(dt[2]),
                              static_cast<float>(dt[3])};
-        float om4[4];
-        tof_derivatives_type d4[4];
+        float om4[4], full[4];
+        tof_derivatives_type d4[4], fd[4];
         tof_jorgensen_vondreele4(plan, ft, om4, deriv ? d4 : nullptr);
+        // The values alone (their own kernel) are those of the form with
+        // the derivatives.
+        tof_jorgensen_vondreele4(plan, ft, full, fd);
         for (int j = 0; j < 4; ++j) {
           float one = 0.0f;
           tof_derivatives_type d1;
           tof_jorgensen_vondreele(plan, ft[j], one, deriv ? &d1 : nullptr);
           differ_single += std::bit_cast<std::uint32_t>(om4[j]) != std::bit_cast<std::uint32_t>(one) ||
+                           std::bit_cast<std::uint32_t>(om4[j]) != std::bit_cast<std::uint32_t>(full[j]) ||
                            (deriv && std::memcmp(&d4[j], &d1, sizeof d1) != 0);
         }
       }
@@ -642,6 +646,22 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
     tof_jorgensen_vondreele(plan, dt[j], one, &d1);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(four[j]), std::bit_cast<std::uint32_t>(one)) << dt[j];
     EXPECT_EQ(std::memcmp(&d4[j], &d1, sizeof d1), 0) << dt[j];
+  }
+  // Lanes no window gives (a NaN, the infinities, a huge difference) beside
+  // a point of the peak: the values alone as the full form and the one-point
+  // entry give them, NaN for NaN.
+  const float odd[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f};
+  for (int j = 0; j < 4; ++j) {
+    float lanes[4] = {odd[j], -2.25f, odd[3 - j], 47.0f}, values[4], full[4];
+    tof_jorgensen_vondreele4(plan, lanes, values, nullptr);
+    tof_jorgensen_vondreele4(plan, lanes, full, d4);
+    for (int q = 0; q < 4; ++q) {
+      float one = 0.0f;
+      tof_jorgensen_vondreele(plan, lanes[q], one);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[q]), std::bit_cast<std::uint32_t>(one)) << lanes[q];
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[q]), std::bit_cast<std::uint32_t>(full[q])) << lanes[q];
+    }
   }
   lorentz_component_on = false;
 }
