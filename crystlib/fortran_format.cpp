@@ -195,9 +195,14 @@ class parser {
       }
       if (is_data(n.code)) pf.has_data = true;
     }
+    // The steps are gathered in a list kept from format to format and then
+    // copied at their size: growing each format's own list step by step cost
+    // more than the rest of its parse.
+    thread_local std::vector<flat_step> scratch;
+    scratch.clear();
     int budget = 4096;
-    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), pf.steps, budget);
-    if (!pf.flat) pf.steps.clear();
+    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), scratch, budget);
+    if (pf.flat) pf.steps.assign(scratch.begin(), scratch.end());
     for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
     return pf;
   }
@@ -279,18 +284,18 @@ class parser {
   void literal(std::vector<node>& out, char q) {
     ++p_;  // opening quote
     std::string t;
+    // The text up to each quote in one piece; a doubled quote stands for one.
     for (;;) {
-      if (p_ >= s_.size()) fail("Unterminated character constant in format");
-      char c = s_[p_++];
-      if (c == q) {
-        if (p_ < s_.size() && s_[p_] == q) {
-          t.push_back(q);
-          ++p_;
-          continue;
-        }
-        break;
+      const std::size_t e = s_.find(q, p_);
+      if (e == std::string_view::npos) fail("Unterminated character constant in format");
+      t.append(s_.data() + p_, e - p_);
+      p_ = e + 1;
+      if (p_ < s_.size() && s_[p_] == q) {
+        t.push_back(q);
+        ++p_;
+        continue;
       }
-      t.push_back(c);
+      break;
     }
     node n{op::lit};
     n.text = std::move(t);
