@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -508,7 +507,9 @@ struct string_hash {
 // is taken only when its text is the same, character for character (a text
 // built at run time may come again at the address of another).
 const parsed_format& parsed(std::string_view fmt) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<parsed_format>, string_hash, std::equal_to<>> cache;
+  // The parsed forms live in the table's own nodes, which stay where they
+  // are as the table grows.
+  thread_local std::unordered_map<std::string, parsed_format, string_hash, std::equal_to<>> cache;
   struct recent {
     const char* at = nullptr;
     std::string_view text;  // the cache's own copy of the text
@@ -520,15 +521,15 @@ const parsed_format& parsed(std::string_view fmt) {
   if (r.pf && r.at == fmt.data() && r.text == fmt) return *r.pf;
   auto it = cache.find(fmt);
   if (it == cache.end()) {
-    auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
+    parsed_format pf = parser(fmt).parse();
     if (cache.size() >= 4096) {
       cache.clear();
       by_address.fill(recent{});
     }
     it = cache.emplace(std::string(fmt), std::move(pf)).first;
   }
-  r = recent{fmt.data(), it->first, it->second.get()};
-  return *it->second;
+  r = recent{fmt.data(), it->first, &it->second};
+  return it->second;
 }
 
 // ------------------------------------------------------------------ format walker
