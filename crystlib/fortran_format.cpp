@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -195,9 +194,14 @@ class parser {
       }
       if (is_data(n.code)) pf.has_data = true;
     }
+    // The steps are gathered in a list kept from format to format and then
+    // copied at their size: growing each format's own list step by step cost
+    // more than the rest of its parse.
+    thread_local std::vector<flat_step> scratch;
+    scratch.clear();
     int budget = 4096;
-    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), pf.steps, budget);
-    if (!pf.flat) pf.steps.clear();
+    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), scratch, budget);
+    if (pf.flat) pf.steps.assign(scratch.begin(), scratch.end());
     for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
     return pf;
   }
@@ -279,18 +283,18 @@ class parser {
   void literal(std::vector<node>& out, char q) {
     ++p_;  // opening quote
     std::string t;
+    // The text up to each quote in one piece; a doubled quote stands for one.
     for (;;) {
-      if (p_ >= s_.size()) fail("Unterminated character constant in format");
-      char c = s_[p_++];
-      if (c == q) {
-        if (p_ < s_.size() && s_[p_] == q) {
-          t.push_back(q);
-          ++p_;
-          continue;
-        }
-        break;
+      const std::size_t e = s_.find(q, p_);
+      if (e == std::string_view::npos) fail("Unterminated character constant in format");
+      t.append(s_.data() + p_, e - p_);
+      p_ = e + 1;
+      if (p_ < s_.size() && s_[p_] == q) {
+        t.push_back(q);
+        ++p_;
+        continue;
       }
-      t.push_back(c);
+      break;
     }
     node n{op::lit};
     n.text = std::move(t);
@@ -503,7 +507,9 @@ struct string_hash {
 // is taken only when its text is the same, character for character (a text
 // built at run time may come again at the address of another).
 const parsed_format& parsed(std::string_view fmt) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<parsed_format>, string_hash, std::equal_to<>> cache;
+  // The parsed forms live in the table's own nodes, which stay where they
+  // are as the table grows.
+  thread_local std::unordered_map<std::string, parsed_format, string_hash, std::equal_to<>> cache;
   struct recent {
     const char* at = nullptr;
     std::string_view text;  // the cache's own copy of the text
@@ -515,15 +521,15 @@ const parsed_format& parsed(std::string_view fmt) {
   if (r.pf && r.at == fmt.data() && r.text == fmt) return *r.pf;
   auto it = cache.find(fmt);
   if (it == cache.end()) {
-    auto pf = std::make_unique<parsed_format>(parser(fmt).parse());
+    parsed_format pf = parser(fmt).parse();
     if (cache.size() >= 4096) {
       cache.clear();
       by_address.fill(recent{});
     }
     it = cache.emplace(std::string(fmt), std::move(pf)).first;
   }
-  r = recent{fmt.data(), it->first, it->second.get()};
-  return *it->second;
+  r = recent{fmt.data(), it->first, &it->second};
+  return it->second;
 }
 
 // ------------------------------------------------------------------ format walker

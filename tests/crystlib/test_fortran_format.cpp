@@ -607,6 +607,27 @@ TEST(FortranFormatParse, TextsAsTheProgramsWriteThem) {
   EXPECT_THROW(ff::write("(I5", {1}), std::invalid_argument);
 }
 
+// Quoted texts of a format: a doubled quote stands for one, the other quote
+// and separators inside are text, and a text that never closes (also one
+// whose last quote is doubled) is an error.
+TEST(FortranFormatParse, QuotedTextsWithDoubledQuotes) {
+  const struct {
+    const char* fmt;
+    const char* record;
+  } cases[] = {
+      {"('It''s',I2)", "It's 7"},
+      {"(\"say \"\"hi\"\"\",I2)", "say \"hi\" 7"},
+      {"('''',I2,'''')", "' 7'"},
+      {"('',I2,'')", " 7"},
+      {"('a,b/(c):d\"',I2)", "a,b/(c):d\" 7"},
+      {"(\"it's\",I2)", "it's 7"},
+      {"('''''',I2)", "'' 7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ff::write(c.fmt, {7}), c.record) << c.fmt;
+  for (const char* bad : {"('ab'')", "('''", "(\"ab)", "(I2,'x''y)"})
+    EXPECT_GT(ff::check_format(bad).iostat, 0) << bad;
+}
+
 TEST(FortranFormatWrite, ErrorsReportedThroughStatus) {
   ff::io_status st;
   auto recs = ff::write_records("(I5)", {1.5f}, &st);
