@@ -800,6 +800,31 @@ int short_int(char* buf, long long v, int w, int m, sign_mode sm) {
   return w;
 }
 
+// The two digits of 0 to 99: numbers written two digits a step (the
+// profile and listing columns write thousands of fields).
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The d fraction digits of the scaled integer u and the point before them,
+// written leftwards ending just before q; returns where they start. u is
+// left the integer part.
+template <class U>
+char* put_fraction_left(char* q, U& u, std::size_t d) {
+  for (; d >= 2; d -= 2) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (d == 1) {
+    *--q = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  *--q = '.';
+  return q;
+}
+
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
 // ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
 // at most short_fixed_max columns: the rounded integer's digits placed
@@ -822,12 +847,6 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   // is one already.
   constexpr double two52 = 4503599627370496.0;
   unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
-  // Two digits a step: the profile and listing columns write thousands of
-  // these fields.
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   static constexpr unsigned long long pow10[] = {1ULL,
                                                  10ULL,
                                                  100ULL,
@@ -875,30 +894,19 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   else
     std::memset(buf, ' ', pad);
   // The text from its right end.
-  char* q = buf + pad + len;
-  std::size_t k = ud;
-  for (; k >= 2; k -= 2) {
-    q -= 2;
-    std::memcpy(q, pairs + 2 * (u % 100), 2);
-    u /= 100;
-  }
-  if (k == 1) {
-    *--q = static_cast<char>('0' + u % 10);
-    u /= 10;
-  }
-  *--q = '.';
+  char* q = put_fraction_left(buf + pad + len, u, ud);
   if (int_digits == 0) {
     if (!drop_zero) *--q = '0';
   } else {
     unsigned long long t = u;  // the integer part
     while (t >= 100) {
       q -= 2;
-      std::memcpy(q, pairs + 2 * (t % 100), 2);
+      std::memcpy(q, digit_pairs + 2 * (t % 100), 2);
       t /= 100;
     }
     if (t >= 10) {
       q -= 2;
-      std::memcpy(q, pairs + 2 * t, 2);
+      std::memcpy(q, digit_pairs + 2 * t, 2);
     } else {
       *--q = static_cast<char>('0' + t);
     }
@@ -906,6 +914,92 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   if (sign) *--q = neg ? '-' : '+';
   return static_cast<int>(pad + len);
 }
+
+// Fw.d (w >= 1, no scale factor, processor sign) of single-precision values
+// written one column after another: the field's checks and its power of ten
+// taken once for the column, each value's field then formed from its right
+// end straight into place. The text is short_fixed's (and so format_f's);
+// put returns -1 for what it leaves to them (non-finite values, d > 12,
+// values whose scaled integer is 2^53 or more).
+class fixed_column {
+ public:
+  fixed_column(int w, int d)
+      : w_(static_cast<std::size_t>(w)),
+        d_(static_cast<std::size_t>(d)),
+        usable_(w >= 1 && w <= short_fixed_max && d >= 0 && d <= 12),
+        p_(usable_ ? scale(d) : 1.0) {}
+
+  // Writes the field of x into buf (room for short_fixed_max characters);
+  // returns its length w, or -1 (nothing of the field to be kept).
+  int put(char* buf, float x) const {
+    if (!usable_) return -1;
+    const double ax = std::fabs(static_cast<double>(x));
+    // A float times 10^d for d <= 12 is exact (5^d is below 2^28, the rest
+    // a power of two); NaN and infinities fail the test too.
+    const double y = ax * p_;
+    if (!(y < 9007199254740992.0)) return -1;
+    constexpr double two52 = 4503599627370496.0;
+    const unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
+    // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
+    return u <= 0xffffffffULL ? place(buf, static_cast<std::uint32_t>(u), std::signbit(x))
+                              : place(buf, u, std::signbit(x));
+  }
+
+ private:
+  // The field of the scaled, rounded value u with the sign neg.
+  template <class U>
+  int place(char* buf, U u, bool neg) const {
+    // Blanks first, the text over them from the field's right end.
+    static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (w_ <= sizeof blanks)
+      std::memcpy(buf, blanks, sizeof blanks);
+    else
+      std::memset(buf, ' ', w_);
+    // The fraction's digits and the point need d + 1 columns at least.
+    if (w_ < d_ + 1) return stars(buf);
+    char* q = put_fraction_left(buf + w_, u, d_);
+    // u is now the integer part; room the columns left of the point.
+    std::size_t room = w_ - d_ - 1;
+    const std::size_t sign = neg ? 1 : 0;
+    if (u == 0) {
+      // The zero before the point goes when it does not fit, unless no
+      // places follow the point (then the field is the zero's or stars).
+      if (room < sign) return stars(buf);
+      if (room >= sign + 1 || d_ == 0) {
+        if (room < sign + 1) return stars(buf);
+        *--q = '0';
+      }
+    } else {
+      while (u >= 10 && room >= 2) {
+        q -= 2;
+        std::memcpy(q, digit_pairs + 2 * (u % 100), 2);
+        u /= 100;
+        room -= 2;
+      }
+      if (u >= 10 || (u != 0 && room == 0)) return stars(buf);
+      if (u != 0) {
+        *--q = static_cast<char>('0' + u);
+        --room;
+      }
+      if (room < sign) return stars(buf);
+    }
+    if (neg) *--q = '-';
+    return static_cast<int>(w_);
+  }
+  static double scale(int d) {
+    double p = 1.0;
+    for (int i = 0; i < d; ++i) p *= 10.0;
+    return p;
+  }
+  int stars(char* buf) const {
+    std::memset(buf, '*', w_);
+    return static_cast<int>(w_);
+  }
+  std::size_t w_, d_;
+  bool usable_;
+  double p_;
+};
 
 // Fw.d with scale factor k (the value shown is x * 10^k). The text is built
 // in a stack buffer: this is the profile writer's inner loop.
@@ -1853,6 +1947,7 @@ void add_fixed_records(std::span<const float> v, int per_record, int w, int d, A
   }
   std::string field;
   record_buffer rb;
+  const fixed_column col(w, d);
   for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
     const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
     rb.len = 0;
@@ -1862,12 +1957,11 @@ void add_fixed_records(std::span<const float> v, int per_record, int w, int d, A
         *q++ = ' ';
         ++rb.len;
       }
-      const double x = v[i];
-      const int n = std::isfinite(x) ? short_fixed(q, std::signbit(x), std::fabs(x), w, d, sign_mode::processor) : -1;
+      const int n = col.put(q, v[i]);
       if (n >= 0) {
         rb.len += static_cast<std::size_t>(n);
       } else {
-        format_f(field, x, w, d, 0, sign_mode::processor);
+        format_f(field, v[i], w, d, 0, sign_mode::processor);
         std::memcpy(rb.room(field.size()), field.data(), field.size());
         rb.len += field.size();
       }
@@ -1918,11 +2012,11 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
   std::size_t len = 0;
   bool fits = w0 > 0 && w > 0;
   thread_local std::string field;
-  const auto put = [&](double x, int fw, int fd) {
+  const fixed_column col0(w0, d0), col(w, d);
+  const auto put = [&](float x, const fixed_column& c, int fw, int fd) {
     if (!fits) return;
     if (len + static_cast<std::size_t>(short_fixed_max) <= sizeof buf) {
-      const int n =
-          std::isfinite(x) ? short_fixed(buf + len, std::signbit(x), std::fabs(x), fw, fd, sign_mode::processor) : -1;
+      const int n = c.put(buf + len, x);
       if (n >= 0) {
         len += static_cast<std::size_t>(n);
         return;
@@ -1936,7 +2030,7 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
     std::memcpy(buf + len, field.data(), field.size());
     len += field.size();
   };
-  put(first, w0, d0);
+  put(first, col0, w0, d0);
   for (float x : v) {
     if (!fits || len + sep.size() > sizeof buf) {
       fits = false;
@@ -1949,7 +2043,7 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
     else
       std::memcpy(buf + len, sep.data(), sep.size());
     len += sep.size();
-    put(x, w, d);
+    put(x, col, w, d);
   }
   if (fits) {
     buf[len++] = '\n';

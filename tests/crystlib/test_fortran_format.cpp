@@ -36,6 +36,23 @@ struct random_bits {
   }
   std::uint64_t state;
 };
+
+// The Fw.d field of a finite x formed from printf's exactly rounded digits as
+// gfortran fills it: the sign ('-' for every negative value, -0.0 included;
+// '+' under SP), the zero before the point dropped when it does not fit
+// (always under F0.d), asterisks when the rest does not fit.
+std::string fixed_field_model(double x, int w, int d, bool plus) {
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%#.*f", d, std::fabs(x));
+  std::string body = std::signbit(x) ? "-" : plus ? "+" : "";
+  const std::size_t sign_len = body.size();
+  body += digits;
+  const bool zero_int = body.compare(sign_len, 2, "0.") == 0;
+  if (zero_int && d > 0 && (w == 0 || static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
+  if (w == 0) return body;
+  if (static_cast<int>(body.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
 }  // namespace
 namespace fs = std::filesystem;
 
@@ -98,18 +115,7 @@ TEST(FortranFormatWrite, FixedOutputIsTheExactlyRoundedValue) {
 // path of exact scaled values and the full conversion are taken.
 TEST(FortranFormatWrite, FixedFieldsOfEveryWidthAreFilledAsGfortranFillsThem) {
   random_bits next(20261228);
-  auto model = [](double x, int w, int d, bool plus) {
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%#.*f", d, std::fabs(x));
-    std::string body = std::signbit(x) ? "-" : plus ? "+" : "";
-    const std::size_t sign_len = body.size();
-    body += digits;
-    const bool zero_int = body.compare(sign_len, 2, "0.") == 0;
-    if (zero_int && d > 0 && (w == 0 || static_cast<int>(body.size()) > w)) body.erase(sign_len, 1);
-    if (w == 0) return body;
-    if (static_cast<int>(body.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
-  };
+  const auto model = fixed_field_model;
   for (int i = 0; i < 200000; ++i) {
     const int d = static_cast<int>(next() % 18);
     const int w = next() % 8 == 0 ? 0 : static_cast<int>(next() % 24) + 1;
@@ -203,6 +209,53 @@ TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
       ASSERT_EQ(text, "kept\n" + want[0] + "\n") << fmt << ", first value " << pool[i];
     }
   }
+}
+
+// The column writers' fields of single-precision values, one (w, d) for a
+// whole column, are the fields of the statement and of printf's exactly
+// rounded digits: every width from one column to wider than the text, every
+// number of places the short path takes and some beyond, both signs, halves
+// at the last place kept (ties to even), values rounding up into another
+// digit, fields too narrow (asterisks, the zero before the point dropped),
+// signed zeros, NaN and infinities, huge, tiny and subnormal values.
+TEST(FortranFormatWrite, FixedColumnFieldsAreTheFieldsOfTheStatement) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f,      0.5f,       1.5f,      2.5f,       0.25f,       0.125f,     0.375f,
+                               0.0625f,   0.03125f,   9.5f,      99.5f,      1.25f,       2.675f,     0.05f,
+                               0.45f,     0.995f,     9.9999995f, 99.99995f, 999.99994f,  9999.999f,  99999.99f,
+                               1234.5678f, 100000.0f, 999999.5f, 1.0e7f,     16777216.0f, 4.2949673e9f, 1.0e10f,
+                               1.0e15f,   3.0e38f,    1.0e-30f,  5.0e-13f,   4.9e-7f,     5.0e-7f,    0.00015f,
+                               std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::max()};
+  const std::size_t n_finite = values.size();
+  for (std::size_t i = 0; i < n_finite; ++i) values.push_back(-values[i]);
+  const std::size_t n_signed = values.size();
+  values.insert(values.end(), {inf, -inf, std::numeric_limits<float>::quiet_NaN()});
+  const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 20, 30, 45, 64};
+  for (int w : widths)
+    for (int d = 0; d <= 15 && d < w + 2; ++d) {
+      const std::string fmt = "(f" + std::to_string(w) + "." + std::to_string(d) + ")";
+      const std::span<const float> v(values);
+      // One field to a record: each against the statement and the model.
+      std::vector<std::string> got;
+      ff::append_fixed_records(got, v, 1, w, d);
+      ASSERT_EQ(got.size(), values.size()) << fmt;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(got[i], ff::write(fmt, {values[i]})) << values[i] << " under " << fmt;
+        if (i < n_signed) {
+          ASSERT_EQ(got[i], fixed_field_model(values[i], w, d, false)) << values[i] << " under " << fmt;
+        }
+      }
+      // The whole column after a first field of other width and places, in
+      // one record of the separated writer.
+      const int w0 = w > 3 ? w - 3 : w + 5, d0 = d > 0 ? d - 1 : 2;
+      const float first = values[n_finite + 3];
+      std::string text;
+      ff::append_separated_fixed_record_text(text, first, w0, d0, "\t", v, w, d);
+      std::string want = fixed_field_model(first, w0, d0, false);
+      for (const std::string& f : got) want += "\t" + f;
+      ASSERT_EQ(text, want + "\n") << fmt << " after f" << w0 << "." << d0;
+    }
 }
 
 // A format text is looked up by its address first: a buffer rewritten in
