@@ -464,8 +464,7 @@ std::size_t skip_blanks(const char* d, std::size_t p, std::size_t e) {
   return p;
 }
 
-bool plain_numbers(const std::string& line, int n, std::string& fmtstring, int fmt_length) {
-  scan_work& w = work();
+bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
   std::size_t ni = w.int_items;
@@ -605,6 +604,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     }
   }
 
+  int n = 0;  // the line's length without its trailing separators
   if (lun > 0) {
     for (;;) {
       const int s = units::read_record(lun, line);
@@ -619,21 +619,23 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
         error_exit(0);
         return;
       }
-      if (data_length(line) == 0 || line[0] == '!' || line[0] == '#') {
+      n = data_length(line);
+      if (n == 0 || line[0] == '!' || line[0] == '#') {
         ++scan_line_count;
         continue;
       }
       break;
     }
+  } else {
+    n = data_length(line);
   }
-  const int n = data_length(line);
   if (line_length > 0 && n > line_length) {
     iErr_fmt = code_too_long;
     error_exit(line_length + 1);
     return;
   }
   w.found = 0;
-  if (plain_numbers(line, n, fmtstring, fmt_length)) {
+  if (plain_numbers(w, line, n, fmtstring, fmt_length)) {
     w.found = static_cast<int>(w.pattern.size());
     return;
   }

@@ -56,11 +56,12 @@ std::string instrument_name;
 
 // The x window of the resolution file's TOFRG line: each limit acts when it
 // is above 1.0.
-bool in_window(int n, float x) {
-  if (LOW_Range(n) > 1.0f && x < LOW_Range(n)) return false;
-  if (HIGH_Range(n) > 1.0f && x > HIGH_Range(n)) return false;
+bool in_range(float low, float high, float x) {
+  if (low > 1.0f && x < low) return false;
+  if (high > 1.0f && x > high) return false;
   return true;
 }
+bool in_window(int n, float x) { return in_range(LOW_Range(n), HIGH_Range(n), x); }
 
 bool all_zero(float x, float y, float s) { return std::abs(x) < 1.0E-5f && y < 1.0E-5f && s < 1.0E-5f; }
 
@@ -202,8 +203,17 @@ void read_code10(int n) {
   int i = 0;
   std::optional<float> first_x;  // the x of the first data line, as read
   std::string fmt;  // the scanner's format of each line (one buffer for all)
+  // The pattern's columns and limits taken once: a point is stored at i - 1
+  // of each column.
+  float* const tx = TXV.column(n).data();
+  float* const ty = Y.column(n).data();
+  float* const tv = VAR.column(n).data();
+  const int cap = capacity();
+  const float low = LOW_Range(n), high = HIGH_Range(n);
+  // (A line read leaves the scanner's messages empty and its line count at
+  // line_no: one start serves every line.)
+  su::init_findfmt(line_no);
   for (;;) {
-    su::init_findfmt(line_no);
     su::findfmt(data_unit, line, "fff", fmt, 132, 80);
     line_no = su::scan_line_count;
     if (su::iErr_fmt == -1) break;
@@ -212,23 +222,29 @@ void read_code10(int n) {
     const std::span<const float> read = su::findfmt_reals();
     const float x = read[0], y = read[1], s = read[2];
     if (!first_x) first_x = x;
-    if (!in_window(n, x)) continue;
+    if (!in_range(low, high, x)) continue;
     if (all_zero(x, y, s)) break;
     // A line with x alone (cut short) would read as a point of no counts.
     // (Two fields found by the scanner are two items.)
     if (su::findfmt_fields() < 2 && !has_items(line, 2)) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
-    next_point(n, i, xfac * x);
+    if (i + 1 > cap) too_many(-1);
+    ++i;
+    const float xv = xfac * x;
+    if (i > 1 && !(xv > tx[i - 2])) check_increasing(i, tx[i - 2], xv, line_no);
+    tx[i - 1] = xv;
     note_line(i, line_no);
-    Y(i, n) = yfac * y;
-    VAR(i, n) = (yfac * s) * (yfac * s);
-    vsum += VAR(i, n);
-    if (VAR(i, n) < 1.0E-5f) VAR(i, n) = 1.0f;
-    if (Y(i, n) < 1.0E-5f) {
-      Y(i, n) = 1.0E-5f;
-      VAR(i, n) = 1.0f;
+    float yv = yfac * y;
+    float var = (yfac * s) * (yfac * s);
+    vsum += var;
+    if (var < 1.0E-5f) var = 1.0f;
+    if (yv < 1.0E-5f) {
+      yv = 1.0E-5f;
+      var = 1.0f;
     }
-    cnorm += VAR(i, n) / std::max(Y(i, n), 0.001f);
-    if (i > 1) stepsum += TXV(i, n) - TXV(i - 1, n);
+    ty[i - 1] = yv;
+    tv[i - 1] = var;
+    cnorm += var / std::max(yv, 0.001f);
+    if (i > 1) stepsum += xv - tx[i - 2];
   }
   report_point_like_heading(xydata, 6, point_like_lines, first_x);
   NPTS(n) = i;

@@ -150,6 +150,9 @@ TEST(PatternXY, Code10Refusals) {
        " A data line of the X,Y,sigma file holds x but no intensity", "pat.dat, line 8"},
       {"x not increasing", std::string(six_comments) + "1 2 3\n3 2 3\n2 2 2\n",
        " The x values of the intensity file do not increase", "line 9"},
+      {"x not increasing after comment and empty lines among the data",
+       std::string(six_comments) + "1 2 3\n! a note\n\n3 2 3\n# another\n2 2 2\n",
+       " The x values of the intensity file do not increase", "line 12"},
       {"interpolation finer than the arrays", "XYDATA\nINTER 1 1 1 0.0001\na\nb\nc\nd\n1 1 1\n2 2 2\n",
        " Too many points", "10001 points were input"},
       {"more lines than the arrays", std::string(six_comments) + [] {
