@@ -438,11 +438,22 @@ void exput(int max_phases) {
     if (tp::IOT(n) == -1 && tp::ICRYG == 0) contributions::select_points(n);
     const bool sim = calculated_only(n);
     float ym = 0.0f;
-    for (int j = 1; j <= tp::NPTS(n); ++j) {
-      const float bg = fcal1::backa(j, n);
-      tp::YC(j, n) += bg;
-      if (sim) tp::Y(j, n) = tp::YC(j, n);
-      ym = std::max({ym, tp::YC(j, n), tp::Y(j, n)});
+    // The pattern's columns in place (the stored background read where
+    // backa reads it); the largest of the running value and each point's
+    // calculated and observed counts, the first of equals kept.
+    const int np = tp::NPTS(n);
+    float* YC = np > 0 ? &tp::YC(1, n) - 1 : nullptr;
+    float* Yo = np > 0 ? &tp::Y(1, n) - 1 : nullptr;
+    const float* BK = np > 0 ? &tp::BK(1, n) - 1 : nullptr;
+    const bool stored = tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1;
+    for (int j = 1; j <= np; ++j) {
+      const float bg = stored ? BK[j] : fcal1::backa_scaled(j, n);
+      const float yc = YC[j] + bg;
+      YC[j] = yc;
+      if (sim) Yo[j] = yc;
+      const float y = Yo[j];
+      if (ym < yc) ym = yc;
+      if (ym < y) ym = y;
     }
     ymax[static_cast<size_t>(n)] = ym;
   }

@@ -355,9 +355,29 @@ void window_sums(const int* at, const float* cs, int nb, float rc, const window_
 pattern_points::pattern_points(int pattern) : n(pattern) {
   const int np = tp::NPTS(n);
   if (np < 1) return;
+  // window_point_of for every point, the pattern's columns walked once: the
+  // stored background read in place where backa would read it.
   const float* X = &tp::TXV(1, n) - 1;
+  const float* YC = &tp::YC(1, n) - 1;
+  const float* Yo = &tp::Y(1, n) - 1;
+  const float* V = &tp::VAR(1, n) - 1;
+  const float* BK = &tp::BK(1, n) - 1;
+  const bool stored = tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1;
   at.resize(static_cast<std::size_t>(np));
-  for (int j = 1; j <= np; ++j) at[static_cast<std::size_t>(j - 1)] = window_point_of(j, n, X, np);
+  window_point* out = at.data() - 1;
+  for (int j = 1; j <= np; ++j) {
+    window_point& w = out[j];
+    w.dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
+    const float b = stored ? BK[j] : fcal1::backa_scaled(j, n);
+    const float y = Yo[j];
+    float D = YC[j] - b;
+    if (D <= 1.0f) D = 1.0f;
+    const float yp = y <= 1.0f ? 1.0f : y;
+    w.yob = y - b;
+    w.D = D;
+    w.vf = b / yp + 1.0;
+    w.var = V[j];
+  }
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,

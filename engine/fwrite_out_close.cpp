@@ -253,20 +253,26 @@ void closing_checks() {
       hole = true;
     }
     if (hole) tessival_inout::stop_cond(" Hole(s) in the Normal Matrix", 1);
-    for (int p = 1; p <= N_PATT; ++p)
-      for (int i = 1; i <= NPTS(p); ++i) {
+    for (int p = 1; p <= N_PATT; ++p) {
+      const int np = NPTS(p);
+      if (np < 1) continue;
+      // The pattern's columns in place.
+      float* yo = &Y(1, p) - 1;
+      float* var = &VAR(1, p) - 1;
+      for (int i = 1; i <= np; ++i) {
         // A point without counts, or without variance, would carry an
         // infinite weight. A point with counts whose variance is gone (a
         // variance correction that took away more than it held) is named
         // for what it lacks.
-        if (VAR(i, p) <= 1.0e-6f || Y(i, p) <= 1.0e-6f) {
-          const char* what = Y(i, p) <= 1.0e-6f ? " => Zero counts at step no." : " => Variance at or below 1E-6 at step no.";
+        if (var[i] <= 1.0e-6f || yo[i] <= 1.0e-6f) {
+          const char* what = yo[i] <= 1.0e-6f ? " => Zero counts at step no." : " => Variance at or below 1E-6 at step no.";
           put(lun_out, "(a,i7,a,f14.4,a)", {what, i, " at 2theta/TOF/E(KeV): ", TXV(i, p),
                                             "  Intensity fixed to 1.0 and variance to 1E6"});
-          Y(i, p) = 1.0f;
-          VAR(i, p) = 1.0e6f;
+          yo[i] = 1.0f;
+          var[i] = 1.0e6f;
         }
       }
+    }
   }
   for (int p = 1; p <= N_PATT; ++p) {
     int n_int = 0, n_ref = 0;

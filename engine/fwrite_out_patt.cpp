@@ -284,6 +284,22 @@ void polynomial_background(int p) {
   if (BKPOS(p) == 0.0f) bkg_stop(p, "the origin of the polynomial (Bkpos) is zero");
   const bool debye = n == 1 && ISBAC(p) == -1;
   if (debye && LAMDA(1, p) == 0.0f) bkg_stop(p, "the wavelength of the Debye-like terms is zero");
+  if (!inverse && !debye) {
+    // The polynomial alone, the same terms in the same order, over the
+    // pattern's columns in place.
+    const int np = NPTS(p);
+    if (np < 1) return;
+    const float* __restrict X = &TXV(1, p);
+    float* __restrict B = &BK(1, p);
+    const float pos = BKPOS(p);
+    for (int i = 0; i < np; ++i) {
+      const float t = X[i] / pos - 1.0f;
+      const float t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t, t6 = t5 * t, t7 = t6 * t, t8 = t7 * t;
+      B[i] = b[13] + b[14] * t + b[15] * t2 + b[16] * t3 + b[17] * t4 + b[18] * t5 + b[19] * t6 + b[20] * t7 +
+             b[21] * t8;
+    }
+    return;
+  }
   for (int i = 1; i <= NPTS(p); ++i) {
     const float x = TXV(i, p);
     const float t = x / BKPOS(p) - 1.0f;

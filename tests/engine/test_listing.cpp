@@ -478,6 +478,18 @@ TEST_F(Listing, StopTexts) {
 
 // ---------------------------------------------------------------- initial background
 
+// The polynomial background of the eighth-order rows below at x.
+float eighth_order(float x) {
+  const double c[9] = {100.0, 20.0, -10.0, 5.0, 3.0, -2.0, 1.0, 0.5, 0.25};
+  const double t = x / 30.0 - 1.0;
+  double v = 0.0, p = 1.0;
+  for (double k : c) {
+    v += k * p;
+    p *= t;
+  }
+  return static_cast<float>(v);
+}
+
 TEST_F(Listing, InitialBackgroundOfEveryKind) {
   struct row {
     const char* what;
@@ -495,6 +507,32 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
          tp::BKPOS(1) = 40.0f;
        },
        {{1, 100.0f}, {56, 100.0f}}},
+      // Every power of t = x / Bkpos - 1 up to the eighth, alone and with
+      // the inverse powers of x (x from 5 to 60, Bkpos 30).
+      {"polynomial of the eighth order",
+       0,
+       1,
+       0,
+       [] {
+         const float c[9] = {100.0f, 20.0f, -10.0f, 5.0f, 3.0f, -2.0f, 1.0f, 0.5f, 0.25f};
+         for (int k = 0; k < 9; ++k) tp::GLB(13 + k, 1) = c[k];
+         tp::BKPOS(1) = 30.0f;
+       },
+       {{1, eighth_order(5.0f)}, {26, eighth_order(30.0f)}, {41, eighth_order(45.0f)}, {56, eighth_order(60.0f)}}},
+      {"polynomial with inverse powers",
+       0,
+       1,
+       0,
+       [] {
+         const float c[9] = {100.0f, 20.0f, -10.0f, 5.0f, 3.0f, -2.0f, 1.0f, 0.5f, 0.25f};
+         for (int k = 0; k < 9; ++k) tp::GLB(13 + k, 1) = c[k];
+         tp::GLB(22, 1) = 50.0f;
+         tp::GLB(23, 1) = -100.0f;
+         tp::GLB(24, 1) = 200.0f;
+         tp::BKPOS(1) = 30.0f;
+       },
+       {{1, eighth_order(5.0f) + 50.0f / 5.0f - 100.0f / 25.0f + 200.0f / 125.0f},
+        {56, eighth_order(60.0f) + 50.0f / 60.0f - 100.0f / 3600.0f + 200.0f / 216000.0f}}},
       {"Debye-like term with a zero distance",
        1,
        -1,

@@ -628,6 +628,74 @@ TEST_F(Outputs, WindowSumsTakeTheCountedPointsOfTheWindow) {
   for (int i = 1; i <= np; ++i) tp::KR(i, 1) = kr0[static_cast<size_t>(i - 1)];
 }
 
+// The points of a pattern made once hold, for every point, what a window
+// takes of that point on its own: a reflection's sums and deviations with
+// them are those of its points taken one at a time, to the bit, where the
+// counts or the calculated excess fall to the floor of 1, and with the
+// scaled and shifted background read by interpolation.
+TEST_F(Outputs, PatternPointsMadeOnceMatchThePointsTakenOneAtATime) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  const int np = tp::NPTS(1);
+  const std::vector<float> y0(&tp::Y(1, 1), &tp::Y(1, 1) + np), yc0(&tp::YC(1, 1), &tp::YC(1, 1) + np);
+  const int nbk = tp::NBCKGD(1), sbk = tp::ISBAC(1);
+  const float g13 = tp::GLB(13, 1), g14 = tp::GLB(14, 1), g15 = tp::GLB(15, 1), g16 = tp::GLB(16, 1);
+  struct points_case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const points_case cases[] = {
+      {"the refined pattern", [] {}},
+      {"counts at and below 1 at every fourth point",
+       [np] {
+         for (int i = 1; i <= np; i += 4) tp::Y(i, 1) = i % 8 == 1 ? 1.0f : 0.25f;
+       }},
+      {"calculated profile at the background, or 1 above it, at every third point",
+       [np] {
+         for (int i = 1; i <= np; i += 3) tp::YC(i, 1) = fc::backa(i, 1) + (i % 2 == 0 ? 1.0f : 0.0f);
+       }},
+      {"scaled and shifted background",
+       [] {
+         tp::NBCKGD(1) = 1;
+         tp::ISBAC(1) = 1;
+         tp::GLB(13, 1) = 1.1f;
+         tp::GLB(14, 1) = 3.0f;
+         tp::GLB(15, 1) = 1.0e-3f;
+         tp::GLB(16, 1) = 0.02f;
+       }},
+  };
+  for (const points_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    const fx::pattern_points pts(1);
+    ASSERT_EQ(pts.at.size(), static_cast<size_t>(np));
+    int checked = 0;
+    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+      float x, wl, wr;
+      if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
+      fx::reflection_values v, vp;
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+      fx::integrate_reflection(r, 1, 1, x, wl, wr, vp, &pts);
+      EXPECT_EQ(vp.Icalc, v.Icalc) << r;
+      EXPECT_EQ(vp.Iobs, v.Iobs) << r;
+      EXPECT_EQ(vp.sigI, v.sigI) << r;
+      EXPECT_EQ(vp.rel, v.rel) << r;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // The last point takes the width of the one before it.
+    EXPECT_EQ(pts.at.back().dx, tp::TXV(np, 1) - tp::TXV(np - 1, 1));
+    std::copy(y0.begin(), y0.end(), &tp::Y(1, 1));
+    std::copy(yc0.begin(), yc0.end(), &tp::YC(1, 1));
+    tp::NBCKGD(1) = nbk;
+    tp::ISBAC(1) = sbk;
+    tp::GLB(13, 1) = g13;
+    tp::GLB(14, 1) = g14;
+    tp::GLB(15, 1) = g15;
+    tp::GLB(16, 1) = g16;
+  }
+}
+
 }  // namespace
 
 namespace {
