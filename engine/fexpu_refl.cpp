@@ -640,9 +640,12 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   // diverges) is written in an exponent form of the same width.
   // (Values well inside their fields, as nearly all are, keep the table's
   // own descriptors: fitting_real would give the same F forms.)
+  // (10^room from a table: the powers of ten up to 10^9 are exact doubles,
+  // as std::pow gives them.)
+  static constexpr double ten_to[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   const auto inside = [](float x, int d) {
     const int room = 11 - d - 1 - (x < 0 ? 1 : 0);
-    return std::isfinite(x) && std::fabs(static_cast<double>(x)) < 0.9 * std::pow(10.0, room);
+    return std::isfinite(x) && std::fabs(static_cast<double>(x)) < 0.9 * ten_to[room];
   };
   const bool all_inside =
       inside(v.Icalc, 1) && (!mag || inside(v.Imag, 1)) && inside(v.Iobs, 1) && inside(v.sigI, 3);

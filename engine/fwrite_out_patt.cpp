@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
@@ -292,7 +296,26 @@ void polynomial_background(int p) {
     const float* __restrict X = &TXV(1, p);
     float* __restrict B = &BK(1, p);
     const float pos = BKPOS(p);
-    for (int i = 0; i < np; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four points at a time, each lane the operations of one point.
+    {
+      const __m128 vpos = _mm_set1_ps(pos), one = _mm_set1_ps(1.0f);
+      __m128 c[9];
+      for (int k = 0; k < 9; ++k) c[k] = _mm_set1_ps(b[13 + k]);
+      for (; i + 4 <= np; i += 4) {
+        const __m128 t = _mm_sub_ps(_mm_div_ps(_mm_loadu_ps(X + i), vpos), one);
+        __m128 tk = t;
+        __m128 v = _mm_add_ps(c[0], _mm_mul_ps(c[1], t));
+        for (int k = 2; k <= 8; ++k) {
+          tk = _mm_mul_ps(tk, t);
+          v = _mm_add_ps(v, _mm_mul_ps(c[k], tk));
+        }
+        _mm_storeu_ps(B + i, v);
+      }
+    }
+#endif
+    for (; i < np; ++i) {
       const float t = X[i] / pos - 1.0f;
       const float t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t, t6 = t5 * t, t7 = t6 * t, t8 = t7 * t;
       B[i] = b[13] + b[14] * t + b[15] * t2 + b[16] * t3 + b[17] * t4 + b[18] * t5 + b[19] * t6 + b[20] * t7 +

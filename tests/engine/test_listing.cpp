@@ -517,8 +517,10 @@ TEST_F(Listing, InitialBackgroundOfEveryKind) {
          const float c[9] = {100.0f, 20.0f, -10.0f, 5.0f, 3.0f, -2.0f, 1.0f, 0.5f, 0.25f};
          for (int k = 0; k < 9; ++k) tp::GLB(13 + k, 1) = c[k];
          tp::BKPOS(1) = 30.0f;
+         tp::NPTS(1) = 55;  // the last three points after the groups of four
        },
-       {{1, eighth_order(5.0f)}, {26, eighth_order(30.0f)}, {41, eighth_order(45.0f)}, {56, eighth_order(60.0f)}}},
+       {{1, eighth_order(5.0f)}, {26, eighth_order(30.0f)}, {41, eighth_order(45.0f)}, {53, eighth_order(57.0f)},
+        {55, eighth_order(59.0f)}}},
       {"polynomial with inverse powers",
        0,
        1,
