@@ -322,7 +322,13 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs
       const double qd = om / w.D;
       C[k] = qd * qd * w.vf * w.var;
     }
-    for (k = 0; k < m; ++k) {
+    // The sums in the points' order, four points a turn.
+    for (k = 0; k + 4 <= m; k += 4) {
+      ic = ic + A[k] + A[k + 1] + A[k + 2] + A[k + 3];
+      io = io + B[k] + B[k + 1] + B[k + 2] + B[k + 3];
+      v = v + C[k] + C[k + 1] + C[k + 2] + C[k + 3];
+    }
+    for (; k < m; ++k) {
       ic += A[k];
       io += B[k];
       v += C[k];
@@ -365,7 +371,42 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   const bool stored = tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1;
   at.resize(static_cast<std::size_t>(np));
   window_point* out = at.data() - 1;
-  for (int j = 1; j <= np; ++j) {
+  int j = 1;
+#if defined(__SSE2__)
+  // Four points at a time while the next point gives the width, each lane
+  // one point's operations, the four records written in turn.
+  if (stored) {
+    static_assert(offsetof(window_point, dx) == 0 && offsetof(window_point, yob) == 4 &&
+                  offsetof(window_point, D) == 8 && offsetof(window_point, var) == 12);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128d oned = _mm_set1_pd(1.0);
+    // x <= 1 ? 1 : x, lane by lane (a lane that is no number keeps it).
+    const auto floor1 = [one](__m128 x) {
+      const __m128 low = _mm_cmple_ps(x, one);
+      return _mm_or_ps(_mm_and_ps(low, one), _mm_andnot_ps(low, x));
+    };
+    for (; j + 4 <= np; j += 4) {
+      __m128 dx = _mm_sub_ps(_mm_loadu_ps(X + j + 1), _mm_loadu_ps(X + j));
+      const __m128 b = _mm_loadu_ps(BK + j), y = _mm_loadu_ps(Yo + j);
+      __m128 D = floor1(_mm_sub_ps(_mm_loadu_ps(YC + j), b));
+      __m128 yob = _mm_sub_ps(y, b);
+      __m128 var = _mm_loadu_ps(V + j);
+      const __m128 q = _mm_div_ps(b, floor1(y));
+      const __m128d vf01 = _mm_add_pd(_mm_cvtps_pd(q), oned),
+                    vf23 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(q, q)), oned);
+      _MM_TRANSPOSE4_PS(dx, yob, D, var);
+      _mm_storeu_ps(&out[j].dx, dx);
+      _mm_storeu_ps(&out[j + 1].dx, yob);
+      _mm_storeu_ps(&out[j + 2].dx, D);
+      _mm_storeu_ps(&out[j + 3].dx, var);
+      _mm_storel_pd(&out[j].vf, vf01);
+      _mm_storeh_pd(&out[j + 1].vf, vf01);
+      _mm_storel_pd(&out[j + 2].vf, vf23);
+      _mm_storeh_pd(&out[j + 3].vf, vf23);
+    }
+  }
+#endif
+  for (; j <= np; ++j) {
     window_point& w = out[j];
     w.dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
     const float b = stored ? BK[j] : fcal1::backa_scaled(j, n);
