@@ -399,17 +399,32 @@ long long rotation_key(const mat3i& r) {
 }
 
 bool group_is_closed(const group_symmetry_type& g, int reps) {
-  // The rotation keys, and the operators sorted by key: the operators of a
-  // product's rotation are found by bisection rather than by a walk over
-  // the whole list.
+  // Each operator's rotation entries row by row and its key; the operators
+  // of a key chained from a slot of a small hash table, so that the
+  // operators of a product's rotation are found without a search of the list.
+  struct op_rows {
+    std::array<int, 9> r;
+    long long key;
+  };
+  std::array<op_rows, Max_SymOps> ops;
   std::array<long long, Max_SymOps> keys{};
-  std::array<std::pair<long long, int>, Max_SymOps> by_key{};
+  constexpr int slot_bits = 9;
+  std::array<short, 1 << slot_bits> head;
+  head.fill(-1);
+  std::array<short, Max_SymOps> next{};
+  const auto slot = [](long long key) {
+    return static_cast<int>((static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
+  };
   for (int k = 1; k <= reps; ++k) {
-    keys[k - 1] = rotation_key(g.SymOp(k).Rot);
-    by_key[k - 1] = {keys[k - 1], k};
+    const mat3i& R = g.SymOp(k).Rot;
+    op_rows& o = ops[static_cast<std::size_t>(k - 1)];
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) o.r[static_cast<std::size_t>(3 * (i - 1) + j - 1)] = R(i, j);
+    o.key = keys[static_cast<std::size_t>(k - 1)] = rotation_key(R);
+    const int s = slot(o.key);
+    next[static_cast<std::size_t>(k - 1)] = head[static_cast<std::size_t>(s)];
+    head[static_cast<std::size_t>(s)] = static_cast<short>(k - 1);
   }
-  const auto by_key_end = by_key.begin() + reps;
-  std::sort(by_key.begin(), by_key_end);
   for (int j = 2; j <= g.NumLat; ++j) {
     const vec3f l{g.Latt_trans(1, j), g.Latt_trans(2, j), g.Latt_trans(3, j)};
     for (int k = 1; k <= reps; ++k)
@@ -422,16 +437,25 @@ bool group_is_closed(const group_symmetry_type& g, int reps) {
   for (int a = 1; a <= reps; ++a) {
     const seitz_op_type& A = g.SymOp(a);
     const mat3f ra = fmat_cast<float>(A.Rot);
+    const std::array<int, 9>& ar = ops[static_cast<std::size_t>(a - 1)].r;
     for (int b = 1; b <= reps; ++b) {
       const seitz_op_type& B = g.SymOp(b);
-      const mat3i r = matmul(A.Rot, B.Rot);
-      const long long rk = rotation_key(r);
+      const std::array<int, 9>& br = ops[static_cast<std::size_t>(b - 1)].r;
+      // The product's rotation row by row, and its key as rotation_key forms it.
+      std::array<int, 9> r;
+      unsigned long long uk = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const int e = ar[3 * i] * br[j] + ar[3 * i + 1] * br[3 + j] + ar[3 * i + 2] * br[6 + j];
+          r[static_cast<std::size_t>(3 * i + j)] = e;
+          uk = uk << 4 | (static_cast<unsigned>(e) & 15u);
+        }
+      const long long rk = static_cast<long long>(uk);
       const vec3f t = matmul(ra, B.Tr) + A.Tr;
       bool found = false;
-      for (auto it = std::lower_bound(by_key.begin(), by_key_end, std::pair<long long, int>{rk, 0});
-           it != by_key_end && it->first == rk && !found; ++it) {
-        const seitz_op_type& K = g.SymOp(it->second);
-        found = K.Rot == r && lattice_vector(g, t - K.Tr);
+      for (int c = head[static_cast<std::size_t>(slot(rk))]; c >= 0 && !found; c = next[static_cast<std::size_t>(c)]) {
+        const op_rows& K = ops[static_cast<std::size_t>(c)];
+        found = K.key == rk && K.r == r && lattice_vector(g, t - g.SymOp(c + 1).Tr);
       }
       if (!found) return false;
     }
