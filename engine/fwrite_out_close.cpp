@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -260,6 +264,16 @@ void closing_checks() {
       float* yo = &Y(1, p) - 1;
       float* var = &VAR(1, p) - 1;
       for (int i = 1; i <= np; ++i) {
+#if defined(__SSE2__)
+        // Four points at a time pass where none lacks counts or variance.
+        {
+          const __m128 lim = _mm_set1_ps(1.0e-6f);
+          while (i + 3 <= np && _mm_movemask_ps(_mm_or_ps(_mm_cmple_ps(_mm_loadu_ps(var + i), lim),
+                                                          _mm_cmple_ps(_mm_loadu_ps(yo + i), lim))) == 0)
+            i += 4;
+          if (i > np) break;
+        }
+#endif
         // A point without counts, or without variance, would carry an
         // infinite weight. A point with counts whose variance is gone (a
         // variance correction that took away more than it held) is named

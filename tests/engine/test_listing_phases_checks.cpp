@@ -2,6 +2,7 @@
 // room for points and reflections, the list of varied parameters and its
 // early returns, the page headers of the reflection lists, the stops of the
 // phase header and the symmetry information texts.
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -110,6 +111,34 @@ TEST_F(ClosingChecks, PointsWithoutCountsOrVarianceAreFixedAndReported) {
   }
   EXPECT_EQ(tp::Y(3, 1), 2.0e-6f);
   EXPECT_EQ(tp::Y(5, 1), 3.0f);
+}
+
+// Among many good points the ones that lack counts or variance are found
+// wherever they stand: in the first four, between groups of four, among the
+// last points that make no group of four, and the last one alone.
+TEST_F(ClosingChecks, LackingPointsAreFoundWhereverTheyStandInALongPattern) {
+  const int np = 23;
+  tp::NPTS(1) = np;
+  const std::vector<int> no_counts = {2, 9, 21}, no_variance = {12, 23};
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = 50.0f + static_cast<float>(i);
+    tp::VAR(i, 1) = 50.0f;
+    tp::TXV(i, 1) = 10.0f + static_cast<float>(i);
+  }
+  for (int i : no_counts) tp::Y(i, 1) = i == 9 ? 1.0e-6f : 0.0f;
+  for (int i : no_variance) tp::VAR(i, 1) = i == 12 ? 1.0e-6f : -1.0f;
+  EXPECT_EQ(stop_message(wo::closing_checks), kPassed);
+  const std::string out = text("t.out");
+  EXPECT_EQ(count(out, "Zero counts"), 3);
+  EXPECT_EQ(count(out, "Variance at or below"), 2);
+  for (int i = 1; i <= np; ++i) {
+    const bool lacking = std::count(no_counts.begin(), no_counts.end(), i) +
+                             std::count(no_variance.begin(), no_variance.end(), i) >
+                         0;
+    EXPECT_EQ(tp::Y(i, 1), lacking ? 1.0f : 50.0f + static_cast<float>(i)) << i;
+    EXPECT_EQ(tp::VAR(i, 1), lacking ? 1.0e6f : 50.0f) << i;
+  }
+  EXPECT_THAT(out, HasSubstr(" => Variance at or below 1E-6 at step no.     23 at 2theta/TOF/E(KeV):        33.0000"));
 }
 
 TEST_F(ClosingChecks, PointsAndReflectionsMustLeaveRoomInThePointArrays) {
