@@ -361,21 +361,20 @@ void window_sums(const int* at, const float* cs, int nb, float rc, const window_
 pattern_points::pattern_points(int pattern) : n(pattern) {
   const int np = tp::NPTS(n);
   if (np < 1) return;
-  // window_point_of for every point, the pattern's columns walked once: the
-  // stored background read in place where backa would read it.
+  // window_point_of for every point; with a stored background its columns
+  // are walked in place, four points at a time.
   const float* X = &tp::TXV(1, n) - 1;
-  const float* YC = &tp::YC(1, n) - 1;
-  const float* Yo = &tp::Y(1, n) - 1;
-  const float* V = &tp::VAR(1, n) - 1;
-  const float* BK = &tp::BK(1, n) - 1;
-  const bool stored = tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1;
   at.resize(static_cast<std::size_t>(np));
   window_point* out = at.data() - 1;
   int j = 1;
 #if defined(__SSE2__)
   // Four points at a time while the next point gives the width, each lane
   // one point's operations, the four records written in turn.
-  if (stored) {
+  if (tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1) {
+    const float* YC = &tp::YC(1, n) - 1;
+    const float* Yo = &tp::Y(1, n) - 1;
+    const float* V = &tp::VAR(1, n) - 1;
+    const float* BK = &tp::BK(1, n) - 1;
     static_assert(offsetof(window_point, dx) == 0 && offsetof(window_point, yob) == 4 &&
                   offsetof(window_point, D) == 8 && offsetof(window_point, var) == 12);
     const __m128 one = _mm_set1_ps(1.0f);
@@ -406,19 +405,8 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
     }
   }
 #endif
-  for (; j <= np; ++j) {
-    window_point& w = out[j];
-    w.dx = j < np ? X[j + 1] - X[j] : (np > 1 ? X[np] - X[np - 1] : 0.0f);
-    const float b = stored ? BK[j] : fcal1::backa_scaled(j, n);
-    const float y = Yo[j];
-    float D = YC[j] - b;
-    if (D <= 1.0f) D = 1.0f;
-    const float yp = y <= 1.0f ? 1.0f : y;
-    w.yob = y - b;
-    w.D = D;
-    w.vf = b / yp + 1.0;
-    w.var = V[j];
-  }
+  // The last points, and every point of a scaled background, one at a time.
+  for (; j <= np; ++j) out[j] = window_point_of(j, n, X, np);
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
