@@ -220,6 +220,41 @@ void prof_contrib_en(int i, int k, int n, float& c) {
   c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
 }
 
+void prof_contrib_en_points(const int* pts, int m, int k, int n, float* c) {
+  if (m <= 0) return;
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  const float H = tp::REFS(k, 1, n);
+  if (!shape.energy_dispersive || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f) || !(shape.tch_widths || npr == 5)) {
+    for (int q = 0; q < m; ++q) prof_contrib_en(pts[q], k, n, c[q]);
+    return;
+  }
+  // The pseudo-Voigt of profile 5 (profile 7 takes it with the reflection's
+  // own mixing): en_profile's centre, cut-off and mixing, formed once.
+  const float T0 = tp::REFS(k, 2, n);
+  const float s = 1.0f / tp::REFS(k, 4, n);
+  const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  const float eta = shape.tch_widths ? tp::GAM(k, n) : P(ph, 15, n) * T0 + P(ph, 17, n);
+  const float R = tp::REFS(k, 3, n), corr = tp::CORR(k, n);
+  const float* X = &tp::TXV(1, n) - 1;
+  int last = -1;
+  for (int q = 0; q < m; ++q) {
+    const float delta = X[pts[q]] - T;
+    const float x2 = delta * delta / (H * H);
+    if (x2 > wdt2) {
+      c[q] = 0.0f;
+      continue;
+    }
+    c[q] = pv::pv_w1(eta, x2) / H * R * corr;
+    last = q;
+  }
+  // The profile state as the call at the last point within the cut-off
+  // leaves it.
+  if (last >= 0) prof_contrib_en(pts[last], k, n, c[last]);
+}
+
 namespace {
 
 // The energy-dispersive reflection at a point, for the summation skeleton.

@@ -4,17 +4,20 @@
 // reflection, and the mixing chain rule of the time-of-flight peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/otl_Profile_TOF.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/zvvoigt.h"
 #include "test_tof_ed_support.h"
 
@@ -385,6 +388,128 @@ TEST_F(TofEd, ShapeValuesAfterTheSumsAreTheShapesOwn) {
                                                                tp::DTT2(1) * d * d + tp::zero_i(1));
           EXPECT_EQ(bits(contribution), bits(want(tp::REFS(k, 5, 1), delta) * tp::REFS(k, 3, 1) * tp::CORR(k, 1)))
               << npr << " reflection " << k << " point " << at[q] << " own " << own;
+        }
+      }
+    }
+  }
+}
+
+// The end of the run's integrated intensities of a time-of-flight or
+// energy-dispersive reflection take the shapes of the window's points in
+// blocks: the same sums, to the bit, as the window's points taken one at a
+// time (the contribution at each point, its share of the observed counts and
+// its deviation, in the points' order), for one-point windows, windows whose
+// edges fall at every place of a block of eight, points uncounted (KR 0) or
+// excluded (the excluded mark), a cut-off inside the window, and the
+// shapes formed in blocks as well as those taken point by point.
+TEST_F(TofEd, WindowIntensitiesTakeTheShapesOfTheirPointsInBlocks) {
+  namespace fx = engine::fexpu;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  namespace pr = engine::prfx;
+  struct shape_case {
+    int geometry, npr;
+    float wdt;
+    bool kept;  // no quadratic term: the sums keep their shapes for the end of the run
+  };
+  const shape_case shapes[] = {{1, 9, 40.0f, false}, {1, 9, 40.0f, true}, {1, 10, 40.0f, false}, {1, 10, 40.0f, true},
+                               {1, 13, 40.0f, false}, {1, 9, 2.5f, false}, {2, 5, 40.0f, false},  {2, 7, 40.0f, false},
+                               {2, 0, 40.0f, false},  {2, 5, 2.5f, false}, {2, 7, 1.5f, false}};
+  struct mask_case {
+    const char* what;
+    std::function<int(int, int)> kr;  // KR of point i (its own kr given)
+  };
+  const int M = tp::MaxREFLT;
+  const mask_case masks[] = {
+      {"every point counted", [](int, int kr) { return kr; }},
+      {"every third point uncounted", [](int i, int kr) { return i % 3 == 0 ? 0 : kr; }},
+      {"runs of 13 excluded in every 29", [M](int i, int kr) { return i % 29 < 13 ? M : kr; }},
+  };
+  for (const shape_case& sc : shapes) {
+    SCOPED_TRACE(testing::Message() << "geometry " << sc.geometry << " npr " << sc.npr << " wdt " << sc.wdt);
+    tof_ed_case c{"window", sc.geometry, sc.npr, {}};
+    set_pattern(c);
+    if (sc.geometry == 1) tp::zero_i(1) = 4.0f;
+    if (sc.kept) tp::GLB(3, 1) = 0.0f;
+    (void)calculated(sc.geometry, false, nullptr);
+    tp::WDT(1) = sc.wdt;
+    const int np = tp::NPTS(1);
+    // The shapes of a block of points (the whole pattern, and every third
+    // point: within the cut-off and beyond it) against those of the points
+    // one at a time, with the profile state the last point leaves.
+    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+      for (int every : {1, 3}) {
+        std::vector<int> at;
+        for (int i = 2; i <= np; i += every) at.push_back(i);
+        const int m = static_cast<int>(at.size());
+        std::vector<float> one(at.size()), block(at.size());
+        for (int q = 0; q < m; ++q) {
+          if (sc.geometry == 1) fc::prof_contrib_tof(at[q], r, 1, one[q]);
+          else fc::prof_contrib_en(at[q], r, 1, one[q]);
+        }
+        const float delta = pr::delta, prfder = pr::prfder;
+        pr::delta = pr::prfder = -1.0f;
+        if (sc.geometry == 1) fc::prof_contrib_tof_points(at.data(), m, r, 1, block.data());
+        else fc::prof_contrib_en_points(at.data(), m, r, 1, block.data());
+        for (int q = 0; q < m; ++q) {
+          ASSERT_EQ(bits(block[q]), bits(one[q])) << "reflection " << r << " point " << at[q];
+        }
+        if (sc.geometry == 2) {
+          EXPECT_EQ(bits(pr::delta), bits(delta)) << r;
+          EXPECT_EQ(bits(pr::prfder), bits(prfder)) << r;
+        }
+      }
+    }
+    // Observed counts off the calculated ones, so that each share differs.
+    for (int i = 1; i <= np; ++i)
+      tp::Y(i, 1) = tp::YC(i, 1) + fc::backa(i, 1) + 3.0f * static_cast<float>(i % 5) - 4.0f;
+    const std::vector<int> kr0(&tp::KR(1, 1), &tp::KR(1, 1) + np);
+    for (const mask_case& mc : masks) {
+      SCOPED_TRACE(mc.what);
+      for (int i = 1; i <= np; ++i) tp::KR(i, 1) = mc.kr(i, kr0[static_cast<size_t>(i - 1)]);
+      const fx::pattern_points pts(1);
+      const float step = tp::STEP(1), wdt2 = tp::WDT(1) * tp::WDT(1);
+      for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+        float x, wl0, wr0;
+        if (!fx::reflection_in_range(r, 1, 1, x, wl0, wr0)) continue;
+        const float H = tp::REFS(r, 1, 1), rc = tp::REFS(r, 3, 1) * tp::CORR(r, 1);
+        // The reflection's own window, a window of one point, and windows of
+        // 0 to 8 points below and 3 to 19 above the centre.
+        std::vector<std::pair<float, float>> windows = {{wl0, wr0}, {0.0f, 0.0f}};
+        for (int e = 0; e <= 8; ++e)
+          for (int f : {3, 8, 19}) windows.emplace_back(step * static_cast<float>(e), step * static_cast<float>(f));
+        for (const auto& [wl, wr] : windows) {
+          // The points of the window one at a time.
+          const int j1 = std::clamp(static_cast<int>((x - wl - tp::THMIN(1)) / step + 1.5f), 1, np);
+          const int j2 = std::min(static_cast<int>((x + wr - tp::THMIN(1)) / step + 1.5f), np);
+          double Ic = 0.0, Io = 0.0, V = 0.0;
+          for (int j = j1; j <= j2; ++j) {
+            const int kr = tp::KR(j, 1);
+            const float dj = tp::TXV(j, 1) - x;
+            if (kr == 0 || kr == M || (dj / H) * (dj / H) > wdt2) continue;
+            float cj = 0.0f;
+            if (sc.geometry == 1) fc::prof_contrib_tof(j, r, 1, cj);
+            else fc::prof_contrib_en(j, r, 1, cj);
+            const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+            const float om = (cj / rc) * w.dx;
+            Ic += om;
+            Io += om * w.yob / w.D;
+            const double q = om / w.D;
+            V += q * q * w.vf * w.var;
+          }
+          fx::reflection_values v, vp;
+          fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+          fx::integrate_reflection(r, 1, 1, x, wl, wr, vp, &pts);
+          SCOPED_TRACE(testing::Message() << "reflection " << r << " window " << wl << " " << wr);
+          const float A = std::max(static_cast<float>(Ic), 1.0e-8f), B = static_cast<float>(Io);
+          EXPECT_EQ(bits(v.Icalc), bits(A * v.K));
+          if (B > 1.0e-8f) {
+            EXPECT_EQ(bits(v.Iobs), bits(B * v.K));
+            EXPECT_EQ(bits(v.rel), bits(0.5f * std::sqrt(std::fabs(static_cast<float>(V))) / (B * std::sqrt(A / B))));
+          }
+          for (const auto& [got, want] : {std::pair{vp.Icalc, v.Icalc}, std::pair{vp.Iobs, v.Iobs},
+                                          std::pair{vp.sigI, v.sigI}, std::pair{vp.rel, v.rel}}) {
+            EXPECT_EQ(bits(got), bits(want));
+          }
         }
       }
     }
