@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -514,6 +515,73 @@ TEST_F(TofEd, WindowIntensitiesTakeTheShapesOfTheirPointsInBlocks) {
       }
     }
   }
+}
+
+// The exponentials of a block, as the energy-dispersive shapes take them,
+// are std::exp's to the bit: every float of [-4, -1), a sweep over the whole
+// range of floats, every float near the ends of the finite nonzero values,
+// and the special values, in blocks with tails of every length.
+TEST(TofEdExp, ExponentialsOfABlockAreTheLibrarysOwn) {
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  auto check = [&](const std::vector<float>& x) {
+    std::vector<float> got(x.size());
+    fc::exp_values(x.data(), got.data(), static_cast<int>(x.size()));
+    for (size_t q = 0; q < x.size(); ++q) {
+      const float want = std::exp(x[q]);
+      if (bits(got[q]) != bits(want) && !(std::isnan(got[q]) && std::isnan(want))) {
+        ADD_FAILURE() << std::hexfloat << "exp(" << x[q] << ") gave " << got[q] << ", not " << want;
+        return false;
+      }
+    }
+    return true;
+  };
+  // The floats of bit patterns b0, b0 + stride, ... below b1, in blocks of
+  // 4093 (a tail of five).
+  auto sweep = [&](std::uint64_t b0, std::uint64_t b1, std::uint64_t stride) {
+    std::vector<float> x;
+    for (std::uint64_t b = b0; b < b1; b += stride) {
+      x.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(b)));
+      if (x.size() == 4093 || b + stride >= b1) {
+        if (!check(x)) return;
+        x.clear();
+      }
+    }
+  };
+  sweep(bits(-1.0f), bits(-4.0f), 1);
+  sweep(0, std::uint64_t{1} << 32, 4099);
+  // Every float from -88 to past the least argument of a nonzero value
+  // (subnormal values), and every one from 88 to past the greatest of a
+  // finite value.
+  sweep(bits(-88.0f), bits(-104.5f), 1);
+  sweep(bits(88.0f), bits(89.0f), 1);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> special = {0.0f,
+                                      -0.0f,
+                                      inf,
+                                      -inf,
+                                      nan,
+                                      -nan,
+                                      std::numeric_limits<float>::denorm_min(),
+                                      -std::numeric_limits<float>::denorm_min(),
+                                      std::numeric_limits<float>::min(),
+                                      std::numeric_limits<float>::max(),
+                                      -std::numeric_limits<float>::max(),
+                                      0x1.62e42ep6f,
+                                      0x1.62e430p6f,
+                                      -0x1.9fe368p6f,
+                                      -0x1.9fe36ap6f,
+                                      -0x1.9d1d9ep6f,
+                                      -1.0e-30f};
+  // Each special value at every place of a block of eight and in a tail.
+  for (size_t at = 0; at < 8; ++at) {
+    for (float v : special) {
+      std::vector<float> x(11, -2.5f);
+      x[at] = v;
+      x[10] = v;
+      check(x);
+    }
+  }
+  check({});
 }
 
 TEST(TofEdChain, MixingChainRuleMatchesTheTchRelations) {
