@@ -192,8 +192,9 @@ namespace {
 
 // Profile of energy-dispersive reflection k at x: false when x lies beyond
 // the window; else the shape omega (per keV), its coefficient c, the reduced
-// squared offset x2 and the offset delta.
-bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
+// squared offset x2 and the offset delta, and for the pseudo-Voigt of
+// profile 5 (or 7) its Gaussian factor g (else -1).
+bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta, float& g) {
   const int ph = phase_of_code(tp::IREFS(k, n));
   const int npr = tp::NPRO(ph, n);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -213,7 +214,18 @@ bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float&
   // mixes linearly in the energy.
   if (shape.tch_widths) shape_eta(ph, n) = tp::GAM(k, n);
   if (shape.linear_eta) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
-  omega = profil(n, shape.tch_widths ? 5 : npr, x2, T);
+  g = -1.0f;
+  if (shape.tch_widths || npr == 5) {
+    // profil's profile 5, with the Gaussian factor its value and its
+    // derivative share formed once.
+    const float eta = shape_eta(ph, n);
+    g = pv::detail::gauss(x2);
+    const float p0 = pv::pv_w1(eta, x2, g);
+    pr::prfder = p0 != 0.0f ? pv::dpv_x(eta, x2, g) / p0 : 0.0f;
+    omega = p0 / H;
+  } else {
+    omega = profil(n, npr, x2, T);
+  }
   c = pr::prfder;
   return true;
 }
@@ -221,8 +233,8 @@ bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float&
 }  // namespace
 
 void prof_contrib_en(int i, int k, int n, float& c) {
-  float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f;
-  c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
+  float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f, g = 0.0f;
+  c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta, g) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
 }
 
 namespace {
@@ -347,8 +359,7 @@ void prof_contrib_en_points(const int* pts, int m, int k, int n, float* c) {
         c[b0 + q] = 0.0f;
         continue;
       }
-      const float p0 = eta * pd::two_over_pi / (1.0f + 4.0f * x2) + (1.0f - eta) * pd::gauss_norm * gs[q];
-      c[b0 + q] = p0 / H * R * corr;
+      c[b0 + q] = pv::pv_w1(eta, x2, gs[q]) / H * R * corr;
       last = b0 + q;
     }
   }
@@ -375,8 +386,8 @@ struct en_sum {
     const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const int slot = k % tp::MaxOVERL + 1;
     const float H = tp::REFS(k, 1, n);
-    float omega, c, x2, delta;
-    if (!en_profile(k, n, x, omega, c, x2, delta)) return;
+    float omega, c, x2, delta, g;
+    if (!en_profile(k, n, x, omega, c, x2, delta, g)) return;
     const float scale = P(ph, 1, n);
     const float base = tp::REFS(k, 3, n);
     const float I = tp::CORR(k, n) * tp::FF(k, n);
@@ -390,12 +401,15 @@ struct en_sum {
     f[E_SCALE] = base * omega;
     f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
     f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
-    f[E_SH5] = shape.linear_eta ? bs * pv::dpv_e(x2) / H : 0.0f;
+    // The mixing's derivative kernel with the profile's Gaussian factor.
+    const float de = !(shape.linear_eta || shape.tch_widths) ? 0.0f
+                     : g >= 0.0f                                 ? pv::dpv_e(x2, g)
+                                                                 : pv::dpv_e(x2);
+    f[E_SH5] = shape.linear_eta ? bs * de / H : 0.0f;
     if (shape.tch_widths) {
       float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
       pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
-      const float e = pv::dpv_e(x2);
-      const float me = e * etap / (H * H);
+      const float me = de * etap / (H * H);
       // A width held at 1e-10 (it was negative) gets no derivative.
       f[E_W7G] = HG > 1.0e-10f ? bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG) : 0.0f;
       f[E_W7L] = tp::HALFL(k, n) > 1.0e-10f ? bs * (omega * 0.5f * Wf / H - 0.5f * me * q) : 0.0f;

@@ -444,8 +444,24 @@ TEST_F(TofEd, WindowIntensitiesTakeTheShapesOfTheirPointsInBlocks) {
         const int m = static_cast<int>(at.size());
         std::vector<float> one(at.size()), block(at.size());
         for (int q = 0; q < m; ++q) {
-          if (sc.geometry == 1) fc::prof_contrib_tof(at[q], r, 1, one[q]);
-          else fc::prof_contrib_en(at[q], r, 1, one[q]);
+          if (sc.geometry == 1) {
+            fc::prof_contrib_tof(at[q], r, 1, one[q]);
+            continue;
+          }
+          fc::prof_contrib_en(at[q], r, 1, one[q]);
+          // The shape as the general dispatch gives it (profile 7 takes
+          // profile 5's form), with the profile state the contribution left.
+          const float s = 1.0f / tp::REFS(r, 4, 1), H = tp::REFS(r, 1, 1);
+          const float T = tp::GLB(1, 1) + tp::REFS(r, 2, 1) + tp::DTT2(1) * s * s;
+          const float d = tp::TXV(at[q], 1) - T, x2 = d * d / (H * H);
+          if (x2 > tp::WDT(1) * tp::WDT(1)) {
+            EXPECT_EQ(one[q], 0.0f);
+            continue;
+          }
+          const float prfder = pr::prfder;
+          const float omega = fc::profil(1, sc.npr == 7 ? 5 : sc.npr, x2, T);
+          ASSERT_EQ(bits(one[q]), bits(omega * tp::REFS(r, 3, 1) * tp::CORR(r, 1))) << r << " " << at[q];
+          ASSERT_EQ(bits(prfder), bits(pr::prfder)) << r << " " << at[q];
         }
         const float delta = pr::delta, prfder = pr::prfder;
         pr::delta = pr::prfder = -1.0f;
