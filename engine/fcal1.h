@@ -139,6 +139,15 @@ void prof_contrib_cw(int i, int k, int n, float& c);
 void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c);
 void prof_contrib_tof(int i, int k, int n, float& c);
 void prof_contrib_en(int i, int k, int n, float& c);
+// prof_contrib_tof and prof_contrib_en of reflection k at the points
+// pts[0..m-1], in turn, into c[0..m-1]: each value to the last bit that of
+// the call at that point, and the profile state left as the calls leave it.
+void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c);
+void prof_contrib_en_points(const int* pts, int m, int k, int n, float* c);
+// std::exp of x[0..m-1] into out[0..m-1] (out apart from x), each to the
+// last bit std::exp's value: eight at a time where the processor has AVX2
+// and FMA and the C library's exp is the table form reproduced there.
+void exp_values(const float* x, float* out, int m);
 
 
 // ====================================================================== the refinement cycle

@@ -3,9 +3,14 @@
 // equations (summat_en). The energy of a reflection of s = 1/d is
 // Zero + dtt1 s + dtt2 s^2 plus its hkl shift.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
@@ -187,8 +192,9 @@ namespace {
 
 // Profile of energy-dispersive reflection k at x: false when x lies beyond
 // the window; else the shape omega (per keV), its coefficient c, the reduced
-// squared offset x2 and the offset delta.
-bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta) {
+// squared offset x2 and the offset delta, and for the pseudo-Voigt of
+// profile 5 (or 7) its Gaussian factor g (else -1).
+bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float& delta, float& g) {
   const int ph = phase_of_code(tp::IREFS(k, n));
   const int npr = tp::NPRO(ph, n);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -208,7 +214,18 @@ bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float&
   // mixes linearly in the energy.
   if (shape.tch_widths) shape_eta(ph, n) = tp::GAM(k, n);
   if (shape.linear_eta) shape_eta(ph, n) = P(ph, 15, n) * T0 + P(ph, 17, n);
-  omega = profil(n, shape.tch_widths ? 5 : npr, x2, T);
+  g = -1.0f;
+  if (shape.tch_widths || npr == 5) {
+    // profil's profile 5, with the Gaussian factor its value and its
+    // derivative share formed once.
+    const float eta = shape_eta(ph, n);
+    g = pv::detail::gauss(x2);
+    const float p0 = pv::pv_w1(eta, x2, g);
+    pr::prfder = p0 != 0.0f ? pv::dpv_x(eta, x2, g) / p0 : 0.0f;
+    omega = p0 / H;
+  } else {
+    omega = profil(n, npr, x2, T);
+  }
   c = pr::prfder;
   return true;
 }
@@ -216,8 +233,139 @@ bool en_profile(int k, int n, float x, float& omega, float& c, float& x2, float&
 }  // namespace
 
 void prof_contrib_en(int i, int k, int n, float& c) {
-  float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f;
-  c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
+  float omega = 0.0f, cc = 0.0f, x2 = 0.0f, delta = 0.0f, g = 0.0f;
+  c = en_profile(k, n, tp::TXV(i, n), omega, cc, x2, delta, g) ? omega * tp::REFS(k, 3, n) * tp::CORR(k, n) : 0.0f;
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// exp(x) as the C library's table form takes it: x 32/ln 2 = k + r with k
+// the nearest integer, exp(x) = 2^(k/32) 2^(r/32), 2^(k/32) from a table of
+// 2^(i/32) (i = k mod 32) with the exponent k div 32 added to its bits, and
+// 2^(r/32) from a cubic in r, all in double with fused multiply-adds, then
+// rounded to float once.
+constexpr double kInvLn2N = 0x1.71547652b82fep+0 * 32, kShift = 0x1.8p+52;
+constexpr double kC0 = 0x1.c6af84b912394p-5 / 32 / 32 / 32, kC1 = 0x1.ebfce50fac4f3p-3 / 32 / 32,
+                 kC2 = 0x1.62e42ff0c52d6p-1 / 32;
+
+// 2^(i/32) rounded to double, each less i << 47 in its bits: adding k << 47
+// for k = 32 e + i then gives 2^(k/32).
+alignas(32) constexpr std::uint64_t kExp2Table[32] = {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b,
+    0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb,
+    0x3feedea64c123422, 0x3feece086061892d, 0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429,
+    0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d, 0x3feee89f995ad3ad,
+    0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
+    0x3fefa4afa2a490da, 0x3fefd0765b6e4540};
+
+__attribute__((target("avx2,fma"), always_inline)) inline __m128 exp4(__m128 x, const std::uint64_t* T) {
+  const __m256d xd = _mm256_cvtps_pd(x);
+  const __m256d inv = _mm256_set1_pd(kInvLn2N), shift = _mm256_set1_pd(kShift);
+  const __m256d z = _mm256_mul_pd(inv, xd);
+  const __m256d kd0 = _mm256_add_pd(z, shift);
+  const __m256i ki = _mm256_castpd_si256(kd0);
+  const __m256d r = _mm256_sub_pd(z, _mm256_sub_pd(kd0, shift));
+  const __m256i t = _mm256_add_epi64(
+      _mm256_i64gather_epi64(reinterpret_cast<const long long*>(T), _mm256_and_si256(ki, _mm256_set1_epi64x(31)), 8),
+      _mm256_slli_epi64(ki, 47));
+  const __m256d p = _mm256_fmadd_pd(_mm256_set1_pd(kC0), r, _mm256_set1_pd(kC1));
+  const __m256d y = _mm256_fmadd_pd(p, _mm256_mul_pd(r, r), _mm256_fmadd_pd(_mm256_set1_pd(kC2), r, _mm256_set1_pd(1.0)));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(y, _mm256_castsi256_pd(t)));
+}
+
+__attribute__((target("avx2,fma"))) void exp_values_8(const float* x, float* out, int m, const std::uint64_t* T) {
+  // Below -0x1.9fe368p6f (about -103.97) the value is +0; above 0x1.62e42ep6f
+  // (about 88.72) and for NaNs it is the library's own (infinite or NaN);
+  // between, the table form holds.
+  const __m256 low = _mm256_set1_ps(-0x1.9fe368p6f), high = _mm256_set1_ps(0x1.62e42ep6f);
+  int q = 0;
+  for (; q + 8 <= m; q += 8) {
+    const __m256 v = _mm256_loadu_ps(x + q);
+    const __m256 e = _mm256_set_m128(exp4(_mm256_extractf128_ps(v, 1), T), exp4(_mm256_castps256_ps128(v), T));
+    _mm256_storeu_ps(out + q, _mm256_andnot_ps(_mm256_cmp_ps(v, low, _CMP_LT_OQ), e));
+    const unsigned rest = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, high, _CMP_NLE_UQ)));
+    for (unsigned b = rest; b != 0; b &= b - 1) {
+      const int l = q + std::countr_zero(b);
+      out[l] = std::exp(x[l]);
+    }
+  }
+  for (; q < m; ++q) out[q] = std::exp(x[q]);
+}
+
+// Whether the lanes serve: the processor has AVX2 and FMA, and the library's
+// exp agrees with them over arguments of every table entry and many
+// exponents (another library's exp is left to itself).
+bool exp_lanes_available() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  constexpr int m = 512;
+  float x[m], v[m];
+  for (int i = 0; i < m; ++i) x[i] = -109.9f + 0.3919f * static_cast<float>(i);
+  exp_values_8(x, v, m, kExp2Table);
+  for (int i = 0; i < m; ++i)
+    if (std::bit_cast<std::uint32_t>(v[i]) != std::bit_cast<std::uint32_t>(std::exp(x[i]))) return false;
+  return true;
+}
+#endif
+
+}  // namespace
+
+void exp_values(const float* x, float* out, int m) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool lanes = exp_lanes_available();
+  if (lanes) return exp_values_8(x, out, m, kExp2Table);
+#endif
+  for (int q = 0; q < m; ++q) out[q] = std::exp(x[q]);
+}
+
+void prof_contrib_en_points(const int* pts, int m, int k, int n, float* c) {
+  if (m <= 0) return;
+  const int ph = phase_of_code(tp::IREFS(k, n));
+  const int npr = tp::NPRO(ph, n);
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
+  const float H = tp::REFS(k, 1, n);
+  if (!shape.energy_dispersive || !(H > 0.0f) || !(tp::REFS(k, 4, n) > 0.0f) || !(shape.tch_widths || npr == 5)) {
+    for (int q = 0; q < m; ++q) prof_contrib_en(pts[q], k, n, c[q]);
+    return;
+  }
+  // The pseudo-Voigt of profile 5 (profile 7 takes it with the reflection's
+  // own mixing): en_profile's centre, cut-off and mixing, formed once.
+  const float T0 = tp::REFS(k, 2, n);
+  const float s = 1.0f / tp::REFS(k, 4, n);
+  const float T = tp::GLB(1, n) + T0 + tp::DTT2(n) * s * s;
+  const float wdt2 = tp::WDT(n) * tp::WDT(n);
+  const float eta = shape.tch_widths ? tp::GAM(k, n) : P(ph, 15, n) * T0 + P(ph, 17, n);
+  const float R = tp::REFS(k, 3, n), corr = tp::CORR(k, n);
+  const float* X = &tp::TXV(1, n) - 1;
+  namespace pd = pv::detail;
+  constexpr int kBlock = 256;
+  float x2s[kBlock], args[kBlock], gs[kBlock];
+  int last = -1;
+  for (int b0 = 0; b0 < m; b0 += kBlock) {
+    const int nb = std::min(kBlock, m - b0);
+    for (int q = 0; q < nb; ++q) {
+      const float delta = X[pts[b0 + q]] - T;
+      const float x2 = delta * delta / (H * H);
+      x2s[q] = x2;
+      args[q] = x2 > wdt2 ? 0.0f : -pd::four_ln2 * x2;
+    }
+    // The Gaussians of the block together, then pv_w1 with them.
+    exp_values(args, gs, nb);
+    for (int q = 0; q < nb; ++q) {
+      const float x2 = x2s[q];
+      if (x2 > wdt2) {
+        c[b0 + q] = 0.0f;
+        continue;
+      }
+      c[b0 + q] = pv::pv_w1(eta, x2, gs[q]) / H * R * corr;
+      last = b0 + q;
+    }
+  }
+  // The profile state as the call at the last point within the cut-off
+  // leaves it.
+  if (last >= 0) prof_contrib_en(pts[last], k, n, c[last]);
 }
 
 namespace {
@@ -238,8 +386,8 @@ struct en_sum {
     const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const int slot = k % tp::MaxOVERL + 1;
     const float H = tp::REFS(k, 1, n);
-    float omega, c, x2, delta;
-    if (!en_profile(k, n, x, omega, c, x2, delta)) return;
+    float omega, c, x2, delta, g;
+    if (!en_profile(k, n, x, omega, c, x2, delta, g)) return;
     const float scale = P(ph, 1, n);
     const float base = tp::REFS(k, 3, n);
     const float I = tp::CORR(k, n) * tp::FF(k, n);
@@ -253,12 +401,15 @@ struct en_sum {
     f[E_SCALE] = base * omega;
     f[E_POS] = bs * omega * 2.0f * c * delta / (H * H);
     f[E_WO] = bs * omega * 0.5f * Wf / (H * H);
-    f[E_SH5] = shape.linear_eta ? bs * pv::dpv_e(x2) / H : 0.0f;
+    // The mixing's derivative kernel with the profile's Gaussian factor.
+    const float de = !(shape.linear_eta || shape.tch_widths) ? 0.0f
+                     : g >= 0.0f                                 ? pv::dpv_e(x2, g)
+                                                                 : pv::dpv_e(x2);
+    f[E_SH5] = shape.linear_eta ? bs * de / H : 0.0f;
     if (shape.tch_widths) {
       float q = tp::HALFL(k, n) / H, fw = 0.0f, qq = q, etap = 0.0f;
       pv::g_tch(2, HG, tp::HALFL(k, n), fw, qq, nullptr, nullptr, nullptr, &etap);
-      const float e = pv::dpv_e(x2);
-      const float me = e * etap / (H * H);
+      const float me = de * etap / (H * H);
       // A width held at 1e-10 (it was negative) gets no derivative.
       f[E_W7G] = HG > 1.0e-10f ? bs * (omega * 0.5f * Wf / (H * HG) - 0.5f * me * q / HG) : 0.0f;
       f[E_W7L] = tp::HALFL(k, n) > 1.0e-10f ? bs * (omega * 0.5f * Wf / H - 0.5f * me * q) : 0.0f;

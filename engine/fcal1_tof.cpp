@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -1078,6 +1079,40 @@ void summat_tof(int i, int n, float x) {
   detail::sum_point(i, n, x, tof_sum{n, i, x, peak_shapes::traits(tp::NPROF(n)), 0.0f});
 }
 
+namespace {
+
+// The back-to-back shape of arguments a (alpha, beta, H, eta, the
+// Lorentzian half on or off) at the points at[0..m-1] for their time
+// differences dt, into om: the values row holds (none where it is null),
+// the others formed four at a time and kept into `into` (unless null) in
+// the points' order.
+void jv_values(const kept_values* row, kept_values* into, const shape_args& a, float alpha, float beta, float H,
+               float eta, bool lorentz, const int* at, const float* dt, float* om, int m) {
+  int todo[64];
+  float tdt[64], tom[64];
+  std::optional<tofp::detail::jv_plan> plan;
+  for (int q0 = 0; q0 < m; q0 += 64) {
+    const int q1 = std::min(m, q0 + 64);
+    int nt = 0;
+    for (int q = q0; q < q1; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      todo[nt] = q;
+      tdt[nt++] = dt[q];
+    }
+    if (nt == 0) continue;
+    if (!plan) plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+    int t = 0;
+    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(*plan, tdt + t, tom + t);
+    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(*plan, tdt[t], tom[t]);
+    for (t = 0; t < nt; ++t) {
+      om[todo[t]] = tom[t];
+      if (into != nullptr) into->keep(at[todo[t]], a, tdt[t], tom[t]);
+    }
+  }
+}
+
+}  // namespace
+
 void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, float* om, int m, bool keep) {
   // The Lorentzian half as the cycle's sums take it for the reflection.
   const bool lorentz = tp::HALFL(k, n) > 0.001f;
@@ -1117,27 +1152,40 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
     return;
   }
-  // The points without a value formed before, four at a time, then kept in
-  // the points' order.
-  int todo[64];
-  float tdt[64], tom[64];
-  for (int q0 = 0; q0 < m; q0 += 64) {
-    const int q1 = std::min(m, q0 + 64);
-    int nt = 0;
-    for (int q = q0; q < q1; ++q) {
-      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
-      todo[nt] = q;
-      tdt[nt++] = dt[q];
-    }
-    if (nt == 0) continue;
-    const tofp::detail::jv_plan plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
-    int t = 0;
-    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(plan, tdt + t, tom + t);
-    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(plan, tdt[t], tom[t]);
-    for (t = 0; t < nt; ++t) {
-      om[todo[t]] = tom[t];
-      if (into != nullptr) into->keep(at[todo[t]], a, tdt[t], tom[t]);
-    }
+  jv_values(row, into, a, alpha, beta, H, eta, lorentz, at, dt, om, m);
+}
+
+void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c) {
+  if (m <= 0) return;
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPROF(n));
+  const float gamma = tp::REFS(k, 1, n);
+  if (!shape.time_of_flight || shape.tof_kappa || !(gamma > 0.0f)) {
+    // The moderator form, no width, or a shape that stops the run: point
+    // by point.
+    for (int q = 0; q < m; ++q) prof_contrib_tof(pts[q], k, n, c[q]);
+    return;
+  }
+  const bool lorentz = tp::HALFL(k, n) > 0.001f;
+  tofp::lorentz_component_on = lorentz;
+  const float d = tp::REFS(k, 4, n), eta = tp::GAM(k, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
+  // The centre as prof_contrib_tof forms it: the two-stage form's is the
+  // reflection's position alone, the other's has the instrumental zero and
+  // the quadratic term in d.
+  const float centre = shape.tof_two_stage
+                           ? tp::REFS(k, 2, n)
+                           : tp::GLB(1, n) + tp::REFS(k, 2, n) + tp::DTT2(n) * d * d + tp::zero_i(n);
+  const shape_args a = args_of(false, lorentz, alpha, beta, gamma, eta, 0.0f, 0.0f, 0.0f);
+  const kept_values* row = kept_row(n, k);
+  if (row != nullptr && !row->holds(a)) row = nullptr;
+  const float R = tp::REFS(k, 3, n), corr = tp::CORR(k, n);
+  const float* X = &tp::TXV(1, n) - 1;
+  constexpr int kBlock = 256;
+  float dt[kBlock], om[kBlock];
+  for (int b0 = 0; b0 < m; b0 += kBlock) {
+    const int nb = std::min(kBlock, m - b0);
+    for (int q = 0; q < nb; ++q) dt[q] = X[pts[b0 + q]] - centre;
+    jv_values(row, nullptr, a, alpha, beta, gamma, eta, lorentz, pts + b0, dt, om, nb);
+    for (int q = 0; q < nb; ++q) c[b0 + q] = om[q] * R * corr;
   }
 }
 

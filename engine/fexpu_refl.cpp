@@ -481,38 +481,25 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     const double q = om / w.D;
     V += q * q * w.vf * w.var;
   };
-  // Constant wavelength: the shapes of a block of the window's points at once,
-  // the block's points found together (a window of up to 1024 points, as
-  // wide windows of many points have, in one block).
-  const bool cw = !tof && tp::IXUNIT(n) != 2;
+  // The shapes of a block of the window's points at once, the block's points
+  // found together (a window of up to 1024 points, as wide windows of many
+  // points have, in one block).
   constexpr int kBlock = 1024;
   int at[kBlock];
   float cs[kBlock];
   const int* KR = &tp::KR(1, n) - 1;
   const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
-  if (cw) {
-    const float Hr = split ? tp::HALFL(r, n) : v.H;
-    for (int b0 = j1; b0 <= j2; b0 += kBlock) {
-      const int nb = window_points(KR, X, tp::MaxREFLT, x, v.H, Hr, split, wdt2, b0, std::min(j2, b0 + kBlock - 1), at);
-      if (nb == 0) continue;
-      fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
-      if (!P || rc == 0.0f) {
-        for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
-      } else {
-        window_sums(at, cs, nb, rc, P, Ic, Io, V);
-      }
-    }
-  } else {
-    for (int j = j1; j <= j2; ++j) {
-      const int kr = KR[j];
-      if (kr == 0 || kr == tp::MaxREFLT) continue;
-      const float dj = X[j] - x;
-      const float Hx = (split && dj > 0.0f) ? tp::HALFL(r, n) : v.H;
-      if (Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2) continue;
-      float c = 0.0f;
-      if (tof) fcal1::prof_contrib_tof(j, r, n, c);
-      else fcal1::prof_contrib_en(j, r, n, c);
-      add_point(j, c);
+  const float Hr = split ? tp::HALFL(r, n) : v.H;
+  for (int b0 = j1; b0 <= j2; b0 += kBlock) {
+    const int nb = window_points(KR, X, tp::MaxREFLT, x, v.H, Hr, split, wdt2, b0, std::min(j2, b0 + kBlock - 1), at);
+    if (nb == 0) continue;
+    if (tof) fcal1::prof_contrib_tof_points(at, nb, r, n, cs);
+    else if (tp::IXUNIT(n) == 2) fcal1::prof_contrib_en_points(at, nb, r, n, cs);
+    else fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
+    if (!P || rc == 0.0f) {
+      for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
+    } else {
+      window_sums(at, cs, nb, rc, P, Ic, Io, V);
     }
   }
   float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));

@@ -39,22 +39,26 @@ inline constexpr float four_ln2_g0 = 2.6046731f;
 inline float gauss(float x2) { return std::exp(-four_ln2 * x2); }
 }  // namespace detail
 
-// H times the unit-area pseudo-Voigt of width H at x2.
-inline float pv_w1(float eta, float x2) {
+// H times the unit-area pseudo-Voigt of width H at x2 (g: its Gaussian
+// factor detail::gauss(x2), where it is formed already).
+inline float pv_w1(float eta, float x2, float g) {
   using namespace detail;
-  return eta * two_over_pi / (1.0f + 4.0f * x2) + (1.0f - eta) * gauss_norm * gauss(x2);
+  return eta * two_over_pi / (1.0f + 4.0f * x2) + (1.0f - eta) * gauss_norm * g;
 }
+inline float pv_w1(float eta, float x2) { return pv_w1(eta, x2, detail::gauss(x2)); }
 // Position-derivative kernel: d pv_w1 / du = -2u dpv_x, x2 = u^2.
-inline float dpv_x(float eta, float x2) {
+inline float dpv_x(float eta, float x2, float g) {
   using namespace detail;
   const float l = 1.0f + 4.0f * x2;
-  return eight_over_pi * eta / (l * l) + four_ln2_g0 * (1.0f - eta) * gauss(x2);
+  return eight_over_pi * eta / (l * l) + four_ln2_g0 * (1.0f - eta) * g;
 }
+inline float dpv_x(float eta, float x2) { return dpv_x(eta, x2, detail::gauss(x2)); }
 // d pv_w1 / d eta.
-inline float dpv_e(float x2) {
+inline float dpv_e(float x2, float g) {
   using namespace detail;
-  return two_over_pi / (1.0f + 4.0f * x2) - gauss_norm * gauss(x2);
+  return two_over_pi / (1.0f + 4.0f * x2) - gauss_norm * g;
 }
+inline float dpv_e(float x2) { return dpv_e(x2, detail::gauss(x2)); }
 // Pseudo-Voigt scaled to 1 at the centre, and its derivative with respect to eta.
 inline float pv_nn(float eta, float x2) { return eta / (1.0f + 4.0f * x2) + (1.0f - eta) * detail::gauss(x2); }
 inline float dpv_enn(float x2) { return 1.0f / (1.0f + 4.0f * x2) - detail::gauss(x2); }

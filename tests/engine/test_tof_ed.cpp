@@ -4,17 +4,21 @@
 // reflection, and the mixing chain rule of the time-of-flight peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/otl_Profile_TOF.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/zvvoigt.h"
 #include "test_tof_ed_support.h"
 
@@ -389,6 +393,211 @@ TEST_F(TofEd, ShapeValuesAfterTheSumsAreTheShapesOwn) {
       }
     }
   }
+}
+
+// The end of the run's integrated intensities of a time-of-flight or
+// energy-dispersive reflection take the shapes of the window's points in
+// blocks: the same sums, to the bit, as the window's points taken one at a
+// time (the contribution at each point, its share of the observed counts and
+// its deviation, in the points' order), for one-point windows, windows whose
+// edges fall at every place of a block of eight, points uncounted (KR 0) or
+// excluded (the excluded mark), a cut-off inside the window, and the
+// shapes formed in blocks as well as those taken point by point.
+TEST_F(TofEd, WindowIntensitiesTakeTheShapesOfTheirPointsInBlocks) {
+  namespace fx = engine::fexpu;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  namespace pr = engine::prfx;
+  struct shape_case {
+    int geometry, npr;
+    float wdt;
+    bool kept;  // no quadratic term: the sums keep their shapes for the end of the run
+  };
+  const shape_case shapes[] = {{1, 9, 40.0f, false}, {1, 9, 40.0f, true}, {1, 10, 40.0f, false}, {1, 10, 40.0f, true},
+                               {1, 13, 40.0f, false}, {1, 9, 2.5f, false}, {2, 5, 40.0f, false},  {2, 7, 40.0f, false},
+                               {2, 0, 40.0f, false},  {2, 5, 2.5f, false}, {2, 7, 1.5f, false}};
+  struct mask_case {
+    const char* what;
+    std::function<int(int, int)> kr;  // KR of point i (its own kr given)
+  };
+  const int M = tp::MaxREFLT;
+  const mask_case masks[] = {
+      {"every point counted", [](int, int kr) { return kr; }},
+      {"every third point uncounted", [](int i, int kr) { return i % 3 == 0 ? 0 : kr; }},
+      {"runs of 13 excluded in every 29", [M](int i, int kr) { return i % 29 < 13 ? M : kr; }},
+  };
+  for (const shape_case& sc : shapes) {
+    SCOPED_TRACE(testing::Message() << "geometry " << sc.geometry << " npr " << sc.npr << " wdt " << sc.wdt);
+    tof_ed_case c{"window", sc.geometry, sc.npr, {}};
+    set_pattern(c);
+    if (sc.geometry == 1) tp::zero_i(1) = 4.0f;
+    if (sc.kept) tp::GLB(3, 1) = 0.0f;
+    (void)calculated(sc.geometry, false, nullptr);
+    tp::WDT(1) = sc.wdt;
+    const int np = tp::NPTS(1);
+    // The shapes of a block of points (the whole pattern, and every third
+    // point: within the cut-off and beyond it) against those of the points
+    // one at a time, with the profile state the last point leaves.
+    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+      for (int every : {1, 3}) {
+        std::vector<int> at;
+        for (int i = 2; i <= np; i += every) at.push_back(i);
+        const int m = static_cast<int>(at.size());
+        std::vector<float> one(at.size()), block(at.size());
+        for (int q = 0; q < m; ++q) {
+          if (sc.geometry == 1) {
+            fc::prof_contrib_tof(at[q], r, 1, one[q]);
+            continue;
+          }
+          fc::prof_contrib_en(at[q], r, 1, one[q]);
+          // The shape as the general dispatch gives it (profile 7 takes
+          // profile 5's form), with the profile state the contribution left.
+          const float s = 1.0f / tp::REFS(r, 4, 1), H = tp::REFS(r, 1, 1);
+          const float T = tp::GLB(1, 1) + tp::REFS(r, 2, 1) + tp::DTT2(1) * s * s;
+          const float d = tp::TXV(at[q], 1) - T, x2 = d * d / (H * H);
+          if (x2 > tp::WDT(1) * tp::WDT(1)) {
+            EXPECT_EQ(one[q], 0.0f);
+            continue;
+          }
+          const float prfder = pr::prfder;
+          const float omega = fc::profil(1, sc.npr == 7 ? 5 : sc.npr, x2, T);
+          ASSERT_EQ(bits(one[q]), bits(omega * tp::REFS(r, 3, 1) * tp::CORR(r, 1))) << r << " " << at[q];
+          ASSERT_EQ(bits(prfder), bits(pr::prfder)) << r << " " << at[q];
+        }
+        const float delta = pr::delta, prfder = pr::prfder;
+        pr::delta = pr::prfder = -1.0f;
+        if (sc.geometry == 1) fc::prof_contrib_tof_points(at.data(), m, r, 1, block.data());
+        else fc::prof_contrib_en_points(at.data(), m, r, 1, block.data());
+        for (int q = 0; q < m; ++q) {
+          ASSERT_EQ(bits(block[q]), bits(one[q])) << "reflection " << r << " point " << at[q];
+        }
+        if (sc.geometry == 2) {
+          EXPECT_EQ(bits(pr::delta), bits(delta)) << r;
+          EXPECT_EQ(bits(pr::prfder), bits(prfder)) << r;
+        }
+      }
+    }
+    // Observed counts off the calculated ones, so that each share differs.
+    for (int i = 1; i <= np; ++i)
+      tp::Y(i, 1) = tp::YC(i, 1) + fc::backa(i, 1) + 3.0f * static_cast<float>(i % 5) - 4.0f;
+    const std::vector<int> kr0(&tp::KR(1, 1), &tp::KR(1, 1) + np);
+    for (const mask_case& mc : masks) {
+      SCOPED_TRACE(mc.what);
+      for (int i = 1; i <= np; ++i) tp::KR(i, 1) = mc.kr(i, kr0[static_cast<size_t>(i - 1)]);
+      const fx::pattern_points pts(1);
+      const float step = tp::STEP(1), wdt2 = tp::WDT(1) * tp::WDT(1);
+      for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+        float x, wl0, wr0;
+        if (!fx::reflection_in_range(r, 1, 1, x, wl0, wr0)) continue;
+        const float H = tp::REFS(r, 1, 1), rc = tp::REFS(r, 3, 1) * tp::CORR(r, 1);
+        // The reflection's own window, a window of one point, and windows of
+        // 0 to 8 points below and 3 to 19 above the centre.
+        std::vector<std::pair<float, float>> windows = {{wl0, wr0}, {0.0f, 0.0f}};
+        for (int e = 0; e <= 8; ++e)
+          for (int f : {3, 8, 19}) windows.emplace_back(step * static_cast<float>(e), step * static_cast<float>(f));
+        for (const auto& [wl, wr] : windows) {
+          // The points of the window one at a time.
+          const int j1 = std::clamp(static_cast<int>((x - wl - tp::THMIN(1)) / step + 1.5f), 1, np);
+          const int j2 = std::min(static_cast<int>((x + wr - tp::THMIN(1)) / step + 1.5f), np);
+          double Ic = 0.0, Io = 0.0, V = 0.0;
+          for (int j = j1; j <= j2; ++j) {
+            const int kr = tp::KR(j, 1);
+            const float dj = tp::TXV(j, 1) - x;
+            if (kr == 0 || kr == M || (dj / H) * (dj / H) > wdt2) continue;
+            float cj = 0.0f;
+            if (sc.geometry == 1) fc::prof_contrib_tof(j, r, 1, cj);
+            else fc::prof_contrib_en(j, r, 1, cj);
+            const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+            const float om = (cj / rc) * w.dx;
+            Ic += om;
+            Io += om * w.yob / w.D;
+            const double q = om / w.D;
+            V += q * q * w.vf * w.var;
+          }
+          fx::reflection_values v, vp;
+          fx::integrate_reflection(r, 1, 1, x, wl, wr, v);
+          fx::integrate_reflection(r, 1, 1, x, wl, wr, vp, &pts);
+          SCOPED_TRACE(testing::Message() << "reflection " << r << " window " << wl << " " << wr);
+          const float A = std::max(static_cast<float>(Ic), 1.0e-8f), B = static_cast<float>(Io);
+          EXPECT_EQ(bits(v.Icalc), bits(A * v.K));
+          if (B > 1.0e-8f) {
+            EXPECT_EQ(bits(v.Iobs), bits(B * v.K));
+            EXPECT_EQ(bits(v.rel), bits(0.5f * std::sqrt(std::fabs(static_cast<float>(V))) / (B * std::sqrt(A / B))));
+          }
+          for (const auto& [got, want] : {std::pair{vp.Icalc, v.Icalc}, std::pair{vp.Iobs, v.Iobs},
+                                          std::pair{vp.sigI, v.sigI}, std::pair{vp.rel, v.rel}}) {
+            EXPECT_EQ(bits(got), bits(want));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The exponentials of a block, as the energy-dispersive shapes take them,
+// are std::exp's to the bit: every float of [-4, -1), a sweep over the whole
+// range of floats, every float near the ends of the finite nonzero values,
+// and the special values, in blocks with tails of every length.
+TEST(TofEdExp, ExponentialsOfABlockAreTheLibrarysOwn) {
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  auto check = [&](const std::vector<float>& x) {
+    std::vector<float> got(x.size());
+    fc::exp_values(x.data(), got.data(), static_cast<int>(x.size()));
+    for (size_t q = 0; q < x.size(); ++q) {
+      const float want = std::exp(x[q]);
+      if (bits(got[q]) != bits(want) && !(std::isnan(got[q]) && std::isnan(want))) {
+        ADD_FAILURE() << std::hexfloat << "exp(" << x[q] << ") gave " << got[q] << ", not " << want;
+        return false;
+      }
+    }
+    return true;
+  };
+  // The floats of bit patterns b0, b0 + stride, ... below b1, in blocks of
+  // 4093 (a tail of five).
+  auto sweep = [&](std::uint64_t b0, std::uint64_t b1, std::uint64_t stride) {
+    std::vector<float> x;
+    for (std::uint64_t b = b0; b < b1; b += stride) {
+      x.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(b)));
+      if (x.size() == 4093 || b + stride >= b1) {
+        if (!check(x)) return;
+        x.clear();
+      }
+    }
+  };
+  sweep(bits(-1.0f), bits(-4.0f), 1);
+  sweep(0, std::uint64_t{1} << 32, 4099);
+  // Every float from -88 to past the least argument of a nonzero value
+  // (subnormal values), and every one from 88 to past the greatest of a
+  // finite value.
+  sweep(bits(-88.0f), bits(-104.5f), 1);
+  sweep(bits(88.0f), bits(89.0f), 1);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> special = {0.0f,
+                                      -0.0f,
+                                      inf,
+                                      -inf,
+                                      nan,
+                                      -nan,
+                                      std::numeric_limits<float>::denorm_min(),
+                                      -std::numeric_limits<float>::denorm_min(),
+                                      std::numeric_limits<float>::min(),
+                                      std::numeric_limits<float>::max(),
+                                      -std::numeric_limits<float>::max(),
+                                      0x1.62e42ep6f,
+                                      0x1.62e430p6f,
+                                      -0x1.9fe368p6f,
+                                      -0x1.9fe36ap6f,
+                                      -0x1.9d1d9ep6f,
+                                      -1.0e-30f};
+  // Each special value at every place of a block of eight and in a tail.
+  for (size_t at = 0; at < 8; ++at) {
+    for (float v : special) {
+      std::vector<float> x(11, -2.5f);
+      x[at] = v;
+      x[10] = v;
+      check(x);
+    }
+  }
+  check({});
 }
 
 TEST(TofEdChain, MixingChainRuleMatchesTheTchRelations) {
