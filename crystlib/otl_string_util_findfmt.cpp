@@ -607,82 +607,23 @@ void publish(const scan_work& w) {
   detail::scanned_fields = w.found;
 }
 
-// plain: lines of plain numbers read in one pass (else every line goes
-// through the steps).
-void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
-               int fmt_length, bool plain) {
-  scan_work& w = work();
+// The message lines of a failed scan; the format text becomes "()" unless
+// it holds the format as far as built (building).
+void scan_error(const std::string& line, std::string& fmtstring, bool building, int position) {
+  findfmt_err(line, position);
+  add_line_number_line();
+  if (!building || fmtstring.size() <= 1) fmtstring = "()";
+}
+
+// The line (n characters without its trailing separators) through the
+// steps: its fields one by one against the pattern of L items, the format
+// built from them, then the line read once with it.
+void scan_by_steps(scan_work& w, std::string& line, int n, int L, std::string& fmtstring, int fmt_length) {
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
   int k = 1;  // last character written into the format text
-  bool building = false;  // fmtstring holds the format as far as built
-  iErr_fmt = 0;
-  const int L = len_trim(fields);
-  ++scan_line_count;
-
-  auto error_exit = [&](int position) {
-    findfmt_err(line, position);
-    add_line_number_line();
-    if (!building || fmtstring.size() <= 1) fmtstring = "()";
-  };
-
-  if (L == 0) {
-    iErr_fmt = 1;
-    error_exit(0);
-    return;
-  }
-  // (A reader asks for the same pattern line after line: made once.)
-  if (!same_pattern(w.pattern_asked, fields.substr(0, static_cast<std::size_t>(L)))) {
-    w.pattern_asked.assign(fields.substr(0, static_cast<std::size_t>(L)));
-    w.pattern = w.pattern_asked;
-    for (char& c : w.pattern)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    w.numeric = true;
-    w.int_items = 0;
-    for (char c : w.pattern) {
-      if (c == 'I') ++w.int_items;
-      else if (c != 'F') w.numeric = false;
-    }
-  }
-
-  int n = 0;  // the line's length without its trailing separators
-  if (lun > 0) {
-    for (;;) {
-      const int s = units::read_record(lun, line);
-      if (s == units::iostat_end) {
-        iErr_fmt = -1;
-        add_message_line(" => Non FATAL End of file !,  logical unit: " + int_field(lun, 4));
-        fmtstring = "()";
-        return;
-      }
-      if (s > 0) {
-        iErr_fmt = -100 - s;
-        error_exit(0);
-        return;
-      }
-      n = data_length(line);
-      if (n == 0 || line[0] == '!' || line[0] == '#') {
-        ++scan_line_count;
-        continue;
-      }
-      break;
-    }
-  } else {
-    n = data_length(line);
-  }
-  if (line_length > 0 && n > line_length) {
-    iErr_fmt = code_too_long;
-    error_exit(line_length + 1);
-    return;
-  }
-  w.found = 0;
-  if (plain && plain_numbers(w, line, n, fmtstring, fmt_length)) {
-    w.found = static_cast<int>(w.pattern.size());
-    publish(w);
-    return;
-  }
+  auto error_exit = [&](int position) { scan_error(line, fmtstring, true, position); };
   fmtstring = "(";
-  building = true;
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;
@@ -734,6 +675,73 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     return;
   }
   publish(w);
+}
+
+// plain: lines of plain numbers read in one pass (else every line goes
+// through the steps).
+void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+               int fmt_length, bool plain) {
+  scan_work& w = work();
+  iErr_fmt = 0;
+  const int L = len_trim(fields);
+  ++scan_line_count;
+
+  if (L == 0) {
+    iErr_fmt = 1;
+    scan_error(line, fmtstring, false, 0);
+    return;
+  }
+  // (A reader asks for the same pattern line after line: made once.)
+  if (!same_pattern(w.pattern_asked, fields.substr(0, static_cast<std::size_t>(L)))) {
+    w.pattern_asked.assign(fields.substr(0, static_cast<std::size_t>(L)));
+    w.pattern = w.pattern_asked;
+    for (char& c : w.pattern)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    w.numeric = true;
+    w.int_items = 0;
+    for (char c : w.pattern) {
+      if (c == 'I') ++w.int_items;
+      else if (c != 'F') w.numeric = false;
+    }
+  }
+
+  int n = 0;  // the line's length without its trailing separators
+  if (lun > 0) {
+    for (;;) {
+      const int s = units::read_record(lun, line);
+      if (s == units::iostat_end) {
+        iErr_fmt = -1;
+        add_message_line(" => Non FATAL End of file !,  logical unit: " + int_field(lun, 4));
+        fmtstring = "()";
+        return;
+      }
+      if (s > 0) {
+        iErr_fmt = -100 - s;
+        scan_error(line, fmtstring, false, 0);
+        return;
+      }
+      n = data_length(line);
+      if (n == 0 || line[0] == '!' || line[0] == '#') {
+        ++scan_line_count;
+        continue;
+      }
+      break;
+    }
+  } else {
+    n = data_length(line);
+  }
+  if (line_length > 0 && n > line_length) {
+    iErr_fmt = code_too_long;
+    scan_error(line, fmtstring, false, line_length + 1);
+    return;
+  }
+  w.found = 0;
+  if (plain && plain_numbers(w, line, n, fmtstring, fmt_length)) {
+    w.found = static_cast<int>(w.pattern.size());
+    publish(w);
+    return;
+  }
+  scan_by_steps(w, line, n, L, fmtstring, fmt_length);
 }
 
 }  // namespace
