@@ -116,6 +116,23 @@ struct scan_work {
   // Of the pattern: whether its items are all I or F, and how many are I.
   bool numeric = false;
   std::size_t int_items = 0;
+  // The layout of the last plain line whose every real has at most 7
+  // digits (at most 10 after the point) and every integer at most 9: its
+  // length, its text in 8-character blocks with each digit made '0' (the
+  // last block ends the line), the format built for it and where the digits
+  // of each real lie. A line of the same layout has the same fields and
+  // format, and each real is its digits over 10^after exactly as the plain
+  // reading converts it.
+  struct real_digits {
+    int before_at, before;  // the digits before the point: first offset, count
+    int after_at, after;    // those after it
+    bool neg;
+  };
+  bool shape_valid = false;
+  int shape_n = 0;
+  std::vector<std::uint64_t> shape_blocks;
+  std::vector<real_digits> shape_reals;
+  std::string shape_fmt;
 };
 scan_work& work() {
   static scan_work w;
@@ -496,6 +513,21 @@ inline char* put_width(char* f, std::size_t width) {
   return f;
 }
 
+// Block b of the layout of a line of n characters (8 <= n <= 256): its
+// text in blocks of 8 characters, each digit made '0', the last block the 8
+// characters that end the line.
+inline std::uint64_t layout_block(const char* d, int n, std::size_t b) {
+  std::uint64_t v;
+  std::memcpy(&v, d + std::min(8 * b, static_cast<std::size_t>(n) - 8), 8);
+  // Per character, with no carry between them: the high bit of ge0 is set
+  // from '0' up, that of ge10 from ':' up (below 128).
+  const std::uint64_t low = v & 0x7f7f7f7f7f7f7f7full;
+  const std::uint64_t ge0 = low + 0x5050505050505050ull, ge10 = low + 0x4646464646464646ull;
+  const std::uint64_t digit = ge0 & ~ge10 & ~v & 0x8080808080808080ull;
+  // A digit's value bits cleared: every digit reads '0'.
+  return v & ~((digit >> 7) * 0x0f);
+}
+
 bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
   if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
@@ -518,6 +550,13 @@ bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fm
   }
   char* f = fmt;
   *f++ = '(';
+  // (Where the digits of each real lie, and whether the line's layout may
+  // serve the lines after it: the layout kept is given up first, as its
+  // digit places are written over.)
+  w.shape_valid = false;
+  w.shape_reals.resize(items - w.int_items);
+  scan_work::real_digits* digits_of = w.shape_reals.data();
+  bool layout = n >= 8 && n <= 8 * 32;
   const char* const d = line.data();
   const char* const e = d + n;
   const char* q = d;
@@ -540,8 +579,9 @@ bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fm
     int significant = static_cast<int>(q - lead);
     int after_point = 0;
     std::ptrdiff_t digits = q - first;
+    const char* point = q;
     if (real && *q == '.') {
-      const char* const point = ++q;
+      point = ++q;
       if (significant == 0)
         while (*q == '0') ++q;
       lead = q;
@@ -569,9 +609,15 @@ bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fm
         return false;
       }
       *reals++ = r;
+      layout = layout && digits <= 15 && after_point <= 22;
+      *digits_of++ = {static_cast<int>(first - d), static_cast<int>(digits - after_point), static_cast<int>(point - d),
+                      after_point, neg};
     } else if (significant > 9) {  // below 10^9 an integer cannot overflow
       int v;
       if (fortran_format::read_int_field(std::string_view(start, width), v) != 0) return false;
+      layout = false;
+    } else {
+      layout = layout && digits <= 9;
     }
     *f++ = real ? 'f' : 'i';
     f = put_width(f, width);
@@ -588,6 +634,46 @@ bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fm
   const std::size_t len = static_cast<std::size_t>(f - fmt);
   if (fmt_length > 0 && len > static_cast<std::size_t>(fmt_length)) return false;
   if (std::string_view(fmtstring) != std::string_view(fmt, len)) fmtstring.assign(fmt, len);
+  w.shape_valid = layout;
+  if (layout) {
+    w.shape_n = n;
+    const std::size_t nb = static_cast<std::size_t>((n + 7) / 8);
+    w.shape_blocks.resize(nb);
+    for (std::size_t b = 0; b < nb; ++b) w.shape_blocks[b] = layout_block(d, n, b);
+    if (std::string_view(w.shape_fmt) != std::string_view(fmt, len)) w.shape_fmt.assign(fmt, len);
+  }
+  return true;
+}
+
+// A line of the layout of the last plain line (see scan_work), its reals
+// taken from their digits; false for any other line.
+bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+  if (!w.shape_valid || n != w.shape_n) return false;
+  if (fmt_length > 0 && w.shape_fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
+  const char* const d = line.data();
+  const std::uint64_t* const kept = w.shape_blocks.data();
+  for (std::size_t b = 0, nb = w.shape_blocks.size(); b < nb; ++b)
+    if (layout_block(d, n, b) != kept[b]) return false;
+  // Each real as the plain reading converts it: a division of exact floats
+  // for at most 7 digits and 10 after the point, else through the double
+  // (a halfway case leaves the line to the plain reading).
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  w.reals.resize(w.shape_reals.size());
+  float* const reals = w.reals.data();
+  const scan_work::real_digits* const at = w.shape_reals.data();
+  for (std::size_t k = 0, nr = w.shape_reals.size(); k < nr; ++k) {
+    const scan_work::real_digits& r = at[k];
+    std::uint64_t m = 0;
+    for (const char *q = d + r.before_at, *e = q + r.before; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    for (const char *q = d + r.after_at, *e = q + r.after; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    float v;
+    if (r.before + r.after <= 7 && r.after <= 10)
+      v = static_cast<float>(static_cast<std::uint32_t>(m)) / powers[r.after];
+    else if (!fortran_format::detail::decimal_to_float(m, -r.after, v))
+      return false;
+    reals[k] = r.neg ? -v : v;
+  }
+  if (fmtstring != w.shape_fmt) fmtstring = w.shape_fmt;
   return true;
 }
 
@@ -699,6 +785,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     w.numeric = true;
     w.int_items = 0;
+    w.shape_valid = false;
     for (char c : w.pattern) {
       if (c == 'I') ++w.int_items;
       else if (c != 'F') w.numeric = false;
@@ -736,7 +823,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     return;
   }
   w.found = 0;
-  if (plain && plain_numbers(w, line, n, fmtstring, fmt_length)) {
+  if (plain && (same_layout_numbers(w, line, n, fmtstring, fmt_length) || plain_numbers(w, line, n, fmtstring, fmt_length))) {
     w.found = static_cast<int>(w.pattern.size());
     publish(w);
     return;

@@ -74,6 +74,32 @@ int scan(std::string line, const std::string& pattern, std::string& fmt, int lin
   return iErr_fmt;
 }
 
+// Scans text with findfmt (after whatever lines were scanned before it) and
+// again through the steps alone, and checks that both give the same code,
+// format, line, values (bit for bit), field count and message lines.
+void expect_as_the_steps(const std::string& text, const std::string& pattern, int fmt_length = 80) {
+  SCOPED_TRACE("line '" + text + "' pattern " + pattern);
+  std::string line_fast = text, line_steps = text, fmt_fast = "x", fmt_steps = "x";
+  init_findfmt(3);
+  findfmt(0, line_fast, pattern, fmt_fast, 132, fmt_length);
+  const int code_fast = iErr_fmt, fields_fast = findfmt_fields();
+  const std::vector<float> reals_fast(findfmt_reals().begin(), findfmt_reals().end());
+  const message_lines_type mess_fast = Mess_FindFMT;
+  init_findfmt(3);
+  string_utilities::detail::findfmt_by_steps(0, line_steps, pattern, fmt_steps, 132, fmt_length);
+  ASSERT_EQ(code_fast, iErr_fmt);
+  EXPECT_EQ(fmt_fast, fmt_steps);
+  EXPECT_EQ(line_fast, line_steps);
+  ASSERT_EQ(mess_fast.nlines, Mess_FindFMT.nlines);
+  for (int k = 1; k <= mess_fast.nlines; ++k) EXPECT_EQ(mess_fast.txt(k), Mess_FindFMT.txt(k));
+  if (code_fast != 0) return;
+  EXPECT_EQ(fields_fast, findfmt_fields());
+  const std::span<const float> steps = findfmt_reals();
+  ASSERT_EQ(reals_fast.size(), steps.size());
+  for (std::size_t k = 0; k < steps.size(); ++k)
+    EXPECT_EQ(bits(reals_fast[k]), bits(steps[k])) << "real " << k << " " << reals_fast[k] << " " << steps[k];
+}
+
 }  // namespace
 
 // Every line of the fixture: the format built, the tabs of the separators
@@ -526,37 +552,62 @@ TEST(FindFmt, OnePassReadingMatchesTheSteps) {
     const char* pattern_after;
   };
   const Shape shapes[] = {{"", "", "", ""}, {"  ", "", "", ""}, {"1.25 ", "   -7", "f", "i"}, {"\t3 ", " 2.5", "i", "f"}};
-  int one_pass_lines = 0;  // lines the two readings take without an error
-  for (const char* token : tokens) {
-    for (const Shape& sh : shapes) {
-      for (const char item : {'f', 'i'}) {
-        const std::string text = std::string(sh.before) + token + sh.after;
-        const std::string pattern = std::string(sh.pattern_before) + item + sh.pattern_after;
-        SCOPED_TRACE("line '" + text + "' pattern " + pattern);
-        std::string line_fast = text, line_steps = text, fmt_fast = "x", fmt_steps = "x";
-        init_findfmt(3);
-        findfmt(0, line_fast, pattern, fmt_fast, 132, 80);
-        const int code_fast = iErr_fmt, fields_fast = findfmt_fields();
-        const std::vector<float> reals_fast(findfmt_reals().begin(), findfmt_reals().end());
-        const message_lines_type mess_fast = Mess_FindFMT;
-        init_findfmt(3);
-        string_utilities::detail::findfmt_by_steps(0, line_steps, pattern, fmt_steps, 132, 80);
-        ASSERT_EQ(code_fast, iErr_fmt);
-        EXPECT_EQ(fmt_fast, fmt_steps);
-        EXPECT_EQ(line_fast, line_steps);
-        ASSERT_EQ(mess_fast.nlines, Mess_FindFMT.nlines);
-        for (int k = 1; k <= mess_fast.nlines; ++k) EXPECT_EQ(mess_fast.txt(k), Mess_FindFMT.txt(k));
-        if (code_fast != 0) continue;
-        ++one_pass_lines;
-        EXPECT_EQ(fields_fast, findfmt_fields());
-        const std::span<const float> steps = findfmt_reals();
-        ASSERT_EQ(reals_fast.size(), steps.size());
-        for (std::size_t k = 0; k < steps.size(); ++k)
-          EXPECT_EQ(bits(reals_fast[k]), bits(steps[k])) << "real " << k << " " << reals_fast[k] << " " << steps[k];
-      }
-    }
+  for (const char* token : tokens)
+    for (const Shape& sh : shapes)
+      for (const char item : {'f', 'i'})
+        expect_as_the_steps(std::string(sh.before) + token + sh.after,
+                            std::string(sh.pattern_before) + item + sh.pattern_after);
+}
+
+// A data line laid out as the plain line before it (the same length, the
+// same characters but for its digits) is read from that layout: each pair
+// scans its first line, then its second both ways. The second lines keep
+// the layout with other digits (leading zeros, all nines, 8 to 15 digits, a
+// float tie left to the plain reading) or break it where only one
+// character differs (a sign, a tab, a null, a byte above 127 whose low bits
+// are a digit's, ':' and '/' beside the digits, one more digit), and a
+// format limit that the layout's format passes.
+TEST(FindFmt, LinesOfTheLayoutOfTheLineBefore) {
+  struct Pair {
+    std::string first, second;
+    const char* pattern;
+    int fmt_length;
+  };
+  using namespace std::string_literals;
+  const Pair pairs[] = {
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff", 80},
+      {"   15.00       400.0000    20.0000", "   00.00       000.0000    00.0000", "fff", 80},
+      {"   15.00       400.0000    20.0000", "   99.99       999.9999    99.9999", "fff", 80},
+      {"  1234.5  12.25", "  0000.5  00.01", "ff", 80},
+      {"  12345678.5  1.5", "  99999999.9  9.9", "ff", 80},
+      {"  123456789012.345 1", "  999999999999.999 7", "fi", 80},
+      {"  123456789012.345 1", "  000000000000.001 0", "fi", 80},
+      {"  1234567890123456 1", "  9999999999999999 1", "fi", 80},
+      {"  16777216.0 1.0", "  16777217.0 1.0", "ff", 80},
+      {"  33554434.0 1.0", "  33554435.0 1.0", "ff", 80},
+      {"  0.1000000000000000055511 1.0", "  0.1000000000000000055512 1.0", "ff", 80},
+      {"  -1.5  2.5", "  +1.5  2.5", "ff", 80},
+      {"  -1.5  2.5", "  -0.0  0.0", "ff", 80},
+      {"  1.5  2.5", "  1.5\t 2.5", "ff", 80},
+      {"  1.5  25", "  1.5  2\0"s, "fi", 80},
+      {"  1.5  2.5", "  1.5  2\xb5", "ff", 80},
+      {"  1.5  2.5", "  1.5  2.:", "ff", 80},
+      {"  1.5  2.5", "  1.5  2./", "ff", 80},
+      {"  1.5  2.5", "  1.5 22.5", "ff", 80},
+      {"  1.5  2.5 x", "  7.5  8.5 y", "ff", 80},
+      {"  1.5  123456789", "  9.5  999999999", "fi", 80},
+      {"  1.5  123456789", "  1.5 1234567890", "fi", 80},
+      {"  1.5  1234567890", "  1.5  2147483648", "fi", 80},
+      {"1 2", "3 4", "ii", 80},
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff", 10},
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "ffi", 80},
+  };
+  for (const Pair& c : pairs) {
+    std::string first = c.first, fmt;
+    init_findfmt();
+    findfmt(0, first, c.pattern, fmt, 132, 80);
+    expect_as_the_steps(c.second, c.pattern, c.fmt_length);
   }
-  EXPECT_GT(one_pass_lines, 0);
 }
 
 // A successful scan leaves the message lines of an earlier error alone, and
