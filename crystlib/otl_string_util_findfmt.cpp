@@ -119,7 +119,7 @@ struct scan_work {
   // The layout of the last plain line whose every real has at most 7
   // digits (at most 10 after the point) and every integer at most 9: its
   // length, its text in 8-character blocks with each digit made '0' (the
-  // last block ends the line), the format built for it and where the digits
+  // last block ends the line) and where its digits are, the format built for it and where the digits
   // of each real lie. A line of the same layout has the same fields and
   // format, and each real is its digits over 10^after exactly as the plain
   // reading converts it.
@@ -131,6 +131,7 @@ struct scan_work {
   bool shape_valid = false;
   int shape_n = 0;
   std::vector<std::uint64_t> shape_blocks;
+  std::vector<std::uint64_t> shape_digits;  // 0x0f at each digit of a block
   std::vector<real_digits> shape_reals;
   std::string shape_fmt;
 };
@@ -513,19 +514,21 @@ inline char* put_width(char* f, std::size_t width) {
   return f;
 }
 
-// Block b of the layout of a line of n characters (8 <= n <= 256): its
-// text in blocks of 8 characters, each digit made '0', the last block the 8
-// characters that end the line.
-inline std::uint64_t layout_block(const char* d, int n, std::size_t b) {
+// Block b of a line of n characters (8 <= n <= 256) in blocks of 8
+// characters (the last block the 8 characters that end the line), and the
+// low 4 bits of each of its digits (a mask).
+inline std::uint64_t line_block(const char* d, int n, std::size_t b) {
   std::uint64_t v;
   std::memcpy(&v, d + std::min(8 * b, static_cast<std::size_t>(n) - 8), 8);
+  return v;
+}
+inline std::uint64_t digit_bits(std::uint64_t v) {
   // Per character, with no carry between them: the high bit of ge0 is set
   // from '0' up, that of ge10 from ':' up (below 128).
   const std::uint64_t low = v & 0x7f7f7f7f7f7f7f7full;
   const std::uint64_t ge0 = low + 0x5050505050505050ull, ge10 = low + 0x4646464646464646ull;
   const std::uint64_t digit = ge0 & ~ge10 & ~v & 0x8080808080808080ull;
-  // A digit's value bits cleared: every digit reads '0'.
-  return v & ~((digit >> 7) * 0x0f);
+  return (digit >> 7) * 0x0f;
 }
 
 bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
@@ -639,7 +642,12 @@ bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fm
     w.shape_n = n;
     const std::size_t nb = static_cast<std::size_t>((n + 7) / 8);
     w.shape_blocks.resize(nb);
-    for (std::size_t b = 0; b < nb; ++b) w.shape_blocks[b] = layout_block(d, n, b);
+    w.shape_digits.resize(nb);
+    for (std::size_t b = 0; b < nb; ++b) {
+      const std::uint64_t v = line_block(d, n, b), digits_here = digit_bits(v);
+      w.shape_blocks[b] = v & ~digits_here;
+      w.shape_digits[b] = digits_here;
+    }
     if (std::string_view(w.shape_fmt) != std::string_view(fmt, len)) w.shape_fmt.assign(fmt, len);
   }
   return true;
@@ -651,9 +659,14 @@ bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::stri
   if (!w.shape_valid || n != w.shape_n) return false;
   if (fmt_length > 0 && w.shape_fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
   const char* const d = line.data();
+  // Each block against the one kept: the same characters but at the kept
+  // digits' places, where it must hold digits ('0' xor them is 0 to 9).
   const std::uint64_t* const kept = w.shape_blocks.data();
-  for (std::size_t b = 0, nb = w.shape_blocks.size(); b < nb; ++b)
-    if (layout_block(d, n, b) != kept[b]) return false;
+  const std::uint64_t* const digits_at = w.shape_digits.data();
+  for (std::size_t b = 0, nb = w.shape_blocks.size(); b < nb; ++b) {
+    const std::uint64_t x = line_block(d, n, b) ^ kept[b], dm = digits_at[b];
+    if ((x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0) return false;
+  }
   // Each real as the plain reading converts it: a division of exact floats
   // for at most 7 digits and 10 after the point, else through the double
   // (a halfway case leaves the line to the plain reading).
