@@ -116,13 +116,13 @@ struct scan_work {
   // Of the pattern: whether its items are all I or F, and how many are I.
   bool numeric = false;
   std::size_t int_items = 0;
-  // The layout of the last plain line whose every real has at most 7
-  // digits (at most 10 after the point) and every integer at most 9: its
-  // length, its text in 8-character blocks with each digit made '0' (the
-  // last block ends the line) and where its digits are, the format built for it and where the digits
-  // of each real lie. A line of the same layout has the same fields and
-  // format, and each real is its digits over 10^after exactly as the plain
-  // reading converts it.
+  // The layout of the last plain line whose every real has at most 15
+  // digits and every integer at most 9: its length, its text in 8-character
+  // blocks with each digit made '0' (the last block ends the line) and a
+  // mask of the digits' places, the format built for it and where the
+  // digits of each real lie. A line of the same layout has the same fields
+  // and format, and each real is its digits over 10^after, converted as the
+  // plain reading converts it.
   struct real_digits {
     int before_at, before;  // the digits before the point: first offset, count
     int after_at, after;    // those after it
@@ -460,22 +460,6 @@ void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_le
 
 namespace {
 
-// A data line of plain numbers, one for each item of the pattern (all I or
-// F), separated by blanks: an integer item digits with an optional sign, a
-// real item digits with an optional sign and point, no exponent; text after
-// the last item is not looked at, as the scanner leaves it. The fields, the
-// format and the values are those the scanner's steps and its read of the
-// line give, found in one pass (a real of at most 7 significant digits and
-// 10 after the point converted here as read_real_field converts it). False
-// for any other line (a tab, an exponent, a missing or unreadable field, a
-// format too long), which the steps treat.
-//
-// The line is read through d[0..e) where d[e] is a separator or the
-// string's terminating null (e is the line without its trailing
-// separators): no character from e on is a digit, a sign or a point, so the
-// runs of digits stop at e by themselves and a field that would start there
-// has no digits.
-
 // The first character at or after q that is not a blank, eight characters
 // at a time while they lie before e (past e the line holds only separators
 // and its null, which stop the search).
@@ -531,7 +515,27 @@ inline std::uint64_t digit_bits(std::uint64_t v) {
   return (digit >> 7) * 0x0f;
 }
 
-bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+// A data line of plain numbers, one for each item of the pattern (all I or
+// F), separated by blanks: an integer item digits with an optional sign, a
+// real item digits with an optional sign and point, no exponent; text after
+// the last item is not looked at, as the scanner leaves it. The fields, the
+// format and the values are those the scanner's steps and its read of the
+// line give, found in one pass (a real of at most 7 significant digits and
+// 10 after the point converted here as read_real_field converts it). False
+// for any other line (a tab, an exponent, a missing or unreadable field, a
+// format too long), which the steps treat.
+//
+// The line is read through d[0..e) where d[e] is a separator or the
+// string's terminating null (e is the line without its trailing
+// separators): no character from e on is a digit, a sign or a point, so the
+// runs of digits stop at e by themselves and a field that would start there
+// has no digits.
+//
+// A line whose reals have at most 15 digits and integers at most 9 leaves
+// its layout for the lines after it (see scan_work). (Out of line: a line
+// of the layout before it never needs its frame.)
+[[gnu::noinline]] bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring,
+                                     int fmt_length) {
   if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
   // Only the reals are kept: the caller takes an integer from the line with
@@ -717,7 +721,8 @@ void scan_error(const std::string& line, std::string& fmtstring, bool building, 
 // The line (n characters without its trailing separators) through the
 // steps: its fields one by one against the pattern of L items, the format
 // built from them, then the line read once with it.
-void scan_by_steps(scan_work& w, std::string& line, int n, int L, std::string& fmtstring, int fmt_length) {
+[[gnu::noinline]] void scan_by_steps(scan_work& w, std::string& line, int n, int L, std::string& fmtstring,
+                                    int fmt_length) {
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
   int k = 1;  // last character written into the format text
