@@ -10,6 +10,7 @@
 #include <cstring>
 #include <charconv>
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -115,6 +116,24 @@ struct scan_work {
   // Of the pattern: whether its items are all I or F, and how many are I.
   bool numeric = false;
   std::size_t int_items = 0;
+  // The layout of the last plain line whose every real has at most 15
+  // digits and every integer at most 9: its length, its text in 8-character
+  // blocks with each digit made '0' (the last block ends the line) and a
+  // mask of the digits' places, the format built for it and where the
+  // digits of each real lie. A line of the same layout has the same fields
+  // and format, and each real is its digits over 10^after, converted as the
+  // plain reading converts it.
+  struct real_digits {
+    int before_at, before;  // the digits before the point: first offset, count
+    int after_at, after;    // those after it
+    bool neg;
+  };
+  bool shape_valid = false;
+  int shape_n = 0;
+  std::vector<std::uint64_t> shape_blocks;
+  std::vector<std::uint64_t> shape_digits;  // 0x0f at each digit of a block
+  std::vector<real_digits> shape_reals;
+  std::string shape_fmt;
 };
 scan_work& work() {
   static scan_work w;
@@ -441,6 +460,61 @@ void buildfmt(int ic, int& count, int& index, std::string& fmtstring, int fmt_le
 
 namespace {
 
+// The first character at or after q that is not a blank, eight characters
+// at a time while they lie before e (past e the line holds only separators
+// and its null, which stop the search).
+inline const char* skip_blanks(const char* q, const char* e) {
+  constexpr std::uint64_t blanks = 0x2020202020202020ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (e - q >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, q, 8);
+      if (const std::uint64_t x = v ^ blanks; x != 0) return q + std::countr_zero(x) / 8;
+      q += 8;
+    }
+  }
+  while (*q == ' ') ++q;
+  return q;
+}
+
+// The digits after q into m (m * 10 + digit each); q is left on the first
+// character that is not a digit.
+inline const char* take_digits(const char* q, std::uint64_t& m) {
+  for (unsigned c; (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
+  return q;
+}
+
+// Appends "w" of a field width to the format text at f (two digits at most
+// in the usual case).
+inline char* put_width(char* f, std::size_t width) {
+  if (width < 10) {
+    *f++ = static_cast<char>('0' + width);
+  } else if (width < 100) {
+    *f++ = static_cast<char>('0' + width / 10);
+    *f++ = static_cast<char>('0' + width % 10);
+  } else {
+    f = std::to_chars(f, f + 20, static_cast<unsigned long long>(width)).ptr;
+  }
+  return f;
+}
+
+// Block b of a line of n characters (8 <= n <= 256) in blocks of 8
+// characters (the last block the 8 characters that end the line), and the
+// low 4 bits of each of its digits (a mask).
+inline std::uint64_t line_block(const char* d, int n, std::size_t b) {
+  std::uint64_t v;
+  std::memcpy(&v, d + std::min(8 * b, static_cast<std::size_t>(n) - 8), 8);
+  return v;
+}
+inline std::uint64_t digit_bits(std::uint64_t v) {
+  // Per character, with no carry between them: the high bit of ge0 is set
+  // from '0' up, that of ge10 from ':' up (below 128).
+  const std::uint64_t low = v & 0x7f7f7f7f7f7f7f7full;
+  const std::uint64_t ge0 = low + 0x5050505050505050ull, ge10 = low + 0x4646464646464646ull;
+  const std::uint64_t digit = ge0 & ~ge10 & ~v & 0x8080808080808080ull;
+  return (digit >> 7) * 0x0f;
+}
+
 // A data line of plain numbers, one for each item of the pattern (all I or
 // F), separated by blanks: an integer item digits with an optional sign, a
 // real item digits with an optional sign and point, no exponent; text after
@@ -450,197 +524,210 @@ namespace {
 // 10 after the point converted here as read_real_field converts it). False
 // for any other line (a tab, an exponent, a missing or unreadable field, a
 // format too long), which the steps treat.
-// The first position at or after p in [p, e) that is not a blank (e when
-// none), eight characters at a time where they are there.
-std::size_t skip_blanks(const char* d, std::size_t p, std::size_t e) {
-  constexpr std::uint64_t blanks = 0x2020202020202020ull;
-  while (std::endian::native == std::endian::little && p + 8 <= e) {
-    std::uint64_t v;
-    std::memcpy(&v, d + p, 8);
-    if (const std::uint64_t x = v ^ blanks; x != 0) return p + static_cast<std::size_t>(std::countr_zero(x) / 8);
-    p += 8;
-  }
-  while (p < e && d[p] == ' ') ++p;
-  return p;
-}
-
-bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+//
+// The line is read through d[0..e) where d[e] is a separator or the
+// string's terminating null (e is the line without its trailing
+// separators): no character from e on is a digit, a sign or a point, so the
+// runs of digits stop at e by themselves and a field that would start there
+// has no digits.
+//
+// A line whose reals have at most 15 digits and integers at most 9 leaves
+// its layout for the lines after it (see scan_work). (Out of line: a line
+// of the layout before it never needs its frame.)
+[[gnu::noinline]] bool plain_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring,
+                                     int fmt_length) {
   if (!w.numeric) return false;
   const std::size_t items = w.pattern.size();
-  std::size_t ni = w.int_items;
-  const std::string_view s(line.data(), static_cast<std::size_t>(n));
-  // (Every value is set below when the line is taken.) The pattern and the
-  // value arrays are taken through locals: the format text is written a
-  // character at a time, and such stores may alias any member.
-  w.ints.resize(ni);
-  w.reals.resize(items - ni);
-  const std::string_view pattern = w.pattern;
-  int* const ints = w.ints.data();
-  float* const reals = w.reals.data();
+  // Only the reals are kept: the caller takes an integer from the line with
+  // the format, and one of at most 9 digits always reads.
+  w.reals.resize(items - w.int_items);
+  // The pattern and the value array are taken through locals: the format
+  // text is written a character at a time, and such stores may alias any
+  // member.
+  const char* const pattern = w.pattern.data();
+  float* reals = w.reals.data();
   // The format text is built in a local buffer and handed over once (an
   // item takes at most 2 + 20 + 2 characters).
   char local[256];
-  std::string heap;
+  std::unique_ptr<char[]> heap;
   char* fmt = local;
   if (items * 24 + 2 > sizeof local) {
-    heap.resize(items * 24 + 2);
-    fmt = heap.data();
+    heap.reset(new char[items * 24 + 2]);
+    fmt = heap.get();
   }
-  char* f_end = fmt;
-  *f_end++ = '(';
-  std::size_t p = 0;
-  std::size_t nr = 0;
-  ni = 0;
-  const char* const d = s.data();
-  const std::size_t e = s.size();
-  for (char item : pattern) {
-    const bool real = item == 'F';
-    const std::size_t start = p;
-    p = skip_blanks(d, p, e);
-    if (p == e || (start > 0 && p == start) || d[p] == '\t') return false;
-    const bool neg = d[p] == '-';
-    if (d[p] == '+' || d[p] == '-') ++p;
+  char* f = fmt;
+  *f++ = '(';
+  // (Where the digits of each real lie, and whether the line's layout may
+  // serve the lines after it: the layout kept is given up first, as its
+  // digit places are written over.)
+  w.shape_valid = false;
+  w.shape_reals.resize(items - w.int_items);
+  scan_work::real_digits* digits_of = w.shape_reals.data();
+  bool layout = n >= 8 && n <= 8 * 32;
+  const char* const d = line.data();
+  const char* const e = d + n;
+  const char* q = d;
+  for (std::size_t k = 0; k < items; ++k) {
+    const bool real = pattern[k] == 'F';
+    const char* const start = q;
+    // (After the first field q is on a blank or at e.)
+    q = skip_blanks(q, e);
+    const bool neg = *q == '-';
+    q += *q == '-' || *q == '+';
     // The digits as read_real_field's short conversion takes them: leading
     // zeros skipped, the significant ones into m, those after the point
-    // counted. m is taken only for at most 15 significant digits (a longer
-    // run may wrap it, unsigned, and goes to the field's own reader). The
-    // runs need no test of the end: the character at e is a separator or
-    // the string's terminating null (e is the line without its trailing
-    // separators), never a digit, a zero or a point.
-    const std::size_t first = p;
-    unsigned long long m = 0;
+    // counted. m is used only for at most 15 significant digits (a longer
+    // run may wrap it, unsigned, and goes to the field's own reader).
+    const char* const first = q;
+    while (*q == '0') ++q;
+    const char* lead = q;
+    std::uint64_t m = 0;
+    q = take_digits(q, m);
+    int significant = static_cast<int>(q - lead);
     int after_point = 0;
-    while (d[p] == '0') ++p;
-    std::size_t lead = p;  // the first significant digit, if any
-    for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
-    std::size_t digits = p - first;
-    int significant = static_cast<int>(p - lead);
-    if (real && d[p] == '.') {
-      const std::size_t point = ++p;
+    std::ptrdiff_t digits = q - first;
+    const char* point = q;
+    if (real && *q == '.') {
+      point = ++q;
       if (significant == 0)
-        while (d[p] == '0') ++p;
-      lead = p;
-      for (; is_digit(d[p]); ++p) m = m * 10 + static_cast<unsigned>(d[p] - '0');
-      significant += static_cast<int>(p - lead);
-      after_point = static_cast<int>(p - point);
-      digits += p - point;
+        while (*q == '0') ++q;
+      lead = q;
+      q = take_digits(q, m);
+      significant += static_cast<int>(q - lead);
+      after_point = static_cast<int>(q - point);
+      digits += after_point;
     }
-    if (digits == 0 || (p < e && d[p] != ' ')) return false;
-    const std::size_t width = p - start;
-    if (real && significant <= 7 && after_point <= 10) {
-      static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-      const float mv = static_cast<float>(m);
-      const float r = after_point > 0 ? mv / powers[after_point] : mv;
-      reals[nr++] = neg ? -r : r;
-    } else if (float r; real && significant <= 15 && after_point <= 22 &&
-               fortran_format::detail::decimal_to_float(static_cast<unsigned long long>(m), -after_point, r)) {
-      reals[nr++] = neg ? -r : r;
-    } else if (!real && significant <= 9) {  // below 10^9: no overflow to check
-      ints[ni++] = static_cast<int>(neg ? -m : m);
-    } else {
-      const std::string_view f = s.substr(start, width);
-      const int st =
-          real ? fortran_format::read_real_field(f, reals[nr++]) : fortran_format::read_int_field(f, ints[ni++]);
-      if (st != 0) return false;
-    }
-    *f_end++ = real ? 'f' : 'i';
-    if (width < 10) {
-      *f_end++ = static_cast<char>('0' + width);
-    } else if (width < 100) {
-      *f_end++ = static_cast<char>('0' + width / 10);
-      *f_end++ = static_cast<char>('0' + width % 10);
-    } else {
-      f_end = std::to_chars(f_end, f_end + 20, static_cast<unsigned long long>(width)).ptr;
-    }
+    // A field without digits (a separator, a tab, a lone sign or point, the
+    // line's end) or followed by anything but a blank goes to the steps.
+    if (digits == 0 || (q != e && *q != ' ')) return false;
+    const std::size_t width = static_cast<std::size_t>(q - start);
     if (real) {
-      *f_end++ = '.';
-      *f_end++ = '0';
+      float r;
+      if (significant <= 7 && after_point <= 10) {
+        // m and 10^after_point are exact floats: one correctly rounded
+        // division gives the decimal's nearest float.
+        static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        r = static_cast<float>(static_cast<std::uint32_t>(m)) / powers[after_point];
+        if (neg) r = -r;
+      } else if (significant <= 15 && after_point <= 22 &&
+                 fortran_format::detail::decimal_to_float(m, -after_point, r)) {
+        if (neg) r = -r;
+      } else if (fortran_format::read_real_field(std::string_view(start, width), r) != 0) {
+        return false;
+      }
+      *reals++ = r;
+      layout = layout && digits <= 15 && after_point <= 22;
+      *digits_of++ = {static_cast<int>(first - d), static_cast<int>(digits - after_point), static_cast<int>(point - d),
+                      after_point, neg};
+    } else if (significant > 9) {  // below 10^9 an integer cannot overflow
+      int v;
+      if (fortran_format::read_int_field(std::string_view(start, width), v) != 0) return false;
+      layout = false;
+    } else {
+      layout = layout && digits <= 9;
     }
-    *f_end++ = ',';
+    *f++ = real ? 'f' : 'i';
+    f = put_width(f, width);
+    if (real) {
+      *f++ = '.';
+      *f++ = '0';
+    }
+    *f++ = ',';
   }
   // Text after the last item is not looked at, but a tab anywhere in the
   // line goes to the steps (which turn it into blanks in the caller's line).
-  if (s.find('\t', p) != std::string_view::npos) return false;
-  f_end[-1] = ')';
-  const std::size_t len = static_cast<std::size_t>(f_end - fmt);
+  if (q != e && std::memchr(q, '\t', static_cast<std::size_t>(e - q)) != nullptr) return false;
+  f[-1] = ')';
+  const std::size_t len = static_cast<std::size_t>(f - fmt);
   if (fmt_length > 0 && len > static_cast<std::size_t>(fmt_length)) return false;
   if (std::string_view(fmtstring) != std::string_view(fmt, len)) fmtstring.assign(fmt, len);
+  w.shape_valid = layout;
+  if (layout) {
+    w.shape_n = n;
+    const std::size_t nb = static_cast<std::size_t>((n + 7) / 8);
+    w.shape_blocks.resize(nb);
+    w.shape_digits.resize(nb);
+    for (std::size_t b = 0; b < nb; ++b) {
+      const std::uint64_t v = line_block(d, n, b), digits_here = digit_bits(v);
+      w.shape_blocks[b] = v & ~digits_here;
+      w.shape_digits[b] = digits_here;
+    }
+    if (std::string_view(w.shape_fmt) != std::string_view(fmt, len)) w.shape_fmt.assign(fmt, len);
+  }
   return true;
 }
 
-void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
-               int fmt_length) {
-  scan_work& w = work();
+// A line of the layout of the last plain line (see scan_work), its reals
+// taken from their digits; false for any other line.
+bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+  if (!w.shape_valid || n != w.shape_n) return false;
+  if (fmt_length > 0 && w.shape_fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
+  const char* const d = line.data();
+  // Each block against the one kept: the same characters but at the kept
+  // digits' places, where it must hold digits ('0' xor them is 0 to 9).
+  const std::uint64_t* const kept = w.shape_blocks.data();
+  const std::uint64_t* const digits_at = w.shape_digits.data();
+  for (std::size_t b = 0, nb = w.shape_blocks.size(); b < nb; ++b) {
+    const std::uint64_t x = line_block(d, n, b) ^ kept[b], dm = digits_at[b];
+    if ((x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0) return false;
+  }
+  // Each real as the plain reading converts it: a division of exact floats
+  // for at most 7 digits and 10 after the point, else through the double
+  // (a halfway case leaves the line to the plain reading).
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  w.reals.resize(w.shape_reals.size());
+  float* const reals = w.reals.data();
+  const scan_work::real_digits* const at = w.shape_reals.data();
+  for (std::size_t k = 0, nr = w.shape_reals.size(); k < nr; ++k) {
+    const scan_work::real_digits& r = at[k];
+    std::uint64_t m = 0;
+    for (const char *q = d + r.before_at, *e = q + r.before; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    for (const char *q = d + r.after_at, *e = q + r.after; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    float v;
+    if (r.before + r.after <= 7 && r.after <= 10)
+      v = static_cast<float>(static_cast<std::uint32_t>(m)) / powers[r.after];
+    else if (!fortran_format::detail::decimal_to_float(m, -r.after, v))
+      return false;
+    reals[k] = r.neg ? -v : v;
+  }
+  if (fmtstring != w.shape_fmt) fmtstring = w.shape_fmt;
+  return true;
+}
+
+// True when the pattern asked is the one taken last time (a reader asks for
+// the same short pattern line after line: compared here without a call).
+bool same_pattern(const std::string& kept, std::string_view asked) {
+  if (kept.size() != asked.size()) return false;
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    if (kept[i] != asked[i]) return false;
+  return true;
+}
+
+// The values a successful scan leaves for findfmt_reals and findfmt_fields.
+void publish(const scan_work& w) {
+  detail::scanned_reals = w.reals.data();
+  detail::scanned_real_count = w.reals.size();
+  detail::scanned_fields = w.found;
+}
+
+// The message lines of a failed scan; the format text becomes "()" unless
+// it holds the format as far as built (building).
+void scan_error(const std::string& line, std::string& fmtstring, bool building, int position) {
+  findfmt_err(line, position);
+  add_line_number_line();
+  if (!building || fmtstring.size() <= 1) fmtstring = "()";
+}
+
+// The line (n characters without its trailing separators) through the
+// steps: its fields one by one against the pattern of L items, the format
+// built from them, then the line read once with it.
+[[gnu::noinline]] void scan_by_steps(scan_work& w, std::string& line, int n, int L, std::string& fmtstring,
+                                    int fmt_length) {
   int p = 0;  // last character consumed in the line
   int j = 0;  // last pattern item taken
   int k = 1;  // last character written into the format text
-  bool building = false;  // fmtstring holds the format as far as built
-  iErr_fmt = 0;
-  const int L = len_trim(fields);
-  ++scan_line_count;
-
-  auto error_exit = [&](int position) {
-    findfmt_err(line, position);
-    add_line_number_line();
-    if (!building || fmtstring.size() <= 1) fmtstring = "()";
-  };
-
-  if (L == 0) {
-    iErr_fmt = 1;
-    error_exit(0);
-    return;
-  }
-  // (A reader asks for the same pattern line after line: made once.)
-  if (std::string_view(w.pattern_asked) != fields.substr(0, static_cast<std::size_t>(L))) {
-    w.pattern_asked.assign(fields.substr(0, static_cast<std::size_t>(L)));
-    w.pattern = w.pattern_asked;
-    for (char& c : w.pattern)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    w.numeric = true;
-    w.int_items = 0;
-    for (char c : w.pattern) {
-      if (c == 'I') ++w.int_items;
-      else if (c != 'F') w.numeric = false;
-    }
-  }
-
-  int n = 0;  // the line's length without its trailing separators
-  if (lun > 0) {
-    for (;;) {
-      const int s = units::read_record(lun, line);
-      if (s == units::iostat_end) {
-        iErr_fmt = -1;
-        add_message_line(" => Non FATAL End of file !,  logical unit: " + int_field(lun, 4));
-        fmtstring = "()";
-        return;
-      }
-      if (s > 0) {
-        iErr_fmt = -100 - s;
-        error_exit(0);
-        return;
-      }
-      n = data_length(line);
-      if (n == 0 || line[0] == '!' || line[0] == '#') {
-        ++scan_line_count;
-        continue;
-      }
-      break;
-    }
-  } else {
-    n = data_length(line);
-  }
-  if (line_length > 0 && n > line_length) {
-    iErr_fmt = code_too_long;
-    error_exit(line_length + 1);
-    return;
-  }
-  w.found = 0;
-  if (plain_numbers(w, line, n, fmtstring, fmt_length)) {
-    w.found = static_cast<int>(w.pattern.size());
-    return;
-  }
+  auto error_exit = [&](int position) { scan_error(line, fmtstring, true, position); };
   fmtstring = "(";
-  building = true;
 
   w.fields.clear();
   std::vector<int>& kinds = w.kinds;
@@ -689,19 +776,92 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
     iErr_fmt = code_read;
     fmtstring[static_cast<std::size_t>(k - 1)] = ',';
     error_exit(col);
+    return;
   }
+  publish(w);
+}
+
+// plain: lines of plain numbers read in one pass (else every line goes
+// through the steps).
+void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+               int fmt_length, bool plain) {
+  scan_work& w = work();
+  iErr_fmt = 0;
+  const int L = len_trim(fields);
+  ++scan_line_count;
+
+  if (L == 0) {
+    iErr_fmt = 1;
+    scan_error(line, fmtstring, false, 0);
+    return;
+  }
+  // (A reader asks for the same pattern line after line: made once.)
+  if (!same_pattern(w.pattern_asked, fields.substr(0, static_cast<std::size_t>(L)))) {
+    w.pattern_asked.assign(fields.substr(0, static_cast<std::size_t>(L)));
+    w.pattern = w.pattern_asked;
+    for (char& c : w.pattern)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    w.numeric = true;
+    w.int_items = 0;
+    w.shape_valid = false;
+    for (char c : w.pattern) {
+      if (c == 'I') ++w.int_items;
+      else if (c != 'F') w.numeric = false;
+    }
+  }
+
+  int n = 0;  // the line's length without its trailing separators
+  if (lun > 0) {
+    for (;;) {
+      const int s = units::read_record(lun, line);
+      if (s == units::iostat_end) {
+        iErr_fmt = -1;
+        add_message_line(" => Non FATAL End of file !,  logical unit: " + int_field(lun, 4));
+        fmtstring = "()";
+        return;
+      }
+      if (s > 0) {
+        iErr_fmt = -100 - s;
+        scan_error(line, fmtstring, false, 0);
+        return;
+      }
+      n = data_length(line);
+      if (n == 0 || line[0] == '!' || line[0] == '#') {
+        ++scan_line_count;
+        continue;
+      }
+      break;
+    }
+  } else {
+    n = data_length(line);
+  }
+  if (line_length > 0 && n > line_length) {
+    iErr_fmt = code_too_long;
+    scan_error(line, fmtstring, false, line_length + 1);
+    return;
+  }
+  w.found = 0;
+  if (plain && (same_layout_numbers(w, line, n, fmtstring, fmt_length) || plain_numbers(w, line, n, fmtstring, fmt_length))) {
+    w.found = static_cast<int>(w.pattern.size());
+    publish(w);
+    return;
+  }
+  scan_by_steps(w, line, n, L, fmtstring, fmt_length);
 }
 
 }  // namespace
 
-std::span<const float> findfmt_reals() { return work().reals; }
-
-int findfmt_fields() { return work().found; }
-
 void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
              int fmt_length) {
-  scan_line(lun, line, fields, fmtstring, line_length, fmt_length);
+  scan_line(lun, line, fields, fmtstring, line_length, fmt_length, true);
   // A format text too short for even the empty bracket pair keeps what fits.
+  if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
+    fmtstring.resize(static_cast<std::size_t>(fmt_length));
+}
+
+void detail::findfmt_by_steps(int lun, std::string& line, std::string_view fields, std::string& fmtstring,
+                              int line_length, int fmt_length) {
+  scan_line(lun, line, fields, fmtstring, line_length, fmt_length, false);
   if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
     fmtstring.resize(static_cast<std::size_t>(fmt_length));
 }

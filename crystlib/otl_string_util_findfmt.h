@@ -14,6 +14,7 @@
 //   else fortran_format::read(line, fmt, {n1, n2, x, name});
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,14 +57,27 @@ void init_findfmt(int nline = 0);
 void findfmt(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length = 0,
              int fmt_length = 0);
 
+namespace detail {
+// The real numbers and the field count of the last line that scanned.
+inline const float* scanned_reals = nullptr;
+inline std::size_t scanned_real_count = 0;
+inline int scanned_fields = 0;
+
+// findfmt with every line taken through the steps and the read of the
+// format built, the one-pass reading of plain-number lines left out (the
+// two give the same results: this one is the reference for checking it).
+void findfmt_by_steps(int lun, std::string& line, std::string_view fields, std::string& fmtstring,
+                      int line_length = 0, int fmt_length = 0);
+}  // namespace detail
+
 // Right after a findfmt call that set iErr_fmt to 0: the real numbers of
 // the line as its read with the format built gave them, one per real field of the pattern in
 // order (0 for a field missing from the line): a caller that would read the
 // line with that format again may take them instead.
-std::span<const float> findfmt_reals();
+inline std::span<const float> findfmt_reals() { return {detail::scanned_reals, detail::scanned_real_count}; }
 // Right after a findfmt call that set iErr_fmt to 0: how many fields of the
 // pattern the line itself held (the rest were built past its end).
-int findfmt_fields();
+inline int findfmt_fields() { return detail::scanned_fields; }
 
 // Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
 // the line (quoted up to 129 characters, else cut to a message line) and a

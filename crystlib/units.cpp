@@ -488,6 +488,15 @@ int read_record_upto(int unit, std::string& line, std::size_t max_length) {
 }  // namespace
 
 int read_record(int unit, std::string& line) {
+  // A read-only file already held in memory gives its next record without
+  // the general reading's checks (a reader of a data file asks for
+  // thousands in turn); any other state, and the text's end, go through it.
+  if (unit >= 0 && unit <= max_unit) {
+    unit_rec& u = table()[static_cast<std::size_t>(unit)];
+    if (u.text_as == unit_rec::text_state::held && u.f && u.can_read && !u.can_write && u.owned && !u.standard &&
+        record_from_text(u, line))
+      return iostat_ok;
+  }
   return read_record_upto(unit, line, std::numeric_limits<std::size_t>::max());
 }
 

@@ -168,16 +168,23 @@ void detail::check_values(int n) {
   auto line_of = [](int i) {
     return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
   };
-  for (int i = 1; i <= NPTS(n); ++i) {
-    if (std::isfinite(TXV(i, n)) && std::isfinite(Y(i, n)) && std::isfinite(VAR(i, n))) continue;
+  // (The pattern's columns taken once: point i is at i - 1 of each.)
+  const float* const tx = TXV.column(n).data();
+  const float* const ty = Y.column(n).data();
+  const float* const tv = VAR.column(n).data();
+  const int np = NPTS(n);
+  for (int i = 1; i <= np; ++i) {
+    if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
     tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
     line_no = line_of(i);
     stop_here(" A value of the intensity file is not a finite number");
   }
-  for (int i = 1; i <= NPTS(n); ++i) {
-    const float sigma = std::sqrt(std::fabs(VAR(i, n)));
-    const bool y_bad = !(std::fabs(Y(i, n)) <= finite_input::intensity_range.high);
-    if (!y_bad && sigma <= finite_input::sigma_range.high) continue;
+  const auto y_high = finite_input::intensity_range.high;
+  const auto sigma_high = finite_input::sigma_range.high;
+  for (int i = 1; i <= np; ++i) {
+    const float sigma = std::sqrt(std::fabs(tv[i - 1]));
+    const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);
+    if (!y_bad && sigma <= sigma_high) continue;
     const int line = line_of(i);
     tessival_inout::mess_cons(ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)}));
     for (const std::string& t :

@@ -74,6 +74,32 @@ int scan(std::string line, const std::string& pattern, std::string& fmt, int lin
   return iErr_fmt;
 }
 
+// Scans text with findfmt (after whatever lines were scanned before it) and
+// again through the steps alone, and checks that both give the same code,
+// format, line, values (bit for bit), field count and message lines.
+void expect_as_the_steps(const std::string& text, const std::string& pattern, int fmt_length = 80) {
+  SCOPED_TRACE("line '" + text + "' pattern " + pattern);
+  std::string line_fast = text, line_steps = text, fmt_fast = "x", fmt_steps = "x";
+  init_findfmt(3);
+  findfmt(0, line_fast, pattern, fmt_fast, 132, fmt_length);
+  const int code_fast = iErr_fmt, fields_fast = findfmt_fields();
+  const std::vector<float> reals_fast(findfmt_reals().begin(), findfmt_reals().end());
+  const message_lines_type mess_fast = Mess_FindFMT;
+  init_findfmt(3);
+  string_utilities::detail::findfmt_by_steps(0, line_steps, pattern, fmt_steps, 132, fmt_length);
+  ASSERT_EQ(code_fast, iErr_fmt);
+  EXPECT_EQ(fmt_fast, fmt_steps);
+  EXPECT_EQ(line_fast, line_steps);
+  ASSERT_EQ(mess_fast.nlines, Mess_FindFMT.nlines);
+  for (int k = 1; k <= mess_fast.nlines; ++k) EXPECT_EQ(mess_fast.txt(k), Mess_FindFMT.txt(k));
+  if (code_fast != 0) return;
+  EXPECT_EQ(fields_fast, findfmt_fields());
+  const std::span<const float> steps = findfmt_reals();
+  ASSERT_EQ(reals_fast.size(), steps.size());
+  for (std::size_t k = 0; k < steps.size(); ++k)
+    EXPECT_EQ(bits(reals_fast[k]), bits(steps[k])) << "real " << k << " " << reals_fast[k] << " " << steps[k];
+}
+
 }  // namespace
 
 // Every line of the fixture: the format built, the tabs of the separators
@@ -481,6 +507,106 @@ TEST(FindFmt, EdgeLinesReadAsTheirFormatReads) {
     const std::span<const float> got = findfmt_reals();
     ASSERT_EQ(got.size(), nr);
     for (std::size_t k = 0; k < nr; ++k) EXPECT_EQ(bits(got[k]), bits(reals[k])) << "real " << k << " of " << fmt;
+  }
+}
+
+// The one-pass reading of plain-number lines against the steps alone (every
+// line through the fields, the format built and its read), over a table of
+// tokens at the edges of the one-pass reading: significant digits at and
+// past its exactness limits (7 for the float division, 15 for the double,
+// 9 for an integer), leading zeros, signs, no digits before or after the
+// point, a lone point or sign, exponents, tabs, commas and trailing junk,
+// values whose float is a tie or lies next to one, huge and tiny values.
+// Each token stands alone, as a real and as an integer item, and between
+// two other fields; both readings give the same code, format, line, values
+// (bit for bit), field count and message lines.
+TEST(FindFmt, OnePassReadingMatchesTheSteps) {
+  const char* const tokens[] = {
+      "0", "7", "-0", "+0", "-0.0", "0.", ".0", ".", "-", "+", "+-1", "--1", "5.", ".5", "-.5", "+.5", "-5.",
+      "0000000", "0001.5", "-000.000125", "00000000000000000000012.5", "0.00000000000000000000000001",
+      // 7, 8 and 9 significant digits (the float division takes 7, 10 after the point)
+      "9999999", "-999.9999", "0.1234567", "0.0000001234567", "1.0000001", "0.0000000001", "0.00000000001",
+      "1.0000000000", "12345678", "16777216", "16777217", "16777218", "16777219", "1677721.7", "0.16777217",
+      "123456789", "999999999", "-999999999",
+      // 15 to 19 significant digits (the double conversion takes 15, 22 after the point)
+      "123456789012345", "0.123456789012345", "1234567.89012345", "1234567890123456", "12345678901234567",
+      "123456789012345678", "1234567890123456789", "0.0000000000000000000001", "0.00000000000000000000001",
+      "16777217.0000001", "16777216.999999999999", "0.30000001192092895507812", "3.4028235e38",
+      // ties and near ties of the float rounding: 1 + 2^-24 and its neighbours, 2^24 + 1, 0.1 and 1/3
+      "1.000000059604644775390625", "1.000000059604644775390624", "1.000000059604644775390626",
+      "1.0000000596046448", "1.0000000596046447", "33554433", "33554435", "0.1", "0.3333333", "0.33333333",
+      // integers at the 32-bit limits
+      "1000000000", "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999", "007",
+      // huge and tiny
+      "340282356779733661637539395458142568448", "340282366920938463463374607431768211456",
+      "1000000000000000000000000000000000000000", "0.000000000000000000000000000000000000000000001",
+      "0.0000000000000000000000000000000000000000000007", "0.00000000000000000000000000000000000001175494",
+      // exponents, other characters, junk after the number
+      "1e5", "1E5", "1.5E3", "2.5D-2", "-3e+1", "1.5e", "1e-", "1Ee5", "1,5", "1.5,", "1.5x", "1..5", "1.5.",
+      "1-2", "1+", "Inf", "NaN", "0x10", "\t1.5", "1.5\t", "1\t2", "1.5\r",
+  };
+  struct Shape {
+    const char* before;  // the fields before the token and their pattern
+    const char* after;
+    const char* pattern_before;
+    const char* pattern_after;
+  };
+  const Shape shapes[] = {{"", "", "", ""}, {"  ", "", "", ""}, {"1.25 ", "   -7", "f", "i"}, {"\t3 ", " 2.5", "i", "f"}};
+  for (const char* token : tokens)
+    for (const Shape& sh : shapes)
+      for (const char item : {'f', 'i'})
+        expect_as_the_steps(std::string(sh.before) + token + sh.after,
+                            std::string(sh.pattern_before) + item + sh.pattern_after);
+}
+
+// A data line laid out as the plain line before it (the same length, the
+// same characters but for its digits) is read from that layout: each pair
+// scans its first line, then its second both ways. The second lines keep
+// the layout with other digits (leading zeros, all nines, 8 to 15 digits, a
+// float tie left to the plain reading) or break it where only one
+// character differs (a sign, a tab, a null, a byte above 127 whose low bits
+// are a digit's, ':' and '/' beside the digits, one more digit), and a
+// format limit that the layout's format passes.
+TEST(FindFmt, LinesOfTheLayoutOfTheLineBefore) {
+  struct Pair {
+    std::string first, second;
+    const char* pattern;
+    int fmt_length;
+  };
+  using namespace std::string_literals;
+  const Pair pairs[] = {
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff", 80},
+      {"   15.00       400.0000    20.0000", "   00.00       000.0000    00.0000", "fff", 80},
+      {"   15.00       400.0000    20.0000", "   99.99       999.9999    99.9999", "fff", 80},
+      {"  1234.5  12.25", "  0000.5  00.01", "ff", 80},
+      {"  12345678.5  1.5", "  99999999.9  9.9", "ff", 80},
+      {"  123456789012.345 1", "  999999999999.999 7", "fi", 80},
+      {"  123456789012.345 1", "  000000000000.001 0", "fi", 80},
+      {"  1234567890123456 1", "  9999999999999999 1", "fi", 80},
+      {"  16777216.0 1.0", "  16777217.0 1.0", "ff", 80},
+      {"  33554434.0 1.0", "  33554435.0 1.0", "ff", 80},
+      {"  0.1000000000000000055511 1.0", "  0.1000000000000000055512 1.0", "ff", 80},
+      {"  -1.5  2.5", "  +1.5  2.5", "ff", 80},
+      {"  -1.5  2.5", "  -0.0  0.0", "ff", 80},
+      {"  1.5  2.5", "  1.5\t 2.5", "ff", 80},
+      {"  1.5  25", "  1.5  2\0"s, "fi", 80},
+      {"  1.5  2.5", "  1.5  2\xb5", "ff", 80},
+      {"  1.5  2.5", "  1.5  2.:", "ff", 80},
+      {"  1.5  2.5", "  1.5  2./", "ff", 80},
+      {"  1.5  2.5", "  1.5 22.5", "ff", 80},
+      {"  1.5  2.5 x", "  7.5  8.5 y", "ff", 80},
+      {"  1.5  123456789", "  9.5  999999999", "fi", 80},
+      {"  1.5  123456789", "  1.5 1234567890", "fi", 80},
+      {"  1.5  1234567890", "  1.5  2147483648", "fi", 80},
+      {"1 2", "3 4", "ii", 80},
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff", 10},
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "ffi", 80},
+  };
+  for (const Pair& c : pairs) {
+    std::string first = c.first, fmt;
+    init_findfmt();
+    findfmt(0, first, c.pattern, fmt, 132, 80);
+    expect_as_the_steps(c.second, c.pattern, c.fmt_length);
   }
 }
 
