@@ -255,8 +255,14 @@ void system_applications(int unit, bool exists) {
 void web_sites(int unit, bool exists) {
   tp::nb_web_sites = 0;
   if (!exists || !search(unit, "WEB SITES")) return;
+  // The address and the comment are texts of 256 characters each. A site's
+  // line is read wider than 256 so that the line the writer makes of them
+  // (16 columns of name, " = ", the address, " ! ", the comment) reads back
+  // whole: cut at 256, a long comment would lose its end at every save.
+  constexpr std::size_t kText = 256, kLine = 16 + 3 + kText + 3 + kText;
+  const auto text = [](std::string_view t) { return trim(trim(t).substr(0, kText)); };
   std::string line;
-  while (next_line(unit, line, 256)) {
+  while (next_line(unit, line, kLine)) {
     const std::size_t p = line.find('=');
     if (p == std::string::npos) return;
     if (tp::nb_web_sites >= tp::n_web_sites - 1) continue;  // four sites are kept
@@ -264,8 +270,8 @@ void web_sites(int unit, bool exists) {
     if (q == std::string::npos) q = line.size();
     const int k = ++tp::nb_web_sites;
     tp::web_site_name(k) = trim(line.substr(0, p)).substr(0, 32);
-    tp::web_site_address(k) = trim(line.substr(p + 1, q - p - 1));
-    tp::web_site_comment(k) = q < line.size() ? trim(line.substr(q + 1)) : std::string();
+    tp::web_site_address(k) = text(std::string_view(line).substr(p + 1, q - p - 1));
+    tp::web_site_comment(k) = q < line.size() ? text(std::string_view(line).substr(q + 1)) : std::string();
   }
 }
 

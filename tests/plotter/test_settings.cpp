@@ -388,6 +388,23 @@ TEST_F(Settings, WrittenSettingsReadBackTheSame) {
          EXPECT_FALSE(tp::plot_prf);
          EXPECT_TRUE(tp::edit_pcr);
        }},
+      // A site's line as the writer makes it is longer than the line it was
+      // read from (the name in 16 columns, blanks round "=" and "!"): a
+      // comment near the end of a long line keeps its end when saved again.
+      {"a long site line whose written form is longer still",
+       {"[WEB SITES]", "S=https://a.example/" + std::string(150, 'p') + "!" + std::string(80, 'c') + "END"},
+       [] {
+         ASSERT_EQ(tp::nb_web_sites, 1);
+         EXPECT_EQ(tp::web_site_address(1), "https://a.example/" + std::string(150, 'p'));
+         EXPECT_EQ(tp::web_site_comment(1), std::string(80, 'c') + "END");
+       }},
+      {"a site's address and comment beyond their 256 characters",
+       {"[WEB SITES]", "S=" + std::string(257, 'a') + "!" + std::string(257, 'c')},
+       [] {
+         ASSERT_EQ(tp::nb_web_sites, 1);
+         EXPECT_EQ(tp::web_site_address(1), std::string(256, 'a'));
+         EXPECT_EQ(tp::web_site_comment(1), std::string(256, 'c'));
+       }},
       {"a user program named as the grid section",
        {"[RUN PROGRAMS]", " [GRID] = /bin/true ! help ! w", "", "[GRID]", " 1 0"},
        [] {
