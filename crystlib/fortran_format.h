@@ -209,6 +209,11 @@ void append_fixed_records_text(std::string& text, std::span<const float> v, int 
 // profile file's record of each point).
 void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
                                         std::span<const float> v, int w, int d);
+// The records of append_separated_fixed_record_text for each row of per_row
+// values in rows (their first under Fw0.d0, the others under Fw.d), one
+// after another: a table's records formed into the text at once.
+void append_separated_fixed_records_text(std::string& text, std::span<const float> rows, std::size_t per_row,
+                                         int w0, int d0, std::string_view sep, int w, int d);
 
 // The records joined by '\n' (one record: the record alone). Any failure of
 // the statement throws std::invalid_argument with the message of its status:

@@ -49,6 +49,11 @@ class text_file {
                            int d) {
     crystlib::fortran_format::append_separated_fixed_record_text(text_, first, w0, d0, sep, v, w, d);
   }
+  // The records of put_separated_fixed for each row of per_row values.
+  void put_separated_fixed_rows(std::span<const float> rows, std::size_t per_row, int w0, int d0,
+                                std::string_view sep, int w, int d) {
+    crystlib::fortran_format::append_separated_fixed_records_text(text_, rows, per_row, w0, d0, sep, w, d);
+  }
   // Room for bytes more of text taken at once (a file whose size is known
   // before it is written: its text is not grown, copied and given back step
   // by step).
