@@ -948,7 +948,8 @@ class fixed_column {
     const double y = ax * p_;
     if (!(y < 9007199254740992.0)) return -1;
     constexpr double two52 = 4503599627370496.0;
-    const unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
+    // (y is below 2^53: the signed conversion, one step, takes it exactly.)
+    const auto u = static_cast<unsigned long long>(static_cast<long long>(y < two52 ? (y + two52) - two52 : y));
     // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
     return u <= 0xffffffffULL ? place32_(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x))
                               : place64_(*this, buf, u, std::signbit(x));
@@ -2000,12 +2001,16 @@ void add_records(std::string_view fmt, std::span<const out_item> items, io_statu
 // column writer or, for what it leaves, by format_f (whose Fw.d field has w
 // characters too); returns the field's end. q has room for short_fixed_max
 // characters (the column writer stores its blanks in one piece).
-char* put_fixed_field(char* q, float x, const fixed_column& col, int w, int d) {
-  if (col.put(q, x) < 0) [[unlikely]] {
-    thread_local std::string field;
-    format_f(field, x, w, d, 0, sign_mode::processor);
-    std::memcpy(q, field.data(), field.size());
-  }
+// (The rare field by format_f out of line: the fields' loops keep no
+// registers for it.)
+[[gnu::noinline]] void put_formatted_field(char* q, float x, int w, int d) {
+  thread_local std::string field;
+  format_f(field, x, w, d, 0, sign_mode::processor);
+  std::memcpy(q, field.data(), field.size());
+}
+[[gnu::always_inline]] inline char* put_fixed_field(char* q, float x, const fixed_column& col, int w, int d) {
+  if (col.put(q, x) < 0) [[unlikely]]
+    put_formatted_field(q, x, w, d);
   return q + w;
 }
 
