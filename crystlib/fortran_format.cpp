@@ -928,6 +928,7 @@ class fixed_column {
  public:
   fixed_column(int w, int d)
       : w_(static_cast<std::size_t>(w)),
+        d_(d),
         usable_(w >= 1 && w <= short_fixed_max && d >= 0 && d <= 12),
         narrow_(w < d + 1),
         p_(usable_ ? scale(d) : 1.0),
@@ -938,24 +939,53 @@ class fixed_column {
     if (usable_) pick_writers(d, std::make_index_sequence<13>());
   }
 
-  // Writes the field of x into buf (room for short_fixed_max characters);
-  // returns its length w, or -1 (nothing of the field to be kept).
-  int put(char* buf, float x) const {
-    if (!usable_) return -1;
+  // Writes the field of x, its w characters, into buf (room for
+  // short_fixed_max characters); false when it leaves the field to
+  // format_f (nothing of it to be kept).
+  bool put(char* buf, float x) const {
+    unsigned long long u;
+    if (!scaled(x, u)) return false;
+    // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
+    if (u <= 0xffffffffULL)
+      place32_(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x));
+    else
+      place64_(*this, buf, u, std::signbit(x));
+    return true;
+  }
+  // The same for a column of D places (D < 0: any), the writer of its
+  // 32-bit values formed in line.
+  template <int D>
+  bool put_as(char* buf, float x) const {
+    if constexpr (D < 0) {
+      return put(buf, x);
+    } else {
+      unsigned long long u;
+      if (!scaled(x, u)) return false;
+      if (u <= 0xffffffffULL)
+        place<D, std::uint32_t>(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x));
+      else
+        place64_(*this, buf, u, std::signbit(x));
+      return true;
+    }
+  }
+  int places() const { return d_; }
+
+ private:
+  // x * 10^d rounded to an integer (ties to even), false for what the
+  // column leaves to format_f.
+  bool scaled(float x, unsigned long long& u) const {
+    if (!usable_) return false;
     const double ax = std::fabs(static_cast<double>(x));
     // A float times 10^d for d <= 12 is exact (5^d is below 2^28, the rest
     // a power of two); NaN and infinities fail the test too.
     const double y = ax * p_;
-    if (!(y < 9007199254740992.0)) return -1;
+    if (!(y < 9007199254740992.0)) return false;
     constexpr double two52 = 4503599627370496.0;
     // (y is below 2^53: the signed conversion, one step, takes it exactly.)
-    const auto u = static_cast<unsigned long long>(static_cast<long long>(y < two52 ? (y + two52) - two52 : y));
-    // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
-    return u <= 0xffffffffULL ? place32_(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x))
-                              : place64_(*this, buf, u, std::signbit(x));
+    u = static_cast<unsigned long long>(static_cast<long long>(y < two52 ? (y + two52) - two52 : y));
+    return true;
   }
 
- private:
   // What a field whose integer part is zero shows before the point.
   enum class zero_int : unsigned char { stars, zero, none };
   // The columns left of the point hold the sign (when negative) and the
@@ -977,7 +1007,7 @@ class fixed_column {
 
   // The field of the scaled, rounded value u with the sign neg, D places.
   template <int D, class U>
-  static int place(const fixed_column& c, char* buf, U u, bool neg) {
+  static void place(const fixed_column& c, char* buf, U u, bool neg) {
     // Blanks first, sixteen a store (buf has room for short_fixed_max
     // characters), the text over them from the field's right end. (No call
     // on the way of a field that fits: the writer keeps no registers.)
@@ -1031,10 +1061,9 @@ class fixed_column {
       }
     }
     if (neg) *--q = '-';
-    return static_cast<int>(w);
   }
-  using writer32 = int (*)(const fixed_column&, char*, std::uint32_t, bool);
-  using writer64 = int (*)(const fixed_column&, char*, unsigned long long, bool);
+  using writer32 = void (*)(const fixed_column&, char*, std::uint32_t, bool);
+  using writer64 = void (*)(const fixed_column&, char*, unsigned long long, bool);
   // The writers of d places.
   template <std::size_t... D>
   void pick_writers(int d, std::index_sequence<D...>) {
@@ -1049,11 +1078,9 @@ class fixed_column {
     for (int i = 0; i < d; ++i) p *= 10.0;
     return p;
   }
-  [[gnu::noinline]] static int stars(const fixed_column& c, char* buf) {
-    std::memset(buf, '*', c.w_);
-    return static_cast<int>(c.w_);
-  }
+  [[gnu::noinline]] static void stars(const fixed_column& c, char* buf) { std::memset(buf, '*', c.w_); }
   std::size_t w_;
+  int d_;
   bool usable_, narrow_;
   double p_;
   unsigned long long below_[2];  // the scaled integers that fit are below these (sign 0, 1)
@@ -1998,9 +2025,10 @@ void add_records(std::string_view fmt, std::span<const out_item> items, io_statu
 }
 
 // The field of x under Fw.d (w >= 1) at q, its w characters formed by the
-// column writer or, for what it leaves, by format_f (whose Fw.d field has w
-// characters too); returns the field's end. q has room for short_fixed_max
-// characters (the column writer stores its blanks in one piece).
+// column writer (of D places, D < 0: any) or, for what it leaves, by
+// format_f (whose Fw.d field has w characters too); returns the field's
+// end. q has room for short_fixed_max characters (the column writer stores
+// its blanks in one piece).
 // (The rare field by format_f out of line: the fields' loops keep no
 // registers for it.)
 [[gnu::noinline]] void put_formatted_field(char* q, float x, int w, int d) {
@@ -2008,19 +2036,39 @@ void add_records(std::string_view fmt, std::span<const out_item> items, io_statu
   format_f(field, x, w, d, 0, sign_mode::processor);
   std::memcpy(q, field.data(), field.size());
 }
+template <int D>
 [[gnu::always_inline]] inline char* put_fixed_field(char* q, float x, const fixed_column& col, int w, int d) {
-  if (col.put(q, x) < 0) [[unlikely]]
+  if (!col.template put_as<D>(q, x)) [[unlikely]]
     put_formatted_field(q, x, w, d);
   return q + w;
 }
 
+// f(std::integral_constant<int, D>()) for the column's number of places D
+// (the profile files' 0 to 6; D = -1 for any other, whose fields take the
+// writer the column holds): a loop over a column's fields made for its
+// places once.
+template <class F>
+decltype(auto) with_places(const fixed_column& col, F&& f) {
+  switch (col.places()) {
+    case 0: return f(std::integral_constant<int, 0>());
+    case 1: return f(std::integral_constant<int, 1>());
+    case 2: return f(std::integral_constant<int, 2>());
+    case 3: return f(std::integral_constant<int, 3>());
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    default: return f(std::integral_constant<int, -1>());
+  }
+}
+
 // The k > 0 fields of v under Fw.d, one blank between them, at q; returns
 // their end. Room for k * (w + 1) + short_fixed_max characters at q.
+template <int D>
 char* put_fixed_fields(char* q, const float* v, std::size_t k, const fixed_column& col, int w, int d) {
-  q = put_fixed_field(q, v[0], col, w, d);
+  q = put_fixed_field<D>(q, v[0], col, w, d);
   for (std::size_t i = 1; i < k; ++i) {
     *q++ = ' ';
-    q = put_fixed_field(q, v[i], col, w, d);
+    q = put_fixed_field<D>(q, v[i], col, w, d);
   }
   return q;
 }
@@ -2041,37 +2089,44 @@ void add_fixed_records(std::span<const float> v, int per_record, int w, int d, A
   record_buffer rb;
   const fixed_column col(w, d);
   const std::size_t per = static_cast<std::size_t>(per_record);
-  for (std::size_t first = 0; first < v.size(); first += per) {
-    const std::size_t k = std::min(v.size() - first, per);
-    char* const b = rb.room(k * static_cast<std::size_t>(w + 1) + field_slack);
-    rb.len = static_cast<std::size_t>(put_fixed_fields(b, v.data() + first, k, col, w, d) - b);
-    add(rb.text());
-    rb.len = 0;
-  }
+  with_places(col, [&](auto places) {
+    for (std::size_t first = 0; first < v.size(); first += per) {
+      const std::size_t k = std::min(v.size() - first, per);
+      char* const b = rb.room(k * static_cast<std::size_t>(w + 1) + field_slack);
+      rb.len = static_cast<std::size_t>(put_fixed_fields<places()>(b, v.data() + first, k, col, w, d) - b);
+      add(rb.text());
+      rb.len = 0;
+    }
+  });
 }
 
 // A record "(Fw0.d0,n(a,Fw.d))" of first, then sep and a field for each of
 // the n values of v, and its newline, formed at once (w0, w >= 1: every field
 // has its width): the record's length and its writing at q (room for the
-// length and field_slack more).
+// length and field_slack more), the fields after the first by the writer of
+// D places.
 struct separated_record {
   separated_record(int w0, int d0, std::string_view sep, int w, int d)
       : w0(w0), d0(d0), w(w), d(d), sep(sep), col0(w0, d0), col(w, d) {}
   std::size_t length(std::size_t n) const {
     return static_cast<std::size_t>(w0) + n * (sep.size() + static_cast<std::size_t>(w)) + 1;
   }
+  template <int D>
   char* put(char* q, float first, const float* v, std::size_t n) const {
-    q = put_fixed_field(q, first, col0, w0, d0);
-    for (std::size_t i = 0; i < n; ++i) {
-      // (A one-character separator, the tab of the profile columns, stored
-      // as such: a copy call for each field cost more than the store.)
-      if (sep.size() == 1) {
-        *q++ = sep[0];
-      } else {
-        std::memcpy(q, sep.data(), sep.size());
-        q += sep.size();
+    q = put_fixed_field<-1>(q, first, col0, w0, d0);
+    // (A one-character separator, the tab of the profile columns, stored
+    // as such: a copy call for each field cost more than the store.)
+    if (sep.size() == 1) {
+      const char c = sep[0];
+      for (std::size_t i = 0; i < n; ++i) {
+        *q++ = c;
+        q = put_fixed_field<D>(q, v[i], col, w, d);
       }
-      q = put_fixed_field(q, v[i], col, w, d);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(q, sep.data(), sep.size());
+        q = put_fixed_field<D>(q + sep.size(), v[i], col, w, d);
+      }
     }
     *q++ = '\n';
     return q;
@@ -2135,11 +2190,13 @@ void append_fixed_records_text(std::string& text, std::span<const float> v, int 
   const std::size_t total = v.size() * static_cast<std::size_t>(w + 1);
   text.resize(start + total + field_slack);
   char* q = text.data() + start;
-  for (std::size_t first = 0; first < v.size(); first += per) {
-    const std::size_t k = std::min(v.size() - first, per);
-    q = put_fixed_fields(q, v.data() + first, k, col, w, d);
-    *q++ = '\n';
-  }
+  with_places(col, [&](auto places) {
+    for (std::size_t first = 0; first < v.size(); first += per) {
+      const std::size_t k = std::min(v.size() - first, per);
+      q = put_fixed_fields<places()>(q, v.data() + first, k, col, w, d);
+      *q++ = '\n';
+    }
+  });
   text.resize(start + total);
 }
 
@@ -2152,7 +2209,7 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
   const separated_record rec(w0, d0, sep, w, d);
   const std::size_t start = text.size(), len = rec.length(v.size());
   text.resize(start + len + field_slack);
-  rec.put(text.data() + start, first, v.data(), v.size());
+  rec.put<-1>(text.data() + start, first, v.data(), v.size());
   text.resize(start + len);
 }
 
@@ -2171,7 +2228,10 @@ void append_separated_fixed_records_text(std::string& text, std::span<const floa
   const std::size_t start = text.size(), total = n * rec.length(per_row - 1);
   text.resize(start + total + field_slack);
   char* q = text.data() + start;
-  for (std::size_t r = 0; r < n; ++r) q = rec.put(q, rows[r * per_row], rows.data() + r * per_row + 1, per_row - 1);
+  with_places(rec.col, [&](auto places) {
+    for (std::size_t r = 0; r < n; ++r)
+      q = rec.put<places()>(q, rows[r * per_row], rows.data() + r * per_row + 1, per_row - 1);
+  });
   text.resize(start + total);
 }
 
