@@ -826,6 +826,24 @@ char* put_fraction_left(char* q, U& u, std::size_t d) {
   return q;
 }
 
+// The digits of t > 0 written leftwards ending just before q, two a step;
+// returns where they start.
+template <class U>
+[[gnu::always_inline]] inline char* put_integer_left(char* q, U t) {
+  while (t >= 100) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * (t % 100), 2);
+    t /= 100;
+  }
+  if (t >= 10) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * t, 2);
+  } else {
+    *--q = static_cast<char>('0' + t);
+  }
+  return q;
+}
+
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
 // ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
 // at most short_fixed_max columns: the rounded integer's digits placed
@@ -899,18 +917,7 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   if (int_digits == 0) {
     if (!drop_zero) *--q = '0';
   } else {
-    unsigned long long t = u;  // the integer part
-    while (t >= 100) {
-      q -= 2;
-      std::memcpy(q, digit_pairs + 2 * (t % 100), 2);
-      t /= 100;
-    }
-    if (t >= 10) {
-      q -= 2;
-      std::memcpy(q, digit_pairs + 2 * t, 2);
-    } else {
-      *--q = static_cast<char>('0' + t);
-    }
+    q = put_integer_left(q, u);  // the integer part
   }
   if (sign) *--q = neg ? '-' : '+';
   return static_cast<int>(pad + len);
@@ -1048,17 +1055,7 @@ class fixed_column {
       if (z == zero_int::zero) *--q = '0';
     } else {
       if (u >= c.below_[neg ? 1 : 0]) return stars(c, buf);
-      while (ip >= 100) {
-        q -= 2;
-        std::memcpy(q, digit_pairs + 2 * (ip % 100), 2);
-        ip /= 100;
-      }
-      if (ip >= 10) {
-        q -= 2;
-        std::memcpy(q, digit_pairs + 2 * ip, 2);
-      } else {
-        *--q = static_cast<char>('0' + ip);
-      }
+      q = put_integer_left(q, ip);
     }
     if (neg) *--q = '-';
   }
