@@ -2058,13 +2058,14 @@ decltype(auto) with_places(const fixed_column& col, F&& f) {
   }
 }
 
-// The k > 0 fields of v under Fw.d, one blank between them, at q; returns
-// their end. Room for k * (w + 1) + short_fixed_max characters at q.
-template <int D>
+// The k > 0 fields of v under Fw.d, one blank between them (side by side
+// unless Blank), at q; returns their end. Room for k * (w + 1) +
+// short_fixed_max characters at q.
+template <int D, bool Blank = true>
 char* put_fixed_fields(char* q, const float* v, std::size_t k, const fixed_column& col, int w, int d) {
   q = put_fixed_field<D>(q, v[0], col, w, d);
   for (std::size_t i = 1; i < k; ++i) {
-    *q++ = ' ';
+    if constexpr (Blank) *q++ = ' ';
     q = put_fixed_field<D>(q, v[i], col, w, d);
   }
   return q;
@@ -2175,26 +2176,65 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
   add_fixed_records(v, per_record, w, d, [&](std::string_view r) { out.emplace_back(r); });
 }
 
-void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+namespace {
+// The records of append_fixed_records_text (a blank between the fields
+// when Blank, else side by side) formed straight into the text, grown once
+// for them: every field takes w columns, then a blank or the newline.
+template <bool Blank>
+void fixed_records_into(std::string& text, std::span<const float> v, int per_record, int w, int d) {
   if (v.empty()) {
     text.push_back('\n');
     return;
   }
-  // Every field takes w columns and a blank or the record's newline after
-  // it: the records are formed straight into the text, grown once for them.
   const fixed_column col(w, d);
   const std::size_t per = static_cast<std::size_t>(per_record), start = text.size();
-  const std::size_t total = v.size() * static_cast<std::size_t>(w + 1);
+  const std::size_t records = (v.size() + per - 1) / per;
+  const std::size_t total = v.size() * static_cast<std::size_t>(w) + (Blank ? v.size() : records);
   text.resize(start + total + field_slack);
   char* q = text.data() + start;
   with_places(col, [&](auto places) {
     for (std::size_t first = 0; first < v.size(); first += per) {
       const std::size_t k = std::min(v.size() - first, per);
-      q = put_fixed_fields<places()>(q, v.data() + first, k, col, w, d);
+      q = put_fixed_fields<places(), Blank>(q, v.data() + first, k, col, w, d);
       *q++ = '\n';
     }
   });
   text.resize(start + total);
+}
+}  // namespace
+
+void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  fixed_records_into<true>(text, v, per_record, w, d);
+}
+
+void append_adjacent_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  fixed_records_into<false>(text, v, per_record, w, d);
+}
+
+void append_int_records_text(std::string& text, std::span<const int> v, int per_record, int w) {
+  if (v.empty()) {
+    text.push_back('\n');
+    return;
+  }
+  // Every Iw field (w >= 1) takes w columns: the records formed straight
+  // into the text, grown once for them.
+  const std::size_t per = static_cast<std::size_t>(per_record), start = text.size();
+  const std::size_t records = (v.size() + per - 1) / per;
+  const std::size_t total = v.size() * static_cast<std::size_t>(w) + records;
+  text.resize(start + total);
+  char* q = text.data() + start;
+  thread_local std::string field;
+  for (std::size_t first = 0; first < v.size(); first += per) {
+    const std::size_t last = std::min(v.size(), first + per);
+    for (std::size_t i = first; i < last; ++i) {
+      if (short_int(q, v[i], w, -1, sign_mode::processor) < 0) {
+        format_int(field, static_cast<long long>(v[i]), w, -1, sign_mode::processor);
+        std::memcpy(q, field.data(), field.size());
+      }
+      q += w;
+    }
+    *q++ = '\n';
+  }
 }
 
 void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,

@@ -44,6 +44,13 @@ class text_file {
   void put_fixed(std::span<const float> v, int per_record, int w, int d) {
     crystlib::fortran_format::append_fixed_records_text(text_, v, per_record, w, d);
   }
+  // The records of put("(nFw.d)", {v}) and put("(nIw)", {v}), n = per_record.
+  void put_adjacent_fixed(std::span<const float> v, int per_record, int w, int d) {
+    crystlib::fortran_format::append_adjacent_fixed_records_text(text_, v, per_record, w, d);
+  }
+  void put_ints(std::span<const int> v, int per_record, int w) {
+    crystlib::fortran_format::append_int_records_text(text_, v, per_record, w);
+  }
   // The record of put("(Fw0.d0,n(a,Fw.d))", {first, sep, v[0], sep, v[1], ...}).
   void put_separated_fixed(float first, int w0, int d0, std::string_view sep, std::span<const float> v, int w,
                            int d) {

@@ -171,6 +171,41 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
       std::string want_text = "kept\n";
       for (const std::string& r : want) want_text += r + '\n';
       ASSERT_EQ(text, want_text) << fmt << ", " << n << " values";
+      // The fields side by side: the records of "(nFw.d)".
+      const std::string adjacent = "(" + std::to_string(c.per) + "f" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+      std::string side = "kept\n", want_side = "kept\n";
+      ff::append_adjacent_fixed_records_text(side, v, c.per, c.w, c.d);
+      for (const std::string& r : ff::write_records(adjacent, {v})) want_side += r + '\n';
+      ASSERT_EQ(side, want_side) << adjacent << ", " << n << " values";
+    }
+  }
+}
+
+// Columns of integers in the form (nIw) formed at once are the records of
+// the statement: both signs, zero, the extremes of int, values one digit too
+// wide for the field (asterisks, the minus sign counted), every count around
+// a full record, fields of one column to wider than any value.
+TEST(FortranFormatWrite, IntegerColumnsAreTheRecordsOfTheStatement) {
+  std::vector<int> pool = {0, 1, -1, 9, -9, 10, -10, 99, -99, 100, -100, 999, -999, 1000, -1000, 65535, -128,
+                           std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  random_bits next(20261231);
+  for (int i = 0; i < 200; ++i) {
+    const int x = static_cast<int>(next() % 2000001) - 1000000;
+    pool.push_back(i % 3 == 0 ? x / 1000 : x);
+  }
+  struct Case {
+    int per, w;
+  };
+  const Case cases[] = {{8, 10}, {24, 3}, {16, 5}, {1, 1}, {3, 2}, {5, 11}, {2, 12}, {4, 30}};
+  for (const Case& c : cases) {
+    const std::string fmt = "(" + std::to_string(c.per) + "i" + std::to_string(c.w) + ")";
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t(c.per - 1), std::size_t(c.per),
+                          std::size_t(c.per + 1), pool.size()}) {
+      const std::span<const int> v(pool.data(), n);
+      std::string text = "kept\n", want = "kept\n";
+      ff::append_int_records_text(text, v, c.per, c.w);
+      for (const std::string& r : ff::write_records(fmt, {v})) want += r + '\n';
+      ASSERT_EQ(text, want) << fmt << ", " << n << " values";
     }
   }
 }
