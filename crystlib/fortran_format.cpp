@@ -19,6 +19,7 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include <type_traits>
 
@@ -825,6 +826,24 @@ char* put_fraction_left(char* q, U& u, std::size_t d) {
   return q;
 }
 
+// The digits of t > 0 written leftwards ending just before q, two a step;
+// returns where they start.
+template <class U>
+[[gnu::always_inline]] inline char* put_integer_left(char* q, U t) {
+  while (t >= 100) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * (t % 100), 2);
+    t /= 100;
+  }
+  if (t >= 10) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * t, 2);
+  } else {
+    *--q = static_cast<char>('0' + t);
+  }
+  return q;
+}
+
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
 // ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
 // at most short_fixed_max columns: the rounded integer's digits placed
@@ -898,107 +917,173 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   if (int_digits == 0) {
     if (!drop_zero) *--q = '0';
   } else {
-    unsigned long long t = u;  // the integer part
-    while (t >= 100) {
-      q -= 2;
-      std::memcpy(q, digit_pairs + 2 * (t % 100), 2);
-      t /= 100;
-    }
-    if (t >= 10) {
-      q -= 2;
-      std::memcpy(q, digit_pairs + 2 * t, 2);
-    } else {
-      *--q = static_cast<char>('0' + t);
-    }
+    q = put_integer_left(q, u);  // the integer part
   }
   if (sign) *--q = neg ? '-' : '+';
   return static_cast<int>(pad + len);
 }
 
 // Fw.d (w >= 1, no scale factor, processor sign) of single-precision values
-// written one column after another: the field's checks and its power of ten
-// taken once for the column, each value's field then formed from its right
-// end straight into place. The text is short_fixed's (and so format_f's);
-// put returns -1 for what it leaves to them (non-finite values, d > 12,
-// values whose scaled integer is 2^53 or more).
+// written one column after another: the field's checks, its power of ten and
+// the bounds of what fits taken once for the column, each value's field then
+// formed from its right end straight into place, by a writer made for the
+// column's number of places (its divisions by powers of ten are constant
+// ones). The text is short_fixed's (and so format_f's); put returns -1 for
+// what it leaves to them (non-finite values, d > 12, values whose scaled
+// integer is 2^53 or more).
 class fixed_column {
  public:
   fixed_column(int w, int d)
       : w_(static_cast<std::size_t>(w)),
-        d_(static_cast<std::size_t>(d)),
+        d_(d),
         usable_(w >= 1 && w <= short_fixed_max && d >= 0 && d <= 12),
-        p_(usable_ ? scale(d) : 1.0) {}
+        narrow_(w < d + 1),
+        p_(usable_ ? scale(d) : 1.0),
+        // A value with an integer part fits when its scaled integer has at
+        // most w - 1 digits (w - 2 with its minus sign): the point takes a column.
+        below_{power_or_max(w - 1), power_or_max(w - 2)},
+        zero_{zero_rule(w, d, 0), zero_rule(w, d, 1)} {
+    if (usable_) pick_writers(d, std::make_index_sequence<13>());
+  }
 
-  // Writes the field of x into buf (room for short_fixed_max characters);
-  // returns its length w, or -1 (nothing of the field to be kept).
-  int put(char* buf, float x) const {
-    if (!usable_) return -1;
+  // Writes the field of x, its w characters, into buf (room for
+  // short_fixed_max characters); false when it leaves the field to
+  // format_f (nothing of it to be kept).
+  bool put(char* buf, float x) const {
+    unsigned long long u;
+    if (!scaled(x, u)) return false;
+    // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
+    if (u <= 0xffffffffULL)
+      place32_(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x));
+    else
+      place64_(*this, buf, u, std::signbit(x));
+    return true;
+  }
+  // The same for a column of D places (D < 0: any), the writer of its
+  // 32-bit values formed in line.
+  template <int D>
+  bool put_as(char* buf, float x) const {
+    if constexpr (D < 0) {
+      return put(buf, x);
+    } else {
+      unsigned long long u;
+      if (!scaled(x, u)) return false;
+      if (u <= 0xffffffffULL)
+        place<D, std::uint32_t>(*this, buf, static_cast<std::uint32_t>(u), std::signbit(x));
+      else
+        place64_(*this, buf, u, std::signbit(x));
+      return true;
+    }
+  }
+  int places() const { return d_; }
+
+ private:
+  // x * 10^d rounded to an integer (ties to even), false for what the
+  // column leaves to format_f.
+  bool scaled(float x, unsigned long long& u) const {
+    if (!usable_) return false;
     const double ax = std::fabs(static_cast<double>(x));
     // A float times 10^d for d <= 12 is exact (5^d is below 2^28, the rest
     // a power of two); NaN and infinities fail the test too.
     const double y = ax * p_;
-    if (!(y < 9007199254740992.0)) return -1;
+    if (!(y < 9007199254740992.0)) return false;
     constexpr double two52 = 4503599627370496.0;
-    const unsigned long long u = static_cast<unsigned long long>(y < two52 ? (y + two52) - two52 : y);
-    // (Digits of a 32-bit integer, most fields' integer, cost fewer steps.)
-    return u <= 0xffffffffULL ? place(buf, static_cast<std::uint32_t>(u), std::signbit(x))
-                              : place(buf, u, std::signbit(x));
+    // (y is below 2^53: the signed conversion, one step, takes it exactly.)
+    u = static_cast<unsigned long long>(static_cast<long long>(y < two52 ? (y + two52) - two52 : y));
+    return true;
   }
 
- private:
-  // The field of the scaled, rounded value u with the sign neg.
-  template <class U>
-  int place(char* buf, U u, bool neg) const {
-    // Blanks first, the text over them from the field's right end.
+  // What a field whose integer part is zero shows before the point.
+  enum class zero_int : unsigned char { stars, zero, none };
+  // The columns left of the point hold the sign (when negative) and the
+  // zero; the zero goes when only the sign fits, unless no places follow
+  // the point (then the field is stars, as when not even the sign fits).
+  static zero_int zero_rule(int w, int d, int sign) {
+    const int room = w - d - 1;
+    if (room >= sign + 1) return zero_int::zero;
+    if (room < sign || d == 0) return zero_int::stars;
+    return zero_int::none;
+  }
+  static constexpr unsigned long long power_or_max(int n) {
+    if (n < 0) return 0;
+    if (n > 19) return ~0ULL;
+    unsigned long long p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+  }
+
+  // The field of the scaled, rounded value u with the sign neg, D places.
+  template <int D, class U>
+  static void place(const fixed_column& c, char* buf, U u, bool neg) {
+    // Blanks first, sixteen a store (buf has room for short_fixed_max
+    // characters), the text over them from the field's right end. (No call
+    // on the way of a field that fits: the writer keeps no registers.)
     static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    if (w_ <= sizeof blanks)
-      std::memcpy(buf, blanks, sizeof blanks);
-    else
-      std::memset(buf, ' ', w_);
-    // The fraction's digits and the point need d + 1 columns at least.
-    if (w_ < d_ + 1) return stars(buf);
-    char* q = put_fraction_left(buf + w_, u, d_);
-    // u is now the integer part; room the columns left of the point.
-    std::size_t room = w_ - d_ - 1;
-    const std::size_t sign = neg ? 1 : 0;
-    if (u == 0) {
-      // The zero before the point goes when it does not fit, unless no
-      // places follow the point (then the field is the zero's or stars).
-      if (room < sign) return stars(buf);
-      if (room >= sign + 1 || d_ == 0) {
-        if (room < sign + 1) return stars(buf);
-        *--q = '0';
-      }
+    static_assert(short_fixed_max % sizeof blanks == 0);
+    const std::size_t w = c.w_;
+    std::memcpy(buf, blanks, sizeof blanks);
+    for (std::size_t k = sizeof blanks; k < w; k += sizeof blanks) std::memcpy(buf + k, blanks, sizeof blanks);
+    // The fraction's digits and the point need D + 1 columns at least.
+    if (c.narrow_) return stars(c, buf);
+    // The integer part and the fraction's digits (fewer than ten of them
+    // in 32 bits).
+    constexpr unsigned long long P = power_or_max(D);
+    using F = std::conditional_t<(D <= 9), std::uint32_t, U>;
+    U ip;
+    [[maybe_unused]] F f;
+    if constexpr (D <= 9) {
+      ip = u / static_cast<U>(P);
+      f = static_cast<F>(u - ip * static_cast<U>(P));
     } else {
-      while (u >= 10 && room >= 2) {
+      ip = static_cast<U>(u / P);
+      f = static_cast<F>(u - ip * P);
+    }
+    char* q = buf + w;
+    if constexpr (D > 0) {
+      for (int k = D; k >= 2; k -= 2) {
         q -= 2;
-        std::memcpy(q, digit_pairs + 2 * (u % 100), 2);
-        u /= 100;
-        room -= 2;
+        std::memcpy(q, digit_pairs + 2 * (f % 100), 2);
+        f /= 100;
       }
-      if (u >= 10 || (u != 0 && room == 0)) return stars(buf);
-      if (u != 0) {
-        *--q = static_cast<char>('0' + u);
-        --room;
-      }
-      if (room < sign) return stars(buf);
+      if constexpr (D % 2 == 1) *--q = static_cast<char>('0' + f);
+    }
+    *--q = '.';
+    if (ip == 0) {
+      const zero_int z = c.zero_[neg ? 1 : 0];
+      if (z == zero_int::stars) return stars(c, buf);
+      if (z == zero_int::zero) *--q = '0';
+    } else {
+      if (u >= c.below_[neg ? 1 : 0]) return stars(c, buf);
+      q = put_integer_left(q, ip);
     }
     if (neg) *--q = '-';
-    return static_cast<int>(w_);
   }
+  using writer32 = void (*)(const fixed_column&, char*, std::uint32_t, bool);
+  using writer64 = void (*)(const fixed_column&, char*, unsigned long long, bool);
+  // The writers of d places.
+  template <std::size_t... D>
+  void pick_writers(int d, std::index_sequence<D...>) {
+    static constexpr writer32 w32[] = {&place<static_cast<int>(D), std::uint32_t>...};
+    static constexpr writer64 w64[] = {&place<static_cast<int>(D), unsigned long long>...};
+    place32_ = w32[d];
+    place64_ = w64[d];
+  }
+
   static double scale(int d) {
     double p = 1.0;
     for (int i = 0; i < d; ++i) p *= 10.0;
     return p;
   }
-  int stars(char* buf) const {
-    std::memset(buf, '*', w_);
-    return static_cast<int>(w_);
-  }
-  std::size_t w_, d_;
-  bool usable_;
+  [[gnu::noinline]] static void stars(const fixed_column& c, char* buf) { std::memset(buf, '*', c.w_); }
+  std::size_t w_;
+  int d_;
+  bool usable_, narrow_;
   double p_;
+  unsigned long long below_[2];  // the scaled integers that fit are below these (sign 0, 1)
+  zero_int zero_[2];
+  writer32 place32_ = nullptr;
+  writer64 place64_ = nullptr;
 };
 
 // Fw.d with scale factor k (the value shown is x * 10^k). The text is built
@@ -1936,6 +2021,60 @@ void add_records(std::string_view fmt, std::span<const out_item> items, io_statu
   for (std::ptrdiff_t k = 0; k < n; ++k) add(std::string_view(out_pool[static_cast<std::size_t>(k)]));
 }
 
+// The field of x under Fw.d (w >= 1) at q, its w characters formed by the
+// column writer (of D places, D < 0: any) or, for what it leaves, by
+// format_f (whose Fw.d field has w characters too); returns the field's
+// end. q has room for short_fixed_max characters (the column writer stores
+// its blanks in one piece).
+// (The rare field by format_f out of line: the fields' loops keep no
+// registers for it.)
+[[gnu::noinline]] void put_formatted_field(char* q, float x, int w, int d) {
+  thread_local std::string field;
+  format_f(field, x, w, d, 0, sign_mode::processor);
+  std::memcpy(q, field.data(), field.size());
+}
+template <int D>
+[[gnu::always_inline]] inline char* put_fixed_field(char* q, float x, const fixed_column& col, int w, int d) {
+  if (!col.template put_as<D>(q, x)) [[unlikely]]
+    put_formatted_field(q, x, w, d);
+  return q + w;
+}
+
+// f(std::integral_constant<int, D>()) for the column's number of places D
+// (the profile files' 0 to 6; D = -1 for any other, whose fields take the
+// writer the column holds): a loop over a column's fields made for its
+// places once.
+template <class F>
+decltype(auto) with_places(const fixed_column& col, F&& f) {
+  switch (col.places()) {
+    case 0: return f(std::integral_constant<int, 0>());
+    case 1: return f(std::integral_constant<int, 1>());
+    case 2: return f(std::integral_constant<int, 2>());
+    case 3: return f(std::integral_constant<int, 3>());
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    default: return f(std::integral_constant<int, -1>());
+  }
+}
+
+// The k > 0 fields of v under Fw.d, one blank between them (side by side
+// unless Blank), at q; returns their end. Room for k * (w + 1) +
+// short_fixed_max characters at q.
+template <int D, bool Blank = true>
+char* put_fixed_fields(char* q, const float* v, std::size_t k, const fixed_column& col, int w, int d) {
+  q = put_fixed_field<D>(q, v[0], col, w, d);
+  for (std::size_t i = 1; i < k; ++i) {
+    if constexpr (Blank) *q++ = ' ';
+    q = put_fixed_field<D>(q, v[i], col, w, d);
+  }
+  return q;
+}
+
+// Characters stored past a record's end while it is formed: the text is
+// grown by them for the records' forming and cut back after.
+constexpr std::size_t field_slack = short_fixed_max;
+
 // The records of append_fixed_records handed to add one by one, each formed
 // in place.
 template <class Add>
@@ -1945,29 +2084,69 @@ void add_fixed_records(std::span<const float> v, int per_record, int w, int d, A
     add(std::string_view());
     return;
   }
-  std::string field;
   record_buffer rb;
   const fixed_column col(w, d);
-  for (std::size_t first = 0; first < v.size(); first += static_cast<std::size_t>(per_record)) {
-    const std::size_t last = std::min(v.size(), first + static_cast<std::size_t>(per_record));
-    rb.len = 0;
-    for (std::size_t i = first; i < last; ++i) {
-      char* q = rb.room(1 + short_fixed_max);
-      if (i > first) {
-        *q++ = ' ';
-        ++rb.len;
+  const std::size_t per = static_cast<std::size_t>(per_record);
+  with_places(col, [&](auto places) {
+    for (std::size_t first = 0; first < v.size(); first += per) {
+      const std::size_t k = std::min(v.size() - first, per);
+      char* const b = rb.room(k * static_cast<std::size_t>(w + 1) + field_slack);
+      rb.len = static_cast<std::size_t>(put_fixed_fields<places()>(b, v.data() + first, k, col, w, d) - b);
+      add(rb.text());
+      rb.len = 0;
+    }
+  });
+}
+
+// A record "(Fw0.d0,n(a,Fw.d))" of first, then sep and a field for each of
+// the n values of v, and its newline, formed at once (w0, w >= 1: every field
+// has its width): the record's length and its writing at q (room for the
+// length and field_slack more), the fields after the first by the writer of
+// D places.
+struct separated_record {
+  separated_record(int w0, int d0, std::string_view sep, int w, int d)
+      : w0(w0), d0(d0), w(w), d(d), sep(sep), col0(w0, d0), col(w, d) {}
+  std::size_t length(std::size_t n) const {
+    return static_cast<std::size_t>(w0) + n * (sep.size() + static_cast<std::size_t>(w)) + 1;
+  }
+  template <int D>
+  char* put(char* q, float first, const float* v, std::size_t n) const {
+    q = put_fixed_field<-1>(q, first, col0, w0, d0);
+    // (A one-character separator, the tab of the profile columns, stored
+    // as such: a copy call for each field cost more than the store.)
+    if (sep.size() == 1) {
+      const char c = sep[0];
+      for (std::size_t i = 0; i < n; ++i) {
+        *q++ = c;
+        q = put_fixed_field<D>(q, v[i], col, w, d);
       }
-      const int n = col.put(q, v[i]);
-      if (n >= 0) {
-        rb.len += static_cast<std::size_t>(n);
-      } else {
-        format_f(field, v[i], w, d, 0, sign_mode::processor);
-        std::memcpy(rb.room(field.size()), field.data(), field.size());
-        rb.len += field.size();
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(q, sep.data(), sep.size());
+        q = put_fixed_field<D>(q + sep.size(), v[i], col, w, d);
       }
     }
-    add(rb.text());
+    *q++ = '\n';
+    return q;
   }
+  int w0, d0, w, d;
+  std::string_view sep;
+  fixed_column col0, col;
+};
+
+// The record of append_separated_fixed_record_text by the statement itself
+// (F0.d fields, whose width follows the value).
+void separated_record_by_statement(std::string& text, float first, int w0, int d0, std::string_view sep,
+                                   std::span<const float> v, int w, int d) {
+  const std::string f0 = "f" + std::to_string(w0) + "." + std::to_string(d0);
+  const std::string f = "f" + std::to_string(w) + "." + std::to_string(d);
+  std::vector<out_item> items{first};
+  for (float x : v) {
+    items.emplace_back(std::string(sep));
+    items.emplace_back(x);
+  }
+  append_records_text(text, "(" + f0 + "," + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(a," + f + "))",
+                      items);
 }
 
 }  // namespace
@@ -1997,68 +2176,100 @@ void append_fixed_records(std::vector<std::string>& out, std::span<const float> 
   add_fixed_records(v, per_record, w, d, [&](std::string_view r) { out.emplace_back(r); });
 }
 
-void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
-  add_fixed_records(v, per_record, w, d, [&](std::string_view r) {
-    text.append(r);
+namespace {
+// The records of append_fixed_records_text (a blank between the fields
+// when Blank, else side by side) formed straight into the text, grown once
+// for them: every field takes w columns, then a blank or the newline.
+template <bool Blank>
+void fixed_records_into(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  if (v.empty()) {
     text.push_back('\n');
+    return;
+  }
+  const fixed_column col(w, d);
+  const std::size_t per = static_cast<std::size_t>(per_record), start = text.size();
+  const std::size_t records = (v.size() + per - 1) / per;
+  const std::size_t total = v.size() * static_cast<std::size_t>(w) + (Blank ? v.size() : records);
+  text.resize(start + total + field_slack);
+  char* q = text.data() + start;
+  with_places(col, [&](auto places) {
+    for (std::size_t first = 0; first < v.size(); first += per) {
+      const std::size_t k = std::min(v.size() - first, per);
+      q = put_fixed_fields<places(), Blank>(q, v.data() + first, k, col, w, d);
+      *q++ = '\n';
+    }
   });
+  text.resize(start + total);
+}
+}  // namespace
+
+void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  fixed_records_into<true>(text, v, per_record, w, d);
+}
+
+void append_adjacent_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d) {
+  fixed_records_into<false>(text, v, per_record, w, d);
+}
+
+void append_int_records_text(std::string& text, std::span<const int> v, int per_record, int w) {
+  if (v.empty()) {
+    text.push_back('\n');
+    return;
+  }
+  // Every Iw field (w >= 1) takes w columns: the records formed straight
+  // into the text, grown once for them.
+  const std::size_t per = static_cast<std::size_t>(per_record), start = text.size();
+  const std::size_t records = (v.size() + per - 1) / per;
+  const std::size_t total = v.size() * static_cast<std::size_t>(w) + records;
+  text.resize(start + total);
+  char* q = text.data() + start;
+  thread_local std::string field;
+  for (std::size_t first = 0; first < v.size(); first += per) {
+    const std::size_t last = std::min(v.size(), first + per);
+    for (std::size_t i = first; i < last; ++i) {
+      if (short_int(q, v[i], w, -1, sign_mode::processor) < 0) {
+        format_int(field, static_cast<long long>(v[i]), w, -1, sign_mode::processor);
+        std::memcpy(q, field.data(), field.size());
+      }
+      q += w;
+    }
+    *q++ = '\n';
+  }
 }
 
 void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
                                         std::span<const float> v, int w, int d) {
-  // The record is formed in a local buffer and appended once; any field that
-  // would not fit there (F0.d, long records) takes the statement itself.
-  char buf[512];
-  std::size_t len = 0;
-  bool fits = w0 > 0 && w > 0;
-  thread_local std::string field;
-  const fixed_column col0(w0, d0), col(w, d);
-  const auto put = [&](float x, const fixed_column& c, int fw, int fd) {
-    if (!fits) return;
-    if (len + static_cast<std::size_t>(short_fixed_max) <= sizeof buf) {
-      const int n = c.put(buf + len, x);
-      if (n >= 0) {
-        len += static_cast<std::size_t>(n);
-        return;
-      }
-    }
-    format_f(field, x, fw, fd, 0, sign_mode::processor);
-    if (len + field.size() > sizeof buf) {
-      fits = false;
-      return;
-    }
-    std::memcpy(buf + len, field.data(), field.size());
-    len += field.size();
-  };
-  put(first, col0, w0, d0);
-  for (float x : v) {
-    if (!fits || len + sep.size() > sizeof buf) {
-      fits = false;
-      break;
-    }
-    // (A one-character separator, the tab of the profile columns, stored
-    // as such: a copy call for each field cost more than the store.)
-    if (sep.size() == 1)
-      buf[len] = sep[0];
-    else
-      std::memcpy(buf + len, sep.data(), sep.size());
-    len += sep.size();
-    put(x, col, w, d);
-  }
-  if (fits) {
-    buf[len++] = '\n';
-    text.append(buf, len);
+  if (w0 <= 0 || w <= 0) {
+    separated_record_by_statement(text, first, w0, d0, sep, v, w, d);
     return;
   }
-  const std::string f0 = "f" + std::to_string(w0) + "." + std::to_string(d0);
-  const std::string f = "f" + std::to_string(w) + "." + std::to_string(d);
-  std::vector<out_item> items{first};
-  for (float x : v) {
-    items.emplace_back(std::string(sep));
-    items.emplace_back(x);
+  const separated_record rec(w0, d0, sep, w, d);
+  const std::size_t start = text.size(), len = rec.length(v.size());
+  text.resize(start + len + field_slack);
+  rec.put<-1>(text.data() + start, first, v.data(), v.size());
+  text.resize(start + len);
+}
+
+void append_separated_fixed_records_text(std::string& text, std::span<const float> rows, std::size_t per_row,
+                                         int w0, int d0, std::string_view sep, int w, int d) {
+  if (per_row == 0) return;
+  const std::size_t n = rows.size() / per_row;
+  if (w0 <= 0 || w <= 0) {
+    for (std::size_t r = 0; r < n; ++r)
+      separated_record_by_statement(text, rows[r * per_row], w0, d0, sep, rows.subspan(r * per_row + 1, per_row - 1),
+                                    w, d);
+    return;
   }
-  append_records_text(text, "(" + f0 + "," + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(a," + f + "))",
-                      items);
+  // The records formed straight into the text, grown once for them.
+  const separated_record rec(w0, d0, sep, w, d);
+  const std::size_t start = text.size(), total = n * rec.length(per_row - 1);
+  text.resize(start + total + field_slack);
+  char* q = text.data() + start;
+  with_places(rec.col, [&](auto places) {
+    for (std::size_t r = 0; r < n; ++r)
+      q = rec.put<places()>(q, rows[r * per_row], rows.data() + r * per_row + 1, per_row - 1);
+  });
+  text.resize(start + total);
 }
 
 std::string write(std::string_view fmt, std::span<const out_item> items) {

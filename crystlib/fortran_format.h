@@ -203,12 +203,23 @@ void append_records_text(std::string& text, std::string_view fmt, std::span<cons
                          io_status* status = nullptr);
 void append_records_text(std::string& text, std::string_view fmt, out_list items, io_status* status = nullptr);
 void append_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d);
+// The records of "(nFw.d)" (the fields side by side) and of "(nIw)", n =
+// per_record > 0, w >= 1, appended to text with their newlines: the
+// profile file's columns of reflections formed without the format's
+// interpretation for each value.
+void append_adjacent_fixed_records_text(std::string& text, std::span<const float> v, int per_record, int w, int d);
+void append_int_records_text(std::string& text, std::span<const int> v, int per_record, int w);
 // The record of the plain statement "(Fw0.d0,n(a,Fw.d))" with the items
 // first, sep, v[0], sep, v[1], ... (n = v.size()) appended to text with its
 // newline: formed without the format's interpretation for each record (the
 // profile file's record of each point).
 void append_separated_fixed_record_text(std::string& text, float first, int w0, int d0, std::string_view sep,
                                         std::span<const float> v, int w, int d);
+// The records of append_separated_fixed_record_text for each row of per_row
+// values in rows (their first under Fw0.d0, the others under Fw.d), one
+// after another: a table's records formed into the text at once.
+void append_separated_fixed_records_text(std::string& text, std::span<const float> rows, std::size_t per_row,
+                                         int w0, int d0, std::string_view sep, int w, int d);
 
 // The records joined by '\n' (one record: the record alone). Any failure of
 // the statement throws std::invalid_argument with the message of its status:

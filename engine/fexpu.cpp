@@ -212,16 +212,16 @@ void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) 
   // (8(f7.d,1x))
   f.put_fixed(column(tp::Y, n, np), 8, 7, d);
   f.put_fixed(column(tp::YC, n, np), 8, 7, d);
-  f.put("(8i10)", {column(tp::IREFS, n, nref)});
+  f.put_ints(column(tp::IREFS, n, nref), 8, 10);
   std::vector<float> pos(static_cast<size_t>(std::max(nref, 0)));
   for (int r = 1; r <= nref; ++r) pos[static_cast<size_t>(r - 1)] = tp::REFS(r, 2, n);
-  f.put("(10f8.3)", {std::span<const float>(pos)});
+  f.put_adjacent_fixed(pos, 10, 8, 3);
   f.put("(i8)", {tp::NEXCRG(n)});
   for (int j = 1; j <= tp::NEXCRG(n); ++j) f.put("(2f8.2)", {tp::ALOW(j, n), tp::AHIGH(j, n)});
   if (ksum != 0)
     for (int i = 1; i <= nph; ++i)
       for (int k = 1; k <= tp::NVK(i); ++k) f.put("(3f10.5)", {tp::PVK(i, k, 1), tp::PVK(i, k, 2), tp::PVK(i, k, 3)});
-  f.put("(24i3)", {column(tp::IHKL, n, nref)});
+  f.put_ints(column(tp::IHKL, n, nref), 24, 3);
 }
 
 // ---------------------------------------------------------------- simulated pattern

@@ -44,10 +44,22 @@ class text_file {
   void put_fixed(std::span<const float> v, int per_record, int w, int d) {
     crystlib::fortran_format::append_fixed_records_text(text_, v, per_record, w, d);
   }
+  // The records of put("(nFw.d)", {v}) and put("(nIw)", {v}), n = per_record.
+  void put_adjacent_fixed(std::span<const float> v, int per_record, int w, int d) {
+    crystlib::fortran_format::append_adjacent_fixed_records_text(text_, v, per_record, w, d);
+  }
+  void put_ints(std::span<const int> v, int per_record, int w) {
+    crystlib::fortran_format::append_int_records_text(text_, v, per_record, w);
+  }
   // The record of put("(Fw0.d0,n(a,Fw.d))", {first, sep, v[0], sep, v[1], ...}).
   void put_separated_fixed(float first, int w0, int d0, std::string_view sep, std::span<const float> v, int w,
                            int d) {
     crystlib::fortran_format::append_separated_fixed_record_text(text_, first, w0, d0, sep, v, w, d);
+  }
+  // The records of put_separated_fixed for each row of per_row values.
+  void put_separated_fixed_rows(std::span<const float> rows, std::size_t per_row, int w0, int d0,
+                                std::string_view sep, int w, int d) {
+    crystlib::fortran_format::append_separated_fixed_records_text(text_, rows, per_row, w0, d0, sep, w, d);
   }
   // Room for bytes more of text taken at once (a file whose size is known
   // before it is written: its text is not grown, copied and given back step

@@ -191,16 +191,40 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
     m.ivk = tp::IHKL(j, n);
     return m;
   };
-  // The record of point i, "(f12.4,4(a,fW.N))" with the tabs between its
-  // columns, formed at once.
-  auto put_point = [&](int i) {
-    const float x = tp::TXV(i, n);
-    const float d = in_region(x, n) ? 0.0f : tp::Y(i, n) - tp::YC(i, n);
-    const float v[4] = {tp::Y(i, n), tp::YC(i, n), d - dif_off, fcal1::backa(i, n) - bck_off};
-    f.put_separated_fixed(x, 12, 4, tab, v, w, N);
+  // The records of points from to to, "(f12.4,4(a,fW.N))" with the tabs
+  // between their columns: the columns of a block of points gathered, then
+  // its records formed at once.
+  const bool any_region = std::min(tp::NEXCRG(n), tp::IEXCL) >= 1;
+  // (The stored background, unless it is the scaled and shifted one.)
+  const bool stored_bg = tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1;
+  auto put_points = [&](int from, int to) {
+    if (from > to) return;
+    constexpr int block = 256, cols = 5;
+    float rows[block * cols];
+    // The pattern's columns from point from on.
+    const float* const tx = &tp::TXV(from, n);
+    const float* const y = &tp::Y(from, n);
+    const float* const yc = &tp::YC(from, n);
+    const float* const bk = &tp::BK(from, n);
+    for (int i0 = from; i0 <= to; i0 += block) {
+      const int i1 = std::min(to, i0 + block - 1);
+      float* r = rows;
+      for (int i = i0; i <= i1; ++i, r += cols) {
+        const int k = i - from;
+        const float x = tx[k];
+        const float d = any_region && in_region(x, n) ? 0.0f : y[k] - yc[k];
+        r[0] = x;
+        r[1] = y[k];
+        r[2] = yc[k];
+        r[3] = d - dif_off;
+        r[4] = (stored_bg ? bk[k] : fcal1::backa_scaled(i, n)) - bck_off;
+      }
+      f.put_separated_fixed_rows(std::span<const float>(rows, static_cast<std::size_t>(r - rows)), cols, 12, 4, tab,
+                                 w, N);
+    }
   };
   if (!combined) {
-    for (int i = 1; i <= np; ++i) put_point(i);
+    put_points(1, np);
     const std::string empty = tab + std::string(8, ' ');
     for (int j = 1; j <= nr; ++j) {
       const marker m = marker_of(j);
@@ -219,7 +243,7 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
       it.push_back(v);
     f.put(both_fmt, std::span<const ff::out_item>(it));
   }
-  for (int i = m + 1; i <= np; ++i) put_point(i);
+  put_points(m + 1, np);
 }
 
 // ---------------------------------------------------------------- IGOR layout

@@ -171,6 +171,41 @@ TEST(FortranFormatWrite, FixedColumnsAreTheRecordsOfTheStatement) {
       std::string want_text = "kept\n";
       for (const std::string& r : want) want_text += r + '\n';
       ASSERT_EQ(text, want_text) << fmt << ", " << n << " values";
+      // The fields side by side: the records of "(nFw.d)".
+      const std::string adjacent = "(" + std::to_string(c.per) + "f" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+      std::string side = "kept\n", want_side = "kept\n";
+      ff::append_adjacent_fixed_records_text(side, v, c.per, c.w, c.d);
+      for (const std::string& r : ff::write_records(adjacent, {v})) want_side += r + '\n';
+      ASSERT_EQ(side, want_side) << adjacent << ", " << n << " values";
+    }
+  }
+}
+
+// Columns of integers in the form (nIw) formed at once are the records of
+// the statement: both signs, zero, the extremes of int, values one digit too
+// wide for the field (asterisks, the minus sign counted), every count around
+// a full record, fields of one column to wider than any value.
+TEST(FortranFormatWrite, IntegerColumnsAreTheRecordsOfTheStatement) {
+  std::vector<int> pool = {0, 1, -1, 9, -9, 10, -10, 99, -99, 100, -100, 999, -999, 1000, -1000, 65535, -128,
+                           std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  random_bits next(20261231);
+  for (int i = 0; i < 200; ++i) {
+    const int x = static_cast<int>(next() % 2000001) - 1000000;
+    pool.push_back(i % 3 == 0 ? x / 1000 : x);
+  }
+  struct Case {
+    int per, w;
+  };
+  const Case cases[] = {{8, 10}, {24, 3}, {16, 5}, {1, 1}, {3, 2}, {5, 11}, {2, 12}, {4, 30}};
+  for (const Case& c : cases) {
+    const std::string fmt = "(" + std::to_string(c.per) + "i" + std::to_string(c.w) + ")";
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t(c.per - 1), std::size_t(c.per),
+                          std::size_t(c.per + 1), pool.size()}) {
+      const std::span<const int> v(pool.data(), n);
+      std::string text = "kept\n", want = "kept\n";
+      ff::append_int_records_text(text, v, c.per, c.w);
+      for (const std::string& r : ff::write_records(fmt, {v})) want += r + '\n';
+      ASSERT_EQ(text, want) << fmt << ", " << n << " values";
     }
   }
 }
@@ -227,6 +262,18 @@ TEST(FortranFormatWrite, FixedColumnFieldsAreTheFieldsOfTheStatement) {
                                1.0e15f,   3.0e38f,    1.0e-30f,  5.0e-13f,   4.9e-7f,     5.0e-7f,    0.00015f,
                                std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
                                std::numeric_limits<float>::max()};
+  // Each field's bounds: powers of ten and the floats next to them (the
+  // largest value of an integer part that fits and the first that does
+  // not, for every width and number of places), and the scaled integers
+  // about 2^32, where the digits turn from 32-bit to 64-bit steps.
+  for (int k = -13; k <= 16; ++k) {
+    const float p = static_cast<float>(std::pow(10.0, k));
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1.0e30f)});
+  }
+  for (int d = 0; d <= 12; ++d) {
+    const float t = static_cast<float>(4294967296.0 / std::pow(10.0, d));
+    values.insert(values.end(), {t, std::nextafter(t, 0.0f), std::nextafter(t, 1.0e30f)});
+  }
   const std::size_t n_finite = values.size();
   for (std::size_t i = 0; i < n_finite; ++i) values.push_back(-values[i]);
   const std::size_t n_signed = values.size();
@@ -256,6 +303,50 @@ TEST(FortranFormatWrite, FixedColumnFieldsAreTheFieldsOfTheStatement) {
       for (const std::string& f : got) want += "\t" + f;
       ASSERT_EQ(text, want + "\n") << fmt << " after f" << w0 << "." << d0;
     }
+}
+
+// A table's records of tab-separated fixed columns formed at once are the
+// records of the statement "(Fw0.d0,n(a,Fw.d))" for each row in turn, after
+// what the text holds: values of every kind, rows of one value and of
+// several, widths too narrow for some values, another separator, F0.d
+// fields (whose width follows the value), wide rows, and no row at all.
+TEST(FortranFormatWrite, SeparatedFixedRowsAreTheRecordsOfEachRow) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> pool = {15.02f,  152.0f,  -2511.8f,   0.0f,    -0.0f,      0.00005f, -0.5f,  99.99995f,
+                                   1.0e7f,  -2.5e6f, 123456.79f, 3.0e38f, 5.0e-7f,    -4.9e-7f, inf,    -inf,
+                                   std::numeric_limits<float>::quiet_NaN(), 9999.5f, -999.95f, 4.2949673e9f};
+  struct Case {
+    int w0, d0, w, d;
+    std::size_t per_row;
+    const char* sep;
+  };
+  const Case cases[] = {{12, 4, 8, 1, 5, "\t"}, {12, 4, 8, 0, 5, "\t"},  {12, 4, 10, 4, 5, "\t"}, {12, 4, 8, 2, 1, "\t"},
+                        {6, 1, 5, 3, 3, " | "},  {12, 4, 11, 2, 2, ""},   {0, 3, 0, 2, 3, "\t"},  {7, 2, 0, 1, 2, "\t"},
+                        {12, 4, 11, 2, 61, "\t"}, {3, 0, 2, 1, 4, "\t"}};
+  for (const Case& c : cases) {
+    const std::string fmt = "(f" + std::to_string(c.w0) + "." + std::to_string(c.d0) + "," +
+                            std::to_string(std::max<std::size_t>(c.per_row - 1, 1)) + "(a,f" + std::to_string(c.w) +
+                            "." + std::to_string(c.d) + "))";
+    for (std::size_t nrows : {std::size_t{0}, std::size_t{1}, pool.size()}) {
+      std::vector<float> rows;
+      std::string want = "kept\n";
+      for (std::size_t r = 0; r < nrows; ++r) {
+        std::vector<ff::out_item> items;
+        for (std::size_t k = 0; k < c.per_row; ++k) {
+          const float x = pool[(r + 7 * k) % pool.size()];
+          rows.push_back(x);
+          if (k > 0) items.emplace_back(std::string(c.sep));
+          items.emplace_back(x);
+        }
+        const std::vector<std::string> rec = ff::write_records(fmt, items);
+        ASSERT_EQ(rec.size(), 1u) << fmt;
+        want += rec[0] + "\n";
+      }
+      std::string text = "kept\n";
+      ff::append_separated_fixed_records_text(text, rows, c.per_row, c.w0, c.d0, c.sep, c.w, c.d);
+      ASSERT_EQ(text, want) << fmt << ", " << nrows << " rows";
+    }
+  }
 }
 
 // A format text is looked up by its address first: a buffer rewritten in
