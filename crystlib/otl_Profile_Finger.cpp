@@ -80,6 +80,8 @@ namespace {
 
 // Whether the values alone are kept in the walk's lists (keep_values_alone).
 bool keeping_alone = true;
+// Whether the sums with derivatives may keep their lists (keep_pass_lists).
+bool pass_lists_on = true;
 
 // Reflections of fewer nodes form their value alone in less time than the
 // pass's list takes to keep and to search: their values are not kept.
@@ -357,7 +359,7 @@ struct finger_store {
   [[gnu::always_inline]] void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth,
                                               float P) {
     if (after_value) new_pass();
-    if (keeping) pass[i].keep(pass_gen, eta, gamma, twoth, P);
+    if (keeping && pass_lists_on) pass[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // The value the last pass, or a value alone since, found for entry i at
   // twoth with eta and H.
@@ -379,7 +381,7 @@ struct finger_store {
                         int n) {
     if (n <= 0) return;
     if (after_value) new_pass();
-    if (keeping) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+    if (keeping && pass_lists_on) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
   }
   template <class Lane>
   void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
@@ -1636,6 +1638,12 @@ void set_pattern_points(const float* twoth, int n) {
 bool keep_values_alone(bool on) {
   const bool was = keeping_alone;
   keeping_alone = on;
+  return was;
+}
+
+bool keep_pass_lists(bool on) {
+  const bool was = pass_lists_on;
+  pass_lists_on = on;
   return was;
 }
 
