@@ -1988,11 +1988,31 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
   if (i0 < 0 || i0 >= size || left > size - i0 ||
       std::memcmp(twoth + q, grid.x.data() + i0, static_cast<std::size_t>(left) * sizeof(float)) != 0)
     return q;
+  // The blocks' values for the walk's list, kept together once they are
+  // formed (the blocks are consecutive pattern points: the list takes them
+  // as it would block after block, in one call in place of one a block).
+  struct kept_value {
+    float P;
+  };
+  constexpr int kKept = 256;
+  kept_value kept[kKept];
+  int nkept = 0;
+  std::ptrdiff_t kept_at = i0;
+  const bool keep = listed && keeping_alone;
+  const auto keep_now = [&] {
+    if (nkept > 0) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, grid.x.data() + kept_at, kept, nkept);
+    kept_at += nkept;
+    nkept = 0;
+  };
   for (std::ptrdiff_t i = i0; q < n; i += 8) {
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
     point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
     b.grid_at = i;
-    if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
+    if (keep) {
+      if (nkept + b.count > kKept) keep_now();
+      for (int l = 0; l < b.count; ++l) kept[nkept + l].P = b.v[l].P;
+      nkept += b.count;
+    }
     const int take = std::min(m, n - q);
     float* const out = P + q;
     int l = 0;
@@ -2006,6 +2026,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     b.next = take;
     q += take;
   }
+  keep_now();
   fs.after_value = true;
   return q;
 }
