@@ -308,6 +308,13 @@ struct finger_store {
           if (q == k) {
             float* const out = value.append(k);
             const Lane* const src = v + l;
+            if constexpr (sizeof(Lane) == sizeof(float)) {
+              // Lanes of the value alone: the run copied whole.
+              static_assert(std::is_trivially_copyable_v<Lane>);
+              std::memcpy(out, src, k * sizeof(float));
+              tail = twoth[n - 1];
+              return;
+            }
             for (q = 0; q + 4 <= k; q += 4) {
               out[q] = src[q].P;
               out[q + 1] = src[q + 1].P;
