@@ -80,6 +80,8 @@ namespace {
 
 // Whether the values alone are kept in the walk's lists (keep_values_alone).
 bool keeping_alone = true;
+// Whether the sums with derivatives may keep their lists (keep_pass_lists).
+bool pass_lists_on = true;
 
 // Reflections of fewer nodes form their value alone in less time than the
 // pass's list takes to keep and to search: their values are not kept.
@@ -275,7 +277,13 @@ struct finger_store {
     }
     // The list in increasing order of points for generation gen (P at twoth).
     void keep(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float P);
-    // keep for the n points twoth[l] with the values v[l].P, in order: the
+    // The value of lane l: v[l].P, or v[l] where the lanes are the values.
+    static float lane_value(const float* v, int l) { return v[l]; }
+    template <class Lane>
+    static float lane_value(const Lane* v, int l) {
+      return v[l].P;
+    }
+    // keep for the n points twoth[l] with the values v[l].P (or v[l]), in order: the
     // first as keep takes it, then the checks it repeats for the others hold
     // as the first left them.
     template <class Lane>
@@ -306,19 +314,25 @@ struct finger_store {
           if (q == k) {
             float* const out = value.append(k);
             const Lane* const src = v + l;
-            for (q = 0; q + 4 <= k; q += 4) {
-              out[q] = src[q].P;
-              out[q + 1] = src[q + 1].P;
-              out[q + 2] = src[q + 2].P;
-              out[q + 3] = src[q + 3].P;
+            if constexpr (std::is_same_v<Lane, float>) {
+              // The values themselves: the run copied whole.
+              std::memcpy(out, src, k * sizeof(float));
+              tail = twoth[n - 1];
+              return;
             }
-            for (; q < k; ++q) out[q] = src[q].P;
+            for (q = 0; q + 4 <= k; q += 4) {
+              out[q] = lane_value(src, static_cast<int>(q));
+              out[q + 1] = lane_value(src, static_cast<int>(q + 1));
+              out[q + 2] = lane_value(src, static_cast<int>(q + 2));
+              out[q + 3] = lane_value(src, static_cast<int>(q + 3));
+            }
+            for (; q < k; ++q) out[q] = lane_value(src, static_cast<int>(q));
             tail = twoth[n - 1];
             return;
           }
         }
       }
-      keep(g, eta_bits, gamma_bits, twoth[0], v[0].P);
+      keep(g, eta_bits, gamma_bits, twoth[0], lane_value(v, 0));
       if (!valid) return;
       if (at != kOff) {
         // Lanes that are the pattern points after the last: their values at once.
@@ -328,13 +342,13 @@ struct finger_store {
         if (k == 0) return;
         if (at + s + k <= grid.x.size() && std::memcmp(twoth + l, grid.x.data() + at + s, k * sizeof(float)) == 0) {
           float* const out = value.append(k);
-          for (std::size_t q = 0; q < k; ++q) out[q] = v[l + static_cast<int>(q)].P;
+          for (std::size_t q = 0; q < k; ++q) out[q] = lane_value(v, l + static_cast<int>(q));
           tail = twoth[n - 1];
           return;
         }
       }
       for (int l = 1; l < n; ++l)
-        if (twoth[l] > last_point()) add(twoth[l], v[l].P);
+        if (twoth[l] > last_point()) add(twoth[l], lane_value(v, l));
     }
     bool find(std::uint32_t g, std::uint32_t eta_bits, std::uint32_t gamma_bits, float twoth, float& P) const;
   };
@@ -357,7 +371,7 @@ struct finger_store {
   [[gnu::always_inline]] void keep_pass_value(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, float twoth,
                                               float P) {
     if (after_value) new_pass();
-    if (keeping) pass[i].keep(pass_gen, eta, gamma, twoth, P);
+    if (keeping && pass_lists_on) pass[i].keep(pass_gen, eta, gamma, twoth, P);
   }
   // The value the last pass, or a value alone since, found for entry i at
   // twoth with eta and H.
@@ -379,7 +393,7 @@ struct finger_store {
                         int n) {
     if (n <= 0) return;
     if (after_value) new_pass();
-    if (keeping) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
+    if (keeping && pass_lists_on) pass[i].keep_lanes(pass_gen, eta, gamma, twoth, v, n);
   }
   template <class Lane>
   void keep_walk_values(std::uint32_t i, std::uint32_t eta, std::uint32_t gamma, const float* twoth, const Lane* v,
@@ -1639,6 +1653,12 @@ bool keep_values_alone(bool on) {
   return was;
 }
 
+bool keep_pass_lists(bool on) {
+  const bool was = pass_lists_on;
+  pass_lists_on = on;
+  return was;
+}
+
 bool wide_node_sums(bool on) {
   const bool was = wide_sums;
 #if defined(FINGER_AVX)
@@ -1980,12 +2000,16 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
   if (i0 < 0 || i0 >= size || left > size - i0 ||
       std::memcmp(twoth + q, grid.x.data() + i0, static_cast<std::size_t>(left) * sizeof(float)) != 0)
     return q;
+  // The blocks are consecutive pattern points: the walk's list takes their
+  // values once they are formed (those the caller asked for from P, then the
+  // lanes of the last block past them), as it would block after block.
+  const int q_first = q;
+  int take = 0;
   for (std::ptrdiff_t i = i0; q < n; i += 8) {
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
     point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
     b.grid_at = i;
-    if (listed) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
-    const int take = std::min(m, n - q);
+    take = std::min(m, n - q);
     float* const out = P + q;
     int l = 0;
     for (; l + 4 <= take; l += 4) {
@@ -1997,6 +2021,10 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     for (; l < take; ++l) out[l] = b.v[l].P;
     b.next = take;
     q += take;
+  }
+  if (listed && q > q_first) {
+    fs.keep_walk_values(fs.last, eta_bits, gamma_bits, grid.x.data() + i0, P + q_first, q - q_first);
+    if (take < b.count) fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point + take, b.v + take, b.count - take);
   }
   fs.after_value = true;
   return q;

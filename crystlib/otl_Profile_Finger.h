@@ -212,6 +212,15 @@ void set_pattern_points(const float* twoth, int n);
 // values are the same either way; returns the setting before.
 bool keep_values_alone(bool on);
 
+// Whether a pass with derivatives keeps its values for the values alone asked
+// for after it at the same points, eta and H (on, the setting at start, each
+// pass then keeping them where the lists of the pass before served): off
+// where the caller knows the values alone will be asked for at other angles
+// (the refined parameters move the reflections before the walk that follows
+// the pass), so that no lists would serve. The values are the same either
+// way; returns the setting before.
+bool keep_pass_lists(bool on);
+
 // The node sums take eight nodes at a time where the processor has the
 // 256-bit operations, four at a time otherwise, with the same results to the
 // last bit. on false keeps them to four at a time (to compare the two);

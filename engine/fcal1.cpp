@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -148,6 +149,22 @@ void en_point(int i, int n, float x) {
   links::summat_en(i, n, x);
 }
 
+// Whether a refined parameter moves the reflections of pattern n: its zero,
+// displacement or wavelength, a phase's cell, propagation vectors or shifts.
+bool positions_refined(int n) {
+  for (const int j : {1, 2, 3, 9})
+    if (tp::LGLB(j, n) > 0) return true;
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    for (const auto& [j1, j2] : {std::pair{6, 11}, std::pair{38, 40}, std::pair{95, 97}})
+      for (int j = j1; j <= j2; ++j)
+        if (tp::LPAR(ph, j, n) > 0) return true;
+    for (int v = 1; v <= tp::NVK(ph); ++v)
+      for (int c = 1; c <= 3; ++c)
+        if (tp::LVK(ph, v, c) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl) {
@@ -158,6 +175,9 @@ void calc_patterns_2theta(int n, int& neg_hg, int& neg_hl) {
   detail::begin_pattern(n);
   // The axial-divergence sums of a reflection are formed for several points together.
   crystlib::prof_finger::set_pattern_points(&tp::TXV(1, n), tp::NPTS(n));
+  // The agreement walk after the sums asks for their values at the same
+  // angles only where the shifts leave the reflections where they are.
+  crystlib::prof_finger::keep_pass_lists(!positions_refined(n));
   if (mode == 1 || mode == 5) {
     prepare_routine_task(n);
     walk_points(n, neg_hg, neg_hl, calcul_a, summat_a);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/otl_Profile_Finger.h"
@@ -624,8 +625,9 @@ TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) 
   // last point, a run that starts one point back (its first point in the
   // block before), runs with a point left out, with the values alone kept for a later walk or not, after
   // a pass of the sums at the same angle (its lists answer) or at one that
-  // has moved, the whole window asked for twice (the second time from the
-  // lists where they are kept). Every value must stay the node-by-node sum.
+  // has moved, with the pass's lists kept or not, the whole window asked for
+  // twice (the second time from the lists where they are kept). Every value
+  // must stay the node-by-node sum.
   std::vector<float> grid;
   for (int i = 0; i <= 3000; ++i) grid.push_back(5.0f + 0.01f * static_cast<float>(i));
   set_pattern_points(grid.data(), static_cast<int>(grid.size()));
@@ -642,9 +644,11 @@ TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) 
   for (const auto& c : refl) {
     for (const auto& lay : layouts) {
       for (const bool keep : {false, true}) {
-        for (const bool moved : {false, true}) {
+        for (const auto& [moved, lists] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
+                                          std::pair{true, false}}) {
           init_prof_val();
           const bool before = keep_values_alone(keep);
+          const bool lists_before = keep_pass_lists(lists);
           const std::size_t first = static_cast<std::size_t>((c.tth0 - 0.8f - 5.0f) / 0.01f + 0.5f);
           const std::size_t last = std::min(grid.size() - 1, first + 150);
           for (std::size_t i = first; i <= last; ++i) prof(eta, H, c.S, c.D, grid[i], c.tth0);
@@ -663,12 +667,14 @@ TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) 
                 const float want = plain_node_sum(r, eta, H, pts[q]).P;
                 ASSERT_TRUE(same_bits(got[q], want))
                     << "2theta0 " << tv << " runs of " << lay.run << (lay.overlap ? " overlapping" : "")
-                    << (keep ? " kept" : "") << " at " << pts[q] << ": " << got[q] << " against " << want;
+                    << (keep ? " kept" : "") << (lists ? "" : " without the pass's lists") << " at " << pts[q]
+                    << ": " << got[q] << " against " << want;
               }
               i += lay.overlap && n > 1 ? n - 1 : n;
             }
           }
           keep_values_alone(before);
+          keep_pass_lists(lists_before);
         }
       }
     }
