@@ -1,8 +1,11 @@
 // math_gen: index sorts, text sort, cubic splines, numerical derivatives and
 // smoothing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -229,6 +232,65 @@ float splint_on(const float* xa1, const float* ya1, const float* y2a1, int klo, 
   return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
 }
 
+// What one pass over the table tells splint_ordered (arrays point at element
+// 1): whether the abscissae do not decrease, and whether at each of them the
+// spline formula gives the data value itself, to the bit. There the weights
+// are 1 and 0 and the cubic terms vanish, so it does unless a zero weight
+// meets an infinite or NaN value (0 * inf is NaN), an interval has no width or
+// its h * h overflows, or the data value is -0 (the zero terms added to it
+// give +0). Four points at a time where SSE2 is there, without branches.
+struct table_shape {
+  bool ordered;
+  bool knots_give_data;
+};
+table_shape shape_of(const float* xa1, const float* ya1, const float* y2a1, int n) {
+  const float* xa = xa1 - 1;
+  const float* ya = ya1 - 1;
+  const float* y2a = y2a1 - 1;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  bool ordered = true, knots = true;
+  int k = 1;
+#if defined(__SSE2__)
+  {
+    const __m128 vinf = _mm_set1_ps(inf), zero = _mm_setzero_ps();
+    __m128 up = _mm_castsi128_ps(_mm_set1_epi32(-1)), wide = up;
+    for (; k + 4 <= n; k += 4) {
+      const __m128 lo = _mm_loadu_ps(xa + k), hi = _mm_loadu_ps(xa + k + 1);
+      const __m128 h = _mm_sub_ps(hi, lo);
+      up = _mm_and_ps(up, _mm_cmple_ps(lo, hi));
+      wide = _mm_and_ps(wide, _mm_and_ps(_mm_cmpgt_ps(h, zero), _mm_cmplt_ps(_mm_mul_ps(h, h), vinf)));
+    }
+    ordered = _mm_movemask_ps(up) == 0xF;
+    knots = _mm_movemask_ps(wide) == 0xF;
+  }
+#endif
+  for (; k < n; ++k) {
+    const float h = xa[k + 1] - xa[k];
+    ordered &= xa[k] <= xa[k + 1];
+    knots &= (h > 0.0f) & (h * h < inf);
+  }
+  k = 1;
+#if defined(__SSE2__)
+  {
+    const __m128 vinf = _mm_set1_ps(inf);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128i minus_zero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128 fine = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128i negzero = _mm_setzero_si128();
+    for (; k + 3 <= n; k += 4) {
+      const __m128 v = _mm_loadu_ps(ya + k), d = _mm_loadu_ps(y2a + k);
+      fine = _mm_and_ps(fine, _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(v, magnitude), vinf),
+                                         _mm_cmplt_ps(_mm_and_ps(d, magnitude), vinf)));
+      negzero = _mm_or_si128(negzero, _mm_cmpeq_epi32(_mm_castps_si128(v), minus_zero));
+    }
+    knots &= _mm_movemask_ps(fine) == 0xF && _mm_movemask_epi8(negzero) == 0;
+  }
+#endif
+  for (; k <= n; ++k)
+    knots &= (std::abs(ya[k]) < inf) & (std::abs(y2a[k]) < inf) & (std::bit_cast<std::uint32_t>(ya[k]) != 0x80000000u);
+  return {ordered, knots && ordered};
+}
+
 // Spline value at xv (arrays point at element 1).
 float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
   return splint_on(xa1, ya1, y2a1, interval_core(xa1, n, xv), xv);
@@ -276,18 +338,31 @@ void splint_ordered(const farray<float, 1>& xa, const farray<float, 1>& ya, cons
   // the bisection's interval is the one klo in [1, n - 1] with x(klo) <= xv
   // (or klo = 1) and x(klo + 1) > xv (or klo = n - 1): a walk from the last
   // interval reaches it. Otherwise (or for a NaN) the bisection itself.
-  bool ordered = true;
-  for (int k = 1; k < n && ordered; ++k) ordered = x[k] <= x[k + 1];
+  const table_shape shape = shape_of(x1, ya.data(), y2a.data(), n);
+  const std::size_t count = std::min(xv.size(), y.size());
+  if (!shape.ordered) {
+    for (std::size_t i = 0; i < count; ++i) y[i] = splint_core(x1, ya.data(), y2a.data(), n, xv[i]);
+    return;
+  }
+  const bool knots = shape.knots_give_data;
+  const float* yv = ya.data() - 1;
   int klo = 1;
-  for (std::size_t i = 0; i < xv.size() && i < y.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const float v = xv[i];
-    if (!ordered || std::isnan(v)) {
+    if (std::isnan(v)) {
       y[i] = splint_core(x1, ya.data(), y2a.data(), n, v);
       continue;
     }
     while (klo < n - 1 && !(x[klo + 1] > v)) ++klo;
     while (klo > 1 && x[klo] > v) --klo;
-    y[i] = splint_on(x1, ya.data(), y2a.data(), klo, v);
+    // A grid on the table's own abscissae (the common case of a pattern
+    // resampled on its step) lands on its points: their data values.
+    if (knots && v == x[klo])
+      y[i] = yv[klo];
+    else if (knots && v == x[klo + 1])
+      y[i] = yv[klo + 1];
+    else
+      y[i] = splint_on(x1, ya.data(), y2a.data(), klo, v);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -325,6 +326,79 @@ TEST(Spline, OrderedRunGivesSplintsValueAtEachAbscissa) {
   splint_ordered(x, y, y2, 4, at, got);
   EXPECT_TRUE(err_math_gen);
   EXPECT_EQ(got, (std::vector<float>{0.0f, 0.0f}));
+  init_err_mathgen();
+}
+
+// On the table's own abscissae splint_ordered gives the data values without
+// the formula, only where the formula gives those very bits: the values match
+// splint's to the bit, sign of zero and NaN included, for tables with -0,
+// infinite and NaN data values or second derivatives beside a point (at the
+// first, a middle and the last point), a repeated abscissa, spacings whose
+// square overflows, one and two intervals, and abscissae on the points (a -0
+// on a +0 point among them), between them and beyond both ends.
+TEST(Spline, OrderedRunOnTablePointsMatchesSplintToTheBit) {
+  constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  enum class what { none, value, second };
+  struct mend {
+    const char* name;
+    what where;
+    float value;
+  };
+  const mend mends[] = {{"plain", what::none, 0.0f},      {"-0 value", what::value, -0.0f},
+                        {"+0 value", what::value, 0.0f},  {"+inf value", what::value, inf},
+                        {"-inf value", what::value, -inf}, {"NaN value", what::value, nan},
+                        {"+inf y2", what::second, inf},   {"-inf y2", what::second, -inf},
+                        {"NaN y2", what::second, nan}};
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  struct table {
+    const char* name;
+    std::vector<float> x;
+  };
+  const table tables[] = {{"nine points", {0.0f, 0.5f, 1.25f, 2.0f, 2.5f, 3.75f, 4.0f, 5.5f, 6.0f}},
+                          {"one interval", {0.0f, 2.0f}},
+                          {"two intervals", {-1.0f, 0.0f, 3.0f}},
+                          {"repeated", {0.0f, 1.0f, 2.0f, 2.0f, 3.0f, 4.5f}},
+                          {"square overflows", {-3.0E38f, -1.0f, 0.0f, 2.0E19f, 3.0E38f}}};
+  for (const table& t : tables) {
+    const int n = static_cast<int>(t.x.size());
+    farray<float, 1> x(n), y(n), y2(n);
+    for (int i = 1; i <= n; ++i) {
+      x(i) = t.x[static_cast<std::size_t>(i - 1)];
+      y(i) = 3.0f + std::sin(static_cast<float>(i)) * 2.0f;
+    }
+    spline(x, y, n, 9.9E32f, 9.9E32f, y2);
+    std::vector<float> at{-0.0f, x(1) - 1.0f, x(n) + 1.0f};
+    for (int i = 1; i <= n; ++i) {
+      at.push_back(x(i));
+      if (i < n) at.push_back(0.5f * x(i) + 0.5f * x(i + 1));
+    }
+    std::sort(at.begin(), at.end());
+    for (const mend& m : mends) {
+      for (const int k : {1, (n + 1) / 2, n}) {
+        farray<float, 1> ym = y, y2m = y2;
+        if (m.where == what::value) ym(k) = m.value;
+        if (m.where == what::second) y2m(k) = m.value;
+        std::vector<float> got(at.size(), -1.0f);
+        splint_ordered(x, ym, y2m, n, at, got);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+          float want = 0.0f;
+          splint(x, ym, y2m, n, at[i], want);
+          EXPECT_EQ(bits(got[i]), bits(want))
+              << t.name << ", " << m.name << " at point " << k << ", abscissa " << at[i] << ": " << got[i] << " vs "
+              << want;
+        }
+        if (m.where == what::none) break;
+      }
+    }
+  }
+  // The plain table's values on its points are its data values.
+  const farray<float, 1> x = vec<float>({0.0f, 0.5f, 1.5f, 2.0f, 3.0f}), y = vec<float>({2.0f, -1.0f, 0.0f, 7.5f, 1.0E-3f});
+  farray<float, 1> y2(5);
+  spline(x, y, 5, 9.9E32f, 9.9E32f, y2);
+  const std::vector<float> at{0.0f, 0.5f, 1.5f, 2.0f, 3.0f};
+  std::vector<float> got(5);
+  splint_ordered(x, y, y2, 5, at, got);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(bits(got[static_cast<std::size_t>(i - 1)]), bits(y(i))) << i;
   init_err_mathgen();
 }
 
