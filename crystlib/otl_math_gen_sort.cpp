@@ -267,7 +267,7 @@ table_shape shape_of(const float* xa1, const float* ya1, const float* y2a1, int 
   for (; k < n; ++k) {
     const float h = xa[k + 1] - xa[k];
     ordered &= xa[k] <= xa[k + 1];
-    knots &= (h > 0.0f) & (h * h < inf);
+    knots = knots && h > 0.0f && h * h < inf;
   }
   k = 1;
 #if defined(__SSE2__)
@@ -287,7 +287,7 @@ table_shape shape_of(const float* xa1, const float* ya1, const float* y2a1, int 
   }
 #endif
   for (; k <= n; ++k)
-    knots &= (std::abs(ya[k]) < inf) & (std::abs(y2a[k]) < inf) & (std::bit_cast<std::uint32_t>(ya[k]) != 0x80000000u);
+    knots = knots && std::abs(ya[k]) < inf && std::abs(y2a[k]) < inf && std::bit_cast<std::uint32_t>(ya[k]) != 0x80000000u;
   return {ordered, knots && ordered};
 }
 
