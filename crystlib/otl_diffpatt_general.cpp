@@ -56,6 +56,12 @@ void read_pattern_free(int lun, diffraction_pattern& pat) {
         set_error(" Error in Intensity file, check your instr parameter!");
         return;
       }
+      // A count of at most 10 is refused below; refused here already so that
+      // the last point's abscissa is formed only from a count that stands.
+      if (n <= 10) {
+        set_error(" Error in Intensity file, check your instr parameter!");
+        return;
+      }
       pat.npts = n;
       pat.xmin = r[0];
       pat.step = r[1];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -393,6 +394,31 @@ TEST(DiffPatt, XydataHeadingThatTakesInPointsIsReported) {
 // Counts a header claims beyond what the file can hold are refused before
 // anything is allocated, and every fixture cut short reads to a message or
 // to a pattern within its arrays.
+// A free-format file's BANK line gives the count of points: a count that
+// cannot stand (at most 10, down to the 32-bit minimum, whose "count - 1"
+// overflows) is refused with the reader's message; 11 points read.
+TEST(DiffPatt, FreeFormatBankCounts) {
+  const auto dir = test_temp_path("diffpatt_bank_count");
+  std::filesystem::create_directories(dir);
+  const std::string data = "1 2 3 4 5 6 7 8 9 10 11 12\n";
+  for (const char* count : {"-2147483648", "-1", "0", "10", "11"}) {
+    SCOPED_TRACE(count);
+    char head[128];
+    std::snprintf(head, sizeof head, "BANK    1  %-11s 12%27s5.0000      0.2500\n", count, "");
+    write_text(dir / "b.dat", head + data);
+    dp::diffraction_pattern pat;
+    dp::read_pattern_one((dir / "b.dat").string(), pat, "DEFAULT");
+    if (std::string(count) == "11") {
+      ASSERT_FALSE(dp::err_diffpatt) << dp::err_diffpatt_mess;
+      EXPECT_EQ(pat.npts, 11);
+      EXPECT_FLOAT_EQ(pat.xmax, 5.0f + 10 * 0.25f);
+    } else {
+      EXPECT_TRUE(dp::err_diffpatt);
+      EXPECT_EQ(dp::err_diffpatt_mess, " Error in Intensity file, check your instr parameter!");
+    }
+  }
+}
+
 TEST(DiffPatt, HugeCountsAndTruncatedFiles) {
   const auto dir = test_temp_path("diffpatt_bad");
   std::filesystem::create_directories(dir);
