@@ -178,6 +178,17 @@ bool atoms_usable(int natoms, const std::string& file) {
       new_structure_model();
       return false;
     }
+    // A tab inside a label or a species (the readers cut words at spaces
+    // only) would split it into two items of a control file.
+    auto blank_inside = [](const std::string& w) {
+      return crystlib::trim(w).find_first_of(" \t") != std::string::npos;
+    };
+    if (blank_inside(tp::ATEXT(n)) || blank_inside(tp::NTYP(n))) {
+      error_message("The atom " + crystlib::trim(tp::ATEXT(n)) + " of " + file +
+                    " has a label or a species holding a tab, which a control file would read as two items: it cannot be imported");
+      new_structure_model();
+      return false;
+    }
   }
   return true;
 }

@@ -85,6 +85,8 @@ TEST_F(Import, KeywordFileRefusals) {
       {"cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3 -1e39 1\n", "has a value that is not a number the model can hold"},
       {"cell 5 5 5 90 90 90\natom O1 !O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
       {"cell 5 5 5 90 90 90\natom #1 O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
+      {"cell 5 5 5 90 90 90\natom N\t1 N 0.1 0.2 0.3\n", "has a label or a species holding a tab"},
+      {"cell 5 5 5 90 90 90\natom O1 O\t 0.1 0.2 0.3\n", "has a label or a species holding a tab"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
