@@ -374,7 +374,10 @@ class qt_backend final : public kit::backend {
       }
       case change::drawing: q->draw->update(); break;
       case change::status: build_status(w); break;
-      case change::menu: build_menu(w); break;
+      case change::menu:
+        build_menu(w);
+        build_toolbar(w);  // the buttons take their hints from the menu
+        break;
       case change::toolbar: build_toolbar(w); break;
       case change::foreground:
         q->raise();
@@ -957,9 +960,12 @@ class qt_backend final : public kit::backend {
     if (!q || w.status.empty()) return;
     QStatusBar* bar = q->statusBar();
     auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    // The parts are the bar's normal widgets, so that the hint of the menu
+    // entry or tool-bar button under the pointer (its status tip) is shown
+    // across the bar while it is highlighted, the parts again after it.
     while (labels.size() < static_cast<qsizetype>(w.status.size())) {
       auto* l = new QLabel;
-      bar->addPermanentWidget(l, 1);
+      bar->addWidget(l, 1);
       labels.push_back(l);
     }
     for (size_t i = 0; i < w.status.size(); ++i) {
@@ -976,6 +982,21 @@ class qt_backend final : public kit::backend {
     }
     // A shorter layout: the fields after it are not shown.
     for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);
+  }
+  // The menu command entry of number id, nullptr when the menu has none.
+  static const kit::menu_entry* menu_entry_of(const std::vector<kit::menu_entry>& menu, int id) {
+    for (const auto& e : menu) {
+      if (e.submenu.empty() && e.id == id) return &e;
+      if (const kit::menu_entry* in = menu_entry_of(e.submenu, id)) return in;
+    }
+    return nullptr;
+  }
+  // A tool-bar button's hint in the status bar: that of the menu entry of
+  // its command (none when the menu has no such entry).
+  static void button_hint(QAction* a, const kit::window& w, int id) {
+    const kit::menu_entry* e = menu_entry_of(w.menu, id);
+    const QString hint = e ? QString::fromStdString(e->help) : QString();
+    if (a->statusTip() != hint) a->setStatusTip(hint);
   }
   // The standard tool-bar pictures by their one-based index: 6 delete,
   // 8 open, 9 save, 10 print preview, 13 find, 15 print.
@@ -1031,7 +1052,10 @@ class qt_backend final : public kit::backend {
       for (std::size_t k = 0; k < w.toolbar.size(); ++k) {
         const auto& b = w.toolbar[k];
         QAction* a = shown[static_cast<qsizetype>(k)];
-        if (b.style != 1) a->setEnabled(b.state & 4);
+        if (b.style != 1) {
+          a->setEnabled(b.state & 4);
+          button_hint(a, w, b.id);
+        }
         a->setVisible(!(b.state & 8));
       }
       return;
@@ -1050,6 +1074,7 @@ class qt_backend final : public kit::backend {
       const QIcon icon = b.bitmap == "std" ? standard_icon(b.picture) : picture_icon(kit::picture_handle(b.bitmap));
       if (!icon.isNull()) a->setIcon(icon);
       a->setToolTip(QString::fromStdString(b.tooltip));
+      button_hint(a, w, b.id);
       a->setEnabled(b.state & 4);
       a->setVisible(!(b.state & 8));
       QObject::connect(a, &QAction::triggered, [h = w.handle, id = b.id] { post({msg_kind::command, h, id}); });

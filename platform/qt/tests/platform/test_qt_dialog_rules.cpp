@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -762,6 +763,60 @@ TEST_F(QtDialogRules, ToolBarButtonStatesChangeOnTheActionsShown) {
   ASSERT_EQ(tb->actions().size(), 1);
   EXPECT_EQ(tb->actions()[0]->toolTip(), "Print");
   EXPECT_EQ(own_actions(), 1 + others);
+}
+
+// The hint of the menu entry under the pointer, and of a tool-bar button of
+// the same command, shows across the status bar while it is highlighted; the
+// bar's parts come back after it. (The parts once filled the whole bar as
+// permanent widgets, and the hints had no room at all.)
+TEST_F(QtDialogRules, HintsOfMenuEntriesAndButtonsShowInTheStatusBar) {
+  using realwin::menu_item;
+  menu_item open, file;
+  realwin::set_menu_item(open, "&Open", "Open a file", 101);
+  realwin::set_menu_item(file, "&File", "", 0, 0, {open});
+  std::vector<menu_item> menu = {file};
+  std::vector<realwin::toolbar_item> bar(2);
+  realwin::set_toolbar_item(bar[0], "std", 8, 101, 0, realwin::TOOLBAR_ENABLED, "Open");
+  realwin::set_toolbar_item(bar[1], "std", 9, 102, 0, realwin::TOOLBAR_ENABLED, "No entry");
+  realwin::status_bar status(2);
+  realwin::set_status_item(status, 1, 0, 0.5, "first part");
+  realwin::set_status_item(status, 2, 0, 0.5, "second part");
+  realwin::create_main_window(
+      {.title = "Hints", .width = 0.5, .height = 0.3, .menu = &menu, .status = &status, .toolbar = &bar});
+  QMainWindow* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "Hints") main = m;
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  QStatusBar* sb = main->statusBar();
+  auto parts_shown = [&] {
+    int n = 0;
+    for (QLabel* l : sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) n += l->isVisible();
+    return n;
+  };
+  ASSERT_EQ(parts_shown(), 2);
+  // The menu opened by a click on its title, the pointer moved onto the entry.
+  QMenuBar* mb = main->menuBar();
+  QAction* file_action = mb->actions().at(0);
+  QTest::mouseClick(mb, Qt::LeftButton, {}, mb->actionGeometry(file_action).center());
+  QMenu* m = file_action->menu();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m->isVisible(); }));
+  QAction* open_action = m->actions().at(0);
+  QTest::mouseMove(m, m->actionGeometry(open_action).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sb->currentMessage() == "Open a file"; })) << sb->currentMessage().toStdString();
+  EXPECT_EQ(parts_shown(), 0);  // the hint has the bar
+  m->hide();
+  // The tool-bar buttons: the hint of their command's entry, none without one.
+  QToolBar* tb = main->findChild<QToolBar*>();
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(tb->actions().at(0)->statusTip(), "Open a file");
+  EXPECT_EQ(tb->actions().at(1)->statusTip(), "");
+  tb->actions().at(0)->showStatusText(tb);
+  EXPECT_EQ(sb->currentMessage(), "Open a file");
+  sb->clearMessage();
+  EXPECT_EQ(parts_shown(), 2);
+  EXPECT_EQ(sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).at(0)->text(), "first part");
 }
 
 }  // namespace
