@@ -127,12 +127,13 @@ struct scan_work {
     int before_at, before;  // the digits before the point: first offset, count
     int after_at, after;    // those after it
     bool neg;
-    // For a real of at most 7 digits ending at the eighth character or
+    // For a real of at most 8 digits ending at the eighth character or
     // later: the 8 characters that end it (from offset window), of which
     // the digits after the point stay in place (the bits of high) and those
     // before it move up over the point (the bits of low), leaving its
-    // digits, and zeros before them, in one word.
-    bool packed;
+    // digits, and zeros before them, in one word; with lead, the first
+    // digit lies before those 8 characters (8 digits and a point).
+    bool packed, lead;
     int window;
     std::uint64_t high, low;
   };
@@ -526,13 +527,15 @@ inline std::uint64_t digit_bits(std::uint64_t v) {
 // The digits of a real as the lines of its layout hold them (see
 // scan_work::real_digits).
 scan_work::real_digits digits_plan(int before_at, int before, int after_at, int after, bool neg) {
-  scan_work::real_digits r{before_at, before, after_at, after, neg, false, 0, 0, 0};
+  scan_work::real_digits r{before_at, before, after_at, after, neg, false, false, 0, 0, 0};
   const int end = after > 0 ? after_at + after : before_at + before;
-  if (before + after > 7 || end < 8) return r;
+  if (before + after > 8 || after == 8 || end < 8) return r;
   r.packed = true;
+  r.lead = after > 0 && before + after == 8;
   r.window = end - 8;
   const int point = 7 - after;  // the point's place in the window when after > 0
-  const std::uint64_t run = ~0ull << (8 * (8 - before - after));  // the places of the digits once packed
+  const int in_window = before + after - (r.lead ? 1 : 0);
+  const std::uint64_t run = ~0ull << (8 * (8 - in_window));  // the places of the digits once packed
   if (after == 0) {
     r.high = run;
   } else {
@@ -545,7 +548,8 @@ scan_work::real_digits digits_plan(int before_at, int before, int after_at, int 
 // The integer of a real's digits, those before its point then those after
 // (every character of both runs a digit): the packed word's eight digit
 // places (zeros before the digits) joined in pairs, fours and eights (the
-// first character the most significant), or digit after digit.
+// first character the most significant) after the lead digit, or digit
+// after digit.
 inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r) {
   if (r.packed) {
     std::uint64_t v;
@@ -554,7 +558,8 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
     v = (v & r.high) | ((v & r.low) << 8);
     v = (v * 2561) >> 8;
     v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
-    return ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    return r.lead ? static_cast<std::uint64_t>(d[r.before_at] - '0') * 10000000 + v : v;
   }
   std::uint64_t m = 0;
   for (const char *q = d + r.before_at, *e = q + r.before; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
