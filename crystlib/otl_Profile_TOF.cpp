@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "crystlib/fnum.h"
@@ -744,7 +745,7 @@ class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
-        c_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2),
+        c_(new double[std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2]),
         first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
   // A node's coefficients are formed the first time a point asks for it:
   // a run takes a small part of the grids' nodes, and forming them all took
@@ -814,7 +815,7 @@ class taylor_grid {
   node_ref ref(int m, int n) const {
     if (first_[node_index(m, n)] == kNotFormed) [[unlikely]]
       form(m, n);
-    return {c_.data() + index(m, n), first_[node_index(m, n)], m * step_, n * step_};
+    return {c_.get() + index(m, n), first_[node_index(m, n)], m * step_, n * step_};
   }
   std::complex<double> value(double x, double y, int m, int n) const {
     const node_ref r = ref(m, n);
@@ -843,7 +844,10 @@ class taylor_grid {
   }
   double step_, inv_;
   int m0_, m1_, n1_, ny_;
-  mutable std::vector<double> c_;
+  // The nodes' coefficients, left unset until formed: a node is read only
+  // once its first_ entry says it is formed, and clearing the grids' 1.2 MB
+  // cost a small run more than forming the nodes it takes.
+  std::unique_ptr<double[]> c_;
   // Where Horner's rule starts in each node's coefficients: 18 less the
   // terms the node needs; kNotFormed until the node is formed.
   static constexpr std::uint8_t kNotFormed = 0xFF;

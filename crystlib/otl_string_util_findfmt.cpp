@@ -127,6 +127,15 @@ struct scan_work {
     int before_at, before;  // the digits before the point: first offset, count
     int after_at, after;    // those after it
     bool neg;
+    // For a real of at most 8 digits ending at the eighth character or
+    // later: the 8 characters that end it (from offset window), of which
+    // the digits after the point stay in place (the bits of high) and those
+    // before it move up over the point (the bits of low), leaving its
+    // digits, and zeros before them, in one word; with lead, the first
+    // digit lies before those 8 characters (8 digits and a point).
+    bool packed, lead;
+    int window;
+    std::uint64_t high, low;
   };
   bool shape_valid = false;
   int shape_n = 0;
@@ -515,6 +524,49 @@ inline std::uint64_t digit_bits(std::uint64_t v) {
   return (digit >> 7) * 0x0f;
 }
 
+// The digits of a real as the lines of its layout hold them (see
+// scan_work::real_digits).
+scan_work::real_digits digits_plan(int before_at, int before, int after_at, int after, bool neg) {
+  scan_work::real_digits r{before_at, before, after_at, after, neg, false, false, 0, 0, 0};
+  const int end = after > 0 ? after_at + after : before_at + before;
+  if (before + after > 8 || after == 8 || end < 8) return r;
+  r.packed = true;
+  r.lead = after > 0 && before + after == 8;
+  r.window = end - 8;
+  const int point = 7 - after;  // the point's place in the window when after > 0
+  const int in_window = before + after - (r.lead ? 1 : 0);
+  const std::uint64_t run = ~0ull << (8 * (8 - in_window));  // the places of the digits once packed
+  if (after == 0) {
+    r.high = run;
+  } else {
+    r.high = ~0ull << (8 * (point + 1));
+    r.low = (run >> 8) & ((1ull << (8 * point)) - 1);
+  }
+  return r;
+}
+
+// The integer of a real's digits, those before its point then those after
+// (every character of both runs a digit): the packed word's eight digit
+// places (zeros before the digits) joined in pairs, fours and eights (the
+// first character the most significant) after the lead digit, or digit
+// after digit.
+inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r) {
+  if (r.packed) {
+    std::uint64_t v;
+    std::memcpy(&v, d + r.window, 8);
+    v &= 0x0f0f0f0f0f0f0f0full;
+    v = (v & r.high) | ((v & r.low) << 8);
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    return r.lead ? static_cast<std::uint64_t>(d[r.before_at] - '0') * 10000000 + v : v;
+  }
+  std::uint64_t m = 0;
+  for (const char *q = d + r.before_at, *e = q + r.before; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+  for (const char *q = d + r.after_at, *e = q + r.after; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+  return m;
+}
+
 // A data line of plain numbers, one for each item of the pattern (all I or
 // F), separated by blanks: an integer item digits with an optional sign, a
 // real item digits with an optional sign and point, no exponent; text after
@@ -617,8 +669,8 @@ inline std::uint64_t digit_bits(std::uint64_t v) {
       }
       *reals++ = r;
       layout = layout && digits <= 15 && after_point <= 22;
-      *digits_of++ = {static_cast<int>(first - d), static_cast<int>(digits - after_point), static_cast<int>(point - d),
-                      after_point, neg};
+      *digits_of++ = digits_plan(static_cast<int>(first - d), static_cast<int>(digits - after_point),
+                                 static_cast<int>(point - d), after_point, neg);
     } else if (significant > 9) {  // below 10^9 an integer cannot overflow
       int v;
       if (fortran_format::read_int_field(std::string_view(start, width), v) != 0) return false;
@@ -680,9 +732,7 @@ bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::stri
   const scan_work::real_digits* const at = w.shape_reals.data();
   for (std::size_t k = 0, nr = w.shape_reals.size(); k < nr; ++k) {
     const scan_work::real_digits& r = at[k];
-    std::uint64_t m = 0;
-    for (const char *q = d + r.before_at, *e = q + r.before; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
-    for (const char *q = d + r.after_at, *e = q + r.after; q < e; ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    const std::uint64_t m = digits_value(d, r);
     float v;
     if (r.before + r.after <= 7 && r.after <= 10)
       v = static_cast<float>(static_cast<std::uint32_t>(m)) / powers[r.after];

@@ -1284,11 +1284,18 @@ bool same_file(std::string_view a, std::string_view b) {
   // Two files that exist are one when the system says so (a hard link, a
   // name that differs only in case on a folder that ignores case); names
   // of files still to be made are compared as paths.
-  // (One look at each: existence and identity from the same status.)
+  // (One look at each: existence and identity from the same status.) A
+  // name that reaches no file (ENOENT) is never that of a file another
+  // name reaches: its path would lead to that file. (An output about to be
+  // made beside the inputs is told from them without resolving either path.)
   const fs::path pa = native(a), pb = native(b);
   struct stat sa {}, sb {};
-  if (::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const bool fa = ::stat(pa.c_str(), &sa) == 0;
+  const bool missing_a = !fa && errno == ENOENT;
+  const bool fb = ::stat(pb.c_str(), &sb) == 0;
+  const bool missing_b = !fb && errno == ENOENT;
+  if (fa && fb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if ((fa && missing_b) || (fb && missing_a)) return false;
   return canon(pa) == canon(pb);
 }
 

@@ -563,7 +563,9 @@ TEST(FindFmt, OnePassReadingMatchesTheSteps) {
 // same characters but for its digits) is read from that layout: each pair
 // scans its first line, then its second both ways. The second lines keep
 // the layout with other digits (leading zeros, all nines, 8 to 15 digits, a
-// float tie left to the plain reading) or break it where only one
+// float tie left to the plain reading, runs of digits ending just before
+// and at the eighth character, runs beside the points and digits of the
+// fields before them) or break it where only one
 // character differs (a sign, a tab, a null, a byte above 127 whose low bits
 // are a digit's, ':' and '/' beside the digits, one more digit), and a
 // format limit that the layout's format passes.
@@ -599,6 +601,14 @@ TEST(FindFmt, LinesOfTheLayoutOfTheLineBefore) {
       {"  1.5  123456789", "  1.5 1234567890", "fi", 80},
       {"  1.5  1234567890", "  1.5  2147483648", "fi", 80},
       {"1 2", "3 4", "ii", 80},
+      {"1.5 22.25 333.125 4444.0625 5", "9.9 99.99 999.999 9999.9999 7", "ffffi", 80},
+      {"1.5 22.25 333.125 4444.0625 5", "0.1 01.02 003.004 0005.0006 0", "ffffi", 80},
+      {"12345678.87654321 1", "87654321.12345678 2", "fi", 80},
+      {"1234567.1234567 1.0", "7654321.7654321 2.5", "ff", 80},
+      {"      1.5 2.25", "      9.5 7.75", "ff", 80},
+      {"  18700.000 206.0 -1234.5678", "  99999.999 000.1 -8765.4321", "fff", 80},
+      {"  12345678 1.5 .12345678 1.2345678", "  87654321 2.5 .87654321 8.7654321", "ffff", 80},
+      {"     12.5 2.25", "     98.5 7.75", "ff", 80},
       {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff", 10},
       {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "ffi", 80},
   };

@@ -517,6 +517,20 @@ TEST_F(UnitTable, SameFileComparesTheFilesTheNamesReach) {
     EXPECT_EQ(units::same_file(path("a.txt"), c.other), c.same) << c.other;
   }
   EXPECT_TRUE(units::same_file(path("new.txt"), (dir / "sub" / ".." / "new.txt").string()));
+  // Names of files still to be made, one through a link to its folder; an
+  // existing file against a missing one either way round.
+  fs::create_directory_symlink(dir / "sub", dir / "sublink");
+  struct Pair {
+    std::string a, b;
+    bool same;
+  };
+  for (const Pair& c : {Pair{(dir / "sub" / "new.txt").string(), (dir / "sublink" / "new.txt").string(), true},
+                        Pair{(dir / "sublink" / "new.txt").string(), (dir / "sub" / "other.txt").string(), false},
+                        Pair{path("a.txt"), (dir / "sublink" / ".." / "new.txt").string(), false},
+                        Pair{(dir / "sublink" / "a.txt").string(), path("a.txt"), false},
+                        Pair{(dir / "sublink" / ".." / "a.txt").string(), path("a.txt"), true}}) {
+    EXPECT_EQ(units::same_file(c.a, c.b), c.same) << c.a << " " << c.b;
+  }
 }
 
 TEST_F(UnitTable, StatusRulesAndWindowsLines) {
