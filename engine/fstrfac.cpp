@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,21 @@ constexpr plain_fn plain_table[16] = {plain_entry<0>(),  plain_entry<1>(),  plai
 
 bool derivatives_wanted() { return MAXS > 0 && std::abs(ICRYG) < 2; }
 
+// The slot columns of a run of consecutive atoms in one of the atom tables
+// (atom by slot): cols[k] points at slot k of the first atom, so that
+// cols[k][i - 1] is slot k of the run's atom i. Formed from the table's column
+// stride alone, so that a structure factor pays nothing per slot to set it up.
+template <class T>
+struct slot_columns {
+  const T* first = nullptr;  // slot 1 of the run's first atom
+  std::ptrdiff_t stride = 0;
+  const T* operator[](int k) const { return first + (k - 1) * stride; }
+  template <class Table>
+  static slot_columns of(const Table& t, int atom) {
+    return {&t(atom, 1), &t(atom, 2) - &t(atom, 1)};
+  }
+};
+
 }  // namespace
 
 void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) {
@@ -350,16 +366,14 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
 
   // The phase's atoms are consecutive rows of the atom tables, so each slot of
   // them is one contiguous column: index by the atom's place i (1-based).
-  const float* xl[nslot + 1] = {};
-  const int* lp[nslot + 1] = {};
-  const float* am[nslot + 1] = {};
+  slot_columns<float> xl;
+  slot_columns<int> lp;
+  slot_columns<float> am;
   const int *ptr = nullptr, *isap1 = nullptr, *isap2 = nullptr, *nt = nullptr;
   if (natoms > 0) {
-    for (int k = 1; k <= nslot; ++k) {
-      xl[k] = &XL(atom_offset + 1, k);
-      lp[k] = &LP(atom_offset + 1, k);
-      am[k] = &A(atom_offset + 1, k);
-    }
+    xl = slot_columns<float>::of(XL, atom_offset + 1);
+    lp = slot_columns<int>::of(LP, atom_offset + 1);
+    am = slot_columns<float>::of(A, atom_offset + 1);
     ptr = &PTR(atom_offset + 1, 1, pat);
     isap1 = &ISAP(atom_offset + 1, 1);
     isap2 = &ISAP(atom_offset + 1, 2);
@@ -518,8 +532,10 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       }
     };
     int list[N_EQ + 1], nlist = 0;
-    if (first != 1 && nsym >= 1) list[nlist++] = 0;
-    for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+    auto make_list = [&] {
+      if (first != 1 && nsym >= 1) list[nlist++] = 0;
+      for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+    };
     if (const int g = ws.gpos[i - 1]; g >= 0) {
       using W = workspace;
       Cr = ws.row(W::gCr)[g];
@@ -529,6 +545,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (wide)
         for (int k = 0; k < 6; ++k) E[k] = ws.row(W::gE1 + k)[g], G[k] = acentric ? ws.row(W::gG1 + k)[g] : 0.0f;
     } else if (!object) {
+      make_list();
       const plain_atom pa{x, y, z, b11, b22, b33, b12, b13, b23};
       plain_sums ps;
       plain_table[(acentric ? 1 : 0) | (dpos ? 2 : 0) | (aniso ? 4 : 0) | (wide ? 8 : 0)](ops, list, nlist, pa, ps);
@@ -537,6 +554,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (wide)
         for (int k = 0; k < 6; ++k) E[k] = ps.E[k], G[k] = ps.G[k];
     } else {
+      make_list();
       for (int i = 0; i < nlist; ++i) one_op(ops[list[i]]);
     }
 
