@@ -232,15 +232,18 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     f = look_scatt::sfint(pat, 2000.0f * std::sqrt(stl2), is) + DFP(is, pat);
     return;
   }
+  // The coefficients of the species are one contiguous column of AC:
+  // ac[k - 1] is AC(k, is, pat).
+  const float* const ac = &AC(1, is, pat);
   if (std::abs(JTYP(iph, pat)) == 4) {
     // Mott-Bethe: (Z - fx - f') 0.023934 / stl2, the Gaussian terms written as
     // a(1 - exp(-b s2)) so that the quotient keeps its precision at small s2
     // and at the origin takes its limit sum(a b) (the charge term of an ion
     // has no finite limit there and is left out at s2 = 0).
-    float q = AC(11, is, pat) - AC(9, is, pat) - DFP(is, pat);
+    float q = ac[10] - ac[8] - DFP(is, pat);
     float g = 0.0f, lim = 0.0f;
     for (int i = 0; i < 4; ++i) {
-      const float a = AC(2 * i + 1, is, pat), b = AC(2 * i + 2, is, pat);
+      const float a = ac[2 * i], b = ac[2 * i + 1];
       q -= a;
       g += a * static_cast<float>(-std::expm1(-static_cast<double>(b) * stl2));
       lim += a * b;
@@ -248,8 +251,8 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     f = stl2 > 1.0e-12f ? 0.023934f * (q + g) / stl2 : 0.023934f * lim;
     return;
   }
-  float fx = AC(9, is, pat);
-  for (int i = 0; i < 4; ++i) fx += AC(2 * i + 1, is, pat) * std::exp(-AC(2 * i + 2, is, pat) * stl2);
+  float fx = ac[8];
+  for (int i = 0; i < 4; ++i) fx += ac[2 * i] * std::exp(-ac[2 * i + 1] * stl2);
   f = fx + DFP(is, pat);
 }
 
@@ -421,10 +424,12 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     ws.row(workspace::gy)[g] = xl[2][i - 1];
     ws.row(workspace::gz)[g] = xl[3][i - 1];
     const float bb[6] = {xl[13][i - 1], xl[14][i - 1], xl[15][i - 1], 2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
+    bool nonzero = false;
     for (int k = 0; k < 6; ++k) {
       ws.row(workspace::gb11 + k)[g] = bb[k];
-      if (bb[k] != 0.0f) g_aniso = true;
+      nonzero |= bb[k] != 0.0f;
     }
+    g_aniso |= nonzero;
     if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
     if (want && nt[i - 1] > 1) g_wide = true;
   }
@@ -452,8 +457,22 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       f = fsp[is];
       fpp = fppsp[is];
     }
-    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
     const float tiso = ws.row(workspace::gTiso)[i - 1];
+    if (const int g = ws.gpos[i - 1]; !want && g >= 0) {
+      // Without derivatives an atom of the group has only its group sums and
+      // its weights to give to the phase sums.
+      S.Cr = ws.row(workspace::gCr)[g];
+      S.Sr = acentric ? ws.row(workspace::gSr)[g] : 0.0f;
+      S.Ci = 0.0f, S.Si = 0.0f;
+      const float occ = xl[5][i - 1];
+      S.w0 = tiso * f;
+      S.w02 = tiso * fpp;
+      S.w = S.w0 * occ;
+      S.w2 = S.w02 * occ;
+      S.deriv_base = -1;
+      continue;
+    }
+    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
     const float b11 = xl[13][i - 1], b22 = xl[14][i - 1], b33 = xl[15][i - 1];
     const float b12 = 2.0f * xl[16][i - 1], b13 = 2.0f * xl[17][i - 1], b23 = 2.0f * xl[18][i - 1];
     const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
