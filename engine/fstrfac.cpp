@@ -424,12 +424,11 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     ws.row(workspace::gy)[g] = xl[2][i - 1];
     ws.row(workspace::gz)[g] = xl[3][i - 1];
     const float bb[6] = {xl[13][i - 1], xl[14][i - 1], xl[15][i - 1], 2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
-    bool nonzero = false;
-    for (int k = 0; k < 6; ++k) {
-      ws.row(workspace::gb11 + k)[g] = bb[k];
-      nonzero |= bb[k] != 0.0f;
-    }
-    g_aniso |= nonzero;
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; ++k) ws.row(workspace::gb11 + k)[g] = bb[k];
+    const int nonzero = (bb[0] != 0.0f) + (bb[1] != 0.0f) + (bb[2] != 0.0f) + (bb[3] != 0.0f) + (bb[4] != 0.0f) +
+                        (bb[5] != 0.0f);
+    if (nonzero != 0) g_aniso = true;
     if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
     if (want && nt[i - 1] > 1) g_wide = true;
   }
