@@ -67,12 +67,17 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   if (n <= 1 || nmax <= 0) return;
   // The stable order by position; an odd-even transposition of the block
   // reaches the same order within n passes, and the block never holds more
-  // than nmax rows.
+  // than nmax rows. The positions are one contiguous column. A block already
+  // in order (no position below the one before it, none of them NaN) keeps
+  // every row where it is, so nothing is moved.
+  const float* const pos = &tp::REFS(first, 2, ipatt);
+  bool ordered = true;
+  for (int i = 0; i < n && ordered; ++i)
+    ordered = !std::isnan(pos[i]) && (i == 0 || !(pos[i] < pos[i - 1]));
+  if (ordered) return;
   sort_ind.resize(static_cast<size_t>(n));
   std::iota(sort_ind.begin(), sort_ind.end(), 0);
-  std::stable_sort(sort_ind.begin(), sort_ind.end(), [&](int a, int b) {
-    return tp::REFS(first + a, 2, ipatt) < tp::REFS(first + b, 2, ipatt);
-  });
+  std::stable_sort(sort_ind.begin(), sort_ind.end(), [pos](int a, int b) { return pos[a] < pos[b]; });
 
   // Arrays that depend on the profile: in the all-phases mode every array one
   // of the phases may use follows.
