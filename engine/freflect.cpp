@@ -46,11 +46,18 @@ std::vector<int> sort_itmp;
 std::vector<float> sort_rtmp;
 std::vector<char> sort_btmp;
 
+// Rows first..first+n-1 of a column (contiguous in memory) put in the order
+// of sort_ind.
+template <class T, class Tmp>
+void permute_column(T* col, int n, Tmp& t) {
+  t.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) t[i] = col[i];
+  for (int i = 0; i < n; ++i) col[i] = t[sort_ind[i]];
+}
+
 template <class Arr, class Tmp>
 void permute(Arr& a, int first, int n, int p, Tmp& t) {
-  t.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) t[i] = a(first + i, p);
-  for (int i = 0; i < n; ++i) a(first + i, p) = t[sort_ind[i]];
+  permute_column(&a(first, p), n, t);
 }
 
 }  // namespace
@@ -67,12 +74,17 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   if (n <= 1 || nmax <= 0) return;
   // The stable order by position; an odd-even transposition of the block
   // reaches the same order within n passes, and the block never holds more
-  // than nmax rows.
+  // than nmax rows. The positions are one contiguous column. A block already
+  // in order (no position below the one before it, none of them NaN) keeps
+  // every row where it is, so nothing is moved.
+  const float* const pos = &tp::REFS(first, 2, ipatt);
+  bool ordered = true;
+  for (int i = 0; i < n && ordered; ++i)
+    ordered = !std::isnan(pos[i]) && (i == 0 || !(pos[i] < pos[i - 1]));
+  if (ordered) return;
   sort_ind.resize(static_cast<size_t>(n));
   std::iota(sort_ind.begin(), sort_ind.end(), 0);
-  std::stable_sort(sort_ind.begin(), sort_ind.end(), [&](int a, int b) {
-    return tp::REFS(first + a, 2, ipatt) < tp::REFS(first + b, 2, ipatt);
-  });
+  std::stable_sort(sort_ind.begin(), sort_ind.end(), [pos](int a, int b) { return pos[a] < pos[b]; });
 
   // Arrays that depend on the profile: in the all-phases mode every array one
   // of the phases may use follows.
@@ -85,11 +97,7 @@ void sort_rhkl(int ipatt, int nmax, int iph) {
   const bool irf_tof = shape && (all || (res == 5 && uni == 1));
 
   permute(tp::IREFS, first, n, ipatt, sort_itmp);
-  for (int j = 1; j <= 6; ++j) {
-    sort_rtmp.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) sort_rtmp[i] = tp::REFS(first + i, j, ipatt);
-    for (int i = 0; i < n; ++i) tp::REFS(first + i, j, ipatt) = sort_rtmp[sort_ind[i]];
-  }
+  for (int j = 1; j <= 6; ++j) permute_column(&tp::REFS(first, j, ipatt), n, sort_rtmp);
   permute(tp::MLT, first, n, ipatt, sort_itmp);
   permute(tp::IHKL, first, n, ipatt, sort_itmp);
   permute(tp::ICOD, first, n, ipatt, sort_itmp);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,21 @@ constexpr plain_fn plain_table[16] = {plain_entry<0>(),  plain_entry<1>(),  plai
 
 bool derivatives_wanted() { return MAXS > 0 && std::abs(ICRYG) < 2; }
 
+// The slot columns of a run of consecutive atoms in one of the atom tables
+// (atom by slot): cols[k] points at slot k of the first atom, so that
+// cols[k][i - 1] is slot k of the run's atom i. Formed from the table's column
+// stride alone, so that a structure factor pays nothing per slot to set it up.
+template <class T>
+struct slot_columns {
+  const T* first = nullptr;  // slot 1 of the run's first atom
+  std::ptrdiff_t stride = 0;
+  const T* operator[](int k) const { return first + (k - 1) * stride; }
+  template <class Table>
+  static slot_columns of(const Table& t, int atom) {
+    return {&t(atom, 1), &t(atom, 2) - &t(atom, 1)};
+  }
+};
+
 }  // namespace
 
 void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) {
@@ -216,15 +232,18 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     f = look_scatt::sfint(pat, 2000.0f * std::sqrt(stl2), is) + DFP(is, pat);
     return;
   }
+  // The coefficients of the species are one contiguous column of AC:
+  // ac[k - 1] is AC(k, is, pat).
+  const float* const ac = &AC(1, is, pat);
   if (std::abs(JTYP(iph, pat)) == 4) {
     // Mott-Bethe: (Z - fx - f') 0.023934 / stl2, the Gaussian terms written as
     // a(1 - exp(-b s2)) so that the quotient keeps its precision at small s2
     // and at the origin takes its limit sum(a b) (the charge term of an ion
     // has no finite limit there and is left out at s2 = 0).
-    float q = AC(11, is, pat) - AC(9, is, pat) - DFP(is, pat);
+    float q = ac[10] - ac[8] - DFP(is, pat);
     float g = 0.0f, lim = 0.0f;
     for (int i = 0; i < 4; ++i) {
-      const float a = AC(2 * i + 1, is, pat), b = AC(2 * i + 2, is, pat);
+      const float a = ac[2 * i], b = ac[2 * i + 1];
       q -= a;
       g += a * static_cast<float>(-std::expm1(-static_cast<double>(b) * stl2));
       lim += a * b;
@@ -232,8 +251,8 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     f = stl2 > 1.0e-12f ? 0.023934f * (q + g) / stl2 : 0.023934f * lim;
     return;
   }
-  float fx = AC(9, is, pat);
-  for (int i = 0; i < 4; ++i) fx += AC(2 * i + 1, is, pat) * std::exp(-AC(2 * i + 2, is, pat) * stl2);
+  float fx = ac[8];
+  for (int i = 0; i < 4; ++i) fx += ac[2 * i] * std::exp(-ac[2 * i + 1] * stl2);
   f = fx + DFP(is, pat);
 }
 
@@ -350,16 +369,14 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
 
   // The phase's atoms are consecutive rows of the atom tables, so each slot of
   // them is one contiguous column: index by the atom's place i (1-based).
-  const float* xl[nslot + 1] = {};
-  const int* lp[nslot + 1] = {};
-  const float* am[nslot + 1] = {};
+  slot_columns<float> xl;
+  slot_columns<int> lp;
+  slot_columns<float> am;
   const int *ptr = nullptr, *isap1 = nullptr, *isap2 = nullptr, *nt = nullptr;
   if (natoms > 0) {
-    for (int k = 1; k <= nslot; ++k) {
-      xl[k] = &XL(atom_offset + 1, k);
-      lp[k] = &LP(atom_offset + 1, k);
-      am[k] = &A(atom_offset + 1, k);
-    }
+    xl = slot_columns<float>::of(XL, atom_offset + 1);
+    lp = slot_columns<int>::of(LP, atom_offset + 1);
+    am = slot_columns<float>::of(A, atom_offset + 1);
     ptr = &PTR(atom_offset + 1, 1, pat);
     isap1 = &ISAP(atom_offset + 1, 1);
     isap2 = &ISAP(atom_offset + 1, 2);
@@ -407,10 +424,11 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     ws.row(workspace::gy)[g] = xl[2][i - 1];
     ws.row(workspace::gz)[g] = xl[3][i - 1];
     const float bb[6] = {xl[13][i - 1], xl[14][i - 1], xl[15][i - 1], 2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
-    for (int k = 0; k < 6; ++k) {
-      ws.row(workspace::gb11 + k)[g] = bb[k];
-      if (bb[k] != 0.0f) g_aniso = true;
-    }
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; ++k) ws.row(workspace::gb11 + k)[g] = bb[k];
+    const int nonzero = (bb[0] != 0.0f) + (bb[1] != 0.0f) + (bb[2] != 0.0f) + (bb[3] != 0.0f) + (bb[4] != 0.0f) +
+                        (bb[5] != 0.0f);
+    if (nonzero != 0) g_aniso = true;
     if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
     if (want && nt[i - 1] > 1) g_wide = true;
   }
@@ -438,8 +456,22 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       f = fsp[is];
       fpp = fppsp[is];
     }
-    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
     const float tiso = ws.row(workspace::gTiso)[i - 1];
+    if (const int g = ws.gpos[i - 1]; !want && g >= 0) {
+      // Without derivatives an atom of the group has only its group sums and
+      // its weights to give to the phase sums.
+      S.Cr = ws.row(workspace::gCr)[g];
+      S.Sr = acentric ? ws.row(workspace::gSr)[g] : 0.0f;
+      S.Ci = 0.0f, S.Si = 0.0f;
+      const float occ = xl[5][i - 1];
+      S.w0 = tiso * f;
+      S.w02 = tiso * fpp;
+      S.w = S.w0 * occ;
+      S.w2 = S.w02 * occ;
+      S.deriv_base = -1;
+      continue;
+    }
+    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
     const float b11 = xl[13][i - 1], b22 = xl[14][i - 1], b33 = xl[15][i - 1];
     const float b12 = 2.0f * xl[16][i - 1], b13 = 2.0f * xl[17][i - 1], b23 = 2.0f * xl[18][i - 1];
     const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
@@ -518,8 +550,10 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       }
     };
     int list[N_EQ + 1], nlist = 0;
-    if (first != 1 && nsym >= 1) list[nlist++] = 0;
-    for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+    auto make_list = [&] {
+      if (first != 1 && nsym >= 1) list[nlist++] = 0;
+      for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+    };
     if (const int g = ws.gpos[i - 1]; g >= 0) {
       using W = workspace;
       Cr = ws.row(W::gCr)[g];
@@ -529,6 +563,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (wide)
         for (int k = 0; k < 6; ++k) E[k] = ws.row(W::gE1 + k)[g], G[k] = acentric ? ws.row(W::gG1 + k)[g] : 0.0f;
     } else if (!object) {
+      make_list();
       const plain_atom pa{x, y, z, b11, b22, b33, b12, b13, b23};
       plain_sums ps;
       plain_table[(acentric ? 1 : 0) | (dpos ? 2 : 0) | (aniso ? 4 : 0) | (wide ? 8 : 0)](ops, list, nlist, pa, ps);
@@ -537,6 +572,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (wide)
         for (int k = 0; k < 6; ++k) E[k] = ps.E[k], G[k] = ps.G[k];
     } else {
+      make_list();
       for (int i = 0; i < nlist; ++i) one_op(ops[list[i]]);
     }
 

@@ -3,6 +3,8 @@
 // kind, and a generated two-phase pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "engine/freflect.h"
@@ -107,6 +109,37 @@ TEST_F(Sorting, AllPhasesInterleaveInPhaseOrderAtEqualPositions) {
   fill({{5, 1, 3}});
   rm::sort_rhkl(1, 0, 1);
   EXPECT_EQ(origin(1), 1);
+}
+
+// Blocks in order but for one row (first, middle, last), in order with ties,
+// in reverse, and a block of one phase between others: each comes out in the
+// stable order of its positions with its arrays, whether it needed moving or
+// not.
+TEST_F(Sorting, NearlyOrderedAndOrderedBlocksTakeTheStableOrder) {
+  const std::vector<std::vector<float>> cases[] = {
+      {{1, 2, 3, 0}}, {{9, 1, 2, 3}}, {{0, 5, 4, 9}}, {{1, 1, 2, 2, 2, 7}}, {{4, 3, 3, 1}},
+      {{0.5f, 0.25f}, {2, 2, 1, 3}, {0, 1}}, {{3}, {1, 2, 2, 2.5f}, {-1}}};
+  for (const auto& c : cases) {
+    fill(c);
+    const int block = c.size() > 1 ? 2 : 1;
+    rm::sort_rhkl(1, tp::MaxREFLT, block);
+    int first = 1;
+    for (int k = 1; k < block; ++k) first += static_cast<int>(c[k - 1].size());
+    const auto& pos = c[block - 1];
+    std::vector<int> order(pos.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pos[a] < pos[b]; });
+    int total = 0;
+    for (const auto& b : c) total += static_cast<int>(b.size());
+    for (int r = 1; r <= total; ++r) {
+      const int in_block = r - first;
+      const bool inside = in_block >= 0 && in_block < static_cast<int>(order.size());
+      const int o = inside ? first + order[in_block] : r;
+      EXPECT_EQ(origin(r), o) << "case " << &c - cases << " row " << r;
+      EXPECT_EQ(tp::FF(r, 1), static_cast<float>(o)) << "case " << &c - cases << " row " << r;
+      EXPECT_EQ(tp::REFS(r, 3, 1), static_cast<float>(300 + o)) << "case " << &c - cases << " row " << r;
+    }
+  }
 }
 
 TEST_F(Sorting, GeneratedTwoPhasePatternSortedTogether) {

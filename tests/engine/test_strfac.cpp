@@ -3,7 +3,9 @@
 // operator ranges, stored parts, phase angles and scattering-factor kinds.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <numbers>
 
@@ -284,6 +286,64 @@ TEST(StructureFactor, StoredPartAndStoredValues) {
       EXPECT_NEAR(f2, A * A + B * B, 1e-4 * f2);
     }
   }
+}
+
+// |F|^2 and its stored parts are the same bits whether the derivatives are
+// formed (every slot refined), left out by the variant that the reflection
+// list uses, or not asked for (nothing refined): the list's values and the
+// cycle's agree. Every fixture block, powder and single-crystal forms, with
+// partial occupancies, and with one atom on a part of the operators (summed
+// on its own, outside the group of the others). The variant leaves DERIV as
+// it was.
+TEST(StructureFactor, ValueWithoutDerivativesIsTheSameBits) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  struct values {
+    float f2, a, b, psi;
+  };
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const auto& original : all)
+    for (bool part_of_ops : {false, true})
+      for (int single = 0; single <= 1; ++single) {
+        fixture_block b = original;
+        for (size_t a = 1; a < b.atoms.size(); a += 2) b.atoms[a].v[4] *= 0.7f;
+        strfac_test::load_phase(b);
+        if (part_of_ops && b.ops.size() > 1) tp::ISAP(1, 1) = 2, tp::ISAP(1, 2) = static_cast<int>(b.ops.size()) - 1;
+        tp::IRF(1, 1) = single ? 4 : 0;
+        tp::JFOU(1) = 1;
+        const int natoms = static_cast<int>(b.atoms.size());
+        const int n = refine_all(natoms);
+        for (size_t ir = 0; ir < b.refl.size(); ir += 3) {
+          const auto& r = b.refl[ir];
+          const float h[3] = {float(r.h[0]), float(r.h[1]), float(r.h[2])};
+          auto run = [&](int maxs, bool no_derivatives) {
+            tp::MAXS = maxs;
+            sf::stfac_variant v;
+            v.no_derivatives = no_derivatives;
+            values out{};
+            sf::stfac(1, 2, 1, tp::MLTG(1), natoms, 0, tp::ICET(1), h, float(r.stl2), out.f2, v);
+            out.a = tp::ASFA(2, 1), out.b = tp::BSFA(2, 1), out.psi = tp::PHASEN(2, 1);
+            return out;
+          };
+          for (int p = 1; p <= n; ++p) tp::DERIV(p) = 0.0f;
+          const values full = run(n, false);
+          for (int p = 1; p <= n; ++p) tp::DERIV(p) = static_cast<float>(p);
+          const values variant = run(n, true);
+          const values plain = run(0, false);
+          for (const values& got : {variant, plain}) {
+            const auto where = ::testing::Message() << b.name << " anomalous " << b.anomalous << " cen " << b.cen
+                                                    << " single " << single << " part " << part_of_ops << " h "
+                                                    << r.h[0] << " " << r.h[1] << " " << r.h[2];
+            EXPECT_EQ(bits(got.f2), bits(full.f2)) << where;
+            EXPECT_EQ(bits(got.a), bits(full.a)) << where;
+            EXPECT_EQ(bits(got.b), bits(full.b)) << where;
+            EXPECT_EQ(bits(got.psi), bits(full.psi)) << where;
+          }
+          bool untouched = true;
+          for (int p = 1; p <= n; ++p) untouched = untouched && tp::DERIV(p) == static_cast<float>(p);
+          EXPECT_TRUE(untouched) << b.name << " h " << r.h[0] << " " << r.h[1] << " " << r.h[2];
+        }
+      }
 }
 
 // Phase angles in [0, 2 pi): A < 0 with B = 0 gives pi, A > 0 with B < 0 the
