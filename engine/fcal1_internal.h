@@ -236,6 +236,16 @@ void apply_slot(int slot, const float* f);
 // f16[0..15] (zeros past the slot's kinds): the same sums, the factors not
 // copied.
 void apply_slot16(int slot, const float* f16);
+// Ring slot slot (closed, nref refined parameters) laid out by parameter
+// for apply_slot16_laid_out, under the caller's stamp (not 0) of the slot's
+// contents; a slot whose entries do not fit the layout is left to
+// apply_slot16.
+void lay_out_slot(int slot, int nref, unsigned stamp);
+// apply_slot16 of slot slot, the same sums to the bit where no DERIV(j) is
+// -0 (the sums at a point start at +0 and never reach it): eight parameters
+// at a time by the layout where it was made under this stamp for the slot's
+// present count of entries and MAXS, else apply_slot16 itself.
+void apply_slot16_laid_out(int slot, unsigned stamp, const float* f16);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
 // within the pattern's session made by fill once, the first time a point
 // reaches the reflection; outside a session made afresh into scratch.

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_Profile_TOF.h"
@@ -471,7 +475,132 @@ namespace {
 // (reflection_record) serves while the slot's count stands.
 unsigned calcul_count = 0;
 std::vector<unsigned> slot_calcul;
+
+// The derivative entries of a time-of-flight ring slot laid out by
+// parameter, for the sums at each point of the reflection's window: layer 0
+// holds each parameter's first entry, layer 1 its second, and so on, each
+// layer as blocks of eight consecutive parameters from the first it reaches
+// (the last block moved back to end at the last refined parameter where it
+// would reach past it). A parameter without an entry in a block holds the
+// value 0 of a kind whose factor is always 0 (kPadKind): its product is +0,
+// and adding +0 leaves every sum as it is (the sums start at +0, so none is
+// ever -0). Taken block by block in the layers' order, every parameter's
+// sum gets the products of its entries in the slot's order, the same bits
+// as the entries taken one by one.
+constexpr std::uint8_t kPadKind = 15;
+struct slot_layers {
+  unsigned stamp = 0;  // the stamp it was laid out under (0: none)
+  int count = 0;       // the ring slot's entries
+  int nref = 0;
+  struct block {
+    int start;  // its first parameter
+    std::uint8_t kind[8];
+    float val[8];
+  };
+  std::vector<block> blocks;
+};
+std::vector<slot_layers> layered_slots;
+// Working room of the layout: each parameter's entries so far, each
+// layer's span and first block.
+std::vector<int> layout_seen, layer_lo, layer_hi, layer_first;
+
 }  // namespace
+
+void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
+  if (layered_slots.size() <= static_cast<size_t>(slot))
+    layered_slots.resize(static_cast<size_t>(std::max(slot, tp::MaxOVERL)) + 1);
+  slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+  const ring_type& r = ring;
+  const int cnt = r.count[static_cast<size_t>(slot)];
+  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
+  const int* idx = r.idx.data() + base;
+  const std::uint8_t* knd = r.kind.data() + base;
+  const float* v = r.val.data() + base;
+  s.stamp = 0;
+  s.count = cnt;
+  s.nref = nref;
+  s.blocks.clear();
+  // (fewer than eight parameters: left to the entries one by one)
+  if (nref < 8) return;
+  std::vector<int>& seen = layout_seen;
+  if (seen.size() < static_cast<size_t>(nref) + 1) seen.resize(static_cast<size_t>(nref) + 1);
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    if (j < 1 || j > nref || knd[t] >= kPadKind) return;
+    seen[static_cast<size_t>(j)] = 0;
+  }
+  layer_lo.clear();
+  layer_hi.clear();
+  layer_first.clear();
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
+    if (L == layer_lo.size()) {
+      layer_lo.push_back(j);
+      layer_hi.push_back(j);
+    }
+    layer_lo[L] = std::min(layer_lo[L], j);
+    layer_hi[L] = std::max(layer_hi[L], j);
+  }
+  // Each layer's blocks, then the entries in their places.
+  s.blocks.reserve(static_cast<size_t>(cnt));
+  slot_layers::block pad{};
+  std::fill(std::begin(pad.kind), std::end(pad.kind), kPadKind);
+  for (size_t L = 0; L < layer_lo.size(); ++L) {
+    layer_first.push_back(static_cast<int>(s.blocks.size()));
+    for (int j = layer_lo[L]; j <= layer_hi[L]; j += 8) {
+      pad.start = std::min(j, nref - 7);
+      s.blocks.push_back(pad);
+    }
+  }
+  for (int t = 0; t < cnt; ++t) seen[static_cast<size_t>(idx[t])] = 0;
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
+    slot_layers::block& b = s.blocks[static_cast<size_t>(layer_first[L] + (j - layer_lo[L]) / 8)];
+    b.val[j - b.start] = v[t];
+    b.kind[j - b.start] = knd[t];
+  }
+  s.stamp = stamp;
+}
+
+namespace {
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// D[j] += f16[kind] * value over the blocks of s in order, eight parameters
+// at a time: the factors picked by two permutations as the entries' sums
+// pick them.
+__attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
+  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+  const __m256i seven = _mm256_set1_epi32(7);
+  for (const slot_layers::block& b : s.blocks) {
+    const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.kind)));
+    const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, seven)));
+    float* Dj = D + b.start;
+    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
+  }
+}
+#endif
+
+[[gnu::always_inline]] inline void apply_laid_out(int slot, unsigned stamp, const float* f16) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (detail::dense_chain_cpu && static_cast<size_t>(slot) < layered_slots.size()) {
+    const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+    if (s.stamp != 0 && s.stamp == stamp && s.nref == tp::MAXS &&
+        static_cast<size_t>(slot) < detail::ring.count.size() &&
+        s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+      apply_layers_avx2(s, f16, &tp::DERIV(1) - 1);
+      return;
+    }
+  }
+#endif
+  detail::apply_slot16(slot, f16);
+}
+
+}  // namespace
+
+void detail::apply_slot16_laid_out(int slot, unsigned stamp, const float* f16) { apply_laid_out(slot, stamp, f16); }
 
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
@@ -721,6 +850,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   item(33, T_XI, I * d);
   for (int j = 0; j < 9; ++j) item(51 + j, T_GAM, I * d2 * dZ[j]);
   detail::close_slot(w);
+  detail::lay_out_slot(slot, nref, slot_calcul[static_cast<size_t>(slot)]);
 }
 
 // ---------------------------------------------------------------- the sum at a point
@@ -821,6 +951,36 @@ struct kept_values {
     }
     at[q] = {bits(dt), value, true};
   }
+  // keep(pts[todo[t]], a, dt[t], value[t]) for t < n in that order: a run
+  // of increasing points at or past the row's first takes its room at once
+  // (the points the bound lets in are a leading part of the run: each needs
+  // the room up to its own), the others one by one.
+  void keep_run(const int* pts, const int* todo, const shape_args& a, const float* dt, const float* value, int n) {
+    int t = 0;
+    while (t < n) {
+      keep(pts[todo[t]], a, dt[t], value[t]);
+      ++t;
+      if (pts[todo[t - 1]] < i0) continue;
+      int e = t;
+      while (e < n && pts[todo[e]] > pts[todo[e - 1]]) ++e;
+      if (e == t) continue;
+      const size_t size0 = at.size();
+      int end = t;
+      while (end < e) {
+        const size_t q = static_cast<size_t>(pts[todo[end]] - i0);
+        if (q >= size0 && entries + (q + 1 - size0) > kMaxEntries) break;
+        ++end;
+      }
+      const size_t need = static_cast<size_t>(pts[todo[std::max(end, t + 1) - 1]] - i0) + 1;
+      if (end > t && need > size0) {
+        at.resize(need);
+        entries += need - size0;
+      }
+      for (int u = t; u < end; ++u) at[static_cast<size_t>(pts[todo[u]] - i0)] = {bits(dt[u]), value[u], true};
+      // (past the bound the rest of the run takes no room: keep refuses each)
+      t = e;
+    }
+  }
   bool holds(const shape_args& a) const { return used && args == a; }
   // The value at point i for dt, where the row holds the arguments.
   bool at_point(int i, float dt, float& value) const {
@@ -893,6 +1053,8 @@ struct reflection_record {
   int k = 0, n = 0;
   unsigned stamp = 0;
   bool calc_only = false, lorentz = false;
+  // The slot's entries laid out for the sums under its stamp (layered_slots).
+  bool laid_out = false;
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
@@ -960,6 +1122,9 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
+    r.laid_out = detail::dense_chain_cpu && stamp != 0 && static_cast<size_t>(slot) < layered_slots.size() &&
+                 layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
+                 layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
     return r;
   }
   void reflection(int k, int ph, bool deriv, double& y) const {
@@ -1007,6 +1172,15 @@ struct tof_sum {
       f[T_ALF] = bs * dv.alpha;
       f[T_BET] = bs * dv.beta;
       f[T_KAP] = 0.0f;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (r.laid_out) {
+        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+          apply_layers_avx2(s, f, &tp::DERIV(1) - 1);
+          return;
+        }
+      }
+#endif
       detail::apply_slot16(slot, f);
       return;
     }
@@ -1069,7 +1243,7 @@ struct tof_sum {
     f[T_ALF] = bs * dv.alpha;
     f[T_BET] = bs * dv.beta;
     f[T_KAP] = shape.tof_kappa ? bs * dv.kappa : 0.0f;
-    detail::apply_slot16(slot, f);
+    apply_laid_out(slot, slot_calcul[static_cast<size_t>(slot)], f);
   }
 };
 
@@ -1104,10 +1278,8 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     int t = 0;
     for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(*plan, tdt + t, tom + t);
     for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(*plan, tdt[t], tom[t]);
-    for (t = 0; t < nt; ++t) {
-      om[todo[t]] = tom[t];
-      if (into != nullptr) into->keep(at[todo[t]], a, tdt[t], tom[t]);
-    }
+    for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
+    if (into != nullptr) into->keep_run(at, todo, a, tdt, tom, nt);
   }
 }
 

@@ -2093,6 +2093,100 @@ TEST_F(CycleSteps, SlotEntriesAddAsTheEntriesOneByOne) {
   EXPECT_EQ(outside, 0);
 }
 
+// A time-of-flight slot laid out by parameter adds at a point what its
+// entries add one by one, bit for bit, and nothing past MAXS: random slots
+// whose parameters have up to five entries of kinds in both halves of the
+// sixteen (the sums' order matters), a slot reaching past the last full
+// block of eight, a factor that is infinite or NaN for one kind (no other
+// parameter may take it), a kind the layout does not hold (left to the
+// entries), and a slot written again after its layout, or under a new
+// stamp, or with MAXS changed: the layout made for the old contents must
+// not serve.
+TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20261231);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct entry {
+    int num;
+    std::uint8_t kind;
+    float value;
+  };
+  // Writes slot 2 with entries e (after the intensity entries of DERIV).
+  auto write = [](int nref, const std::vector<entry>& e, const std::vector<float>& intensity) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = intensity[static_cast<size_t>(j)];
+    dt::slot_writer w = dt::open_slot(2, nref);
+    for (const entry& x : e) w.add(x.num, x.kind, x.value);
+    dt::close_slot(w);
+  };
+  // What slot 2 adds to a random DERIV, laid out under stamp `made` and
+  // applied under `asked`, against its entries one by one.
+  int differ = 0, outside = 0;
+  auto check = [&](int nref, const float* f16, unsigned made, unsigned asked, int maxs) {
+    const dt::ring_type& rg = dt::ring;
+    dt::lay_out_slot(2, nref, made);
+    tp::MAXS = maxs;
+    std::vector<float> ref(static_cast<size_t>(nref) + 9, 7.0f);
+    for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen);
+    for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = 7.0f;
+    const size_t off = 2 * static_cast<size_t>(rg.cap);
+    for (int t = 0; t < rg.count[2]; ++t) ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+    dt::apply_slot16_laid_out(2, asked, f16);
+    tp::MAXS = nref;
+    for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+    for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) outside += bits(tp::DERIV(j)) != bits(7.0f);
+  };
+  auto random_entries = [&](int nref, int kinds, int n) {
+    std::vector<entry> e;
+    for (int q = 0; q < n; ++q)
+      e.push_back({1 + static_cast<int>(gen() % static_cast<unsigned>(nref)),
+                   static_cast<std::uint8_t>(gen() % static_cast<unsigned>(kinds)), val(gen)});
+    return e;
+  };
+  auto random_intensity = [&](int nref) {
+    std::vector<float> d(static_cast<size_t>(nref) + 1, 0.0f);
+    for (int j = 1; j <= nref; ++j) d[static_cast<size_t>(j)] = gen() % 3 == 0 ? 0.0f : val(gen);
+    return d;
+  };
+  for (const int nref : {5, 8, 27, 40}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    for (int trial = 0; trial < 30; ++trial) {
+      const int kinds = trial % 3 == 0 ? 4 : trial % 3 == 1 ? 10 : 15;
+      alignas(32) float f16[16] = {};
+      for (int q = 0; q < kinds; ++q) f16[q] = gen() % 7 == 0 ? 0.0f : val(gen);
+      if (trial % 5 == 4) f16[1] = trial % 10 == 4 ? std::numeric_limits<float>::infinity() : std::nanf("");
+      write(nref, random_entries(nref, kinds, static_cast<int>(gen() % (5 * static_cast<unsigned>(nref)))),
+            random_intensity(nref));
+      const unsigned stamp = 100 + static_cast<unsigned>(trial);
+      check(nref, f16, stamp, stamp, nref);
+      // Written again after the layout (new entries, a new stamp).
+      const std::vector<entry> again = random_entries(nref, kinds, 3 + static_cast<int>(gen() % 20));
+      dt::lay_out_slot(2, nref, stamp);
+      write(nref, again, random_intensity(nref));
+      const dt::ring_type& rg = dt::ring;
+      std::vector<float> ref(static_cast<size_t>(nref) + 1);
+      for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen);
+      const size_t off = 2 * static_cast<size_t>(rg.cap);
+      for (int t = 0; t < rg.count[2]; ++t) ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+      dt::apply_slot16_laid_out(2, stamp + 1000, f16);
+      for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+      // Laid out under one stamp, asked under another; laid out for another MAXS.
+      check(nref, f16, stamp, stamp + 1, nref);
+      check(nref, f16, stamp, stamp, nref + 1);
+    }
+    // The sixteenth kind, which the layout keeps for the parameters a layer
+    // does not reach: the slot is taken entry by entry.
+    alignas(32) float f16[16] = {};
+    for (float& v : f16) v = val(gen);
+    write(nref, {{1, 15, 2.0f}, {nref, 3, 1.0f}, {1, 2, -1.0f}}, random_intensity(nref));
+    check(nref, f16, 7, 7, nref);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(outside, 0);
+}
+
 // A closed slot records one more than the greatest kind of the entries it
 // holds (apply_slot hands that many factors to the eight-at-a-time sums):
 // entries that add refuses (a zero value, a parameter outside 1..nref, past
