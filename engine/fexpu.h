@@ -141,6 +141,10 @@ struct window_point {
 struct pattern_points {
   int n = 0;
   std::vector<window_point> at;  // at[j - 1] for point j
+  // The points a reflection's window sums leave out (kr 0 or the reflection
+  // limit) among points 1..j, at [j] (0 at [0]).
+  std::vector<int> left_out;
+  bool ordered = false;  // the pattern's angles do not decrease (none is no number)
   explicit pattern_points(int pattern);
 };
 // Shares the observed counts of the window of reflection r among the
