@@ -339,6 +339,44 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, int first, cons
   Io = io;
   V = v;
 }
+
+// window_sums_1 of the consecutive points first .. first+nb-1 from the
+// pattern's columns, the float terms of eight points and their double
+// products four at a time (each lane its point's operations), the sums in
+// the points' order.
+__attribute__((target("avx"))) void run_sums_8(const pattern_points& pts, int first, const float* cs, int nb,
+                                               float rc, double& Ic, double& Io, double& V) {
+  const std::size_t o = static_cast<std::size_t>(first - 1);
+  const float *dx = pts.dx.data() + o, *yob = pts.yob.data() + o, *D = pts.D.data() + o, *var = pts.var.data() + o;
+  const double* vf = pts.vf.data() + o;
+  const __m256 vrc = _mm256_set1_ps(rc);
+  double ic = Ic, io = Io, v = V;
+  alignas(32) double A[8], B[8], C[8];
+  int k = 0;
+  for (; k + 8 <= nb; k += 8) {
+    const __m256 d = _mm256_loadu_ps(D + k);
+    const __m256 om = _mm256_mul_ps(_mm256_div_ps(_mm256_loadu_ps(cs + k), vrc), _mm256_loadu_ps(dx + k));
+    const __m256 b = _mm256_div_ps(_mm256_mul_ps(om, _mm256_loadu_ps(yob + k)), d);
+    const __m256 q = _mm256_div_ps(om, d);
+    const __m256 w = _mm256_loadu_ps(var + k);
+    const __m256d q0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q)), q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+    _mm256_store_pd(A, _mm256_cvtps_pd(_mm256_castps256_ps128(om)));
+    _mm256_store_pd(A + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(om, 1)));
+    _mm256_store_pd(B, _mm256_cvtps_pd(_mm256_castps256_ps128(b)));
+    _mm256_store_pd(B + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(b, 1)));
+    _mm256_store_pd(C, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q0, q0), _mm256_loadu_pd(vf + k)),
+                                     _mm256_cvtps_pd(_mm256_castps256_ps128(w))));
+    _mm256_store_pd(C + 4, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q1, q1), _mm256_loadu_pd(vf + k + 4)),
+                                         _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1))));
+    ic = ic + A[0] + A[1] + A[2] + A[3] + A[4] + A[5] + A[6] + A[7];
+    io = io + B[0] + B[1] + B[2] + B[3] + B[4] + B[5] + B[6] + B[7];
+    v = v + C[0] + C[1] + C[2] + C[3] + C[4] + C[5] + C[6] + C[7];
+  }
+  Ic = ic;
+  Io = io;
+  V = v;
+  if (k < nb) window_sums_1(nullptr, first + k, cs + k, nb - k, rc, pts.at.data() - 1, Ic, Io, V);
+}
 #endif
 
 int window_points(const int* KR, const float* X, int M, float x, float H, float Hr, bool split, float wdt2, int j0,
@@ -454,6 +492,15 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
     if (i > 1 && !(X[i - 1] <= X[i])) ordered = false;
   }
   if (np >= 1 && std::isnan(X[1])) ordered = false;
+  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
+  vf.resize(static_cast<std::size_t>(np));
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    dx[i] = at[i].dx;
+    yob[i] = at[i].yob;
+    D[i] = at[i].D;
+    var[i] = at[i].var;
+    vf[i] = at[i].vf;
+  }
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
@@ -547,6 +594,12 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     for (int b0 = a; run && b0 <= b; b0 += kBlock) {
       const int nb = std::min(b - b0 + 1, kBlock);
       fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (avx_sums) {
+        run_sums_8(*pts, b0, cs, nb, rc, Ic, Io, V);
+        continue;
+      }
+#endif
       window_sums(nullptr, b0, cs, nb, rc, P, Ic, Io, V);
     }
   }
