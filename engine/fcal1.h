@@ -137,6 +137,8 @@ void prof_contrib_cw(int i, int k, int n, float& c);
 // c[0..m-1]: each value to the last bit that of the call at that point, and
 // the profile state left as the call at the last point leaves it.
 void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c);
+// prof_contrib_cw_points at the consecutive points first .. first+m-1.
+void prof_contrib_cw_run(int first, int m, int k, int n, float* c);
 void prof_contrib_tof(int i, int k, int n, float& c);
 void prof_contrib_en(int i, int k, int n, float& c);
 // prof_contrib_tof and prof_contrib_en of reflection k at the points

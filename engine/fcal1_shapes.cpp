@@ -405,7 +405,10 @@ void prof_contrib_cw(int i, int k, int n, float& c) {
   c = A * r.R * omega * r.corr;
 }
 
-void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
+namespace {
+// prof_contrib_cw_points at the points pts[0..m-1], or where pts is null at
+// the consecutive points first .. first+m-1.
+void cw_points(const int* pts, int first, int m, int k, int n, float* c) {
   if (m <= 0) return;
   const cw_reflection r = cw_reflection_state(k, n);
   const float* X = &tp::TXV(1, n) - 1;
@@ -435,13 +438,15 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     // a time while the points follow one another.
     {
       const __m128 vT = _mm_set1_ps(r.T), vlim = _mm_set1_ps(lim), vabs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-      const int p0 = pts[b0];
+      const int p0 = pts ? pts[b0] : first + b0;
       const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
       __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
       for (; q0 + 4 <= nb; q0 += 4) {
-        const __m128i want = _mm_add_epi32(_mm_set1_epi32(p0 + q0), lanes);
-        const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pts + b0 + q0));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(want, got)) != 0xffff) break;
+        if (pts) {
+          const __m128i want = _mm_add_epi32(_mm_set1_epi32(p0 + q0), lanes);
+          const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pts + b0 + q0));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi32(want, got)) != 0xffff) break;
+        }
         const __m128 x = _mm_loadu_ps(X + p0 + q0);
         const __m128 d = _mm_sub_ps(x, vT);
         _mm_storeu_ps(xs + q0, x);
@@ -452,7 +457,7 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     }
 #endif
     for (int q = q0; q < nb; ++q) {
-      xs[q] = X[pts[b0 + q]];
+      xs[q] = X[pts ? pts[b0 + q] : first + b0 + q];
       ds[q] = xs[q] - r.T;
       small &= std::fabs(ds[q]) <= lim;
     }
@@ -483,6 +488,11 @@ void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) {
     }
   }
 }
+}  // namespace
+
+void prof_contrib_cw_points(const int* pts, int m, int k, int n, float* c) { cw_points(pts, 0, m, k, n, c); }
+
+void prof_contrib_cw_run(int first, int m, int k, int n, float* c) { cw_points(nullptr, first, m, k, n, c); }
 
 void prof_contrib_tof(int i, int k, int n, float& c) {
   namespace tof = crystlib::tof_profiles;

@@ -483,27 +483,45 @@ __attribute__((target("avx"))) void pseudo_voigt_values_8(float eta, float H, co
   const __m256 vabs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)),
                vsign = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
   const __m256 vLn = _mm256_mul_ps(v2pi, vH);
+  // (1 - eta) times the Gaussian of a point beyond the cut-off (+0).
+  const __m256 vge0 = _mm256_mul_ps(vge, _mm256_setzero_ps());
   constexpr int kRows = 8;
   alignas(32) float ex[kRows][8], dd[kRows][8], cuts[kRows][8];
   std::uint8_t skip[kRows];
+  bool done[kRows];
   const __m256i tail =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(detail::kLaneTail + 8 - (n - (n - 1) / 8 * 8)));
   for (int q0 = 0; q0 < n; q0 += 8 * kRows) {
     const int m = std::min(n - q0, 8 * kRows), rows = (m + 7) / 8;
+    bool any_exp = false;
     for (int e = 0; e < rows; ++e) {
       const int q = q0 + 8 * e;
       // The last eight: the points past n at the centre (d = 0).
       const __m256 vd = q + 8 <= n ? _mm256_loadu_ps(d + q) : _mm256_maskload_ps(d + q, tail);
-      _mm256_store_ps(dd[e], vd);
       const __m256 cutv = _mm256_cmp_ps(_mm256_div_ps(_mm256_and_ps(vd, vabs), vH), vcut, _CMP_GT_OS);
       const int past = q + 8 <= n ? 0 : 255 & (255 << (n - q));
+      done[e] = past == 0 && _mm256_movemask_ps(cutv) == 255;
+      if (done[e]) {
+        // Eight points beyond the cut-off: the Lorentzian's part alone, by
+        // the operations of the values below with the Gaussian zero.
+        const __m256 sq = _mm256_mul_ps(_mm256_mul_ps(v4, vd), vd);
+        const __m256 L = _mm256_div_ps(vLn, _mm256_add_ps(vH2, sq));
+        _mm256_storeu_ps(om + q, _mm256_add_ps(vge0, _mm256_mul_ps(veta, L)));
+        _mm256_store_ps(ex[e], _mm256_setzero_ps());
+        skip[e] = 255;
+        continue;
+      }
+      any_exp = true;
+      _mm256_store_ps(dd[e], vd);
       skip[e] = static_cast<std::uint8_t>(_mm256_movemask_ps(cutv) | past);
       _mm256_store_ps(cuts[e], cutv);
       const __m256 vt = _mm256_div_ps(_mm256_mul_ps(vk, vd), vH);
       _mm256_store_ps(ex[e], _mm256_andnot_ps(cutv, _mm256_mul_ps(_mm256_xor_ps(vt, vsign), vt)));
     }
+    if (!any_exp) continue;
     fd::exponential_rows(ex, skip, rows);
     for (int e = 0; e < rows; ++e) {
+      if (done[e]) continue;
       const int q = q0 + 8 * e;
       const __m256 vd = _mm256_load_ps(dd[e]);
       const __m256 cut = _mm256_load_ps(cuts[e]);

@@ -141,6 +141,14 @@ struct window_point {
 struct pattern_points {
   int n = 0;
   std::vector<window_point> at;  // at[j - 1] for point j
+  // The points a reflection's window sums leave out (kr 0 or the reflection
+  // limit) among points 1..j, at [j] (0 at [0]).
+  std::vector<int> left_out;
+  bool ordered = false;  // the pattern's angles do not decrease (none is no number)
+  // The fields of at as columns, [j - 1] for point j: a run of points reads
+  // each as a vector.
+  std::vector<float> dx, yob, D, var;
+  std::vector<double> vf;
   explicit pattern_points(int pattern);
 };
 // Shares the observed counts of the window of reflection r among the

@@ -227,10 +227,11 @@ int window_points_1(const int* KR, const float* X, int M, float x, float H, floa
 // The float terms of the points at[0..nb-1] (shape c / rc times the width,
 // its share of the observed counts, its relative deviation), point by point,
 // then their double sums in the points' order.
-void window_sums_1(const int* at, const float* cs, int nb, float rc, const window_point* P, double& Ic, double& Io,
-                   double& V) {
+// (at null: the consecutive points first .. first+nb-1.)
+void window_sums_1(const int* at, int first, const float* cs, int nb, float rc, const window_point* P, double& Ic,
+                   double& Io, double& V) {
   for (int k = 0; k < nb; ++k) {
-    const window_point& w = P[at[k]];
+    const window_point& w = P[at ? at[k] : first + k];
     const float om = (cs[k] / rc) * w.dx;
     const float io = om * w.yob / w.D;
     const float q = om / w.D;
@@ -280,7 +281,7 @@ __attribute__((target("avx"))) int window_points_8(const int* KR, const float* X
 
 // window_sums_1 with the float terms and the double products of four points
 // at a time (each lane their operations), the sums in turn.
-__attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs, int nb, float rc,
+__attribute__((target("avx"))) void window_sums_4(const int* at, int first, const float* cs, int nb, float rc,
                                                   const window_point* P, double& Ic, double& Io, double& V) {
   static_assert(offsetof(window_point, dx) == 0 && offsetof(window_point, yob) == 4 && offsetof(window_point, D) == 8 &&
                 offsetof(window_point, var) == 12);
@@ -307,15 +308,15 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs
     };
     int k = 0;
     // The points are increasing: a run of consecutive points is read in turn.
-    if (at[k0 + m - 1] - at[k0] == m - 1) {
-      const window_point* w = P + at[k0];
+    if (!at || at[k0 + m - 1] - at[k0] == m - 1) {
+      const window_point* w = P + (at ? at[k0] : first + k0);
       for (; k + 4 <= m; k += 4) four(k, w[k], w[k + 1], w[k + 2], w[k + 3]);
     } else {
       const int* a = at + k0;
       for (; k + 4 <= m; k += 4) four(k, P[a[k]], P[a[k + 1]], P[a[k + 2]], P[a[k + 3]]);
     }
     for (; k < m; ++k) {
-      const window_point& w = P[at[k0 + k]];
+      const window_point& w = P[at ? at[k0 + k] : first + k0 + k];
       const float om = (cs[k0 + k] / rc) * w.dx;
       A[k] = om;
       B[k] = om * w.yob / w.D;
@@ -338,6 +339,44 @@ __attribute__((target("avx"))) void window_sums_4(const int* at, const float* cs
   Io = io;
   V = v;
 }
+
+// window_sums_1 of the consecutive points first .. first+nb-1 from the
+// pattern's columns, the float terms of eight points and their double
+// products four at a time (each lane its point's operations), the sums in
+// the points' order.
+__attribute__((target("avx"))) void run_sums_8(const pattern_points& pts, int first, const float* cs, int nb,
+                                               float rc, double& Ic, double& Io, double& V) {
+  const std::size_t o = static_cast<std::size_t>(first - 1);
+  const float *dx = pts.dx.data() + o, *yob = pts.yob.data() + o, *D = pts.D.data() + o, *var = pts.var.data() + o;
+  const double* vf = pts.vf.data() + o;
+  const __m256 vrc = _mm256_set1_ps(rc);
+  double ic = Ic, io = Io, v = V;
+  alignas(32) double A[8], B[8], C[8];
+  int k = 0;
+  for (; k + 8 <= nb; k += 8) {
+    const __m256 d = _mm256_loadu_ps(D + k);
+    const __m256 om = _mm256_mul_ps(_mm256_div_ps(_mm256_loadu_ps(cs + k), vrc), _mm256_loadu_ps(dx + k));
+    const __m256 b = _mm256_div_ps(_mm256_mul_ps(om, _mm256_loadu_ps(yob + k)), d);
+    const __m256 q = _mm256_div_ps(om, d);
+    const __m256 w = _mm256_loadu_ps(var + k);
+    const __m256d q0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q)), q1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+    _mm256_store_pd(A, _mm256_cvtps_pd(_mm256_castps256_ps128(om)));
+    _mm256_store_pd(A + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(om, 1)));
+    _mm256_store_pd(B, _mm256_cvtps_pd(_mm256_castps256_ps128(b)));
+    _mm256_store_pd(B + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(b, 1)));
+    _mm256_store_pd(C, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q0, q0), _mm256_loadu_pd(vf + k)),
+                                     _mm256_cvtps_pd(_mm256_castps256_ps128(w))));
+    _mm256_store_pd(C + 4, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q1, q1), _mm256_loadu_pd(vf + k + 4)),
+                                         _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1))));
+    ic = ic + A[0] + A[1] + A[2] + A[3] + A[4] + A[5] + A[6] + A[7];
+    io = io + B[0] + B[1] + B[2] + B[3] + B[4] + B[5] + B[6] + B[7];
+    v = v + C[0] + C[1] + C[2] + C[3] + C[4] + C[5] + C[6] + C[7];
+  }
+  Ic = ic;
+  Io = io;
+  V = v;
+  if (k < nb) window_sums_1(nullptr, first + k, cs + k, nb - k, rc, pts.at.data() - 1, Ic, Io, V);
+}
 #endif
 
 int window_points(const int* KR, const float* X, int M, float x, float H, float Hr, bool split, float wdt2, int j0,
@@ -348,12 +387,48 @@ int window_points(const int* KR, const float* X, int M, float x, float H, float 
   return window_points_1(KR, X, M, x, H, Hr, split, wdt2, j0, j1, at);
 }
 
-void window_sums(const int* at, const float* cs, int nb, float rc, const window_point* P, double& Ic, double& Io,
-                 double& V) {
+// The window sums of the points at[0..nb-1] (at null: the consecutive points
+// first .. first+nb-1) with their shapes cs.
+void window_sums(const int* at, int first, const float* cs, int nb, float rc, const window_point* P, double& Ic,
+                 double& Io, double& V) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (avx_sums) return window_sums_4(at, cs, nb, rc, P, Ic, Io, V);
+  if (avx_sums) return window_sums_4(at, first, cs, nb, rc, P, Ic, Io, V);
 #endif
-  window_sums_1(at, cs, nb, rc, P, Ic, Io, V);
+  window_sums_1(at, first, cs, nb, rc, P, Ic, Io, V);
+}
+
+// Whether point j lies outside the window on its side: the test
+// window_points_1 makes.
+[[gnu::always_inline]] inline bool beyond_window(const float* X, int j, float x, float H, float Hr, bool split,
+                                                 float wdt2, bool right) {
+  const float dj = X[j] - x;
+  if ((dj > 0.0f) != right) return false;
+  const float Hx = (split && dj > 0.0f) ? Hr : H;
+  return Hx > 0.0f && (dj / Hx) * (dj / Hx) > wdt2;
+}
+
+// The points of j0..j1 within the window (as window_points_1 takes them, the
+// counted test aside) where the pattern's angles do not decrease: one run a..b
+// (a > b where none). With X[j] non-decreasing, dj = X[j] - x is too (a
+// rounded difference keeps the order), and so is dj / Hx for one Hx > 0; so
+// (dj / Hx)^2 falls as j rises on the points with dj <= 0 and rises on those
+// with dj > 0: the points beyond the window on the left are a first stretch,
+// those beyond it on the right a last one.
+std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool split, float wdt2, int j0, int j1) {
+  int lo = j0, hi = j1 + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (beyond_window(X, mid, x, H, Hr, split, wdt2, false)) lo = mid + 1;
+    else hi = mid;
+  }
+  const int a = lo;
+  hi = j1 + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (beyond_window(X, mid, x, H, Hr, split, wdt2, true)) hi = mid;
+    else lo = mid + 1;
+  }
+  return {a, lo - 1};
 }
 
 }  // namespace
@@ -407,6 +482,25 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
 #endif
   // The last points, and every point of a scaled background, one at a time.
   for (; j <= np; ++j) out[j] = window_point_of(j, n, X, np);
+  const int* KR = &tp::KR(1, n) - 1;
+  const int M = tp::MaxREFLT;
+  left_out.resize(static_cast<std::size_t>(np) + 1);
+  left_out[0] = 0;
+  ordered = true;
+  for (int i = 1; i <= np; ++i) {
+    left_out[i] = left_out[i - 1] + (KR[i] == 0 || KR[i] == M ? 1 : 0);
+    if (i > 1 && !(X[i - 1] <= X[i])) ordered = false;
+  }
+  if (np >= 1 && std::isnan(X[1])) ordered = false;
+  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
+  vf.resize(static_cast<std::size_t>(np));
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    dx[i] = at[i].dx;
+    yob[i] = at[i].yob;
+    D[i] = at[i].D;
+    var[i] = at[i].var;
+    vf[i] = at[i].vf;
+  }
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
@@ -490,7 +584,26 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const int* KR = &tp::KR(1, n) - 1;
   const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
   const float Hr = split ? tp::HALFL(r, n) : v.H;
-  for (int b0 = j1; b0 <= j2; b0 += kBlock) {
+  // A constant-wavelength window with no point left out: the window's points
+  // are one run, found by its two ends, and taken in blocks of consecutive
+  // points.
+  bool run = false;
+  if (P && rc != 0.0f && !tof && tp::IXUNIT(n) != 2 && pts->ordered && j1 <= j2) {
+    const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2);
+    run = a > b || pts->left_out[b] == pts->left_out[a - 1];
+    for (int b0 = a; run && b0 <= b; b0 += kBlock) {
+      const int nb = std::min(b - b0 + 1, kBlock);
+      fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+      if (avx_sums) {
+        run_sums_8(*pts, b0, cs, nb, rc, Ic, Io, V);
+        continue;
+      }
+#endif
+      window_sums(nullptr, b0, cs, nb, rc, P, Ic, Io, V);
+    }
+  }
+  for (int b0 = j1; !run && b0 <= j2; b0 += kBlock) {
     const int nb = window_points(KR, X, tp::MaxREFLT, x, v.H, Hr, split, wdt2, b0, std::min(j2, b0 + kBlock - 1), at);
     if (nb == 0) continue;
     if (tof) fcal1::prof_contrib_tof_points(at, nb, r, n, cs);
@@ -499,7 +612,7 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     if (!P || rc == 0.0f) {
       for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
     } else {
-      window_sums(at, cs, nb, rc, P, Ic, Io, V);
+      window_sums(at, 0, cs, nb, rc, P, Ic, Io, V);
     }
   }
   float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));

@@ -1734,6 +1734,46 @@ TEST(CycleBragg, WindowPseudoVoigtIsTheOnePointValueToTheBit) {
   EXPECT_EQ(differ, 0);
 }
 
+// A window as the sums take it, its points in order of angle: stretches of
+// eight and more points all beyond the Gaussian's cut-off (the Lorentzian's
+// part alone) before, between and after points within it, and windows
+// wholly beyond it, each point the one-point value to the bit.
+TEST(CycleBragg, WindowPseudoVoigtBeyondTheCutOffIsTheOnePointValueToTheBit) {
+  namespace pf = crystlib::prof_finger;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct layout {
+    const char* what;
+    float from, step;  // the first point's offset and the step, in widths
+    int n;
+  };
+  const layout layouts[] = {
+      {"a window of 30 widths each side, 0.1 width a step", -30.0f, 0.1f, 601},
+      {"a window of 30 widths each side, 0.7 width a step", -30.0f, 0.7f, 86},
+      {"the left tail alone", -30.0f, 0.25f, 96},
+      {"the right tail alone, past the end of a block of 64", 6.5f, 0.3f, 77},
+      {"a window of 6.2 widths each side, 0.05 width a step", -6.2f, 0.05f, 249},
+      {"eight points just past the cut-off", 6.0001f, 1.0e-4f, 8},
+  };
+  const float widths[] = {1.0e-4f, 0.05f, 1.3f};
+  const float etas[] = {0.0f, 0.35f, 1.0f, 1.2f, -0.1f};
+  for (const layout& l : layouts) {
+    SCOPED_TRACE(l.what);
+    for (float H : widths)
+      for (float eta : etas) {
+        const float c = 47.3f;
+        std::vector<float> x(static_cast<size_t>(l.n)), d(x.size()), om(x.size());
+        for (int q = 0; q < l.n; ++q) {
+          x[static_cast<size_t>(q)] = c + (l.from + l.step * static_cast<float>(q)) * H;
+          d[static_cast<size_t>(q)] = x[static_cast<size_t>(q)] - c;
+        }
+        engine::fcal1::pseudo_voigt_values(eta, H, d.data(), om.data(), l.n);
+        for (int q = 0; q < l.n; ++q)
+          ASSERT_EQ(bits(om[static_cast<size_t>(q)]), bits(pf::prof_value_sym(eta, H, x[static_cast<size_t>(q)], c)))
+              << "H " << H << " eta " << eta << " point " << q;
+      }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -572,6 +572,47 @@ TEST_F(Outputs, ObservedIntensitiesSharedOnTheCalculatedProfile) {
   tp::NEXCRG(1) = 0;
 }
 
+// The window sums Ic and Io of reflection r at x on pattern 1 point by point:
+// every counted point of the whole pattern within the window
+// ((X - x)^2 / H^2 at most WDT^2), one at a time, in order.
+void window_sums_point_by_point(int r, float x, const fx::pattern_points& pts, double& Ic, double& Io) {
+  const float H = tp::REFS(r, 1, 1), rc = tp::REFS(r, 3, 1) * tp::CORR(r, 1);
+  const float wdt2 = tp::WDT(1) * tp::WDT(1);
+  Ic = Io = 0.0;
+  for (int j = 1; j <= tp::NPTS(1); ++j) {
+    const int kr = tp::KR(j, 1);
+    const float dj = tp::TXV(j, 1) - x;
+    if (kr == 0 || kr == tp::MaxREFLT || (dj / H) * (dj / H) > wdt2) continue;
+    float cj = 0.0f;
+    fc::prof_contrib_cw_points(&j, 1, r, 1, &cj);
+    const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+    const float om = (cj / rc) * w.dx;
+    Ic += om;
+    Io += om * w.yob / w.D;
+  }
+}
+
+// integrate_reflection of every reflection of pattern 1 in range, with its
+// range searched widen times as wide: its Icalc and Iobs those of
+// window_sums_point_by_point, to the bit.
+void expect_window_sums_point_by_point(const fx::pattern_points& pts, float widen) {
+  int checked = 0;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
+    fx::reflection_values v;
+    fx::integrate_reflection(r, 1, 1, x, widen * wl, widen * wr, v, &pts);
+    double Ic, Io;
+    window_sums_point_by_point(r, x, pts, Ic, Io);
+    EXPECT_EQ(v.Icalc, std::max(static_cast<float>(Ic), 1.0e-8f) * v.K) << r;
+    if (static_cast<float>(Io) > 1.0e-8f) {
+      EXPECT_EQ(v.Iobs, static_cast<float>(Io) * v.K) << r;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // The window sums of a reflection take, in the points' order, every point
 // of the pattern that is counted (KR neither 0 nor the excluded mark) and
 // lies within the window ((X - x)^2 / H^2 at most WDT^2): the same sums, to
@@ -597,35 +638,50 @@ TEST_F(Outputs, WindowSumsTakeTheCountedPointsOfTheWindow) {
     SCOPED_TRACE(c.what);
     for (int i = 1; i <= np; ++i) tp::KR(i, 1) = c.kr(i, kr0[static_cast<size_t>(i - 1)]);
     const fx::pattern_points pts(1);
-    int checked = 0;
-    for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
-      float x, wl, wr;
-      if (!fx::reflection_in_range(r, 1, 1, x, wl, wr)) continue;
-      fx::reflection_values v;
-      fx::integrate_reflection(r, 1, 1, x, wl, wr, v, &pts);
-      const float H = tp::REFS(r, 1, 1), rc = tp::REFS(r, 3, 1) * tp::CORR(r, 1);
-      const float wdt2 = tp::WDT(1) * tp::WDT(1);
-      double Ic = 0.0, Io = 0.0;
-      for (int j = 1; j <= np; ++j) {
-        const int kr = tp::KR(j, 1);
-        const float dj = tp::TXV(j, 1) - x;
-        if (kr == 0 || kr == M || (dj / H) * (dj / H) > wdt2) continue;
-        float cj = 0.0f;
-        fc::prof_contrib_cw_points(&j, 1, r, 1, &cj);
-        const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
-        const float om = (cj / rc) * w.dx;
-        Ic += om;
-        Io += om * w.yob / w.D;
-      }
-      EXPECT_EQ(v.Icalc, std::max(static_cast<float>(Ic), 1.0e-8f) * v.K) << r;
-      if (static_cast<float>(Io) > 1.0e-8f) {
-        EXPECT_EQ(v.Iobs, static_cast<float>(Io) * v.K) << r;
-      }
-      ++checked;
-    }
-    EXPECT_GT(checked, 0);
+    expect_window_sums_point_by_point(pts, 1.0f);
   }
   for (int i = 1; i <= np; ++i) tp::KR(i, 1) = kr0[static_cast<size_t>(i - 1)];
+}
+
+// Where every point of a window is counted its points are one run, found by
+// the window test at its two ends: with the range searched far wider than
+// the window, and windows narrow enough to hold a few points or none, the
+// sums are still those of the window's points taken one at a time, to the
+// bit. A pattern whose angles fall somewhere has its windows' points tested
+// one by one, with the same sums.
+TEST_F(Outputs, WindowSumsOfACountedRunStopAtTheWindowsEdges) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  const int np = tp::NPTS(1);
+  const float wdt0 = tp::WDT(1);
+  const float x_mid = tp::TXV(np / 2, 1), x_next = tp::TXV(np / 2 + 1, 1);
+  struct run_case {
+    const char* what;
+    float wdt;     // the pattern's Wdt
+    float widen;   // the range searched, in windows
+    bool falling;  // two angles of the pattern swapped
+  };
+  const run_case cases[] = {
+      {"the pattern's own windows", wdt0, 1.0f, false},
+      {"a range three windows wide", wdt0, 3.0f, false},
+      {"windows of a few points in a range forty times as wide", 0.7f, 40.0f, false},
+      {"windows narrower than a step", 0.01f, 200.0f, false},
+      {"angles that fall at one point", wdt0, 3.0f, true},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tp::WDT(1) = c.wdt;
+    if (c.falling) {
+      tp::TXV(np / 2, 1) = x_next;
+      tp::TXV(np / 2 + 1, 1) = x_mid;
+    }
+    const fx::pattern_points pts(1);
+    EXPECT_EQ(pts.ordered, !c.falling);
+    expect_window_sums_point_by_point(pts, c.widen);
+    tp::TXV(np / 2, 1) = x_mid;
+    tp::TXV(np / 2 + 1, 1) = x_next;
+  }
+  tp::WDT(1) = wdt0;
 }
 
 // The points of a pattern made once hold, for every point, what a window
