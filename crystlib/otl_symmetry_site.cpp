@@ -142,12 +142,22 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   // Positions found, as the matrix and the constants of their coordinates;
   // two positions are the same when their matrices agree and their constants
   // differ by a lattice translation (a centring vector plus whole numbers).
+  // The matrices are products of integer matrices, so their entries are
+  // whole numbers: two that agree within the tolerance have equal entries
+  // and equal keys, and a different key rules a position out at once.
   std::array<mat3f, Max_SymOps> found_m;
   std::array<vec3f, Max_SymOps> found_t;
+  std::array<unsigned long long, Max_SymOps> found_key;
   int nfound = 0;
-  auto known = [&](const mat3f& m, const vec3f& tp) {
+  const auto key_of = [](const mat3f& m) {
+    unsigned long long key = 0;
+    for (int e = 0; e < 9; ++e) key = key * 1000003u + static_cast<unsigned long long>(static_cast<long long>(m.a[e]));
+    return key;
+  };
+  auto known = [&](const mat3f& m, unsigned long long key, const vec3f& tp) {
     const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
     for (int k = 0; k < nfound; ++k) {
+      if (found_key[k] != key) continue;
       bool same = true;
       for (int e = 0; e < 9 && same; ++e) same = std::fabs(m.a[e] - found_m[k].a[e]) <= 1.0E-4f;
       if (!same) continue;
@@ -163,6 +173,7 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   for (int i = 1; i <= 3; ++i) t0(i) = frac_cell(t(i));
   found_m[0] = wr;
   found_t[0] = t0;
+  found_key[0] = key_of(wr);
   nfound = 1;
 
   const int nops = std::min(Spg.Multip / std::max(Spg.NumLat, 1), Max_SymOps);
@@ -171,7 +182,8 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
     vec3f tp = applyso(op, t);
     for (int i = 1; i <= 3; ++i) tp(i) = frac_cell(tp(i));
     const mat3f m = matmul(fmat_cast<float>(op.Rot), wr);
-    if (known(m, tp)) continue;
+    const unsigned long long key = key_of(m);
+    if (known(m, key, tp)) continue;
     if (n_orbit >= static_cast<int>(orbit.size())) {
       capacity_error("Positions of a Wyckoff orbit", orbit.size());
       return;
@@ -180,6 +192,7 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
     get_symsymbr(m, tp, text);
     orbit[static_cast<std::size_t>(n_orbit++)] = cut(adjustl(text), Len_Str_Orbit);
     found_m[static_cast<std::size_t>(nfound)] = m;
+    found_key[static_cast<std::size_t>(nfound)] = key;
     found_t[static_cast<std::size_t>(nfound++)] = tp;
   }
 }
