@@ -13,6 +13,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_centring.h"
 
 namespace crystlib::crystallographic_symmetry {
 
@@ -448,14 +449,6 @@ void max_conv_lattice_type(int l, std::span<const float> latc, std::string& latt
 
 // ---------------------------------------------------------------- operators
 
-namespace {
-
-// The centring vectors a lattice letter stands for (Z: the current lattice).
-struct centring_set {
-  std::array<vec3f, Max_Lat_Trans> v{};
-  int n = 0;
-};
-
 centring_set centring_of(std::string_view lat) {
   centring_set s;
   const char c = lat.empty() ? ' ' : lat[0];
@@ -482,8 +475,6 @@ bool is_lattice_vector(const vec3f& v, const centring_set& s) {
     if (math_gen::zbelongv(s.v[static_cast<std::size_t>(k)] - v)) return true;
   return false;
 }
-
-}  // namespace
 
 vec3f applyso(const seitz_op_type& op, const vec3f& v) { return matmul(fmat_cast<float>(op.Rot), v) + op.Tr; }
 

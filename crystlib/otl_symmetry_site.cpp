@@ -9,6 +9,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_centring.h"
 #include "crystlib/otl_symmetry_site.h"
 
 namespace crystlib::crystallographic_symmetry {
@@ -53,9 +54,10 @@ void get_stabilizer(const vec3f& x, const group_symmetry_type& Spg, int& order, 
   // given by its complete list holds no more than Multip operators.
   int n = Spg.Centred != 1 ? 2 * Spg.NumOps : Spg.NumOps;
   n = std::min({n, Spg.Multip, Max_SymOps});
+  const centring_set centring = centring_of(Spg.SPG_lat);
   for (int j = 2; j <= n; ++j) {
     const vec3f d = applyso(Spg.SymOp(j), x) - x;
-    if (!lattice_trans(d, Spg.SPG_lat)) continue;
+    if (!is_lattice_vector(d, centring)) continue;
     if (order >= static_cast<int>(ptr.size())) {
       capacity_error("Stabilizer of a point", ptr.size());
       return;
@@ -69,7 +71,7 @@ void get_stabilizer(const vec3f& x, const group_symmetry_type& Spg, int& order, 
 void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<const int> ptr, int& mult,
                    farray<float, 2>& orb, std::span<int> sub_orb, std::optional<int> prim) {
   init_err_symm();
-  const std::string lat = prim ? std::string("P") : Spg.SPG_lat;
+  const centring_set lat = centring_of(prim ? std::string_view("P") : std::string_view(Spg.SPG_lat));
   std::fill(sub_orb.begin(), sub_orb.end(), 0);
   mult = 0;
   const int room = orb.size(1) >= 3 ? orb.size(2) : 0;
@@ -84,7 +86,7 @@ void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<con
   for (int j = 2; j <= nops; ++j) {
     const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(j), x));
     bool seen = false;
-    for (int k = 1; k <= mult && !seen; ++k) seen = lattice_trans(pos(k) - y, lat);
+    for (int k = 1; k <= mult && !seen; ++k) seen = is_lattice_vector(pos(k) - y, lat);
     if (seen) continue;
     if (mult >= room) {
       capacity_error("Orbit of a point", static_cast<std::size_t>(room));
@@ -110,7 +112,7 @@ void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<con
       }
       const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(op), pos(k)));
       for (int l = 1; l <= mult; ++l) {
-        if (sub_orb[static_cast<std::size_t>(l - 1)] == 0 && lattice_trans(pos(l) - y, lat)) {
+        if (sub_orb[static_cast<std::size_t>(l - 1)] == 0 && is_lattice_vector(pos(l) - y, lat)) {
           sub_orb[static_cast<std::size_t>(l - 1)] = nsub;
           break;
         }
