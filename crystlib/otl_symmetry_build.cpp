@@ -813,6 +813,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     return true;
   };
 
+  // Set when the operators come from a row of the constant settings table
+  // built from the row's own Hall or Hermann-Mauguin symbol (see the closure
+  // check below).
+  bool table_build = false;
   builder_results b;
   const bool full = work_mode == "FIX";
   int laue_ops = 0;
@@ -847,6 +851,7 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     }
     group.SG_setting = "Non-Conventional (user-given operators)";
   } else if (work_mode == "HAL") {
+    table_build = row > 0 && norm == string_utilities::u_case(setting(row).Hall);
     get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                      b.centre_pos, b.gen_count, norm);
     if (failed()) return;
@@ -877,9 +882,12 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     }
     if (via_hall) {
       norm = string_utilities::u_case(setting(row).Hall);
+      table_build = true;
       get_so_from_hall(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                        b.centre_pos, b.gen_count, norm);
     } else {
+      // The symbol is read whatever its case.
+      table_build = row > 0 && setting(row).HM == trim(norm);
       get_so_from_hms(b.sys_num, b.centre_code, b.lattice_num, b.num_ops, b.rot_list, b.tr_list, b.lattice_symbol,
                       caller);
     }
@@ -946,7 +954,13 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   // A trigonal group on rhombohedral axes has the rhombohedral lattice.
   if (group.SPG_latsy == "hP" && b.sys_num == 5 && !group.Hexa) group.SPG_latsy = "hR";
   if (!complete_operators(b, full, group)) return;
-  {
+  // A group the settings table gives, built from its own symbol, is closed:
+  // the tests build every row of the table by both symbols and compare the
+  // operators with an independent list. Every other build (operator texts,
+  // symbols found nowhere in the table, a table a caller has changed) is
+  // checked.
+  const bool closed_by_table = table_build && !mode && !user_ops && !Spgr_Info.allocated();
+  if (!closed_by_table) {
     const int reps = full ? group.Multip : group.Multip / std::max(group.NumLat, 1);
     if (!group_is_closed(group, reps)) {
       set_err_symm(" The operators built from " + (user_ops && (full || work_mode == "GEN") ? std::string("the operator texts") : shown) +

@@ -39,7 +39,10 @@ inline constexpr int Max_Gen_Texts = 192;
 //   use_hall: when present (its value is not looked at) and mode is absent,
 //     a tabulated symbol is built from the table's Hall symbol.
 // Every group a builder returns is checked to be closed (modulo the lattice
-// translations); an open list is an error, never a result. Failures set
+// translations); an open list is an error, never a result. The groups of the
+// constant settings table built from their own symbols with mode and
+// gen_texts absent are closed (the tests check every row), and are not
+// checked again. Failures set
 // Err_Symm and Err_Mess_Symm, naming the text; the record is then not to be
 // used. The settings and Wyckoff tables are filled by the first call and kept.
 void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,

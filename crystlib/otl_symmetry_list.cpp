@@ -141,8 +141,19 @@ char glide_letter(const vec3f& g) {
   return 'g';
 }
 
-// The order of a rotation as Fortran's I2 writes it, left-adjusted.
-std::string order_text(int n) { return trim(fortran_format::write("(i2)", {n})); }
+// The order of a rotation as Fortran's I2 writes it, left-adjusted: the
+// orders are -6 to 6, whose I2 fields are their digits with the sign.
+std::string order_text(int n) {
+  if (n >= -9 && n <= 99) return std::to_string(n);
+  return trim(fortran_format::write("(i2)", {n}));
+}
+
+// The text without leading and trailing blanks, in place.
+std::string_view trim_view(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
 
 }  // namespace
 
@@ -150,38 +161,43 @@ std::string order_text(int n) { return trim(fortran_format::write("(i2)", {n}));
 
 void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::string& text) {
   static constexpr char letters[3] = {'x', 'y', 'z'};
+  // The fractions of the coefficients decide whether they are doubled; when
+  // they are not, the same texts serve the coordinates below.
+  std::string fk[3];
   vec3f kw = k;
-  for (int i = 1; i <= 3; ++i) {
-    std::string f;
-    get_fraction_2dig(k(i), f);
-    if (f.find("1/2") != std::string::npos) {
+  bool doubled = false;
+  for (int i = 1; i <= 3 && !doubled; ++i) {
+    get_fraction_2dig(k(i), fk[i - 1]);
+    if (fk[i - 1].find("1/2") != std::string::npos) {
       kw = 2.0f * k;
-      break;
+      doubled = true;
     }
   }
-  auto no_plus = [](std::string s) {
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    return s;
+  // A fraction's text trimmed, its plus sign dropped where asked.
+  const auto append_trimmed = [](std::string& to, std::string_view from, bool drop_plus) {
+    const std::string_view t = trim_view(from);
+    to.append(drop_plus && !t.empty() && t[0] == '+' ? t.substr(1) : t);
   };
-  std::string out;
+  std::string out, f;
   for (int i = 1; i <= 3; ++i) {
-    std::string piece, f;
+    std::string piece;
     if (std::fabs(kw(i)) <= tol_coef) {
       get_fraction_2dig(c(i), f);
-      piece = no_plus(trim(f));
+      append_trimmed(piece, f, true);
     } else {
-      get_fraction_2dig(kw(i), f);
-      piece = trim(f);
+      if (doubled) get_fraction_2dig(kw(i), f);
+      const std::string& fw = doubled ? f : fk[i - 1];
       if (std::fabs(std::fabs(kw(i)) - 1.0f) <= tol_coef) {
-        if (piece == "+1") piece.clear();
-        else if (piece == "-1") piece = "-";
+        const std::string_view t = trim_view(fw);
+        if (t == "-1") piece = "-";
+        else if (t != "+1") piece = t;
       } else {
-        piece = no_plus(piece);
+        append_trimmed(piece, fw, true);
       }
       if (p(i) >= 1 && p(i) <= 3) piece += letters[p(i) - 1];
       if (c(i) != 0.0f) {
         get_fraction_2dig(c(i), f);
-        piece += trim(f);
+        append_trimmed(piece, f, false);
       }
     }
     out += piece;

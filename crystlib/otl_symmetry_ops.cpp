@@ -13,6 +13,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_centring.h"
 
 namespace crystlib::crystallographic_symmetry {
 
@@ -226,36 +227,39 @@ void read_msymm(std::string_view info, mat3i& sim, float& p_mag) {
 
 void get_symsymbi(const mat3i& x, const vec3f& t, std::string& symbsym) {
   static constexpr char letters[3] = {'x', 'y', 'z'};
-  std::string out;
+  // Each row formed without blanks (the whole text is packed); a row's
+  // leading plus sign is dropped.
+  std::string out, f;
+  out.reserve(32);
+  const auto append_packed = [&out](std::string_view s) {
+    for (char c : s)
+      if (c != ' ') out += c;
+  };
   for (int i = 1; i <= 3; ++i) {
-    std::string row;
+    const std::size_t row = out.size();
     for (int j = 1; j <= 3; ++j) {
       const int k = x(i, j);
       if (k == 0) continue;
-      std::string code;
-      if (k == 1)
-        code = "+";
-      else if (k == -1)
-        code = "-";
-      else if (k > 1)
-        code = "+" + fortran_format::write("(i1)", {k});
-      else
-        code = fortran_format::write("(i2)", {k});
-      if (j == 1 && code[0] == '+') code.erase(0, 1);
-      row += pack_string(code);
-      row += letters[j - 1];
+      if (k == 1) {
+        if (j != 1) out += '+';
+      } else if (k == -1) {
+        out += '-';
+      } else if (k > 1) {
+        if (j != 1) out += '+';
+        append_packed(fortran_format::write("(i1)", {k}));
+      } else {
+        append_packed(fortran_format::write("(i2)", {k}));
+      }
+      out += letters[j - 1];
     }
     if (std::fabs(t(i)) > 0.0002f) {
-      std::string f;
       get_fraction_2dig(t(i), f);
-      row += f;
+      append_packed(f);
     }
-    row = trim(row);
-    if (!row.empty() && row[0] == '+') row.erase(0, 1);
-    out += row;
+    if (out.size() > row && out[row] == '+') out.erase(row, 1);
     if (i < 3) out += ',';
   }
-  symbsym = pack_string(out);
+  symbsym = std::move(out);
 }
 
 void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
@@ -445,14 +449,6 @@ void max_conv_lattice_type(int l, std::span<const float> latc, std::string& latt
 
 // ---------------------------------------------------------------- operators
 
-namespace {
-
-// The centring vectors a lattice letter stands for (Z: the current lattice).
-struct centring_set {
-  std::array<vec3f, Max_Lat_Trans> v{};
-  int n = 0;
-};
-
 centring_set centring_of(std::string_view lat) {
   centring_set s;
   const char c = lat.empty() ? ' ' : lat[0];
@@ -479,8 +475,6 @@ bool is_lattice_vector(const vec3f& v, const centring_set& s) {
     if (math_gen::zbelongv(s.v[static_cast<std::size_t>(k)] - v)) return true;
   return false;
 }
-
-}  // namespace
 
 vec3f applyso(const seitz_op_type& op, const vec3f& v) { return matmul(fmat_cast<float>(op.Rot), v) + op.Tr; }
 

@@ -7,6 +7,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_centring.h"
 
 namespace crystlib::crystallographic_symmetry {
 
@@ -57,6 +58,7 @@ void get_orbit(const vec3f& x, const group_symmetry_type& Spg, int& mult, farray
   // Repeats are recognised up to whole cell translations, or up to the
   // centring translations of the group when the primitive orbit is asked for.
   const std::string_view letter = prim ? std::string_view(Spg.SPG_lat) : std::string_view("P");
+  const centring_set repeat_set = centring_of(letter), group_set = centring_of(Spg.SPG_lat);
   mult = 1;
   store_point(1, x);
   if (ptr) entry(*ptr, 1) = 1;
@@ -68,14 +70,14 @@ void get_orbit(const vec3f& x, const group_symmetry_type& Spg, int& mult, farray
     bool repeat = false;
     for (int k = 1; k <= mult; ++k) {
       const vec3f v = orbit_point(k) - image;
-      if (k == 1 && stabl && lattice_trans(v, Spg.SPG_lat)) {
+      if (k == 1 && stabl && is_lattice_vector(v, group_set)) {
         if (nstab >= stabl->size()) {
           set_err_symm(" The stabiliser list cannot hold the operators of the site");
           return;
         }
         entry(*stabl, ++nstab) = j;
       }
-      if (lattice_trans(v, letter)) {
+      if (is_lattice_vector(v, repeat_set)) {
         repeat = true;
         break;
       }

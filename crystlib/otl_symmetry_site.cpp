@@ -9,6 +9,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_symmetry.h"
+#include "crystlib/otl_symmetry_centring.h"
 #include "crystlib/otl_symmetry_site.h"
 
 namespace crystlib::crystallographic_symmetry {
@@ -53,9 +54,10 @@ void get_stabilizer(const vec3f& x, const group_symmetry_type& Spg, int& order, 
   // given by its complete list holds no more than Multip operators.
   int n = Spg.Centred != 1 ? 2 * Spg.NumOps : Spg.NumOps;
   n = std::min({n, Spg.Multip, Max_SymOps});
+  const centring_set centring = centring_of(Spg.SPG_lat);
   for (int j = 2; j <= n; ++j) {
     const vec3f d = applyso(Spg.SymOp(j), x) - x;
-    if (!lattice_trans(d, Spg.SPG_lat)) continue;
+    if (!is_lattice_vector(d, centring)) continue;
     if (order >= static_cast<int>(ptr.size())) {
       capacity_error("Stabilizer of a point", ptr.size());
       return;
@@ -69,7 +71,7 @@ void get_stabilizer(const vec3f& x, const group_symmetry_type& Spg, int& order, 
 void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<const int> ptr, int& mult,
                    farray<float, 2>& orb, std::span<int> sub_orb, std::optional<int> prim) {
   init_err_symm();
-  const std::string lat = prim ? std::string("P") : Spg.SPG_lat;
+  const centring_set lat = centring_of(prim ? std::string_view("P") : std::string_view(Spg.SPG_lat));
   std::fill(sub_orb.begin(), sub_orb.end(), 0);
   mult = 0;
   const int room = orb.size(1) >= 3 ? orb.size(2) : 0;
@@ -84,7 +86,7 @@ void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<con
   for (int j = 2; j <= nops; ++j) {
     const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(j), x));
     bool seen = false;
-    for (int k = 1; k <= mult && !seen; ++k) seen = lattice_trans(pos(k) - y, lat);
+    for (int k = 1; k <= mult && !seen; ++k) seen = is_lattice_vector(pos(k) - y, lat);
     if (seen) continue;
     if (mult >= room) {
       capacity_error("Orbit of a point", static_cast<std::size_t>(room));
@@ -110,7 +112,7 @@ void get_suborbits(const vec3f& x, const group_symmetry_type& Spg, std::span<con
       }
       const vec3f y = math_gen::modulo_lat(applyso(Spg.SymOp(op), pos(k)));
       for (int l = 1; l <= mult; ++l) {
-        if (sub_orb[static_cast<std::size_t>(l - 1)] == 0 && lattice_trans(pos(l) - y, lat)) {
+        if (sub_orb[static_cast<std::size_t>(l - 1)] == 0 && is_lattice_vector(pos(l) - y, lat)) {
           sub_orb[static_cast<std::size_t>(l - 1)] = nsub;
           break;
         }
@@ -142,12 +144,22 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   // Positions found, as the matrix and the constants of their coordinates;
   // two positions are the same when their matrices agree and their constants
   // differ by a lattice translation (a centring vector plus whole numbers).
+  // The matrices are products of integer matrices, so their entries are
+  // whole numbers: two that agree within the tolerance have equal entries
+  // and equal keys, and a different key rules a position out at once.
   std::array<mat3f, Max_SymOps> found_m;
   std::array<vec3f, Max_SymOps> found_t;
+  std::array<unsigned long long, Max_SymOps> found_key;
   int nfound = 0;
-  auto known = [&](const mat3f& m, const vec3f& tp) {
+  const auto key_of = [](const mat3f& m) {
+    unsigned long long key = 0;
+    for (int e = 0; e < 9; ++e) key = key * 1000003u + static_cast<unsigned long long>(static_cast<long long>(m.a[e]));
+    return key;
+  };
+  auto known = [&](const mat3f& m, unsigned long long key, const vec3f& tp) {
     const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
     for (int k = 0; k < nfound; ++k) {
+      if (found_key[k] != key) continue;
       bool same = true;
       for (int e = 0; e < 9 && same; ++e) same = std::fabs(m.a[e] - found_m[k].a[e]) <= 1.0E-4f;
       if (!same) continue;
@@ -163,6 +175,7 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   for (int i = 1; i <= 3; ++i) t0(i) = frac_cell(t(i));
   found_m[0] = wr;
   found_t[0] = t0;
+  found_key[0] = key_of(wr);
   nfound = 1;
 
   const int nops = std::min(Spg.Multip / std::max(Spg.NumLat, 1), Max_SymOps);
@@ -171,7 +184,8 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
     vec3f tp = applyso(op, t);
     for (int i = 1; i <= 3; ++i) tp(i) = frac_cell(tp(i));
     const mat3f m = matmul(fmat_cast<float>(op.Rot), wr);
-    if (known(m, tp)) continue;
+    const unsigned long long key = key_of(m);
+    if (known(m, key, tp)) continue;
     if (n_orbit >= static_cast<int>(orbit.size())) {
       capacity_error("Positions of a Wyckoff orbit", orbit.size());
       return;
@@ -180,6 +194,7 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
     get_symsymbr(m, tp, text);
     orbit[static_cast<std::size_t>(n_orbit++)] = cut(adjustl(text), Len_Str_Orbit);
     found_m[static_cast<std::size_t>(nfound)] = m;
+    found_key[static_cast<std::size_t>(nfound)] = key;
     found_t[static_cast<std::size_t>(nfound++)] = tp;
   }
 }

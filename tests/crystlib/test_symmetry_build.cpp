@@ -94,6 +94,29 @@ TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
   }
 }
 
+// A row of the settings table that a caller changed is built and checked
+// like any other symbol: a Hall symbol that gives no group is an error,
+// whether the row is named by its number or by that Hall symbol.
+TEST(SetSpacegroup, ARowAChangedTableGivesIsCheckedToBeAGroup) {
+  symmetry_tables::set_spgr_info();
+  int row = 0;
+  for (int i = 1; i <= symmetry_tables::num_spgr_info && row == 0; ++i)
+    if (symmetry_tables::Spgr_Info(i).N == 168) row = i;
+  ASSERT_GT(row, 0);
+  symmetry_tables::Spgr_Info(row).Hall = "I 6";
+  for (const char* text : {"168", "I 6"}) {
+    SCOPED_TRACE(text);
+    const group_symmetry_type g = build(text);
+    EXPECT_TRUE(Err_Symm);
+    EXPECT_NE(Err_Mess_Symm.find("are not a group"), std::string::npos) << Err_Mess_Symm;
+    EXPECT_EQ(g.Multip, 0);
+  }
+  symmetry_tables::remove_spgr_info();
+  const group_symmetry_type p6 = build("168");
+  EXPECT_FALSE(Err_Symm) << Err_Mess_Symm;
+  EXPECT_EQ(p6.Multip, 6);
+}
+
 TEST(SetSpacegroup, NumbersSymbolsAndModes) {
   group_symmetry_type g = build("14");
   ASSERT_FALSE(Err_Symm) << Err_Mess_Symm;

@@ -224,6 +224,12 @@ TEST(SymmetrySymbols, CoordinateTexts) {
   EXPECT_EQ(t, "x+1/4,-x-1/4,z");
   get_string_resolv(vec3f{0.5f, 0.5f, 0}, vec3f{}, vec3i{}, t);
   EXPECT_EQ(t, "1/2,1/2,0");
+  // Halves doubled to unit coefficients keep their signs; a coefficient that
+  // is not doubled keeps its own digits beside its constant.
+  get_string_resolv(vec3f{0, 0, 0.5f}, vec3f{0.5f, -0.5f, 0}, vec3i{1, 1, 0}, t);
+  EXPECT_EQ(t, "x,-x,1/2");
+  get_string_resolv(vec3f{0.25f, 0, -0.25f}, vec3f{2, 0, -1}, vec3i{1, 0, 3}, t);
+  EXPECT_EQ(t, "2x+1/4,0,-z-1/4");
 }
 
 // Every distinct operator of the 230 standard settings: the kind and order,

@@ -428,6 +428,15 @@ TEST(OperatorTexts, IntegerWriterAndRoundTrips) {
   for (const auto& [t, want] : translations) EXPECT_EQ(xyz_of(mat3i::identity(), t), want);
   EXPECT_EQ(xyz_of(rows({-1, 0, 0, 0, 1, 0, 0, 0, -1}), {0, 0.5f, 0}), "-x,y+1/2,-z");
   EXPECT_EQ(xyz_of(rows({1, 0, 2, 0, -2, 0, 0, 0, 3})), "x+2z,-2y,3z");
+  // A row whose first term is not in the first column, or that is a
+  // translation alone, starts without a plus sign.
+  struct row_case { mat3i r; vec3f t; const char* want; };
+  const row_case rows_cases[] = {
+      {rows({0, 1, 0, 0, 0, 0, 1, 0, 0}), {0, 0.5f, 0}, "y,1/2,x"},
+      {rows({0, 0, -2, 0, 3, 0, -1, 0, 1}), {0, 0, -0.5f}, "-2z,3y,-x+z-1/2"},
+      {rows({1, 0, 0, 0, 0, 0, 0, 0, 1}), {0, 1, 0}, "x,1,z"},
+  };
+  for (const auto& [r, t, want] : rows_cases) EXPECT_EQ(xyz_of(r, t), want) << want;
   // Every text the writer produces reads back to the same operator, and reads
   // of these texts write back to their normal form.
   const std::pair<const char*, const char*> texts[] = {
