@@ -321,11 +321,6 @@ void enumerate(const Cell_Type& cell, const box& b, float smin, float smax, asu_
       }
       for (int l = l0; l <= l1; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        float q = t12 + static_cast<float>(l * l) * g33;
-        q = q + c12;
-        q = q + static_cast<float>(2 * h * l) * g13;
-        q = q + static_cast<float>(2 * k * l) * g23;
-        const float s = 0.5f * std::sqrt(q);
         const double qd = d11 * h * h + d22 * k * k + d33 * l * l + 2.0 * (d12 * h * k + d13 * h * l + d23 * k * l);
         const double sd = 0.5 * std::sqrt(qd);
         if (!(sd >= dmin && sd <= dmax)) continue;
@@ -333,6 +328,13 @@ void enumerate(const Cell_Type& cell, const box& b, float smin, float smax, asu_
           if (!detail::asu_keeps(cls, h, k, l)) continue;
         }
         if (abs.absent(h, k, l)) continue;
+        // The single-precision s stored with the reflection, formed only for
+        // the candidates kept.
+        float q = t12 + static_cast<float>(l * l) * g33;
+        q = q + c12;
+        q = q + static_cast<float>(2 * h * l) * g13;
+        q = q + static_cast<float>(2 * k * l) * g23;
+        const float s = 0.5f * std::sqrt(q);
         col.add(h, k, l, s, mult);
       }
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/dfinou.h"
@@ -121,16 +120,80 @@ namespace {
 struct sf_memo_entry {
   std::uint32_t s2_bits = 0;
   float f2 = 0.0f, asfa = 0.0f, bsfa = 0.0f, phasen = 0.0f;
-  std::vector<float> deriv;  // DERIV(1..nref) after the computation
+  size_t deriv_at = 0;  // DERIV(1..nderiv) after the computation, in the store's pool
+  int nderiv = 0;
+};
+
+// Key -> entry index, open addressing in a power-of-two table. A slot is
+// taken when its stamp is the table's current one, so that emptying the
+// table is one increment and no per-key allocation is made.
+class sf_memo_index {
+ public:
+  void clear() {
+    if (++stamp_ == 0) {
+      for (slot& s : slots_) s.stamp = 0;
+      stamp_ = 1;
+    }
+    count_ = 0;
+  }
+  // The entry of key, or -1.
+  int find(std::uint64_t key) const {
+    if (slots_.empty()) return -1;
+    for (size_t s = slot_of(key);; s = (s + 1) & mask()) {
+      if (slots_[s].stamp != stamp_) return -1;
+      if (slots_[s].key == key) return slots_[s].value;
+    }
+  }
+  // Stores key -> value unless key is already there (which keeps its value).
+  void insert(std::uint64_t key, int value) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    for (size_t s = slot_of(key);; s = (s + 1) & mask()) {
+      slot& e = slots_[s];
+      if (e.stamp != stamp_) {
+        e = slot{key, value, stamp_};
+        ++count_;
+        return;
+      }
+      if (e.key == key) return;
+    }
+  }
+
+ private:
+  struct slot {
+    std::uint64_t key = 0;
+    int value = 0;
+    unsigned stamp = 0;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  size_t slot_of(std::uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask();
+  }
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(256, 2 * slots_.size()));
+    old.swap(slots_);
+    const unsigned taken = stamp_;
+    stamp_ = 1;
+    count_ = 0;
+    for (const slot& s : old)
+      if (s.stamp == taken) insert(s.key, s.value);
+  }
+  std::vector<slot> slots_;
+  unsigned stamp_ = 1;
+  size_t count_ = 0;
 };
 
 struct sf_memo_store {
   unsigned session = 0;  // the session the entries belong to (0: none)
   int pattern = 0;
-  std::unordered_map<std::uint64_t, int> index;  // key -> entries[i]
-  std::vector<sf_memo_entry> entries;           // kept capacity, used..: free
+  sf_memo_index index;                 // key -> entries[i]
+  std::vector<sf_memo_entry> entries;  // kept capacity, used..: free
   int used = 0;
+  // The kept derivatives of every entry, one run after another (its
+  // capacity kept from session to session): one buffer instead of one per
+  // entry.
+  std::vector<float> pool;
 };
+
 sf_memo_store memo;
 
 // The key of a row: path, phase, propagation vector and indices, or false
@@ -170,12 +233,16 @@ bool detail::sf_memo_take(int k, int n, int ph, int path, int v, int ih, int ik,
     memo.pattern = n;
     memo.index.clear();
     memo.used = 0;
+    memo.pool.clear();
   }
-  if (const auto it = memo.index.find(key); it != memo.index.end()) {
-    const sf_memo_entry& e = memo.entries[static_cast<size_t>(it->second)];
-    if (e.s2_bits == std::bit_cast<std::uint32_t>(s2) && static_cast<int>(e.deriv.size()) == nref) {
+  if (const int at = memo.index.find(key); at >= 0) {
+    const sf_memo_entry& e = memo.entries[static_cast<size_t>(at)];
+    if (e.s2_bits == std::bit_cast<std::uint32_t>(s2) && e.nderiv == nref) {
       f2 = e.f2;
-      if (nref > 0) std::copy(e.deriv.begin(), e.deriv.end(), &tp::DERIV(1));
+      if (nref > 0) {
+        const float* kept = memo.pool.data() + e.deriv_at;
+        std::copy(kept, kept + nref, &tp::DERIV(1));
+      }
       tp::ASFA(k, n) = e.asfa;
       tp::BSFA(k, n) = e.bsfa;
       if (phasen) tp::PHASEN(k, n) = e.phasen;
@@ -192,6 +259,7 @@ void detail::sf_memo_forget() {
   memo.session = 0;
   memo.index.clear();
   memo.used = 0;
+  memo.pool.clear();
 }
 
 void detail::sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_ticket& ticket) {
@@ -199,14 +267,15 @@ void detail::sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const s
   const int nref = std::max(tp::MAXS, 0);
   if (memo.used == static_cast<int>(memo.entries.size())) memo.entries.emplace_back();
   sf_memo_entry& e = memo.entries[static_cast<size_t>(memo.used)];
-  memo.index.emplace(ticket.key, memo.used++);
+  memo.index.insert(ticket.key, memo.used++);
   e.s2_bits = std::bit_cast<std::uint32_t>(s2);
   e.f2 = f2;
   e.asfa = tp::ASFA(k, n);
   e.bsfa = tp::BSFA(k, n);
   e.phasen = phasen ? tp::PHASEN(k, n) : 0.0f;
-  e.deriv.resize(static_cast<size_t>(nref));
-  if (nref > 0) std::copy(&tp::DERIV(1), &tp::DERIV(1) + nref, e.deriv.begin());
+  e.deriv_at = memo.pool.size();
+  e.nderiv = nref;
+  if (nref > 0) memo.pool.insert(memo.pool.end(), &tp::DERIV(1), &tp::DERIV(1) + nref);
 }
 
 }  // namespace engine::fcal1

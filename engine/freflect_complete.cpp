@@ -115,6 +115,11 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
   const float s2 = s * s;
   const float invd2 = 4.0f * s2;
   c.last_n = 0;
+  // The strain broadening depends on the indices alone, not on the
+  // wavelength component: formed for the first row of the candidate and
+  // taken by the second.
+  float strain = 0.0f;
+  bool have_strain = false;
   for (int w = 1; w <= c.nwave; ++w) {
     const float lam = c.lambda[w - 1];
     float sint = 0, cost = 1, tant = 0, tan2 = 0, sin2 = 0, d = 0, pos = 0, extra = 0, rhox = 0, xn = 0;
@@ -219,7 +224,10 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
         services::irf_tof(p, i, d);
       }
     }
-    const float strain = services::strain_term(p, iph, cand.v, i);
+    if (!have_strain) {
+      strain = services::strain_term(p, iph, cand.v, i);
+      have_strain = true;
+    }
     const float size = services::size_term(p, iph, cand.v, w, i);
     float tl = 0.0f, g = 1.0f;
     layer_terms(c, cand.v, dstar, tl, g);
