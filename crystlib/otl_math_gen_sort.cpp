@@ -163,6 +163,13 @@ void partition(farray<std::string, 1>& arr, int& marker) {
 
 namespace {
 
+// f(s) for each table s < K, written out (no loop over the tables at run
+// time, so their terms stay in registers).
+template <std::size_t K, class F>
+[[gnu::always_inline]] inline void each_table(F&& f) {
+  [&]<std::size_t... S>(std::index_sequence<S...>) { (f(S), ...); }(std::make_index_sequence<K>{});
+}
+
 // Tridiagonal solution for the second derivatives of K splines on the same
 // abscissae (x, y[s], y2[s] point at element 1). A natural end has zero
 // second derivative; a clamped end has the given slope. The elimination's
@@ -203,12 +210,12 @@ void spline_core(const float* x1, const std::array<const float*, K>& y1, int n, 
     const float p = sig * fwd_prev + 2.0f;
     fwd_prev = (sig - 1.0f) / p;
     fwd[i] = fwd_prev;
-    for (std::size_t s = 0; s < K; ++s) {
+    each_table<K>([&](std::size_t s) {
       const float slope_after = (y[s][i + 1] - y[s][i]) / h;
       u_prev[s] = (6.0f * (slope_after - slope_before[s]) / span - sig * u_prev[s]) / p;
       u[s][i] = u_prev[s];
       slope_before[s] = slope_after;
-    }
+    });
   }
   const float qn = naturaln ? 0.0f : 0.5f, hn = x[n] - x[n - 1];
   const float denominator = qn * fwd[n - 1] + 1.0f;
@@ -220,7 +227,7 @@ void spline_core(const float* x1, const std::array<const float*, K>& y1, int n, 
   for (std::size_t s = 0; s < K; ++s) y2[s][n] = next[s];
   for (int k = n - 1; k >= 1; --k) {
     const float f = fwd[k];
-    for (std::size_t s = 0; s < K; ++s) y2[s][k] = next[s] = f * next[s] + u[s][k];
+    each_table<K>([&](std::size_t s) { y2[s][k] = next[s] = f * next[s] + u[s][k]; });
   }
 }
 
@@ -245,15 +252,18 @@ struct spline_weights {
   int klo;
   float a, b, cubic_a, cubic_b, h2;
 };
-spline_weights weights_at(const float* xa1, int klo, float xv) {
+[[gnu::always_inline]] inline spline_weights weights_at(const float* xa1, int klo, float xv) {
   const float* xa = xa1 - 1;
   const float h = xa[klo + 1] - xa[klo];
   const float a = (xa[klo + 1] - xv) / h;
   const float b = (xv - xa[klo]) / h;
   return {klo, a, b, a * a * a - a, b * b * b - b, h * h};
 }
-// The spline's value with those terms (ya, y2a point at element 1).
-float value_with(const spline_weights& w, const float* ya1, const float* y2a1) {
+// The spline's value with those terms (ya, y2a point at element 1). One
+// compiled body for every caller: where a NaN meets another NaN, the one that
+// comes out depends on the order of the operands the compiler picks, so
+// splint and splint_ordered give the same NaN only through the same code.
+[[gnu::noinline]] float value_with(const spline_weights& w, const float* ya1, const float* y2a1) {
   const float* ya = ya1 - 1;
   const float* y2a = y2a1 - 1;
   const int klo = w.klo, khi = klo + 1;
@@ -362,25 +372,28 @@ void splint_ordered_core(const float* x1, const std::array<const float*, K>& ya1
     knots[s] = shape.spacing_fine && values_fine(ya1[s], y2a1[s], n);
     yv[s] = ya1[s] - 1;
   }
-  int klo = 1;
+  // The walk keeps a pointer at x(klo), between x(1) and x(n - 1).
+  const float* const first = x + 1;
+  const float* const last = x + (n - 1);
+  const float* at = first;
   for (std::size_t i = 0; i < count; ++i) {
     const float v = xv[i];
     if (std::isnan(v)) {
       for (std::size_t s = 0; s < K; ++s) y[s][i] = splint_core(x1, ya1[s], y2a1[s], n, v);
       continue;
     }
-    while (klo < n - 1 && !(x[klo + 1] > v)) ++klo;
-    while (klo > 1 && x[klo] > v) --klo;
+    while (at < last && !(at[1] > v)) ++at;
+    while (at > first && *at > v) --at;
+    const int klo = static_cast<int>(at - x);
     // A grid on the table's own abscissae (the common case of a pattern
     // resampled on its step) lands on its points: their data values.
     const int point = v == x[klo] ? klo : v == x[klo + 1] ? klo + 1 : 0;
     if (point != 0) {
-      for (std::size_t s = 0; s < K; ++s)
-        y[s][i] = knots[s] ? yv[s][point] : splint_on(x1, ya1[s], y2a1[s], klo, v);
+      each_table<K>([&](std::size_t s) { y[s][i] = knots[s] ? yv[s][point] : splint_on(x1, ya1[s], y2a1[s], klo, v); });
       continue;
     }
     const spline_weights w = weights_at(x1, klo, v);
-    for (std::size_t s = 0; s < K; ++s) y[s][i] = value_with(w, ya1[s], y2a1[s]);
+    each_table<K>([&](std::size_t s) { y[s][i] = value_with(w, ya1[s], y2a1[s]); });
   }
 }
 
