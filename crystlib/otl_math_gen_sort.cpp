@@ -1,6 +1,7 @@
 // math_gen: index sorts, text sort, cubic splines, numerical derivatives and
 // smoothing.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -162,47 +163,72 @@ void partition(farray<std::string, 1>& arr, int& marker) {
 
 namespace {
 
-// Tridiagonal solution for the spline's second derivatives (x, y, y2 point
-// at element 1). A natural end has zero second derivative; a clamped end has
-// the given slope.
-void spline_core(const float* x1, const float* y1, int n, bool natural1, float yp1, bool naturaln, float ypn,
-                 float* y21) {
+// f(s) for each table s < K, written out (no loop over the tables at run
+// time, so their terms stay in registers).
+template <std::size_t K, class F>
+[[gnu::always_inline]] inline void each_table(F&& f) {
+  [&]<std::size_t... S>(std::index_sequence<S...>) { (f(S), ...); }(std::make_index_sequence<K>{});
+}
+
+// Tridiagonal solution for the second derivatives of K splines on the same
+// abscissae (x, y[s], y2[s] point at element 1). A natural end has zero
+// second derivative; a clamped end has the given slope. The elimination's
+// diagonal terms (sig, p and the forward y2) depend on x and the ends alone:
+// formed once for all K tables, each table's own terms from the same values.
+template <std::size_t K>
+void spline_core(const float* x1, const std::array<const float*, K>& y1, int n, bool natural1, float yp1,
+                 bool naturaln, float ypn, const std::array<float*, K>& y21) {
   const float* x = x1 - 1;
-  const float* y = y1 - 1;
-  float* y2 = y21 - 1;
-  // Every u(1..n-1) is written before it is read: no need to clear it.
-  std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(n)]);
-  float* u = work.get() - 1;
-  if (natural1) {
-    y2[1] = 0.0f;
-    u[1] = 0.0f;
-  } else {
-    y2[1] = -0.5f;
-    u[1] = (3.0f / (x[2] - x[1])) * ((y[2] - y[1]) / (x[2] - x[1]) - yp1);
+  std::array<const float*, K> y;
+  std::array<float*, K> y2;
+  for (std::size_t s = 0; s < K; ++s) {
+    y[s] = y1[s] - 1;
+    y2[s] = y21[s] - 1;
   }
+  // Every forward term (1..n-1) and u(1..n-1) is written before it is read:
+  // no need to clear them. The forward terms go to the first table's y2,
+  // each of which the back substitution reads before it writes it.
+  std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(n) * K]);
+  std::array<float*, K> u;
+  for (std::size_t s = 0; s < K; ++s) u[s] = work.get() + static_cast<std::size_t>(n) * s - 1;
+  float* fwd = y2[0];
+  fwd[1] = natural1 ? 0.0f : -0.5f;
+  const float h1 = x[2] - x[1];
+  for (std::size_t s = 0; s < K; ++s) u[s][1] = natural1 ? 0.0f : (3.0f / h1) * ((y[s][2] - y[s][1]) / h1 - yp1);
   // The slope of the interval after point i is the one before point i + 1:
   // computed once, it is the same value either way. The previous point's
-  // y2 and u stay in registers (no store and reload in the recurrence).
-  float slope_before = n > 2 ? (y[2] - y[1]) / (x[2] - x[1]) : 0.0f;
-  float y2_prev = y2[1], u_prev = u[1];
+  // terms stay in registers (no store and reload in the recurrence).
+  std::array<float, K> slope_before{}, u_prev;
+  for (std::size_t s = 0; s < K; ++s) {
+    if (n > 2) slope_before[s] = (y[s][2] - y[s][1]) / h1;
+    u_prev[s] = u[s][1];
+  }
+  float fwd_prev = fwd[1];
   for (int i = 2; i <= n - 1; ++i) {
-    const float sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-    const float p = sig * y2_prev + 2.0f;
-    const float slope_after = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
-    y2_prev = (sig - 1.0f) / p;
-    u_prev = (6.0f * (slope_after - slope_before) / (x[i + 1] - x[i - 1]) - sig * u_prev) / p;
-    y2[i] = y2_prev;
-    u[i] = u_prev;
-    slope_before = slope_after;
+    const float span = x[i + 1] - x[i - 1], h = x[i + 1] - x[i];
+    const float sig = (x[i] - x[i - 1]) / span;
+    const float p = sig * fwd_prev + 2.0f;
+    fwd_prev = (sig - 1.0f) / p;
+    fwd[i] = fwd_prev;
+    each_table<K>([&](std::size_t s) {
+      const float slope_after = (y[s][i + 1] - y[s][i]) / h;
+      u_prev[s] = (6.0f * (slope_after - slope_before[s]) / span - sig * u_prev[s]) / p;
+      u[s][i] = u_prev[s];
+      slope_before[s] = slope_after;
+    });
   }
-  float qn = 0.0f, un = 0.0f;
-  if (!naturaln) {
-    qn = 0.5f;
-    un = (3.0f / (x[n] - x[n - 1])) * (ypn - (y[n] - y[n - 1]) / (x[n] - x[n - 1]));
+  const float qn = naturaln ? 0.0f : 0.5f, hn = x[n] - x[n - 1];
+  const float denominator = qn * fwd[n - 1] + 1.0f;
+  std::array<float, K> next;
+  for (std::size_t s = 0; s < K; ++s) {
+    const float un = naturaln ? 0.0f : (3.0f / hn) * (ypn - (y[s][n] - y[s][n - 1]) / hn);
+    next[s] = (un - qn * u[s][n - 1]) / denominator;
   }
-  y2[n] = (un - qn * u[n - 1]) / (qn * y2[n - 1] + 1.0f);
-  float next = y2[n];
-  for (int k = n - 1; k >= 1; --k) y2[k] = next = y2[k] * next + u[k];
+  for (std::size_t s = 0; s < K; ++s) y2[s][n] = next[s];
+  for (int k = n - 1; k >= 1; --k) {
+    const float f = fwd[k];
+    each_table<K>([&](std::size_t s) { y2[s][k] = next[s] = f * next[s] + u[s][k]; });
+  }
 }
 
 // Bisection for the interval klo, klo + 1 that holds xv (xa points at
@@ -220,35 +246,52 @@ int interval_core(const float* xa1, int n, float xv) {
   return klo;
 }
 
-// Spline value at xv on the interval klo, klo + 1 (arrays point at element 1).
-float splint_on(const float* xa1, const float* ya1, const float* y2a1, int klo, float xv) {
+// The terms of the spline formula at xv on the interval klo, klo + 1 that
+// come from the abscissae alone: the same for every table on them.
+struct spline_weights {
+  int klo;
+  float a, b, cubic_a, cubic_b, h2;
+};
+[[gnu::always_inline]] inline spline_weights weights_at(const float* xa1, int klo, float xv) {
   const float* xa = xa1 - 1;
+  const float h = xa[klo + 1] - xa[klo];
+  const float a = (xa[klo + 1] - xv) / h;
+  const float b = (xv - xa[klo]) / h;
+  return {klo, a, b, a * a * a - a, b * b * b - b, h * h};
+}
+// The spline's value with those terms (ya, y2a point at element 1). One
+// compiled body for every caller: where a NaN meets another NaN, the one that
+// comes out depends on the order of the operands the compiler picks, so
+// splint and splint_ordered give the same NaN only through the same code.
+[[gnu::noinline]] float value_with(const spline_weights& w, const float* ya1, const float* y2a1) {
   const float* ya = ya1 - 1;
   const float* y2a = y2a1 - 1;
-  const int khi = klo + 1;
-  const float h = xa[khi] - xa[klo];
-  const float a = (xa[khi] - xv) / h;
-  const float b = (xv - xa[klo]) / h;
-  return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0f;
+  const int klo = w.klo, khi = klo + 1;
+  return w.a * ya[klo] + w.b * ya[khi] + (w.cubic_a * y2a[klo] + w.cubic_b * y2a[khi]) * w.h2 / 6.0f;
 }
 
-// What one pass over the table tells splint_ordered (arrays point at element
-// 1): whether the abscissae do not decrease, and whether at each of them the
-// spline formula gives the data value itself, to the bit. There the weights
-// are 1 and 0 and the cubic terms vanish, so it does unless a zero weight
-// meets an infinite or NaN value (0 * inf is NaN), an interval has no width or
-// its h * h overflows, or the data value is -0 (the zero terms added to it
-// give +0). Four points at a time where SSE2 is there, without branches.
-struct table_shape {
+// Spline value at xv on the interval klo, klo + 1 (arrays point at element 1).
+float splint_on(const float* xa1, const float* ya1, const float* y2a1, int klo, float xv) {
+  return value_with(weights_at(xa1, klo, xv), ya1, y2a1);
+}
+
+// What one pass over the abscissae tells splint_ordered (xa points at element
+// 1): whether they do not decrease, and whether every interval has a width
+// whose square is finite. With the values' own check below, it says whether
+// at each abscissa the spline formula gives the data value itself, to the
+// bit. There the weights are 1 and 0 and the cubic terms vanish, so it does
+// unless a zero weight meets an infinite or NaN value (0 * inf is NaN), an
+// interval has no width or its h * h overflows, or the data value is -0 (the
+// zero terms added to it give +0). Four points at a time where SSE2 is there,
+// without branches.
+struct abscissae_shape {
   bool ordered;
-  bool knots_give_data;
+  bool spacing_fine;
 };
-table_shape shape_of(const float* xa1, const float* ya1, const float* y2a1, int n) {
+abscissae_shape shape_of(const float* xa1, int n) {
   const float* xa = xa1 - 1;
-  const float* ya = ya1 - 1;
-  const float* y2a = y2a1 - 1;
   constexpr float inf = std::numeric_limits<float>::infinity();
-  bool ordered = true, knots = true;
+  bool ordered = true, fine = true;
   int k = 1;
 #if defined(__SSE2__)
   {
@@ -261,39 +304,97 @@ table_shape shape_of(const float* xa1, const float* ya1, const float* y2a1, int 
       wide = _mm_and_ps(wide, _mm_and_ps(_mm_cmpgt_ps(h, zero), _mm_cmplt_ps(_mm_mul_ps(h, h), vinf)));
     }
     ordered = _mm_movemask_ps(up) == 0xF;
-    knots = _mm_movemask_ps(wide) == 0xF;
+    fine = _mm_movemask_ps(wide) == 0xF;
   }
 #endif
   for (; k < n; ++k) {
     const float h = xa[k + 1] - xa[k];
     ordered &= xa[k] <= xa[k + 1];
-    knots = knots && h > 0.0f && h * h < inf;
+    fine = fine && h > 0.0f && h * h < inf;
   }
-  k = 1;
+  return {ordered, fine};
+}
+// The values' part (ya, y2a point at element 1): every data value and second
+// derivative finite, and no data value -0.
+bool values_fine(const float* ya1, const float* y2a1, int n) {
+  const float* ya = ya1 - 1;
+  const float* y2a = y2a1 - 1;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  bool fine = true;
+  int k = 1;
 #if defined(__SSE2__)
   {
     const __m128 vinf = _mm_set1_ps(inf);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128i minus_zero = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    __m128 fine = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
     __m128i negzero = _mm_setzero_si128();
     for (; k + 3 <= n; k += 4) {
       const __m128 v = _mm_loadu_ps(ya + k), d = _mm_loadu_ps(y2a + k);
-      fine = _mm_and_ps(fine, _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(v, magnitude), vinf),
-                                         _mm_cmplt_ps(_mm_and_ps(d, magnitude), vinf)));
+      finite = _mm_and_ps(finite, _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(v, magnitude), vinf),
+                                             _mm_cmplt_ps(_mm_and_ps(d, magnitude), vinf)));
       negzero = _mm_or_si128(negzero, _mm_cmpeq_epi32(_mm_castps_si128(v), minus_zero));
     }
-    knots &= _mm_movemask_ps(fine) == 0xF && _mm_movemask_epi8(negzero) == 0;
+    fine = _mm_movemask_ps(finite) == 0xF && _mm_movemask_epi8(negzero) == 0;
   }
 #endif
   for (; k <= n; ++k)
-    knots = knots && std::abs(ya[k]) < inf && std::abs(y2a[k]) < inf && std::bit_cast<std::uint32_t>(ya[k]) != 0x80000000u;
-  return {ordered, knots && ordered};
+    fine = fine && std::abs(ya[k]) < inf && std::abs(y2a[k]) < inf && std::bit_cast<std::uint32_t>(ya[k]) != 0x80000000u;
+  return fine;
 }
 
 // Spline value at xv (arrays point at element 1).
 float splint_core(const float* xa1, const float* ya1, const float* y2a1, int n, float xv) {
   return splint_on(xa1, ya1, y2a1, interval_core(xa1, n, xv), xv);
+}
+
+// splint's values of K tables on the same abscissae x1 (element 1) at xv[i],
+// i < count, into y[s][i]. The interval and the formula's terms that come
+// from x are found once for all the tables.
+template <std::size_t K>
+void splint_ordered_core(const float* x1, const std::array<const float*, K>& ya1,
+                         const std::array<const float*, K>& y2a1, int n, std::span<const float> xv, std::size_t count,
+                         const std::array<float*, K>& y) {
+  const float* x = x1 - 1;
+  // Where the table does not decrease, "x(k) > xv" holds from some k on, so
+  // the bisection's interval is the one klo in [1, n - 1] with x(klo) <= xv
+  // (or klo = 1) and x(klo + 1) > xv (or klo = n - 1): a walk from the last
+  // interval reaches it. Otherwise (or for a NaN) the bisection itself.
+  const abscissae_shape shape = shape_of(x1, n);
+  if (!shape.ordered) {
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t s = 0; s < K; ++s) y[s][i] = splint_core(x1, ya1[s], y2a1[s], n, xv[i]);
+    return;
+  }
+  std::array<bool, K> knots;
+  std::array<const float*, K> yv;
+  for (std::size_t s = 0; s < K; ++s) {
+    knots[s] = shape.spacing_fine && values_fine(ya1[s], y2a1[s], n);
+    yv[s] = ya1[s] - 1;
+  }
+  // The walk keeps a pointer at x(klo), between x(1) and x(n - 1).
+  const float* const first = x + 1;
+  const float* const last = x + (n - 1);
+  const float* at = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float v = xv[i];
+    if (std::isnan(v)) {
+      for (std::size_t s = 0; s < K; ++s) y[s][i] = splint_core(x1, ya1[s], y2a1[s], n, v);
+      continue;
+    }
+    while (at < last && !(at[1] > v)) ++at;
+    while (at > first && *at > v) --at;
+    const int klo = static_cast<int>(at - x);
+    // A grid on the table's own abscissae (the common case of a pattern
+    // resampled on its step) lands on its points: their data values.
+    const int point = v == x[klo] ? klo : v == x[klo + 1] ? klo + 1 : 0;
+    if (point != 0) {
+      each_table<K>([&](std::size_t s) { y[s][i] = knots[s] ? yv[s][point] : splint_on(x1, ya1[s], y2a1[s], klo, v); });
+      continue;
+    }
+    const spline_weights w = weights_at(x1, klo, v);
+    each_table<K>([&](std::size_t s) { y[s][i] = value_with(w, ya1[s], y2a1[s]); });
+  }
 }
 
 // n within [nmin, smallest size of the arrays]?
@@ -309,8 +410,18 @@ void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float y
     set_error(" Spline: the number of points is below 2 or beyond the arrays");
     return;
   }
-  spline_core(x.data(), y.data(), n, yp1 > spline_natural_threshold, yp1, ypn > spline_natural_threshold, ypn,
-              y2.data());
+  spline_core<1>(x.data(), {y.data()}, n, yp1 > spline_natural_threshold, yp1, ypn > spline_natural_threshold, ypn,
+                 {y2.data()});
+}
+
+void spline_both(const farray<float, 1>& x, const farray<float, 1>& ya, const farray<float, 1>& yb, int n, float yp1,
+                 float ypn, farray<float, 1>& y2a, farray<float, 1>& y2b) {
+  if (!points_fit(n, 2, x, ya, yb, y2a, y2b)) {
+    set_error(" Spline: the number of points is below 2 or beyond the arrays");
+    return;
+  }
+  spline_core<2>(x.data(), {ya.data(), yb.data()}, n, yp1 > spline_natural_threshold, yp1,
+                 ypn > spline_natural_threshold, ypn, {y2a.data(), y2b.data()});
 }
 
 void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n, float xv,
@@ -332,38 +443,20 @@ void splint_ordered(const farray<float, 1>& xa, const farray<float, 1>& ya, cons
     std::fill(y.begin(), y.end(), 0.0f);
     return;
   }
-  const float* x1 = xa.data();
-  const float* x = x1 - 1;
-  // Where the table does not decrease, "x(k) > xv" holds from some k on, so
-  // the bisection's interval is the one klo in [1, n - 1] with x(klo) <= xv
-  // (or klo = 1) and x(klo + 1) > xv (or klo = n - 1): a walk from the last
-  // interval reaches it. Otherwise (or for a NaN) the bisection itself.
-  const table_shape shape = shape_of(x1, ya.data(), y2a.data(), n);
-  const std::size_t count = std::min(xv.size(), y.size());
-  if (!shape.ordered) {
-    for (std::size_t i = 0; i < count; ++i) y[i] = splint_core(x1, ya.data(), y2a.data(), n, xv[i]);
+  splint_ordered_core<1>(xa.data(), {ya.data()}, {y2a.data()}, n, xv, std::min(xv.size(), y.size()), {y.data()});
+}
+
+void splint_ordered_both(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a,
+                         const farray<float, 1>& yb, const farray<float, 1>& y2b, int n, std::span<const float> xv,
+                         std::span<float> outa, std::span<float> outb) {
+  if (!points_fit(n, 2, xa, ya, y2a, yb, y2b)) {
+    set_error(" Splint: the number of points is below 2 or beyond the arrays");
+    std::fill(outa.begin(), outa.end(), 0.0f);
+    std::fill(outb.begin(), outb.end(), 0.0f);
     return;
   }
-  const bool knots = shape.knots_give_data;
-  const float* yv = ya.data() - 1;
-  int klo = 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const float v = xv[i];
-    if (std::isnan(v)) {
-      y[i] = splint_core(x1, ya.data(), y2a.data(), n, v);
-      continue;
-    }
-    while (klo < n - 1 && !(x[klo + 1] > v)) ++klo;
-    while (klo > 1 && x[klo] > v) --klo;
-    // A grid on the table's own abscissae (the common case of a pattern
-    // resampled on its step) lands on its points: their data values.
-    if (knots && v == x[klo])
-      y[i] = yv[klo];
-    else if (knots && v == x[klo + 1])
-      y[i] = yv[klo + 1];
-    else
-      y[i] = splint_on(x1, ya.data(), y2a.data(), klo, v);
-  }
+  splint_ordered_core<2>(xa.data(), {ya.data(), yb.data()}, {y2a.data(), y2b.data()}, n, xv,
+                         std::min({xv.size(), outa.size(), outb.size()}), {outa.data(), outb.data()});
 }
 
 void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, farray<float, 1>& d2y) {
@@ -374,7 +467,7 @@ void second_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int
   // Both ends clamped to the slopes of the end intervals, whatever their size.
   const float s1 = (y(2) - y(1)) / (x(2) - x(1));
   const float sn = (y(n) - y(n - 1)) / (x(n) - x(n - 1));
-  spline_core(x.data(), y.data(), n, false, s1, false, sn, d2y.data());
+  spline_core<1>(x.data(), {y.data()}, n, false, s1, false, sn, {d2y.data()});
 }
 
 void first_derivative(const farray<float, 1>& x, const farray<float, 1>& y, int n, const farray<float, 1>& d2y,

@@ -37,6 +37,11 @@ inline constexpr float spline_natural_threshold = 1.0E30f;
 // (not checked). n below 2 or beyond the arrays sets err_math_gen and leaves
 // y2 unchanged; otherwise the module error state is not touched.
 void spline(const farray<float, 1>& x, const farray<float, 1>& y, int n, float yp1, float ypn, farray<float, 1>& y2);
+// spline for two tables on the same abscissae: y2a and y2b each the y2 that
+// spline gives for ya and yb, found in one pass (the terms that come from x
+// formed once). Fails as spline does when n does not fit any of the arrays.
+void spline_both(const farray<float, 1>& x, const farray<float, 1>& ya, const farray<float, 1>& yb, int n, float yp1,
+                 float ypn, farray<float, 1>& y2a, farray<float, 1>& y2b);
 // Value y of that spline at the abscissa xv; beyond the table the end cubics
 // are extrapolated. n below 2 or beyond the arrays sets err_math_gen and
 // gives 0.
@@ -48,6 +53,14 @@ void splint(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray
 // as splint (every y 0 when n does not fit).
 void splint_ordered(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a, int n,
                     std::span<const float> xv, std::span<float> y);
+
+// splint_ordered for two tables on the same abscissae: outa[i] and outb[i]
+// the values of (ya, y2a) and (yb, y2b) at xv[i], as many as all three spans
+// hold, each finding its interval once for both. Every out value 0 when n
+// does not fit any of the arrays.
+void splint_ordered_both(const farray<float, 1>& xa, const farray<float, 1>& ya, const farray<float, 1>& y2a,
+                         const farray<float, 1>& yb, const farray<float, 1>& y2b, int n, std::span<const float> xv,
+                         std::span<float> outa, std::span<float> outb);
 
 // The interval of the table that splint uses for xv: the klo of the
 // bisection, 1 <= klo < n (xv below the table gives 1, above it n - 1). n

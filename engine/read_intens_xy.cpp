@@ -73,16 +73,25 @@ void next_point(int n, int& i, float x) {
   TXV(i, n) = x;
 }
 
-// Values of the natural cubic spline through (x, v) at x0 + (k-1)*step,
-// k = 1..m, raised to at least 1.0.
-std::vector<float> regrid(const crystlib::farray<float, 1>& x, const crystlib::farray<float, 1>& v, int np, float x0,
-                          float step, int m) {
-  crystlib::farray<float, 1> y2(np);
-  crystlib::math_gen::spline(x, v, np, 9.9E32f, 9.9E32f, y2);
-  std::vector<float> at(static_cast<std::size_t>(m)), out(static_cast<std::size_t>(m));
+// Values of the natural cubic splines through (x, y) and (x, v) at
+// x0 + (k-1)*step, k = 1..m, each raised to at least 1.0: both tables in one
+// pass, as they share their abscissae.
+struct regridded {
+  std::vector<float> y, v;
+};
+regridded regrid(const crystlib::farray<float, 1>& x, const crystlib::farray<float, 1>& y,
+                 const crystlib::farray<float, 1>& v, int np, float x0, float step, int m) {
+  crystlib::farray<float, 1> y2(np), v2(np);
+  crystlib::math_gen::spline_both(x, y, v, np, 9.9E32f, 9.9E32f, y2, v2);
+  const std::size_t count = static_cast<std::size_t>(m);
+  std::vector<float> at(count);
+  regridded out{std::vector<float>(count), std::vector<float>(count)};
   for (int k = 1; k <= m; ++k) at[static_cast<std::size_t>(k - 1)] = x0 + static_cast<float>(k - 1) * step;
-  crystlib::math_gen::splint_ordered(x, v, y2, np, at, out);
-  for (float& val : out) val = std::max(val, 1.0f);
+  crystlib::math_gen::splint_ordered_both(x, y, y2, v, v2, np, at, out.y, out.v);
+  for (std::size_t k = 0; k < count; ++k) {
+    out.y[k] = std::max(out.y[k], 1.0f);
+    out.v[k] = std::max(out.v[k], 1.0f);
+  }
   return out;
 }
 
@@ -277,12 +286,11 @@ void read_code10(int n) {
     ys(k) = Y(k, n);
     vs(k) = VAR(k, n);
   }
-  const std::vector<float> ynew = regrid(xs, ys, np, THMIN(n), STEP(n), m);
-  const std::vector<float> vnew = regrid(xs, vs, np, THMIN(n), STEP(n), m);
+  const regridded fresh = regrid(xs, ys, vs, np, THMIN(n), STEP(n), m);
   point_lines.clear();  // the points of the new grid come from no one line
   for (int k = 1; k <= m; ++k) {
-    Y(k, n) = ynew[static_cast<std::size_t>(k - 1)];
-    VAR(k, n) = vnew[static_cast<std::size_t>(k - 1)];
+    Y(k, n) = fresh.y[static_cast<std::size_t>(k - 1)];
+    VAR(k, n) = fresh.v[static_cast<std::size_t>(k - 1)];
     TXV(k, n) = THMIN(n) + static_cast<float>(k - 1) * STEP(n);
   }
   NPTS(n) = m;

@@ -402,6 +402,93 @@ TEST(Spline, OrderedRunOnTablePointsMatchesSplintToTheBit) {
   init_err_mathgen();
 }
 
+// Two tables on the same abscissae, each spline and resampling pass shared
+// between them, give each table's own bits: the y2 that spline gives and the
+// values that splint_ordered gives, for tables of 2, 3 and 40 points, natural
+// and clamped ends (a different slope at each end), in order and out of
+// order, with one table whose points give the data values and one that does
+// not (a -0 or an infinite value, either way round), at abscissae on the
+// points, between them, beyond both ends and a NaN. Tables that do not fit
+// give zeros and the error.
+TEST(Spline, BothTablesGiveEachTablesOwnBits) {
+  constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  enum class mend { none, minus_zero_a, minus_zero_b, infinite_a, infinite_b };
+  struct kase {
+    const char* name;
+    int n;
+    float yp1, ypn;
+    bool swap;
+    mend where;
+  };
+  const kase cases[] = {
+      {"two points, natural", 2, 9.9E32f, 9.9E32f, false, mend::none},
+      {"three points, clamped", 3, 0.5f, -2.0f, false, mend::none},
+      {"forty points, natural", 40, 9.9E32f, 9.9E32f, false, mend::none},
+      {"forty points, clamped first", 40, 1.5f, 9.9E32f, false, mend::none},
+      {"forty points, clamped last", 40, 9.9E32f, -0.75f, false, mend::none},
+      {"forty points, -0 in the first", 40, 9.9E32f, 9.9E32f, false, mend::minus_zero_a},
+      {"forty points, -0 in the second", 40, 9.9E32f, 9.9E32f, false, mend::minus_zero_b},
+      {"forty points, infinite in the first", 40, 9.9E32f, 9.9E32f, false, mend::infinite_a},
+      {"forty points, infinite in the second", 40, 9.9E32f, 9.9E32f, false, mend::infinite_b},
+      {"forty points, out of order", 40, 9.9E32f, 9.9E32f, true, mend::none},
+  };
+  for (const kase& c : cases) {
+    const int n = c.n;
+    farray<float, 1> x(n), ya(n), yb(n);
+    float t = 1.0f;
+    for (int i = 1; i <= n; ++i) {
+      t += 0.1f + 0.25f * static_cast<float>((i * 3) % 4);
+      x(i) = t;
+      ya(i) = 50.0f + 40.0f * std::sin(0.7f * t);
+      yb(i) = 3.0f + static_cast<float>(i % 5) * 2.5f - 0.01f * t * t;
+    }
+    const int k = (n + 1) / 2;
+    if (c.where == mend::minus_zero_a) ya(k) = -0.0f;
+    if (c.where == mend::minus_zero_b) yb(k) = -0.0f;
+    if (c.where == mend::infinite_a) ya(k) = inf;
+    if (c.where == mend::infinite_b) yb(k) = inf;
+    farray<float, 1> y2a(n), y2b(n), wanta(n), wantb(n);
+    spline(x, ya, n, c.yp1, c.ypn, wanta);
+    spline(x, yb, n, c.yp1, c.ypn, wantb);
+    init_err_mathgen();
+    spline_both(x, ya, yb, n, c.yp1, c.ypn, y2a, y2b);
+    EXPECT_FALSE(err_math_gen) << c.name;
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_EQ(bits(y2a(i)), bits(wanta(i))) << c.name << ", first table, y2 " << i;
+      EXPECT_EQ(bits(y2b(i)), bits(wantb(i))) << c.name << ", second table, y2 " << i;
+    }
+    if (c.swap) std::swap(x(5), x(30));
+    std::vector<float> at{nan};
+    for (float a = x(1) - 1.5f; a < x(n) + 1.5f; a += 0.0625f) at.push_back(a);
+    for (int i = 1; i <= n; ++i) at.push_back(x(i));
+    std::sort(at.begin() + 1, at.end());
+    std::vector<float> gota(at.size(), -1.0f), gotb(at.size(), -1.0f), onea(at.size()), oneb(at.size());
+    splint_ordered(x, ya, y2a, n, at, onea);
+    splint_ordered(x, yb, y2b, n, at, oneb);
+    splint_ordered_both(x, ya, y2a, yb, y2b, n, at, gota, gotb);
+    EXPECT_FALSE(err_math_gen) << c.name;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      EXPECT_EQ(bits(gota[i]), bits(onea[i])) << c.name << ", first table at " << at[i];
+      EXPECT_EQ(bits(gotb[i]), bits(oneb[i])) << c.name << ", second table at " << at[i];
+    }
+  }
+  // A second table shorter than n: the error, y2 untouched, zero values.
+  const farray<float, 1> x = vec<float>({0, 1, 2}), ya = vec<float>({1, 2, 3}), yb = vec<float>({1, 2});
+  farray<float, 1> y2a = vec<float>({7, 7, 7}), y2b = vec<float>({7, 7});
+  init_err_mathgen();
+  spline_both(x, ya, yb, 3, 9.9E32f, 9.9E32f, y2a, y2b);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(y2a(1), 7.0f);
+  init_err_mathgen();
+  std::vector<float> at{0.5f, 1.5f}, gota{7.0f, 7.0f}, gotb{7.0f, 7.0f};
+  splint_ordered_both(x, ya, y2a, yb, y2b, 3, at, gota, gotb);
+  EXPECT_TRUE(err_math_gen);
+  EXPECT_EQ(gota, (std::vector<float>{0.0f, 0.0f}));
+  EXPECT_EQ(gotb, (std::vector<float>{0.0f, 0.0f}));
+  init_err_mathgen();
+}
+
 TEST(Derivatives, LinesAndCurves) {
   // Straight line: zero second derivatives and the slope everywhere, ends
   // included (half a step beyond the table).
