@@ -1114,6 +1114,9 @@ struct reflection_record {
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
+  // The point's value is ((base * scale) * omega) * FF * CORR in double:
+  // the first product and the last two factors as they enter it.
+  double bs_d = 0.0, FF_d = 0.0, CORR_d = 0.0;
   shape_args args{};
   tofp::detail::jv_plan plan;
 };
@@ -1128,11 +1131,20 @@ struct tof_sum {
   float zero;
   // The pattern's kept values, where the agreement factors will ask for them.
   std::vector<kept_values>* kept = nullptr;
+  // The pattern's values are calculated only (no derivatives).
+  bool calc_only = false;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
     if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     zero = tp::GLB(1, n) + tp::zero_i(n);
+    calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    // Room for the record and stamp of every slot of the range (slot
+    // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
+    const int m = tp::MaxOVERL;
+    const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
+    if (records.size() < slots) records.resize(slots);
+    if (slot_calcul.size() < slots) slot_calcul.resize(slots, 0);
     if (sums_values_asked(n, shape)) kept = kept_rows(n, k2);
     return true;
   }
@@ -1141,11 +1153,10 @@ struct tof_sum {
   }
   void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
+  // (begin has made room for slot)
   const reflection_record& record_of(int k, int ph, int slot) const {
-    if (records.size() <= static_cast<size_t>(slot)) records.resize(static_cast<size_t>(slot) + 1);
     reflection_record& r = records[static_cast<size_t>(slot)];
-    const unsigned stamp = slot_calcul.size() > static_cast<size_t>(slot) ? slot_calcul[static_cast<size_t>(slot)] : 0;
-    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
     if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
     r.k = k;
     r.n = n;
@@ -1178,6 +1189,9 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
+    r.bs_d = static_cast<double>(r.base) * r.scale;
+    r.FF_d = r.FF;
+    r.CORR_d = r.CORR;
     r.laid_out = detail::dense_chain_cpu && stamp != 0 && static_cast<size_t>(slot) < layered_slots.size() &&
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
@@ -1209,7 +1223,7 @@ struct tof_sum {
         dv = b.dv[0];
       }
       keep(k, r.args, dt, omega);
-      y += static_cast<double>(r.base) * r.scale * omega * r.FF * r.CORR;
+      y += r.bs_d * omega * r.FF_d * r.CORR_d;
       if (!deriv) return;
       const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
       const float dgam = dv.gamma * r.hl + dv.eta * r.el;
@@ -1240,7 +1254,6 @@ struct tof_sum {
       detail::apply_slot16(slot, f);
       return;
     }
-    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;
