@@ -2247,6 +2247,12 @@ TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
       write(m, x, intensity(m, nref - 2));
       ++stamp;
       check(m, f16, stamp, stamp, m);
+      // Past MAXS nothing is touched, not even by adding +0 (which would
+      // turn -0 into +0).
+      dt::lay_out_slot(2, m, stamp);
+      for (int j = m + 1; j <= std::min(m + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = -0.0f;
+      dt::apply_slot16_laid_out(2, stamp, f16);
+      for (int j = m + 1; j <= std::min(m + 8, tp::DERIV.size()); ++j) outside += bits(tp::DERIV(j)) != bits(-0.0f);
     }
   }
   EXPECT_EQ(differ, 0);
