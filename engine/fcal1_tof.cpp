@@ -500,9 +500,82 @@ struct slot_layers {
   std::vector<block> blocks;
 };
 std::vector<slot_layers> layered_slots;
-// Working room of the layout: each parameter's entries so far, each
-// layer's span and first block.
-std::vector<int> layout_seen, layer_lo, layer_hi, layer_first;
+
+// The layout of a sequence of entries (parameters and kinds) as blocks
+// whose values are all 0, and the place (block * 8 + lane) of each entry's
+// value: the layout of any slot with the same parameters and kinds in the
+// same order, its values put in those places. The reflections of a phase
+// give a few such sequences (an entry whose value is 0 is left out), so the
+// few laid out last serve the next.
+struct layout_pattern {
+  bool valid = false;
+  int nref = 0;
+  std::vector<int> idx;
+  std::vector<std::uint8_t> kind;
+  std::vector<int> place;
+  std::vector<slot_layers::block> blocks;
+  // Working room: each parameter's entries so far, each layer's span and
+  // first block.
+  std::vector<int> seen, lo, hi, first;
+  bool holds(const int* i, const std::uint8_t* k, int cnt, int nr) const {
+    return valid && nr == nref && static_cast<size_t>(cnt) == idx.size() &&
+           std::equal(i, i + cnt, idx.begin()) && std::equal(k, k + cnt, kind.begin());
+  }
+  // Lays out the cnt entries of parameters i and kinds k; false (the
+  // pattern left invalid) where one does not fit the layout.
+  bool make(const int* i, const std::uint8_t* k, int cnt, int nr);
+};
+constexpr int kKeptLayouts = 8;
+layout_pattern kept_layouts[kKeptLayouts];
+int next_layout = 0;  // the kept layout the next new sequence replaces
+
+[[gnu::noinline]] bool layout_pattern::make(const int* ix, const std::uint8_t* kd, int cnt, int nr) {
+  valid = false;
+  const size_t n = static_cast<size_t>(cnt);
+  seen.assign(static_cast<size_t>(nr) + 1, 0);
+  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n);
+  place.resize(n);
+  // Each entry's layer (into place for now) and each layer's span.
+  size_t layers = 0;
+  for (size_t t = 0; t < n; ++t) {
+    const int j = ix[t];
+    if (j < 1 || j > nr || kd[t] >= kPadKind) return false;
+    const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
+    if (L == layers) {
+      lo[L] = hi[L] = j;
+      ++layers;
+    } else {
+      lo[L] = std::min(lo[L], j);
+      hi[L] = std::max(hi[L], j);
+    }
+    place[t] = static_cast<int>(L);
+  }
+  // Each layer's blocks, the last moved back to end at parameter nr.
+  slot_layers::block pad{};
+  std::fill(std::begin(pad.kind), std::end(pad.kind), kPadKind);
+  blocks.clear();
+  for (size_t L = 0; L < layers; ++L) {
+    first[L] = static_cast<int>(blocks.size());
+    for (int j = lo[L]; j <= hi[L]; j += 8) {
+      pad.start = std::min(j, nr - 7);
+      blocks.push_back(pad);
+    }
+  }
+  // The entries' kinds in their places.
+  for (size_t t = 0; t < n; ++t) {
+    const size_t L = static_cast<size_t>(place[t]);
+    const int j = ix[t];
+    const int b = first[L] + (j - lo[L]) / 8;
+    const int lane = j - blocks[static_cast<size_t>(b)].start;
+    blocks[static_cast<size_t>(b)].kind[lane] = kd[t];
+    place[t] = b * 8 + lane;
+  }
+  idx.assign(ix, ix + cnt);
+  kind.assign(kd, kd + cnt);
+  nref = nr;
+  valid = true;
+  return true;
+}
 
 }  // namespace
 
@@ -519,48 +592,31 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   s.stamp = 0;
   s.count = cnt;
   s.nref = nref;
-  s.blocks.clear();
   // (fewer than eight parameters: left to the entries one by one)
-  if (nref < 8) return;
-  std::vector<int>& seen = layout_seen;
-  if (seen.size() < static_cast<size_t>(nref) + 1) seen.resize(static_cast<size_t>(nref) + 1);
-  for (int t = 0; t < cnt; ++t) {
-    const int j = idx[t];
-    if (j < 1 || j > nref || knd[t] >= kPadKind) return;
-    seen[static_cast<size_t>(j)] = 0;
+  if (nref < 8) {
+    s.blocks.clear();
+    return;
   }
-  layer_lo.clear();
-  layer_hi.clear();
-  layer_first.clear();
-  for (int t = 0; t < cnt; ++t) {
-    const int j = idx[t];
-    const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
-    if (L == layer_lo.size()) {
-      layer_lo.push_back(j);
-      layer_hi.push_back(j);
+  const layout_pattern* kept = nullptr;
+  for (const layout_pattern& p : kept_layouts)
+    if (p.holds(idx, knd, cnt, nref)) {
+      kept = &p;
+      break;
     }
-    layer_lo[L] = std::min(layer_lo[L], j);
-    layer_hi[L] = std::max(layer_hi[L], j);
-  }
-  // Each layer's blocks, then the entries in their places.
-  s.blocks.reserve(static_cast<size_t>(cnt));
-  slot_layers::block pad{};
-  std::fill(std::begin(pad.kind), std::end(pad.kind), kPadKind);
-  for (size_t L = 0; L < layer_lo.size(); ++L) {
-    layer_first.push_back(static_cast<int>(s.blocks.size()));
-    for (int j = layer_lo[L]; j <= layer_hi[L]; j += 8) {
-      pad.start = std::min(j, nref - 7);
-      s.blocks.push_back(pad);
+  if (kept == nullptr) {
+    layout_pattern& p = kept_layouts[next_layout];
+    next_layout = (next_layout + 1) % kKeptLayouts;
+    if (!p.make(idx, knd, cnt, nref)) {
+      s.blocks.clear();
+      return;
     }
+    kept = &p;
   }
-  for (int t = 0; t < cnt; ++t) seen[static_cast<size_t>(idx[t])] = 0;
-  for (int t = 0; t < cnt; ++t) {
-    const int j = idx[t];
-    const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
-    slot_layers::block& b = s.blocks[static_cast<size_t>(layer_first[L] + (j - layer_lo[L]) / 8)];
-    b.val[j - b.start] = v[t];
-    b.kind[j - b.start] = knd[t];
-  }
+  const layout_pattern& p = *kept;
+  s.blocks.assign(p.blocks.begin(), p.blocks.end());
+  slot_layers::block* bl = s.blocks.data();
+  const int* place = p.place.data();
+  for (int t = 0; t < cnt; ++t) bl[place[t] >> 3].val[place[t] & 7] = v[t];
   s.stamp = stamp;
 }
 
@@ -1058,6 +1114,9 @@ struct reflection_record {
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
+  // The point's value is ((base * scale) * omega) * FF * CORR in double:
+  // the first product and the last two factors as they enter it.
+  double bs_d = 0.0, FF_d = 0.0, CORR_d = 0.0;
   shape_args args{};
   tofp::detail::jv_plan plan;
 };
@@ -1072,11 +1131,20 @@ struct tof_sum {
   float zero;
   // The pattern's kept values, where the agreement factors will ask for them.
   std::vector<kept_values>* kept = nullptr;
+  // The pattern's values are calculated only (no derivatives).
+  bool calc_only = false;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
     if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
     zero = tp::GLB(1, n) + tp::zero_i(n);
+    calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    // Room for the record and stamp of every slot of the range (slot
+    // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
+    const int m = tp::MaxOVERL;
+    const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
+    if (records.size() < slots) records.resize(slots);
+    if (slot_calcul.size() < slots) slot_calcul.resize(slots, 0);
     if (sums_values_asked(n, shape)) kept = kept_rows(n, k2);
     return true;
   }
@@ -1085,11 +1153,10 @@ struct tof_sum {
   }
   void point(int i, int pn, double y) { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
+  // (begin has made room for slot)
   const reflection_record& record_of(int k, int ph, int slot) const {
-    if (records.size() <= static_cast<size_t>(slot)) records.resize(static_cast<size_t>(slot) + 1);
     reflection_record& r = records[static_cast<size_t>(slot)];
-    const unsigned stamp = slot_calcul.size() > static_cast<size_t>(slot) ? slot_calcul[static_cast<size_t>(slot)] : 0;
-    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
     if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
     r.k = k;
     r.n = n;
@@ -1122,6 +1189,9 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
+    r.bs_d = static_cast<double>(r.base) * r.scale;
+    r.FF_d = r.FF;
+    r.CORR_d = r.CORR;
     r.laid_out = detail::dense_chain_cpu && stamp != 0 && static_cast<size_t>(slot) < layered_slots.size() &&
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
@@ -1153,7 +1223,7 @@ struct tof_sum {
         dv = b.dv[0];
       }
       keep(k, r.args, dt, omega);
-      y += static_cast<double>(r.base) * r.scale * omega * r.FF * r.CORR;
+      y += r.bs_d * omega * r.FF_d * r.CORR_d;
       if (!deriv) return;
       const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
       const float dgam = dv.gamma * r.hl + dv.eta * r.el;
@@ -1184,7 +1254,6 @@ struct tof_sum {
       detail::apply_slot16(slot, f);
       return;
     }
-    const bool calc_only = std::abs(tp::JOBTYP(n)) > 1;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;

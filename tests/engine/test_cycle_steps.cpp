@@ -2223,6 +2223,78 @@ TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
     write(nref, {{1, 15, 2.0f}, {nref, 3, 1.0f}, {1, 2, -1.0f}}, random_intensity(nref));
     check(nref, f16, 7, 7, nref);
   }
+  // Sequences that come back (a layout made for an earlier slot serves a
+  // later one with the same parameters and kinds): each laid out with new
+  // values, against near neighbours that must not take its layout (one kind
+  // changed, one parameter moved, two entries swapped, one entry fewer, a
+  // kind the layout does not hold after one that it does), more sequences
+  // than the layouts kept, and MAXS changed under the same sequence.
+  for (const int nref : {9, 27}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    alignas(32) float f16[16] = {};
+    for (float& v : f16) v = val(gen);
+    std::vector<std::vector<entry>> family;
+    const std::vector<entry> base = random_entries(nref, 15, 3 * nref);
+    family.push_back(base);
+    std::vector<entry> e = base;
+    e[5].kind = static_cast<std::uint8_t>((e[5].kind + 1) % 15);
+    family.push_back(e);
+    e = base;
+    e[7].num = e[7].num % nref + 1;
+    family.push_back(e);
+    e = base;
+    std::swap(e[2], e[3]);
+    e[2].num = e[3].num % nref + 1;
+    family.push_back(e);
+    e = base;
+    e.pop_back();
+    family.push_back(e);
+    e = base;
+    e[4].kind = 15;
+    family.push_back(e);
+    for (int q = 0; q < 10; ++q) family.push_back(random_entries(nref, 15, 2 * nref + q));
+    // The intensity entries (DERIV before the slot is written): the same
+    // parameters every time, new values.
+    auto intensity = [&](int m, int upto) {
+      std::vector<float> d(static_cast<size_t>(m) + 1, 0.0f);
+      for (int j = 1; j <= upto; ++j) d[static_cast<size_t>(j)] = j % 3 == 0 ? 0.0f : val(gen);
+      return d;
+    };
+    unsigned stamp = 5000;
+    for (int round = 0; round < 3; ++round)
+      for (size_t q = 0; q < family.size(); ++q) {
+        std::vector<entry> x = family[(q * 7 + static_cast<size_t>(round)) % family.size()];
+        for (entry& y : x) y.value = val(gen);
+        write(nref, x, intensity(nref, nref));
+        ++stamp;
+        check(nref, f16, stamp, stamp, nref);
+      }
+    write(nref, base, intensity(nref, nref));
+    ++stamp;
+    check(nref, f16, stamp, stamp, nref);
+    // One sequence for nref refined parameters, then for two fewer: its
+    // last block moves back.
+    std::vector<entry> x;
+    for (const entry& y : base)
+      if (y.num <= nref - 2) x.push_back(y);
+    x.push_back({nref - 2, 3, 1.5f});
+    for (const int m : {nref, nref - 2}) {
+      tp::MAXS = m;
+      dt::prepare_cycle_store(m);
+      dt::prepare_ring(m);
+      write(m, x, intensity(m, nref - 2));
+      ++stamp;
+      check(m, f16, stamp, stamp, m);
+      // Past MAXS nothing is touched, not even by adding +0 (which would
+      // turn -0 into +0).
+      dt::lay_out_slot(2, m, stamp);
+      for (int j = m + 1; j <= std::min(m + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = -0.0f;
+      dt::apply_slot16_laid_out(2, stamp, f16);
+      for (int j = m + 1; j <= std::min(m + 8, tp::DERIV.size()); ++j) outside += bits(tp::DERIV(j)) != bits(-0.0f);
+    }
+  }
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(outside, 0);
 }
