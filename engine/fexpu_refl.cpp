@@ -5,12 +5,14 @@
 // listing, the reflection files (".hkl", ".fou", the per-phase file, ".sav"),
 // and the closing listing blocks (matrix, correlations, final values).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -701,12 +703,14 @@ table_variant listing_variant(int ph, int n) {
 // The reals of a listing row, in their fields' order: floats alone (a
 // double would be written from digits of its own).
 struct real_list {
-  std::vector<float>& to;
+  std::array<float, 24> v;  // (a row writes no more than two dozen values)
+  std::size_t n = 0;
   template <class T>
   void emplace_back(T x) {
     static_assert(std::is_same_v<T, float>);
-    to.push_back(x);
+    v[n++] = x;
   }
+  std::span<const float> values() const { return {v.data(), n}; }
 };
 
 void listing_row(int no, int r, int n, int ph, const reflection_values& v, const table_variant& tv) {
@@ -714,15 +718,12 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   const bool vec = tp::NVK(ph) > 0;
   const bool mag = !vec && std::abs(tp::JBT(ph)) == 10;
   const bool tof = tp::IXUNIT(n) == 1;
-  // The row's integers, then its reals (one list of each for all the rows:
-  // a row writes no more than two dozen values).
-  thread_local std::vector<int> ints;
-  thread_local std::vector<float> reals;
-  ints.assign({no, v.code, v.h, v.k, v.l});
-  if (vec) ints.push_back(v.ivk);
-  ints.push_back(tp::MLT(r, n));
-  reals.clear();
-  real_list it{reals};
+  // The row's integers, then its reals.
+  std::array<int, 7> int_list = {no, v.code, v.h, v.k, v.l, v.ivk, 0};
+  std::size_t n_int = vec ? 6 : 5;
+  int_list[n_int++] = tp::MLT(r, n);
+  const std::span<const int> ints(int_list.data(), n_int);
+  real_list it;
   const float corr = tp::CORR(r, n);
   auto intensities = [&] {
     it.emplace_back(v.Icalc);
@@ -816,7 +817,7 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     thread_local std::vector<ff::out_item> items;
     items.clear();
     for (int x : ints) items.emplace_back(x);
-    for (float x : reals) items.emplace_back(x);
+    for (float x : it.values()) items.emplace_back(x);
     listing(fmt, items);
     return;
   }
@@ -825,7 +826,7 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   thread_local std::optional<ff::plain_record> row;
   if (!row || row->format() != fmt) row.emplace(fmt);
   thread_local std::string text;
-  row->form(text, ints, reals);
+  row->form(text, ints, it.values());
   un::write_record(7, text);
 }
 
