@@ -2272,6 +2272,95 @@ void append_separated_fixed_records_text(std::string& text, std::span<const floa
   text.resize(start + total);
 }
 
+struct plain_record::impl {
+  struct field {
+    op code;  // I, F or lit
+    std::size_t at;  // its first column
+    int w, d;
+    int item;  // the field's place among those of its kind (lit: its node)
+  };
+  std::string fmt;
+  std::vector<field> fields;
+  std::vector<fixed_column> cols;  // one for each F field, in their order
+  std::vector<std::string> texts;  // the literals
+  std::size_t length = 0;
+  int ints = 0, reals = 0;
+};
+
+plain_record::plain_record(std::string_view fmt) {
+  auto p = std::make_shared<impl>();
+  p->fmt = std::string(fmt);
+  const auto refuse = [&] { throw std::invalid_argument("not a plain record: format " + std::string(fmt)); };
+  const parsed_format* pf = nullptr;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error&) {
+    refuse();
+  }
+  if (pf->list_directed || !pf->flat) refuse();
+  // Blanks of X and TR are written only where something follows them.
+  std::size_t pos = 0;
+  for (const flat_step& st : pf->steps) {
+    switch (st.code) {
+      case op::X:
+      case op::TR:
+        pos += static_cast<std::size_t>(st.w);
+        continue;
+      case op::lit:
+        p->fields.push_back({op::lit, pos, 0, 0, static_cast<int>(p->texts.size())});
+        p->texts.push_back(pf->nodes[static_cast<std::size_t>(st.node)].text);
+        pos += p->texts.back().size();
+        break;
+      case op::I:
+        if (st.w < 1 || st.w > short_int_max) refuse();
+        p->fields.push_back({op::I, pos, st.w, st.d, p->ints++});
+        pos += static_cast<std::size_t>(st.w);
+        break;
+      case op::F:
+        if (st.w < 1 || st.w > short_fixed_max || st.d < 0) refuse();
+        p->fields.push_back({op::F, pos, st.w, st.d, p->reals++});
+        p->cols.emplace_back(st.w, st.d);
+        pos += static_cast<std::size_t>(st.w);
+        break;
+      default:
+        refuse();
+    }
+    p->length = pos;
+  }
+  if (p->length > static_cast<std::size_t>(max_record_length)) refuse();
+  p_ = std::move(p);
+}
+
+const std::string& plain_record::format() const { return p_->fmt; }
+
+void plain_record::form(std::string& rec, std::span<const int> ints, std::span<const float> reals) const {
+  const impl& p = *p_;
+  if (ints.size() != static_cast<std::size_t>(p.ints) || reals.size() != static_cast<std::size_t>(p.reals))
+    throw std::invalid_argument("values not those of the fields: format " + p.fmt);
+  // Blanks first; the fields, left to right, over them (a field's writer
+  // may store blanks past its end, into the columns the next one takes).
+  rec.assign(p.length + field_slack, ' ');
+  char* const b = rec.data();
+  thread_local std::string fld;
+  for (const impl::field& f : p.fields) {
+    char* const q = b + f.at;
+    if (f.code == op::F) {
+      const float x = reals[static_cast<std::size_t>(f.item)];
+      if (!p.cols[static_cast<std::size_t>(f.item)].put(q, x)) put_formatted_field(q, x, f.w, f.d);
+    } else if (f.code == op::I) {
+      const int v = ints[static_cast<std::size_t>(f.item)];
+      if (short_int(q, v, f.w, f.d, sign_mode::processor) < 0) {
+        format_int(fld, static_cast<long long>(v), f.w, f.d, sign_mode::processor);
+        std::memcpy(q, fld.data(), fld.size());
+      }
+    } else {
+      const std::string& s = p.texts[static_cast<std::size_t>(f.item)];
+      std::memcpy(q, s.data(), s.size());
+    }
+  }
+  rec.resize(p.length);
+}
+
 std::string write(std::string_view fmt, std::span<const out_item> items) {
   record_sink sink{out_pool};
   std::string msg;

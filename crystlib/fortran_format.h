@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -220,6 +221,26 @@ void append_separated_fixed_record_text(std::string& text, float first, int w0, 
 // after another: a table's records formed into the text at once.
 void append_separated_fixed_records_text(std::string& text, std::span<const float> rows, std::size_t per_row,
                                          int w0, int d0, std::string_view sep, int w, int d);
+
+// A statement of Iw[.m], Fw.d (w >= 1), nX, nTR and literals alone, in one
+// record (a table's row): compiled once, its records formed straight from
+// the values without the format's interpretation for each. The I fields take
+// ints in their order, the F fields floats in theirs; the text is the one
+// write gives for the same items in the fields' order. The constructor
+// throws std::invalid_argument for a format of anything else.
+class plain_record {
+ public:
+  explicit plain_record(std::string_view fmt);
+  // The record of the values into rec (its former text replaced); throws
+  // std::invalid_argument unless there are as many values of each kind as
+  // fields.
+  void form(std::string& rec, std::span<const int> ints, std::span<const float> reals) const;
+  const std::string& format() const;
+
+ private:
+  struct impl;
+  std::shared_ptr<const impl> p_;
+};
 
 // The records joined by '\n' (one record: the record alone). Any failure of
 // the statement throws std::invalid_argument with the message of its status:

@@ -5,13 +5,16 @@
 // listing, the reflection files (".hkl", ".fou", the per-phase file, ".sav"),
 // and the closing listing blocks (matrix, correlations, final values).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -697,18 +700,30 @@ table_variant listing_variant(int ph, int n) {
           "2f10.6,f12.3,2f11.1,f11.3,f14.4,f10.6,f14.6"};
 }
 
+// The reals of a listing row, in their fields' order: floats alone (a
+// double would be written from digits of its own).
+struct real_list {
+  std::array<float, 24> v;  // (a row writes no more than two dozen values)
+  std::size_t n = 0;
+  template <class T>
+  void emplace_back(T x) {
+    static_assert(std::is_same_v<T, float>);
+    v[n++] = x;
+  }
+  std::span<const float> values() const { return {v.data(), n}; }
+};
+
 void listing_row(int no, int r, int n, int ph, const reflection_values& v, const table_variant& tv) {
   const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
   const bool vec = tp::NVK(ph) > 0;
   const bool mag = !vec && std::abs(tp::JBT(ph)) == 10;
   const bool tof = tp::IXUNIT(n) == 1;
-  // (One list and one format text for all the rows: a row writes no more
-  // than two dozen items.)
-  thread_local std::vector<ff::out_item> it;
-  it.clear();
-  for (int x : {no, v.code, v.h, v.k, v.l}) it.emplace_back(x);
-  if (vec) it.emplace_back(v.ivk);
-  it.emplace_back(tp::MLT(r, n));
+  // The row's integers, then its reals.
+  std::array<int, 7> int_list = {no, v.code, v.h, v.k, v.l, v.ivk, 0};
+  std::size_t n_int = vec ? 6 : 5;
+  int_list[n_int++] = tp::MLT(r, n);
+  const std::span<const int> ints(int_list.data(), n_int);
+  real_list it;
   const float corr = tp::CORR(r, n);
   auto intensities = [&] {
     it.emplace_back(v.Icalc);
@@ -781,7 +796,9 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   std::string_view rest = tv.rest;
   std::string refit;
   const std::string_view fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
-  if (const auto at = rest.find(fixed); at != std::string_view::npos && !all_inside) {
+  const auto at = rest.find(fixed);
+  const bool refitted = at != std::string_view::npos && !all_inside;
+  if (refitted) {
     std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
     if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
     fit += ff::fitting_real(v.Iobs, 11, 1) + "," + ff::fitting_real(v.sigI, 11, 3);
@@ -795,7 +812,22 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   fmt += "i6,";
   fmt += rest;
   fmt += ')';
-  listing(fmt, it);
+  if (!un::is_connected(7)) return;
+  if (refitted) {
+    thread_local std::vector<ff::out_item> items;
+    items.clear();
+    for (int x : ints) items.emplace_back(x);
+    for (float x : it.values()) items.emplace_back(x);
+    listing(fmt, items);
+    return;
+  }
+  // The table's format, compiled once for its rows (the same text as long
+  // as the table's variant stays).
+  thread_local std::optional<ff::plain_record> row;
+  if (!row || row->format() != fmt) row.emplace(fmt);
+  thread_local std::string text;
+  row->form(text, ints, it.values());
+  un::write_record(7, text);
 }
 
 // The per-pattern reflection files, built while the phases are walked.

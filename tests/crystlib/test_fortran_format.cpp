@@ -246,6 +246,67 @@ TEST(FortranFormatWrite, SeparatedFixedRecordIsTheRecordOfTheStatement) {
   }
 }
 
+// A plain record compiled once is the record of its statement for the same
+// items in its fields' order: a table's row of integers and reals, blanks
+// before, between and after the fields (those after dropped), literals,
+// Iw.m, integers and reals too wide for their fields, negative zeros, NaN
+// and infinities, repeated and grouped descriptors; a format of anything
+// else, or values not those of its fields, is refused.
+TEST(FortranFormatWrite, PlainRecordIsTheRecordOfTheStatement) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> reals = {0.0f,     -0.0f,     0.5f,       -0.5f,  0.00005f, 2.675f,       99.99995f,
+                                    1234.5678f, -1234.5678f, 1.0e7f, -2.5e6f, 3.0e38f, 1.0e-30f, inf,
+                                    -inf,     std::numeric_limits<float>::quiet_NaN(), 123456.7f, -0.04f};
+  const std::vector<int> ints = {0, 1, -1, 9999, -999, 10000, -1000, 42, std::numeric_limits<int>::max(),
+                                 std::numeric_limits<int>::min(), 7, -7};
+  struct Case {
+    const char* fmt;
+    const char* fields;  // the kinds of its data fields in their order
+  };
+  const Case cases[] = {
+      {"(1x,2i4,3x,3i4,i6,2f10.6,f12.3,3f11.1,f11.3,f10.6,f14.6)", "IIIIIIFFFFFFFFF"},  // a listing row
+      {"(i3,f8.3,3x)", "IF"},                                                           // blanks after the last field
+      {"(2x,f5.1,tr3,i2,' | ',f4.0,'end')", "FIF"},                                     // literals, TR
+      {"(i6.3,i4.0,f3.1,f1.0)", "IIFF"},                                                // minimum digits, narrow fields
+      {"(3(i2,f7.2),2x,f20.10)", "IFIFIFF"},                                            // a group, many places
+      {"(f64.20,i24)", "FI"},                                                           // the widest fields
+      {"('only text')", ""},
+  };
+  for (const Case& c : cases) {
+    const ff::plain_record rec(c.fmt);
+    EXPECT_EQ(rec.format(), c.fmt);
+    std::string text = "former text";
+    for (std::size_t s = 0; s < reals.size(); ++s) {
+      std::vector<int> iv;
+      std::vector<float> rv;
+      std::vector<ff::out_item> items;
+      for (const char* f = c.fields; *f; ++f)
+        if (*f == 'I') {
+          iv.push_back(ints[(s + 5 * iv.size()) % ints.size()]);
+          items.emplace_back(iv.back());
+        } else {
+          rv.push_back(reals[(s + 7 * rv.size()) % reals.size()]);
+          items.emplace_back(rv.back());
+        }
+      rec.form(text, iv, rv);
+      const std::vector<std::string> want = ff::write_records(c.fmt, items);
+      ASSERT_EQ(want.size(), 1u) << c.fmt;
+      ASSERT_EQ(text, want[0]) << c.fmt << ", draw " << s;
+    }
+  }
+  for (const char* bad : {"(i4,a)", "(f8.2,e12.4)", "(i4,/,i4)", "(t10,i4)", "(i0)", "(f0.3)", "(g12.4)", "*",
+                          "(i4,"})
+    EXPECT_THROW(ff::plain_record{bad}, std::invalid_argument) << bad;
+  const ff::plain_record two("(i4,f8.2)");
+  std::string text;
+  const int one_int[] = {1};
+  const float one_real[] = {1.0f}, two_reals[] = {1.0f, 2.0f};
+  EXPECT_THROW(two.form(text, one_int, two_reals), std::invalid_argument);
+  EXPECT_THROW(two.form(text, {}, one_real), std::invalid_argument);
+  two.form(text, one_int, one_real);
+  EXPECT_EQ(text, "   1    1.00");
+}
+
 // The column writers' fields of single-precision values, one (w, d) for a
 // whole column, are the fields of the statement and of printf's exactly
 // rounded digits: every width from one column to wider than the text, every
