@@ -155,13 +155,21 @@ std::string_view trim_view(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// The two-digit fraction text of v; the whole numbers the operators mostly
-// hold (0, 1 and -1) given directly, as the general routine forms them.
+// The two-digit fraction text of v; the values the operators mostly hold
+// (0, 1, -1 and the exact halves and quarters) given directly, as the
+// general routine forms them.
 void fraction_2dig(float v, std::string& f) {
-  if (v == 0.0f) f = " 0";
-  else if (v == 1.0f) f = "+1";
-  else if (v == -1.0f) f = "-1";
-  else get_fraction_2dig(v, f);
+  static constexpr struct {
+    float v;
+    const char* text;
+  } known[] = {{0.0f, " 0"},   {1.0f, "+1"},    {-1.0f, "-1"},   {0.5f, "+1/2"},  {-0.5f, "-1/2"},
+               {0.25f, "+1/4"}, {-0.25f, "-1/4"}, {0.75f, "+3/4"}, {-0.75f, "-3/4"}};
+  for (const auto& k : known)
+    if (v == k.v) {
+      f = k.text;
+      return;
+    }
+  get_fraction_2dig(v, f);
 }
 
 }  // namespace
