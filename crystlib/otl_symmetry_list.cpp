@@ -155,6 +155,23 @@ std::string_view trim_view(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+// The two-digit fraction text of v; the values the operators mostly hold
+// (0, 1, -1 and the exact halves and quarters) given directly, as the
+// general routine forms them.
+void fraction_2dig(float v, std::string& f) {
+  static constexpr struct {
+    float v;
+    const char* text;
+  } known[] = {{0.0f, " 0"},   {1.0f, "+1"},    {-1.0f, "-1"},   {0.5f, "+1/2"},  {-0.5f, "-1/2"},
+               {0.25f, "+1/4"}, {-0.25f, "-1/4"}, {0.75f, "+3/4"}, {-0.75f, "-3/4"}};
+  for (const auto& k : known)
+    if (v == k.v) {
+      f = k.text;
+      return;
+    }
+  get_fraction_2dig(v, f);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- symbols
@@ -167,7 +184,7 @@ void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::stri
   vec3f kw = k;
   bool doubled = false;
   for (int i = 1; i <= 3 && !doubled; ++i) {
-    get_fraction_2dig(k(i), fk[i - 1]);
+    fraction_2dig(k(i), fk[i - 1]);
     if (fk[i - 1].find("1/2") != std::string::npos) {
       kw = 2.0f * k;
       doubled = true;
@@ -182,10 +199,10 @@ void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::stri
   for (int i = 1; i <= 3; ++i) {
     std::string piece;
     if (std::fabs(kw(i)) <= tol_coef) {
-      get_fraction_2dig(c(i), f);
+      fraction_2dig(c(i), f);
       append_trimmed(piece, f, true);
     } else {
-      if (doubled) get_fraction_2dig(kw(i), f);
+      if (doubled) fraction_2dig(kw(i), f);
       const std::string& fw = doubled ? f : fk[i - 1];
       if (std::fabs(std::fabs(kw(i)) - 1.0f) <= tol_coef) {
         const std::string_view t = trim_view(fw);
@@ -196,7 +213,7 @@ void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::stri
       }
       if (p(i) >= 1 && p(i) <= 3) piece += letters[p(i) - 1];
       if (c(i) != 0.0f) {
-        get_fraction_2dig(c(i), f);
+        fraction_2dig(c(i), f);
         append_trimmed(piece, f, false);
       }
     }

@@ -230,6 +230,25 @@ TEST(SymmetrySymbols, CoordinateTexts) {
   EXPECT_EQ(t, "x,-x,1/2");
   get_string_resolv(vec3f{0.25f, 0, -0.25f}, vec3f{2, 0, -1}, vec3i{1, 0, 3}, t);
   EXPECT_EQ(t, "2x+1/4,0,-z-1/4");
+  // Whole-number coefficients and constants, a negative zero among them.
+  const struct {
+    vec3f c, k;
+    vec3i p;
+    const char* text;
+  } whole[] = {
+      {{1, -1, -0.0f}, {}, {}, "1,-1,0"},
+      {{1, -1, -0.0f}, {1, -1, 0}, {1, 2, 0}, "x+1,-y-1,0"},
+      {{0, 2, 0}, {-1, 1, -0.0f}, {2, 3, 1}, "-y,z+2,0"},
+      // Exact halves and quarters, and values beside them.
+      {{0.75f, -0.75f, -0.25f}, {}, {}, "3/4,-3/4,-1/4"},
+      {{-0.5f, 0.25f, 0.75f}, {1, 1, -1}, {1, 2, 3}, "x-1/2,y+1/4,-z+3/4"},
+      {{1.0f / 3.0f, -2.0f / 3.0f, 0.125f}, {}, {}, "1/3,-2/3,1/8"},
+      {{0, 0, 0}, {0.25f, -0.75f, 0}, {1, 2, 0}, "1/4x,-3/4y,0"},
+  };
+  for (const auto& w : whole) {
+    get_string_resolv(w.c, w.k, w.p, t);
+    EXPECT_EQ(t, w.text);
+  }
 }
 
 // Every distinct operator of the 230 standard settings: the kind and order,
