@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -116,8 +117,8 @@ struct scan_work {
   // Of the pattern: whether its items are all I or F, and how many are I.
   bool numeric = false;
   std::size_t int_items = 0;
-  // The layout of the last plain line whose every real has at most 15
-  // digits and every integer at most 9: its length, its text in 8-character
+  // The layout of a plain line whose every real has at most 15 digits and
+  // every integer at most 9: its length, its text in 8-character
   // blocks with each digit made '0' (the last block ends the line) and a
   // mask of the digits' places, the format built for it and where the
   // digits of each real lie. A line of the same layout has the same fields
@@ -137,12 +138,20 @@ struct scan_work {
     int window;
     std::uint64_t high, low;
   };
-  bool shape_valid = false;
-  int shape_n = 0;
-  std::vector<std::uint64_t> shape_blocks;
-  std::vector<std::uint64_t> shape_digits;  // 0x0f at each digit of a block
-  std::vector<real_digits> shape_reals;
-  std::string shape_fmt;
+  struct layout {
+    bool valid = false;
+    int n = 0;
+    std::vector<std::uint64_t> blocks;
+    std::vector<std::uint64_t> digits;  // 0x0f at each digit of a block
+    std::vector<real_digits> reals;
+    std::string fmt;
+  };
+  // The layouts of the last two such lines, the latest first: a file whose
+  // widths change at a count near a power of ten goes back and forth
+  // between two layouts, each of which then serves again. (The two change
+  // places when the other one serves, so that a line of the latest is
+  // checked at a fixed place.)
+  layout shapes[2];
 };
 scan_work& work() {
   static scan_work w;
@@ -612,9 +621,10 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   // (Where the digits of each real lie, and whether the line's layout may
   // serve the lines after it: the layout kept is given up first, as its
   // digit places are written over.)
-  w.shape_valid = false;
-  w.shape_reals.resize(items - w.int_items);
-  scan_work::real_digits* digits_of = w.shape_reals.data();
+  scan_work::layout& shape = w.shapes[1];
+  shape.valid = false;
+  shape.reals.resize(items - w.int_items);
+  scan_work::real_digits* digits_of = shape.reals.data();
   bool layout = n >= 8 && n <= 8 * 32;
   const char* const d = line.data();
   const char* const e = d + n;
@@ -693,33 +703,35 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   const std::size_t len = static_cast<std::size_t>(f - fmt);
   if (fmt_length > 0 && len > static_cast<std::size_t>(fmt_length)) return false;
   if (std::string_view(fmtstring) != std::string_view(fmt, len)) fmtstring.assign(fmt, len);
-  w.shape_valid = layout;
+  shape.valid = layout;
   if (layout) {
-    w.shape_n = n;
+    shape.n = n;
     const std::size_t nb = static_cast<std::size_t>((n + 7) / 8);
-    w.shape_blocks.resize(nb);
-    w.shape_digits.resize(nb);
+    shape.blocks.resize(nb);
+    shape.digits.resize(nb);
     for (std::size_t b = 0; b < nb; ++b) {
       const std::uint64_t v = line_block(d, n, b), digits_here = digit_bits(v);
-      w.shape_blocks[b] = v & ~digits_here;
-      w.shape_digits[b] = digits_here;
+      shape.blocks[b] = v & ~digits_here;
+      shape.digits[b] = digits_here;
     }
-    if (std::string_view(w.shape_fmt) != std::string_view(fmt, len)) w.shape_fmt.assign(fmt, len);
+    if (std::string_view(shape.fmt) != std::string_view(fmt, len)) shape.fmt.assign(fmt, len);
+    std::swap(w.shapes[0], w.shapes[1]);
   }
   return true;
 }
 
-// A line of the layout of the last plain line (see scan_work), its reals
-// taken from their digits; false for any other line.
-bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
-  if (!w.shape_valid || n != w.shape_n) return false;
-  if (fmt_length > 0 && w.shape_fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
+// A line of the layout kept in shape (see scan_work), its reals taken from
+// their digits; false for any other line.
+[[gnu::always_inline]] inline bool same_layout_as(scan_work& w, const scan_work::layout& shape, const std::string& line,
+                                                  int n, std::string& fmtstring, int fmt_length) {
+  if (!shape.valid || n != shape.n) return false;
+  if (fmt_length > 0 && shape.fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
   const char* const d = line.data();
   // Each block against the one kept: the same characters but at the kept
   // digits' places, where it must hold digits ('0' xor them is 0 to 9).
-  const std::uint64_t* const kept = w.shape_blocks.data();
-  const std::uint64_t* const digits_at = w.shape_digits.data();
-  for (std::size_t b = 0, nb = w.shape_blocks.size(); b < nb; ++b) {
+  const std::uint64_t* const kept = shape.blocks.data();
+  const std::uint64_t* const digits_at = shape.digits.data();
+  for (std::size_t b = 0, nb = shape.blocks.size(); b < nb; ++b) {
     const std::uint64_t x = line_block(d, n, b) ^ kept[b], dm = digits_at[b];
     if ((x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0) return false;
   }
@@ -727,10 +739,10 @@ bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::stri
   // for at most 7 digits and 10 after the point, else through the double
   // (a halfway case leaves the line to the plain reading).
   static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  w.reals.resize(w.shape_reals.size());
+  w.reals.resize(shape.reals.size());
   float* const reals = w.reals.data();
-  const scan_work::real_digits* const at = w.shape_reals.data();
-  for (std::size_t k = 0, nr = w.shape_reals.size(); k < nr; ++k) {
+  const scan_work::real_digits* const at = shape.reals.data();
+  for (std::size_t k = 0, nr = shape.reals.size(); k < nr; ++k) {
     const scan_work::real_digits& r = at[k];
     const std::uint64_t m = digits_value(d, r);
     float v;
@@ -740,7 +752,16 @@ bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::stri
       return false;
     reals[k] = r.neg ? -v : v;
   }
-  if (fmtstring != w.shape_fmt) fmtstring = w.shape_fmt;
+  if (fmtstring != shape.fmt) fmtstring = shape.fmt;
+  return true;
+}
+
+// A line of either layout kept, the latest tried first; false for any other
+// line.
+bool same_layout_numbers(scan_work& w, const std::string& line, int n, std::string& fmtstring, int fmt_length) {
+  if (same_layout_as(w, w.shapes[0], line, n, fmtstring, fmt_length)) return true;
+  if (!same_layout_as(w, w.shapes[1], line, n, fmtstring, fmt_length)) return false;
+  std::swap(w.shapes[0], w.shapes[1]);
   return true;
 }
 
@@ -853,7 +874,7 @@ void scan_line(int lun, std::string& line, std::string_view fields, std::string&
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     w.numeric = true;
     w.int_items = 0;
-    w.shape_valid = false;
+    w.shapes[0].valid = w.shapes[1].valid = false;
     for (char c : w.pattern) {
       if (c == 'I') ++w.int_items;
       else if (c != 'F') w.numeric = false;

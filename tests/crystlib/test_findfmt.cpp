@@ -620,6 +620,52 @@ TEST(FindFmt, LinesOfTheLayoutOfTheLineBefore) {
   }
 }
 
+// Runs of data lines whose layout goes back and forth: each line, after the
+// lines before it in its run, reads as the steps read it. The runs take a
+// layout back after one other (two kept), after two others (the oldest
+// given up), after a line that failed half-way through the plain reading
+// of that layout's length, after a change of pattern (a layout of another
+// pattern never serves), and a format limit that one layout kept passes and
+// the other does not.
+TEST(FindFmt, LinesOfEitherOfTheTwoLayoutsBefore) {
+  struct Step {
+    const char* line;
+    const char* pattern;
+    int fmt_length;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      {{"    5.000      263.0    16.2173", "fff", 80},
+       {"    5.050     1291.0    35.9305", "fff", 80},
+       {"    5.100      288.0    16.9706", "fff", 80},
+       {"    5.150     1302.0    36.0832", "fff", 80},
+       {"    5.200     1310.5    36.2008", "fff", 80}},
+      {{"  1.5  2.5", "ff", 80},
+       {"  1.5 22.5", "ff", 80},
+       {" 11.5  2.5", "ff", 80},
+       {"  7.5  8.5", "ff", 80},
+       {"  7.5 88.5", "ff", 80}},
+      {{"  1.5  2.5", "ff", 80},
+       {" 12.5 22.25", "ff", 80},
+       {" 12.25 x  ", "ff", 80},
+       {"  7.5  8.5", "ff", 80},
+       {" 99.5 88.75", "ff", 80}},
+      {{"  1.5  2.5  3.5", "fff", 80},
+       {" 12.5  2.5  3.5", "fff", 80},
+       {"  7.5  8.5  9.5", "ff", 80},
+       {" 12.5  2.5  3.5", "ffi", 80},
+       {"  1.5  2.5  3.5", "ffi", 80}},
+      {{"   15.00       400.0000    20.0000", "fff", 80},
+       {"   15.0       400.00    20.00", "fff", 80},
+       {"   15.01       399.9999    19.9999", "fff", 17},
+       {"   15.1       499.99    29.99", "fff", 17},
+       {"   15.02       399.9998    19.9998", "fff", 80}},
+  };
+  for (const std::vector<Step>& run : runs) {
+    init_findfmt();
+    for (const Step& st : run) expect_as_the_steps(st.line, st.pattern, st.fmt_length);
+  }
+}
+
 // A successful scan leaves the message lines of an earlier error alone, and
 // the caller's line is scanned with its count carried over.
 TEST(FindFmt, StateAcrossCalls) {
