@@ -272,13 +272,15 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
       const float a = x(i, j);
       sum += std::fabs(a);
       if (a == 0.0f) continue;
+      // A unit coefficient is written by its sign alone; the others by
+      // their one-digit fraction.
       std::string f;
-      get_fraction_1dig(a, f);
-      f = trim(f);
       if (std::fabs(std::fabs(a) - 1.0f) <= 0.0002f) {
         f = a > 0.0f ? (first ? "" : "+") : "-";
-      } else if (first && !f.empty() && f[0] == '+') {
-        f.erase(0, 1);
+      } else {
+        get_fraction_1dig(a, f);
+        f = trim(f);
+        if (first && !f.empty() && f[0] == '+') f.erase(0, 1);
       }
       const std::size_t slash = f.find('/');
       if (slash == std::string::npos)

@@ -139,51 +139,59 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   vec3f t{};
   read_xsym(wyckoff, 1, w, &t);
   init_err_symm();
-  const mat3f wr = fmat_cast<float>(w);
-
   // Positions found, as the matrix and the constants of their coordinates;
   // two positions are the same when their matrices agree and their constants
   // differ by a lattice translation (a centring vector plus whole numbers).
-  // The matrices are products of integer matrices, so their entries are
-  // whole numbers: two that agree within the tolerance have equal entries
-  // and equal keys, and a different key rules a position out at once.
-  std::array<mat3f, Max_SymOps> found_m;
+  // The matrices are products of integer matrices, formed in integers (the
+  // same values as the product of their float copies): positions of one
+  // matrix share a key and are chained from one slot of a small hash, so
+  // that a new position is compared only with those of its own matrix.
+  std::array<mat3i, Max_SymOps> found_m;
   std::array<vec3f, Max_SymOps> found_t;
   std::array<unsigned long long, Max_SymOps> found_key;
+  std::array<int, Max_SymOps> found_next;
+  constexpr int nslot = 64;
+  std::array<int, nslot> slot_head;
+  slot_head.fill(-1);
   int nfound = 0;
-  const auto key_of = [](const mat3f& m) {
+  const auto key_of = [](const mat3i& m) {
     unsigned long long key = 0;
     for (int e = 0; e < 9; ++e) key = key * 1000003u + static_cast<unsigned long long>(static_cast<long long>(m.a[e]));
     return key;
   };
-  auto known = [&](const mat3f& m, unsigned long long key, const vec3f& tp) {
-    const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
-    for (int k = 0; k < nfound; ++k) {
-      if (found_key[k] != key) continue;
-      bool same = true;
-      for (int e = 0; e < 9 && same; ++e) same = std::fabs(m.a[e] - found_m[k].a[e]) <= 1.0E-4f;
-      if (!same) continue;
+  const auto slot_of = [](unsigned long long key) {
+    return static_cast<int>((key ^ (key >> 21) ^ (key >> 42)) & static_cast<unsigned long long>(nslot - 1));
+  };
+  const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
+  auto known = [&](const mat3i& m, unsigned long long key, const vec3f& tp) {
+    for (int k = slot_head[static_cast<std::size_t>(slot_of(key))]; k >= 0; k = found_next[static_cast<std::size_t>(k)]) {
+      if (found_key[static_cast<std::size_t>(k)] != key || found_m[static_cast<std::size_t>(k)].a != m.a) continue;
       for (int l = 1; l <= nlat; ++l)
-        if (whole_vector(tp + Spg.Latt_trans.col(l) - found_t[k])) return true;
+        if (whole_vector(tp + Spg.Latt_trans.col(l) - found_t[static_cast<std::size_t>(k)])) return true;
     }
     return false;
+  };
+  auto add = [&](const mat3i& m, unsigned long long key, const vec3f& tp) {
+    const int s = slot_of(key);
+    found_m[static_cast<std::size_t>(nfound)] = m;
+    found_key[static_cast<std::size_t>(nfound)] = key;
+    found_t[static_cast<std::size_t>(nfound)] = tp;
+    found_next[static_cast<std::size_t>(nfound)] = slot_head[static_cast<std::size_t>(s)];
+    slot_head[static_cast<std::size_t>(s)] = nfound++;
   };
 
   n_orbit = 1;
   orbit[0] = cut(adjustl(wyckoff), Len_Str_Orbit);
   vec3f t0;
   for (int i = 1; i <= 3; ++i) t0(i) = frac_cell(t(i));
-  found_m[0] = wr;
-  found_t[0] = t0;
-  found_key[0] = key_of(wr);
-  nfound = 1;
+  add(w, key_of(w), t0);
 
   const int nops = std::min(Spg.Multip / std::max(Spg.NumLat, 1), Max_SymOps);
   for (int j = 2; j <= nops; ++j) {
     const seitz_op_type& op = Spg.SymOp(j);
     vec3f tp = applyso(op, t);
     for (int i = 1; i <= 3; ++i) tp(i) = frac_cell(tp(i));
-    const mat3f m = matmul(fmat_cast<float>(op.Rot), wr);
+    const mat3i m = matmul(op.Rot, w);
     const unsigned long long key = key_of(m);
     if (known(m, key, tp)) continue;
     if (n_orbit >= static_cast<int>(orbit.size())) {
@@ -191,11 +199,9 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
       return;
     }
     std::string text;
-    get_symsymbr(m, tp, text);
+    get_symsymbr(fmat_cast<float>(m), tp, text);
     orbit[static_cast<std::size_t>(n_orbit++)] = cut(adjustl(text), Len_Str_Orbit);
-    found_m[static_cast<std::size_t>(nfound)] = m;
-    found_key[static_cast<std::size_t>(nfound)] = key;
-    found_t[static_cast<std::size_t>(nfound++)] = tp;
+    add(m, key, tp);
   }
 }
 

@@ -465,6 +465,8 @@ TEST(OperatorTexts, RealWriter) {
       {{2.0f / 3.0f, -1.5f, 0, 2, 0, 0, 0, 0, -1}, {}, "2x/3-3y/2,2x,-z"},
       {{0.123f, 0, 0, 0, 1, 0, 0, 0, 1}, {}, "**x/*,y,z"},
       {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0f / 12.0f, 0, 0}, "x+1/12,y,z"},
+      // Coefficients within 0.0002 of a unit are written by their sign alone.
+      {{0.99995f, -1.00005f, 0, 0, -0.9999f, 1.0001f, 0, 0, 1}, {}, "x-y,-y+z,z"},
   };
   for (const auto& c : cases) {
     std::string s;
