@@ -367,14 +367,46 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
 
 // The split of exp(u) or exp(v) of four lanes (the one of a negative y or
 // z) and the exponent of its factors.
-[[gnu::always_inline]] inline void factor_splits4(const double* dt, const b2b_consts& c, const double* y,
-                                                  const double* z, split_exp* sn, double* xs) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline bool factor_splits4(const double* dt,
+                                                                                    const b2b_consts& c,
+                                                                                    const double* y,
+                                                                                    const double* z, split_exp* sn,
+                                                                                    double* xs) {
+  // Four at a time where every lane takes a single factor (m = 0.003 u
+  // below 1.5, the common case): the exponent is then u, v or 0 itself.
+  const __m256d d = _mm256_loadu_pd(dt), two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+  const __m256d u = _mm256_mul_pd(_mm256_set1_pd(c.ha), _mm256_add_pd(_mm256_set1_pd(c.as), _mm256_mul_pd(two, d)));
+  const __m256d v = _mm256_mul_pd(_mm256_set1_pd(c.hb), _mm256_sub_pd(_mm256_set1_pd(c.bsg), _mm256_mul_pd(two, d)));
+  const __m256d yneg = _mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_LT_OQ);
+  const __m256d zneg = _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_LT_OQ);
+  const __m256d w = _mm256_blendv_pd(_mm256_blendv_pd(zero, v, zneg), u, yneg);
+  const __m256d one = _mm256_cmp_pd(_mm256_mul_pd(_mm256_set1_pd(0.003), w), _mm256_set1_pd(1.5), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(one) == 0xF) {
+    _mm256_storeu_pd(xs, w);
+    for (int j = 0; j < 4; ++j) sn[j] = {1, 0.0, xs[j]};
+    return true;
+  }
   for (int j = 0; j < 4; ++j) {
     const double u = c.ha * (c.as + 2.0 * dt[j]);
     const double v = c.hb * (c.bsg - 2.0 * dt[j]);
     sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
     xs[j] = factor_exponent(sn[j]);
   }
+  return false;
+}
+// The two terms of four lanes where each takes a single factor es of exp(u)
+// or exp(v) (factor_splits4 true): y >= 0 ? ty ey : (2 - ty ey) es and the
+// same in z, the products of times_exp four at a time.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void terms_single4(
+    const double* y, const double* z, const double* ty, const double* ey, const double* tz, const double* ez,
+    const double* es, double* A, double* B) {
+  const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0), e = _mm256_loadu_pd(es);
+  const __m256d fy = _mm256_mul_pd(_mm256_loadu_pd(ty), _mm256_loadu_pd(ey));
+  const __m256d fz = _mm256_mul_pd(_mm256_loadu_pd(tz), _mm256_loadu_pd(ez));
+  _mm256_storeu_pd(A, _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(two, fy), e), fy,
+                                       _mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_GE_OQ)));
+  _mm256_storeu_pd(B, _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(two, fz), e), fz,
+                                       _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_GE_OQ)));
 }
 #endif
 
@@ -392,20 +424,40 @@ __attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, co
   double ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
   b2b_lead_avx2(dt, c, s.y, s.z, ge, ty, tz, xy, xz);
   split_exp sn[4];
-  factor_splits4(dt, c, s.y, s.z, sn, xs);
+  const bool single = factor_splits4(dt, c, s.y, s.z, sn, xs);
   detail::exp4(xy, ey);
   detail::exp4(xz, ez);
   detail::exp4(ge, eg);
   detail::exp4(xs, es);
-  for (int j = 0; j < 4; ++j) {
-    const split_exp su{sn[j].n, es[j], sn[j].u};
-    s.A[j] = s.y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
-    s.B[j] = s.z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
-    s.value[j] = c.N * (s.A[j] + s.B[j]);
-    s.P[j] = -1.128379167096 * eg[j];
+  if (single) {
+    terms_single4(s.y, s.z, ty, ey, tz, ez, es, s.A, s.B);
+    const __m256d N = _mm256_set1_pd(c.N);
+    _mm256_store_pd(s.value, _mm256_mul_pd(N, _mm256_add_pd(_mm256_load_pd(s.A), _mm256_load_pd(s.B))));
+    _mm256_store_pd(s.P, _mm256_mul_pd(_mm256_set1_pd(-1.128379167096), _mm256_loadu_pd(eg)));
+  } else {
+    for (int j = 0; j < 4; ++j) {
+      const split_exp su{sn[j].n, es[j], sn[j].u};
+      s.A[j] = s.y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
+      s.B[j] = s.z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
+      s.value[j] = c.N * (s.A[j] + s.B[j]);
+      s.P[j] = -1.128379167096 * eg[j];
+    }
   }
   if (!want_deriv) return;
   b2b_derivatives_avx2(dt, c, s.y, s.z, s.A, s.B, s.P, s.value, s.ddt, s.da, s.db, s.ds);
+  // Where no lane with a value takes the scaled erfc (the common case), the
+  // negligible values' derivatives set to 0 four at a time.
+  const __m256d zero = _mm256_setzero_pd(), scaled = _mm256_set1_pd(kScaledErfc);
+  const __m256d live = _mm256_cmp_pd(_mm256_load_pd(s.value), _mm256_set1_pd(kTiny), _CMP_GT_OQ);
+  const __m256d big = _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(s.y), scaled, _CMP_GE_OQ),
+                                   _mm256_cmp_pd(_mm256_loadu_pd(s.z), scaled, _CMP_GE_OQ));
+  if (_mm256_movemask_pd(_mm256_and_pd(live, big)) == 0) {
+    _mm256_store_pd(s.ddt, _mm256_blendv_pd(zero, _mm256_load_pd(s.ddt), live));
+    _mm256_store_pd(s.da, _mm256_blendv_pd(zero, _mm256_load_pd(s.da), live));
+    _mm256_store_pd(s.db, _mm256_blendv_pd(zero, _mm256_load_pd(s.db), live));
+    _mm256_store_pd(s.ds, _mm256_blendv_pd(zero, _mm256_load_pd(s.ds), live));
+    return;
+  }
   for (int j = 0; j < 4; ++j) {
     if (!(s.value[j] > kTiny)) {
       s.ddt[j] = s.da[j] = s.db[j] = s.ds[j] = 0.0;
@@ -464,7 +516,7 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
   double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], es[4];
   b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
   split_exp sn[4];
-  factor_splits4(dt, c, y, z, sn, xs);
+  const bool single = factor_splits4(dt, c, y, z, sn, xs);
   bool factor = false;
   for (int j = 0; j < 4; ++j) factor = factor || !(y[j] >= 0.0) || !(z[j] >= 0.0);
   detail::exp4(xy, ey);
@@ -473,6 +525,12 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
     detail::exp4(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
+  }
+  if (single) {
+    double A[4], B[4];
+    terms_single4(y, z, ty, ey, tz, ez, es, A, B);
+    _mm256_storeu_pd(value, _mm256_mul_pd(_mm256_set1_pd(c.N), _mm256_add_pd(_mm256_loadu_pd(A), _mm256_loadu_pd(B))));
+    return;
   }
   for (int j = 0; j < 4; ++j) {
     const split_exp su{sn[j].n, es[j], sn[j].u};
