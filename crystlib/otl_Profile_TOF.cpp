@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -366,13 +367,116 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
 
 // The split of exp(u) or exp(v) of four lanes (the one of a negative y or
 // z) and the exponent of its factors.
-[[gnu::always_inline]] inline void factor_splits4(const double* dt, const b2b_consts& c, const double* y,
-                                                  const double* z, split_exp* sn, double* xs) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline bool factor_splits4(const double* dt,
+                                                                                    const b2b_consts& c,
+                                                                                    const double* y,
+                                                                                    const double* z, split_exp* sn,
+                                                                                    double* xs) {
+  // Four at a time where every lane takes a single factor (m = 0.003 u
+  // below 1.5, the common case): the exponent is then u, v or 0 itself.
+  const __m256d d = _mm256_loadu_pd(dt), two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+  const __m256d u = _mm256_mul_pd(_mm256_set1_pd(c.ha), _mm256_add_pd(_mm256_set1_pd(c.as), _mm256_mul_pd(two, d)));
+  const __m256d v = _mm256_mul_pd(_mm256_set1_pd(c.hb), _mm256_sub_pd(_mm256_set1_pd(c.bsg), _mm256_mul_pd(two, d)));
+  const __m256d yneg = _mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_LT_OQ);
+  const __m256d zneg = _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_LT_OQ);
+  const __m256d w = _mm256_blendv_pd(_mm256_blendv_pd(zero, v, zneg), u, yneg);
+  const __m256d one = _mm256_cmp_pd(_mm256_mul_pd(_mm256_set1_pd(0.003), w), _mm256_set1_pd(1.5), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(one) == 0xF) {
+    _mm256_storeu_pd(xs, w);
+    for (int j = 0; j < 4; ++j) sn[j] = {1, 0.0, xs[j]};
+    return true;
+  }
   for (int j = 0; j < 4; ++j) {
     const double u = c.ha * (c.as + 2.0 * dt[j]);
     const double v = c.hb * (c.bsg - 2.0 * dt[j]);
     sn[j] = y[j] < 0.0 ? split_count(u) : z[j] < 0.0 ? split_count(v) : split_exp{1, 0.0, 0.0};
     xs[j] = factor_exponent(sn[j]);
+  }
+  return false;
+}
+// The two terms of four lanes where each takes a single factor es of exp(u)
+// or exp(v) (factor_splits4 true): y >= 0 ? ty ey : (2 - ty ey) es and the
+// same in z, the products of times_exp four at a time.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void terms_single4(
+    const double* y, const double* z, const double* ty, const double* ey, const double* tz, const double* ez,
+    const double* es, double* A, double* B) {
+  const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0), e = _mm256_loadu_pd(es);
+  const __m256d fy = _mm256_mul_pd(_mm256_loadu_pd(ty), _mm256_loadu_pd(ey));
+  const __m256d fz = _mm256_mul_pd(_mm256_loadu_pd(tz), _mm256_loadu_pd(ez));
+  _mm256_storeu_pd(A, _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(two, fy), e), fy,
+                                       _mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_GE_OQ)));
+  _mm256_storeu_pd(B, _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(two, fz), e), fz,
+                                       _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_GE_OQ)));
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// back_to_back at four time differences where the processor has AVX2, each
+// lane's terms, value and (want_deriv) derivatives in arrays: those of
+// back_to_back at its dt bit for bit, the derivatives 0 where the value is
+// negligible.
+struct b2b_lanes {
+  alignas(32) double A[4], B[4], P[4], value[4], ddt[4], da[4], db[4], ds[4];
+  double y[4], z[4];
+};
+__attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, const b2b_consts& c, bool want_deriv,
+                                                            b2b_lanes& s) {
+  double ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
+  b2b_lead_avx2(dt, c, s.y, s.z, ge, ty, tz, xy, xz);
+  split_exp sn[4];
+  const bool single = factor_splits4(dt, c, s.y, s.z, sn, xs);
+  detail::exp4(xy, ey);
+  detail::exp4(xz, ez);
+  detail::exp4(ge, eg);
+  detail::exp4(xs, es);
+  if (single) {
+    terms_single4(s.y, s.z, ty, ey, tz, ez, es, s.A, s.B);
+    const __m256d N = _mm256_set1_pd(c.N);
+    _mm256_store_pd(s.value, _mm256_mul_pd(N, _mm256_add_pd(_mm256_load_pd(s.A), _mm256_load_pd(s.B))));
+    _mm256_store_pd(s.P, _mm256_mul_pd(_mm256_set1_pd(-1.128379167096), _mm256_loadu_pd(eg)));
+  } else {
+    for (int j = 0; j < 4; ++j) {
+      const split_exp su{sn[j].n, es[j], sn[j].u};
+      s.A[j] = s.y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
+      s.B[j] = s.z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
+      s.value[j] = c.N * (s.A[j] + s.B[j]);
+      s.P[j] = -1.128379167096 * eg[j];
+    }
+  }
+  if (!want_deriv) return;
+  b2b_derivatives_avx2(dt, c, s.y, s.z, s.A, s.B, s.P, s.value, s.ddt, s.da, s.db, s.ds);
+  // Where no lane with a value takes the scaled erfc (the common case), the
+  // negligible values' derivatives set to 0 four at a time.
+  const __m256d zero = _mm256_setzero_pd(), scaled = _mm256_set1_pd(kScaledErfc);
+  const __m256d live = _mm256_cmp_pd(_mm256_load_pd(s.value), _mm256_set1_pd(kTiny), _CMP_GT_OQ);
+  const __m256d big = _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(s.y), scaled, _CMP_GE_OQ),
+                                   _mm256_cmp_pd(_mm256_loadu_pd(s.z), scaled, _CMP_GE_OQ));
+  if (_mm256_movemask_pd(_mm256_and_pd(live, big)) == 0) {
+    _mm256_store_pd(s.ddt, _mm256_blendv_pd(zero, _mm256_load_pd(s.ddt), live));
+    _mm256_store_pd(s.da, _mm256_blendv_pd(zero, _mm256_load_pd(s.da), live));
+    _mm256_store_pd(s.db, _mm256_blendv_pd(zero, _mm256_load_pd(s.db), live));
+    _mm256_store_pd(s.ds, _mm256_blendv_pd(zero, _mm256_load_pd(s.ds), live));
+    return;
+  }
+  for (int j = 0; j < 4; ++j) {
+    if (!(s.value[j] > kTiny)) {
+      s.ddt[j] = s.da[j] = s.db[j] = s.ds[j] = 0.0;
+      continue;
+    }
+    if (s.y[j] >= kScaledErfc || s.z[j] >= kScaledErfc) {
+      b2b_gauss g{};
+      g.N = c.N;
+      g.s = c.s;
+      g.A = s.A[j];
+      g.B = s.B[j];
+      g.PA = g.PB = s.P[j];
+      g.value = s.value[j];
+      scaled_derivatives(g, c, dt[j], s.y[j], s.z[j]);
+      s.ddt[j] = g.ddt;
+      s.da[j] = g.dalpha;
+      s.db[j] = g.dbeta;
+      s.ds[j] = g.dsigma;
+    }
   }
 }
 #endif
@@ -380,41 +484,20 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
 void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_gauss* g) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx2_fma) {
-    double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], eg[4], es[4];
-    b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
-    split_exp sn[4];
-    factor_splits4(dt, c, y, z, sn, xs);
-    detail::exp4(xy, ey);
-    detail::exp4(xz, ez);
-    detail::exp4(ge, eg);
-    detail::exp4(xs, es);
-    double A[4], B[4], P[4], value[4];
+    b2b_lanes s;
+    back_to_back4_avx2(dt, c, want_deriv, s);
     for (int j = 0; j < 4; ++j) {
-      // Every field set here (the derivatives zero until formed below).
-      g[j].PA = g[j].PB = 0.0;
-      g[j].ddt = g[j].dalpha = g[j].dbeta = g[j].dsigma = 0.0;
+      const bool live = want_deriv && s.value[j] > kTiny;
       g[j].N = c.N;
       g[j].s = c.s;
-      const split_exp su{sn[j].n, es[j], sn[j].u};
-      A[j] = g[j].A = y[j] >= 0.0 ? ty[j] * ey[j] : times_exp(2.0 - ty[j] * ey[j], su);
-      B[j] = g[j].B = z[j] >= 0.0 ? tz[j] * ez[j] : times_exp(2.0 - tz[j] * ez[j], su);
-      value[j] = g[j].value = g[j].N * (g[j].A + g[j].B);
-      P[j] = -1.128379167096 * eg[j];
-    }
-    if (!want_deriv) return;
-    double ddt[4], da[4], db[4], ds[4];
-    b2b_derivatives_avx2(dt, c, y, z, A, B, P, value, ddt, da, db, ds);
-    for (int j = 0; j < 4; ++j) {
-      if (!(g[j].value > kTiny)) continue;
-      g[j].PA = g[j].PB = P[j];
-      if (y[j] >= kScaledErfc || z[j] >= kScaledErfc) {
-        scaled_derivatives(g[j], c, dt[j], y[j], z[j]);
-        continue;
-      }
-      g[j].ddt = ddt[j];
-      g[j].dalpha = da[j];
-      g[j].dbeta = db[j];
-      g[j].dsigma = ds[j];
+      g[j].A = s.A[j];
+      g[j].B = s.B[j];
+      g[j].value = s.value[j];
+      g[j].PA = g[j].PB = live ? s.P[j] : 0.0;
+      g[j].ddt = live ? s.ddt[j] : 0.0;
+      g[j].dalpha = live ? s.da[j] : 0.0;
+      g[j].dbeta = live ? s.db[j] : 0.0;
+      g[j].dsigma = live ? s.ds[j] : 0.0;
     }
     return;
   }
@@ -433,7 +516,7 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
   double y[4], z[4], ge[4], ty[4], tz[4], xy[4], xz[4], xs[4], ey[4], ez[4], es[4];
   b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
   split_exp sn[4];
-  factor_splits4(dt, c, y, z, sn, xs);
+  const bool single = factor_splits4(dt, c, y, z, sn, xs);
   bool factor = false;
   for (int j = 0; j < 4; ++j) factor = factor || !(y[j] >= 0.0) || !(z[j] >= 0.0);
   detail::exp4(xy, ey);
@@ -442,6 +525,12 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
     detail::exp4(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
+  }
+  if (single) {
+    double A[4], B[4];
+    terms_single4(y, z, ty, ey, tz, ez, es, A, B);
+    _mm256_storeu_pd(value, _mm256_mul_pd(_mm256_set1_pd(c.N), _mm256_add_pd(_mm256_loadu_pd(A), _mm256_loadu_pd(B))));
+    return;
   }
   for (int j = 0; j < 4; ++j) {
     const split_exp su{sn[j].n, es[j], sn[j].u};
@@ -1109,30 +1198,57 @@ tof_shape_dp jorgensen_vondreele_at(const jv_plan& p, double dt, bool want_deriv
 
 namespace {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// One field of four lanes' back-to-back terms.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256d lane(const b2b_gauss* g, double b2b_gauss::*f) {
-  return _mm256_setr_pd(g[0].*f, g[1].*f, g[2].*f, g[3].*f);
+// The Lorentzian terms of four lanes as lorentz_terms4 forms them, their
+// parts in arrays.
+__attribute__((target("avx"), flatten)) void lorentz_lanes4(const jv_plan& p, const double* dt, double* l1L,
+                                                            double* l1M, double* l2L, double* l2M) {
+  for (int j = 0; j < 4; ++j) {
+    lor_term a, b;
+    lorentz_terms(p, dt[j], a, b);
+    l1L[j] = a.L, l1M[j] = a.M, l2L[j] = b.L, l2M[j] = b.M;
+  }
 }
-// jv_from's mixing of the derivatives with the Lorentzian half for four
-// lanes, the same products, sums and quotients in the same order.
-__attribute__((target("avx2"))) void jv_mix_avx2(const jv_plan& p, const double* dt, const b2b_gauss* g,
-                                                 const double* l1L, const double* l1M, const double* l2L,
-                                                 const double* l2M, const double* L, tof_shape_dp* out) {
-  const __m256d value = lane(g, &b2b_gauss::value), tiny = _mm256_set1_pd(kTiny);
+// The shape and its derivatives at four time differences where the
+// processor has AVX2, each field's four lanes side by side (kappa is 0):
+// jv_from's products, sums and quotients in the same order, four at a time.
+struct shape_lanes {
+  alignas(32) double value[4], alpha[4], beta[4], dt[4], sigma[4], gamma[4], eta[4];
+};
+__attribute__((target("avx2,fma"))) void jv_lanes_avx2(const jv_plan& p, const double* dt, shape_lanes& o) {
+  b2b_lanes g;
+  back_to_back4_avx2(dt, p.c, true, g);
+  const __m256d value = _mm256_load_pd(g.value), tiny = _mm256_set1_pd(kTiny);
   const __m256d live = _mm256_cmp_pd(value, tiny, _CMP_GT_OQ);
   const __m256d zero = _mm256_setzero_pd();
   const double gamma = p.gamma;
-  const __m256d gdt = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::ddt), live);
-  const __m256d ga = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dalpha), live);
-  const __m256d gb = _mm256_blendv_pd(zero, lane(g, &b2b_gauss::dbeta), live);
+  // Gaussian parts, zero where the Gaussian value is negligible.
+  const __m256d gdt = _mm256_blendv_pd(zero, _mm256_load_pd(g.ddt), live);
+  const __m256d ga = _mm256_blendv_pd(zero, _mm256_load_pd(g.da), live);
+  const __m256d gb = _mm256_blendv_pd(zero, _mm256_load_pd(g.db), live);
   const __m256d gg = _mm256_blendv_pd(
       zero,
-      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lane(g, &b2b_gauss::dsigma), _mm256_set1_pd(2.0)), _mm256_set1_pd(gamma)),
+      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(g.ds), _mm256_set1_pd(2.0)), _mm256_set1_pd(gamma)),
                     _mm256_set1_pd(k8Ln2)),
       live);
+  const __m256d k4 = _mm256_set1_pd(k4Ln2), vgam = _mm256_set1_pd(gamma);
+  if (!p.lorentz) {
+    _mm256_store_pd(o.value, value);
+    _mm256_store_pd(o.dt, gdt);
+    _mm256_store_pd(o.alpha, ga);
+    _mm256_store_pd(o.beta, gb);
+    _mm256_store_pd(o.gamma, gg);
+    _mm256_store_pd(o.eta, zero);
+    _mm256_store_pd(o.sigma, _mm256_div_pd(_mm256_mul_pd(gg, k4), vgam));
+    return;
+  }
+  alignas(32) double l1L[4], l1M[4], l2L[4], l2M[4];
+  lorentz_lanes4(p, dt, l1L, l1M, l2L, l2M);
   const __m256d N = _mm256_set1_pd(p.c.N), alpha = _mm256_set1_pd(p.c.alpha), beta = _mm256_set1_pd(p.c.beta);
-  const __m256d a1L = _mm256_loadu_pd(l1L), a1M = _mm256_loadu_pd(l1M), a2L = _mm256_loadu_pd(l2L),
-                a2M = _mm256_loadu_pd(l2M), vL = _mm256_loadu_pd(L), d = _mm256_loadu_pd(dt);
+  const __m256d a1L = _mm256_load_pd(l1L), a1M = _mm256_load_pd(l1M), a2L = _mm256_load_pd(l2L),
+                a2M = _mm256_load_pd(l2M), d = _mm256_loadu_pd(dt);
+  const __m256d vL = _mm256_mul_pd(N, _mm256_add_pd(a1L, a2L));
+  const __m256d eta = _mm256_set1_pd(p.eta), ceta = _mm256_set1_pd(1.0 - p.eta);
+  _mm256_store_pd(o.value, _mm256_add_pd(_mm256_mul_pd(ceta, value), _mm256_mul_pd(eta, vL)));
   const __m256d hgam = _mm256_set1_pd(p.hgam), twoL = _mm256_mul_pd(_mm256_set1_pd(2.0), vL);
   const __m256d ldt = _mm256_mul_pd(N, _mm256_sub_pd(_mm256_mul_pd(alpha, a1L), _mm256_mul_pd(beta, a2L)));
   const __m256d la = _mm256_mul_pd(
@@ -1143,46 +1259,41 @@ __attribute__((target("avx2"))) void jv_mix_avx2(const jv_plan& p, const double*
                        _mm256_mul_pd(hgam, a2M)));
   const __m256d lg = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), N),
                                    _mm256_add_pd(_mm256_mul_pd(alpha, a1M), _mm256_mul_pd(beta, a2M)));
-  const __m256d eta = _mm256_set1_pd(p.eta), ceta = _mm256_set1_pd(1.0 - p.eta);
-  alignas(32) double rdt[4], ra[4], rb[4], rg[4], re[4], rs[4];
-  _mm256_store_pd(rdt, _mm256_add_pd(_mm256_mul_pd(ceta, gdt), _mm256_mul_pd(eta, ldt)));
-  _mm256_store_pd(ra, _mm256_add_pd(_mm256_mul_pd(ceta, ga), _mm256_mul_pd(eta, la)));
-  _mm256_store_pd(rb, _mm256_add_pd(_mm256_mul_pd(ceta, gb), _mm256_mul_pd(eta, lb)));
+  _mm256_store_pd(o.dt, _mm256_add_pd(_mm256_mul_pd(ceta, gdt), _mm256_mul_pd(eta, ldt)));
+  _mm256_store_pd(o.alpha, _mm256_add_pd(_mm256_mul_pd(ceta, ga), _mm256_mul_pd(eta, la)));
+  _mm256_store_pd(o.beta, _mm256_add_pd(_mm256_mul_pd(ceta, gb), _mm256_mul_pd(eta, lb)));
   const __m256d rgam = _mm256_add_pd(_mm256_mul_pd(ceta, gg), _mm256_mul_pd(eta, lg));
-  _mm256_store_pd(rg, rgam);
-  _mm256_store_pd(re, _mm256_sub_pd(vL, value));
-  _mm256_store_pd(rs, _mm256_div_pd(_mm256_mul_pd(rgam, _mm256_set1_pd(k4Ln2)), _mm256_set1_pd(gamma)));
-  for (int j = 0; j < 4; ++j) {
-    out[j].dt = rdt[j];
-    out[j].alpha = ra[j];
-    out[j].beta = rb[j];
-    out[j].gamma = rg[j];
-    out[j].eta = re[j];
-    out[j].sigma = rs[j];
-  }
+  _mm256_store_pd(o.gamma, rgam);
+  _mm256_store_pd(o.eta, _mm256_sub_pd(vL, value));
+  _mm256_store_pd(o.sigma, _mm256_div_pd(_mm256_mul_pd(rgam, k4), vgam));
 }
 #endif
 }  // namespace
 
 void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv, tof_shape_dp* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (want_deriv && has_avx2_fma) {
+    shape_lanes o;
+    jv_lanes_avx2(p, dt, o);
+    for (int j = 0; j < 4; ++j) {
+      out[j].value = o.value[j];
+      out[j].alpha = o.alpha[j];
+      out[j].beta = o.beta[j];
+      out[j].dt = o.dt[j];
+      out[j].sigma = o.sigma[j];
+      out[j].gamma = o.gamma[j];
+      out[j].eta = o.eta[j];
+      out[j].kappa = 0.0;
+    }
+    return;
+  }
+#endif
   b2b_gauss g[4];
   back_to_back4(dt, p.c, want_deriv, g);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (p.lorentz && has_avx) {
     lor_term l1[4], l2[4];
     lorentz_terms4(p, dt, l1, l2);
-    if (want_deriv && has_avx2_fma) {
-      // The mixing with the Gaussian half's derivatives four at a time.
-      double l1L[4], l1M[4], l2L[4], l2M[4], L[4];
-      for (int j = 0; j < 4; ++j) {
-        l1L[j] = l1[j].L, l1M[j] = l1[j].M, l2L[j] = l2[j].L, l2M[j] = l2[j].M;
-        L[j] = g[j].N * (l1[j].L + l2[j].L);
-        out[j] = tof_shape_dp{};
-        out[j].value = (1.0 - p.eta) * g[j].value + p.eta * L[j];
-      }
-      jv_mix_avx2(p, dt, g, l1L, l1M, l2L, l2M, L, out);
-      return;
-    }
     for (int j = 0; j < 4; ++j) out[j] = jv_with(p, dt[j], g[j], l1[j], l2[j], want_deriv);
     return;
   }
@@ -1344,9 +1455,39 @@ namespace {
 // packed parts and the lanes' own arithmetic then share registers in place
 // of arrays passed between calls; the rare forms stay calls). The build
 // fuses no products, so the arithmetic is the same.
+static_assert(offsetof(tof_derivatives_type, beta) == offsetof(tof_derivatives_type, alpha) + 4 &&
+                  offsetof(tof_derivatives_type, dt) == offsetof(tof_derivatives_type, alpha) + 8 &&
+                  offsetof(tof_derivatives_type, sigma) == offsetof(tof_derivatives_type, alpha) + 12 &&
+                  offsetof(tof_derivatives_type, eta) == offsetof(tof_derivatives_type, gamma) + 4,
+              "the four-lane store lays the fields out in this order");
+// With the derivatives the lanes' fields are rounded to single precision
+// four at a time (as store() rounds each) and laid into the four records.
 __attribute__((target("avx2,fma"), flatten)) void jv4_single_avx2(const detail::jv_plan& plan, const float* dt,
                                                                   float* tof_peak, tof_derivatives_type* deriv) {
-  jv4_single(plan, dt, tof_peak, deriv);
+  if (deriv == nullptr) {
+    jv4_single(plan, dt, tof_peak, deriv);
+    return;
+  }
+  const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
+  detail::shape_lanes o;
+  detail::jv_lanes_avx2(plan, d, o);
+  _mm_storeu_ps(tof_peak, _mm256_cvtpd_ps(_mm256_load_pd(o.value)));
+  // alpha, beta, dt and sigma lie side by side in a record, then gamma,
+  // eta and kappa.
+  __m128 a = _mm256_cvtpd_ps(_mm256_load_pd(o.alpha)), b = _mm256_cvtpd_ps(_mm256_load_pd(o.beta));
+  __m128 t = _mm256_cvtpd_ps(_mm256_load_pd(o.dt)), s = _mm256_cvtpd_ps(_mm256_load_pd(o.sigma));
+  _MM_TRANSPOSE4_PS(a, b, t, s);
+  _mm_storeu_ps(&deriv[0].alpha, a);
+  _mm_storeu_ps(&deriv[1].alpha, b);
+  _mm_storeu_ps(&deriv[2].alpha, t);
+  _mm_storeu_ps(&deriv[3].alpha, s);
+  const __m128 g = _mm256_cvtpd_ps(_mm256_load_pd(o.gamma)), e = _mm256_cvtpd_ps(_mm256_load_pd(o.eta));
+  const __m128 lo = _mm_unpacklo_ps(g, e), hi = _mm_unpackhi_ps(g, e);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&deriv[0].gamma), lo);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&deriv[1].gamma), lo);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&deriv[2].gamma), hi);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&deriv[3].gamma), hi);
+  for (int j = 0; j < 4; ++j) deriv[j].kappa = 0.0f;
 }
 // The values alone of four lanes: the back-to-back terms' values, the
 // imaginary parts of the Lorentzian lookups (their real parts feed only the

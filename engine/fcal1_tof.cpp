@@ -660,7 +660,8 @@ void detail::apply_slot16_laid_out(int slot, unsigned stamp, const float* f16) {
 
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
-  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  // (the derivatives lie side by side from DERIV(1) on)
+  if (tp::MaxPARAM > 0) std::fill_n(&tp::DERIV(1), tp::MaxPARAM, 0.0f);
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int slot = k % tp::MaxOVERL + 1;

@@ -588,6 +588,9 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
       {"huge rise rate", 1.0e4, 0.05, 20.0, 0.2, true, -5.0, 5.0},
       {"absurd rise rate", 1.0e30, 0.05, 20.0, 0.0, false, -5.0, 5.0},
       {"far tails", 0.3, 0.03, 10.0, 0.5, true, -400.0, 2000.0},
+      // A negative decay rate (a run-away refinement): exp(v) of the lanes
+      // past the centre needs one factor, then two.
+      {"negative decay rate", 0.3, -2.0, 30.0, 0.2, true, -5.0, 5.0},
   };
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   auto same = [&](const tof_shape_dp& a, const tof_shape_dp& b) {
