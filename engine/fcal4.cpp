@@ -423,10 +423,12 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   // The last walk has the profile's own lists keep every value alone (the
   // end of the run asks for them again), and those lists answer a window
   // asked for again as well: its windows are not kept here a second time.
+  // Where the walk keeps the windows' sums, a window asked for again takes
+  // those: its values are not kept either.
   const float* kept = nullptr;
   std::vector<float>* kept_into = nullptr;
   bool keep = false;
-  if (finger && !last) {
+  if (finger && !last && !ws.on) {
     const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
                                std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
                                std::bit_cast<std::uint32_t>(c)};
