@@ -242,9 +242,72 @@ void window_sums(const int* at, const float* om, int nv, const float* DX, const 
   window_sums_1(at, om, nv, DX, NET, YH, Sc, So);
 }
 
+// The sums over the windows walked so far in a pattern, by the bits of what
+// they depend on: the window's points follow from its centre and widths, and
+// its values from the shape (eta, H, and the axial lengths of the
+// axial-divergence walk). A reflection with the same window as an earlier one
+// (a magnetic reflection at the angle of a nuclear one, reflections of the
+// same d-spacing) has the same sums: they are not formed again. The walk's
+// note of its last point goes with them. The windows are found through an
+// open-addressed table of their numbers, at most half full.
+struct window_sums_store {
+  struct key {
+    std::uint32_t eta = 0, H = 0, hi = 0, s_l = 0, d_l = 0, c = 0;
+    bool finger = false;
+    bool operator==(const key&) const = default;
+  };
+  struct value {
+    double Sc = 0, So = 0;
+    bool noted = false;  // a point was summed: the note below was left
+    float delta = 0.0f, twotheta = 0.0f;
+  };
+  struct window {
+    key k;
+    value v;
+  };
+  // Whether windows are kept: where several phases walk the pattern (a
+  // phase's own reflections rarely share a window).
+  bool on = false;
+  std::vector<window> windows;
+  std::vector<std::uint32_t> index;  // window number + 1, 0 where free
+  static std::size_t slot_of(const key& k, std::size_t mask) {
+    const std::uint64_t h = (static_cast<std::uint64_t>(k.c) << 32 | k.H) * 0x9E3779B97F4A7C15ULL ^
+                            (static_cast<std::uint64_t>(k.eta) << 32 | k.hi) * 0xC2B2AE3D27D4EB4FULL ^
+                            (static_cast<std::uint64_t>(k.s_l) << 32 | k.d_l);
+    return static_cast<std::size_t>(h >> 40) & mask;
+  }
+  // The sums of window k, and whether they were formed before (else a new
+  // window for them); good until the next call.
+  value& find(const key& k, bool& known) {
+    if (2 * (windows.size() + 1) > index.size()) {
+      index.assign(std::max<std::size_t>(256, 2 * index.size()), 0);
+      const std::size_t mask = index.size() - 1;
+      for (std::size_t w = 0; w < windows.size(); ++w) {
+        std::size_t i = slot_of(windows[w].k, mask);
+        while (index[i] != 0) i = (i + 1) & mask;
+        index[i] = static_cast<std::uint32_t>(w + 1);
+      }
+    }
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t i = slot_of(k, mask);; i = (i + 1) & mask) {
+      const std::uint32_t w = index[i];
+      if (w == 0) {
+        index[i] = static_cast<std::uint32_t>(windows.size() + 1);
+        known = false;
+        return windows.emplace_back(window{k, value{}}).v;
+      }
+      if (windows[w - 1].k == k) {
+        known = true;
+        return windows[w - 1].v;
+      }
+    }
+  }
+};
+
 // last: the walk of the run's last cycle (the end of the run asks for its
 // time-of-flight values again).
-void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, sums& s, bool last) {
+void one_reflection(int p, int ph, int r, const point_table& pt, window_values& wv, window_sums_store& ws, sums& s,
+                    bool last) {
   const int np = tp::NPTS(p);
   const int npr = tp::NPRO(ph, p);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -360,10 +423,12 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   // The last walk has the profile's own lists keep every value alone (the
   // end of the run asks for them again), and those lists answer a window
   // asked for again as well: its windows are not kept here a second time.
+  // Where the walk keeps the windows' sums, a window asked for again takes
+  // those: its values are not kept either.
   const float* kept = nullptr;
   std::vector<float>* kept_into = nullptr;
   bool keep = false;
-  if (finger && !last) {
+  if (finger && !last && !ws.on) {
     const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
                                std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
                                std::bit_cast<std::uint32_t>(c)};
@@ -378,10 +443,30 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
       kept = at->second;
     }
   }
+  // The sums of an earlier reflection of the same window, or a place for
+  // those formed now.
+  window_sums_store::value* sums_into = nullptr;
+  bool sums_known = false;
+  if (ws.on && (sym7 || finger)) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const window_sums_store::key k{bits(sym7 ? eta7 : eta_f), bits(H), bits(hi), finger ? bits(pr::s_l) : 0u,
+                                   finger ? bits(pr::d_l) : 0u, bits(c), finger};
+    sums_into = &ws.find(k, sums_known);
+  }
+  if (sums_known) {
+    Sc = sums_into->Sc;
+    So = sums_into->So;
+    if (sums_into->noted) {
+      pr::delta = sums_into->delta;
+      pr::twotheta = sums_into->twotheta;
+      pr::twoth0 = c;
+      pr::prfder = 0.0f;
+    }
+  }
   constexpr int kBlock = 64;
   int at[kBlock];
   float dls[kBlock], oms[kBlock], xs[kBlock];
-  for (int b0 = i1; (sym7 || finger || tof) && b0 <= i2; b0 += kBlock) {
+  for (int b0 = i1; !sums_known && (sym7 || finger || tof) && b0 <= i2; b0 += kBlock) {
     const int b1 = std::min(i2, b0 + kBlock - 1);
     const int nv = window_points(KR, X, M, c, H, wdt2, b0, b1, at, xs, dls);
     if (nv == 0) continue;
@@ -402,6 +487,15 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
     pr::twotheta = X[at[nv - 1]];
     pr::twoth0 = c;
     pr::prfder = 0.0f;
+    if (sums_into != nullptr) {
+      sums_into->noted = true;
+      sums_into->delta = pr::delta;
+      sums_into->twotheta = pr::twotheta;
+    }
+  }
+  if (sums_into != nullptr && !sums_known) {
+    sums_into->Sc = Sc;
+    sums_into->So = So;
   }
   for (int i = sym7 || finger || tof ? i2 + 1 : i1; i <= i2; ++i) {
     const int kr = KR[i];
@@ -596,6 +690,13 @@ void bragg(int write_listing, bool last) {
     point_table pt;
     bool table_made = false;
     window_values wv;
+    window_sums_store ws;
+    {
+      int walked = 0;
+      for (int ph = 1; ph <= tp::NPHASE; ++ph)
+        if (!(std::abs(tp::IRF(ph, p)) == 4 || tp::ICRYG == 4) && tp::JCONTR(ph, p) != 0) ++walked;
+      ws.on = walked > 1;
+    }
     for (int ph = 1; ph <= tp::NPHASE; ++ph) {
       if (std::abs(tp::IRF(ph, p)) == 4 || tp::ICRYG == 4) {
         if (!links::integ_output) links::missing("integ_output (integrated-intensity report)");
@@ -607,7 +708,7 @@ void bragg(int write_listing, bool last) {
       if (!table_made) pt.make(p);
       table_made = true;
       for (int r = 1; r <= NT; ++r)
-        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, s, last);
+        if (rm::irefs_phase(tp::IREFS(r, p)) == ph) one_reflection(p, ph, r, pt, wv, ws, s, last);
       const float RB = static_cast<float>(100.0 * s.dI / std::max(s.Io, 1.0));
       const float RF = static_cast<float>(100.0 * s.dF / std::max(s.Fo, 1.0));
       // With no reflection of the phase in the range (or intensities that are

@@ -107,17 +107,10 @@ void phase_headers(int p, bool structure, call_state& st) {
     }
   }
   if (!st.last) return;
-  ff::write_unit(sum, "(/,78A1,/,A,I2,1X,A40,A20,/,78A1,/)",
-                 [&] {
-                   std::vector<ff::out_item> it;
-                   for (int i = 0; i < 78; ++i) it.emplace_back("-");
-                   it.emplace_back(" => Phase No. ");
-                   it.emplace_back(p);
-                   it.emplace_back(phase_name(p, 40));
-                   it.emplace_back(crystlib::pad(tp::SYMB(p), 20));
-                   for (int i = 0; i < 78; ++i) it.emplace_back("-");
-                   return it;
-                 }());
+  // The rules above and below the title: 78 dashes, each line one text.
+  const std::string rule(78, '-');
+  ff::write_unit(sum, "(/,A,/,A,I2,1X,A40,A20,/,A,/)",
+                 {rule, " => Phase No. ", p, phase_name(p, 40), crystlib::pad(tp::SYMB(p), 20), rule});
   for (int k = 1; k <= tp::N_PATT; ++k) {
     if (!contributes(p, k)) continue;
     const int nref = std::abs(tp::IRF(p, k)) == 4 ? tp::NOBS(p) : tp::Num_refl(p, k);

@@ -222,6 +222,7 @@ class CycleLoop : public CycleSteps {
     std::string stop = stop_text([&] { fc::iter(ier, tp::MAXS); });
     return con.text() + "|STOP|" + stop;
   }
+  void bragg_r_of_a_phase_at_another_phases_angles(float axial);
 };
 
 TEST_F(CycleLoop, ASingularNormalMatrixStopsNamingTheParameter) {
@@ -424,14 +425,16 @@ TEST_F(CycleLoop, BraggRFactorLeavesOutPointsWithoutReflectionsInsideAWindow) {
   EXPECT_NE(counted, left_out);
 }
 
-TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
-  // The Bragg walk keeps a window's axial-divergence values for a later
-  // reflection with the same shape, position and axial lengths (a magnetic
-  // phase at a nuclear one's angles). A second phase at the first one's
-  // angles must have the R-factor it has walked alone, to the bit, whether
-  // its mixing, width, axial lengths and position are the first phase's or
-  // differ from them in one of these, and whether the walk keeps its values
-  // for the end of the run or not.
+// The Bragg walk keeps a window's values, and its sums, for a later
+// reflection with the same shape, position and axial lengths (a magnetic
+// phase at a nuclear one's angles). A second phase at the first one's angles
+// must have the R-factor it has walked alone, to the bit, whether its mixing,
+// width, axial lengths and position are the first phase's or differ from
+// them in one of these, and whether the walk keeps its values for the end of
+// the run or not. axial: the first phase's S/L and D/L (0: the symmetric
+// pseudo-Voigt walk; the case of other axial lengths then walks the second
+// phase with the axial divergence).
+void CycleLoop::bragg_r_of_a_phase_at_another_phases_angles(float axial) {
   silicon_job();
   int hg = 0, hl = 0;
   fc::assignk(1, tp::NPTS(1));
@@ -440,17 +443,17 @@ TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsO
   fc::calc_patterns_2theta(1, hg, hl);
   crystlib::prof_finger::init_prof_val();
   tp::RLIM(1) = 180.0f;  // the axial divergence at every angle
-  tp::PAR(1, 41, 1) = tp::PAR(1, 42, 1) = 0.0264f;
+  tp::PAR(1, 41, 1) = tp::PAR(1, 42, 1) = axial;
   const int nr = tp::Num_refl(1, 1);
   struct variant {
     const char* what;
     float eta, H, S_L, shift;  // factors of the mixing and width, the phase's S_L and shift of position
   };
-  const variant cases[] = {{"the first phase's", 1.0f, 1.0f, 0.0264f, 0.0f},
-                           {"another mixing", 1.1f, 1.0f, 0.0264f, 0.0f},
-                           {"another width", 1.0f, 1.05f, 0.0264f, 0.0f},
+  const variant cases[] = {{"the first phase's", 1.0f, 1.0f, axial, 0.0f},
+                           {"another mixing", 1.1f, 1.0f, axial, 0.0f},
+                           {"another width", 1.0f, 1.05f, axial, 0.0f},
                            {"other axial lengths", 1.0f, 1.0f, 0.02f, 0.0f},
-                           {"another position", 1.0f, 1.0f, 0.0264f, 0.01f}};
+                           {"another position", 1.0f, 1.0f, axial, 0.01f}};
   for (const variant& c : cases) {
     tp::NPHASE = 2;
     tp::NPRO(2, 1) = 7;
@@ -490,11 +493,19 @@ TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsO
           << c.what << (last ? " (last cycle)" : "") << ": " << together << " against " << alone;
       if (last) kept_alone = alone;
       EXPECT_EQ(std::bit_cast<std::uint32_t>(alone), std::bit_cast<std::uint32_t>(kept_alone)) << c.what;
-      if (c.eta == 1.0f && c.H == 1.0f && c.S_L == 0.0264f && c.shift == 0.0f) {
+      if (c.eta == 1.0f && c.H == 1.0f && c.S_L == axial && c.shift == 0.0f) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)), std::bit_cast<std::uint32_t>(together));
       }
     }
   }
+}
+
+TEST_F(CycleLoop, AxialDivergenceBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
+  bragg_r_of_a_phase_at_another_phases_angles(0.0264f);
+}
+
+TEST_F(CycleLoop, SymmetricBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
+  bragg_r_of_a_phase_at_another_phases_angles(0.0f);
 }
 
 TEST_F(CycleLoop, NegativeWidthsAreFixedFlaggedAndReported) {
