@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/otl_symmetry_list.h"
 #include "crystlib/program_stop.h"
@@ -365,6 +366,36 @@ TEST_F(PhaseHeader, RotationPartsOfTheTwoFamilies) {
                        row{3, true, "(-x+y,-x  , z)"}, row{4, true, "(-x  ,  -y, z)"}, row{13, true, "(-x  ,  -y,-z)"},
                        row{49, false, ""}, row{25, true, ""}})
     EXPECT_EQ(engine::write_out_mod::rotation_part_text(r.it, r.hexa), r.text) << r.it << " " << r.hexa;
+}
+
+// The operator rows are laid out without the format's interpretation; they
+// match the statement they stand for, field overflows and long or empty
+// texts included.
+TEST(OperatorRow, MatchesTheFormattedStatement) {
+  struct row {
+    int k, it;
+    const char* symb;
+    const char* rot;
+    float t[3];
+  };
+  const row rows[] = {
+      {1, 1, "1", "( x, y, z)", {0.0f, 0.0f, 0.0f}},
+      {2, 26, "m  x,y,0", "( x, y,-z)", {0.5f, -0.25f, 0.75f}},
+      {12, 24, "-3+ 0,0,z", "(-x+y,-x  ,-z)", {0.0f, 0.0f, 0.5f}},
+      {3, 0, "", "", {0.1666667f, 0.3333333f, -0.6666667f}},
+      {10000, 100, "a-symbol-longer-than-fourteen", "(a rotation text past its field)", {1234.5f, -123.4567f, 99.99999f}},
+      {-5, -9, "2  0,y,0", "(-x, y,-z)", {-0.00004f, 0.00005f, -1.0f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.k);
+    const std::string rot = r.rot;
+    const std::string want = crystlib::fortran_format::write(
+        "(i4,a,i2,a,a14,a,a14,a,3f8.4,a)",
+        {r.k, ": (", r.it, ") ", crystlib::fortran_format::out_item::text(r.symb, 14), " --> ",
+         crystlib::fortran_format::out_item::text(rot, static_cast<int>(rot.size())), " + {", r.t[0], r.t[1], r.t[2],
+         "}"});
+    EXPECT_EQ(engine::write_out_mod::operator_row(r.k, r.it, r.symb, r.rot, r.t), want);
+  }
 }
 
 TEST_F(PhaseHeader, OperatorsReadFromTheFileInTheHexagonalFamily) {
