@@ -2,6 +2,7 @@
 // nuclear, rigid-body, magnetic, crystal-plus-magnetic and modulated phases,
 // the site symmetry of every atom in the symmetry file, the multiple-cell
 // matrix, the layered coordinates and the chemical content of the cell.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,6 +74,41 @@ void range_line(const char* fmt, const char* label, int k, int from, int to, boo
   ff::write_unit(lun_out, fmt, items);
 }
 
+}  // namespace
+
+// The numbers of the lines go through records compiled once; the texts are
+// placed as the listing's statements place them.
+std::string stabiliser_line(int i, std::string_view symop, std::string_view symbol) {
+  thread_local const ff::plain_record head("('     Operator ',i2,': ')");
+  std::string line;
+  const int ints[1] = {i};
+  head.form(line, ints, {});
+  line.resize(19, ' ');
+  line.append(symop.substr(0, std::min<std::size_t>(symop.size(), 30)));
+  line.resize(49, ' ');
+  line += crystlib::rtrim(symbol);
+  return crystlib::rtrim(line);
+}
+
+std::string orbit_line(std::string_view label, int j, const float (&x)[3], std::string_view symop) {
+  thread_local const ff::plain_record number("(i3,')')"), position("(3f9.5)");
+  thread_local std::string field;
+  std::string line(9, ' ');
+  line += crystlib::rtrim(label);
+  line += '(';
+  const int ints[1] = {j};
+  number.form(field, ints, {});
+  line += field;
+  line.resize(19, ' ');
+  position.form(field, {}, x);
+  line += field;
+  line.append(4, ' ');
+  line += crystlib::rtrim(symop);
+  return crystlib::rtrim(line);
+}
+
+namespace {
+
 // Site symmetry of atom k in the symmetry file.
 void site_symmetry_block(int n, int k) {
   if (!crystlib::units::is_connected(lun_sym)) return;
@@ -92,14 +128,9 @@ void site_symmetry_block(int n, int k) {
     put(lun_sym, "(a)", {"     List of symmetry operators and symmetry elements of the site point group:"});
     for (int i = 2; i <= s; ++i) {
       const int op = stabl(i);
-      std::string line = ff::write("(a,i2,a)", {"     Operator ", i, ": "});
-      line.resize(19, ' ');
-      line += detail::padded(g.SymopSymb(op), 40);
       std::string symb;
       sy::symmetry_symbol_op(g.SymOp(op), symb);
-      line.resize(49, ' ');
-      line += crystlib::rtrim(symb);
-      put(lun_sym, "(a)", {crystlib::rtrim(line)});
+      crystlib::units::write_record(lun_sym, stabiliser_line(i, g.SymopSymb(op), symb));
     }
     if (Automatic) {
       put(lun_sym, "(a,3f10.4)", {"     Codes for atom coordinates  (Automatic Constraints):", A(k, 1), A(k, 2), A(k, 3)});
@@ -111,12 +142,10 @@ void site_symmetry_block(int n, int k) {
   }
   put(lun_sym, "(/,a,a,/)", {"     --> Complete orbit of the atom: ", ATEXT(k)});
   for (int j = 1; j <= mult; ++j) {
-    std::string line = ff::write("(9x,a,a,i3,a)", {crystlib::rtrim(ATEXT(k)), "(", j, ")"});
-    line.resize(19, ' ');
     const int op = ptr(j);
-    line += ff::write("(3f9.5,4x,a)", {orb(1, j), orb(2, j), orb(3, j),
-                                       op >= 1 && op <= g.Multip ? crystlib::rtrim(g.SymopSymb(op)) : std::string()});
-    put(lun_sym, "(a)", {crystlib::rtrim(line)});
+    const float y[3] = {orb(1, j), orb(2, j), orb(3, j)};
+    crystlib::units::write_record(
+        lun_sym, orbit_line(ATEXT(k), j, y, op >= 1 && op <= g.Multip ? std::string_view(g.SymopSymb(op)) : ""));
   }
 }
 

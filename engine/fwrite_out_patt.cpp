@@ -453,21 +453,32 @@ void interpolated_background(int p, bool spline) {
     mg::spline(P, H, last, 9.9e32f, 9.9e32f, D);
     for (int i = i0; i <= n; ++i) mg::splint(P, H, D, last, TXV(i, p), BK(i, p));
   } else {
-    int m0 = 2, beyond = 0;
+    // The points of the pattern and the positions and heights are walked
+    // through their columns; the slope of an interval is computed once for
+    // the run of points that fall in it (the same value each point got).
+    const float* x_of = &TXV(1, p);
+    float* bk = &BK(1, p);
+    const float* pos = &P(1);  // pos[j - 1] is P(j)
+    const float* hgt = &H(1);
+    int m0 = 2, beyond = 0, slope_of = 0;
+    float slope = 0.0f;
     for (int i = i0; i <= n; ++i) {
-      const float x = TXV(i, p);
+      const float x = x_of[i - 1];
       int m = m0;
-      while (m <= last && !(P(m) > x)) ++m;
+      while (m <= last && !(pos[m - 1] > x)) ++m;
       if (m > last) {
         // A point at or beyond the last background position keeps the
         // height of that position.
-        if (x > P(last)) ++beyond;
-        BK(i, p) = H(last);
+        if (x > pos[last - 1]) ++beyond;
+        bk[i - 1] = hgt[last - 1];
         continue;
       }
-      const float h = P(m) - P(m - 1);
-      const float slope = std::fabs(h) > 1.0e-4f ? (H(m) - H(m - 1)) / h : 0.0f;
-      BK(i, p) = H(m - 1) + slope * (x - P(m - 1));
+      if (m != slope_of) {
+        const float h = pos[m - 1] - pos[m - 2];
+        slope = std::fabs(h) > 1.0e-4f ? (hgt[m - 1] - hgt[m - 2]) / h : 0.0f;
+        slope_of = m;
+      }
+      bk[i - 1] = hgt[m - 2] + slope * (x - pos[m - 2]);
       m0 = std::max(m - 1, 2);
     }
     if (beyond > 0)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
@@ -15,6 +16,18 @@ namespace engine::write_out_mod {
 // "( x, y, z)" (it 1..48, 25..48 with the inversion), hexagonal family
 // "( x  ,   y, z)" (it 1..24, 13..24 with the inversion); blank outside.
 std::string rotation_part_text(int it, bool hexa);
+// Row k of the reduced set of operators in the symmetry information: the
+// record of "(i4,a,i2,a,a14,a,a14,a,3f8.4,a)" with k, ": (", it, ") ", the
+// element symbol symb in 14 columns, " --> ", the rotation part rot
+// right-justified in 14 columns (its first 14 characters when longer),
+// " + {", the translation t and "}".
+std::string operator_row(int k, int it, std::string_view symb, std::string_view rot, const float (&t)[3]);
+// Lines of the site symmetry of an atom in the symmetry file, without
+// trailing blanks: stabiliser operator i with its operator text symop (cut
+// at 30 columns) and its symmetry symbol; point j of the orbit of the atom
+// labelled label at x, with the operator text that generates it.
+std::string stabiliser_line(int i, std::string_view symop, std::string_view symbol);
+std::string orbit_line(std::string_view label, int j, const float (&x)[3], std::string_view symop);
 // Anomalous-dispersion index of phase n in pattern p (pattern_index: the
 // pattern's own tube index).
 int radiation_index(int n, int p, int pattern_index);

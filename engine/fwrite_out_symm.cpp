@@ -2,6 +2,7 @@
 // the space group or the operators read from the control file, with their
 // element symbols, rotation parts and translations, and the magnetic and
 // displacement matrices or basis vectors of magnetic phases.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_analysis.h"
+#include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fwrite_out.h"
@@ -74,6 +76,21 @@ std::string rotation_part_text(int it, bool hexa) {
   return s;
 }
 
+std::string operator_row(int k, int it, std::string_view symb, std::string_view rot, const float (&t)[3]) {
+  // The numbers go through a record compiled once, with blank columns where
+  // the two texts go; the texts are then laid into them as A14 would.
+  thread_local const ff::plain_record row("(i4,': (',i2,') ',14x,' --> ',14x,' + {',3f8.4,'}')");
+  constexpr std::size_t symb_at = 11, rot_at = 30, width = 14;
+  std::string rec;
+  const int ints[2] = {k, it};
+  row.form(rec, ints, t);
+  const std::string_view s = symb.substr(0, std::min(symb.size(), width));
+  rec.replace(symb_at, s.size(), s);
+  const std::string_view r = rot.substr(0, std::min(rot.size(), width));
+  rec.replace(rot_at + width - r.size(), r.size(), r);
+  return rec;
+}
+
 void write_symm_info(int ph, int lun) {
   const int a = std::abs(JBT(ph));
   const bool magnetic = a == 1 || a == 5 || a == 10 || a == 15;
@@ -119,7 +136,7 @@ void write_symm_info(int ph, int lun) {
   const int nops = std::min(nsym, N_EQ);
   for (int k = 1; k <= nops; ++k) {
     const int c = IVEC(ph, k);
-    const crystlib::vec3f t{TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3)};
+    const float t[3] = {TR(ph, k, 1), TR(ph, k, 2), TR(ph, k, 3)};
     int it = 0;
     std::string symb, rot;
     if (hexa) {
@@ -130,9 +147,7 @@ void write_symm_info(int ph, int lun) {
       if (it >= 1 && it <= 48) symb = std::string(sy::Elem_Labels_Cub(it));
     }
     if (!symb.empty()) rot = rotation_part_text(it, hexa);
-    put(lun, "(i4,a,i2,a,a14,a,a14,a,3f8.4,a)",
-        {k, ": (", it, ") ", ff::out_item::text(symb, 14), " --> ", ff::out_item::text(rot, static_cast<int>(rot.size())),
-         " + {", t(1), t(2), t(3), "}"});
+    crystlib::units::write_record(lun, operator_row(k, it, symb, rot, t));
     if (basis && k <= N_EQ) {
       for (int j = set0 + 1; j <= std::min(set0 + nsets, NIREPS); ++j) {
         for (int part = 0; part < (imag ? 2 : 1); ++part) {

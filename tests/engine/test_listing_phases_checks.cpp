@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/otl_symmetry_list.h"
 #include "crystlib/program_stop.h"
@@ -365,6 +367,78 @@ TEST_F(PhaseHeader, RotationPartsOfTheTwoFamilies) {
                        row{3, true, "(-x+y,-x  , z)"}, row{4, true, "(-x  ,  -y, z)"}, row{13, true, "(-x  ,  -y,-z)"},
                        row{49, false, ""}, row{25, true, ""}})
     EXPECT_EQ(engine::write_out_mod::rotation_part_text(r.it, r.hexa), r.text) << r.it << " " << r.hexa;
+}
+
+// The operator rows are laid out without the format's interpretation; they
+// match the statement they stand for, field overflows and long or empty
+// texts included.
+TEST(OperatorRow, MatchesTheFormattedStatement) {
+  struct row {
+    int k, it;
+    const char* symb;
+    const char* rot;
+    float t[3];
+  };
+  const row rows[] = {
+      {1, 1, "1", "( x, y, z)", {0.0f, 0.0f, 0.0f}},
+      {2, 26, "m  x,y,0", "( x, y,-z)", {0.5f, -0.25f, 0.75f}},
+      {12, 24, "-3+ 0,0,z", "(-x+y,-x  ,-z)", {0.0f, 0.0f, 0.5f}},
+      {3, 0, "", "", {0.1666667f, 0.3333333f, -0.6666667f}},
+      {10000, 100, "a-symbol-longer-than-fourteen", "(a rotation text past its field)", {1234.5f, -123.4567f, 99.99999f}},
+      {-5, -9, "2  0,y,0", "(-x, y,-z)", {-0.00004f, 0.00005f, -1.0f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.k);
+    const std::string rot = r.rot;
+    const std::string want = crystlib::fortran_format::write(
+        "(i4,a,i2,a,a14,a,a14,a,3f8.4,a)",
+        {r.k, ": (", r.it, ") ", crystlib::fortran_format::out_item::text(r.symb, 14), " --> ",
+         crystlib::fortran_format::out_item::text(rot, static_cast<int>(rot.size())), " + {", r.t[0], r.t[1], r.t[2],
+         "}"});
+    EXPECT_EQ(engine::write_out_mod::operator_row(r.k, r.it, r.symb, r.rot, r.t), want);
+  }
+}
+
+// The site-symmetry lines match the statements they stand for: the number
+// fields (overflows included) and the texts cut, padded and trimmed where
+// those statements do.
+TEST(SiteSymmetryLines, MatchTheFormattedStatements) {
+  namespace ff = crystlib::fortran_format;
+  struct stab {
+    int i;
+    const char* symop;
+    const char* symbol;
+  };
+  for (const stab& r : {stab{2, "-x,-y,z", "2 0,0,z"}, stab{12, "-x+y,y,z+1/2", "c x,2x,z"},
+                        stab{100, "x,y,z  with an operator text well past thirty columns", "1  "},
+                        stab{-3, "", ""}, stab{7, "y,x,-z   ", "  2 x,x,0  "}}) {
+    SCOPED_TRACE(r.i);
+    std::string want = ff::write("(a,i2,a)", {"     Operator ", r.i, ": "});
+    want.resize(19, ' ');
+    std::string symop = r.symop;
+    symop.resize(40, ' ');
+    want += symop;
+    want.resize(49, ' ');
+    want += crystlib::rtrim(r.symbol);
+    EXPECT_EQ(engine::write_out_mod::stabiliser_line(r.i, r.symop, r.symbol), crystlib::rtrim(want));
+  }
+  struct orbit {
+    const char* label;
+    int j;
+    float x[3];
+    const char* symop;
+  };
+  for (const orbit& r : {orbit{"Si1", 1, {0.3333333f, 0.6666667f, 0.0f}, "x,y,z"},
+                         orbit{"Zn", 12, {-0.25f, 0.5f, 0.999999f}, "-x+y,-x,z+1/2  "},
+                         orbit{"O12a  ", 1000, {12345.6f, -1234.56f, 0.000004f}, ""},
+                         orbit{"", -7, {0.0f, -0.0f, 1.0f}, "x,y,z"},
+                         orbit{"LongLabelPastTheColumns", 3, {0.125f, 0.375f, 0.625f}, "-x,-y,-z"}}) {
+    SCOPED_TRACE(r.label);
+    std::string want = ff::write("(9x,a,a,i3,a)", {crystlib::rtrim(r.label), "(", r.j, ")"});
+    want.resize(19, ' ');
+    want += ff::write("(3f9.5,4x,a)", {r.x[0], r.x[1], r.x[2], crystlib::rtrim(r.symop)});
+    EXPECT_EQ(engine::write_out_mod::orbit_line(r.label, r.j, r.x, r.symop), crystlib::rtrim(want));
+  }
 }
 
 TEST_F(PhaseHeader, OperatorsReadFromTheFileInTheHexagonalFamily) {
