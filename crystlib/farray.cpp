@@ -229,7 +229,9 @@ class page_range {
       }
       kept_bytes_ -= std::min(kept_bytes_, len);
       char* p = base_ + at;
-      if (madvise(p, len, MADV_DONTNEED) != 0) std::memset(p, 0, len);
+      // A block of a few pages is written (its pages are mostly in memory
+      // again: dropping them would cost a fault each at the next write).
+      if (len < reuse_drop_min || madvise(p, len, MADV_DONTNEED) != 0) std::memset(p, 0, len);
       return p;
     }
     if (len > size_ - top_) return nullptr;
@@ -283,6 +285,7 @@ class page_range {
   static constexpr std::size_t reserved = std::size_t{1} << 30;
   static constexpr std::size_t kept_bound = std::size_t{64} << 20;
   static constexpr std::size_t open_step = std::size_t{8} << 20;
+  static constexpr std::size_t reuse_drop_min = std::size_t{4} * 4096;
 
   // The range is reserved inaccessible (no memory, nothing committed) and
   // opened as blocks are carved from it; under a limit on the address space

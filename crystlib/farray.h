@@ -65,9 +65,10 @@ void zero_bytes(void* p, std::size_t n);
 // mapped_block_min bytes is mapped on its own (mapped is set): its pages are
 // the system's zero pages until written, so that an array sized to the run's
 // maxima takes memory only where a job writes it (calloc would write all of a
-// block it takes from the heap). A smaller block comes from calloc. A block
-// is given back with free_block with the same n and mapped.
-inline constexpr std::size_t mapped_block_min = 4 * 4096;
+// block it takes from the heap, and the engine makes some hundreds of arrays
+// of one to four pages at its start). A smaller block comes from calloc. A
+// block is given back with free_block with the same n and mapped.
+inline constexpr std::size_t mapped_block_min = 4096;
 void* zeroed_block(std::size_t n, bool& mapped);
 void free_block(void* p, std::size_t n, bool mapped) noexcept;
 // Sets the n bytes of a block from zeroed_block to zero as zero_bytes does; of

@@ -233,6 +233,37 @@ TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
   }
 }
 
+// Arrays from a page up take their blocks from the page range, and one made
+// where written arrays were given back reads zero: a block under four pages
+// is written again (its pages stay in memory), a larger one is dropped and
+// takes no memory until written; sizes on either side of one page and of
+// four pages.
+TEST(FArray, BlocksOfAFewPagesTakenAgainReadZero) {
+#if defined(__SANITIZE_ADDRESS__)
+  const bool mapped = false;  // every block comes from the checked heap
+#else
+  const bool mapped = true;
+#endif
+  for (int bytes : {4092, 4096, 4100, 3 * 4096, 4 * 4096 - 4, 4 * 4096, 4 * 4096 + 4, 9 * 4096}) {
+    SCOPED_TRACE(bytes);
+    const int n = bytes / static_cast<int>(sizeof(int));
+    for (int round = 1; round <= 3; ++round) {
+      farray<int, 1> a(n);
+      if (mapped && bytes >= 4 * 4096) { EXPECT_EQ(resident_pages(a.data(), a.size() * sizeof(int)), 0u); }
+      ASSERT_TRUE(std::all_of(a.begin(), a.end(), [](int x) { return x == 0; })) << "round " << round;
+      std::fill(a.begin(), a.end(), 7 * round);
+      farray<int, 1> b(n);  // made while a is alive: memory of its own
+      ASSERT_TRUE(std::all_of(b.begin(), b.end(), [](int x) { return x == 0; })) << "round " << round;
+      EXPECT_TRUE(std::all_of(a.begin(), a.end(), [&](int x) { return x == 7 * round; }));
+      b(n) = -1;
+      a.zero_fill();
+      EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](int x) { return x == 0; }));
+      EXPECT_EQ(b(n), -1);
+      a(1) = 3;
+    }
+  }
+}
+
 // Arrays made and dropped in any order of sizes: the memory of dropped ones is
 // taken again by later arrays (neighbours joined, a larger block split), and
 // every new array still reads zero with none of its pages in memory, while
@@ -265,7 +296,7 @@ TEST(FArray, ArraysOverMemoryGivenBackAreZeroAndApart) {
     if (live.size() > 12 || (!live.empty() && next(3) == 0)) {
       live.erase(live.begin() + next(static_cast<std::uint32_t>(live.size())));
     } else {
-      // From four pages (the smallest mapped block) to about 70.
+      // From four pages (the smallest block dropped when taken again) to about 70.
       const int n = 4096 + static_cast<int>(next(70000));
       farray<int, 1> a(n);
       if (mapped) { ASSERT_EQ(resident_pages(a.data(), a.size() * sizeof(int)), 0u); }
