@@ -444,6 +444,11 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   const float* X = &tp::TXV(1, n) - 1;
   at.resize(static_cast<std::size_t>(np));
   window_point* out = at.data() - 1;
+  // The columns are written beside the records, [j] for point j.
+  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
+  vf.resize(static_cast<std::size_t>(np));
+  float *cdx = dx.data() - 1, *cyob = yob.data() - 1, *cD = D.data() - 1, *cvar = var.data() - 1;
+  double* cvf = vf.data() - 1;
   int j = 1;
 #if defined(__SSE2__)
   // Four points at a time while the next point gives the width, each lane
@@ -471,6 +476,12 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
       const __m128 q = _mm_div_ps(b, floor1(y));
       const __m128d vf01 = _mm_add_pd(_mm_cvtps_pd(q), oned),
                     vf23 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(q, q)), oned);
+      _mm_storeu_ps(cdx + j, dx);
+      _mm_storeu_ps(cyob + j, yob);
+      _mm_storeu_ps(cD + j, D);
+      _mm_storeu_ps(cvar + j, var);
+      _mm_storeu_pd(cvf + j, vf01);
+      _mm_storeu_pd(cvf + j + 2, vf23);
       _MM_TRANSPOSE4_PS(dx, yob, D, var);
       _mm_storeu_ps(&out[j].dx, dx);
       _mm_storeu_ps(&out[j + 1].dx, yob);
@@ -484,7 +495,15 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   }
 #endif
   // The last points, and every point of a scaled background, one at a time.
-  for (; j <= np; ++j) out[j] = window_point_of(j, n, X, np);
+  for (; j <= np; ++j) {
+    const window_point w = window_point_of(j, n, X, np);
+    out[j] = w;
+    cdx[j] = w.dx;
+    cyob[j] = w.yob;
+    cD[j] = w.D;
+    cvar[j] = w.var;
+    cvf[j] = w.vf;
+  }
   const int* KR = &tp::KR(1, n) - 1;
   const int M = tp::MaxREFLT;
   left_out.resize(static_cast<std::size_t>(np) + 1);
@@ -495,15 +514,6 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
     if (i > 1 && !(X[i - 1] <= X[i])) ordered = false;
   }
   if (np >= 1 && std::isnan(X[1])) ordered = false;
-  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
-  vf.resize(static_cast<std::size_t>(np));
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    dx[i] = at[i].dx;
-    yob[i] = at[i].yob;
-    D[i] = at[i].D;
-    var[i] = at[i].var;
-    vf[i] = at[i].vf;
-  }
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
@@ -587,16 +597,22 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const int* KR = &tp::KR(1, n) - 1;
   const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
   const float Hr = split ? tp::HALFL(r, n) : v.H;
-  // A constant-wavelength window with no point left out: the window's points
-  // are one run, found by its two ends, and taken in blocks of consecutive
-  // points.
+  // A window with no point left out: the window's points are one run, found
+  // by its two ends, and taken in blocks of consecutive points (without a
+  // test of each point of the range).
   bool run = false;
-  if (P && rc != 0.0f && !tof && tp::IXUNIT(n) != 2 && pts->ordered && j1 <= j2) {
+  if (P && rc != 0.0f && pts->ordered && j1 <= j2) {
     const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2);
     run = a > b || pts->left_out[b] == pts->left_out[a - 1];
     for (int b0 = a; run && b0 <= b; b0 += kBlock) {
       const int nb = std::min(b - b0 + 1, kBlock);
-      fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+      if (tof || tp::IXUNIT(n) == 2) {
+        for (int q = 0; q < nb; ++q) at[q] = b0 + q;
+        if (tof) fcal1::prof_contrib_tof_points(at, nb, r, n, cs);
+        else fcal1::prof_contrib_en_points(at, nb, r, n, cs);
+      } else {
+        fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+      }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (avx_sums) {
         run_sums_8(*pts, b0, cs, nb, rc, Ic, Io, V);
@@ -650,6 +666,9 @@ namespace {
 struct table_variant {
   std::string heading;
   std::string rest;  // the format of the row after No., Code, h, k, l, [ivk,] Mult
+  // The row's whole format compiled, made at the first row of the table
+  // that keeps the table's own descriptors (one per phase's table).
+  mutable std::optional<ff::plain_record> row{};
 };
 
 table_variant listing_variant(int ph, int n) {
@@ -796,8 +815,8 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   std::string_view rest = tv.rest;
   std::string refit;
   const std::string_view fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
-  const auto at = rest.find(fixed);
-  const bool refitted = at != std::string_view::npos && !all_inside;
+  const auto at = all_inside ? std::string_view::npos : rest.find(fixed);
+  const bool refitted = at != std::string_view::npos;
   if (refitted) {
     std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
     if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
@@ -806,14 +825,15 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     refit.replace(at, fixed.size(), fit);
     rest = refit;
   }
-  thread_local std::string fmt;
-  fmt.assign("(1x,2i4,3x,3i4,");
-  if (vec) fmt += "i5,";
-  fmt += "i6,";
-  fmt += rest;
-  fmt += ')';
   if (!un::is_connected(7)) return;
+  const auto whole_format = [&] {
+    std::string fmt = vec ? "(1x,2i4,3x,3i4,i5,i6," : "(1x,2i4,3x,3i4,i6,";
+    fmt += rest;
+    fmt += ')';
+    return fmt;
+  };
   if (refitted) {
+    const std::string fmt = whole_format();
     thread_local std::vector<ff::out_item> items;
     items.clear();
     for (int x : ints) items.emplace_back(x);
@@ -821,12 +841,11 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     listing(fmt, items);
     return;
   }
-  // The table's format, compiled once for its rows (the same text as long
-  // as the table's variant stays).
-  thread_local std::optional<ff::plain_record> row;
-  if (!row || row->format() != fmt) row.emplace(fmt);
+  // The table's format, compiled once for its rows (the variant and the
+  // phase's propagation vectors stay for the whole table).
+  if (!tv.row) tv.row.emplace(whole_format());
   thread_local std::string text;
-  row->form(text, ints, it.values());
+  tv.row->form(text, ints, it.values());
   un::write_record(7, text);
 }
 
