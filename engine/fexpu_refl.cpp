@@ -371,6 +371,10 @@ __attribute__((target("avx"))) void run_sums_8(const pattern_points& pts, int fi
                                      _mm256_cvtps_pd(_mm256_castps256_ps128(w))));
     _mm256_store_pd(C + 4, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q1, q1), _mm256_loadu_pd(vf + k + 4)),
                                          _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1))));
+    // The terms are read back from the stores, each by its add: kept in
+    // registers, every lane but the first would take a shuffle of its own
+    // before its add.
+    asm("" : "+m"(A), "+m"(B), "+m"(C));
     ic = ic + A[0] + A[1] + A[2] + A[3] + A[4] + A[5] + A[6] + A[7];
     io = io + B[0] + B[1] + B[2] + B[3] + B[4] + B[5] + B[6] + B[7];
     v = v + C[0] + C[1] + C[2] + C[3] + C[4] + C[5] + C[6] + C[7];
