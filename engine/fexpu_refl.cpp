@@ -420,16 +420,37 @@ void window_sums(const int* at, int first, const float* cs, int nb, float rc, co
 // rounded difference keeps the order), and so is dj / Hx for one Hx > 0; so
 // (dj / Hx)^2 falls as j rises on the points with dj <= 0 and rises on those
 // with dj > 0: the points beyond the window on the left are a first stretch,
-// those beyond it on the right a last one.
-std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool split, float wdt2, int j0, int j1) {
+// those beyond it on the right a last one. With short_ends (j0..j1 the
+// range of the window's own widths, so that both stretches are short), each
+// is found by steps doubling from its end of the range, then halving; else
+// by halving the range.
+std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool split, float wdt2, int j0, int j1,
+                               bool short_ends) {
+  // The left: beyond below lo, the first point within in lo..hi.
   int lo = j0, hi = j1 + 1;
+  for (int probe = j0, step = 1; short_ends && probe <= j1; probe = lo + step, step *= 2) {
+    if (!beyond_window(X, probe, x, H, Hr, split, wdt2, false)) {
+      hi = probe;
+      break;
+    }
+    lo = probe + 1;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (beyond_window(X, mid, x, H, Hr, split, wdt2, false)) lo = mid + 1;
     else hi = mid;
   }
   const int a = lo;
+  // The right: within below lo, beyond from hi on, the first point beyond in
+  // lo..hi.
   hi = j1 + 1;
+  for (int probe = j1, step = 1; short_ends && probe >= lo; probe = hi - 1 - step, step *= 2) {
+    if (!beyond_window(X, probe, x, H, Hr, split, wdt2, true)) {
+      lo = probe + 1;
+      break;
+    }
+    hi = probe;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (beyond_window(X, mid, x, H, Hr, split, wdt2, true)) hi = mid;
@@ -606,7 +627,9 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   // test of each point of the range).
   bool run = false;
   if (P && rc != 0.0f && pts->ordered && j1 <= j2) {
-    const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2);
+    // (A time-of-flight window's range takes the widths of its exponentials
+    // besides H: its ends beyond the window are long.)
+    const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2, !tof);
     run = a > b || pts->left_out[b] == pts->left_out[a - 1];
     for (int b0 = a; run && b0 <= b; b0 += kBlock) {
       const int nb = std::min(b - b0 + 1, kBlock);
