@@ -1135,14 +1135,12 @@ void phase_sections(int n, rfactor_tables& t) {
         const float F2 = std::max(v.K / v.ratio, 1.0e-4f);
         const float P = w2 * std::sqrt(std::fabs(tp::FF(r, n) / v.ratio)) + u * F2;
         const float sP = w2 * v.sigF + u * v.sigI;
-        std::vector<ff::out_item> it{v.h, v.k, v.l};
-        if (tp::NVK(ph) > 0) it.emplace_back(v.ivk);
-        it.emplace_back(tp::MLT(r, n));
-        it.emplace_back(std::max(P, 0.001f));
-        it.emplace_back(std::max(sP, 0.002f));
-        it.emplace_back(v.t);
-        it.emplace_back(v.H);
-        phase_file->put(tp::NVK(ph) > 0 ? "(4i4,i5,2f15.3,2(1x,f12.4))" : "(3i4,i5,2f15.3,2(1x,f12.4))", it);
+        const int mlt = tp::MLT(r, n);
+        const float p = std::max(P, 0.001f), sp = std::max(sP, 0.002f);
+        if (tp::NVK(ph) > 0)
+          phase_file->put("(4i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
+        else
+          phase_file->put("(3i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
       }
       // The saved intensities inside the saving limits.
       if (pf.sav && std::abs(jbt) == 2 && v.code == 1 && v.t >= tp::t1_lim(n) && v.t <= tp::t2_lim(n))
