@@ -10,9 +10,13 @@
 // half-written file where a good one stood.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -134,6 +138,24 @@ struct window_point {
   float dx = 0, yob = 0, D = 1, var = 0;
   double vf = 1;
 };
+// A vector's allocator whose resize leaves the new numbers unset, for
+// columns that are written in full right after they are made.
+template <class T>
+struct unset_allocator : std::allocator<T> {
+  unset_allocator() = default;
+  template <class U>
+  unset_allocator(const unset_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+template <class T>
+using unset_vector = std::vector<T, unset_allocator<T>>;
 // The window points of every point of pattern n, made once for the
 // reflections of the pattern (the windows overlap: each point lies in the
 // windows of many reflections). Valid while the observed, calculated and
@@ -143,12 +165,12 @@ struct pattern_points {
   std::vector<window_point> at;  // at[j - 1] for point j
   // The points a reflection's window sums leave out (kr 0 or the reflection
   // limit) among points 1..j, at [j] (0 at [0]).
-  std::vector<int> left_out;
+  unset_vector<int> left_out;
   bool ordered = false;  // the pattern's angles do not decrease (none is no number)
   // The fields of at as columns, [j - 1] for point j: a run of points reads
   // each as a vector.
-  std::vector<float> dx, yob, D, var;
-  std::vector<double> vf;
+  unset_vector<float> dx, yob, D, var;
+  unset_vector<double> vf;
   explicit pattern_points(int pattern);
 };
 // Shares the observed counts of the window of reflection r among the

@@ -223,13 +223,15 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
                                  w, N);
     }
   };
+  // The texts around a marker's indices, made once for its records.
+  const std::string open = tab + "(", close = ")" + tab;
   if (!combined) {
     put_points(1, np);
     const std::string empty = tab + std::string(8, ' ');
     for (int j = 1; j <= nr; ++j) {
       const marker m = marker_of(j);
       f.put("(f12.4,5a,i8,a,3i3,a,i3)",
-            {m.pos, empty, empty, empty, empty, tab, m.posr, tab + "(", m.h, m.k, m.l, ")" + tab, m.ivk});
+            {m.pos, empty, empty, empty, empty, tab, m.posr, open, m.h, m.k, m.l, close, m.ivk});
     }
     return;
   }
@@ -238,8 +240,8 @@ void kaleida(text_file& f, int n, int nr, int nkv, float bmin, float ymax) {
     const auto point = point_items(i);
     std::vector<ff::out_item> it(point.begin(), point.end());
     const marker r = marker_of(i);
-    for (ff::out_item v : std::initializer_list<ff::out_item>{tab, r.pos, tab, r.posr, tab + "(", r.h, r.k, r.l,
-                                                               ")" + tab, r.ivk})
+    for (ff::out_item v :
+         std::initializer_list<ff::out_item>{tab, r.pos, tab, r.posr, open, r.h, r.k, r.l, close, r.ivk})
       it.push_back(v);
     f.put(both_fmt, std::span<const ff::out_item>(it));
   }

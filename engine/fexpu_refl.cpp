@@ -371,6 +371,10 @@ __attribute__((target("avx"))) void run_sums_8(const pattern_points& pts, int fi
                                      _mm256_cvtps_pd(_mm256_castps256_ps128(w))));
     _mm256_store_pd(C + 4, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(q1, q1), _mm256_loadu_pd(vf + k + 4)),
                                          _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1))));
+    // The terms are read back from the stores, each by its add: kept in
+    // registers, every lane but the first would take a shuffle of its own
+    // before its add.
+    asm("" : "+m"(A), "+m"(B), "+m"(C));
     ic = ic + A[0] + A[1] + A[2] + A[3] + A[4] + A[5] + A[6] + A[7];
     io = io + B[0] + B[1] + B[2] + B[3] + B[4] + B[5] + B[6] + B[7];
     v = v + C[0] + C[1] + C[2] + C[3] + C[4] + C[5] + C[6] + C[7];
@@ -416,16 +420,37 @@ void window_sums(const int* at, int first, const float* cs, int nb, float rc, co
 // rounded difference keeps the order), and so is dj / Hx for one Hx > 0; so
 // (dj / Hx)^2 falls as j rises on the points with dj <= 0 and rises on those
 // with dj > 0: the points beyond the window on the left are a first stretch,
-// those beyond it on the right a last one.
-std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool split, float wdt2, int j0, int j1) {
+// those beyond it on the right a last one. With short_ends (j0..j1 the
+// range of the window's own widths, so that both stretches are short), each
+// is found by steps doubling from its end of the range, then halving; else
+// by halving the range.
+std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool split, float wdt2, int j0, int j1,
+                               bool short_ends) {
+  // The left: beyond below lo, the first point within in lo..hi.
   int lo = j0, hi = j1 + 1;
+  for (int probe = j0, step = 1; short_ends && probe <= j1; probe = lo + step, step *= 2) {
+    if (!beyond_window(X, probe, x, H, Hr, split, wdt2, false)) {
+      hi = probe;
+      break;
+    }
+    lo = probe + 1;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (beyond_window(X, mid, x, H, Hr, split, wdt2, false)) lo = mid + 1;
     else hi = mid;
   }
   const int a = lo;
+  // The right: within below lo, beyond from hi on, the first point beyond in
+  // lo..hi.
   hi = j1 + 1;
+  for (int probe = j1, step = 1; short_ends && probe >= lo; probe = hi - 1 - step, step *= 2) {
+    if (!beyond_window(X, probe, x, H, Hr, split, wdt2, true)) {
+      lo = probe + 1;
+      break;
+    }
+    hi = probe;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (beyond_window(X, mid, x, H, Hr, split, wdt2, true)) hi = mid;
@@ -444,6 +469,11 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   const float* X = &tp::TXV(1, n) - 1;
   at.resize(static_cast<std::size_t>(np));
   window_point* out = at.data() - 1;
+  // The columns are written beside the records, [j] for point j.
+  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
+  vf.resize(static_cast<std::size_t>(np));
+  float *cdx = dx.data() - 1, *cyob = yob.data() - 1, *cD = D.data() - 1, *cvar = var.data() - 1;
+  double* cvf = vf.data() - 1;
   int j = 1;
 #if defined(__SSE2__)
   // Four points at a time while the next point gives the width, each lane
@@ -471,6 +501,12 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
       const __m128 q = _mm_div_ps(b, floor1(y));
       const __m128d vf01 = _mm_add_pd(_mm_cvtps_pd(q), oned),
                     vf23 = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(q, q)), oned);
+      _mm_storeu_ps(cdx + j, dx);
+      _mm_storeu_ps(cyob + j, yob);
+      _mm_storeu_ps(cD + j, D);
+      _mm_storeu_ps(cvar + j, var);
+      _mm_storeu_pd(cvf + j, vf01);
+      _mm_storeu_pd(cvf + j + 2, vf23);
       _MM_TRANSPOSE4_PS(dx, yob, D, var);
       _mm_storeu_ps(&out[j].dx, dx);
       _mm_storeu_ps(&out[j + 1].dx, yob);
@@ -484,7 +520,15 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   }
 #endif
   // The last points, and every point of a scaled background, one at a time.
-  for (; j <= np; ++j) out[j] = window_point_of(j, n, X, np);
+  for (; j <= np; ++j) {
+    const window_point w = window_point_of(j, n, X, np);
+    out[j] = w;
+    cdx[j] = w.dx;
+    cyob[j] = w.yob;
+    cD[j] = w.D;
+    cvar[j] = w.var;
+    cvf[j] = w.vf;
+  }
   const int* KR = &tp::KR(1, n) - 1;
   const int M = tp::MaxREFLT;
   left_out.resize(static_cast<std::size_t>(np) + 1);
@@ -495,15 +539,6 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
     if (i > 1 && !(X[i - 1] <= X[i])) ordered = false;
   }
   if (np >= 1 && std::isnan(X[1])) ordered = false;
-  for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
-  vf.resize(static_cast<std::size_t>(np));
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    dx[i] = at[i].dx;
-    yob[i] = at[i].yob;
-    D[i] = at[i].D;
-    var[i] = at[i].var;
-    vf[i] = at[i].vf;
-  }
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
@@ -587,16 +622,24 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   const int* KR = &tp::KR(1, n) - 1;
   const bool split = peak_shapes::traits(tp::NPRO(ph, n)).split;
   const float Hr = split ? tp::HALFL(r, n) : v.H;
-  // A constant-wavelength window with no point left out: the window's points
-  // are one run, found by its two ends, and taken in blocks of consecutive
-  // points.
+  // A window with no point left out: the window's points are one run, found
+  // by its two ends, and taken in blocks of consecutive points (without a
+  // test of each point of the range).
   bool run = false;
-  if (P && rc != 0.0f && !tof && tp::IXUNIT(n) != 2 && pts->ordered && j1 <= j2) {
-    const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2);
+  if (P && rc != 0.0f && pts->ordered && j1 <= j2) {
+    // (A time-of-flight window's range takes the widths of its exponentials
+    // besides H: its ends beyond the window are long.)
+    const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2, !tof);
     run = a > b || pts->left_out[b] == pts->left_out[a - 1];
     for (int b0 = a; run && b0 <= b; b0 += kBlock) {
       const int nb = std::min(b - b0 + 1, kBlock);
-      fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+      if (tof || tp::IXUNIT(n) == 2) {
+        for (int q = 0; q < nb; ++q) at[q] = b0 + q;
+        if (tof) fcal1::prof_contrib_tof_points(at, nb, r, n, cs);
+        else fcal1::prof_contrib_en_points(at, nb, r, n, cs);
+      } else {
+        fcal1::prof_contrib_cw_run(b0, nb, r, n, cs);
+      }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
       if (avx_sums) {
         run_sums_8(*pts, b0, cs, nb, rc, Ic, Io, V);
@@ -650,6 +693,9 @@ namespace {
 struct table_variant {
   std::string heading;
   std::string rest;  // the format of the row after No., Code, h, k, l, [ivk,] Mult
+  // The row's whole format compiled, made at the first row of the table
+  // that keeps the table's own descriptors (one per phase's table).
+  mutable std::optional<ff::plain_record> row{};
 };
 
 table_variant listing_variant(int ph, int n) {
@@ -796,8 +842,8 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   std::string_view rest = tv.rest;
   std::string refit;
   const std::string_view fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
-  const auto at = rest.find(fixed);
-  const bool refitted = at != std::string_view::npos && !all_inside;
+  const auto at = all_inside ? std::string_view::npos : rest.find(fixed);
+  const bool refitted = at != std::string_view::npos;
   if (refitted) {
     std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
     if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
@@ -806,14 +852,15 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     refit.replace(at, fixed.size(), fit);
     rest = refit;
   }
-  thread_local std::string fmt;
-  fmt.assign("(1x,2i4,3x,3i4,");
-  if (vec) fmt += "i5,";
-  fmt += "i6,";
-  fmt += rest;
-  fmt += ')';
   if (!un::is_connected(7)) return;
+  const auto whole_format = [&] {
+    std::string fmt = vec ? "(1x,2i4,3x,3i4,i5,i6," : "(1x,2i4,3x,3i4,i6,";
+    fmt += rest;
+    fmt += ')';
+    return fmt;
+  };
   if (refitted) {
+    const std::string fmt = whole_format();
     thread_local std::vector<ff::out_item> items;
     items.clear();
     for (int x : ints) items.emplace_back(x);
@@ -821,12 +868,11 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     listing(fmt, items);
     return;
   }
-  // The table's format, compiled once for its rows (the same text as long
-  // as the table's variant stays).
-  thread_local std::optional<ff::plain_record> row;
-  if (!row || row->format() != fmt) row.emplace(fmt);
+  // The table's format, compiled once for its rows (the variant and the
+  // phase's propagation vectors stay for the whole table).
+  if (!tv.row) tv.row.emplace(whole_format());
   thread_local std::string text;
-  row->form(text, ints, it.values());
+  tv.row->form(text, ints, it.values());
   un::write_record(7, text);
 }
 
@@ -1089,14 +1135,12 @@ void phase_sections(int n, rfactor_tables& t) {
         const float F2 = std::max(v.K / v.ratio, 1.0e-4f);
         const float P = w2 * std::sqrt(std::fabs(tp::FF(r, n) / v.ratio)) + u * F2;
         const float sP = w2 * v.sigF + u * v.sigI;
-        std::vector<ff::out_item> it{v.h, v.k, v.l};
-        if (tp::NVK(ph) > 0) it.emplace_back(v.ivk);
-        it.emplace_back(tp::MLT(r, n));
-        it.emplace_back(std::max(P, 0.001f));
-        it.emplace_back(std::max(sP, 0.002f));
-        it.emplace_back(v.t);
-        it.emplace_back(v.H);
-        phase_file->put(tp::NVK(ph) > 0 ? "(4i4,i5,2f15.3,2(1x,f12.4))" : "(3i4,i5,2f15.3,2(1x,f12.4))", it);
+        const int mlt = tp::MLT(r, n);
+        const float p = std::max(P, 0.001f), sp = std::max(sP, 0.002f);
+        if (tp::NVK(ph) > 0)
+          phase_file->put("(4i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
+        else
+          phase_file->put("(3i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
       }
       // The saved intensities inside the saving limits.
       if (pf.sav && std::abs(jbt) == 2 && v.code == 1 && v.t >= tp::t1_lim(n) && v.t <= tp::t2_lim(n))
