@@ -872,8 +872,10 @@ void scan_error(const std::string& line, std::string& fmtstring, bool building, 
 
 // plain: lines of plain numbers read in one pass (else every line goes
 // through the steps).
-void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
-               int fmt_length, bool plain) {
+// (Inlined into both callers: findfmt's lines take no further call, and
+// its plain is a constant.)
+[[gnu::always_inline]] inline void scan_line(int lun, std::string& line, std::string_view fields,
+                                             std::string& fmtstring, int line_length, int fmt_length, bool plain) {
   scan_work& w = work();
   iErr_fmt = 0;
   const int L = len_trim(fields);
