@@ -137,6 +137,11 @@ struct scan_work {
     bool packed, lead;
     int window;
     std::uint64_t high, low;
+    // A real of at most 7 digits and 10 after the point: its digits' integer
+    // over scale (10^after) gives it, the sign bit set for neg.
+    bool simple;
+    float scale;
+    std::uint32_t sign;
   };
   struct layout {
     bool valid = false;
@@ -153,10 +158,11 @@ struct scan_work {
   // checked at a fixed place.)
   layout shapes[2];
 };
-scan_work& work() {
-  static scan_work w;
-  return w;
-}
+// (At namespace scope, where its constant initialisation spares a line's
+// scan the guard of a function's static; no reader scans a line before
+// main.)
+scan_work the_work;
+inline scan_work& work() { return the_work; }
 
 // A line of numbers alone, read as the format built reads it: field after
 // field from column 1, each as wide as the scanner found it (the items
@@ -536,7 +542,10 @@ inline std::uint64_t digit_bits(std::uint64_t v) {
 // The digits of a real as the lines of its layout hold them (see
 // scan_work::real_digits).
 scan_work::real_digits digits_plan(int before_at, int before, int after_at, int after, bool neg) {
-  scan_work::real_digits r{before_at, before, after_at, after, neg, false, false, 0, 0, 0};
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const bool simple = before + after <= 7 && after <= 10;
+  scan_work::real_digits r{before_at, before, after_at, after, neg, false, false, 0, 0, 0,
+                           simple, simple ? powers[after] : 1.0f, neg ? 0x80000000u : 0u};
   const int end = after > 0 ? after_at + after : before_at + before;
   if (before + after > 8 || after == 8 || end < 8) return r;
   r.packed = true;
@@ -731,14 +740,20 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   // digits' places, where it must hold digits ('0' xor them is 0 to 9).
   const std::uint64_t* const kept = shape.blocks.data();
   const std::uint64_t* const digits_at = shape.digits.data();
-  for (std::size_t b = 0, nb = shape.blocks.size(); b < nb; ++b) {
-    const std::uint64_t x = line_block(d, n, b) ^ kept[b], dm = digits_at[b];
-    if ((x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0) return false;
-  }
+  // (The blocks before the last at 8 * b, the last at the line's end.)
+  auto differs = [&](const char* at, std::size_t b) {
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    const std::uint64_t x = v ^ kept[b], dm = digits_at[b];
+    return (x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0;
+  };
+  const std::size_t last = shape.blocks.size() - 1;
+  for (std::size_t b = 0; b < last; ++b)
+    if (differs(d + 8 * b, b)) return false;
+  if (differs(d + n - 8, last)) return false;
   // Each real as the plain reading converts it: a division of exact floats
   // for at most 7 digits and 10 after the point, else through the double
   // (a halfway case leaves the line to the plain reading).
-  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   w.reals.resize(shape.reals.size());
   float* const reals = w.reals.data();
   const scan_work::real_digits* const at = shape.reals.data();
@@ -746,10 +761,13 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
     const scan_work::real_digits& r = at[k];
     const std::uint64_t m = digits_value(d, r);
     float v;
-    if (r.before + r.after <= 7 && r.after <= 10)
-      v = static_cast<float>(static_cast<std::uint32_t>(m)) / powers[r.after];
-    else if (!fortran_format::detail::decimal_to_float(m, -r.after, v))
-      return false;
+    if (r.simple) {
+      // (The sign as its bit: -v of the quotient, without a branch.)
+      v = static_cast<float>(static_cast<std::uint32_t>(m)) / r.scale;
+      reals[k] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ r.sign);
+      continue;
+    }
+    if (!fortran_format::detail::decimal_to_float(m, -r.after, v)) return false;
     reals[k] = r.neg ? -v : v;
   }
   if (fmtstring != shape.fmt) fmtstring = shape.fmt;
@@ -854,8 +872,10 @@ void scan_error(const std::string& line, std::string& fmtstring, bool building, 
 
 // plain: lines of plain numbers read in one pass (else every line goes
 // through the steps).
-void scan_line(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
-               int fmt_length, bool plain) {
+// (Inlined into both callers: findfmt's lines take no further call, and
+// its plain is a constant.)
+[[gnu::always_inline]] inline void scan_line(int lun, std::string& line, std::string_view fields,
+                                             std::string& fmtstring, int line_length, int fmt_length, bool plain) {
   scan_work& w = work();
   iErr_fmt = 0;
   const int L = len_trim(fields);

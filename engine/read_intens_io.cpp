@@ -32,7 +32,7 @@ void back_line() {
 
 std::string data_name() { return un::name_of_unit(data_unit); }
 
-void note_line(int i, int line) {
+void note_line_at(int i, int line) {
   if (i < 1) return;
   const auto at = static_cast<std::size_t>(i - 1);
   if (point_lines.size() == at) {  // the next point, as a reader stores them

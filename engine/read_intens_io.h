@@ -28,7 +28,15 @@ inline int line_no = 0;
 // a point refused after reading is named by its line.
 inline std::vector<int> point_lines;
 // Records line as the line of point i.
-void note_line(int i, int line);
+void note_line_at(int i, int line);
+[[gnu::always_inline]] inline void note_line(int i, int line) {
+  // (The next point, as a reader stores them, in place; any other through
+  // note_line_at.)
+  if (i >= 1 && point_lines.size() == static_cast<std::size_t>(i - 1) && point_lines.size() < point_lines.capacity())
+    point_lines.push_back(line);
+  else
+    note_line_at(i, line);
+}
 // The text of line `line` of the data file (empty when it cannot be read).
 std::string line_text(int line);
 // The data-file line each value read by read_free and read_block came from,
