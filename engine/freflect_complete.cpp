@@ -60,6 +60,7 @@ void prepare_call(refl_call& c, int iph, int ipatt, bool generator) {
   c.xcross = tp::xcross_i(ipatt) + tp::GLB(7, ipatt);
   c.wcross = tp::wcross_i(ipatt) + tp::GLB(8, ipatt);
   c.bank = tp::GLB(9, ipatt);
+  c.G = services::phase_metric(ipatt, iph);
   // The Lorentzian fraction of the strain broadening (profile 7).
   c.xi = tp::PAR(iph, 33, ipatt);
   if (c.uni == 1) {
@@ -122,7 +123,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
   bool have_strain = false;
   // The phase's metric is the same for every row of the candidate: the
   // shift, strain and size terms take it formed once.
-  const services::hkl_metric metric = services::metric_of(p, iph, cand.v);
+  const services::hkl_metric metric = services::metric_of(c.G, cand.v);
   for (int w = 1; w <= c.nwave; ++w) {
     const float lam = c.lambda[w - 1];
     float sint = 0, cost = 1, tant = 0, tan2 = 0, sin2 = 0, d = 0, pos = 0, extra = 0, rhox = 0, xn = 0;

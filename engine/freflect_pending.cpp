@@ -16,13 +16,16 @@ namespace engine::reflections_mod::services {
 namespace tp = engine::tessival_params;
 
 // The microstructure routines of the phase, in the phase's packed metric.
-hkl_metric metric_of(int ipatt, int iph, const crystlib::vec3f& v) {
-  namespace ms = engine::micro_structure_mod;
+crystlib::mat3f phase_metric(int ipatt, int iph) { return engine::micro_structure_mod::packed_metric(iph, ipatt); }
+
+hkl_metric metric_of(const crystlib::mat3f& G, const crystlib::vec3f& v) {
   hkl_metric m;
-  m.G = ms::packed_metric(iph, ipatt);
-  m.s2 = ms::packed_s2(m.G, v);
+  m.G = G;
+  m.s2 = engine::micro_structure_mod::packed_s2(G, v);
   return m;
 }
+
+hkl_metric metric_of(int ipatt, int iph, const crystlib::vec3f& v) { return metric_of(phase_metric(ipatt, iph), v); }
 
 float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, const hkl_metric& m, float t, int w) {
   float delta = 0.0f;

@@ -19,6 +19,10 @@ struct hkl_metric {
   float s2 = 0.0f;
 };
 hkl_metric metric_of(int ipatt, int iph, const crystlib::vec3f& v);
+// The packed metric of phase iph in pattern ipatt, and the metric of v from a
+// packed metric already taken.
+crystlib::mat3f phase_metric(int ipatt, int iph);
+hkl_metric metric_of(const crystlib::mat3f& G, const crystlib::vec3f& v);
 
 // hkl-dependent position shift of the reflection v of phase iph in pattern
 // ipatt (t: tan(theta), d or 1/d by x space) for wavelength component w; 0
