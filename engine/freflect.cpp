@@ -51,8 +51,12 @@ std::vector<char> sort_btmp;
 template <class T, class Tmp>
 void permute_column(T* col, int n, Tmp& t) {
   t.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) t[i] = col[i];
-  for (int i = 0; i < n; ++i) col[i] = t[sort_ind[i]];
+  // Local pointers: the column is not known to the compiler to be apart from
+  // the work vectors, so the gather would reload their storage every row.
+  auto* const tmp = t.data();
+  const int* const ind = sort_ind.data();
+  std::copy_n(col, n, tmp);
+  for (int i = 0; i < n; ++i) col[i] = static_cast<T>(tmp[ind[i]]);
 }
 
 template <class Arr, class Tmp>

@@ -60,6 +60,7 @@ void prepare_call(refl_call& c, int iph, int ipatt, bool generator) {
   c.xcross = tp::xcross_i(ipatt) + tp::GLB(7, ipatt);
   c.wcross = tp::wcross_i(ipatt) + tp::GLB(8, ipatt);
   c.bank = tp::GLB(9, ipatt);
+  c.G = services::phase_metric(ipatt, iph);
   // The Lorentzian fraction of the strain broadening (profile 7).
   c.xi = tp::PAR(iph, 33, ipatt);
   if (c.uni == 1) {
@@ -120,6 +121,9 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
   // taken by the second.
   float strain = 0.0f;
   bool have_strain = false;
+  // The phase's metric is the same for every row of the candidate: the
+  // shift, strain and size terms take it formed once.
+  const services::hkl_metric metric = services::metric_of(c.G, cand.v);
   for (int w = 1; w <= c.nwave; ++w) {
     const float lam = c.lambda[w - 1];
     float sint = 0, cost = 1, tant = 0, tan2 = 0, sin2 = 0, d = 0, pos = 0, extra = 0, rhox = 0, xn = 0;
@@ -132,7 +136,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
         tan2 = sin2 / (1.0f - sin2);
         cost = std::sqrt(1.0f - sin2);
         tant = std::sqrt(tan2);
-        const float delta = services::shift_hkl(p, iph, cand.v, tant, w);
+        const float delta = services::shift_hkl(p, iph, cand.v, metric, tant, w);
         pos = 114.59156f * std::atan(tant) + delta;
         const float c2 = 1.0f - 2.0f * sin2;
         extra = c.sycos * cost + c.sysin * std::sqrt(std::max(0.0f, 1.0f - c2 * c2));
@@ -142,7 +146,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       case 1: {
         if (invd2 <= 0.0f) continue;
         d = std::sqrt(1.0f / invd2);
-        const float delta = services::shift_hkl(p, iph, cand.v, d, w);
+        const float delta = services::shift_hkl(p, iph, cand.v, metric, d, w);
         if (peak_shapes::traits(c.npr_job).tof_two_stage) {
           xn = 0.5f * crystlib::tof_profiles::erfcc(c.wcross * (c.xcross - 1.0f / d));
           pos = xn * (c.dtt1 * d + c.zero) + (1.0f - xn) * (c.dtt1t * d + c.zerot - c.dtt2t / d);
@@ -157,7 +161,7 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       case 2: {
         if (invd2 <= 0.0f) continue;
         d = std::sqrt(1.0f / invd2);
-        const float delta = services::shift_hkl(p, iph, cand.v, dstar, w);
+        const float delta = services::shift_hkl(p, iph, cand.v, metric, dstar, w);
         if (c.generator) {
           pos = c.dtt1 * dstar + delta;
           extra = c.dtt2 / (d * d);
@@ -225,10 +229,10 @@ int complete(refl_call& c, const refl_candidate& cand, float s) {
       }
     }
     if (!have_strain) {
-      strain = services::strain_term(p, iph, cand.v, i);
+      strain = services::strain_term(p, iph, cand.v, metric, i);
       have_strain = true;
     }
-    const float size = services::size_term(p, iph, cand.v, w, i);
+    const float size = services::size_term(p, iph, cand.v, metric, w, i);
     float tl = 0.0f, g = 1.0f;
     layer_terms(c, cand.v, dstar, tl, g);
 

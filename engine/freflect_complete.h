@@ -27,6 +27,7 @@ struct refl_call {
   float sig2 = 0, sig1 = 0, sig0 = 0, gam2 = 0, gam1 = 0, gam0 = 0, lstr = 0, xi = 0;
   float alph0 = 0, beta0 = 0, alph1 = 0, beta1 = 0, alph0t = 0, beta0t = 0, alph1t = 0, beta1t = 0;
   float bank = 0;
+  crystlib::mat3f G{};  // the packed reciprocal metric of the phase
   int layer_axis = 0, layer_n = 1;  // stacking axis 1..3 (a, b, c), 0 none
   float extra_weight = 1;
   int sp_offset = 0;  // special reflections of the lower phases

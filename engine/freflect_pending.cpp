@@ -16,28 +16,45 @@ namespace engine::reflections_mod::services {
 namespace tp = engine::tessival_params;
 
 // The microstructure routines of the phase, in the phase's packed metric.
-float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t, int w) {
-  namespace ms = engine::micro_structure_mod;
-  const auto G = ms::packed_metric(iph, ipatt);
+crystlib::mat3f phase_metric(int ipatt, int iph) { return engine::micro_structure_mod::packed_metric(iph, ipatt); }
+
+hkl_metric metric_of(const crystlib::mat3f& G, const crystlib::vec3f& v) {
+  hkl_metric m;
+  m.G = G;
+  m.s2 = engine::micro_structure_mod::packed_s2(G, v);
+  return m;
+}
+
+hkl_metric metric_of(int ipatt, int iph, const crystlib::vec3f& v) { return metric_of(phase_metric(ipatt, iph), v); }
+
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, const hkl_metric& m, float t, int w) {
   float delta = 0.0f;
-  ms::shifhkl(ipatt, 0, w, v(1), v(2), v(3), iph, t, delta, ms::packed_s2(G, v), G);
+  engine::micro_structure_mod::shifhkl(ipatt, 0, w, v(1), v(2), v(3), iph, t, delta, m.s2, m.G);
   return delta;
 }
 
-float strain_term(int ipatt, int iph, const crystlib::vec3f& v, int i) {
-  namespace ms = engine::micro_structure_mod;
-  const auto G = ms::packed_metric(iph, ipatt);
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v, const hkl_metric& m, int i) {
   float s = 0.0f;
-  ms::strain(ipatt, i, v(1), v(2), v(3), iph, s, ms::packed_s2(G, v), G);
+  engine::micro_structure_mod::strain(ipatt, i, v(1), v(2), v(3), iph, s, m.s2, m.G);
   return s;
 }
 
-float size_term(int ipatt, int iph, const crystlib::vec3f& v, int w, int i) {
-  namespace ms = engine::micro_structure_mod;
-  const auto G = ms::packed_metric(iph, ipatt);
+float size_term(int ipatt, int iph, const crystlib::vec3f& v, const hkl_metric& m, int w, int i) {
   float z = 0.0f;
-  ms::sizef(ipatt, i, w, v(1), v(2), v(3), iph, z, ms::packed_s2(G, v), G);
+  engine::micro_structure_mod::sizef(ipatt, i, w, v(1), v(2), v(3), iph, z, m.s2, m.G);
   return z;
+}
+
+float shift_hkl(int ipatt, int iph, const crystlib::vec3f& v, float t, int w) {
+  return shift_hkl(ipatt, iph, v, metric_of(ipatt, iph, v), t, w);
+}
+
+float strain_term(int ipatt, int iph, const crystlib::vec3f& v, int i) {
+  return strain_term(ipatt, iph, v, metric_of(ipatt, iph, v), i);
+}
+
+float size_term(int ipatt, int iph, const crystlib::vec3f& v, int w, int i) {
+  return size_term(ipatt, iph, v, metric_of(ipatt, iph, v), w, i);
 }
 
 void irf_cw(int ipatt, int w, int i, float tth, float tan2, float tant, float cost) {
