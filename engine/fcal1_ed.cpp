@@ -47,7 +47,7 @@ inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
 void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
-  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  if (tp::MaxPARAM > 0) std::fill_n(&tp::DERIV(1), tp::MaxPARAM, 0.0f);
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   if (tp::JCONTR(ph, n) == 0) return;

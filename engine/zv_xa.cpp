@@ -16,6 +16,7 @@
 // pattern with profile 7): the general reflection routine on its profile-7
 // branch (calcul_pv) and a point sum that calls the axial-divergence profile
 // directly (summat_pv), both without the per-phase displacements.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -207,7 +208,7 @@ float profil_a(int n, int npr, float t) {
 
 void calcul_a(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
-  for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+  if (tp::MaxPARAM > 0) std::fill_n(&tp::DERIV(1), tp::MaxPARAM, 0.0f);
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
   const int comp = rp.w == 2 ? 2 : 1;
