@@ -20,7 +20,6 @@ namespace crystlib::crystallographic_symmetry {
 namespace {
 
 using string_utilities::get_fraction_2dig;
-using string_utilities::pack_string;
 
 constexpr float tol_coef = 2.0E-4f;      // coefficients, screw and glide components
 constexpr float tol_identity = 6.0E-4f;  // sum of translation components of the identity
@@ -39,18 +38,13 @@ point_set solve(const mat3i& w, const vec3f& rhs) {
   return s;
 }
 
-std::string coord_text(const point_set& s) {
-  std::string t;
-  get_string_resolv(s.c, s.k, s.p, t);
-  return t;
-}
+void append_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::string& out);
 
-// The text of a constant point.
-std::string point_text(const vec3f& v) {
-  std::string t;
-  get_string_resolv(v, vec3f{}, vec3i{}, t);
-  return t;
-}
+// The coordinate text of a fixed-point set, appended to out.
+void append_coord_text(const point_set& s, std::string& out) { append_string_resolv(s.c, s.k, s.p, out); }
+
+// The text of a constant point, appended to out.
+void append_point_text(const vec3f& v, std::string& out) { append_string_resolv(v, vec3f{}, vec3i{}, out); }
 
 mat3i minus_identity(const mat3i& r) {
   mat3i w = r;
@@ -157,19 +151,64 @@ std::string_view trim_view(std::string_view s) {
 
 // The two-digit fraction text of v; the values the operators mostly hold
 // (0, 1, -1 and the exact halves and quarters) given directly, as the
-// general routine forms them.
-void fraction_2dig(float v, std::string& f) {
+// general routine forms them. Any other value is formed in scratch, which
+// the returned text then refers to.
+std::string_view fraction_2dig(float v, std::string& scratch) {
   static constexpr struct {
     float v;
-    const char* text;
+    std::string_view text;
   } known[] = {{0.0f, " 0"},   {1.0f, "+1"},    {-1.0f, "-1"},   {0.5f, "+1/2"},  {-0.5f, "-1/2"},
                {0.25f, "+1/4"}, {-0.25f, "-1/4"}, {0.75f, "+3/4"}, {-0.75f, "-3/4"}};
   for (const auto& k : known)
-    if (v == k.v) {
-      f = k.text;
-      return;
+    if (v == k.v) return k.text;
+  get_fraction_2dig(v, scratch);
+  return scratch;
+}
+
+// The coordinate text of c + k * (x, y, z)(p) appended to out: the three
+// coordinates separated by commas, without blanks, cut to len_coord_text.
+void append_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::string& out) {
+  static constexpr char letters[3] = {'x', 'y', 'z'};
+  const std::size_t start = out.size();
+  // The fractions of the coefficients decide whether they are doubled; when
+  // they are not, the same texts serve the coordinates below.
+  std::string scratch_k[3], scratch;
+  std::string_view fk[3];
+  vec3f kw = k;
+  bool doubled = false;
+  for (int i = 1; i <= 3 && !doubled; ++i) {
+    fk[i - 1] = fraction_2dig(k(i), scratch_k[i - 1]);
+    if (fk[i - 1].find("1/2") != std::string_view::npos) {
+      kw = 2.0f * k;
+      doubled = true;
     }
-  get_fraction_2dig(v, f);
+  }
+  // A fraction's text trimmed, its plus sign dropped where asked.
+  const auto append_trimmed = [&out](std::string_view from, bool drop_plus) {
+    const std::string_view t = trim_view(from);
+    out.append(drop_plus && !t.empty() && t[0] == '+' ? t.substr(1) : t);
+  };
+  for (int i = 1; i <= 3; ++i) {
+    if (std::fabs(kw(i)) <= tol_coef) {
+      append_trimmed(fraction_2dig(c(i), scratch), true);
+    } else {
+      const std::string_view fw = doubled ? fraction_2dig(kw(i), scratch) : fk[i - 1];
+      if (std::fabs(std::fabs(kw(i)) - 1.0f) <= tol_coef) {
+        const std::string_view t = trim_view(fw);
+        if (t == "-1") out += '-';
+        else if (t != "+1") out.append(t);
+      } else {
+        append_trimmed(fw, true);
+      }
+      if (p(i) >= 1 && p(i) <= 3) out += letters[p(i) - 1];
+      if (c(i) != 0.0f) append_trimmed(fraction_2dig(c(i), scratch), false);
+    }
+    if (i < 3) out += ',';
+  }
+  // Blanks inside the fraction texts are dropped before the cut.
+  const auto blank = std::remove(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ' ');
+  out.erase(blank, out.end());
+  if (out.size() > start + len_coord_text) out.resize(start + len_coord_text);
 }
 
 }  // namespace
@@ -177,50 +216,9 @@ void fraction_2dig(float v, std::string& f) {
 // ---------------------------------------------------------------- symbols
 
 void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::string& text) {
-  static constexpr char letters[3] = {'x', 'y', 'z'};
-  // The fractions of the coefficients decide whether they are doubled; when
-  // they are not, the same texts serve the coordinates below.
-  std::string fk[3];
-  vec3f kw = k;
-  bool doubled = false;
-  for (int i = 1; i <= 3 && !doubled; ++i) {
-    fraction_2dig(k(i), fk[i - 1]);
-    if (fk[i - 1].find("1/2") != std::string::npos) {
-      kw = 2.0f * k;
-      doubled = true;
-    }
-  }
-  // A fraction's text trimmed, its plus sign dropped where asked.
-  const auto append_trimmed = [](std::string& to, std::string_view from, bool drop_plus) {
-    const std::string_view t = trim_view(from);
-    to.append(drop_plus && !t.empty() && t[0] == '+' ? t.substr(1) : t);
-  };
-  std::string out, f;
-  for (int i = 1; i <= 3; ++i) {
-    std::string piece;
-    if (std::fabs(kw(i)) <= tol_coef) {
-      fraction_2dig(c(i), f);
-      append_trimmed(piece, f, true);
-    } else {
-      if (doubled) fraction_2dig(kw(i), f);
-      const std::string& fw = doubled ? f : fk[i - 1];
-      if (std::fabs(std::fabs(kw(i)) - 1.0f) <= tol_coef) {
-        const std::string_view t = trim_view(fw);
-        if (t == "-1") piece = "-";
-        else if (t != "+1") piece = t;
-      } else {
-        append_trimmed(piece, fw, true);
-      }
-      if (p(i) >= 1 && p(i) <= 3) piece += letters[p(i) - 1];
-      if (c(i) != 0.0f) {
-        fraction_2dig(c(i), f);
-        append_trimmed(piece, f, false);
-      }
-    }
-    out += piece;
-    if (i < 3) out += ", ";
-  }
-  text = cut(pack_string(out), len_coord_text);
+  std::string out;
+  append_string_resolv(c, k, p, out);
+  text = std::move(out);
 }
 
 void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol, std::optional<int> symbol_len) {
@@ -232,18 +230,24 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
     t(i) = x - aint(x);
   }
   const mat3i w = minus_identity(rot);
+  // Room for the longest symbol, so that the texts are appended in place.
   std::string s;
+  s.reserve(96);
   switch (n) {
     case 0:
       break;
     case 1:
       if (std::fabs(tr(1)) + std::fabs(tr(2)) + std::fabs(tr(3)) <= tol_identity)
         s = "1";
-      else
-        s = "t (" + point_text(t) + ")";
+      else {
+        s = "t (";
+        append_point_text(t, s);
+        s += ')';
+      }
       break;
     case -1:
-      s = "-1 " + point_text(0.5f * t);
+      s = "-1 ";
+      append_point_text(0.5f * t, s);
       break;
     case 2: case 3: case 4: case 6: {
       vec3f sum = t, term = t;
@@ -257,27 +261,40 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
       s = order_text(n);
       if (n != 2) s += positive_sense(axis, rot, t) ? "+" : "-";
       s += " ";
-      if (!pure) s += "(" + point_text(g) + ") ";
-      s += coord_text(axis);
+      if (!pure) {
+        s += '(';
+        append_point_text(g, s);
+        s += ") ";
+      }
+      append_coord_text(axis, s);
       break;
     }
     case -3: case -4: case -6: {
       const point_set centre = solve(w, -t);
       const point_set axis = solve(minus_identity(matmul(rot, rot)), -(rot_times(rot, t) + t));
-      s = order_text(n) + (positive_sense(axis, rot, t) ? "-" : "+") + " " + coord_text(axis) + "; " +
-          coord_text(centre);
+      s = order_text(n);
+      s += positive_sense(axis, rot, t) ? "- " : "+ ";
+      append_coord_text(axis, s);
+      s += "; ";
+      append_coord_text(centre, s);
       break;
     }
     case -2: {
       const vec3f u = rot_times(rot, t) + t;
       if (all_within(u, tol_coef)) {
-        s = "m " + coord_text(solve(w, -t));
+        s = "m ";
+        append_coord_text(solve(w, -t), s);
       } else {
         const vec3f g = 0.5f * u;
         const char letter = glide_letter(g);
-        s = std::string(1, letter) + " ";
-        if (letter == 'n' || letter == 'd' || letter == 'g') s += "(" + point_text(g) + ") ";
-        s += coord_text(solve(w, -(t - g)));
+        s = letter;
+        s += ' ';
+        if (letter == 'n' || letter == 'd' || letter == 'g') {
+          s += '(';
+          append_point_text(g, s);
+          s += ") ";
+        }
+        append_coord_text(solve(w, -(t - g)), s);
       }
       break;
     }
@@ -399,8 +416,13 @@ void write_spacegroup(const group_symmetry_type& SpaceGroup, std::optional<int> 
       std::string l = ff::write("(a,i3,a)", {" => SYMM(", i, "): "}) + rtrim(g.SymopSymb(i));
       // The symbol starts at column 50, or after one blank when the operator
       // text reaches that column.
-      l = l.size() < 49 ? pad(l, 49) : l + " ";
-      line(lun, l + "Symbol: " + symbol);
+      if (l.size() < 49)
+        l.resize(49, ' ');
+      else
+        l += ' ';
+      l += "Symbol: ";
+      l += symbol;
+      line(lun, l);
     }
     Err_Symm = err;
     Err_Mess_Symm = mess;
@@ -439,23 +461,35 @@ void write_wyckoff(const site_orbits_type& wyckoff, std::string_view symbol, std
     const int nlines = (npos + 2) / 3;
     for (int m = 1; m <= nlines; ++m) {
       // Columns 1..29: multiplicity and letter on the first line only.
-      std::string l = m == 1 ? pad("    " + mult, 14) + letters[static_cast<std::size_t>(j - 1)] : "";
-      l = pad(l, 29);
+      // Each line is padded (or cut) in place as pad would do it.
+      std::string l;
+      l.reserve(69 + Len_Str_Orbit);
+      if (m == 1) {
+        l = "    ";
+        l += mult;
+        l.resize(14, ' ');
+        l += letters[static_cast<std::size_t>(j - 1)];
+      }
+      l.resize(29, ' ');
       // Positions at columns 30, 50 and 70; a text longer than its 20
       // columns pushes the next one to the right instead of being covered.
       std::size_t prev_end = 0;  // columns used by the previous text, 0 when it fits
       for (int s = 0; s < 3; ++s) {
         const int ip = 3 * m - 2 + s;
-        const std::string pos = ip <= npos ? rtrim(orb.str_orbit(ip)) : std::string();
+        std::string_view pos;
+        if (ip <= npos) {
+          pos = orb.str_orbit(ip);
+          pos = pos.substr(0, pos.find_last_not_of(' ') + 1);
+        }
         const std::size_t target = 29 + 20 * static_cast<std::size_t>(s);
         std::size_t start = std::max(target, prev_end == 0 ? target : prev_end + 1);
-        l = pad(l, start);
+        l.resize(start, ' ');
         l += pos;
         prev_end = pos.size() > 20 ? start + pos.size() : 0;
       }
       // The last slot is as wide as an orbit text.
       const std::size_t width = 69 + Len_Str_Orbit;
-      if (l.size() < width) l = pad(l, width);
+      if (l.size() < width) l.resize(width, ' ');
       line(lun, l);
     }
     line(lun, " ");

@@ -244,6 +244,11 @@ TEST(SymmetrySymbols, CoordinateTexts) {
       {{-0.5f, 0.25f, 0.75f}, {1, 1, -1}, {1, 2, 3}, "x-1/2,y+1/4,-z+3/4"},
       {{1.0f / 3.0f, -2.0f / 3.0f, 0.125f}, {}, {}, "1/3,-2/3,1/8"},
       {{0, 0, 0}, {0.25f, -0.75f, 0}, {1, 2, 0}, "1/4x,-3/4y,0"},
+      // A text longer than 30 characters is cut after its blanks are dropped.
+      {{11.0f / 24.0f, 13.0f / 24.0f, 17.0f / 24.0f},
+       {5.0f / 24.0f, 5.0f / 24.0f, 5.0f / 24.0f},
+       {1, 2, 3},
+       "5/24x+11/24,5/24y+13/24,5/24z+"},
   };
   for (const auto& w : whole) {
     get_string_resolv(w.c, w.k, w.p, t);
