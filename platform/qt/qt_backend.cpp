@@ -960,6 +960,7 @@ class qt_backend final : public kit::backend {
     if (!q || w.status.empty()) return;
     QStatusBar* bar = q->statusBar();
     auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool message = !bar->currentMessage().isEmpty();
     // The parts are the bar's normal widgets, so that the hint of the menu
     // entry or tool-bar button under the pointer (its status tip) is shown
     // across the bar while it is highlighted, the parts again after it.
@@ -978,7 +979,15 @@ class qt_backend final : public kit::backend {
       // The field's share of the bar, and never less than its text.
       const int text_w = l->fontMetrics().horizontalAdvance(t) + 2 * l->margin() + 8;
       l->setMinimumWidth(std::max(static_cast<int>(f.portion * q->width() * 0.9), text_w));
-      labels[static_cast<qsizetype>(i)]->setVisible(true);
+      // While a hint has the bar the part stays hidden, as the bar itself
+      // hides it (not hidden for good), so that it comes back with the others
+      // when the hint goes; shown at once it would be drawn over the hint.
+      if (message) {
+        l->hide();
+        l->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+      } else {
+        l->setVisible(true);
+      }
     }
     // A shorter layout: the fields after it are not shown.
     for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);

@@ -806,7 +806,16 @@ TEST_F(QtDialogRules, HintsOfMenuEntriesAndButtonsShowInTheStatusBar) {
   QTest::mouseMove(m, m->actionGeometry(open_action).center());
   EXPECT_TRUE(QTest::qWaitFor([&] { return sb->currentMessage() == "Open a file"; })) << sb->currentMessage().toStdString();
   EXPECT_EQ(parts_shown(), 0);  // the hint has the bar
+  // A program that sets its parts while the hint is shown (a clock, a count)
+  // does not draw them over the hint: they come back when the hint goes.
+  realwin::set_status_item(status, 1, "first part, new");
+  realwin::set_status_bar(status);
+  QApplication::processEvents();
+  EXPECT_EQ(parts_shown(), 0);
+  EXPECT_EQ(sb->currentMessage(), "Open a file");
   m->hide();
+  sb->clearMessage();
+  EXPECT_EQ(parts_shown(), 2);
   // The tool-bar buttons: the hint of their command's entry, none without one.
   QToolBar* tb = main->findChild<QToolBar*>();
   ASSERT_NE(tb, nullptr);
@@ -816,7 +825,7 @@ TEST_F(QtDialogRules, HintsOfMenuEntriesAndButtonsShowInTheStatusBar) {
   EXPECT_EQ(sb->currentMessage(), "Open a file");
   sb->clearMessage();
   EXPECT_EQ(parts_shown(), 2);
-  EXPECT_EQ(sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).at(0)->text(), "first part");
+  EXPECT_EQ(sb->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).at(0)->text(), "first part, new");
 }
 
 }  // namespace
