@@ -50,6 +50,14 @@ TEST(FArray, ColumnMajorWithLowerBounds) {
   EXPECT_TRUE(copy(4));
 }
 
+// Whether arrays of a page and more are mapped blocks of their own (under
+// AddressSanitizer every block comes from the checked heap).
+#if defined(__SANITIZE_ADDRESS__)
+static constexpr bool blocks_mapped = false;
+#else
+static constexpr bool blocks_mapped = true;
+#endif
+
 // Pages of [p, p + n) the system holds in memory.
 static std::size_t resident_pages(const void* p, std::size_t n) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -198,11 +206,7 @@ TEST(FArray, ZeroingInAForkedCopyClearsThePagesTheCopyWrote) {
 // cleared; a value written in any page, the last partial one included, is
 // cleared; moves between such arrays and small ones keep values and blocks.
 TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
-#if defined(__SANITIZE_ADDRESS__)
-  const bool mapped = false;  // every block comes from the checked heap
-#else
-  const bool mapped = true;
-#endif
+  const bool mapped = blocks_mapped;
   for (int n : {4096, 6000, 7 * 1024 + 1}) {
     SCOPED_TRACE(n);
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
@@ -239,11 +243,7 @@ TEST(FArray, FewPageArraysTakeMemoryOnlyWhereWritten) {
 // takes no memory until written; sizes on either side of one page and of
 // four pages.
 TEST(FArray, BlocksOfAFewPagesTakenAgainReadZero) {
-#if defined(__SANITIZE_ADDRESS__)
-  const bool mapped = false;  // every block comes from the checked heap
-#else
-  const bool mapped = true;
-#endif
+  const bool mapped = blocks_mapped;
   for (int bytes : {4092, 4096, 4100, 3 * 4096, 4 * 4096 - 4, 4 * 4096, 4 * 4096 + 4, 9 * 4096}) {
     SCOPED_TRACE(bytes);
     const int n = bytes / static_cast<int>(sizeof(int));
@@ -269,11 +269,7 @@ TEST(FArray, BlocksOfAFewPagesTakenAgainReadZero) {
 // every new array still reads zero with none of its pages in memory, while
 // the arrays alive together never share memory.
 TEST(FArray, ArraysOverMemoryGivenBackAreZeroAndApart) {
-#if defined(__SANITIZE_ADDRESS__)
-  const bool mapped = false;  // every block comes from the checked heap
-#else
-  const bool mapped = true;
-#endif
+  const bool mapped = blocks_mapped;
   std::uint32_t seed = 12345;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
