@@ -5,11 +5,13 @@
 #include "crystlib/farray_pages.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,13 +49,19 @@ namespace {
 // a page, bit 63 set for a page in memory, bit 62 for one in swap, neither
 // for a page never written (or dropped), which reads as zero. The descriptor
 // reads the page table of the process that opened it, so a copy made by
-// fork opens its own. -1 when the table cannot be read.
+// fork opens its own, told so by a handler that fork runs in the copy
+// (asking for the process's id before every read was a system call for
+// each array zeroed). -1 when the table cannot be read.
 class page_table {
  public:
   static page_table& get() {
     // Never destroyed: arrays that outlive any other static object are
     // zeroed at exit.
-    static page_table* t = new page_table;
+    static page_table* t = [] {
+      auto* made = new page_table;
+      (void)::pthread_atfork(nullptr, nullptr, [] { in_copy_ = 1; });
+      return made;
+    }();
     return *t;
   }
 
@@ -61,11 +69,12 @@ class page_table {
   // table cannot be read.
   bool read(std::uintptr_t first, std::size_t pages, std::uintptr_t page, std::uint64_t* words) {
     std::lock_guard<std::mutex> lock(m_);
-    const pid_t self = ::getpid();
-    if (owner_ != self) {
+    if (!opened_ || in_copy_) {
+      // (In a copy, the descriptor it holds reads its parent's table.)
       if (fd_ >= 0) ::close(fd_);
       fd_ = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-      owner_ = self;
+      opened_ = true;
+      in_copy_ = 0;
     }
     if (fd_ < 0) return false;
     const std::size_t bytes = pages * sizeof(std::uint64_t);
@@ -74,9 +83,11 @@ class page_table {
   }
 
  private:
+  // Set in a copy made by fork, before the copy goes on.
+  static inline volatile std::sig_atomic_t in_copy_ = 0;
   std::mutex m_;
   int fd_ = -1;
-  pid_t owner_ = 0;
+  bool opened_ = false;
 };
 
 constexpr std::uint64_t page_present = std::uint64_t{1} << 63;
