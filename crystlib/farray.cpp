@@ -148,6 +148,31 @@ bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
 
 }  // namespace
 
+namespace {
+
+// Sets [p, p + n) to zero by writing it. In a copy made by fork (pages
+// dropped when zeroing), the part of each page that is zero already is not
+// written: a page the copy shares with its parent is copied at its first
+// write, and most of the small arrays a copy clears (as its reading of a
+// control file starts by clearing the model) hold nothing yet. Reading the
+// bytes copies nothing.
+void write_zeros(void* p, std::size_t n, std::uintptr_t page) {
+  if (!drop_when_zeroing) {
+    std::memset(p, 0, n);
+    return;
+  }
+  auto* c = static_cast<unsigned char*>(p);
+  while (n > 0) {
+    const std::size_t piece = std::min<std::size_t>(n, page - reinterpret_cast<std::uintptr_t>(c) % page);
+    // (Zero throughout when the first byte is and each byte equals the next.)
+    if (c[0] != 0 || std::memcmp(c, c + 1, piece - 1) != 0) std::memset(c, 0, piece);
+    c += piece;
+    n -= piece;
+  }
+}
+
+}  // namespace
+
 void zero_bytes(void* p, std::size_t n) {
   const std::uintptr_t page = page_size();
   const auto begin = reinterpret_cast<std::uintptr_t>(p), end = begin + n;
@@ -156,11 +181,11 @@ void zero_bytes(void* p, std::size_t n) {
   // Small arrays are written (in a forked copy, only their partial pages);
   // so is all of one whose page table cannot be read.
   if (pages < (drop_when_zeroing ? 1 : zero_bytes_min_pages)) {
-    std::memset(p, 0, n);
+    write_zeros(p, n, page);
     return;
   }
-  std::memset(p, 0, first - begin);
-  std::memset(reinterpret_cast<void*>(last), 0, end - last);
+  write_zeros(p, first - begin, page);
+  write_zeros(reinterpret_cast<void*>(last), end - last, page);
   if (!zero_pages(first, pages, page)) std::memset(reinterpret_cast<void*>(first), 0, last - first);
 }
 

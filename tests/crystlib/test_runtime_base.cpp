@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,6 +167,65 @@ TEST(FArray, ZeroingByDroppingPagesInAForkedCopy) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (auto& a : arrays) EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float x) { return x == 2.5f; }));
+}
+
+// In a forked copy that drops pages, the parts of a range within a page
+// (small arrays, the partial pages at either end) are written only where
+// they are not zero already: a range that is zero but for one byte, that
+// byte at either end of a page's part, at the start or the end of the range
+// or beside a page boundary, is zero afterwards, and so is one that was zero
+// throughout; the bytes outside the range stay as they were.
+TEST(FArray, ZeroingInAForkedCopyClearsEveryByteOfPartialPages) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // (offset of the range from a page start, its length, the byte set in it)
+  constexpr std::size_t none = SIZE_MAX;
+  struct range_case {
+    std::size_t at, length, set;
+  };
+  const std::vector<range_case> cases{
+      {0, 1, 0},                          // a single byte
+      {100, 900, 0},                      // inside a page, first byte
+      {100, 900, 899},                    // inside a page, last byte
+      {100, 900, 450},                    // inside a page, a middle byte
+      {100, 900, none},                   // inside a page, zero already
+      {page - 8, 16, 7},                  // across a boundary, the byte before it
+      {page - 8, 16, 8},                  // across a boundary, the byte after it
+      {page - 8, 16, none},               // across a boundary, zero already
+      {page - 3, page + 6, 2},            // a whole page between two partial ones: the head
+      {page - 3, page + 6, page + 5},     // the tail
+      {page - 3, page + 6, page / 2},     // the whole page
+      {page - 3, 3 * page + 6, 3 * page}, // several whole pages, the tail
+  };
+  std::vector<unsigned char*> buffers;
+  for (const range_case& c : cases) {
+    auto* b = static_cast<unsigned char*>(std::aligned_alloc(page, 5 * page));
+    ASSERT_NE(b, nullptr);
+    std::memset(b, 0x5a, 5 * page);
+    std::memset(b + c.at, 0, c.length);
+    if (c.set != none) b[c.at + c.set] = 0x81;
+    buffers.push_back(b);
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    detail::zero_by_dropping_pages(true);
+    int bad = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const range_case& c = cases[i];
+      unsigned char* b = buffers[i];
+      detail::zero_bytes(b + c.at, c.length);
+      for (std::size_t k = 0; k < 5 * page; ++k) {
+        const bool inside = k >= c.at && k < c.at + c.length;
+        if (b[k] != (inside ? 0 : 0x5a)) bad |= 1 << (i % 8);
+      }
+    }
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (unsigned char* b : buffers) std::free(b);
 }
 
 // A copy made by fork that zeroes as its parent does (pages in memory
