@@ -61,13 +61,30 @@ bool reads_back(const std::string& t, float v) {
   return r == v;
 }
 
+// The text of the statement (Fw.d) or (Iw) for 1 <= w <= 64 (d >= 0), formed
+// by the fixed-column writers, whose records are the statement's: no format
+// text is built and looked up for each field. Any other field goes through
+// its format.
+std::string field_text(char kind, float rv, int iv, int w, int d) {
+  std::string t;
+  if (kind == 'F' && w >= 1 && w <= 64 && d >= 0) {
+    ff::append_adjacent_fixed_records_text(t, std::span<const float>(&rv, 1), 1, w, d);
+  } else if (kind == 'I' && w >= 1 && w <= 64) {
+    ff::append_int_records_text(t, std::span<const int>(&iv, 1), 1, w);
+  } else {
+    return kind == 'I' ? ff::write(edit(kind, w, d), {iv}) : ff::write(edit(kind, w, d), {rv});
+  }
+  t.pop_back();  // the record's newline
+  return t;
+}
+
 }  // namespace
 
 pcr_record& pcr_record::field(char kind, float rv, int iv, int w, int d) {
   if (kind != 'I' && !std::isfinite(rv)) nonfinite_ = true;
   std::string t;
   for (;; ++w) {
-    t = kind == 'I' ? ff::write(edit(kind, w, d), {iv}) : ff::write(edit(kind, w, d), {rv});
+    t = field_text(kind, rv, iv, w, d);
     if (!overflowed(t)) break;
   }
   if (!s_.empty() && s_.back() != ' ' && t.front() != ' ') s_ += ' ';
@@ -97,7 +114,7 @@ pcr_record& pcr_record::f_exact(float v, int w, int d) {
     int ww = w + (dd - d);
     std::string t;
     for (;; ++ww) {
-      t = ff::write(edit('F', ww, dd), {v});
+      t = field_text('F', v, 0, ww, dd);
       if (!overflowed(t)) break;
     }
     if (reads_back(t, v)) return field('F', v, 0, ww, dd);
