@@ -139,6 +139,12 @@ TEST(PcrRecord, FieldsAreTheTextsOfTheirStatements) {
       EXPECT_EQ(r.str(), statement("I", v, w, 0));
     }
   }
+  // A field that fills its columns after text that ends without a blank is
+  // set off by one; a field that starts with a blank, or text that ends
+  // with one, takes none.
+  rp::detail::pcr_record joined;
+  joined.a("ab").f(1.5f, 3, 1).f(2.25f, 5, 2).i(12345, 3).x(1).i(7, 1).a("c").i(42, 4);
+  EXPECT_EQ(joined.str(), "ab 1.5 2.25 12345 7c  42");
 }
 
 // Every file of the corpus: read, written, read again: the same model; the
