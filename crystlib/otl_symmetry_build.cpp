@@ -660,7 +660,10 @@ bool complete_operators(const builder_results& b, bool full_list, group_symmetry
   return true;
 }
 
-void wyckoff_positions(int table_row, group_symmetry_type& g) {
+// Without fill the positions are not formed and g.Wyckoff stays empty; the
+// error state is left as forming them would leave it (the reading of each
+// orbit's text ends by clearing it).
+void wyckoff_positions(int table_row, group_symmetry_type& g, bool fill) {
   if (trim(g.SPG_Symb).empty()) return;
   // A tabulated group finds its positions through its setting, whatever
   // spelling built it; any other group through its symbol.
@@ -684,6 +687,17 @@ void wyckoff_positions(int table_row, group_symmetry_type& g) {
   }
   if (w == 0) return;
   const int norbit = filled ? Wyckoff_Info(w).Norbit : data_row(w).Norbit;
+  if (!fill) {
+    for (int k = 1; k <= norbit; ++k) {
+      const std::string_view orbit =
+          filled ? std::string_view(Wyckoff_Info(w).Corbit(k)) : std::string_view(data_row(w).Corbit[k - 1]);
+      if (len_trim(orbit) != 0) {
+        init_err_symm();
+        break;
+      }
+    }
+    return;
+  }
   g.Wyckoff.num_orbit = norbit;
   std::vector<std::string> pos(Max_Orbit_Pos);
   for (int k = 1; k <= norbit; ++k) {
@@ -698,11 +712,11 @@ void wyckoff_positions(int table_row, group_symmetry_type& g) {
   }
 }
 
-}  // namespace
-
-void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
-                    std::optional<std::span<const std::string>> gen_texts, std::optional<int> n_gen,
-                    std::optional<std::string_view> mode, std::optional<std::string_view> use_hall) {
+// set_spacegroup, with or without the Wyckoff positions.
+void build_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
+                      std::optional<std::span<const std::string>> gen_texts, std::optional<int> n_gen,
+                      std::optional<std::string_view> mode, std::optional<std::string_view> use_hall,
+                      bool with_wyckoff) {
   init_err_symm();
   group = group_symmetry_type{};
   // The settings and the Wyckoff positions are read where the group needs
@@ -986,7 +1000,19 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
     get_symsymbi(-group.SymOp(1).Rot, reduced(group.Centre_coord * 2.0f - group.SymOp(1).Tr), inv);
     group.Centre = cut(rtrim(group.Centre) + "  Gen(-1):" + inv, Len_Centre);
   }
-  wyckoff_positions(row, group);
+  wyckoff_positions(row, group, with_wyckoff);
+}
+
+}  // namespace
+
+void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
+                    std::optional<std::span<const std::string>> gen_texts, std::optional<int> n_gen,
+                    std::optional<std::string_view> mode, std::optional<std::string_view> use_hall) {
+  build_spacegroup(symbol_text, group, gen_texts, n_gen, mode, use_hall, true);
+}
+
+void set_spacegroup_operators(std::string_view symbol_text, group_symmetry_type& group) {
+  build_spacegroup(symbol_text, group, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
 }
 
 }  // namespace crystlib::crystallographic_symmetry

@@ -50,4 +50,10 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                     std::optional<int> n_gen = std::nullopt, std::optional<std::string_view> mode = std::nullopt,
                     std::optional<std::string_view> use_hall = std::nullopt);
 
+// As set_spacegroup(symbol_text, group) without the Wyckoff positions:
+// group.Wyckoff stays empty (no orbit). For a group that serves only by its
+// operators, lattice and classes (the group whose reflections are listed),
+// forming every orbit's positions costs more than the rest of the build.
+void set_spacegroup_operators(std::string_view symbol_text, group_symmetry_type& group);
+
 }  // namespace crystlib::crystallographic_symmetry

@@ -146,8 +146,10 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   // same values as the product of their float copies): positions of one
   // matrix share a key and are chained from one slot of a small hash, so
   // that a new position is compared only with those of its own matrix.
-  std::array<mat3i, Max_SymOps> found_m;
-  std::array<vec3f, Max_SymOps> found_t;
+  // (Plain arrays, not mat3i and vec3f, whose zeroing of every slot cost
+  // more than the search: only the slots found are read.)
+  std::array<std::array<int, 9>, Max_SymOps> found_m;
+  std::array<std::array<float, 3>, Max_SymOps> found_t;
   std::array<unsigned long long, Max_SymOps> found_key;
   std::array<int, Max_SymOps> found_next;
   constexpr int nslot = 64;
@@ -165,17 +167,19 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   const int nlat = std::clamp(Spg.NumLat, 1, Max_Lat_Trans);
   auto known = [&](const mat3i& m, unsigned long long key, const vec3f& tp) {
     for (int k = slot_head[static_cast<std::size_t>(slot_of(key))]; k >= 0; k = found_next[static_cast<std::size_t>(k)]) {
-      if (found_key[static_cast<std::size_t>(k)] != key || found_m[static_cast<std::size_t>(k)].a != m.a) continue;
+      if (found_key[static_cast<std::size_t>(k)] != key || found_m[static_cast<std::size_t>(k)] != m.a) continue;
+      vec3f ft;
+      ft.a = found_t[static_cast<std::size_t>(k)];
       for (int l = 1; l <= nlat; ++l)
-        if (whole_vector(tp + Spg.Latt_trans.col(l) - found_t[static_cast<std::size_t>(k)])) return true;
+        if (whole_vector(tp + Spg.Latt_trans.col(l) - ft)) return true;
     }
     return false;
   };
   auto add = [&](const mat3i& m, unsigned long long key, const vec3f& tp) {
     const int s = slot_of(key);
-    found_m[static_cast<std::size_t>(nfound)] = m;
+    found_m[static_cast<std::size_t>(nfound)] = m.a;
     found_key[static_cast<std::size_t>(nfound)] = key;
-    found_t[static_cast<std::size_t>(nfound)] = tp;
+    found_t[static_cast<std::size_t>(nfound)] = tp.a;
     found_next[static_cast<std::size_t>(nfound)] = slot_head[static_cast<std::size_t>(s)];
     slot_head[static_cast<std::size_t>(s)] = nfound++;
   };
@@ -189,8 +193,14 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
   const int nops = std::min(Spg.Multip / std::max(Spg.NumLat, 1), Max_SymOps);
   for (int j = 2; j <= nops; ++j) {
     const seitz_op_type& op = Spg.SymOp(j);
-    vec3f tp = applyso(op, t);
-    for (int i = 1; i <= 3; ++i) tp(i) = frac_cell(tp(i));
+    // applyso(op, t), formed here in the same order (each row summed from
+    // zero, then the translation added) without its float copy of the matrix.
+    vec3f tp;
+    for (int i = 1; i <= 3; ++i) {
+      float s = 0.0f;
+      for (int k = 1; k <= 3; ++k) s += static_cast<float>(op.Rot(i, k)) * t(k);
+      tp(i) = frac_cell(s + op.Tr(i));
+    }
     const mat3i m = matmul(op.Rot, w);
     const unsigned long long key = key_of(m);
     if (known(m, key, tp)) continue;

@@ -156,14 +156,15 @@ void genera(int ipatt, int capacity, int iph) {
     }
   }
 
-  // The group whose reflections are listed.
+  // The group whose reflections are listed (a group built here is built
+  // without its Wyckoff positions: only its operators and classes serve).
   crystlib::crystallographic_symmetry::group_symmetry_type own;
   const crystlib::crystallographic_symmetry::group_symmetry_type* grp = &tp::Spgr(iph);
   const int isy = tp::ISYM(iph);
   const int ajbt = std::abs(c.jbt);
   if (isy == 0 && (ajbt == 10 || ajbt == 15) && tp::MAG_GRP(iph) != 0) {
     const std::string symb = tp::Spgr(iph).SPG_lat + detail::laue_group_text(tp::Spgr(iph).Laue);
-    crystlib::crystallographic_symmetry::set_spacegroup(symb, own);
+    crystlib::crystallographic_symmetry::set_spacegroup_operators(symb, own);
     grp = &own;
   } else if (isy != 0) {
     if (ajbt == 1 || ajbt == 5 || ajbt == 10) {
@@ -172,7 +173,7 @@ void genera(int ipatt, int capacity, int iph) {
       if (sy.size() == 3 && sy.substr(1) == " 1" && std::string("PABCIFR").find(sy[0]) != std::string::npos)
         tp::SYMB(iph) = std::string(1, sy[0]) + " -1";
     }
-    crystlib::crystallographic_symmetry::set_spacegroup(tp::SYMB(iph), own);
+    crystlib::crystallographic_symmetry::set_spacegroup_operators(tp::SYMB(iph), own);
     grp = &own;
   }
   ff::write_unit(lst, "(/,A,A5,A,I3)",

@@ -52,7 +52,7 @@ void sx_genera(int capacity, int iph, const float (*ub)[3]) {
     d_min = 0.5f / s_max;
   }
   crystlib::crystallographic_symmetry::group_symmetry_type own;
-  if (ISYM(iph) != 0) crystlib::crystallographic_symmetry::set_spacegroup(SYMB(iph), own);
+  if (ISYM(iph) != 0) crystlib::crystallographic_symmetry::set_spacegroup_operators(SYMB(iph), own);
   const auto& g = ISYM(iph) != 0 ? own : Spgr(iph);
   un::write_record(listing_unit, " => Laue symmetry " + g.Laue + " will be used to generate HKL for pattern# " +
                                      ff::write("(i2)", {1}));

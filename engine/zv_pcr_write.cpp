@@ -44,7 +44,7 @@ namespace detail {
 
 namespace {
 
-bool overflowed(const std::string& t) { return !t.empty() && t.find_first_not_of('*') == std::string::npos; }
+bool overflowed(std::string_view t) { return !t.empty() && t.find_first_not_of('*') == std::string_view::npos; }
 
 std::string edit(char kind, int w, int d) {
   std::string fmt = "(";
@@ -61,17 +61,36 @@ bool reads_back(const std::string& t, float v) {
   return r == v;
 }
 
+// Appends to t the text of the statement (Fw.d) or (Iw), for 1 <= w <= 64
+// (d >= 0) formed by the fixed-column writers, whose records are the
+// statement's: no format text is built and looked up for each field. Any
+// other field goes through its format.
+void append_field_text(std::string& t, char kind, float rv, int iv, int w, int d) {
+  if (kind == 'F' && w >= 1 && w <= 64 && d >= 0) {
+    ff::append_adjacent_fixed_records_text(t, std::span<const float>(&rv, 1), 1, w, d);
+  } else if (kind == 'I' && w >= 1 && w <= 64) {
+    ff::append_int_records_text(t, std::span<const int>(&iv, 1), 1, w);
+  } else {
+    t += kind == 'I' ? ff::write(edit(kind, w, d), {iv}) : ff::write(edit(kind, w, d), {rv});
+    return;
+  }
+  t.pop_back();  // the record's newline
+}
+
 }  // namespace
 
 pcr_record& pcr_record::field(char kind, float rv, int iv, int w, int d) {
   if (kind != 'I' && !std::isfinite(rv)) nonfinite_ = true;
-  std::string t;
+  // The field is formed at the record's end, widened there while it
+  // overflows; a blank goes before it when neither it nor the record has one
+  // where they meet.
+  const std::size_t at = s_.size();
   for (;; ++w) {
-    t = kind == 'I' ? ff::write(edit(kind, w, d), {iv}) : ff::write(edit(kind, w, d), {rv});
-    if (!overflowed(t)) break;
+    s_.resize(at);
+    append_field_text(s_, kind, rv, iv, w, d);
+    if (!overflowed(std::string_view(s_).substr(at))) break;
   }
-  if (!s_.empty() && s_.back() != ' ' && t.front() != ' ') s_ += ' ';
-  s_ += t;
+  if (at > 0 && s_[at - 1] != ' ' && s_[at] != ' ') s_.insert(at, 1, ' ');
   return *this;
 }
 
@@ -97,7 +116,8 @@ pcr_record& pcr_record::f_exact(float v, int w, int d) {
     int ww = w + (dd - d);
     std::string t;
     for (;; ++ww) {
-      t = ff::write(edit('F', ww, dd), {v});
+      t.clear();
+      append_field_text(t, 'F', v, 0, ww, dd);
       if (!overflowed(t)) break;
     }
     if (reads_back(t, v)) return field('F', v, 0, ww, dd);

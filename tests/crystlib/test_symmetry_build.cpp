@@ -69,6 +69,58 @@ TEST(SetSpacegroup, WyckoffPositionsWithTheTableFilledOrNot) {
   EXPECT_GT(build("P m -3 m").Wyckoff.num_orbit, 1);
 }
 
+// The build without Wyckoff positions gives the record of the full build but
+// for its empty orbit list, and leaves the same error state, for tabulated
+// symbols, numbers, Hall symbols, an untabulated monoclinic cell and texts
+// that fail.
+TEST(SetSpacegroup, OperatorsOnlyBuildIsTheFullBuildWithoutWyckoffPositions) {
+  struct sample {
+    const char* symbol;
+    bool builds;
+  };
+  const sample samples[] = {{"P m m m", true},    {"P 63 m c", true},         {"F d -3 m", true},
+                            {"I 41/a m d", true}, {"R -3 c", true},           {"P -1", true},
+                            {"62", true},         {"Hall: -P 2ac 2n", true},  {"C 1 1 2", true},
+                            {"X 9 z", false},     {"231", false},             {"", false}};
+  for (const sample& s : samples) {
+    SCOPED_TRACE(s.symbol);
+    set_err_symm(" stale message");
+    group_symmetry_type full;
+    set_spacegroup(s.symbol, full);
+    const bool full_err = Err_Symm;
+    const std::string full_mess = Err_Mess_Symm;
+    set_err_symm(" stale message");
+    group_symmetry_type ops;
+    ops.Wyckoff.num_orbit = 5;  // replaced by the build
+    set_spacegroup_operators(s.symbol, ops);
+    EXPECT_EQ(Err_Symm, full_err);
+    EXPECT_EQ(Err_Mess_Symm, full_mess);
+    EXPECT_EQ(full_err, !s.builds) << full_mess;
+    if (s.builds && std::string_view(s.symbol) != "C 1 1 2") {
+      EXPECT_GT(full.Wyckoff.num_orbit, 0);
+    }
+    EXPECT_EQ(ops.Wyckoff, site_orbits_type{});
+    EXPECT_EQ(ops.NumSpg, full.NumSpg);
+    for (auto [a, b] : {std::pair{&ops.SPG_Symb, &full.SPG_Symb}, {&ops.Hall, &full.Hall}, {&ops.CrystalSys, &full.CrystalSys},
+                        {&ops.Laue, &full.Laue}, {&ops.PG, &full.PG}, {&ops.Info, &full.Info},
+                        {&ops.SG_setting, &full.SG_setting}, {&ops.SPG_lat, &full.SPG_lat},
+                        {&ops.SPG_latsy, &full.SPG_latsy}, {&ops.Bravais, &full.Bravais}, {&ops.Centre, &full.Centre}})
+      EXPECT_EQ(*a, *b);
+    EXPECT_EQ(ops.Hexa, full.Hexa);
+    EXPECT_EQ(ops.NumLat, full.NumLat);
+    EXPECT_EQ(ops.Latt_trans.a, full.Latt_trans.a);
+    EXPECT_EQ(ops.Centred, full.Centred);
+    EXPECT_EQ(ops.Centre_coord.a, full.Centre_coord.a);
+    EXPECT_EQ(ops.NumOps, full.NumOps);
+    EXPECT_EQ(ops.Multip, full.Multip);
+    EXPECT_EQ(ops.Num_gen, full.Num_gen);
+    EXPECT_EQ(ops.SymOp.a, full.SymOp.a);
+    EXPECT_EQ(ops.SymopSymb.a, full.SymopSymb.a);
+    EXPECT_EQ(ops.R_Asym_Unit.a, full.R_Asym_Unit.a);
+  }
+  init_err_symm();
+}
+
 TEST(SetSpacegroup, EveryTabulatedSettingBySymbolAndByHallSymbol) {
   const auto& rows = symmetry_test::spacegroup_reference();
   ASSERT_EQ(rows.size(), 612u);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -94,6 +96,56 @@ std::vector<fs::path> corpus() {
 }
 
 }  // namespace
+
+// A record's F and I fields are the texts of their statements (Fw.d), (Iw),
+// widened a column at a time while they overflow: narrow and wide fields
+// (the fixed-field writers take 1 to 64 columns, the statement the others),
+// no decimal, more decimals than the field or the writers take, values that
+// round, overflow, are tiny, huge, of either zero or not finite.
+TEST(PcrRecord, FieldsAreTheTextsOfTheirStatements) {
+  namespace ff = crystlib::fortran_format;
+  const auto statement = [](const std::string& edit, auto v, int w, int d) {
+    for (int width = w; width < w + 80; ++width) {
+      const std::string fmt = "(" + edit + std::to_string(width) + (edit == "I" ? "" : "." + std::to_string(d)) + ")";
+      const std::string t = ff::write(fmt, {v});
+      if (t.find_first_not_of('*') != std::string::npos) return t;
+    }
+    return std::string("(never fits)");
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float reals[] = {0.0f,     -0.0f,   0.5f,      -0.5f,   2.5f,   0.125f,  1.0E-7f, -1.0E-30f, 123456.789f,
+                         -99.995f, 1.0E10f, -3.0E30f,  std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::denorm_min(), inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+  struct width_case {
+    int w, d;
+  };
+  const width_case widths[] = {{1, 0}, {2, 1}, {5, 0}, {8, 3}, {10, 5}, {6, 6}, {4, 7}, {20, 12}, {20, 13},
+                               {63, 4}, {64, 2}, {65, 3}};
+  for (const width_case& c : widths) {
+    for (float v : reals) {
+      SCOPED_TRACE(std::to_string(c.w) + "." + std::to_string(c.d) + " of " + std::to_string(v));
+      rp::detail::pcr_record r;
+      r.f(v, c.w, c.d);
+      EXPECT_EQ(r.str(), statement("F", v, c.w, c.d));
+      EXPECT_EQ(r.nonfinite(), !std::isfinite(v));
+    }
+  }
+  const int ints[] = {0, 7, -7, 42, -100, 99999, -99999, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  for (int w : {1, 2, 3, 5, 11, 64, 65}) {
+    for (int v : ints) {
+      SCOPED_TRACE("I" + std::to_string(w) + " of " + std::to_string(v));
+      rp::detail::pcr_record r;
+      r.i(v, w);
+      EXPECT_EQ(r.str(), statement("I", v, w, 0));
+    }
+  }
+  // A field that fills its columns after text that ends without a blank is
+  // set off by one; a field that starts with a blank, or text that ends
+  // with one, takes none.
+  rp::detail::pcr_record joined;
+  joined.a("ab").f(1.5f, 3, 1).f(2.25f, 5, 2).i(12345, 3).x(1).i(7, 1).a("c").i(42, 4);
+  EXPECT_EQ(joined.str(), "ab 1.5 2.25 12345 7c  42");
+}
 
 // Every file of the corpus: read, written, read again: the same model; the
 // written text written again from the model it gave: the same text.
