@@ -219,6 +219,10 @@ class kit_window : public QMainWindow {
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
     if (on_resized) on_resized();
+    // A new size is an expose notice of the window, as a drawable's is, so
+    // that a program that draws on its own bitmap of the window's size draws
+    // it again (the first kit's programs take none).
+    if (isVisible() && e->oldSize().isValid() && e->oldSize() != e->size()) post({msg_kind::expose, handle});
   }
   void closeEvent(QCloseEvent* e) override {
     if (may_close) {
