@@ -112,6 +112,12 @@ bool plot_list(kit::drawable& d, int& w, int& h) {
   if (!win) return false;
   kit::client_size(*win, w, h);
   d = win->drawing;
+  // The size the plot's pixel coordinates were taken on (the window may have
+  // been resized since the last redraw).
+  if (d.width > 0 && d.height > 0) {
+    w = d.width;
+    h = d.height;
+  }
   return true;
 }
 

@@ -960,8 +960,21 @@ void affichage_reflexion_suivante() {
 }
 
 // ---- Mouse and coordinates ----
+namespace {
+// The fractions of the main window's drawing area at a pixel of it, taken on
+// the area's present size: the window may have been resized since the last
+// redraw, and the mouse reports pixels of the area as it is now.
+void pixel_fractions(int px, int py, double& fx, double& fy) {
+  int cw = pixels_w, ch = pixels_h;
+  if (const platform::kit::window* w = platform::kit::find(tp::main_window)) platform::kit::client_size(*w, cw, ch);
+  fx = static_cast<double>(px) / std::max(cw, 1);
+  fy = static_cast<double>(py) / std::max(ch, 1);
+}
+}  // namespace
+
 void get_position_curseur(int px, int py, float& x, float& y) {
-  const double fx = static_cast<double>(px) / pixels_w, fy = static_cast<double>(py) / pixels_h;
+  double fx = 0, fy = 0;
+  pixel_fractions(px, py, fx, fy);
   x = static_cast<float>(tp::first_X + (fx - frame_left) / (frame_right - frame_left) * (tp::last_X - tp::first_X));
   y = static_cast<float>(tp::first_y + (frame_bottom - fy) / (frame_bottom - frame_top) * (tp::last_y - tp::first_y));
 }
@@ -1067,7 +1080,8 @@ int integration_proc(int event, int x, int y, int) {
     return 1;
   }
   if (event != realwin::EVENT_LBUTTON_CLICK) return 1;
-  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  double wxp = 0, wyp = 0;
+  pixel_fractions(x, y, wxp, wyp);
   if (wxp < frame_left || wxp > frame_right || wyp < frame_top || wyp > frame_bottom) return 1;
   const int c = tp::num_file_on_screen, lim = tp::Npat + 1;
   if (c < 1 || c > tp::Npat || lim > tp::MaxCourbes || tp::MaxPoints < 2) return 1;
@@ -1105,7 +1119,8 @@ int add_clicked_point(int event, int x, int y, int& count, bool& pending) {
     return 1;
   }
   if (event != realwin::EVENT_LBUTTON_CLICK) return 1;
-  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  double wxp = 0, wyp = 0;
+  pixel_fractions(x, y, wxp, wyp);
   if (wxp < frame_left || wxp > frame_right || wyp < frame_top || wyp > frame_bottom) return 1;
   const int slot = count == 0 ? tp::Npat + 1 : tp::Npat;
   if (slot < 1 || slot > tp::MaxCourbes) {
@@ -1172,7 +1187,8 @@ bool clicked_in_frame(int event, int x, int y, float& fx, float& fy) {
   get_position_curseur(x, y, fx, fy);
   if (event == realwin::EVENT_MOUSEMOVE) affichage_coordonnees(fx, fy);
   if (event != realwin::EVENT_LBUTTON_CLICK) return false;
-  const double wxp = static_cast<double>(x) / pixels_w, wyp = static_cast<double>(y) / pixels_h;
+  double wxp = 0, wyp = 0;
+  pixel_fractions(x, y, wxp, wyp);
   return wxp >= frame_left && wxp <= frame_right && wyp >= frame_top && wyp <= frame_bottom;
 }
 

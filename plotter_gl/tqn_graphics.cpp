@@ -52,6 +52,8 @@ void data_area(double xlo, double xhi, double ylo, double yhi) {
   gr::units(xlo, ylo, xhi, yhi);
 }
 
+// The size of the plot's bitmap: the main window's drawing area when it was made.
+int bitmap_w = 0, bitmap_h = 0;
 // Destroys the old bitmap and creates one the size of the main window's
 // drawing area, selected as the target in graph units.
 void new_bitmap() {
@@ -60,6 +62,8 @@ void new_bitmap() {
   int w = 1200, h = 800;
   if (const kit::window* win = kit::find(pg::main_window)) kit::client_size(*win, w, h);
   pg::plot_bitmap = wi::wbitmapcreate(w, h);
+  bitmap_w = w;
+  bitmap_h = h;
   wi::igrselect(3, pg::plot_bitmap);
   gr::begin(w, h);
   graph_area();
@@ -354,6 +358,15 @@ void plot_expose() {
   wi::igrselect(1, pg::main_window);
   const std::string mode = rtrim(pg::plot_mode);
   if (!pg::plot_bitmap) return;
+  // A main window resized since the plot was drawn has it drawn again on its
+  // new size: the bitmap's texts, of the old size, would be cut and run into
+  // one another on a smaller window.
+  int w = bitmap_w, h = bitmap_h;
+  if (const kit::window* win = kit::find(pg::main_window)) kit::client_size(*win, w, h);
+  if (w != bitmap_w || h != bitmap_h) {
+    plot_redraw();
+    return;
+  }
   if (mode == "none" || mode == "single" || mode == "multi" || mode == "graph3d" || mode == "graph2dcontour" ||
       mode == "graph3dsurf") {
     wi::wbitmapput(pg::plot_bitmap, pg::main_window);

@@ -145,12 +145,20 @@ void dialog_box_u_v_w() {
 
 bool select_irf_file() {
   std::string name;
-  if (!get_open_file_name(name, "Select an IRF file (IRESO=1):", front.working_directory,
-                          {{"IRF files (IRESO=1)", "*.IRF"}}))
-    return false;
+  // The open dialog makes the chosen file's folder current; the run's files
+  // (the condensed results read back, the control and CRY files written)
+  // are named from the run's own folder, which stays current.
+  const std::string run_folder = platform::os::current_directory();
+  const bool chosen = get_open_file_name(name, "Select an IRF file (IRESO=1):", front.working_directory,
+                                         {{"IRF files (IRESO=1)", "*.IRF"}});
+  platform::os::set_current_directory(run_folder);
+  if (!chosen) return false;
   front.settings.irf_file = name;
   front.irf.file_name = name;
-  return indexing::irf_module::read_irf_file(front.irf);
+  if (indexing::irf_module::read_irf_file(front.irf)) return true;
+  // No resolution read from it: said, as no control file is written.
+  message_box(" ! ERROR READING THE " + name + " FILE !", "");
+  return false;
 }
 
 }  // namespace indexing::vantrelix

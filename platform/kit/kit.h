@@ -78,10 +78,16 @@ struct drawable {
   std::vector<draw_op> ops;
   std::vector<std::string> texts;
   std::vector<double> points;  // polygon vertices
+  // The drawing area's size in pixels when the list was made (0: not known):
+  // the pixel coordinates were taken on it, and a replay on an area of
+  // another size (the window resized since, a page) scales them to keep the
+  // picture whole.
+  int width = 0, height = 0;
   void clear() {
     ops.clear();
     texts.clear();
     points.clear();
+    width = height = 0;
   }
 };
 // A number as the log writes it (six significant digits, no trailing zeros).

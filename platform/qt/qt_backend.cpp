@@ -212,8 +212,18 @@ class kit_window : public QMainWindow {
   std::string menu_shape;
   std::vector<QPointer<QAction>> menu_actions;
   std::string toolbar_shape;  // the tool bar's buttons as built
+  // Called when the window takes a new size (the status bar's parts follow it).
+  std::function<void()> on_resized;
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QMainWindow::resizeEvent(e);
+    if (on_resized) on_resized();
+    // A new size is an expose notice of the window, as a drawable's is, so
+    // that a program that draws on its own bitmap of the window's size draws
+    // it again (the first kit's programs take none).
+    if (isVisible() && e->oldSize().isValid() && e->oldSize() != e->size()) post({msg_kind::expose, handle});
+  }
   void closeEvent(QCloseEvent* e) override {
     if (may_close) {
       e->accept();
@@ -339,6 +349,12 @@ class qt_backend final : public kit::backend {
       if (kit::window* kw = kit::find(h)) build_status(*kw);
     });
     clock->start(30000);
+    // The parts' shares of the bar are shares of the window's width: a new
+    // width gives them new widths at once (not at the clock's next turn,
+    // with the texts of the old widths drawn over one another meanwhile).
+    q->on_resized = [this, h = w.handle] {
+      if (kit::window* kw = kit::find(h)) build_status(*kw);
+    };
     if (w.width > 0 && w.height > 0) {
       q->resize(static_cast<int>(w.width * sw), static_cast<int>(w.height * sh));
       q->show();
@@ -969,6 +985,7 @@ class qt_backend final : public kit::backend {
       bar->addWidget(l, 1);
       labels.push_back(l);
     }
+    std::vector<int> text_w(w.status.size());
     for (size_t i = 0; i < w.status.size(); ++i) {
       const auto& f = w.status[i];
       QString t = QString::fromStdString(f.text);
@@ -976,9 +993,32 @@ class qt_backend final : public kit::backend {
       if (f.kind >= 7 && f.kind <= 11) t = QDate::currentDate().toString("dd/MM/yyyy");
       QLabel* l = labels[static_cast<qsizetype>(i)];
       l->setText(t);
-      // The field's share of the bar, and never less than its text.
-      const int text_w = l->fontMetrics().horizontalAdvance(t) + 2 * l->margin() + 8;
-      l->setMinimumWidth(std::max(static_cast<int>(f.portion * q->width() * 0.9), text_w));
+      text_w[i] = l->fontMetrics().horizontalAdvance(t) + 2 * l->margin() + 8;
+    }
+    // Each field takes its share of the bar, and never less than its text;
+    // where the shares and the longer texts together pass the bar's width
+    // (a narrow window), the shares give way, so that the fields stay side
+    // by side instead of being drawn over one another.
+    const int room = q->width() - 24 - 8 * static_cast<int>(w.status.size());  // less the grip and the gaps
+    double share = 0.9;
+    auto widths = [&](double k, int& total) {
+      std::vector<int> out(w.status.size());
+      total = 0;
+      for (size_t i = 0; i < w.status.size(); ++i) {
+        out[i] = std::max(static_cast<int>(w.status[i].portion * q->width() * k), text_w[i]);
+        total += out[i];
+      }
+      return out;
+    };
+    int total = 0;
+    std::vector<int> min_w = widths(share, total);
+    while (total > room && share > 0) {
+      share = std::max(0.0, share - 0.05);
+      min_w = widths(share, total);
+    }
+    for (size_t i = 0; i < w.status.size(); ++i) {
+      QLabel* l = labels[static_cast<qsizetype>(i)];
+      l->setMinimumWidth(min_w[i]);
       // While a hint has the bar the part stays hidden, as the bar itself
       // hides it (not hidden for good), so that it comes back with the others
       // when the hint goes; shown at once it would be drawn over the hint.

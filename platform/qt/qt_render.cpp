@@ -216,8 +216,14 @@ QFont qfont(int handle) {
 
 void replay(QPainter& p, const kit::drawable& d, int width, int height, int base_font) {
   const double mean = 0.5 * (width + height);
-  auto X = [&](const kit::draw_op& o, double v) { return o.pixels ? v : v * width; };
-  auto Y = [&](const kit::draw_op& o, double v) { return o.pixels ? v : v * height; };
+  // Pixel coordinates taken on an area of another size are scaled to this
+  // one, as fractions are; on the same area they are used as they are.
+  const bool rescale = d.width > 0 && d.height > 0 && (d.width != width || d.height != height);
+  const double px = rescale ? static_cast<double>(width) / d.width : 1.0;
+  const double py = rescale ? static_cast<double>(height) / d.height : 1.0;
+  const double pm = rescale ? mean / (0.5 * (d.width + d.height)) : 1.0;
+  auto X = [&](const kit::draw_op& o, double v) { return o.pixels ? (rescale ? v * px : v) : v * width; };
+  auto Y = [&](const kit::draw_op& o, double v) { return o.pixels ? (rescale ? v * py : v) : v * height; };
   QPen pen(Qt::black, 0);
   pen.setCosmetic(true);
   QColor brush = Qt::white;
@@ -314,7 +320,7 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
         break;
       }
       case kit::op::circle: {
-        const double r = o.pixels ? o.c : o.c * mean, x = X(o, o.a), y = Y(o, o.b);
+        const double r = o.pixels ? (rescale ? o.c * pm : o.c) : o.c * mean, x = X(o, o.a), y = Y(o, o.b);
         const bool filled = o.fill && !hollow;
         if (stamps.draw(p, x, y, r, pen, filled ? &brush : nullptr, style)) break;
         use_brush(filled);

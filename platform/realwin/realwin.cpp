@@ -478,6 +478,7 @@ int restart_autopaint(int window, int bitmap) { return start_autopaint(window, b
 void end_autopaint(int s) {
   kit::window& w = surface(s, "end_autopaint");
   w.painting = false;
+  kit::client_size(w, w.drawing.width, w.drawing.height);
   if (kit::kit().logging) {
     kit::log("draw " + std::to_string(s) + " ops " + std::to_string(w.drawing.ops.size()));
     for (const kit::draw_op& o : w.drawing.ops) kit::log("draw " + std::to_string(s) + " " + kit::describe(w.drawing, o));

@@ -213,3 +213,42 @@ TEST(RealWindow, CopiedMarkersDrawTheSamePixels) {
   }
   EXPECT_GT(qt::png_count_colour((dir / "copies.png").string(), kit::rgb(20, 160, 255), 0.9, 0.9, 1, 1), 0);
 }
+
+TEST(RealWindow, PixelPlacesFollowTheAreaTheListIsReplayedOn) {
+  // A list made on a 200 x 100 area with a marker and a line in pixels:
+  // replayed on an area of another size (a resized window, a page) they stay
+  // where they were in the picture, as the fractions do; on the same area
+  // the pixels are drawn as they are, as a list of no known size draws them.
+  namespace kit = platform::kit;
+  namespace qt = platform::qt;
+  const kit::colour red = kit::rgb(230, 0, 0), blue = kit::rgb(0, 0, 230);
+  kit::drawable d;
+  d.width = 200;
+  d.height = 100;
+  d.ops.push_back({kit::op::clear, false, false, kit::rgb(255, 255, 255)});
+  d.ops.push_back({kit::op::pen, false, false, red, 0});
+  d.ops.push_back({kit::op::brush, false, false, red});
+  d.ops.push_back({kit::op::circle, true, true, 0, 150, 75, 3});
+  d.ops.push_back({kit::op::pen, false, false, blue, 0});
+  d.ops.push_back({kit::op::line, true, false, 0, 20, 20, 60, 20});
+  const fs::path dir = test_temp_path("pixel_places");
+  fs::create_directories(dir);
+  struct area {
+    int w, h;
+  };
+  for (const area a : {area{200, 100}, area{400, 200}, area{120, 60}, area{400, 100}, area{200, 300}}) {
+    SCOPED_TRACE(std::to_string(a.w) + " x " + std::to_string(a.h));
+    const std::string png = (dir / "replayed.png").string();
+    ASSERT_TRUE(qt::render_png(d, a.w, a.h, png));
+    // The marker about (0.75, 0.75) of the picture, the line along y = 0.2 from x = 0.1 to 0.3.
+    EXPECT_GT(qt::png_count_colour(png, red, 0.70, 0.68, 0.80, 0.82), 4);
+    EXPECT_EQ(qt::png_count_colour(png, red, 0, 0, 0.68, 1), 0);
+    EXPECT_GE(qt::png_count_colour(png, blue, 0.09, 0.17, 0.31, 0.23), a.w / 5 - 2);
+    EXPECT_EQ(qt::png_count_colour(png, blue, 0.32, 0, 1, 1), 0);
+  }
+  kit::drawable unknown = d;
+  unknown.width = unknown.height = 0;
+  ASSERT_TRUE(qt::render_png(d, 200, 100, (dir / "known.png").string()));
+  ASSERT_TRUE(qt::render_png(unknown, 200, 100, (dir / "unknown.png").string()));
+  EXPECT_EQ(slurp(dir / "known.png"), slurp(dir / "unknown.png"));
+}

@@ -257,3 +257,81 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
     for (const std::string& f : c.not_made) EXPECT_FALSE(fs::is_regular_file(dir / f)) << f;
   }
 }
+
+// A resolution file chosen in another folder through "Read IRF file": the
+// file dialog makes that folder current, and the run's files are still read
+// back and written in the run's own folder (the condensed results were looked
+// for beside the resolution file: "No solution has been found !", and neither
+// the control file nor the CRY file was written). A file that gives no
+// resolution is named in a box, and no control file is written.
+TEST(MorlinixEvents, AResolutionFileFromAnotherFolderLeavesTheRunsFilesInItsFolder) {
+  struct irf_case {
+    const char* name;
+    std::string irf;                 // the resolution file's text
+    bool control_file;               // a control file written
+    std::string first_box;           // the first box after the file dialog ("%s": the file's path)
+  };
+  const std::vector<irf_case> cases = {
+      {"a resolution file", "a resolution file\nJOBT xray\nWAVE 1.5406 1.5444 0.5\n0.004 -0.002 0.003 0.0 0.0 0.0\n",
+       true, " ==> nacl_morlin.pcr file has been created"},
+      {"a file without resolution", "a resolution file\nJOBT xray\n", false, " ! ERROR READING THE %s FILE !"},
+  };
+  for (const irf_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    real_session session("morlinix_events_irf", {"TARQUIL", "TESSIVAL"});
+    const fs::path& dir = session.dir();
+    fs::copy_file(EXAMPLE_INPUT, dir / "nacl.INP");
+    const fs::path other = dir / "resolution files";
+    fs::create_directories(other);
+    write(other / "d1b.IRF", c.irf);
+
+    std::vector<std::string> boxes;
+    player p(
+        {
+            {"Yes to the control file", [] {
+               QWidget* d = modal_titled("Win_MORLINIX");
+               if (!d) return false;
+               qt_input::click(qt_input::button(d, "Yes"));
+               return true;
+             }},
+            {"Read IRF file, OK", [&] {
+               QWidget* d = modal_titled("Select your diffractometer:");
+               auto* irf = d ? d->findChild<QRadioButton*>("item11") : nullptr;
+               if (!irf) return false;
+               qt_input::click(irf, QPoint(8, irf->height() / 2));
+               qt_input::click(qt_input::button(d, "OK"));
+               return true;
+             }},
+            {"the resolution file in the file dialog",
+             [&] { return qt_input::choose_file((other / "d1b.IRF").string().c_str()); }},
+            {"OK to each box, Bye", [&] {
+               QWidget* d = qt_input::modal();
+               if (!d) return false;
+               if (QAbstractButton* bye = qt_input::button(d, "Bye !")) {
+                 qt_input::click(bye);
+                 return true;
+               }
+               if (auto* box = qobject_cast<QMessageBox*>(d)) boxes.push_back(box->text().toStdString());
+               if (QAbstractButton* ok = qt_input::button(d, "OK")) qt_input::click(ok);
+               return false;
+             }},
+        },
+        qt_input::wind_down);
+    const int status = indexing::morlinix::run("nacl.INP");
+    EXPECT_EQ(p.failure(), "");
+    EXPECT_EQ(status, 0);
+    std::string first = c.first_box;
+    if (const std::size_t at = first.find("%s"); at != std::string::npos) first.replace(at, 2, (other / "d1b.IRF").string());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), first);
+    for (const std::string& b : boxes) EXPECT_EQ(b.find("No solution"), std::string::npos) << b;
+    EXPECT_EQ(fs::exists(dir / "nacl_morlin.pcr"), c.control_file);
+    for (const char* f : {"nacl_morlin.cry", "nacl_morlin_cell.sum"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const char* f : {"nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum", "nacl.cnd"})
+      EXPECT_FALSE(fs::exists(other / f)) << f;
+    // The control file takes the chosen file's resolution.
+    if (c.control_file) {
+      EXPECT_NE(slurp(dir / "nacl_morlin.pcr").find("0.0040"), std::string::npos);
+    }
+  }
+}

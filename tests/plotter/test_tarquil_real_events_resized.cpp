@@ -1,0 +1,156 @@
+// tarquil run in this process on the Qt backend and driven by real mouse
+// clicks: the engine's profile file of the bundled example opened and
+// plotted, then the window widened by a quarter. The wider plot keeps the
+// observed points over the pattern's range (their markers are placed on the
+// pixels of the plot as drawn), and a zoom drawn with two clicks reads the
+// angles under the clicks on the window's new size. Narrowed then, the
+// status bar's parts take the new width at once, side by side.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QStatusBar>
+#include <algorithm>
+#include <vector>
+#include <filesystem>
+
+#include "platform/os/os.h"
+#include "platform/qt/qt_replay.h"
+#include "plotter/tqr_def.h"
+#include "plotter/tqr_main_window.h"
+#include "plotter/tqr_plot.h"
+#include "test_temp.h"
+#include "platform/qt/tests/platform/qt_input.h"
+#include "tests/plotter/tarquil_real_events_setup.h"
+
+namespace fs = std::filesystem;
+namespace tp = tarquil::tarquil_params;
+namespace pl = tarquil::tqr_plot;
+using qt_input::player;
+
+namespace {
+
+// Red pixels of the observed points (the legend's red name lies above the
+// rows counted) in a rectangle of the image.
+int red_pixels(const QImage& img, int x1, int x2, int y1, int y2) {
+  int n = 0;
+  for (int y = std::max(0, y1); y < std::min(img.height(), y2); ++y)
+    for (int x = std::max(0, x1); x < std::min(img.width(), x2); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90) ++n;
+    }
+  return n;
+}
+
+// The shown parts of a window's status bar: where each is and the width of
+// its text.
+std::vector<std::pair<QRect, int>> status_parts(QMainWindow* m) {
+  std::vector<std::pair<QRect, int>> out;
+  for (QLabel* l : m->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (l->isVisible()) out.emplace_back(l->geometry(), l->fontMetrics().horizontalAdvance(l->text()));
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+  return out;
+}
+
+}  // namespace
+
+TEST(TarquilRealEvents, WindowWidenedAfterThePlotKeepsThePointsAndTheMouseOnThePattern) {
+  const fs::path dir = tarquil_example_session("tarquil_real_events_resized");
+  ASSERT_TRUE(fs::exists(dir / "sic_zn.prf"));
+
+  float zoom_from = 0, zoom_to = 0;
+  int drawn_w = 0, wider = 0, high_angle_red = -1, low_angle_red = -1;
+  std::vector<std::pair<QRect, int>> parts;
+  player p(
+      {
+          {"Open a Rietveld file", [] {
+             QMainWindow* m = qt_input::main_window();
+             if (!m || !qt_input::action(m, "Open Rietveld/profile file")) return false;
+             qt_input::action(m, "Open Rietveld/profile file")->trigger();
+             return true;
+           }},
+          {"the PRF format and OK", [] {
+             QWidget* d = qt_input::modal();
+             QWidget* prf = d ? d->findChild<QWidget*>("item4") : nullptr;
+             if (!prf) return false;
+             qt_input::click(prf);
+             qt_input::click(qt_input::button(d, "OK"));
+             return true;
+           }},
+          {"the file dialog", [&] { return qt_input::choose_file((dir / "sic_zn.prf").string().c_str()); }},
+          {"the plot drawn, then the window widened", [&] {
+             if (qt_input::modal() || tp::nombre_de_points(1) == 0 || tp::reading_data_box != 0) return false;
+             QMainWindow* m = qt_input::main_window();
+             drawn_w = pl::pixels_w;
+             m->resize(m->width() * 5 / 4, m->height());
+             return true;
+           }},
+          {"the points over the pattern's range on the wider plot", [&] {
+             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+             if (canvas->width() <= drawn_w) return false;
+             wider = canvas->width();
+             const QImage img = canvas->grab().toImage();
+             // Pixels of the plot as drawn, and where they are on the wider window.
+             auto at = [&](float x, float y) {
+               int px = 0, py = 0;
+               pl::get_coord_pixel(x, y, px, py);
+               return QPoint(static_cast<int>(static_cast<long long>(px) * wider / drawn_w), py);
+             };
+             const QPoint top = at(88, 250), bottom = at(99, -50);
+             high_angle_red = red_pixels(img, top.x(), bottom.x(), top.y(), bottom.y());
+             const QPoint low_top = at(22, 250), low_bottom = at(33, -50);
+             low_angle_red = red_pixels(img, low_top.x(), low_bottom.x(), low_top.y(), low_bottom.y());
+             return true;
+           }},
+          {"zoom by two clicks on the wider plot", [&] {
+             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
+             int x0 = 0, x1 = 0, y0 = 0;
+             pl::get_coord_pixel(33, 0, x0, y0);
+             pl::get_coord_pixel(46, 0, x1, y0);
+             const QPoint a(static_cast<int>(static_cast<long long>(x0) * wider / drawn_w), canvas->height() / 4);
+             const QPoint b(static_cast<int>(static_cast<long long>(x1) * wider / drawn_w), canvas->height() * 3 / 4);
+             qt_input::click(canvas, a);
+             QTest::mouseMove(canvas, (a + b) / 2);
+             qt_input::click(canvas, b);
+             return true;
+           }},
+          {"zoomed", [&] {
+             if (!tp::zoom) return false;
+             zoom_from = std::min(tp::zoom_Xmin, tp::zoom_Xmax);
+             zoom_to = std::max(tp::zoom_Xmin, tp::zoom_Xmax);
+             qt_input::main_window()->resize(400, 300);
+             return true;
+           }},
+          {"the status bar's parts on the narrow window", [&] {
+             QMainWindow* m = qt_input::main_window();
+             if (m->width() != 400) return false;
+             QApplication::processEvents();
+             parts = status_parts(m);
+             qt_input::action(m, "Exit")->trigger();
+             return true;
+           }},
+          {"yes to the quit question", [] {
+             return qt_input::click_modal_button("Yes");
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_GT(wider, drawn_w);
+  // The points of both ends of the pattern are where its range is on the
+  // wider window (drawn where they were on the narrower one, those of the
+  // high angles would be missing there).
+  EXPECT_GT(high_angle_red, 200);
+  EXPECT_GT(low_angle_red, 200);
+  // The clicks read as the angles under them on the wider window.
+  EXPECT_NEAR(zoom_from, 33.0f, 0.25f);
+  EXPECT_NEAR(zoom_to, 46.0f, 0.25f);
+  // Narrowed, the status bar's parts (date, time and the others) sit side
+  // by side, each as wide as its text at least: none is drawn over another.
+  ASSERT_GE(parts.size(), 2u);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_GE(parts[i].first.width(), parts[i].second) << "part " << i << " at " << parts[i].first.left() << " width " << parts[i].first.width();
+    if (i > 0) EXPECT_GE(parts[i].first.left(), parts[i - 1].first.right()) << "part " << i << " at " << parts[i].first.left() << " width " << parts[i].first.width();
+  }
+  ::unsetenv("TARQUIL");
+}
