@@ -1148,11 +1148,81 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
   fim = _mm256_add_pd(_mm256_mul_pd(wr, si), _mm256_mul_pd(wi, sr));
   return true;
 }
+// One chain of Horner's rule at four points, the real and imaginary parts
+// of its odd and even coefficients' sums each in a register of their own.
+struct chain4 {
+  __m256d ore, oim, ere, eim;
+};
+// The chain's first step: the node's coefficients g (odd re, im, even re, im).
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_load(const double* g) {
+  return {_mm256_broadcast_sd(g), _mm256_broadcast_sd(g + 1), _mm256_broadcast_sd(g + 2), _mm256_broadcast_sd(g + 3)};
+}
+// A step a W + g: (a_re Wr + a_im (-Wi)) + g_re and (a_im Wr + a_re Wi) + g_im,
+// as the halves of taylor_avx's registers take it.
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_step(const chain4& a, const double* g, __m256d Wr,
+                                                                        __m256d Wi, __m256d nWi) {
+  return {_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ore, Wr), _mm256_mul_pd(a.oim, nWi)), _mm256_broadcast_sd(g)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.oim, Wr), _mm256_mul_pd(a.ore, Wi)), _mm256_broadcast_sd(g + 1)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ere, Wr), _mm256_mul_pd(a.eim, nWi)), _mm256_broadcast_sd(g + 2)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.eim, Wr), _mm256_mul_pd(a.ere, Wi)), _mm256_broadcast_sd(g + 3))};
+}
+// The Taylor sums of expi_e1_along at four real parts x that all lie within
+// the stretch of the row's last node: taylor_avx's products and sums lane by
+// lane, each lane's real and imaginary parts in registers of their own (the
+// node's coefficients the same for all four lanes).
+__attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256d x, const expi_e1_row& r,
+                                                                          __m256d& fre, __m256d& fim) {
+  const __m256d hr = _mm256_sub_pd(x, _mm256_set1_pd(r.zr)), hi = _mm256_set1_pd(r.y - r.zi);
+  const __m256d two = _mm256_set1_pd(2.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d wr = _mm256_sub_pd(_mm256_mul_pd(hr, hr), _mm256_mul_pd(hi, hi));
+  const __m256d wi = _mm256_mul_pd(_mm256_mul_pd(two, hr), hi);
+  const __m256d Wr = _mm256_sub_pd(_mm256_mul_pd(wr, wr), _mm256_mul_pd(wi, wi));
+  const __m256d Wi = _mm256_mul_pd(_mm256_mul_pd(two, wr), wi), nWi = _mm256_xor_pd(sign, Wi);
+  const int L = (kTaylorTerms - 2 - r.k0) / 2;
+  const double* P = r.c + 2 * r.k0;
+  // Chain A takes the even steps, chain B the odd ones; the chain of step L
+  // is the first of taylor_avx.
+  chain4 A = chain4_load(P), B;
+  if (L == 0) {
+    const __m256d zero = _mm256_setzero_pd();
+    B = {zero, zero, zero, zero};
+  } else {
+    B = chain4_load(P + 4);
+  }
+  int s = 2;
+  for (; s + 1 <= L; s += 2) {
+    A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
+    B = chain4_step(B, P + 4 * s + 4, Wr, Wi, nWi);
+  }
+  if (s == L) A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
+  const bool even = (L & 1) == 0;
+  const chain4& a1 = even ? A : B;
+  const chain4& a2 = even ? B : A;
+  // a1 + a2 w, w = wr + i wi, as cmul takes it.
+  const __m256d nwi = _mm256_xor_pd(sign, wi);
+  const __m256d ore = _mm256_add_pd(a1.ore, _mm256_add_pd(_mm256_mul_pd(a2.ore, wr), _mm256_mul_pd(a2.oim, nwi)));
+  const __m256d oim = _mm256_add_pd(a1.oim, _mm256_add_pd(_mm256_mul_pd(a2.oim, wr), _mm256_mul_pd(a2.ore, wi)));
+  const __m256d ere = _mm256_add_pd(a1.ere, _mm256_add_pd(_mm256_mul_pd(a2.ere, wr), _mm256_mul_pd(a2.eim, nwi)));
+  const __m256d eim = _mm256_add_pd(a1.eim, _mm256_add_pd(_mm256_mul_pd(a2.eim, wr), _mm256_mul_pd(a2.ere, wi)));
+  // f = e + o h.
+  const __m256d nhi = _mm256_xor_pd(sign, hi);
+  fre = _mm256_add_pd(ere, _mm256_add_pd(_mm256_mul_pd(ore, hr), _mm256_mul_pd(oim, nhi)));
+  fim = _mm256_add_pd(eim, _mm256_add_pd(_mm256_mul_pd(oim, hr), _mm256_mul_pd(ore, hi)));
+}
 // expi_e1_along at four real parts of one row, lane by lane, or the four
-// at once where all of them take the asymptotic series.
+// at once where all of them take the asymptotic series or all of them lie
+// within the stretch of the row's last node.
 __attribute__((target("avx"), always_inline)) inline void along4_avx(const double* x, const expi_e1_row& r,
                                                                      double* re, double* im) {
   __m256d fr, fi;
+  const __m256d vx = _mm256_loadu_pd(x);
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(vx, _mm256_set1_pd(r.lo), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(vx, _mm256_set1_pd(r.hi), _CMP_LT_OQ))) == 0xF) {
+    taylor_stretch4(vx, r, fr, fi);
+    _mm256_storeu_pd(re, fr);
+    _mm256_storeu_pd(im, fi);
+    return;
+  }
   if (asymptotic_along4(x, r, fr, fi)) {
     _mm256_storeu_pd(re, fr);
     _mm256_storeu_pd(im, fi);

@@ -218,7 +218,8 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
 }
 
 // Four real parts of one row at once give each one's value along the row bit
-// for bit: groups wholly past the grids (taken together), groups whose lanes
+// for bit: groups within the stretch of the row's last node, groups wholly
+// past the grids (taken together), groups whose lanes
 // need different numbers of terms of the asymptotic series (either side of
 // each bound), groups with a lane on a grid of step 2, at its far edge or
 // just past it, on rows either side of the grids' top row, next to the real
@@ -274,6 +275,37 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
       const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
       EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i, got " << re[j];
       EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i, got " << im[j];
+    }
+  }
+  // Groups after a point that leaves its node in the row: all four within
+  // the node's stretch (taken together), at its margins, just past them, and
+  // straddling its edge; nodes of the unit grid on and between its rows, on
+  // the real axis's row and far out (few terms), and of the grids of step 2.
+  const struct {
+    double y, prime;
+    double x[4];
+  } primed[] = {
+      {3.0, 10.2, {9.6, 9.9, 10.2, 10.49}},
+      {3.0, 10.2, {9.5 + 2.0E-9, 9.7, 10.0, 10.5 - 2.0E-9}},
+      {3.0, 10.2, {9.5 + 5.0E-10, 9.7, 10.0, 10.2}},
+      {3.0, 10.2, {10.1, 10.3, 10.5, 10.7}},
+      {3.0, 40.3, {39.2, 39.9, 40.6, 40.99}},
+      {3.0, -60.3, {-60.9, -60.5, -59.5, -59.1}},
+      {0.31, 12.0, {11.6, 11.9, 12.2, 12.45}},
+      {0.31, -8.0, {-8.4, -8.1, -7.9, -7.6}},
+      {4.0, -20.0, {-20.4, -20.0, -19.8, -19.6}},
+      {20.0, 20.0, {19.6, 19.9, 20.0, 20.4}},
+      {3.0, 10.2, {9.7, std::nan(""), 10.0, 10.1}},
+  };
+  for (const auto& g : primed) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(g.y), one = dt::expi_e1_row_of(g.y);
+    (void)dt::expi_e1_along(g.prime, four);
+    double re[4], im[4];
+    dt::expi_e1_along4(g.x, four, re, im);
+    for (int j = 0; j < 4; ++j) {
+      const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
+      EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
+      EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
     }
   }
   // Walks of four neighbouring points through the far tails, as a
