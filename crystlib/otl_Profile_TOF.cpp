@@ -1095,6 +1095,165 @@ past:
   return expi_e1({x, y});
 }
 
+namespace {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The asymptotic series of expi_e1_along at four real parts of one row at
+// once, where every one of them lies past the grids (real parts beyond
+// +-102 or an imaginary part of 24 or more, outside the grids of step 2;
+// |z| >= 100 keeps the others far off) within the series' range and off the
+// cut: false, with nothing formed, where a lane does not. Each lane takes the
+// same quotient, products and sums as asymptotic_series, in the same order;
+// a lane of fewer terms than the others keeps its start (1, 0) until its
+// first term.
+__attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(const double* x, const expi_e1_row& r,
+                                                                            __m256d& fre, __m256d& fim) {
+  // Most points lie on the grids: the first lane alone turns them away.
+  if (!r.upper || !(x[0] * x[0] + r.yy >= 1.0E4)) return false;
+  const __m256d vx = _mm256_loadu_pd(x), sign = _mm256_set1_pd(-0.0);
+  const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_set1_pd(r.yy));
+  __m256d in = _mm256_and_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(1.0E4), _CMP_GE_OQ),
+                             _mm256_cmp_pd(r2, _mm256_set1_pd(1.0E34), _CMP_LE_OQ));
+  if (!(r.y >= 24.0))
+    in = _mm256_and_pd(in, _mm256_cmp_pd(_mm256_andnot_pd(sign, vx), _mm256_set1_pd(102.0), _CMP_GE_OQ));
+  if (!(r.y > 1.0E-9)) in = _mm256_and_pd(in, _mm256_cmp_pd(vx, _mm256_setzero_pd(), _CMP_GT_OQ));
+  if (_mm256_movemask_pd(in) != 0xF) return false;
+  // The number of terms of each lane, as asymptotic_series chooses it.
+  __m256d K = _mm256_set1_pd(16.0);
+  const double bound[5] = {1.44E4, 2.25E4, 4.0E4, 9.0E4, 1.0E6}, terms[5] = {15.0, 13.0, 12.0, 10.0, 8.0};
+  for (int q = 0; q < 5; ++q)
+    K = _mm256_blendv_pd(K, _mm256_set1_pd(terms[q]), _mm256_cmp_pd(r2, _mm256_set1_pd(bound[q]), _CMP_GE_OQ));
+  const __m128d k2 = _mm_min_pd(_mm256_castpd256_pd128(K), _mm256_extractf128_pd(K, 1));
+  const __m128d k2x = _mm_max_pd(_mm256_castpd256_pd128(K), _mm256_extractf128_pd(K, 1));
+  const int kmin = static_cast<int>(_mm_cvtsd_f64(_mm_min_sd(k2, _mm_unpackhi_pd(k2, k2))));
+  const int kmax = static_cast<int>(_mm_cvtsd_f64(_mm_max_sd(k2x, _mm_unpackhi_pd(k2x, k2x))));
+  const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1.0), r2);
+  const __m256d wr = _mm256_mul_pd(vx, inv), wi = _mm256_mul_pd(_mm256_set1_pd(-r.y), inv);
+  const __m256d one = _mm256_set1_pd(1.0);
+  __m256d sr = one, si = _mm256_setzero_pd();
+  for (int k = kmax - 1; k >= 1; --k) {
+    const __m256d kd = _mm256_set1_pd(static_cast<double>(k));
+    const __m256d kr = _mm256_mul_pd(kd, wr), ki = _mm256_mul_pd(kd, wi);
+    const __m256d tr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
+    const __m256d ti = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
+    if (k >= kmin) {
+      const __m256d live = _mm256_cmp_pd(kd, K, _CMP_LT_OQ);
+      sr = _mm256_blendv_pd(sr, tr, live);
+      si = _mm256_blendv_pd(si, ti, live);
+    } else {
+      sr = tr;
+      si = ti;
+    }
+  }
+  fre = _mm256_sub_pd(_mm256_mul_pd(wr, sr), _mm256_mul_pd(wi, si));
+  fim = _mm256_add_pd(_mm256_mul_pd(wr, si), _mm256_mul_pd(wi, sr));
+  return true;
+}
+// One chain of Horner's rule at four points, the real and imaginary parts
+// of its odd and even coefficients' sums each in a register of their own.
+struct chain4 {
+  __m256d ore, oim, ere, eim;
+};
+// The chain's first step: the node's coefficients g (odd re, im, even re, im).
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_load(const double* g) {
+  return {_mm256_broadcast_sd(g), _mm256_broadcast_sd(g + 1), _mm256_broadcast_sd(g + 2), _mm256_broadcast_sd(g + 3)};
+}
+// A step a W + g: (a_re Wr + a_im (-Wi)) + g_re and (a_im Wr + a_re Wi) + g_im,
+// as the halves of taylor_avx's registers take it.
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_step(const chain4& a, const double* g, __m256d Wr,
+                                                                        __m256d Wi, __m256d nWi) {
+  return {_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ore, Wr), _mm256_mul_pd(a.oim, nWi)), _mm256_broadcast_sd(g)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.oim, Wr), _mm256_mul_pd(a.ore, Wi)), _mm256_broadcast_sd(g + 1)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ere, Wr), _mm256_mul_pd(a.eim, nWi)), _mm256_broadcast_sd(g + 2)),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.eim, Wr), _mm256_mul_pd(a.ere, Wi)), _mm256_broadcast_sd(g + 3))};
+}
+// The Taylor sums of expi_e1_along at four real parts x that all lie within
+// the stretch of the row's last node: taylor_avx's products and sums lane by
+// lane, each lane's real and imaginary parts in registers of their own (the
+// node's coefficients the same for all four lanes).
+__attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256d x, const expi_e1_row& r,
+                                                                          __m256d& fre, __m256d& fim) {
+  const __m256d hr = _mm256_sub_pd(x, _mm256_set1_pd(r.zr)), hi = _mm256_set1_pd(r.y - r.zi);
+  const __m256d two = _mm256_set1_pd(2.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d wr = _mm256_sub_pd(_mm256_mul_pd(hr, hr), _mm256_mul_pd(hi, hi));
+  const __m256d wi = _mm256_mul_pd(_mm256_mul_pd(two, hr), hi);
+  const __m256d Wr = _mm256_sub_pd(_mm256_mul_pd(wr, wr), _mm256_mul_pd(wi, wi));
+  const __m256d Wi = _mm256_mul_pd(_mm256_mul_pd(two, wr), wi), nWi = _mm256_xor_pd(sign, Wi);
+  const int L = (kTaylorTerms - 2 - r.k0) / 2;
+  const double* P = r.c + 2 * r.k0;
+  // Chain A takes the even steps, chain B the odd ones; the chain of step L
+  // is the first of taylor_avx.
+  chain4 A = chain4_load(P), B;
+  if (L == 0) {
+    const __m256d zero = _mm256_setzero_pd();
+    B = {zero, zero, zero, zero};
+  } else {
+    B = chain4_load(P + 4);
+  }
+  int s = 2;
+  for (; s + 1 <= L; s += 2) {
+    A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
+    B = chain4_step(B, P + 4 * s + 4, Wr, Wi, nWi);
+  }
+  if (s == L) A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
+  const bool even = (L & 1) == 0;
+  const chain4& a1 = even ? A : B;
+  const chain4& a2 = even ? B : A;
+  // a1 + a2 w, w = wr + i wi, as cmul takes it.
+  const __m256d nwi = _mm256_xor_pd(sign, wi);
+  const __m256d ore = _mm256_add_pd(a1.ore, _mm256_add_pd(_mm256_mul_pd(a2.ore, wr), _mm256_mul_pd(a2.oim, nwi)));
+  const __m256d oim = _mm256_add_pd(a1.oim, _mm256_add_pd(_mm256_mul_pd(a2.oim, wr), _mm256_mul_pd(a2.ore, wi)));
+  const __m256d ere = _mm256_add_pd(a1.ere, _mm256_add_pd(_mm256_mul_pd(a2.ere, wr), _mm256_mul_pd(a2.eim, nwi)));
+  const __m256d eim = _mm256_add_pd(a1.eim, _mm256_add_pd(_mm256_mul_pd(a2.eim, wr), _mm256_mul_pd(a2.ere, wi)));
+  // f = e + o h.
+  const __m256d nhi = _mm256_xor_pd(sign, hi);
+  fre = _mm256_add_pd(ere, _mm256_add_pd(_mm256_mul_pd(ore, hr), _mm256_mul_pd(oim, nhi)));
+  fim = _mm256_add_pd(eim, _mm256_add_pd(_mm256_mul_pd(oim, hr), _mm256_mul_pd(ore, hi)));
+}
+// expi_e1_along at four real parts of one row, lane by lane, or the four
+// at once where all of them take the asymptotic series or all of them lie
+// within the stretch of the row's last node.
+__attribute__((target("avx"), always_inline)) inline void along4_avx(const double* x, const expi_e1_row& r,
+                                                                     double* re, double* im) {
+  __m256d fr, fi;
+  const __m256d vx = _mm256_loadu_pd(x);
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(vx, _mm256_set1_pd(r.lo), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(vx, _mm256_set1_pd(r.hi), _CMP_LT_OQ))) == 0xF) {
+    taylor_stretch4(vx, r, fr, fi);
+    _mm256_storeu_pd(re, fr);
+    _mm256_storeu_pd(im, fi);
+    return;
+  }
+  if (asymptotic_along4(x, r, fr, fi)) {
+    _mm256_storeu_pd(re, fr);
+    _mm256_storeu_pd(im, fi);
+    return;
+  }
+  for (int j = 0; j < 4; ++j) {
+    const std::complex<double> f = expi_e1_along(x[j], r);
+    re[j] = f.real();
+    im[j] = f.imag();
+  }
+}
+__attribute__((target("avx"), flatten)) void along4_avx_call(const double* x, const expi_e1_row& r, double* re,
+                                                             double* im) {
+  along4_avx(x, r, re, im);
+}
+#endif
+}  // namespace
+
+void expi_e1_along4(const double* x, const expi_e1_row& row, double* re, double* im) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx) {
+    along4_avx_call(x, row, re, im);
+    return;
+  }
+#endif
+  for (int j = 0; j < 4; ++j) {
+    const std::complex<double> f = expi_e1_along(x[j], row);
+    re[j] = f.real();
+    im[j] = f.imag();
+  }
+}
 
 tof_shape_dp jorgensen_dp(double dt, double alpha, double beta, double sigma, bool want_deriv) {
   tof_shape_dp r;
@@ -1202,10 +1361,15 @@ namespace {
 // parts in arrays.
 __attribute__((target("avx"), flatten)) void lorentz_lanes4(const jv_plan& p, const double* dt, double* l1L,
                                                             double* l1M, double* l2L, double* l2M) {
+  double x1[4], x2[4];
+  for (int j = 0; j < 4; ++j) x1[j] = p.c.alpha * dt[j], x2[j] = -p.c.beta * dt[j];
+  // Each row keeps its own last node, so that taking one row's four points
+  // before the other's finds the same nodes.
+  along4_avx(x1, p.r1, l1M, l1L);
+  along4_avx(x2, p.r2, l2M, l2L);
   for (int j = 0; j < 4; ++j) {
-    lor_term a, b;
-    lorentz_terms(p, dt[j], a, b);
-    l1L[j] = a.L, l1M[j] = a.M, l2L[j] = b.L, l2M[j] = b.M;
+    l1L[j] *= -kTwoOverPi, l1M[j] *= -kTwoOverPi;
+    l2L[j] *= -kTwoOverPi, l2M[j] *= -kTwoOverPi;
   }
 }
 // The shape and its derivatives at four time differences where the
@@ -1503,9 +1667,13 @@ __attribute__((target("avx2,fma"), flatten)) void jv4_values_avx2(const detail::
     return;
   }
   const double eta = plan.eta;
+  double x1[4], x2[4], re1[4], im1[4], re2[4], im2[4];
+  for (int j = 0; j < 4; ++j) x1[j] = plan.c.alpha * d[j], x2[j] = -plan.c.beta * d[j];
+  detail::along4_avx(x1, plan.r1, re1, im1);
+  detail::along4_avx(x2, plan.r2, re2, im2);
   for (int j = 0; j < 4; ++j) {
-    const double l1 = -kTwoOverPi * detail::expi_e1_along(plan.c.alpha * d[j], plan.r1).imag();
-    const double l2 = -kTwoOverPi * detail::expi_e1_along(-plan.c.beta * d[j], plan.r2).imag();
+    const double l1 = -kTwoOverPi * im1[j];
+    const double l2 = -kTwoOverPi * im2[j];
     const double L = plan.c.N * (l1 + l2);
     tof_peak[j] = static_cast<float>((1.0 - eta) * g[j] + eta * L);
   }

@@ -110,6 +110,11 @@ struct expi_e1_row {
 };
 expi_e1_row expi_e1_row_of(double y);
 std::complex<double> expi_e1_along(double x, const expi_e1_row& row);
+// expi_e1_along at the four real parts x[0..3] of one row into re[0..3] and
+// im[0..3], each lane bit for bit the value expi_e1_along gives it (on
+// processors with AVX the four at once where they all lie within the stretch
+// of the row's last node or all past the grids).
+void expi_e1_along4(const double* x, const expi_e1_row& row, double* re, double* im);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;

@@ -216,3 +216,112 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
     }
   }
 }
+
+// Four real parts of one row at once give each one's value along the row bit
+// for bit: groups within the stretch of the row's last node, groups wholly
+// past the grids (taken together), groups whose lanes
+// need different numbers of terms of the asymptotic series (either side of
+// each bound), groups with a lane on a grid of step 2, at its far edge or
+// just past it, on rows either side of the grids' top row, next to the real
+// axis and the cut, below the axis, past the series' range, and with lanes no
+// window gives (NaN, infinities).
+TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForBit) {
+  namespace dt = crystlib::tof_profiles::detail;
+  const double inf = HUGE_VAL, nan = std::nan("");
+  // sqrt of the series' term-count bounds less 0.25^2, for rows of y = 0.25.
+  auto at = [](double r2) { return std::sqrt(r2 - 0.0625); };
+  const struct {
+    double y;
+    double x[4];
+  } groups[] = {
+      {3.0, {150.0, 160.0, 170.0, 180.0}},
+      {3.0, {-150.0, -400.0, -2000.0, -1.0E5}},
+      {0.25, {at(1.44E4) - 1.0E-9, at(1.44E4) + 1.0E-9, at(2.25E4) - 1.0E-9, at(2.25E4) + 1.0E-9}},
+      {0.25, {at(4.0E4) - 1.0E-9, at(4.0E4) + 1.0E-9, at(9.0E4) - 1.0E-9, at(9.0E4) + 1.0E-9}},
+      {0.25, {at(1.0E6) - 1.0E-7, at(1.0E6) + 1.0E-7, 130.0, -1.0E4}},
+      {0.25, {-at(1.44E4) + 1.0E-9, 250.0, -at(1.0E6) - 1.0E-7, 5000.0}},
+      // The grid of step 2 reaches 101; past 102 the lanes go together.
+      {3.0, {100.5, 101.5, 102.0, 103.0}},
+      {3.0, {-100.5, -101.5, -102.0, -103.0}},
+      {3.0, {101.99, 102.0, 102.01, 150.0}},
+      {3.0, {-102.0, -101.99, -150.0, 110.0}},
+      // Rows about the top of the grids of step 2 (y below 23).
+      {22.9, {-97.5, 97.5, 100.0, -200.0}},
+      {24.0, {-97.5, 97.5, 0.0, -200.0}},
+      {24.0, {-97.0, 97.5, 100.0, -200.0}},
+      {60.0, {-80.0, 80.0, 0.0, 300.0}},
+      // Next to the axis: the negative real axis is the cut's side.
+      {0.0, {150.0, 200.0, 1.0E3, 1.0E4}},
+      {0.0, {150.0, -150.0, 200.0, 300.0}},
+      {1.0E-12, {-150.0, -200.0, -300.0, -400.0}},
+      {2.0E-9, {-150.0, -200.0, -300.0, -400.0}},
+      {-0.0, {150.0, 200.0, 300.0, 400.0}},
+      {-3.0, {150.0, 200.0, 300.0, 400.0}},
+      // Past the series' range (|z|^2 above 1e34) and lanes no window gives.
+      {3.0, {1.0E17, 2.0E17, 150.0, 200.0}},
+      {3.0, {150.0, nan, 200.0, 300.0}},
+      {3.0, {inf, 150.0, -inf, 200.0}},
+      {3.0, {nan, nan, nan, nan}},
+      // Points on the grids and at the origin's neighbourhood.
+      {3.0, {-20.3, 0.4, 5.5, 30.1}},
+      {0.3, {-5.0, 0.2, 2.0, 8.0}},
+  };
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const auto& g : groups) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(g.y), one = dt::expi_e1_row_of(g.y);
+    double re[4], im[4];
+    dt::expi_e1_along4(g.x, four, re, im);
+    for (int j = 0; j < 4; ++j) {
+      const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
+      EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i, got " << re[j];
+      EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i, got " << im[j];
+    }
+  }
+  // Groups after a point that leaves its node in the row: all four within
+  // the node's stretch (taken together), at its margins, just past them, and
+  // straddling its edge; nodes of the unit grid on and between its rows, on
+  // the real axis's row and far out (few terms), and of the grids of step 2.
+  const struct {
+    double y, prime;
+    double x[4];
+  } primed[] = {
+      {3.0, 10.2, {9.6, 9.9, 10.2, 10.49}},
+      {3.0, 10.2, {9.5 + 2.0E-9, 9.7, 10.0, 10.5 - 2.0E-9}},
+      {3.0, 10.2, {9.5 + 5.0E-10, 9.7, 10.0, 10.2}},
+      {3.0, 10.2, {10.1, 10.3, 10.5, 10.7}},
+      {3.0, 40.3, {39.2, 39.9, 40.6, 40.99}},
+      {3.0, -60.3, {-60.9, -60.5, -59.5, -59.1}},
+      {0.31, 12.0, {11.6, 11.9, 12.2, 12.45}},
+      {0.31, -8.0, {-8.4, -8.1, -7.9, -7.6}},
+      {4.0, -20.0, {-20.4, -20.0, -19.8, -19.6}},
+      {20.0, 20.0, {19.6, 19.9, 20.0, 20.4}},
+      {3.0, 10.2, {9.7, std::nan(""), 10.0, 10.1}},
+  };
+  for (const auto& g : primed) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(g.y), one = dt::expi_e1_row_of(g.y);
+    (void)dt::expi_e1_along(g.prime, four);
+    double re[4], im[4];
+    dt::expi_e1_along4(g.x, four, re, im);
+    for (int j = 0; j < 4; ++j) {
+      const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
+      EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
+      EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
+    }
+  }
+  // Walks of four neighbouring points through the far tails, as a
+  // reflection's window takes them, on rows either side of the axis's
+  // neighbourhood.
+  for (const double y : {0.0, 0.31, 4.4, 23.5, 30.0}) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(y), one = dt::expi_e1_row_of(y);
+    for (double x0 = -3000.0; x0 < 3000.0; x0 += 0.917) {
+      const double x[4] = {x0, x0 + 0.23, x0 + 0.46, x0 + 0.69};
+      double re[4], im[4];
+      dt::expi_e1_along4(x, four, re, im);
+      for (int j = 0; j < 4; ++j) {
+        const std::complex<double> want = dt::expi_e1_along(x[j], one);
+        ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+            << "z = " << x[j] << " + " << y << "i";
+      }
+    }
+  }
+}
