@@ -150,7 +150,10 @@ TEST(TarquilRealEvents, WindowWidenedAfterThePlotKeepsThePointsAndTheMouseOnTheP
   ASSERT_GE(parts.size(), 2u);
   for (size_t i = 0; i < parts.size(); ++i) {
     EXPECT_GE(parts[i].first.width(), parts[i].second) << "part " << i << " at " << parts[i].first.left() << " width " << parts[i].first.width();
-    if (i > 0) EXPECT_GE(parts[i].first.left(), parts[i - 1].first.right()) << "part " << i << " at " << parts[i].first.left() << " width " << parts[i].first.width();
+    if (i > 0) {
+      EXPECT_GE(parts[i].first.left(), parts[i - 1].first.right())
+          << "part " << i << " at " << parts[i].first.left() << " width " << parts[i].first.width();
+    }
   }
   ::unsetenv("TARQUIL");
 }
