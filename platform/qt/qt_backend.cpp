@@ -412,7 +412,14 @@ class qt_backend final : public kit::backend {
   }
 
   int message_box(const std::string& text, const std::string& caption, int style) override {
-    QMessageBox box(parent_widget(0));
+    // The box belongs to the window it comes from (box_parent), the dialog
+    // the user works in rather than the main window under it: transient for
+    // that dialog, it opens over it and a window manager keeps it above it
+    // (a click on the dialog would otherwise raise the dialog over the box
+    // that blocks it). The dialog may go while the box waits (closed by the
+    // program): the box goes with it, and counts as left unanswered.
+    QPointer<QMessageBox> guard = new QMessageBox(box_parent());
+    QMessageBox& box = *guard;
     box.setWindowTitle(QString::fromStdString(caption));
     // The programs break the lines of a box with CR, as the first system's
     // boxes do; Qt breaks plain text only at LF, so a CR (or CR LF) becomes LF
@@ -464,9 +471,12 @@ class qt_backend final : public kit::backend {
     if (scripted >= 0) QTimer::singleShot(0, &box, [&, scripted] { buttons[scripted]->click(); });
     box.exec();
     gl_resume();
-    for (auto& [code, b] : buttons)
-      if (box.clickedButton() == b) return code;
-    return (style & 15) == 4 ? 7 : (style & 15) == 0 ? 1 : 2;
+    int code = (style & 15) == 4 ? 7 : (style & 15) == 0 ? 1 : 2;
+    if (!guard) return code;
+    for (auto& [c, b] : buttons)
+      if (guard->clickedButton() == b) code = c;
+    delete guard.data();
+    return code;
   }
 
   int dialog(kit::dialog_request& req) override {
@@ -883,6 +893,24 @@ class qt_backend final : public kit::backend {
     box.show();
     QCoreApplication::processEvents();
     kit::take_screenshots(*this);
+  }
+
+  // The window a message box comes from: the active window where it is one
+  // of the program's dialogs or windows. Where none is active (the file
+  // dialog a box follows has just closed, and the window under it has not
+  // had the focus back yet), the dialog waiting innermost or the resource
+  // dialog shown last in a window of its own; else the main window.
+  QWidget* box_parent() {
+    QWidget* a = QApplication::activeWindow();
+    if (a && a->isVisible() && (qobject_cast<QDialog*>(a) || dynamic_cast<kit_window*>(a)) &&
+        !qobject_cast<QMessageBox*>(a))
+      return a;
+    if (!a) {
+      if (!modal_running_.empty() && modal_running_.back()->isVisible()) return modal_running_.back();
+      if (const int f = qt::topmost_form())
+        if (QWidget* w = qt::form_widget(f); w && w->isWindow() && w->isVisible()) return w;
+    }
+    return parent_widget(0);
   }
 
   QWidget* parent_widget(int handle) {
