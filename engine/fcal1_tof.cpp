@@ -488,13 +488,19 @@ std::vector<unsigned> slot_calcul;
 // sum gets the products of its entries in the slot's order, the same bits
 // as the entries taken one by one.
 constexpr std::uint8_t kPadKind = 15;
+// A lane's kind as the sums pick its factor from the sixteen: the factor's
+// place among the first eight or the last eight (the low three bits) and,
+// in the sign bit, which eight.
+constexpr std::int32_t pick_of(std::uint8_t kind) {
+  return static_cast<std::int32_t>(kind & 7u) | (kind > 7 ? static_cast<std::int32_t>(0x80000000u) : 0);
+}
 struct slot_layers {
   unsigned stamp = 0;  // the stamp it was laid out under (0: none)
   int count = 0;       // the ring slot's entries
   int nref = 0;
   struct block {
     int start;  // its first parameter
-    std::uint8_t kind[8];
+    std::int32_t pick[8];  // each lane's kind (pick_of)
     float val[8];
   };
   std::vector<block> blocks;
@@ -552,7 +558,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
   }
   // Each layer's blocks, the last moved back to end at parameter nr.
   slot_layers::block pad{};
-  std::fill(std::begin(pad.kind), std::end(pad.kind), kPadKind);
+  std::fill(std::begin(pad.pick), std::end(pad.pick), pick_of(kPadKind));
   blocks.clear();
   for (size_t L = 0; L < layers; ++L) {
     first[L] = static_cast<int>(blocks.size());
@@ -567,7 +573,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     const int j = ix[t];
     const int b = first[L] + (j - lo[L]) / 8;
     const int lane = j - blocks[static_cast<size_t>(b)].start;
-    blocks[static_cast<size_t>(b)].kind[lane] = kd[t];
+    blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
   idx.assign(ix, ix + cnt);
@@ -624,15 +630,14 @@ namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
-// at a time: the factors picked by two permutations as the entries' sums
-// pick them.
+// at a time: the factors picked by two permutations (the low three bits of
+// each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
 __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
   const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
-  const __m256i seven = _mm256_set1_epi32(7);
   for (const slot_layers::block& b : s.blocks) {
-    const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.kind)));
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
-    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, seven)));
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
     float* Dj = D + b.start;
     _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
   }
@@ -1159,6 +1164,12 @@ struct tof_sum {
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
     if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
+    fill_record(r, k, ph, slot, stamp);
+    return r;
+  }
+  // (out of line: once a reflection and calcul_tof, where the sums at each
+  // point of its window want few registers)
+  [[gnu::noinline]] void fill_record(reflection_record& r, int k, int ph, int slot, unsigned stamp) const {
     r.k = k;
     r.n = n;
     r.stamp = stamp;
@@ -1196,65 +1207,102 @@ struct tof_sum {
     r.laid_out = detail::dense_chain_cpu && stamp != 0 && static_cast<size_t>(slot) < layered_slots.size() &&
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
-    return r;
+  }
+  // The shape at point i (time difference dt) and the next three of the
+  // pattern (past its end point i again), formed together into r's block.
+  [[gnu::noinline]] void form_block(const reflection_record& r, float dt) const {
+    float t4[4] = {dt, dt, dt, dt};
+    const float* X = &tp::TXV(1, n) - 1;
+    const int np = tp::NPTS(n);
+    for (int j = 1; j < 4 && i + j <= np; ++j)
+      t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
+    reflection_record::point_block& b = r.block;
+    tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
+    b.i0 = i;
+    for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
+  }
+  // The reflections k1..k2 at the point, as the skeleton's walk takes them.
+  // A back-to-back reflection whose record stands (made for this pattern
+  // under its slot's current stamp) was found contributing when the record
+  // was made, and its code has not changed since calcul_tof prepared it:
+  // its phase is not looked up again.
+  void reflections(int k1, int k2, bool deriv, double& y) const {
+    if (shape.tof_kappa) {
+      for (int k = k1; k <= k2; ++k) {
+        const int ph = phase(k);
+        if (ph == 0) continue;
+        moderator_reflection(k, ph, k % tp::MaxOVERL + 1, deriv, y);
+      }
+      return;
+    }
+    const int m = tp::MaxOVERL;
+    for (int k = k1; k <= k2; ++k) {
+      const int slot = k % m + 1;
+      reflection_record& r = records[static_cast<size_t>(slot)];
+      const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
+      if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
+        const int ph = phase(k);
+        if (ph == 0) continue;
+        fill_record(r, k, ph, slot, stamp);
+      }
+      back_to_back(r, k, slot, deriv, y);
+    }
   }
   void reflection(int k, int ph, bool deriv, double& y) const {
     const int slot = k % tp::MaxOVERL + 1;
     if (!shape.tof_kappa) {
-      const reflection_record& r = record_of(k, ph, slot);
-      if (!(r.H > 0.0f)) return;
-      tofp::lorentz_component_on = r.lorentz;
-      tofp::tof_derivatives_type dv;
-      float omega = 0.0f;
-      const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
-      if (!r.block.take(i, dt, omega, dv)) {
-        // This point and the next three of the pattern (past its end this
-        // point again) formed together; a later point takes its lane where
-        // its time difference is the one formed for.
-        float t4[4] = {dt, dt, dt, dt};
-        const float* X = &tp::TXV(1, n) - 1;
-        const int np = tp::NPTS(n);
-        for (int j = 1; j < 4 && i + j <= np; ++j)
-          t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
-        reflection_record::point_block& b = r.block;
-        tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
-        b.i0 = i;
-        for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
-        omega = b.om[0];
-        dv = b.dv[0];
-      }
-      keep(k, r.args, dt, omega);
-      y += r.bs_d * omega * r.FF_d * r.CORR_d;
-      if (!deriv) return;
-      const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
-      const float dgam = dv.gamma * r.hl + dv.eta * r.el;
-      const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
-      const float bs = r.bs;
-      // Sixteen factors, as the slot's sums take them (the kinds past
-      // T_COUNT zero).
-      alignas(32) float f[16] = {};
-      f[T_ONE] = bs * omega;
-      f[T_SCALE] = r.base * omega;
-      f[T_POS] = bs * dv.dt;
-      f[T_SIG] = bs * dsig;
-      f[T_GAM] = bs * dgam;
-      f[T_STR] = bs * (r.c_str * dsig + lor_str);
-      f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
-      f[T_ALF] = bs * dv.alpha;
-      f[T_BET] = bs * dv.beta;
-      f[T_KAP] = 0.0f;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      if (r.laid_out) {
-        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
-        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-          apply_layers_avx2(s, f, &tp::DERIV(1) - 1);
-          return;
-        }
-      }
-#endif
-      detail::apply_slot16(slot, f);
+      back_to_back(record_of(k, ph, slot), k, slot, deriv, y);
       return;
     }
+    moderator_reflection(k, ph, slot, deriv, y);
+  }
+  // The back-to-back reflection k (plain or two-stage) of record r at the point.
+  [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
+    if (!(r.H > 0.0f)) return;
+    tofp::lorentz_component_on = r.lorentz;
+    tofp::tof_derivatives_type dv;
+    float omega = 0.0f;
+    const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
+    if (!r.block.take(i, dt, omega, dv)) {
+      // This point and the next three formed together; a later point
+      // takes its lane where its time difference is the one formed for.
+      form_block(r, dt);
+      omega = r.block.om[0];
+      dv = r.block.dv[0];
+    }
+    keep(k, r.args, dt, omega);
+    y += r.bs_d * omega * r.FF_d * r.CORR_d;
+    if (!deriv) return;
+    const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
+    const float dgam = dv.gamma * r.hl + dv.eta * r.el;
+    const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
+    const float bs = r.bs;
+    // Sixteen factors, as the slot's sums take them (the kinds past
+    // T_COUNT zero).
+    float f[16] = {};
+    f[T_ONE] = bs * omega;
+    f[T_SCALE] = r.base * omega;
+    f[T_POS] = bs * dv.dt;
+    f[T_SIG] = bs * dsig;
+    f[T_GAM] = bs * dgam;
+    f[T_STR] = bs * (r.c_str * dsig + lor_str);
+    f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
+    f[T_ALF] = bs * dv.alpha;
+    f[T_BET] = bs * dv.beta;
+    f[T_KAP] = 0.0f;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (r.laid_out) {
+      const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+      if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+        apply_layers_avx2(s, f, &tp::DERIV(1) - 1);
+        return;
+      }
+    }
+#endif
+    detail::apply_slot16(slot, f);
+  }
+  // The reflection at the point for the moderator form (kappa).
+  [[gnu::noinline]] void moderator_reflection(int k, int ph, int slot, bool deriv, double& y) const {
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;
