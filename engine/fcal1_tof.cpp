@@ -494,6 +494,12 @@ constexpr std::uint8_t kPadKind = 15;
 constexpr std::int32_t pick_of(std::uint8_t kind) {
   return static_cast<std::int32_t>(kind & 7u) | (kind > 7 ? static_cast<std::int32_t>(0x80000000u) : 0);
 }
+// Layers that would fill fewer than two lanes a block (a parameter with many
+// entries, as a cell parameter reached through several metric terms, is the
+// last in them) are left to columns: from the first such layer on, each
+// parameter's remaining entries in the slot's order, eight to a column block
+// (its start the parameter, the lanes past the entries the pad kind), whose
+// products are added one by one into the parameter's sum after the blocks.
 struct slot_layers {
   unsigned stamp = 0;  // the stamp it was laid out under (0: none)
   int count = 0;       // the ring slot's entries
@@ -503,7 +509,7 @@ struct slot_layers {
     std::int32_t pick[8];  // each lane's kind (pick_of)
     float val[8];
   };
-  std::vector<block> blocks;
+  std::vector<block> blocks, columns;
 };
 std::vector<slot_layers> layered_slots;
 
@@ -518,11 +524,12 @@ struct layout_pattern {
   int nref = 0;
   std::vector<int> idx;
   std::vector<std::uint8_t> kind;
+  // Each entry's place: block * 8 + lane, or -1 - (column block * 8 + lane).
   std::vector<int> place;
-  std::vector<slot_layers::block> blocks;
-  // Working room: each parameter's entries so far, each layer's span and
-  // first block.
-  std::vector<int> seen, lo, hi, first;
+  std::vector<slot_layers::block> blocks, columns;
+  // Working room: each parameter's entries so far, each layer's span,
+  // entries and first block, each parameter's column.
+  std::vector<int> seen, lo, hi, first, in_layer, col_of;
   bool holds(const int* i, const std::uint8_t* k, int cnt, int nr) const {
     return valid && nr == nref && static_cast<size_t>(cnt) == idx.size() &&
            std::equal(i, i + cnt, idx.begin()) && std::equal(k, k + cnt, kind.begin());
@@ -539,7 +546,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
   valid = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
-  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n);
+  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n), in_layer.resize(n);
   place.resize(n);
   // Each entry's layer (into place for now) and each layer's span.
   size_t layers = 0;
@@ -549,26 +556,66 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
     if (L == layers) {
       lo[L] = hi[L] = j;
+      in_layer[L] = 0;
       ++layers;
     } else {
       lo[L] = std::min(lo[L], j);
       hi[L] = std::max(hi[L], j);
     }
     place[t] = static_cast<int>(L);
+    ++in_layer[L];
+  }
+  // The layers laid out as blocks: up to the first that fills fewer than
+  // two lanes a block (a layer's parameters are among the last one's, so
+  // the ones after it are as sparse).
+  size_t dense = 0;
+  while (dense < layers && in_layer[dense] >= 2 * ((hi[dense] - lo[dense]) / 8 + 1)) ++dense;
+  if (dense < layers) {
+    // Columns only where they take fewer steps: a column block costs about
+    // two blocks, the columns' pass about one more.
+    int sparse_blocks = 0, column_blocks = 0;
+    for (size_t L = dense; L < layers; ++L) sparse_blocks += (hi[L] - lo[L]) / 8 + 1;
+    for (int j = 1; j <= nr; ++j) {
+      const int extra = seen[static_cast<size_t>(j)] - static_cast<int>(dense);
+      if (extra > 0) column_blocks += (extra + 7) / 8;
+    }
+    if (sparse_blocks < 2 * column_blocks + 2) dense = layers;
   }
   // Each layer's blocks, the last moved back to end at parameter nr.
   slot_layers::block pad{};
   std::fill(std::begin(pad.pick), std::end(pad.pick), pick_of(kPadKind));
   blocks.clear();
-  for (size_t L = 0; L < layers; ++L) {
+  for (size_t L = 0; L < dense; ++L) {
     first[L] = static_cast<int>(blocks.size());
     for (int j = lo[L]; j <= hi[L]; j += 8) {
       pad.start = std::min(j, nr - 7);
       blocks.push_back(pad);
     }
   }
+  // The column blocks: each parameter's entries past the blocks, in order
+  // (col_of: the parameter's column block being filled and its next lane).
+  columns.clear();
+  if (dense < layers) {
+    col_of.assign(2 * (static_cast<size_t>(nr) + 1), -1);
+    for (size_t t = 0; t < n; ++t) {
+      if (static_cast<size_t>(place[t]) < dense) continue;
+      const size_t j = static_cast<size_t>(ix[t]);
+      int& c = col_of[2 * j];
+      int& lane = col_of[2 * j + 1];
+      if (c < 0 || lane == 8) {
+        c = static_cast<int>(columns.size());
+        lane = 0;
+        pad.start = ix[t];
+        columns.push_back(pad);
+      }
+      columns[static_cast<size_t>(c)].pick[lane] = pick_of(kd[t]);
+      place[t] = -1 - (c * 8 + lane);
+      ++lane;
+    }
+  }
   // The entries' kinds in their places.
   for (size_t t = 0; t < n; ++t) {
+    if (place[t] < 0) continue;
     const size_t L = static_cast<size_t>(place[t]);
     const int j = ix[t];
     const int b = first[L] + (j - lo[L]) / 8;
@@ -620,15 +667,40 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   }
   const layout_pattern& p = *kept;
   s.blocks.assign(p.blocks.begin(), p.blocks.end());
+  s.columns.assign(p.columns.begin(), p.columns.end());
   slot_layers::block* bl = s.blocks.data();
+  slot_layers::block* cb = s.columns.data();
   const int* place = p.place.data();
-  for (int t = 0; t < cnt; ++t) bl[place[t] >> 3].val[place[t] & 7] = v[t];
+  for (int t = 0; t < cnt; ++t) {
+    if (place[t] >= 0)
+      bl[place[t] >> 3].val[place[t] & 7] = v[t];
+    else
+      cb[(-1 - place[t]) >> 3].val[(-1 - place[t]) & 7] = v[t];
+  }
   s.stamp = stamp;
 }
 
 namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// A column block's products one by one into its parameter's sum (a pad
+// lane's +0 leaves it as it is), after the blocks.
+[[gnu::noinline]] __attribute__((target("avx2"))) void apply_columns_avx2(const slot_layers& s, const float* f16,
+                                                                         float* D) {
+  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+  for (const slot_layers::block& b : s.columns) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
+    const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
+    alignas(32) float p[8];
+    _mm256_store_ps(p, _mm256_mul_ps(fk, _mm256_loadu_ps(b.val)));
+    float d = D[b.start];
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) d += p[q];
+    D[b.start] = d;
+  }
+}
+
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
 // at a time: the factors picked by two permutations (the low three bits of
 // each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
@@ -641,6 +713,7 @@ __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, con
     float* Dj = D + b.start;
     _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
   }
+  if (!s.columns.empty()) apply_columns_avx2(s, f16, D);
 }
 #endif
 
