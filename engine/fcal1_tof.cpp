@@ -1210,12 +1210,17 @@ struct tof_sum {
   float zero;
   // The pattern's kept values, where the agreement factors will ask for them.
   std::vector<kept_values>* kept = nullptr;
+  // DERIV(j) as D[j] (set by begin where there are refined parameters).
+  float* D = nullptr;
   // The pattern's values are calculated only (no derivatives).
   bool calc_only = false;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
+    if (tp::MAXS > 0) {
+      detail::prepare_ring(tp::MAXS);
+      D = &tp::DERIV(1) - 1;
+    }
     zero = tp::GLB(1, n) + tp::zero_i(n);
     calc_only = std::abs(tp::JOBTYP(n)) > 1;
     // Room for the record and stamp of every slot of the range (slot
@@ -1309,8 +1314,7 @@ struct tof_sum {
       return;
     }
     const int m = tp::MaxOVERL;
-    for (int k = k1; k <= k2; ++k) {
-      const int slot = k % m + 1;
+    for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       reflection_record& r = records[static_cast<size_t>(slot)];
       const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
       if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
@@ -1367,7 +1371,7 @@ struct tof_sum {
     if (r.laid_out) {
       const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
       if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-        apply_layers_avx2(s, f, &tp::DERIV(1) - 1);
+        apply_layers_avx2(s, f, D);
         return;
       }
     }
