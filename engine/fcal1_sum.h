@@ -171,6 +171,26 @@ void normal_equations_at_point(int i, int n, float yc) {
         _mm_storeu_pd(vj + a + 2, _mm_add_pd(_mm_loadu_pd(vj + a + 2), _mm_mul_pd(r2, fhi)));
       }
     }
+  } else if constexpr (std::is_same_v<Weight, double_weight>) {
+    // The same for the weight in double precision: each derivative widened,
+    // times the weight and times the residual in double, entry by entry.
+    if (list[cnt - 1] - list[0] == cnt - 1) {
+      const float* Dj = D + list[0];
+      double* vj = vx + list[0];
+      const __m128d wv = _mm_set1_pd(w.wv);
+      const __m128d r2 = _mm_set1_pd(rd);
+      for (; a + 4 <= cnt; a += 4) {
+        const __m128 d4 = _mm_loadu_ps(Dj + a);
+        const __m128d dlo = _mm_cvtps_pd(d4), dhi = _mm_cvtps_pd(_mm_movehl_ps(d4, d4));
+        const __m128d flo = _mm_mul_pd(wv, dlo), fhi = _mm_mul_pd(wv, dhi);
+        _mm_storeu_pd(fb + a, flo);
+        _mm_storeu_pd(fb + a + 2, fhi);
+        _mm_storeu_pd(db + a, dlo);
+        _mm_storeu_pd(db + a + 2, dhi);
+        _mm_storeu_pd(vj + a, _mm_add_pd(_mm_loadu_pd(vj + a), _mm_mul_pd(r2, flo)));
+        _mm_storeu_pd(vj + a + 2, _mm_add_pd(_mm_loadu_pd(vj + a + 2), _mm_mul_pd(r2, fhi)));
+      }
+    }
   }
 #endif
   for (; a < cnt; ++a) {

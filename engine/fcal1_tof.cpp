@@ -488,16 +488,28 @@ std::vector<unsigned> slot_calcul;
 // sum gets the products of its entries in the slot's order, the same bits
 // as the entries taken one by one.
 constexpr std::uint8_t kPadKind = 15;
+// A lane's kind as the sums pick its factor from the sixteen: the factor's
+// place among the first eight or the last eight (the low three bits) and,
+// in the sign bit, which eight.
+constexpr std::int32_t pick_of(std::uint8_t kind) {
+  return static_cast<std::int32_t>(kind & 7u) | (kind > 7 ? static_cast<std::int32_t>(0x80000000u) : 0);
+}
+// Layers that would fill fewer than two lanes a block (a parameter with many
+// entries, as a cell parameter reached through several metric terms, is the
+// last in them) are left to columns: from the first such layer on, each
+// parameter's remaining entries in the slot's order, eight to a column block
+// (its start the parameter, the lanes past the entries the pad kind), whose
+// products are added one by one into the parameter's sum after the blocks.
 struct slot_layers {
   unsigned stamp = 0;  // the stamp it was laid out under (0: none)
   int count = 0;       // the ring slot's entries
   int nref = 0;
   struct block {
     int start;  // its first parameter
-    std::uint8_t kind[8];
+    std::int32_t pick[8];  // each lane's kind (pick_of)
     float val[8];
   };
-  std::vector<block> blocks;
+  std::vector<block> blocks, columns;
 };
 std::vector<slot_layers> layered_slots;
 
@@ -512,11 +524,12 @@ struct layout_pattern {
   int nref = 0;
   std::vector<int> idx;
   std::vector<std::uint8_t> kind;
+  // Each entry's place: block * 8 + lane, or -1 - (column block * 8 + lane).
   std::vector<int> place;
-  std::vector<slot_layers::block> blocks;
-  // Working room: each parameter's entries so far, each layer's span and
-  // first block.
-  std::vector<int> seen, lo, hi, first;
+  std::vector<slot_layers::block> blocks, columns;
+  // Working room: each parameter's entries so far, each layer's span,
+  // entries and first block, each parameter's column.
+  std::vector<int> seen, lo, hi, first, in_layer, col_of;
   bool holds(const int* i, const std::uint8_t* k, int cnt, int nr) const {
     return valid && nr == nref && static_cast<size_t>(cnt) == idx.size() &&
            std::equal(i, i + cnt, idx.begin()) && std::equal(k, k + cnt, kind.begin());
@@ -533,7 +546,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
   valid = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
-  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n);
+  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n), in_layer.resize(n);
   place.resize(n);
   // Each entry's layer (into place for now) and each layer's span.
   size_t layers = 0;
@@ -543,31 +556,71 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
     if (L == layers) {
       lo[L] = hi[L] = j;
+      in_layer[L] = 0;
       ++layers;
     } else {
       lo[L] = std::min(lo[L], j);
       hi[L] = std::max(hi[L], j);
     }
     place[t] = static_cast<int>(L);
+    ++in_layer[L];
+  }
+  // The layers laid out as blocks: up to the first that fills fewer than
+  // two lanes a block (a layer's parameters are among the last one's, so
+  // the ones after it are as sparse).
+  size_t dense = 0;
+  while (dense < layers && in_layer[dense] >= 2 * ((hi[dense] - lo[dense]) / 8 + 1)) ++dense;
+  if (dense < layers) {
+    // Columns only where they take fewer steps: a column block costs about
+    // two blocks, the columns' pass about one more.
+    int sparse_blocks = 0, column_blocks = 0;
+    for (size_t L = dense; L < layers; ++L) sparse_blocks += (hi[L] - lo[L]) / 8 + 1;
+    for (int j = 1; j <= nr; ++j) {
+      const int extra = seen[static_cast<size_t>(j)] - static_cast<int>(dense);
+      if (extra > 0) column_blocks += (extra + 7) / 8;
+    }
+    if (sparse_blocks < 2 * column_blocks + 2) dense = layers;
   }
   // Each layer's blocks, the last moved back to end at parameter nr.
   slot_layers::block pad{};
-  std::fill(std::begin(pad.kind), std::end(pad.kind), kPadKind);
+  std::fill(std::begin(pad.pick), std::end(pad.pick), pick_of(kPadKind));
   blocks.clear();
-  for (size_t L = 0; L < layers; ++L) {
+  for (size_t L = 0; L < dense; ++L) {
     first[L] = static_cast<int>(blocks.size());
     for (int j = lo[L]; j <= hi[L]; j += 8) {
       pad.start = std::min(j, nr - 7);
       blocks.push_back(pad);
     }
   }
+  // The column blocks: each parameter's entries past the blocks, in order
+  // (col_of: the parameter's column block being filled and its next lane).
+  columns.clear();
+  if (dense < layers) {
+    col_of.assign(2 * (static_cast<size_t>(nr) + 1), -1);
+    for (size_t t = 0; t < n; ++t) {
+      if (static_cast<size_t>(place[t]) < dense) continue;
+      const size_t j = static_cast<size_t>(ix[t]);
+      int& c = col_of[2 * j];
+      int& lane = col_of[2 * j + 1];
+      if (c < 0 || lane == 8) {
+        c = static_cast<int>(columns.size());
+        lane = 0;
+        pad.start = ix[t];
+        columns.push_back(pad);
+      }
+      columns[static_cast<size_t>(c)].pick[lane] = pick_of(kd[t]);
+      place[t] = -1 - (c * 8 + lane);
+      ++lane;
+    }
+  }
   // The entries' kinds in their places.
   for (size_t t = 0; t < n; ++t) {
+    if (place[t] < 0) continue;
     const size_t L = static_cast<size_t>(place[t]);
     const int j = ix[t];
     const int b = first[L] + (j - lo[L]) / 8;
     const int lane = j - blocks[static_cast<size_t>(b)].start;
-    blocks[static_cast<size_t>(b)].kind[lane] = kd[t];
+    blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
   idx.assign(ix, ix + cnt);
@@ -614,28 +667,53 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   }
   const layout_pattern& p = *kept;
   s.blocks.assign(p.blocks.begin(), p.blocks.end());
+  s.columns.assign(p.columns.begin(), p.columns.end());
   slot_layers::block* bl = s.blocks.data();
+  slot_layers::block* cb = s.columns.data();
   const int* place = p.place.data();
-  for (int t = 0; t < cnt; ++t) bl[place[t] >> 3].val[place[t] & 7] = v[t];
+  for (int t = 0; t < cnt; ++t) {
+    if (place[t] >= 0)
+      bl[place[t] >> 3].val[place[t] & 7] = v[t];
+    else
+      cb[(-1 - place[t]) >> 3].val[(-1 - place[t]) & 7] = v[t];
+  }
   s.stamp = stamp;
 }
 
 namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// A column block's products one by one into its parameter's sum (a pad
+// lane's +0 leaves it as it is), after the blocks.
+[[gnu::noinline]] __attribute__((target("avx2"))) void apply_columns_avx2(const slot_layers& s, const float* f16,
+                                                                         float* D) {
+  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+  for (const slot_layers::block& b : s.columns) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
+    const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
+    alignas(32) float p[8];
+    _mm256_store_ps(p, _mm256_mul_ps(fk, _mm256_loadu_ps(b.val)));
+    float d = D[b.start];
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) d += p[q];
+    D[b.start] = d;
+  }
+}
+
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
-// at a time: the factors picked by two permutations as the entries' sums
-// pick them.
+// at a time: the factors picked by two permutations (the low three bits of
+// each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
 __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
   const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
-  const __m256i seven = _mm256_set1_epi32(7);
   for (const slot_layers::block& b : s.blocks) {
-    const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.kind)));
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
-    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, seven)));
+    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
     float* Dj = D + b.start;
     _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
   }
+  if (!s.columns.empty()) apply_columns_avx2(s, f16, D);
 }
 #endif
 
@@ -1132,12 +1210,17 @@ struct tof_sum {
   float zero;
   // The pattern's kept values, where the agreement factors will ask for them.
   std::vector<kept_values>* kept = nullptr;
+  // DERIV(j) as D[j] (set by begin where there are refined parameters).
+  float* D = nullptr;
   // The pattern's values are calculated only (no derivatives).
   bool calc_only = false;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) detail::prepare_ring(tp::MAXS);
+    if (tp::MAXS > 0) {
+      detail::prepare_ring(tp::MAXS);
+      D = &tp::DERIV(1) - 1;
+    }
     zero = tp::GLB(1, n) + tp::zero_i(n);
     calc_only = std::abs(tp::JOBTYP(n)) > 1;
     // Room for the record and stamp of every slot of the range (slot
@@ -1159,6 +1242,12 @@ struct tof_sum {
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
     if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
+    fill_record(r, k, ph, slot, stamp);
+    return r;
+  }
+  // (out of line: once a reflection and calcul_tof, where the sums at each
+  // point of its window want few registers)
+  [[gnu::noinline]] void fill_record(reflection_record& r, int k, int ph, int slot, unsigned stamp) const {
     r.k = k;
     r.n = n;
     r.stamp = stamp;
@@ -1196,65 +1285,101 @@ struct tof_sum {
     r.laid_out = detail::dense_chain_cpu && stamp != 0 && static_cast<size_t>(slot) < layered_slots.size() &&
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
-    return r;
+  }
+  // The shape at point i (time difference dt) and the next three of the
+  // pattern (past its end point i again), formed together into r's block.
+  [[gnu::noinline]] void form_block(const reflection_record& r, float dt) const {
+    float t4[4] = {dt, dt, dt, dt};
+    const float* X = &tp::TXV(1, n) - 1;
+    const int np = tp::NPTS(n);
+    for (int j = 1; j < 4 && i + j <= np; ++j)
+      t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
+    reflection_record::point_block& b = r.block;
+    tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
+    b.i0 = i;
+    for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
+  }
+  // The reflections k1..k2 at the point, as the skeleton's walk takes them.
+  // A back-to-back reflection whose record stands (made for this pattern
+  // under its slot's current stamp) was found contributing when the record
+  // was made, and its code has not changed since calcul_tof prepared it:
+  // its phase is not looked up again.
+  void reflections(int k1, int k2, bool deriv, double& y) const {
+    if (shape.tof_kappa) {
+      for (int k = k1; k <= k2; ++k) {
+        const int ph = phase(k);
+        if (ph == 0) continue;
+        moderator_reflection(k, ph, k % tp::MaxOVERL + 1, deriv, y);
+      }
+      return;
+    }
+    const int m = tp::MaxOVERL;
+    for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
+      reflection_record& r = records[static_cast<size_t>(slot)];
+      const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
+      if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
+        const int ph = phase(k);
+        if (ph == 0) continue;
+        fill_record(r, k, ph, slot, stamp);
+      }
+      back_to_back(r, k, slot, deriv, y);
+    }
   }
   void reflection(int k, int ph, bool deriv, double& y) const {
     const int slot = k % tp::MaxOVERL + 1;
     if (!shape.tof_kappa) {
-      const reflection_record& r = record_of(k, ph, slot);
-      if (!(r.H > 0.0f)) return;
-      tofp::lorentz_component_on = r.lorentz;
-      tofp::tof_derivatives_type dv;
-      float omega = 0.0f;
-      const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
-      if (!r.block.take(i, dt, omega, dv)) {
-        // This point and the next three of the pattern (past its end this
-        // point again) formed together; a later point takes its lane where
-        // its time difference is the one formed for.
-        float t4[4] = {dt, dt, dt, dt};
-        const float* X = &tp::TXV(1, n) - 1;
-        const int np = tp::NPTS(n);
-        for (int j = 1; j < 4 && i + j <= np; ++j)
-          t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
-        reflection_record::point_block& b = r.block;
-        tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
-        b.i0 = i;
-        for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
-        omega = b.om[0];
-        dv = b.dv[0];
-      }
-      keep(k, r.args, dt, omega);
-      y += r.bs_d * omega * r.FF_d * r.CORR_d;
-      if (!deriv) return;
-      const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
-      const float dgam = dv.gamma * r.hl + dv.eta * r.el;
-      const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
-      const float bs = r.bs;
-      // Sixteen factors, as the slot's sums take them (the kinds past
-      // T_COUNT zero).
-      alignas(32) float f[16] = {};
-      f[T_ONE] = bs * omega;
-      f[T_SCALE] = r.base * omega;
-      f[T_POS] = bs * dv.dt;
-      f[T_SIG] = bs * dsig;
-      f[T_GAM] = bs * dgam;
-      f[T_STR] = bs * (r.c_str * dsig + lor_str);
-      f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
-      f[T_ALF] = bs * dv.alpha;
-      f[T_BET] = bs * dv.beta;
-      f[T_KAP] = 0.0f;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      if (r.laid_out) {
-        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
-        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-          apply_layers_avx2(s, f, &tp::DERIV(1) - 1);
-          return;
-        }
-      }
-#endif
-      detail::apply_slot16(slot, f);
+      back_to_back(record_of(k, ph, slot), k, slot, deriv, y);
       return;
     }
+    moderator_reflection(k, ph, slot, deriv, y);
+  }
+  // The back-to-back reflection k (plain or two-stage) of record r at the point.
+  [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
+    if (!(r.H > 0.0f)) return;
+    tofp::lorentz_component_on = r.lorentz;
+    tofp::tof_derivatives_type dv;
+    float omega = 0.0f;
+    const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
+    if (!r.block.take(i, dt, omega, dv)) {
+      // This point and the next three formed together; a later point
+      // takes its lane where its time difference is the one formed for.
+      form_block(r, dt);
+      omega = r.block.om[0];
+      dv = r.block.dv[0];
+    }
+    keep(k, r.args, dt, omega);
+    y += r.bs_d * omega * r.FF_d * r.CORR_d;
+    if (!deriv) return;
+    const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
+    const float dgam = dv.gamma * r.hl + dv.eta * r.el;
+    const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
+    const float bs = r.bs;
+    // Sixteen factors, as the slot's sums take them (the kinds past
+    // T_COUNT zero).
+    float f[16] = {};
+    f[T_ONE] = bs * omega;
+    f[T_SCALE] = r.base * omega;
+    f[T_POS] = bs * dv.dt;
+    f[T_SIG] = bs * dsig;
+    f[T_GAM] = bs * dgam;
+    f[T_STR] = bs * (r.c_str * dsig + lor_str);
+    f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
+    f[T_ALF] = bs * dv.alpha;
+    f[T_BET] = bs * dv.beta;
+    f[T_KAP] = 0.0f;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (r.laid_out) {
+      const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+      if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+        apply_layers_avx2(s, f, D);
+        return;
+      }
+    }
+#endif
+    detail::apply_slot16(slot, f);
+  }
+  // The reflection at the point for the moderator form (kappa).
+  [[gnu::noinline]] void moderator_reflection(int k, int ph, int slot, bool deriv, double& y) const {
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float H = tp::REFS(k, 1, n), alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
     if (!(H > 0.0f)) return;

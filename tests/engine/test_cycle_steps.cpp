@@ -2310,6 +2310,85 @@ TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
   EXPECT_EQ(outside, 0);
 }
 
+// A slot where a few parameters take many entries (as a cell parameter
+// reached through several metric terms of each kind does): the layers past
+// the first few hold one or two of them, and their entries are taken as
+// columns after the blocks. Each case adds at a point what its entries add
+// one by one, bit for bit, with columns of fewer than eight entries, of
+// exactly eight, and running into a second and third block of eight, kinds
+// in both halves of the sixteen, a factor that is infinite or NaN for one
+// kind, and intensity entries of every parameter or of few.
+TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20270101);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct heavy {
+    int num;      // the parameter
+    int entries;  // its entries past its intensity entry
+  };
+  struct row {
+    int nref;
+    std::vector<heavy> many;
+    bool every_intensity;  // an intensity entry for every parameter, else for every third
+    int odd_factor;        // 0: none; 1: kind 1 infinite; 2: kind 8 NaN
+  };
+  const row rows[] = {
+      {13, {{12, 11}, {13, 3}}, true, 0},  // one long column, one short
+      {13, {{12, 8}}, true, 0},            // exactly one block of eight
+      {13, {{12, 9}, {1, 17}}, false, 0},  // into a second and a third block
+      {27, {{23, 3}, {25, 3}}, true, 0},   // a few single-entry layers
+      {27, {{23, 20}, {24, 2}, {27, 12}}, true, 1},
+      {40, {{1, 30}, {40, 6}, {20, 14}}, false, 2},
+      {9, {{9, 25}}, true, 0},
+  };
+  int differ = 0, outside = 0, cases = 0;
+  for (const row& r : rows) {
+    const int nref = r.nref;
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    for (int trial = 0; trial < 6; ++trial, ++cases) {
+      float f16[16] = {};
+      for (int q = 0; q < 15; ++q) f16[q] = val(gen);
+      if (r.odd_factor == 1) f16[1] = std::numeric_limits<float>::infinity();
+      if (r.odd_factor == 2) f16[8] = std::nanf("");
+      // The intensity entries (kind 0), then one entry of a random kind for
+      // every other parameter, the heavy parameters' entries interleaved.
+      for (int j = 1; j <= nref; ++j) tp::DERIV(j) = r.every_intensity || j % 3 == 1 ? val(gen) : 0.0f;
+      dt::slot_writer w = dt::open_slot(2, nref);
+      std::vector<int> left(static_cast<size_t>(nref) + 1, 0);
+      for (const heavy& h : r.many) left[static_cast<size_t>(h.num)] = h.entries;
+      for (int j = 1; j <= nref; ++j)
+        if (left[static_cast<size_t>(j)] == 0 && gen() % 2 == 0)
+          w.add(j, static_cast<std::uint8_t>(gen() % 15), val(gen));
+      for (bool more = true; more;) {
+        more = false;
+        for (const heavy& h : r.many)
+          if (left[static_cast<size_t>(h.num)] > 0) {
+            w.add(h.num, static_cast<std::uint8_t>(gen() % 15), val(gen));
+            more = --left[static_cast<size_t>(h.num)] > 0 || more;
+          }
+      }
+      dt::close_slot(w);
+      const unsigned stamp = 900 + static_cast<unsigned>(cases);
+      dt::lay_out_slot(2, nref, stamp);
+      const dt::ring_type& rg = dt::ring;
+      std::vector<float> ref(static_cast<size_t>(nref) + 1);
+      for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = trial % 2 == 0 ? 0.0f : val(gen);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = -0.0f;
+      const size_t off = 2 * static_cast<size_t>(rg.cap);
+      for (int t = 0; t < rg.count[2]; ++t)
+        ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+      dt::apply_slot16_laid_out(2, stamp, f16);
+      for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) outside += bits(tp::DERIV(j)) != bits(-0.0f);
+    }
+  }
+  EXPECT_EQ(differ, 0) << "over " << cases << " slots";
+  EXPECT_EQ(outside, 0);
+}
+
 // A closed slot records one more than the greatest kind of the entries it
 // holds (apply_slot hands that many factors to the eight-at-a-time sums):
 // entries that add refuses (a zero value, a parameter outside 1..nref, past
