@@ -59,6 +59,9 @@ rc::place input_place;
 // The grid instruction of the input, named when the grid it gives is kept
 // and too large.
 rc::place grid_place;
+// The line of the "four" instruction, named when the reflection file lacks
+// the columns its map is made of.
+rc::place type_place;
 
 // Refuses (false, with the message) a refusal text that is not empty.
 bool refused(const std::string& message) {
@@ -440,6 +443,7 @@ void load_data() {
       } else if (kind == "aabb" || kind == "user") map_type = 6;
       else return fail_here("Fourier Synthesis Type Wrong");
       type_given = 1;
+      type_place = input_place;
     } else if (key == "tran") {
       tran_given = 1;
       if (sub == "matr") {
@@ -668,6 +672,26 @@ bool read_reflections() {
   if (col_h == 0 || col_k == 0 || col_l == 0) {
     fail("No defined HKL-index");
     return false;
+  }
+  // The amplitudes of the map must be columns of the file (Fc may come from
+  // A and B): a missing column reads as 0 in every reflection, and the map
+  // would be zero everywhere.
+  {
+    const bool fo = col_fo > 0, fc = col_fc > 0 || col_a > 0 || col_b > 0, ab = col_a > 0 || col_b > 0;
+    const char* needs = nullptr;
+    switch (map_type) {
+      case 1: case 4: needs = fo ? nullptr : "the column fo"; break;
+      case 2: case 5: needs = fc ? nullptr : "the column fc (or a and b)"; break;
+      case 3: needs = fo && fc ? nullptr : fo ? "the column fc (or a and b)" : "the column fo"; break;
+      default: needs = ab ? nullptr : "the columns a and b"; break;
+    }
+    if (needs) {
+      fail(rc::refusal(type_place, std::string("this map needs ") + needs + " of the reflection file, which " +
+                                       (columns_given ? "the form instruction does not name"
+                                                      : "are not among the columns read without a form instruction "
+                                                        "(h k l fo fc ph)")));
+      return false;
+    }
   }
   if (const std::string problem = crystlib::file_checks::input_file_problem(file_hkl);
       !problem.empty() || un::open_unit(lun_hkl, un::native_path(file_hkl), "old", "rewind", "read") != 0) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws a profile file of the engine (compact layout, second line "3111") as
-an SVG picture: observed points, calculated profile, difference curve and one
-row of reflection ticks per phase.
+"""Draws a profile file of the engine as an SVG picture: observed points,
+calculated profile, difference curve and one row of reflection ticks per
+phase. Both layouts are read: the compact one (second line "3111") and the
+tab-separated one that carries x point by point (Prf 3 and -3, which the
+engine takes for data without a constant step, such as x, y, sigma files
+without an INTER line).
 
     scripts/plot_prf.py run.prf run.svg [title]
 
@@ -12,11 +15,47 @@ import math
 import sys
 
 
+def read_point_layout(path, lines):
+    """The tab-separated layout: the title, a line "nphase npoints ...", the
+    counts of reflections of each phase, k-vector and excluded-region lines,
+    a heading line (" 2Theta<tab>Yobs<tab>..."), then one point a line (x,
+    Yobs, Ycal, the shifted difference and background), each with one
+    reflection beside it (position, tick offset, (hkl), k index) while they
+    last, or, when there are more reflections than points, the reflections
+    on lines of their own after the points, their point columns blank. The
+    tick offset is -(phase - 1) times a step of the file."""
+    try:
+        nphase = int(lines[1].split()[0])
+        head = next(i for i, l in enumerate(lines) if i > 1 and "\t" in l and "Yobs" in l)
+    except (IndexError, ValueError, StopIteration):
+        raise SystemExit("%s: not a profile file of the engine" % path)
+    title = lines[0].strip()
+    x, yobs, ycal, marks = [], [], [], []
+    for line in lines[head + 1:]:
+        f = line.split("\t")
+        if len(f) < 5:
+            continue
+        if f[1].strip():
+            x.append(float(f[0]))
+            yobs.append(float(f[1]))
+            ycal.append(float(f[2]))
+            if len(f) >= 7 and f[5].strip():
+                marks.append((float(f[5]), int(f[6])))
+        elif len(f) >= 6:
+            marks.append((float(f[0]), int(f[5])))
+    offsets = [-r for _, r in marks if r != 0]
+    step = min(offsets) if offsets else 1
+    refl = [(pos, 1 + int(round(-r / step))) for pos, r in marks]
+    return title, x, yobs, ycal, refl, nphase, max(x) if x else 0.0
+
+
 def read_prf(path):
     with open(path) as f:
         lines = f.read().splitlines()
-    if len(lines) < 5 or not lines[1].startswith("3111"):
-        raise SystemExit("%s: not a profile file in the compact layout" % path)
+    if len(lines) >= 5 and not lines[1].startswith("3111"):
+        return read_point_layout(path, lines)
+    if len(lines) < 5:
+        raise SystemExit("%s: not a profile file of the engine" % path)
     title = lines[0].strip()
     nphase = int(lines[3][0:3])
     npts = int(lines[3][3:10])

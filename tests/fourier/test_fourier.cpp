@@ -474,6 +474,44 @@ TEST_F(FourierRun, AtomsAndListings) {
   EXPECT_EQ(fp::atoms.atom(1).Lab, "Na1");
 }
 
+// A map whose amplitudes are not columns of the reflection file would be zero
+// everywhere (a missing column reads as 0): refused at the "four" line; a
+// missing phase column is no fault (the phases are 0, or come from A and B).
+TEST_F(FourierRun, MapWithoutItsAmplitudeColumnsIsRefused) {
+  write_file("t.hkl", " 1 0 0 3 4 10 2\n 0 1 0 0 4 10 2\n 0 0 1 1 -1 10 2\n");
+  const struct {
+    std::string four, form;
+    std::string message;  // empty: the run ends well, with a map that is not zero
+  } table[] = {
+      {"four aabb", "", "this map needs the columns a and b of the reflection file, which are not among the columns"},
+      {"four user", "", "this map needs the columns a and b"},
+      {"four aabb", "form h k l a b", ""},
+      {"four fcal", "form h k l fo ph", "this map needs the column fc (or a and b) of the reflection file, which the form"},
+      {"four fcal", "form h k l a b", ""},
+      {"four patt fcsq", "form h k l fo", "this map needs the column fc (or a and b)"},
+      {"four diff", "form h k l fc ph", "this map needs the column fo"},
+      {"four diff", "form h k l fo ph", "this map needs the column fc (or a and b)"},
+      {"four diff", "form h k l a b fo", ""},
+      {"four fobs", "form h k l fc ph", "this map needs the column fo"},
+      {"four fobs", "form h k l fo", ""},
+      {"four patt fosq", "form h k l si fo", ""},
+  };
+  for (const auto& c : table) {
+    const std::string input = "cell 4 4 4 90 90 90\nspgr P 1\n" + c.four + "\n" + (c.form.empty() ? "" : c.form + "\n") +
+                              "file fou t.hkl\n";
+    const std::string fout_of = c.four + " / " + c.form;
+    if (c.message.empty()) {
+      EXPECT_EQ(run(input), 0) << fout_of;
+      EXPECT_GT(fp::rho_max - fp::rho_min, 0.1f) << fout_of;
+      continue;
+    }
+    EXPECT_EQ(run(input), 1) << fout_of;
+    const std::string fout = read_file("t.fout");
+    EXPECT_NE(fout.find(" **** ERROR: t.inp, line 3: " + c.message), std::string::npos) << fout_of << fout;
+    EXPECT_NE(fout.find("\"" + c.four + "\""), std::string::npos) << fout_of;
+  }
+}
+
 TEST_F(FourierRun, ReflectionFileRules) {
   // Three short lines anywhere are skipped; A and B give Fc and the phase;
   // negative phases fold into [0, 360); 0 0 0 ends the list.

@@ -103,7 +103,38 @@ TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
                         " => Give the value of lambda: ", " => Give the unit cell parameters (a,b,c): "})
     EXPECT_NE(screen.find(q), std::string::npos) << q;
   EXPECT_EQ(merit_rows(slurp("pnma.spg")), merit_rows(keyword_listing));
-  EXPECT_EQ(lines_of(slurp("pnma.ocf")), settings);
+  // The settings file of the argument run stands: the dialogue's go beside it.
+  EXPECT_EQ(lines_of(slurp("pnma.ocf")), unordered);
+  EXPECT_EQ(lines_of(slurp("pnma_new.ocf")), settings);
+}
+
+// A run from the command line or the dialogue, in the folder of the keyword
+// file of the same code (as the bundled example is laid out), keeps that file
+// byte for byte: its wavelength and cell were replaced by zeros.
+TEST_F(Pindrel, KeywordFileOfTheSameCodeIsKept) {
+  copy("pnma.hkl");
+  const std::string keys = "! wavelength and cell of my diffractometer\n" + std::string(pnma_keys);
+  const struct {
+    const char* how;
+    std::vector<std::string> args;
+    std::string answers;
+    const char* lamb;
+  } rows[] = {
+      {"arguments", {"pnma", "o"}, "n\n", "LAMB  0.00000"},
+      {"arguments and merit", {"pnma", "o", "y", "80", "1.5", "3"}, "Y\n1.5406\n5.47 7.61 5.38\n", "LAMB  1.54060"},
+      {"dialogue", {}, "pnma\no\n\n80\n1.5\n3\nY\n1.5406\n5.47 7.61 5.38\n", "LAMB  1.54060"},
+  };
+  for (const auto& r : rows) {
+    std::ofstream("pnma.ocf") << keys;
+    fs::remove("pnma_new.ocf");
+    ASSERT_EQ(run(r.args, r.answers), 0) << r.how << "\n" << screen;
+    EXPECT_EQ(slurp("pnma.ocf"), keys) << r.how;
+    const auto written = lines_of(slurp("pnma_new.ocf"));
+    ASSERT_EQ(written.size(), 8u) << r.how;
+    EXPECT_EQ(written[0], "FILE pnma") << r.how;
+    EXPECT_EQ(written[6], r.lamb) << r.how;
+    EXPECT_NE(screen.find(" => The settings of the run are in the file: pnma_new.ocf"), std::string::npos) << r.how;
+  }
 }
 
 // A reflection file in a deep folder (its code far over 256 characters) is

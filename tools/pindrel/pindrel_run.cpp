@@ -346,11 +346,17 @@ bool read_reflections() {
 
 bool write_settings_file() {
   std::string name = rtrim(filehkl) + ".ocf";
-  // The keyword file the run started from keeps its own lines and comments.
-  const bool beside = filegiven && un::same_file(name, keyfile);
-  if (beside) {
+  // The keyword file the run started from keeps its own lines and comments,
+  // and so does one that stands under that name in a run from the command
+  // line or the dialogue (the keyword file of the same code, whose wavelength
+  // and cell such a run does not know): the settings go beside it.
+  const bool own = filegiven && un::same_file(name, keyfile);
+  const bool beside = own || un::file_exists(un::native_path(name));
+  if (own) {
     const std::filesystem::path k(un::native_path(keyfile));
     name = (k.parent_path() / (k.stem().string() + "_new.ocf")).string();
+  } else if (beside) {
+    name = rtrim(filehkl) + "_new.ocf";
   }
   const float thre = 100.0f * threshold / maxint;
   // The settings file holds the threshold in an F8.2 field.
