@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -133,22 +134,46 @@ void find_runs(const std::uint64_t* mask, int words, run_table& t) {
 // rd * (wv * 0) are zeros, which leave vx as it is (the sums start at +0 and
 // never reach -0). So fb, db and vx need room for eight lanes past their
 // last entry.
-__attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, float wv, double rd,
+// Wt float: the weight in single precision, each entry's weight times
+// derivative formed in single precision and widened. Wt double: the
+// derivative widened and times the weight in double.
+template <class Wt>
+__attribute__((target("avx"), always_inline)) inline void run_entries_avx(const float* D, Wt wv, double rd,
                                                                           const entry_run* runs, int nruns,
                                                                           double* fb, double* db, double* vx) {
   alignas(32) static const int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-  const __m256 w8 = _mm256_set1_ps(wv);
+  constexpr bool single = std::is_same_v<Wt, float>;
+  const __m256 w8 = _mm256_set1_ps(static_cast<float>(wv));
+  const __m256d w4 = _mm256_set1_pd(static_cast<double>(wv));
   const __m256d r4 = _mm256_set1_pd(rd);
+  // Four entries: their derivatives d4, weights times derivatives and shares.
+  auto block4 = [&](const __m128 d4, double* f, double* e, double* v) __attribute__((target("avx"), always_inline)) {
+    const __m256d dd = _mm256_cvtps_pd(d4);
+    __m256d f4;
+    if constexpr (single) {
+      f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
+    } else {
+      f4 = _mm256_mul_pd(w4, dd);
+    }
+    _mm256_storeu_pd(f, f4);
+    _mm256_storeu_pd(e, dd);
+    _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, f4)));
+  };
   auto block8 = [&](const __m256 d8, double* f, double* e, double* v) __attribute__((target("avx"), always_inline)) {
-    const __m256 f8 = _mm256_mul_ps(w8, d8);
-    const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
-    const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
-    _mm256_storeu_pd(f, flo);
-    _mm256_storeu_pd(f + 4, fhi);
-    _mm256_storeu_pd(e, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
-    _mm256_storeu_pd(e + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
-    _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, flo)));
-    _mm256_storeu_pd(v + 4, _mm256_add_pd(_mm256_loadu_pd(v + 4), _mm256_mul_pd(r4, fhi)));
+    if constexpr (single) {
+      const __m256 f8 = _mm256_mul_ps(w8, d8);
+      const __m256d flo = _mm256_cvtps_pd(_mm256_castps256_ps128(f8));
+      const __m256d fhi = _mm256_cvtps_pd(_mm256_extractf128_ps(f8, 1));
+      _mm256_storeu_pd(f, flo);
+      _mm256_storeu_pd(f + 4, fhi);
+      _mm256_storeu_pd(e, _mm256_cvtps_pd(_mm256_castps256_ps128(d8)));
+      _mm256_storeu_pd(e + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(d8, 1)));
+      _mm256_storeu_pd(v, _mm256_add_pd(_mm256_loadu_pd(v), _mm256_mul_pd(r4, flo)));
+      _mm256_storeu_pd(v + 4, _mm256_add_pd(_mm256_loadu_pd(v + 4), _mm256_mul_pd(r4, fhi)));
+    } else {
+      block4(_mm256_castps256_ps128(d8), f, e, v);
+      block4(_mm256_extractf128_ps(d8, 1), f + 4, e + 4, v + 4);
+    }
   };
   for (int u = 0; u < nruns; ++u) {
     const entry_run& b = runs[u];
@@ -161,12 +186,8 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
     const int left = b.len - a;
     if (left == 0) continue;
     if (left <= 4) {
-      const __m128 d4 =
-          _mm_maskload_ps(d + a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - left)));
-      const __m256d f4 = _mm256_cvtps_pd(_mm_mul_ps(_mm256_castps256_ps128(w8), d4));
-      _mm256_storeu_pd(f + a, f4);
-      _mm256_storeu_pd(e + a, _mm256_cvtps_pd(d4));
-      _mm256_storeu_pd(v + a, _mm256_add_pd(_mm256_loadu_pd(v + a), _mm256_mul_pd(r4, f4)));
+      block4(_mm_maskload_ps(d + a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 - left))), f + a,
+             e + a, v + a);
       continue;
     }
     block8(_mm256_maskload_ps(d + a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - left))), f + a,
@@ -174,9 +195,12 @@ __attribute__((target("avx"), always_inline)) inline void run_entries_avx(const 
   }
 }
 
-// The body of point_into_batch_avx, inlined into the point's share too.
+// The body of point_into_batch_avx, inlined into the point's share too;
+// Wt as for run_entries_avx.
+template <class Wt>
 __attribute__((target("avx,popcnt"), always_inline)) inline void point_into_batch_body(const float* D, int nref,
-                                                                                      float wv, float r) {
+                                                                                      Wt wv, float r) {
+  constexpr bool single = std::is_same_v<Wt, float>;
   cycle_store& st = store;
   std::uint64_t* mask = st.point_mask.data();
   std::uint64_t* bmask = st.batch_mask.data();
@@ -199,8 +223,10 @@ __attribute__((target("avx,popcnt"), always_inline)) inline void point_into_batc
     }
   }
   int* list = st.batch_idx.data();
+  // A batch is summed with fused multiply-adds only while every point in it
+  // has its weight in single precision.
+  st.batch_single = (st.batch_n == 0 || st.batch_single) && single;
   if (st.batch_n == 0) {
-    st.batch_single = true;
     for (int wd = 0; wd < words; ++wd) bmask[wd] = mask[wd];
     st.batch_cnt = cnt;
     int c = 0;
@@ -228,7 +254,12 @@ __attribute__((target("avx,popcnt"), always_inline)) inline void point_into_batc
   }
   for (int a = 0; a < cnt; ++a) {
     const int j = list[a];
-    const double f = static_cast<double>(wv * D[j]);
+    double f;
+    if constexpr (single) {
+      f = static_cast<double>(wv * D[j]);
+    } else {
+      f = wv * static_cast<double>(D[j]);
+    }
     fb[a] = f;
     db[a] = static_cast<double>(D[j]);
     vx[j] += rd * f;
@@ -236,6 +267,11 @@ __attribute__((target("avx,popcnt"), always_inline)) inline void point_into_batc
 }
 
 __attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, float wv, float r) {
+  point_into_batch_body(D, nref, wv, r);
+}
+
+__attribute__((target("avx,popcnt"), flatten)) void point_into_batch_avx(const float* D, int nref, double wv,
+                                                                          float r) {
   point_into_batch_body(D, nref, wv, r);
 }
 
@@ -275,7 +311,9 @@ void find_columns(session_columns& c, int n, int nref, unsigned session) {
 
 }  // namespace
 
-__attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n, float yc) {
+// The body of the point's share; Double: the weight in double precision.
+template <bool Double>
+__attribute__((target("avx,popcnt"), always_inline)) inline bool session_point_share(int i, int n, float yc) {
   const cycle_store& st = store;
   const int nref = engine::tessival_params::MAXS;
   if (!(st.session && st.pattern == n && st.nref == nref && nref > 0)) return false;
@@ -300,8 +338,20 @@ __attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n,
     *c.zero_var += 1;
     return true;
   }
-  point_into_batch_body(c.D, nref, c.W * (1.0f / var), r);
+  if constexpr (Double) {
+    point_into_batch_body(c.D, nref, static_cast<double>(c.W) / static_cast<double>(var), r);
+  } else {
+    point_into_batch_body(c.D, nref, c.W * (1.0f / var), r);
+  }
   return true;
+}
+
+__attribute__((target("avx,popcnt"))) bool session_point_share_avx(int i, int n, float yc) {
+  return session_point_share<false>(i, n, yc);
+}
+
+__attribute__((target("avx,popcnt"))) bool session_point_share_double_avx(int i, int n, float yc) {
+  return session_point_share<true>(i, n, yc);
 }
 
 // The same with AVX for R rows of acc together, W entries each: e[r * W + q]
@@ -327,13 +377,15 @@ __attribute__((target("avx,fma"))) void sum_rows_avx(double* const* e, const dou
       double* const* q = e + r * W + 4 * h;
       a[r][h] = _mm256_setr_pd(*q[0], *q[1], *q[2], *q[3]);
     }
-  for (int p = 0; p < nb; ++p, f += stride, d += stride) {
+  // One offset steps through the weights and the derivatives of the points.
+  const size_t end = static_cast<size_t>(nb) * stride;
+  for (size_t o = 0; o != end; o += stride) {
     __m256d fv[R];
 #pragma GCC unroll 4
-    for (int r = 0; r < R; ++r) fv[r] = _mm256_broadcast_sd(f + r);
+    for (int r = 0; r < R; ++r) fv[r] = _mm256_broadcast_sd(f + o + r);
 #pragma GCC unroll 4
     for (int h = 0; h < W / 4; ++h) {
-      const __m256d dv = _mm256_loadu_pd(d + 4 * h);
+      const __m256d dv = _mm256_loadu_pd(d + o + 4 * h);
 #pragma GCC unroll 4
       for (int r = 0; r < R; ++r)
         a[r][h] = Fused ? _mm256_fmadd_pd(dv, fv[r], a[r][h]) : _mm256_add_pd(a[r][h], _mm256_mul_pd(dv, fv[r]));
@@ -350,13 +402,17 @@ __attribute__((target("avx,fma"))) void sum_rows_avx(double* const* e, const dou
     }
 }
 
-// sum_rows_avx of chunk width W (16, 8 or 4) and rr rows (1 to 3).
+// sum_rows_avx of chunk width W (16, 12, 8 or 4) and rr rows (1 to 3).
 template <bool Fused>
 void sum_rows_of(int W, int rr, double* const* e, const double* f, const double* d, size_t stride, int nb) {
   if (W == 16) {
     if (rr == 3) sum_rows_avx<16, 3, Fused>(e, f, d, stride, nb);
     else if (rr == 2) sum_rows_avx<16, 2, Fused>(e, f, d, stride, nb);
     else sum_rows_avx<16, 1, Fused>(e, f, d, stride, nb);
+  } else if (W == 12) {
+    if (rr == 3) sum_rows_avx<12, 3, Fused>(e, f, d, stride, nb);
+    else if (rr == 2) sum_rows_avx<12, 2, Fused>(e, f, d, stride, nb);
+    else sum_rows_avx<12, 1, Fused>(e, f, d, stride, nb);
   } else if (W == 8) {
     if (rr == 3) sum_rows_avx<8, 3, Fused>(e, f, d, stride, nb);
     else if (rr == 2) sum_rows_avx<8, 2, Fused>(e, f, d, stride, nb);
@@ -369,8 +425,10 @@ void sum_rows_of(int W, int rr, double* const* e, const double* f, const double*
 }
 
 // The rows a .. a + rr - 1 of the batch (rr of 1 to 3) with AVX: row a + r
-// takes its entries a + r .. cnt - 1, in chunks of 16, 8 and 4 entries
-// whose lanes outside the row (before its diagonal, past its last entry)
+// takes its entries a + r .. cnt - 1, in chunks of 16 entries and a last
+// chunk of the entries left rounded up to a multiple of four (the fewest
+// passes over the points), whose lanes outside the row (before its
+// diagonal, past its last entry)
 // are summed into a scratch nobody reads. Those lanes read derivatives at
 // most three past a point's last entry: batch_d has room for them past the
 // last point.
@@ -387,7 +445,7 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
   double* e[3 * 16];
   for (int b = a; b < cnt;) {
     const int left = cnt - b;
-    const int W = left >= 16 ? 16 : left > 4 ? 8 : 4;
+    const int W = left >= 16 ? 16 : (left + 3) / 4 * 4;
     for (int r = 0; r < rr; ++r) {
       // Lanes q0 .. q1 - 1 within the row, the others to the scratch.
       const int q0 = std::max(0, a + r - b), q1 = std::min(W, cnt - b);
@@ -412,7 +470,9 @@ __attribute__((target("avx"))) void sum_row_group_avx(double* acc, const int* ro
 const bool normal_avx = false;
 const bool normal_fma = false;
 void point_into_batch_avx(const float*, int, float, float) {}
+void point_into_batch_avx(const float*, int, double, float) {}
 bool session_point_share_avx(int, int, float) { return false; }
+bool session_point_share_double_avx(int, int, float) { return false; }
 void sum_row_group_avx(double*, const int*, const int*, const double*, const double*, std::size_t, int, int, int,
                        int, bool) {}
 

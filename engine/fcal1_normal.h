@@ -22,6 +22,9 @@ extern const bool normal_fma;
 // (or the batch is full), then the point's entries and its share of the
 // vector put in, as the session's entry-by-entry update does.
 void point_into_batch_avx(const float* D, int nref, float wv, float r);
+// The same with the weight in double precision (time of flight, energy
+// dispersive): each derivative widened and times wv in double.
+void point_into_batch_avx(const float* D, int nref, double wv, float r);
 
 // The whole share of point i of pattern n (calculated value yc) with the
 // weight in single precision, as normal_equations_at_point forms it, when
@@ -29,6 +32,9 @@ void point_into_batch_avx(const float* D, int nref, float wv, float r);
 // background is stored, its weight not zero and its job refines; returns
 // false, having done nothing, otherwise.
 bool session_point_share_avx(int i, int n, float yc);
+// The same with the weight in double precision, W over the variance in
+// double.
+bool session_point_share_double_avx(int i, int n, float yc);
 
 // Rows a .. a + rr - 1 (rr of 1 to 3) of the batch summed into acc (packed
 // rows, row j at row_off[j], its column m at row_off[j] + m - j): row a + r

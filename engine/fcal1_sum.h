@@ -101,6 +101,8 @@ void normal_equations_at_point(int i, int n, float yc) {
   namespace tp = engine::tessival_params;
   if constexpr (std::is_same_v<Weight, single_weight>) {
     if (normal_avx && session_point_share_avx(i, n, yc)) return;
+  } else {
+    if (normal_avx && session_point_share_double_avx(i, n, yc)) return;
   }
   const int nref = tp::MAXS;
   tp::YC(i, n) = yc;
@@ -120,11 +122,9 @@ void normal_equations_at_point(int i, int n, float yc) {
     w.direct(r, D, list, cnt);
     return;
   }
-  if constexpr (std::is_same_v<Weight, single_weight>) {
-    if (normal_avx) {
-      point_into_batch_avx(D, nref, w.wv, r);
-      return;
-    }
+  if (normal_avx) {
+    point_into_batch_avx(D, nref, w.wv, r);
+    return;
   }
   std::uint64_t* mask = st.point_mask.data();
   const int cnt = nonzero_mask(D, nref, mask);

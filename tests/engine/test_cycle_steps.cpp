@@ -1067,7 +1067,7 @@ TEST_F(CycleSteps, NormalMatrixBatchesSumAsPointByPoint) {
 
 // The batch sums of every shape the wide sums split a batch into (counts of
 // entries 1 to 40: every remainder of the groups of three rows and of the
-// chunks of 16, 8 and 4 entries; entries of consecutive parameters and with
+// chunks of 16, 12, 8 and 4 entries; entries of consecutive parameters and with
 // gaps; batches of one point to more than a batch) equal in double, to the
 // bit, the sums point by point over each point's non-zero entries; a point
 // whose residual is not finite reaches the vector only at its own entries.
@@ -1181,9 +1181,11 @@ TEST_F(CycleSteps, NormalMatrixSumsOfSingleAndDoubleWeightsRoundEachProduct) {
 // A point's share within a session, with variances from the counts (cells
 // of zero counts left out) or as read (zero, negative, NaN and infinite ones
 // left out), with a pattern weight of zero, a job that only calculates and
-// the scaled background: the calculated values, the variances, the count of
-// points left out and the sums are those of the points taken one by one as
-// the definitions say, to the bit.
+// the scaled background, with the weight in single precision (constant
+// wavelength) and in double (time of flight, energy dispersive): the
+// calculated values, the variances, the count of points left out and the
+// sums are those of the points taken one by one as the definitions say, to
+// the bit.
 TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOwn) {
   namespace dt = engine::fcal1::detail;
   const int nref = 9;
@@ -1200,7 +1202,9 @@ TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOw
                               {"pattern weight zero", 0, 0, 0, 0, 0.0f},
                               {"a job that calculates only", 0, 2, 0, 0, 0.75f},
                               {"scaled background", 1, 0, 1, 1, 0.75f}};
+  for (const bool dbl : {false, true})
   for (const variant& v : variants) {
+    const std::string what = std::string(v.what) + (dbl ? ", double weights" : ", single weights");
     normal_matrix_pattern();
     tp::MAXS = nref;
     tp::IWGT(1) = v.iwgt, tp::JOBTYP(1) = v.jobtyp, tp::NBCKGD(1) = v.nbckgd, tp::ISBAC(1) = v.isbac;
@@ -1246,10 +1250,12 @@ TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOw
         continue;
       }
       const float wv = v.weight * (1.0f / var);
+      const double wvd = static_cast<double>(v.weight) / static_cast<double>(var);
       const std::vector<float>& d = deriv[static_cast<size_t>(i - 1)];
       for (int j = 1; j <= nref; ++j) {
         if (d[static_cast<size_t>(j)] == 0.0f) continue;
-        const double f = static_cast<double>(wv * d[static_cast<size_t>(j)]);
+        const double f = dbl ? wvd * static_cast<double>(d[static_cast<size_t>(j)])
+                             : static_cast<double>(wv * d[static_cast<size_t>(j)]);
         vx[static_cast<size_t>(j)] += static_cast<double>(r) * f;
         for (int m = j; m <= nref; ++m)
           if (d[static_cast<size_t>(m)] != 0.0f)
@@ -1257,14 +1263,22 @@ TEST_F(CycleSteps, PointSharesOfASessionWeighAndLeaveOutPointsAsEachPointOnItsOw
       }
     }
     fc::n_pts_zero_var(1) = 0;
-    sums_of_the_session(deriv, yc, nref);
+    if (dbl) {
+      dt::begin_pattern(1);
+      for (int i = 1; i <= np; ++i) {
+        for (int j = 1; j <= nref; ++j) tp::DERIV(j) = deriv[static_cast<size_t>(i - 1)][static_cast<size_t>(j)];
+        dt::normal_equations_at_point<dt::double_weight>(i, 1, yc[static_cast<size_t>(i)]);
+      }
+    } else {
+      sums_of_the_session(deriv, yc, nref);
+    }
     dt::flush_batch();
-    EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << v.what;
-    EXPECT_EQ(fc::n_pts_zero_var(1), left_out) << v.what;
+    EXPECT_EQ(store_sums_differ(acc, vx, nref), 0) << what;
+    EXPECT_EQ(fc::n_pts_zero_var(1), left_out) << what;
     for (int i = 1; i <= np; ++i) {
-      EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]) << v.what << ", point " << i;
+      EXPECT_EQ(tp::YC(i, 1), yc[static_cast<size_t>(i)]) << what << ", point " << i;
       const float got = tp::VAR(i, 1), want = want_var[static_cast<size_t>(i)];
-      EXPECT_TRUE(std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want)) << v.what << ", point " << i;
+      EXPECT_TRUE(std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want)) << what << ", point " << i;
     }
     dt::end_pattern(1);
   }
