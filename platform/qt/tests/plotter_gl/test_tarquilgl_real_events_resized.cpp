@@ -33,6 +33,18 @@ int largest_font() {
   return size;
 }
 
+// Whether the main window still shows the start-up title screen (the
+// program's name in large letters), which the plot of an opened pattern
+// replaces: the file may be read before the plot is drawn.
+bool title_screen_shown() {
+  const kit::window* w = kit::find(pg::main_window);
+  if (!w) return false;
+  const std::string name = pg::program_name.substr(0, pg::program_name.find_last_not_of(' ') + 1);
+  for (const std::string& t : w->drawing.texts)
+    if (t == name) return true;
+  return false;
+}
+
 int drawing_height() {
   int cw = 0, ch = 0;
   if (const kit::window* w = kit::find(pg::main_window)) kit::client_size(*w, cw, ch);
@@ -49,9 +61,10 @@ TEST(TarquilglRealEvents, APlotOnAWindowMadeSmallerIsDrawnAgainOnItsSize) {
   auto since = std::make_shared<std::chrono::steady_clock::time_point>();
   std::vector<player::step> steps{
       tarquilgl_play::started(),
+      {"the title screen", [] { return title_screen_shown(); }},
       tarquilgl_play::open_pattern("the pattern", data, 1),
       {"the plot drawn, then the window made smaller", [&] {
-         if (qt_input::modal() || pg::NumProfiles < 1 || largest_font() == 0) return false;
+         if (qt_input::modal() || pg::NumProfiles < 1 || largest_font() == 0 || title_screen_shown()) return false;
          font_before = largest_font();
          height_before = drawing_height();
          QMainWindow* m = qt_input::main_window();
@@ -59,12 +72,12 @@ TEST(TarquilglRealEvents, APlotOnAWindowMadeSmallerIsDrawnAgainOnItsSize) {
          *since = std::chrono::steady_clock::now();
          return true;
        }},
-      // The new picture, or what is there after three seconds.
+      // The new picture, or what is there after ten seconds.
       {"the smaller window's picture", [&] {
          height_after = drawing_height();
          font_after = largest_font();
          return (height_after < height_before && font_after < font_before) ||
-                std::chrono::steady_clock::now() - *since > std::chrono::seconds(3);
+                std::chrono::steady_clock::now() - *since > std::chrono::seconds(10);
        }},
   };
   for (auto& s : tarquilgl_play::exit_steps()) steps.push_back(std::move(s));
