@@ -260,7 +260,8 @@ class kit_dialog : public QDialog {
 
 // A common dialog (files, folders, colours, fonts) hands the focus back to
 // the window that was active before it: Qt gives it to the dialog's parent,
-// the main window, and a child window the user worked in would fall behind.
+// which is not that window where none was active as it opened (the main
+// window then), and a child window the user worked in would fall behind.
 class keep_active {
  public:
   keep_active() : was_(QApplication::activeWindow()) {}
@@ -412,13 +413,13 @@ class qt_backend final : public kit::backend {
   }
 
   int message_box(const std::string& text, const std::string& caption, int style) override {
-    // The box belongs to the window it comes from (box_parent), the dialog
+    // The box belongs to the window it comes from (dialog_owner), the dialog
     // the user works in rather than the main window under it: transient for
     // that dialog, it opens over it and a window manager keeps it above it
     // (a click on the dialog would otherwise raise the dialog over the box
     // that blocks it). The dialog may go while the box waits (closed by the
     // program): the box goes with it, and counts as left unanswered.
-    QPointer<QMessageBox> guard = new QMessageBox(box_parent());
+    QPointer<QMessageBox> guard = new QMessageBox(dialog_owner());
     QMessageBox& box = *guard;
     box.setWindowTitle(QString::fromStdString(caption));
     // The programs break the lines of a box with CR, as the first system's
@@ -550,7 +551,18 @@ class qt_backend final : public kit::backend {
 
   bool file_dialog(kit::file_request& req) override {
     const keep_active focus;
-    QFileDialog fd(parent_widget(0), QString::fromStdString(req.title), QString::fromStdString(req.directory));
+    // The dialog belongs to the window it is opened from (dialog_owner), as
+    // a message box does: transient for the dialog the user works in, it
+    // opens over that dialog and a window manager keeps it above it. That
+    // window may go while the chooser waits (closed by the program): the
+    // chooser goes with it, and counts as cancelled.
+    QPointer<QFileDialog> guard =
+        new QFileDialog(dialog_owner(), QString::fromStdString(req.title), QString::fromStdString(req.directory));
+    struct drop {
+      QPointer<QFileDialog>& dialog;
+      ~drop() { delete dialog.data(); }
+    } const dropped{guard};
+    QFileDialog& fd = *guard;
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -600,7 +612,7 @@ class qt_backend final : public kit::backend {
           QMetaObject::invokeMethod(&fd, "done", Q_ARG(int, QDialog::Accepted));
         }
       });
-    if (fd.exec() != QDialog::Accepted) return false;
+    if (fd.exec() != QDialog::Accepted || !guard) return false;
     if (have && !cancel) {
       req.name = scripted;  // the file named, even where the dialog would refuse a missing one
       return true;
@@ -668,8 +680,14 @@ class qt_backend final : public kit::backend {
     if (!kit::kit().script.empty() && (kit::kit().script.head_word() == "colour" || kit::kit().script.head_word() == "cancel"))
       return kit::colour_answer(kit::kit().script.pop(), "choose_color " + kit::quote_text(title));
     const keep_active focus;
-    QColor c = QColorDialog::getColor(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)),
-                                      parent_widget(0), QString::fromStdString(title));
+    // Over the window it is opened from, as the file dialog is, and gone
+    // (cancelled) with that window.
+    QPointer<QColorDialog> dlg =
+        new QColorDialog(QColor(kit::red(initial), kit::green(initial), kit::blue(initial)), dialog_owner());
+    dlg->setWindowTitle(QString::fromStdString(title));
+    const bool ok = dlg->exec() == QDialog::Accepted && dlg;
+    const QColor c = ok ? dlg->selectedColor() : QColor();
+    delete dlg.data();
     return c.isValid() ? kit::rgb(c.red(), c.green(), c.blue()) : -1;
   }
   bool choose_font(const std::string& title, kit::font_spec& f) override {
@@ -677,8 +695,14 @@ class qt_backend final : public kit::backend {
       return kit::font_answer(kit::kit().script.pop(), "choose_font " + kit::quote_text(title), f);
     bool ok = false;
     const keep_active focus;
-    QFont q = QFontDialog::getFont(&ok, QFont(QString::fromStdString(kit::installed_face(f.face)), f.size),
-                                   parent_widget(0), QString::fromStdString(title));
+    // Over the window it is opened from, as the file dialog is, and gone
+    // (cancelled) with that window.
+    QPointer<QFontDialog> dlg =
+        new QFontDialog(QFont(QString::fromStdString(kit::installed_face(f.face)), f.size), dialog_owner());
+    if (!title.empty()) dlg->setWindowTitle(QString::fromStdString(title));
+    ok = dlg->exec() == QDialog::Accepted && dlg;
+    const QFont q = ok ? dlg->selectedFont() : QFont();
+    delete dlg.data();
     if (!ok) return false;
     f.face = q.family().toStdString();
     f.size = q.pointSize();
@@ -895,12 +919,13 @@ class qt_backend final : public kit::backend {
     kit::take_screenshots(*this);
   }
 
-  // The window a message box comes from: the active window where it is one
+  // The window a message box or a common dialog (files, folders, colours,
+  // fonts) comes from, and so belongs to: the active window where it is one
   // of the program's dialogs or windows. Where none is active (the file
   // dialog a box follows has just closed, and the window under it has not
   // had the focus back yet), the dialog waiting innermost or the resource
   // dialog shown last in a window of its own; else the main window.
-  QWidget* box_parent() {
+  QWidget* dialog_owner() {
     QWidget* a = QApplication::activeWindow();
     if (a && a->isVisible() && (qobject_cast<QDialog*>(a) || dynamic_cast<kit_window*>(a)) &&
         !qobject_cast<QMessageBox*>(a))

@@ -1229,6 +1229,15 @@ bool gl_select(int form, int field, int w, int h) {
     if (!g->isValid()) wait_exposed(g->window());
     if (!g->isValid()) (void)g->grabFramebuffer();
     if (!g->isValid()) return false;
+    // The X server may still owe the window notices of its geometry: a
+    // window made at the size a new widget has (before its layout sized it)
+    // is told that size after the layout's one was set, and only the next
+    // notice brings the layout's size back. Read before then, the drawable's
+    // size is that of the window as it was made, and the picture drawn at it
+    // does not fit. A round trip to the server takes every notice it has
+    // sent, in order, and the layout is settled on the window's last size.
+    QGuiApplication::sync();
+    if (QLayout* lay = g->window()->layout()) lay->activate();
     g->makeCurrent();
     r.gl_widget = g;
     return gl::install_real();

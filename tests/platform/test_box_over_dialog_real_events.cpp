@@ -6,7 +6,14 @@
 // that a window manager keeps it above the dialog), it is drawn: the pixels
 // the X server shows where it stands are the box's own and not one colour,
 // so that it is the top window there; and it takes the Enter that answers it.
+// The common dialogs (files, folders, colours, fonts) opened from a dialog's
+// button stand the same way over that dialog, as the X server's
+// WM_TRANSIENT_FOR of their windows says, and give it the focus back.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QColorDialog>
+#include <QFontDialog>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -32,28 +39,40 @@ namespace {
 // What a step found of the box while it waited for its answer.
 struct box_seen {
   bool found = false;
-  bool transient_for_dialog = false;
-  int colours = 0;          // in the X server's pixels where the box stands
-  double same_share = 0.0;  // of those pixels equal to the box's own drawing
+  bool transient_for_dialog = false;  // in Qt and in the X server's WM_TRANSIENT_FOR
+  int colours = 0;                    // in the X server's pixels where the box stands
+  double same_share = 0.0;            // of those pixels equal to the box's own drawing
 };
 
-// The box of that title over the dialog of that title, once the box is shown
-// and its window exposed: how it stands and what the screen shows of it. The
-// X server's pixels are read through the screen's grab of the root window at
-// the box's place; the box's own drawing is its widget rendered by itself.
-bool look_at_box(const QString& box_title, const QString& dialog_title, box_seen& seen) {
-  QWidget* box = qt_input::modal_titled(box_title);
-  QWidget* dlg = qt_input::window_titled(dialog_title);
-  if (!box || !dlg || !qobject_cast<QMessageBox*>(box) || !box->windowHandle() || !box->windowHandle()->isExposed())
-    return false;
-  // The box's first paint reaches the server after it is exposed.
+// The WM_TRANSIENT_FOR property of a top-level window as the X server holds
+// it: the window a window manager keeps it above (0 where it has none).
+xcb_window_t transient_for(QWidget* top) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !top->windowHandle()) return 0;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(top->windowHandle()->winId());
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_window_t w = 0;
+  if (r && xcb_get_property_value_length(r) >= 4) w = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+  free(r);
+  return w;
+}
+
+// A window raised over the dialog, once it is shown and exposed: how it
+// stands and what the screen shows of it. The X server's pixels are read
+// through the screen's grab of the root window at its place; its own
+// drawing is its widget rendered by itself.
+void look_at(QWidget* top, QWidget* dlg, box_seen& seen) {
+  // The first paint reaches the server after the window is exposed.
   QTest::qWait(300);
   seen.found = true;
-  seen.transient_for_dialog = box->windowHandle()->transientParent() == dlg->windowHandle();
-  const QRect r(box->mapToGlobal(QPoint(0, 0)), box->size());
+  seen.transient_for_dialog = top->windowHandle()->transientParent() == dlg->windowHandle() &&
+                              transient_for(top) == static_cast<xcb_window_t>(dlg->windowHandle()->winId());
+  const QRect r(top->mapToGlobal(QPoint(0, 0)), top->size());
   const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
                             .toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage own = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage own = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
   std::set<QRgb> colours;
   long same = 0, all = 0;
   for (int y = 0; y < std::min(screen.height(), own.height()); ++y)
@@ -64,11 +83,42 @@ bool look_at_box(const QString& box_title, const QString& dialog_title, box_seen
     }
   seen.colours = static_cast<int>(colours.size());
   seen.same_share = all ? static_cast<double>(same) / (r.width() * r.height()) : 0.0;
+}
+
+// The box of that title over the dialog of that title, looked at once it is
+// shown and exposed, then answered.
+bool look_at_box(const QString& box_title, const QString& dialog_title, box_seen& seen) {
+  QWidget* box = qt_input::modal_titled(box_title);
+  QWidget* dlg = qt_input::window_titled(dialog_title);
+  if (!box || !dlg || !qobject_cast<QMessageBox*>(box) || !box->windowHandle() || !box->windowHandle()->isExposed())
+    return false;
+  look_at(box, dlg, seen);
   // Answered as a user does: Enter in the box.
   QTest::keyClick(box, Qt::Key_Return);
   return true;
 }
 
+// The common dialog (a file, folder, colour or font chooser) on top of the
+// dialog of that title, looked at once it is shown and exposed, then left
+// by its Cancel button.
+bool look_at_chooser(const QString& dialog_title, box_seen& seen) {
+  QWidget* top = qt_input::modal();
+  QWidget* dlg = qt_input::window_titled(dialog_title);
+  if (!top || !dlg || top == dlg || !(qobject_cast<QFileDialog*>(top) || qobject_cast<QColorDialog*>(top) ||
+                                      qobject_cast<QFontDialog*>(top)))
+    return false;
+  if (!top->windowHandle() || !top->windowHandle()->isExposed()) return false;
+  look_at(top, dlg, seen);
+  return qt_input::click_modal_button("Cancel");
+}
+
+// The dialog of that title is the active window again, once the chooser has gone.
+bool back_in(const QString& dialog_title, bool& active) {
+  QWidget* dlg = qt_input::window_titled(dialog_title);
+  if (!dlg || (qt_input::modal() && qt_input::modal() != dlg)) return false;
+  active = QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 3000);
+  return true;
+}
 void expect_seen(const box_seen& seen) {
   EXPECT_TRUE(seen.found);
   EXPECT_TRUE(seen.transient_for_dialog);
@@ -167,6 +217,129 @@ TEST(BoxOverDialogRealEvents, KitDialogButtonRaisesABox) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(answer, 6);  // Yes, the box's first button, is Enter's
   expect_seen(seen);
+}
+
+
+// One chooser opened by a dialog's button: what the step saw of it, whether
+// the dialog had the focus back after it, and whether the program was told
+// it was cancelled.
+struct chooser_case {
+  int item;
+  const char* name;
+  box_seen seen;
+  bool back_active = false;
+  bool cancelled = false;
+};
+
+// The steps that open each chooser from its button in the dialog of that
+// title, look at it, cancel it and find the dialog active again; `button`
+// is the button of the case's item.
+std::vector<player::step> chooser_steps(std::vector<chooser_case>& cases, const QString& title,
+                                        std::function<QString(int)> button) {
+  std::vector<player::step> steps;
+  for (chooser_case& c : cases) {
+    steps.push_back({std::string("the ") + c.name + " button", [&c, title, button] {
+                       QWidget* b = qt_input::find(button(c.item), title);
+                       if (!b || (qt_input::modal() && qt_input::modal() != qt_input::window_titled(title))) return false;
+                       if (!qt_input::activate(b)) return false;
+                       // The chooser waits in the program: clicked once this
+                       // step is over, so that the next one runs meanwhile.
+                       QTimer::singleShot(0, b, [b] { qt_input::click(b); });
+                       return true;
+                     }});
+    steps.push_back({std::string("the ") + c.name + " chooser", [&c, title] { return look_at_chooser(title, c.seen); }});
+    steps.push_back({std::string("the dialog after the ") + c.name + " chooser",
+                     [&c, title] { return back_in(title, c.back_active); }});
+  }
+  return steps;
+}
+
+void expect_choosers(const std::vector<chooser_case>& cases) {
+  for (const chooser_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_seen(c.seen);
+    EXPECT_TRUE(c.back_active);
+    EXPECT_TRUE(c.cancelled);
+  }
+}
+
+TEST(BoxOverDialogRealEvents, ResourceDialogOpensItsChoosersOverItself) {
+  namespace w = winteracter;
+  real_session session("choosers_over_resource_dialog", {"TESSIVAL"});
+  std::vector<chooser_case> cases = {{601, "file", {}}, {602, "folder", {}}, {603, "colour", {}}};
+  w::set_resources({w::dialog(600, "Choosers", 0, 0,
+                              {w::field(601, w::PushButton, "File"), w::field(602, w::PushButton, "Folder"),
+                               w::field(603, w::PushButton, "Colour"), w::field(w::IDOK, w::PushButton, "OK")})});
+  w::windowopen("Main");
+  std::vector<player::step> steps = chooser_steps(cases, "Choosers", [](int item) { return QString::number(item); });
+  steps.push_back({"the dialog's OK", [] {
+                     if (qt_input::modal()) return false;
+                     QWidget* b = qt_input::find(QString::number(winteracter::IDOK), "Choosers");
+                     if (!b) return false;
+                     qt_input::click(b);
+                     return true;
+                   }});
+  player p(steps, [] { qt_input::wind_down(); });
+  w::wdialogload(600);
+  w::wdialogshow(w::CurrentPos, w::CurrentPos, 0, w::SemiModeless);
+  for (;;) {
+    int kind = 0;
+    w::win_message m;
+    w::wmessage(kind, m);
+    if (kind == w::CloseRequest || (kind == w::PushButtonMsg && m.value1 == w::IDOK)) break;
+    if (kind != w::PushButtonMsg) continue;
+    std::string name = "*.*", dir = session.dir().string();
+    w::colour c = w::rgb(10, 20, 30);
+    for (chooser_case& k : cases)
+      if (k.item == m.value1)
+        k.cancelled = !(k.item == 601   ? w::wselectfile("Any file|*.*|", name, "Files")
+                        : k.item == 602 ? w::wselectdir(dir, "Folders")
+                                        : w::wselectcolour(c));
+  }
+  w::wdialogunload(600);
+  w::windowclose();
+  EXPECT_EQ(p.failure(), "");
+  expect_choosers(cases);
+}
+
+TEST(BoxOverDialogRealEvents, KitDialogOpensItsChoosersOverItself) {
+  namespace r = realwin;
+  real_session session("choosers_over_kit_dialog", {"TESSIVAL"});
+  r::initialize_realwin();
+  const int main_w = r::create_main_window({.title = "Kit choosers", .left = 0.0, .top = 0.0, .width = 0.5, .height = 0.5});
+  std::vector<chooser_case> cases = {{1, "open", {}}, {2, "save", {}}, {3, "colour", {}}, {4, "font", {}}};
+  std::vector<r::dialog_item> items;
+  r::set_dialog_item(items, 1, r::DLG_PUSH, "Open", "", 0, 8, 8, 50, 14);
+  r::set_dialog_item(items, 2, r::DLG_PUSH, "Save", "", 0, 64, 8, 50, 14);
+  r::set_dialog_item(items, 3, r::DLG_PUSH, "Colour", "", 0, 120, 8, 50, 14);
+  r::set_dialog_item(items, 4, r::DLG_PUSH, "Font", "", 0, 176, 8, 50, 14);
+  r::set_dialog_item(items, 5, r::DLG_OK, "", "", 0, 8, 30, 40, 14);
+  r::set_dialog_item(items, 6, r::DLG_CANCEL, "", "", 0, 60, 30, 40, 14);
+  for (chooser_case& k : cases)
+    items[static_cast<std::size_t>(k.item - 1)].callback = [&k, &session](int, std::vector<r::dialog_item>&, int) {
+      std::string name = (session.dir() / "a.dat").string();
+      const r::file_filter any = {{"Any file", "*.*"}};
+      k.cancelled = k.item == 1   ? !r::get_open_file_name(name, "Open", session.dir().string(), any)
+                    : k.item == 2 ? !r::get_save_file_name(name, "Save", session.dir().string(), any)
+                    : k.item == 3 ? r::choose_color("Colour", r::rgb(10, 20, 30)) < 0
+                                  : r::choose_font("Font") == 0;
+      return 1;
+    };
+  std::vector<player::step> steps =
+      chooser_steps(cases, "Choosers", [](int item) { return QString("item%1").arg(item); });
+  steps.push_back({"the dialog's Cancel", [] {
+                     if (qt_input::modal() && qt_input::modal()->windowTitle() != "Choosers") return false;
+                     QWidget* b = qt_input::find("item6", "Choosers");
+                     if (!b) return false;
+                     qt_input::click(b);
+                     return true;
+                   }});
+  player p(steps, [] { qt_input::wind_down(); });
+  const int code = r::dialog_box(items, "Choosers", 0, 0.2, 0.2);
+  r::destroy_window(main_w);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(code, 2);
+  expect_choosers(cases);
 }
 
 }  // namespace
