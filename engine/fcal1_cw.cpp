@@ -403,6 +403,8 @@ void begin_pattern(int n) {
     for (detail::cw_refl_record& r : st.cw_refl) r.stamp = 0;
     forget_sym7_tags();
     detail::sf_memo_forget();
+    detail::session_columns_forget();
+    tof_ed::background_forget();
     st.session_id = 1;
   }
   st.session = true;

@@ -328,6 +328,9 @@ void sf_memo_keep(int k, int n, float s2, bool phasen, float f2, const sf_memo_t
 // Drops every kept row (the session numbers have come round, so an old
 // session's number may be given again).
 void sf_memo_forget();
+// The same for what a point's share reads of its session's pattern (the
+// columns found once a session).
+void session_columns_forget();
 
 // Angles of constant-wavelength reflection k from Q = 1/d^2 and the
 // wavelength of its component, its ring slot s, with tan theta and tan 2theta
@@ -548,4 +551,7 @@ int atoms_before(int ph);
 // The indices of a reflection of phase ph with its propagation vector v
 // (0: none) added.
 links::vec3f indices(const reflections_mod::irefs_parts& rp, int ph, int v);
+// Drops the background's plan and the interpolated points' memo kept for a
+// session (the session numbers have come round).
+void background_forget();
 }  // namespace engine::fcal1::tof_ed

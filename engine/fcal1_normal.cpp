@@ -311,6 +311,8 @@ void find_columns(session_columns& c, int n, int nref, unsigned session) {
 
 }  // namespace
 
+void session_columns_forget() { columns.session = 0; }
+
 // The body of the point's share; Double: the weight in double precision.
 template <bool Double>
 __attribute__((target("avx,popcnt"), always_inline)) inline bool session_point_share(int i, int n, float yc) {

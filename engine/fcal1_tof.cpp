@@ -456,6 +456,12 @@ void background_derivatives(int i, int n, float x) {
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
 
+void background_forget() {
+  kept_plan.session = 0;
+  interp_memo.session = 0;
+  ready_for = {};
+}
+
 }  // namespace tof_ed
 
 // ---------------------------------------------------------------- reflection quantities

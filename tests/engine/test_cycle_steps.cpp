@@ -837,7 +837,10 @@ TEST_F(CycleSteps, PolynomialBackgroundHeightsAreTheSumsOfTheTerms) {
 // sets of background points in turn (a session after another takes the
 // new points, their number and the end point appended or not; one set is
 // out of order): in a first session, in a second one that finds what the
-// first kept, and in a third walking the points backwards.
+// first kept, and in a third walking the points backwards. The third session
+// of a set is numbered 1, and the first of the next set is numbered 1 too
+// when the session numbers come round: it takes nothing kept by the session
+// of the same number before.
 TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoint) {
   namespace dt = engine::fcal1::detail;
   refined_background_pattern();
@@ -861,6 +864,8 @@ TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoin
     fc::calc_background(1);
     std::vector<std::vector<float>> alone;
     for (int in_session = 0; in_session < 4; ++in_session) {
+      if (in_session == 1) dt::store.session_id = std::numeric_limits<unsigned>::max();  // comes round to 1
+      if (in_session == 3) dt::store.session_id = 0;                                     // numbered 1
       if (in_session) dt::begin_pattern(1);
       for (int step = 1; step <= 40; ++step) {
         const int i = in_session == 3 ? 41 - step : step;
