@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_atom_mod.h"
 #include "crystlib/otl_cryst_types.h"
@@ -95,10 +96,16 @@ void write_fft_info(std::optional<int> lun = std::nullopt) {
   ff::write_unit(u, "(t28,a,i4,5x,a,i4,5x)", {"K max = ", kmax, "K min = ", kmin});
   ff::write_unit(u, "(t28,a,i4,5x,a,i4,5x)", {"L max = ", lmax, "L min = ", lmin});
   line(u, " ");
-  ff::write_unit(u, "(t8,a,f10.3,t38,a,f10.3)", {"F000 = ", f000, "Scale = ", scale});
+  // Each value in its fixed field where it fits, else in the exponent form
+  // of the same width (a negative density needs the sign's column too).
+  auto pair = [&](const char* a, float x, const char* b, float y, int w, int d) {
+    ff::write_unit(u, std::string("(t8,a,") + ff::fitting_real(x, w, d) + ",t38,a," + ff::fitting_real(y, w, d) + ")",
+                   {a, x, b, y});
+  };
+  pair("F000 = ", f000, "Scale = ", scale, 10, 3);
   line(u, " ");
-  ff::write_unit(u, "(t8,a,f12.3,t38,a,f12.3)", {"Density Max: ", rho_max, "Density Min: ", rho_min});
-  ff::write_unit(u, "(t8,a,f12.3,t38,a,f12.3)", {"Average Den: ", rho_ave, "  Sigma Den: ", rho_sigma});
+  pair("Density Max: ", rho_max, "Density Min: ", rho_min, 12, 3);
+  pair("Average Den: ", rho_ave, "  Sigma Den: ", rho_sigma, 12, 3);
 }
 
 }  // namespace
@@ -109,9 +116,11 @@ std::vector<std::string> peaks_block() {
   out.push_back(" ");
   out.push_back(ff::write("(t8,a,t16,a,t26,a,t36,a,t45,a,t54,a)", {"Peak", "x/a", "y/b", "z/c", "Occ", "Density"}));
   out.push_back(" ");
+  // The density of a peak of a strong map in the exponent form where it is
+  // too wide for its field.
   for (int i = 1; i <= npeaks_found; ++i)
-    out.push_back(ff::write("(a11,5f10.4)", {"Pk_" + std::to_string(i), peaks(1, i), peaks(2, i), peaks(3, i),
-                                             peaks(4, i), peaks(5, i)}));
+    out.push_back(ff::write("(a11,4f10.4," + ff::fitting_real(peaks(5, i), 10, 4) + ")",
+                            {"Pk_" + std::to_string(i), peaks(1, i), peaks(2, i), peaks(3, i), peaks(4, i), peaks(5, i)}));
   return out;
 }
 

@@ -772,6 +772,47 @@ TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
   EXPECT_GT(crystlib::reflections_utilities::hs_i(big, c), 1.0e8f);
 }
 
+// A map strong enough that its densities or its peaks are too wide for their
+// fixed fields (a negative density needs the sign's column too) is listed in
+// the exponent form of the same width: every value readable, none lost to
+// asterisks. The P1 example's map cos 2 pi x + cos 2 pi y + cos 2 pi z, its
+// coefficients Fo / V.
+TEST_F(FourierRun, StrongMapsAreListedInFieldsThatHoldThem) {
+  const struct {
+    const char* name;
+    const char* cell;
+    double fo, top;
+  } table[] = {
+      {"peaks beyond F10.4", "1 1 1", 9.0e5, 2.7e6},
+      {"negative densities beyond F12.3", "0.1 1 1", 9.0e5, 2.7e7},
+      {"the largest map kept", "0.1 0.1 1", 3.0e5, 9.0e7},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.name);
+    std::ostringstream hkl;
+    hkl << "  1 0 0 " << t.fo << " 1 0\n  0 1 0 " << t.fo << " 1 0\n  0 0 1 " << t.fo << " 1 0\n";
+    write_file("t.hkl", hkl.str());
+    ASSERT_EQ(run(std::string("titl strong\ncell ") + t.cell + " 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\n" +
+                  "scan 2\nfile bin\nend\n"),
+              0);
+    const std::string fout = read_file("t.fout");
+    for (const auto& l : lines_of(fout)) {
+      if (l.find("Den") != std::string::npos || l.find("Pk_") != std::string::npos) {
+        EXPECT_EQ(l.find("**"), std::string::npos) << l;
+      }
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(fout, m, std::regex(R"(Density Max:\s+(\S+)\s+Density Min:\s+(\S+))")));
+    EXPECT_NEAR(std::stod(m[1]), t.top, 1e-5 * t.top);
+    EXPECT_NEAR(std::stod(m[2]), -t.top, 1e-5 * t.top);
+    const auto pk = read_peaks("t.pks");
+    ASSERT_EQ(pk.size(), 2u);
+    EXPECT_NEAR(pk[0].dens, t.top, 1e-3 * t.top);
+    EXPECT_NEAR(pk[1].dens, -t.top, 1e-3 * t.top);
+    EXPECT_EQ(read_file("t.pks").find("**"), std::string::npos);
+  }
+}
+
 // Files are found whatever the case of their names; the names keep the case
 // typed. Started without arguments, an empty answer says which name was
 // missing, and the banner is shown once.
