@@ -522,6 +522,22 @@ int write_text(int unit, std::string_view text, bool end_record) {
 }  // namespace
 
 int write_record(int unit, std::string_view text) { return write_text(unit, text, true); }
+
+bool same_destination(int unit_a, int unit_b) {
+  unit_rec* a = get(unit_a);
+  unit_rec* b = get(unit_b);
+  if (!a || !b) return false;
+  if (a == b) return true;
+  struct stat sa {}, sb {};
+  const int fa = ::fileno(a->f), fb = ::fileno(b->f);
+  return fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int write_error_copy(int shown_on, std::string_view text) {
+  if (same_destination(shown_on, stderr_unit)) return iostat_ok;
+  return write_record(stderr_unit, text);
+}
 int write_partial(int unit, std::string_view text) { return write_text(unit, text, false); }
 
 int rewind_unit(int unit) {

@@ -66,6 +66,12 @@ inline constexpr int iostat_record_too_long = 2;
 int read_record_bounded(int unit, std::string& line, std::size_t max_length);
 // Writes text and ends the record.
 int write_record(int unit, std::string_view text);
+// Writes a message already written on unit shown_on on the error stream too,
+// unless the error stream goes to the same file or terminal (a terminal that
+// shows both streams then shows the message once).
+int write_error_copy(int shown_on, std::string_view text);
+// Whether two connected units write to the same file or device.
+bool same_destination(int unit_a, int unit_b);
 // Writes text without ending the record (non-advancing output); the next
 // write continues the same line.
 int write_partial(int unit, std::string_view text);

@@ -621,6 +621,34 @@ TEST_F(UnitTable, SameFileComparesTheFilesTheNamesReach) {
   }
 }
 
+// A message written on the screen goes to the error stream too only where
+// that is another file: a terminal (or one file) that takes both streams
+// shows it once.
+TEST_F(UnitTable, ErrorCopyOnlyWhereTheErrorStreamGoesElsewhere) {
+  struct Case {
+    const char* name;
+    const char* out;
+    const char* err;
+    bool append_err;
+  };
+  for (const Case& c : {Case{"one file", "both.txt", "both.txt", true}, Case{"two files", "out.txt", "err.txt", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(units::redirect_standard(units::stdout_unit, path(c.out)), 0);
+    ASSERT_EQ(units::redirect_standard(units::stderr_unit, path(c.err), c.append_err), 0);
+    EXPECT_EQ(units::same_destination(units::stdout_unit, units::stderr_unit), std::string(c.out) == c.err);
+    units::write_record(units::stdout_unit, " => File: x.red not found!");
+    EXPECT_EQ(units::write_error_copy(units::stdout_unit, " => File: x.red not found!"), 0);
+    units::redirect_standard(units::stdout_unit, "");
+    units::redirect_standard(units::stderr_unit, "");
+    std::ifstream out(path(c.out)), err(path(c.err));
+    const std::string o((std::istreambuf_iterator<char>(out)), {}), e((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_EQ(o, " => File: x.red not found!\n");
+    EXPECT_EQ(e, " => File: x.red not found!\n");
+  }
+  // A unit that is not connected is no destination.
+  EXPECT_FALSE(units::same_destination(units::stdout_unit, 77));
+}
+
 TEST_F(UnitTable, StatusRulesAndWindowsLines) {
   const std::string f = path("dos.txt");
   {

@@ -416,10 +416,10 @@ int modarix_main(int argc, const char* const* argv) {
     }
     un::write_record(scr, " => Normal End ... Results in file: " + mdxname);
   } catch (const crystlib::program_stop& e) {
-    // The reason of the stop on the screen, on the error stream and in the
-    // listing.
+    // The reason of the stop on the screen, on the error stream (where it is
+    // not the screen) and in the listing.
     un::write_record(scr, e.what());
-    un::write_record(un::stderr_unit, e.what());
+    un::write_error_copy(scr, e.what());
     un::write_record(lun_mdx, e.what());
     status = e.status();
   }

@@ -371,7 +371,7 @@ int run(const std::vector<std::string>& args) {
     write_final_report();
   } catch (const crystlib::program_stop& e) {
     screen(e.what());
-    write_record(crystlib::units::stderr_unit, e.what());
+    crystlib::units::write_error_copy(crystlib::units::stdout_unit, e.what());
     if (outputs_open) listing(e.what());
     close_files(false);
     return e.status();

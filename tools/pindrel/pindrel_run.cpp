@@ -29,9 +29,10 @@ namespace rc = crystlib::read_checks;
 
 bool refuse(const std::string& message) {
   if (message.empty()) return false;
-  // A refusal ends the run: on the screen and on the error stream.
+  // A refusal ends the run: on the screen and on the error stream (where it
+  // is not the screen).
   say(" => " + message);
-  un::write_record(un::stderr_unit, " => " + message);
+  un::write_error_copy(un::stdout_unit, " => " + message);
   return true;
 }
 

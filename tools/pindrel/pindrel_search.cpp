@@ -250,7 +250,7 @@ bool figure_of_merit() {
                             " gives more reflections than the " + std::to_string(static_cast<long>(max_generated)) +
                             " the search can order: correct CELL, LAMB or ANGM";
       say(m);
-      crystlib::units::write_record(crystlib::units::stderr_unit, m);
+      crystlib::units::write_error_copy(crystlib::units::stdout_unit, m);
       return false;
     }
   }

@@ -46,10 +46,11 @@ namespace rc = crystlib::read_checks;
 // The crystal file named after a message about its content: " (file)".
 std::string in_input() { return " (" + crystlib::trim(infile) + ")"; }
 
-// A refusal: on the screen and on the error stream.
+// A refusal: on the screen and on the error stream (where it is not the
+// screen).
 void refuse(const std::string& message) {
   say(message);
-  un::write_record(un::stderr_unit, message);
+  un::write_error_copy(screen, message);
 }
 
 // The longest line of the crystal file: its keyword lines are short.
