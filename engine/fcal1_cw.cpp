@@ -1836,15 +1836,33 @@ struct cw_general_sum {
         }
         last7 = &refl[k + run - 1];
       } else {
-        for (unsigned m = lanes; m != 0; m &= m - 1) {
-          const int l = std::countr_zero(m);
-          const detail::cw_refl_record& r = refl[k + l];
-          const int ph = c.ph[kk + static_cast<size_t>(l)];
-          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
-          last7 = &r;
-          last_ph = ph;
-          if (((out >> l) & 1u) == 0 && (((in >> l) & 1u) != 0 || within_window(r))) push_sym7(r, ph, yB, deriv);
+        // Phases change within the eight. Of the state each passed-over
+        // record sets, that of the last record of each phase stands at the
+        // end (nothing reads it before): the last before the eight, then the
+        // last of each phase among them, are noted once each, the whole of
+        // it set at the end from the last record (mark_passed7).
+        if (last7 != nullptr) {
+          eta_rec[last_ph] = last7;
+          eta_skipped |= 1u << last_ph;
         }
+        unsigned pushed = lanes & ~out & in;
+        for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          if (within_window(refl[k + l])) pushed |= 1u << l;
+        }
+        for (unsigned m = pushed; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+        }
+        for (unsigned m = lanes; m != 0;) {
+          const int l = 31 - std::countl_zero(m);
+          const int ph = c.ph[kk + static_cast<size_t>(l)];
+          eta_rec[ph] = &refl[k + l];
+          eta_skipped |= 1u << ph;
+          m &= ~equal8(&c.ph[kk], _mm_set1_epi32(ph));
+        }
+        last7 = &refl[k + run - 1];
+        last_ph = c.ph[kk + static_cast<size_t>(run - 1)];
       }
       k += run;
       if (run < len) break;
