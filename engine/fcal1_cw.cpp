@@ -1730,8 +1730,9 @@ struct cw_general_sum {
   // Each reflection passed over sets the shared state (mark_passed7) as the
   // last of a run of its phase; nothing reads that state before the end of
   // the run (the pending ones' flush neither), so the last record of each
-  // phase is kept (last_of, bit ph of passed) and the state is set at the
-  // end as those calls one after the other leave it.
+  // phase is kept (last_of, bit ph of passed: each record noted over the one
+  // before of its phase) and the state is set at the end as those calls one
+  // after the other leave it.
   int sym7_run(int k, int k2, bool deriv, float& yB) {
     const detail::cw_refl_record* last7 = nullptr;
     int last_ph = 0;
@@ -1744,20 +1745,16 @@ struct cw_general_sum {
         // reflection() takes it: passed over, then pending.
         if (!(r.stamp == session_id && r.ax7)) break;
         const int ph = r.ph;
-        if (ph != last_ph && last7 != nullptr) {
-          last_of[last_ph] = last7;
-          passed |= 1u << last_ph;
-        }
+        last_of[ph] = &r;
+        passed |= 1u << ph;
         last7 = &r;
         last_ph = ph;
         if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
         continue;
       }
       const int ph = r.ph;
-      if (ph != last_ph && last7 != nullptr) {
-        last_of[last_ph] = last7;
-        passed |= 1u << last_ph;
-      }
+      last_of[ph] = &r;
+      passed |= 1u << ph;
       last7 = &r;
       last_ph = ph;
       if (within_window(r)) push_sym7(r, ph, yB, deriv);
