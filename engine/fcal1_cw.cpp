@@ -1730,8 +1730,9 @@ struct cw_general_sum {
   // Each reflection passed over sets the shared state (mark_passed7) as the
   // last of a run of its phase; nothing reads that state before the end of
   // the run (the pending ones' flush neither), so the last record of each
-  // phase is kept (last_of, bit ph of passed) and the state is set at the
-  // end as those calls one after the other leave it.
+  // phase is kept (last_of, bit ph of passed: each record noted over the one
+  // before of its phase) and the state is set at the end as those calls one
+  // after the other leave it.
   int sym7_run(int k, int k2, bool deriv, float& yB) {
     const detail::cw_refl_record* last7 = nullptr;
     int last_ph = 0;
@@ -1744,20 +1745,16 @@ struct cw_general_sum {
         // reflection() takes it: passed over, then pending.
         if (!(r.stamp == session_id && r.ax7)) break;
         const int ph = r.ph;
-        if (ph != last_ph && last7 != nullptr) {
-          last_of[last_ph] = last7;
-          passed |= 1u << last_ph;
-        }
+        last_of[ph] = &r;
+        passed |= 1u << ph;
         last7 = &r;
         last_ph = ph;
         if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
         continue;
       }
       const int ph = r.ph;
-      if (ph != last_ph && last7 != nullptr) {
-        last_of[last_ph] = last7;
-        passed |= 1u << last_ph;
-      }
+      last_of[ph] = &r;
+      passed |= 1u << ph;
       last7 = &r;
       last_ph = ph;
       if (within_window(r)) push_sym7(r, ph, yB, deriv);
@@ -1836,15 +1833,33 @@ struct cw_general_sum {
         }
         last7 = &refl[k + run - 1];
       } else {
-        for (unsigned m = lanes; m != 0; m &= m - 1) {
-          const int l = std::countr_zero(m);
-          const detail::cw_refl_record& r = refl[k + l];
-          const int ph = c.ph[kk + static_cast<size_t>(l)];
-          if (ph != last_ph && last7 != nullptr) mark_passed7(last_ph, *last7);
-          last7 = &r;
-          last_ph = ph;
-          if (((out >> l) & 1u) == 0 && (((in >> l) & 1u) != 0 || within_window(r))) push_sym7(r, ph, yB, deriv);
+        // Phases change within the eight. Of the state each passed-over
+        // record sets, that of the last record of each phase stands at the
+        // end (nothing reads it before): the last before the eight, then the
+        // last of each phase among them, are noted once each, the whole of
+        // it set at the end from the last record (mark_passed7).
+        if (last7 != nullptr) {
+          eta_rec[last_ph] = last7;
+          eta_skipped |= 1u << last_ph;
         }
+        unsigned pushed = lanes & ~out & in;
+        for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          if (within_window(refl[k + l])) pushed |= 1u << l;
+        }
+        for (unsigned m = pushed; m != 0; m &= m - 1) {
+          const int l = std::countr_zero(m);
+          push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+        }
+        for (unsigned m = lanes; m != 0;) {
+          const int l = 31 - std::countl_zero(m);
+          const int ph = c.ph[kk + static_cast<size_t>(l)];
+          eta_rec[ph] = &refl[k + l];
+          eta_skipped |= 1u << ph;
+          m &= ~equal8(&c.ph[kk], _mm_set1_epi32(ph));
+        }
+        last7 = &refl[k + run - 1];
+        last_ph = c.ph[kk + static_cast<size_t>(run - 1)];
       }
       k += run;
       if (run < len) break;

@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "crystlib/fortran_format.h"
 #include "engine/cellx.h"
@@ -429,6 +434,9 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
   set_metric(n, ph);
   if (!deriv) nref = 0;
   std::vector<double> obs_deriv(static_cast<size_t>(nref) + 1, 0.0);
+  // Per observation t of each parameter with a derivative (0 for the others).
+  std::vector<double> obs_t(static_cast<size_t>(nref) + 1, 0.0);
+  const std::ptrdiff_t ld = nref > 1 ? &tp::RJAC(1, 2) - &tp::RJAC(1, 1) : 0;
   double obs_calc = 0.0;
   int nh = 0;
   const float rmua = tp::RMUA(ph, n);
@@ -501,12 +509,17 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
         const double v = variance(n, ph, tp::SIGM(r, n), static_cast<float>(obs_calc));
         const double delta = y - obs_calc;
         const double* od = obs_deriv.data();
+        double* tv = obs_t.data();
         for (int i = 1; i <= nref; ++i) {
-          if (od[i] == 0.0) continue;
+          if (od[i] == 0.0) {
+            tv[i] = 0.0;
+            continue;
+          }
           const double t = rmua * od[i] / v;
+          tv[i] = t;
           tp::VX(i) += static_cast<float>(delta * t);
-          for (int j = i; j <= nref; ++j) tp::RJAC(i, j) += static_cast<float>(t * od[j]);
         }
+        if (nref > 0) detail::outer_upper(&tp::RJAC(1, 1), ld, tv, od, nref);
       } else {
         U += y;
         V += obs_calc;
@@ -519,6 +532,66 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
 
 
 }  // namespace
+
+void detail::outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n) {
+  for (int i = 1; i <= n; ++i) {
+    if (od[i] == 0.0) continue;
+    const double ti = t[i];
+    for (int j = i; j <= n; ++j) rjac[(j - 1) * ld + (i - 1)] += static_cast<float>(ti * od[j]);
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+bool avx_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool avx_outer = avx_available();
+
+// outer_upper_plain column after column, four rows of a column at once: the
+// products in double, each rounded to float and added to its element as one
+// element at a time does; rows with od[i] == 0 keep their elements.
+__attribute__((target("avx"))) void outer_upper_avx(float* rjac, std::ptrdiff_t ld, const double* t,
+                                                    const double* od, int n) {
+  // The lanes of four floats kept (bit l of the index for lane l).
+  alignas(16) static constexpr std::int32_t kKeep[16][4] = {
+      {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+      {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+      {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+  const __m256d zero = _mm256_setzero_pd();
+  for (int j = 1; j <= n; ++j) {
+    float* col = rjac + (j - 1) * ld - 1;  // col[i]: row i
+    const double odj = od[j];
+    const __m256d vj = _mm256_set1_pd(odj);
+    int i = 1;
+    for (; i + 3 <= j; i += 4) {
+      const int keep = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(od + i), zero, _CMP_NEQ_UQ));
+      if (keep == 0) continue;
+      const __m128 old = _mm_loadu_ps(col + i);
+      const __m128 sum = _mm_add_ps(old, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(t + i), vj)));
+      if (keep == 15) {
+        _mm_storeu_ps(col + i, sum);
+      } else {
+        const __m128 m = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeep[keep])));
+        _mm_storeu_ps(col + i, _mm_blendv_ps(old, sum, m));
+      }
+    }
+    for (; i <= j; ++i)
+      if (od[i] != 0.0) col[i] += static_cast<float>(t[i] * odj);
+  }
+}
+
+}  // namespace
+#endif
+
+void detail::outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (avx_outer) return outer_upper_avx(rjac, ld, t, od, n);
+#endif
+  outer_upper_plain(rjac, ld, t, od, n);
+}
 
 obs_kind observation_kind(int ipat, int ph, int r) {
   const float y = tp::FOBS(r, ipat);

@@ -17,6 +17,7 @@
 // parameter numbers LPAR.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "crystlib/fsmall.h"
@@ -143,5 +144,16 @@ obs_kind observation_kind(int ipat, int ph, int r);
 // mean variance, 2 sigma^2 + 0.01 calc, otherwise sigma^2), rescaled by the
 // phase's chi-square when RMUC asks for it, never below 1e-10.
 double variance(int ipat, int ph, float sig, float calc);
+
+namespace detail {
+// An observation's share of the upper triangle of the normal matrix: for
+// every pair 1 <= i <= j <= n with od[i] != 0, RJAC(i, j) += float(t[i] *
+// od[j]), column j of the matrix at rjac + (j - 1) * ld, its row i at
+// i - 1 (t and od indexed from 1). outer_upper takes each column four rows
+// at a time where the processor has AVX, outer_upper_plain one element at a
+// time: every element takes the same one addition either way.
+void outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
+void outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
+}  // namespace detail
 
 }  // namespace engine::integrated_mod

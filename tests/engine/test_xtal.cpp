@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -680,6 +683,57 @@ TEST(IntegratedIntensities, TwoPhaseCalculationOnlyJobKeepsEveryPhase) {
       EXPECT_FLOAT_EQ(got[i].ff, want[i].ff) << "phase " << ph << " row " << i;
       EXPECT_FLOAT_EQ(got[i].corr, want[i].corr) << "phase " << ph << " row " << i;
     }
+  }
+}
+
+// An observation's share of the normal matrix, four rows at a time and one
+// element at a time: the same bits in every element, rows without a
+// derivative left as they were (a negative zero stays negative, where adding
+// a zero product would make it positive), nothing written below the diagonal
+// or past the n-th row and column.
+TEST(IntegratedIntensities, NormalMatrixShareTakesTheSameBitsFourRowsAtATime) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct share_case {
+    const char* what;
+    std::vector<double> od;  // od[1..n]
+  };
+  const std::vector<share_case> cases = {
+      {"one parameter", {2.5}},
+      {"three, below one block", {1.0, -3.0, 0.5}},
+      {"four, one block", {1.0, 0.0, -2.0, 4.0}},
+      {"five, a block and a row", {0.3, 0.7, -0.0, 1.1, -5.0}},
+      {"every derivative zero", {0.0, 0.0, 0.0, 0.0, -0.0, 0.0, 0.0, 0.0}},
+      {"nine, zeros in every block", {0.0, 1.0e-30, 0.0, 3.0, 1.0e30, 0.0, 0.0, -2.0, 0.0}},
+      {"products below the least float", {1.0e-25, -1.0e-24, 1.0e-26, 7.0e-25, 1.0e-23}},
+      {"a derivative that is not a number", {1.0, nan, 2.0, 0.0, 3.0, -1.0}},
+      {"twenty-one", {0.11, -0.2, 0.0, 0.4, 1.5, -0.6, 0.0, 0.0, 0.9, 1.0, -1.1,
+                      0.0, 1.3, 1.4, -1.5, 1.6, 0.0, 1.8, 1.9, -2.0, 2.1}},
+  };
+  for (const share_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(c.od.size());
+    const std::ptrdiff_t ld = n + 3;  // rows past n are not the matrix's
+    std::vector<double> od(1, 0.0), t(1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      od.push_back(c.od[static_cast<size_t>(i - 1)]);
+      t.push_back(od.back() == 0.0 ? 0.0 : 0.37 * od.back() / 3.1);
+    }
+    // Elements of mixed sizes and signs, negative zeros among them.
+    std::vector<float> start(static_cast<size_t>(ld * (n + 1)));
+    for (size_t e = 0; e < start.size(); ++e) start[e] = e % 5 == 0 ? -0.0f : static_cast<float>(e % 7) * 0.25f - 0.6f;
+    std::vector<float> four = start, plain = start;
+    im::detail::outer_upper(four.data(), ld, t.data(), od.data(), n);
+    im::detail::outer_upper_plain(plain.data(), ld, t.data(), od.data(), n);
+    for (int j = 1; j <= n + 1; ++j)
+      for (int i = 1; i <= static_cast<int>(ld); ++i) {
+        const size_t e = static_cast<size_t>((j - 1) * ld + (i - 1));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(four[e]), std::bit_cast<std::uint32_t>(plain[e]))
+            << "row " << i << " column " << j;
+        if (i > j || i > n || j > n || od[static_cast<size_t>(i)] == 0.0) {
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(four[e]), std::bit_cast<std::uint32_t>(start[e]))
+              << "row " << i << " column " << j;
+        }
+      }
   }
 }
 
