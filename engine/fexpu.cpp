@@ -13,6 +13,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_random.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -181,6 +182,34 @@ void write_bac_file(int n, int kind, float zero) {
 
 // ---------------------------------------------------------------- profile file
 
+namespace {
+
+// The records "(8(f7.d,1x))" of a profile column. A count of a million or
+// more (or a negative one below the field) does not fit F7.d: the columns
+// then take, field by field, the seven-column forms that the plotters'
+// F7.0 reads give back (1234567, 12346E3) in place of asterisks.
+void put_counts(text_file& f, std::span<const float> v, int d) {
+  if (v.empty()) {
+    f.put_fixed(v, 8, 7, d);
+    return;
+  }
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const std::string fixed = "(f7." + std::to_string(d) + ")";
+  if (ff::write(fixed, {*lo}).find('*') == std::string::npos &&
+      ff::write(fixed, {*hi}).find('*') == std::string::npos) {
+    f.put_fixed(v, 8, 7, d);
+    return;
+  }
+  for (std::size_t first = 0; first < v.size(); first += 8) {
+    std::string record;
+    for (std::size_t i = first; i < std::min(v.size(), first + 8); ++i)
+      record += (i > first ? " " : "") + ff::fitting_text(v[i], 7, d);
+    f.text(record);
+  }
+}
+
+}  // namespace
+
 void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) {
   const int nph = tp::NPHASE;
   const int np = tp::NPTS(n);
@@ -210,8 +239,8 @@ void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) 
   }
   const int d = ymax < 100.0f ? 4 : ymax < 1000.0f ? 3 : ymax < 10000.0f ? 2 : ymax < 100000.0f ? 1 : 0;
   // (8(f7.d,1x))
-  f.put_fixed(column(tp::Y, n, np), 8, 7, d);
-  f.put_fixed(column(tp::YC, n, np), 8, 7, d);
+  put_counts(f, column(tp::Y, n, np), d);
+  put_counts(f, column(tp::YC, n, np), d);
   f.put_ints(column(tp::IREFS, n, nref), 8, 10);
   std::vector<float> pos(static_cast<size_t>(std::max(nref, 0)));
   for (int r = 1; r <= nref; ++r) pos[static_cast<size_t>(r - 1)] = tp::REFS(r, 2, n);

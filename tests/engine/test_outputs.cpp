@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ namespace {
 using namespace cycle_test;
 namespace rc = run_control_test;
 namespace fx = engine::fexpu;
+namespace ff = crystlib::fortran_format;
 namespace io = engine::tessival_inout;
 namespace rp = engine::read_pcr_mod;
 namespace fs = std::filesystem;
@@ -213,6 +215,60 @@ TEST_F(Outputs, ProfileFileLayoutRules) {
   tp::NPHASE = 1;
   tp::NEXCRG(1) = 0;
   tp::TITLE.clear();
+}
+
+// Counts of a million and more (10^6 to 10^7 counts a point, and beyond)
+// in the compact layout: every field keeps its seven columns and the
+// plotters' F7.0 read gives the value back, to the unit below ten million
+// and to five digits above (F7.0 had filled them with asterisks).
+TEST_F(Outputs, ProfileFileCountsBeyondTheFieldReadBackByThePlotters) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 1;
+  tp::JCONTR(1, 1) = 1;
+  tp::Num_refl(1, 1) = 0;
+  tp::NVK(1) = 0;
+  tp::NEXCRG(1) = 0;
+  const struct {
+    float y, yc;
+  } points[] = {
+      {282.0f, 290.4f},          {999999.0f, 1000000.4f}, {1234567.0f, 1234566.6f},
+      {9999999.0f, -1500000.0f}, {12345678.0f, 1.0e7f},   {3.25e7f, 4.0e9f},
+      {5.0e5f, 0.0f},            {7654321.0f, 7654321.0f}, {2.0e6f, 2.5e6f},
+  };
+  const int np = static_cast<int>(std::size(points));
+  tp::NPTS(1) = np;
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = points[i - 1].y;
+    tp::YC(i, 1) = points[i - 1].yc;
+  }
+  fx::text_file f("x.prf");
+  fx::write_prf(f, 1, 0, 0, 0.0f, 4.0e9f);
+  const auto& L = f.lines();
+  ASSERT_GE(L.size(), 10u);
+  // Two blocks of two records each (eight values, then one).
+  for (const size_t first : {size_t{5}, size_t{7}}) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(L[first].find('*'), std::string::npos) << L[first];
+    EXPECT_EQ(L[first].size(), 63u) << L[first];
+    for (size_t c = 7; c < L[first].size(); c += 8) EXPECT_EQ(L[first][c], ' ') << L[first];
+    EXPECT_EQ(L[first + 1].size(), 7u) << L[first + 1];
+  }
+  auto read_block = [&](size_t first) {
+    std::vector<float> v(static_cast<size_t>(np));
+    std::vector<ff::in_item> a(v.begin(), v.begin() + 8), b(v.begin() + 8, v.end());
+    EXPECT_EQ(ff::read(L[first], "(8(F7.0,1X))", std::span<const ff::in_item>(a)).iostat, 0) << L[first];
+    EXPECT_EQ(ff::read(L[first + 1], "(8(F7.0,1X))", std::span<const ff::in_item>(b)).iostat, 0) << L[first + 1];
+    return v;
+  };
+  const std::vector<float> yobs = read_block(5), ycal = read_block(7);
+  auto tolerance = [](float v) { return std::fabs(v) < 1.0e7f ? 0.5f : 5.0e-5f * std::fabs(v); };
+  for (int i = 1; i <= np; ++i) {
+    const auto& p = points[i - 1];
+    EXPECT_NEAR(yobs[static_cast<size_t>(i - 1)], p.y, tolerance(p.y)) << i;
+    EXPECT_NEAR(ycal[static_cast<size_t>(i - 1)], p.yc, tolerance(p.yc)) << i;
+  }
+  tp::NPTS(1) = 0;
 }
 
 // ---------------------------------------------------------------- control file
