@@ -395,6 +395,13 @@ void load_data() {
     std::string rest = line;
     const std::string word = next_word(rest);
     const std::string key = lower(word.substr(0, 4));
+    // A file line keeps its whole length: the engine names the reflection
+    // file after the job, and a long job name takes the line past the 80
+    // columns the other instructions are read in.
+    if (key == "file") {
+      rest = trim(raw);
+      next_word(rest);
+    }
     const std::string sub = lower(rest.substr(0, std::min<std::size_t>(4, rest.size())));
 
     if (key == "titl") {

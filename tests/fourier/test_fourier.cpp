@@ -664,6 +664,35 @@ TEST_F(FourierRun, FileNames) {
   EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
 }
 
+// File lines past the 80 columns of the other instructions: the reflection
+// file the engine names after a long job, a file in a deep folder, a quoted
+// name with blanks and a long binary file's name are read whole (the line was
+// cut at 80 columns, and the reflection file could not be opened).
+TEST_F(FourierRun, FileLinesLongerThanEightyColumnsNameTheirFilesWhole) {
+  const std::string job = "anglesite_lead_sulfate_refinement_with_a_rather_long_job_name_for_tests";
+  const std::string deep = "maps/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+  fs::create_directories(deep);
+  write_file(job + ".fou", P1_hkl);
+  write_file(deep + "/t.hkl", P1_hkl);
+  write_file("a long name with blanks for the reflections of the job " + std::string(30, 'x') + ".hkl", P1_hkl);
+  const struct {
+    std::string file_lines, bin;
+  } cases[] = {
+      {"File  fou " + job + ".fou", ""},
+      {"file fou " + deep + "/t.hkl", ""},
+      {"file fou \"a long name with blanks for the reflections of the job " + std::string(30, 'x') + ".hkl\"", ""},
+      {"file fou " + job + ".fou\nfile bin " + deep + "/" + job, deep + "/" + job + ".bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file_lines);
+    write_file("run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nscan 1\n" + c.file_lines + "\n");
+    EXPECT_EQ(fourier::run({"run.inp"}), 0) << read_file("run.fout");
+    if (!c.bin.empty()) {
+      EXPECT_TRUE(fs::exists(c.bin));
+    }
+  }
+}
+
 // What a run wrote on the terminal's error stream (unit 0), caught in a file
 // of the run's directory while alive.
 class stderr_capture {
