@@ -390,6 +390,9 @@ void load_data() {
       fail_here("Reading instructions on Input File");
       return;
     }
+    // A tab before or after an instruction's word or between its values
+    // stands for a blank (the words are cut at blanks).
+    std::replace(raw.begin(), raw.end(), '\t', ' ');
     std::string line = trim(crystlib::cut(raw, 80));
     if (line.empty() || line[0] == '!') continue;
     std::string rest = line;
@@ -625,6 +628,7 @@ bool read_atoms_file() {
       fail_here("Reading the Atom File...");
       return false;
     }
+    std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the words is a blank
     std::string line = crystlib::cut(raw, 80);
     const std::string label = crystlib::cut(next_word(line), 10);
     if (label.empty() || is_number(label)) {
@@ -742,6 +746,7 @@ bool read_reflections() {
     ++nlines;
     input_place.line = nlines;
     input_place.text = raw;
+    std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the values is a blank
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);

@@ -450,6 +450,40 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
   EXPECT_FALSE(fs::exists("pipe.fout"));
 }
 
+// Tabs in place of blanks in the instructions (a comment and the lines
+// indented by a tab, a tab after each word), between the values of the
+// reflection file and between the words of the atoms file: the run reads what
+// the files written with blanks give (a tab before "!" or after "cell" was an
+// unknown instruction, a reflection line with tabs no reflection).
+TEST_F(FourierRun, TabsInTheInputFilesReadAsBlanks) {
+  const std::string input = "titl NaCl\n! the rock-salt map\ncell 5.6402 5.6402 5.6402 90 90 90\nspgr F m -3 m\n"
+                            "four fobs\nfile fou n.hkl\nfile atom n.atm\nlist dist 0.6 3.0\ngrid 16 16 16\nscan 4\n"
+                            "file bin\nend\n";
+  const std::string hkl = read_file(fs::path(data_dir()) / "nacl.hkl"), atoms = "Na1 0 0 0 1\nCl1 0.5 0.5 0.5 1\n";
+  auto outputs = [&](const std::string& inp, const std::string& refl, const std::string& atm) {
+    write_file("n.hkl", refl);
+    write_file("n.atm", atm);
+    EXPECT_EQ(run(inp), 0) << read_file("t.fout");
+    return read_file("t.fout") + read_file("t.pks") + read_file("t.bin");
+  };
+  const std::string expected = outputs(input, hkl, atoms);
+  ASSERT_NE(expected.find("Atom Data:  n.atm"), std::string::npos);
+  auto tabs = [](const std::string& text, const std::string& lead) {
+    std::string out;
+    for (const std::string& l : lines_of(text)) {
+      out += lead;
+      for (const char c : l) out += c == ' ' ? '\t' : c;
+      out += '\n';
+    }
+    return out;
+  };
+  const std::string body = hkl.substr(hkl.find('\n') + 1), head = hkl.substr(0, hkl.find('\n') + 1);
+  for (const std::string lead : {"", "\t", " \t"}) {
+    SCOPED_TRACE("[" + lead + "]");
+    EXPECT_EQ(outputs(tabs(input, lead), head + tabs(body, lead), tabs(atoms, lead)), expected);
+  }
+}
+
 TEST_F(FourierRun, AtomsAndListings) {
   write_file("t.hkl", P1_hkl);
   // Atoms file: occupancies replaced by the site occupancy (0 0 0 in P 21/c:
