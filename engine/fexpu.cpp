@@ -148,6 +148,14 @@ void write_bac_file(int n, int kind, float zero) {
   const int np = tp::NPTS(n);
   std::vector<float> b(static_cast<size_t>(std::max(np, 0)));
   for (int i = 1; i <= np; ++i) b[static_cast<size_t>(i - 1)] = fcal1::backa(i, n);
+  // Whole counts hold the background and the difference of a pattern of
+  // counts. A pattern of small intensities (normalised data, whose largest
+  // observed value is below 100, where the profile file takes four
+  // decimals) keeps decimals in the same columns: its values would round to
+  // a few whole numbers.
+  float ymax = 0.0f;
+  for (int i = 1; i <= np; ++i) ymax = std::max(ymax, std::fabs(tp::Y(i, n)));
+  const bool small = np > 0 && ymax < 100.0f;
   const bool constant = tp::ICONSTEP(n) != 0;
   const std::string data = padded(io::FILEDAT(n), io::len_file);
   const std::string code = padded(io::FILENAM, io::len_file);
@@ -159,7 +167,8 @@ void write_bac_file(int n, int kind, float zero) {
     f.text("2Theta/TOF/E(KeV)     Intensity         Sigma");
     f.text(std::string(45, '-'));
     for (int i = 1; i <= np; ++i)
-      f.put("(f17.4,2f14.2)", {tp::TXV(i, n) - zero, tp::Y(i, n) - tp::YC(i, n), std::sqrt(tp::VAR(i, n))});
+      f.put(small ? "(f17.4,2f14.6)" : "(f17.4,2f14.2)",
+            {tp::TXV(i, n) - zero, tp::Y(i, n) - tp::YC(i, n), std::sqrt(tp::VAR(i, n))});
     f.commit();
     return;
   }
@@ -170,9 +179,20 @@ void write_bac_file(int n, int kind, float zero) {
   if (constant) {
     f.put("(3f16.6,2a)", {tp::THMIN(n) - zero, tp::STEP(n), tp::THMAX(n) - zero,
                           kind == 2 ? "  Background of: " : "  Difference of: ", kind == 2 ? data : code});
-    std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-    for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
-    f.put("(10i8)", {std::span<const int>(v)});
+    float vmax = 0.0f;
+    for (int i = 1; i <= np; ++i) vmax = std::max(vmax, std::fabs(value(i)));
+    if (small && vmax < 99999.0f) {
+      // Eight columns with a blank before each value, as the free-format
+      // readers (the engine's background file, the plotters) take them.
+      const int d = vmax < 9.0f ? 4 : vmax < 99.0f ? 3 : vmax < 999.0f ? 2 : vmax < 9999.0f ? 1 : 0;
+      std::vector<float> v(static_cast<size_t>(np));
+      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = value(i);
+      f.put("(10f8." + std::to_string(d) + ")", {std::span<const float>(v)});
+    } else {
+      std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
+      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
+      f.put("(10i8)", {std::span<const int>(v)});
+    }
   } else {
     f.text(kind == 2 ? "!  Background of: " + data : "!  Difference pattern for : " + code);
     for (int i = 1; i <= np; ++i) f.put("(2f14.4)", {tp::TXV(i, n) - zero, value(i)});

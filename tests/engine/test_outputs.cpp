@@ -24,6 +24,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fwrite_out.h"
 #include "engine/zv_pcr.h"
 #include "test_cycle_model.h"
 #include "test_prf_support.h"
@@ -269,6 +270,74 @@ TEST_F(Outputs, ProfileFileCountsBeyondTheFieldReadBackByThePlotters) {
     EXPECT_NEAR(ycal[static_cast<size_t>(i - 1)], p.yc, tolerance(p.yc)) << i;
   }
   tp::NPTS(1) = 0;
+}
+
+// The background file of a constant-step pattern (Ppl 2) read back as the
+// background of a later run (Nba 1): a pattern of counts keeps whole counts,
+// a pattern of normalised intensities (largest below 100) its decimals, as
+// does the difference file (Ppl 3). Whole numbers made the background of
+// intensities below 1 a few steps of 0 and 1.
+TEST_F(Outputs, BackgroundFileReadsBackAsTheBackgroundOfTheNextRun) {
+  refined_silicon();
+  tp::ICONSTEP(1) = 1;
+  const struct {
+    float scale;
+    bool integers;
+    float tolerance;  // of a value read back, relative to the largest one
+  } cases[] = {{1.0f, true, 0.5f / 100.0f}, {1.0e-3f, false, 5.0e-4f}, {2.0e-5f, false, 5.0e-4f}};
+  const int np = tp::NPTS(1);
+  std::vector<float> y0(static_cast<size_t>(np)), yc0(y0.size());
+  std::vector<float> glb0;
+  for (int i = 1; i <= np; ++i) y0[static_cast<size_t>(i - 1)] = tp::Y(i, 1), yc0[static_cast<size_t>(i - 1)] = tp::YC(i, 1);
+  for (int k = 13; k <= 24; ++k) glb0.push_back(tp::GLB(k, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    for (int i = 1; i <= np; ++i) {
+      tp::Y(i, 1) = c.scale * y0[static_cast<size_t>(i - 1)];
+      tp::YC(i, 1) = c.scale * yc0[static_cast<size_t>(i - 1)];
+    }
+    for (int k = 13; k <= 24; ++k) tp::GLB(k, 1) = c.scale * glb0[static_cast<size_t>(k - 13)];
+    for (const int kind : {2, 3}) {
+      SCOPED_TRACE(kind);
+      std::vector<float> written(static_cast<size_t>(np));
+      float largest = 0.0f;
+      for (int i = 1; i <= np; ++i) {
+        const float bg = fc::backa(i, 1);
+        written[static_cast<size_t>(i - 1)] = kind == 2 ? bg : tp::Y(i, 1) - tp::YC(i, 1) - bg;
+        largest = std::max(largest, std::fabs(written[static_cast<size_t>(i - 1)]));
+      }
+      ASSERT_GT(largest, 0.0f);
+      fx::write_bac_file(1, kind, 0.0f);
+      const std::vector<std::string> lines = rc::read_lines("job.bac");
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1].find('.') == std::string::npos, c.integers) << lines[1];
+      for (size_t l = 1; l < lines.size(); ++l) EXPECT_EQ(lines[l].find('*'), std::string::npos) << lines[l];
+      // The engine's reader of the background file.
+      const int nb = tp::NBCKGD(1), sb = tp::ISBAC(1);
+      tp::NBCKGD(1) = 1;
+      tp::ISBAC(1) = 1;
+      engine::write_out_mod::bkg_from_file(1) = true;
+      engine::write_out_mod::initial_background();
+      engine::write_out_mod::bkg_from_file(1) = false;
+      tp::NBCKGD(1) = nb;
+      tp::ISBAC(1) = sb;
+      for (int i = 1; i <= np; ++i)
+        EXPECT_NEAR(tp::BK(i, 1), written[static_cast<size_t>(i - 1)], c.tolerance * largest) << i;
+    }
+    // The difference pattern as a data file (Ppl 4): its intensities and
+    // deviations to the same share of the largest.
+    fx::write_bac_file(1, 4, 0.0f);
+    const std::vector<std::string> lines = rc::read_lines("job.bac");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(np) + 6u);
+    float ymax = 0.0f;
+    for (int i = 1; i <= np; ++i) ymax = std::max(ymax, std::fabs(tp::Y(i, 1) - tp::YC(i, 1)));
+    for (int i = 1; i <= np; ++i) {
+      float x = 0, d = 0, sd = 0;
+      ASSERT_TRUE(ff::read(lines[static_cast<size_t>(i) + 5], "*", {x, d, sd})) << lines[static_cast<size_t>(i) + 5];
+      EXPECT_NEAR(d, tp::Y(i, 1) - tp::YC(i, 1), c.tolerance * ymax) << i;
+      EXPECT_NEAR(sd, std::sqrt(tp::VAR(i, 1)), c.tolerance * ymax + 5e-6f) << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- control file
