@@ -209,17 +209,10 @@ namespace {
 // then take, field by field, the seven-column forms that the plotters'
 // F7.0 reads give back (1234567, 12346E3) in place of asterisks.
 void put_counts(text_file& f, std::span<const float> v, int d) {
-  if (v.empty()) {
-    f.put_fixed(v, 8, 7, d);
-    return;
-  }
-  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  const std::string fixed = "(f7." + std::to_string(d) + ")";
-  if (ff::write(fixed, {*lo}).find('*') == std::string::npos &&
-      ff::write(fixed, {*hi}).find('*') == std::string::npos) {
-    f.put_fixed(v, 8, 7, d);
-    return;
-  }
+  const std::size_t at = f.size();
+  f.put_fixed(v, 8, 7, d);
+  if (f.text_from(at).find('*') == std::string_view::npos) return;
+  f.cut_to(at);
   for (std::size_t first = 0; first < v.size(); first += 8) {
     std::string record;
     for (std::size_t i = first; i < std::min(v.size(), first + 8); ++i)
