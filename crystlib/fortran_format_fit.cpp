@@ -35,6 +35,24 @@ std::string fitting_real(double v, int w, int d, int wide) {
   return "ES" + std::to_string(e + 7) + "." + std::to_string(e);
 }
 
+std::string fitting_text(double v, int w, int d) {
+  for (int k = d; k >= 0; --k) {
+    const std::string fixed = fixed_form(w, k);
+    if (k == d && !std::isfinite(v)) return write("(" + fixed + ")", {v});
+    if (fits_fixed(v, w, k, fixed)) return write("(" + fixed + ")", {v});
+  }
+  // No point: the nearest integer, then its leading digits with the power
+  // of ten that the rest of them stands for.
+  for (int e = 0; e <= 308; ++e) {
+    const double m = std::round(v / std::pow(10.0, e));
+    if (std::fabs(m) >= 1.0e18) continue;
+    std::string t = write("(I0)", {static_cast<long long>(m)});
+    if (e > 0) t += "E" + std::to_string(e);
+    if (static_cast<int>(t.size()) <= w) return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+  }
+  return std::string(static_cast<std::size_t>(std::max(w, 0)), '*');
+}
+
 std::string fitting_int(long long v, int w) {
   const int digits = static_cast<int>(std::to_string(v).size());
   return "I" + std::to_string(digits <= w ? w : digits + 1);

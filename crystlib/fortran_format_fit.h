@@ -17,6 +17,15 @@ namespace crystlib::fortran_format {
 // "Fwide.d" comes before the exponent form, which then is wide columns.
 std::string fitting_real(double v, int w, int d, int wide = 0);
 
+// The w columns of v for a file whose readers take the field as Fw.0:
+// the text of Fw.d where v fits it, else of the fixed form with fewer
+// decimals, else the digits of the nearest integer without a point
+// (1234567 in seven columns), else as many leading digits of it as leave
+// room for an E and the power of ten (12346E3). All of them read back
+// under Fw.0; the forms without a point would take implied decimals
+// under Fw.d with d > 0. A value that is no finite number keeps Fw.d.
+std::string fitting_text(double v, int w, int d);
+
 // "Iw" where v fits w columns, else an I field one column wider than v's
 // digits (so that a blank still sets it off from the field before).
 std::string fitting_int(long long v, int w);

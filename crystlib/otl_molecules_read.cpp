@@ -1,6 +1,7 @@
 // Module molecular_crystals: the MOLE / MOLEX block of a molecule, read from
 // lines in memory or from an open text input, and the ATOM block of free
 // atoms.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <new>
@@ -34,6 +35,13 @@ std::string drop_leading_blanks(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return std::string(s.substr(i));
+}
+
+// A tab between the words of a line stands for a blank (the words are
+// cut at blanks).
+std::string& blanks_for_tabs(std::string& s) {
+  std::replace(s.begin(), s.end(), '\t', ' ');
+  return s;
 }
 
 std::string cut_at_comment(const std::string& s) {
@@ -120,6 +128,7 @@ class mole_block_reader {
     std::string raw;
     for (;;) {
       if (!src_(raw)) return fail(from_file_ ? "Molecule not found in file! " : "Not found Molecule");
+      blanks_for_tabs(raw);
       line = drop_leading_blanks(std::string_view(raw).substr(0, std::min(raw.size(), Len_Block_Line)));
       if (u_case(line.substr(0, 4)) == "MOLE") return true;
     }
@@ -130,6 +139,7 @@ class mole_block_reader {
     std::string raw;
     for (;;) {
       if (!src_(raw)) return false;
+      blanks_for_tabs(raw);
       line = drop_leading_blanks(std::string_view(raw).substr(0, std::min(raw.size(), Len_Block_Line)));
       if (!line.empty() && line[0] == '!') continue;
       line = cut_at_comment(line);

@@ -13,6 +13,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_random.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -147,6 +148,14 @@ void write_bac_file(int n, int kind, float zero) {
   const int np = tp::NPTS(n);
   std::vector<float> b(static_cast<size_t>(std::max(np, 0)));
   for (int i = 1; i <= np; ++i) b[static_cast<size_t>(i - 1)] = fcal1::backa(i, n);
+  // Whole counts hold the background and the difference of a pattern of
+  // counts. A pattern of small intensities (normalised data, whose largest
+  // observed value is below 100, where the profile file takes four
+  // decimals) keeps decimals in the same columns: its values would round to
+  // a few whole numbers.
+  float ymax = 0.0f;
+  for (int i = 1; i <= np; ++i) ymax = std::max(ymax, std::fabs(tp::Y(i, n)));
+  const bool small = np > 0 && ymax < 100.0f;
   const bool constant = tp::ICONSTEP(n) != 0;
   const std::string data = padded(io::FILEDAT(n), io::len_file);
   const std::string code = padded(io::FILENAM, io::len_file);
@@ -158,7 +167,8 @@ void write_bac_file(int n, int kind, float zero) {
     f.text("2Theta/TOF/E(KeV)     Intensity         Sigma");
     f.text(std::string(45, '-'));
     for (int i = 1; i <= np; ++i)
-      f.put("(f17.4,2f14.2)", {tp::TXV(i, n) - zero, tp::Y(i, n) - tp::YC(i, n), std::sqrt(tp::VAR(i, n))});
+      f.put(small ? "(f17.4,2f14.6)" : "(f17.4,2f14.2)",
+            {tp::TXV(i, n) - zero, tp::Y(i, n) - tp::YC(i, n), std::sqrt(tp::VAR(i, n))});
     f.commit();
     return;
   }
@@ -169,9 +179,20 @@ void write_bac_file(int n, int kind, float zero) {
   if (constant) {
     f.put("(3f16.6,2a)", {tp::THMIN(n) - zero, tp::STEP(n), tp::THMAX(n) - zero,
                           kind == 2 ? "  Background of: " : "  Difference of: ", kind == 2 ? data : code});
-    std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-    for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
-    f.put("(10i8)", {std::span<const int>(v)});
+    float vmax = 0.0f;
+    for (int i = 1; i <= np; ++i) vmax = std::max(vmax, std::fabs(value(i)));
+    if (small && vmax < 99999.0f) {
+      // Eight columns with a blank before each value, as the free-format
+      // readers (the engine's background file, the plotters) take them.
+      const int d = vmax < 9.0f ? 4 : vmax < 99.0f ? 3 : vmax < 999.0f ? 2 : vmax < 9999.0f ? 1 : 0;
+      std::vector<float> v(static_cast<size_t>(np));
+      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = value(i);
+      f.put("(10f8." + std::to_string(d) + ")", {std::span<const float>(v)});
+    } else {
+      std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
+      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
+      f.put("(10i8)", {std::span<const int>(v)});
+    }
   } else {
     f.text(kind == 2 ? "!  Background of: " + data : "!  Difference pattern for : " + code);
     for (int i = 1; i <= np; ++i) f.put("(2f14.4)", {tp::TXV(i, n) - zero, value(i)});
@@ -180,6 +201,27 @@ void write_bac_file(int n, int kind, float zero) {
 }
 
 // ---------------------------------------------------------------- profile file
+
+namespace {
+
+// The records "(8(f7.d,1x))" of a profile column. A count of a million or
+// more (or a negative one below the field) does not fit F7.d: the columns
+// then take, field by field, the seven-column forms that the plotters'
+// F7.0 reads give back (1234567, 12346E3) in place of asterisks.
+void put_counts(text_file& f, std::span<const float> v, int d) {
+  const std::size_t at = f.size();
+  f.put_fixed(v, 8, 7, d);
+  if (f.text_from(at).find('*') == std::string_view::npos) return;
+  f.cut_to(at);
+  for (std::size_t first = 0; first < v.size(); first += 8) {
+    std::string record;
+    for (std::size_t i = first; i < std::min(v.size(), first + 8); ++i)
+      record += (i > first ? " " : "") + ff::fitting_text(v[i], 7, d);
+    f.text(record);
+  }
+}
+
+}  // namespace
 
 void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) {
   const int nph = tp::NPHASE;
@@ -210,8 +252,8 @@ void write_prf(text_file& f, int n, int ksum, int nref, float zero, float ymax) 
   }
   const int d = ymax < 100.0f ? 4 : ymax < 1000.0f ? 3 : ymax < 10000.0f ? 2 : ymax < 100000.0f ? 1 : 0;
   // (8(f7.d,1x))
-  f.put_fixed(column(tp::Y, n, np), 8, 7, d);
-  f.put_fixed(column(tp::YC, n, np), 8, 7, d);
+  put_counts(f, column(tp::Y, n, np), d);
+  put_counts(f, column(tp::YC, n, np), d);
   f.put_ints(column(tp::IREFS, n, nref), 8, 10);
   std::vector<float> pos(static_cast<size_t>(std::max(nref, 0)));
   for (int r = 1; r <= nref; ++r) pos[static_cast<size_t>(r - 1)] = tp::REFS(r, 2, n);

@@ -76,6 +76,11 @@ class text_file {
   const std::string& name() const { return name_; }
   // The records written so far.
   std::vector<std::string> lines() const;
+  // The length of the text so far, the text from a length on, and the text
+  // cut back to a length (a block written again another way).
+  std::size_t size() const { return text_.size(); }
+  std::string_view text_from(std::size_t at) const { return std::string_view(text_).substr(at); }
+  void cut_to(std::size_t at) { text_.resize(at); }
 
  private:
   std::string name_;

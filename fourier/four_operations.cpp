@@ -390,11 +390,21 @@ void load_data() {
       fail_here("Reading instructions on Input File");
       return;
     }
+    // A tab before or after an instruction's word or between its values
+    // stands for a blank (the words are cut at blanks).
+    std::replace(raw.begin(), raw.end(), '\t', ' ');
     std::string line = trim(crystlib::cut(raw, 80));
     if (line.empty() || line[0] == '!') continue;
     std::string rest = line;
     const std::string word = next_word(rest);
     const std::string key = lower(word.substr(0, 4));
+    // A file line keeps its whole length: the engine names the reflection
+    // file after the job, and a long job name takes the line past the 80
+    // columns the other instructions are read in.
+    if (key == "file") {
+      rest = trim(raw);
+      next_word(rest);
+    }
     const std::string sub = lower(rest.substr(0, std::min<std::size_t>(4, rest.size())));
 
     if (key == "titl") {
@@ -618,6 +628,7 @@ bool read_atoms_file() {
       fail_here("Reading the Atom File...");
       return false;
     }
+    std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the words is a blank
     std::string line = crystlib::cut(raw, 80);
     const std::string label = crystlib::cut(next_word(line), 10);
     if (label.empty() || is_number(label)) {
@@ -735,6 +746,7 @@ bool read_reflections() {
     ++nlines;
     input_place.line = nlines;
     input_place.text = raw;
+    std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the values is a blank
     const std::string line = crystlib::cut(raw, 80);
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);

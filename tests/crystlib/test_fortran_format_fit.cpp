@@ -50,6 +50,38 @@ TEST(FortranFormatFit, RealsKeepTheFixedFormWhereTheyFitAndTheWidthWhereNot) {
   EXPECT_EQ(ff::fitting_real(-std::numeric_limits<double>::infinity(), 8, 3), "F8.3");
 }
 
+TEST(FortranFormatFit, TextsForAnFw0ReaderKeepTheirColumnsAndReadBack) {
+  const struct {
+    double v;
+    int w, d;
+    std::string text;
+    double back;  // what an F7.0 read gives
+  } cases[] = {
+      {282.0, 7, 1, "  282.0", 282.0},
+      {99999.94, 7, 1, "99999.9", 99999.9},
+      {99999.96, 7, 1, "100000.", 100000.0},
+      {-12.5, 7, 4, "-12.500", -12.5},
+      {999999.4, 7, 0, "999999.", 999999.0},
+      {999999.6, 7, 0, "1000000", 1000000.0},
+      {1234567.4, 7, 0, "1234567", 1234567.0},
+      {-1234567.0, 7, 0, "-1235E3", -1235000.0},
+      {9999999.6, 7, 0, "10000E3", 10000000.0},
+      {12345678.0, 7, 0, "12346E3", 12346000.0},
+      {1.5e12, 7, 0, "15000E8", 1.5e12},
+      {3.0e38, 7, 0, "3000E35", 3.0e38},
+      {0.0, 7, 0, "     0.", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    const std::string text = ff::fitting_text(c.v, c.w, c.d);
+    EXPECT_EQ(text, c.text);
+    double back = -1.0;
+    EXPECT_EQ(ff::read(text, "(F" + std::to_string(c.w) + ".0)", {back}).iostat, 0);
+    EXPECT_NEAR(back, c.back, 1.0e-9 * std::fabs(c.back));
+  }
+  EXPECT_EQ(ff::fitting_text(std::numeric_limits<double>::quiet_NaN(), 7, 1), "    NaN");
+}
+
 TEST(FortranFormatFit, IntegersTooWideForTheirColumnsKeepABlankBeforeThem) {
   const struct {
     long long v;

@@ -3,6 +3,7 @@
 // message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -308,6 +309,61 @@ TEST(ReadMolecule, FromAFile) {
 }
 
 // ---------------------------------------------------------------- free atoms
+
+// Tabs between the words of a block stand for blanks, in memory and in a
+// file: the header, the placement and its tensor, the atoms and their codes
+// read as the block written with blanks (a tab hid the header: "not found").
+TEST(ReadMolecule, TabsBetweenWordsReadAsBlanks) {
+  const std::vector<std::string> plain = {"MOLEX 2 water C", "0.25 0.5 0.75 10 20 30 E T", "1 0 0 0 1 0",
+                                          "1 2 3 4 5 6", "0 0 0 1 1 1", "O1 O 0.1 0.2 0.3 0 0 0 1.5 0.9 VARY",
+                                          "1 1 1 0 0", "H1 H -0.5 0.25 1.25"};
+  auto with_tabs = [](const std::vector<std::string>& v, const std::string& before) {
+    std::vector<std::string> out;
+    for (std::string l : v) {
+      for (char& c : l)
+        if (c == ' ') c = '\t';
+      out.push_back(before + l);
+    }
+    return out;
+  };
+  auto same = [](const mc::mol_model_type& a, const mc::mol_model_type& b) {
+    EXPECT_EQ(a.NumAtoms, b.NumAtoms);
+    EXPECT_EQ(a.MolName, b.MolName);
+    EXPECT_EQ(a.CoorKind, b.CoorKind);
+    EXPECT_EQ(a.Centre, b.Centre);
+    EXPECT_EQ(a.Angles, b.Angles);
+    EXPECT_EQ(a.TLSKind, b.TLSKind);
+    EXPECT_EQ(a.TTensor, b.TTensor);
+    EXPECT_EQ(a.mTTensor, b.mTTensor);
+    for (int i = 1; i <= std::min(a.NumAtoms, b.NumAtoms); ++i) {
+      EXPECT_EQ(a.AtName(i), b.AtName(i));
+      EXPECT_EQ(a.AtSymb(i), b.AtSymb(i));
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(a.I_coor(k, i), b.I_coor(k, i));
+        EXPECT_EQ(a.mI_Coor(k, i), b.mI_Coor(k, i));
+      }
+      EXPECT_EQ(a.biso(i), b.biso(i));
+      EXPECT_EQ(a.occ(i), b.occ(i));
+    }
+  };
+  mc::mol_model_type expected;
+  read_block(plain, expected);
+  ASSERT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+  ASSERT_EQ(expected.NumAtoms, 2);
+  ASSERT_EQ(expected.mI_Coor(1, 1), 1.0f);
+  for (const std::string before : {"", "\t", " \t "}) {
+    SCOPED_TRACE("before the words: [" + before + "]");
+    const std::vector<std::string> tabs = with_tabs(plain, before);
+    mc::mol_model_type in_memory, in_file;
+    read_block(tabs, in_memory);
+    EXPECT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+    same(in_memory, expected);
+    text_file f(tabs);
+    mc::read_molecule_in_file(f.unit(), in_file);
+    EXPECT_FALSE(mc::Err_Molec) << mc::Err_Mess_Molec;
+    same(in_file, expected);
+  }
+}
 
 TEST(ReadFreeAtoms, BlockDefaultsAndCodes) {
   text_file f({"anything before", "  atoms 6", "Label8ch Fe2+ 0.1 0.2", "O1 O 0.1 0.2 0.3", "O2 O 0.1 0.2 0.3 1.5",

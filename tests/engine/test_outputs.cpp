@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu.h"
+#include "engine/fwrite_out.h"
 #include "engine/zv_pcr.h"
 #include "test_cycle_model.h"
 #include "test_prf_support.h"
@@ -32,6 +34,7 @@ namespace {
 using namespace cycle_test;
 namespace rc = run_control_test;
 namespace fx = engine::fexpu;
+namespace ff = crystlib::fortran_format;
 namespace io = engine::tessival_inout;
 namespace rp = engine::read_pcr_mod;
 namespace fs = std::filesystem;
@@ -213,6 +216,128 @@ TEST_F(Outputs, ProfileFileLayoutRules) {
   tp::NPHASE = 1;
   tp::NEXCRG(1) = 0;
   tp::TITLE.clear();
+}
+
+// Counts of a million and more (10^6 to 10^7 counts a point, and beyond)
+// in the compact layout: every field keeps its seven columns and the
+// plotters' F7.0 read gives the value back, to the unit below ten million
+// and to five digits above (F7.0 had filled them with asterisks).
+TEST_F(Outputs, ProfileFileCountsBeyondTheFieldReadBackByThePlotters) {
+  tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;
+  tp::NPHASE = 1;
+  tp::JCONTR(1, 1) = 1;
+  tp::Num_refl(1, 1) = 0;
+  tp::NVK(1) = 0;
+  tp::NEXCRG(1) = 0;
+  const struct {
+    float y, yc;
+  } points[] = {
+      {282.0f, 290.4f},          {999999.0f, 1000000.4f}, {1234567.0f, 1234566.6f},
+      {9999999.0f, -1500000.0f}, {12345678.0f, 1.0e7f},   {3.25e7f, 4.0e9f},
+      {5.0e5f, 0.0f},            {7654321.0f, 7654321.0f}, {2.0e6f, 2.5e6f},
+  };
+  const int np = static_cast<int>(std::size(points));
+  tp::NPTS(1) = np;
+  for (int i = 1; i <= np; ++i) {
+    tp::Y(i, 1) = points[i - 1].y;
+    tp::YC(i, 1) = points[i - 1].yc;
+  }
+  fx::text_file f("x.prf");
+  fx::write_prf(f, 1, 0, 0, 0.0f, 4.0e9f);
+  const auto& L = f.lines();
+  ASSERT_GE(L.size(), 10u);
+  // Two blocks of two records each (eight values, then one).
+  for (const size_t first : {size_t{5}, size_t{7}}) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(L[first].find('*'), std::string::npos) << L[first];
+    EXPECT_EQ(L[first].size(), 63u) << L[first];
+    for (size_t c = 7; c < L[first].size(); c += 8) EXPECT_EQ(L[first][c], ' ') << L[first];
+    EXPECT_EQ(L[first + 1].size(), 7u) << L[first + 1];
+  }
+  auto read_block = [&](size_t first) {
+    std::vector<float> v(static_cast<size_t>(np));
+    std::vector<ff::in_item> a(v.begin(), v.begin() + 8), b(v.begin() + 8, v.end());
+    EXPECT_EQ(ff::read(L[first], "(8(F7.0,1X))", std::span<const ff::in_item>(a)).iostat, 0) << L[first];
+    EXPECT_EQ(ff::read(L[first + 1], "(8(F7.0,1X))", std::span<const ff::in_item>(b)).iostat, 0) << L[first + 1];
+    return v;
+  };
+  const std::vector<float> yobs = read_block(5), ycal = read_block(7);
+  auto tolerance = [](float v) { return std::fabs(v) < 1.0e7f ? 0.5f : 5.0e-5f * std::fabs(v); };
+  for (int i = 1; i <= np; ++i) {
+    const auto& p = points[i - 1];
+    EXPECT_NEAR(yobs[static_cast<size_t>(i - 1)], p.y, tolerance(p.y)) << i;
+    EXPECT_NEAR(ycal[static_cast<size_t>(i - 1)], p.yc, tolerance(p.yc)) << i;
+  }
+  tp::NPTS(1) = 0;
+}
+
+// The background file of a constant-step pattern (Ppl 2) read back as the
+// background of a later run (Nba 1): a pattern of counts keeps whole counts,
+// a pattern of normalised intensities (largest below 100) its decimals, as
+// does the difference file (Ppl 3). Whole numbers made the background of
+// intensities below 1 a few steps of 0 and 1.
+TEST_F(Outputs, BackgroundFileReadsBackAsTheBackgroundOfTheNextRun) {
+  refined_silicon();
+  tp::ICONSTEP(1) = 1;
+  const struct {
+    float scale;
+    bool integers;
+    float tolerance;  // of a value read back, relative to the largest one
+  } cases[] = {{1.0f, true, 0.5f / 100.0f}, {1.0e-3f, false, 5.0e-4f}, {2.0e-5f, false, 5.0e-4f}};
+  const int np = tp::NPTS(1);
+  std::vector<float> y0(static_cast<size_t>(np)), yc0(y0.size());
+  std::vector<float> glb0;
+  for (int i = 1; i <= np; ++i) y0[static_cast<size_t>(i - 1)] = tp::Y(i, 1), yc0[static_cast<size_t>(i - 1)] = tp::YC(i, 1);
+  for (int k = 13; k <= 24; ++k) glb0.push_back(tp::GLB(k, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    for (int i = 1; i <= np; ++i) {
+      tp::Y(i, 1) = c.scale * y0[static_cast<size_t>(i - 1)];
+      tp::YC(i, 1) = c.scale * yc0[static_cast<size_t>(i - 1)];
+    }
+    for (int k = 13; k <= 24; ++k) tp::GLB(k, 1) = c.scale * glb0[static_cast<size_t>(k - 13)];
+    for (const int kind : {2, 3}) {
+      SCOPED_TRACE(kind);
+      std::vector<float> written(static_cast<size_t>(np));
+      float largest = 0.0f;
+      for (int i = 1; i <= np; ++i) {
+        const float bg = fc::backa(i, 1);
+        written[static_cast<size_t>(i - 1)] = kind == 2 ? bg : tp::Y(i, 1) - tp::YC(i, 1) - bg;
+        largest = std::max(largest, std::fabs(written[static_cast<size_t>(i - 1)]));
+      }
+      ASSERT_GT(largest, 0.0f);
+      fx::write_bac_file(1, kind, 0.0f);
+      const std::vector<std::string> lines = rc::read_lines("job.bac");
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1].find('.') == std::string::npos, c.integers) << lines[1];
+      for (size_t l = 1; l < lines.size(); ++l) EXPECT_EQ(lines[l].find('*'), std::string::npos) << lines[l];
+      // The engine's reader of the background file.
+      const int nb = tp::NBCKGD(1), sb = tp::ISBAC(1);
+      tp::NBCKGD(1) = 1;
+      tp::ISBAC(1) = 1;
+      engine::write_out_mod::bkg_from_file(1) = true;
+      engine::write_out_mod::initial_background();
+      engine::write_out_mod::bkg_from_file(1) = false;
+      tp::NBCKGD(1) = nb;
+      tp::ISBAC(1) = sb;
+      for (int i = 1; i <= np; ++i)
+        EXPECT_NEAR(tp::BK(i, 1), written[static_cast<size_t>(i - 1)], c.tolerance * largest) << i;
+    }
+    // The difference pattern as a data file (Ppl 4): its intensities and
+    // deviations to the same share of the largest.
+    fx::write_bac_file(1, 4, 0.0f);
+    const std::vector<std::string> lines = rc::read_lines("job.bac");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(np) + 6u);
+    float ymax = 0.0f;
+    for (int i = 1; i <= np; ++i) ymax = std::max(ymax, std::fabs(tp::Y(i, 1) - tp::YC(i, 1)));
+    for (int i = 1; i <= np; ++i) {
+      float x = 0, d = 0, sd = 0;
+      ASSERT_TRUE(ff::read(lines[static_cast<size_t>(i) + 5], "*", {x, d, sd})) << lines[static_cast<size_t>(i) + 5];
+      EXPECT_NEAR(d, tp::Y(i, 1) - tp::YC(i, 1), c.tolerance * ymax) << i;
+      EXPECT_NEAR(sd, std::sqrt(tp::VAR(i, 1)), c.tolerance * ymax + 5e-6f) << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- control file

@@ -450,6 +450,40 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
   EXPECT_FALSE(fs::exists("pipe.fout"));
 }
 
+// Tabs in place of blanks in the instructions (a comment and the lines
+// indented by a tab, a tab after each word), between the values of the
+// reflection file and between the words of the atoms file: the run reads what
+// the files written with blanks give (a tab before "!" or after "cell" was an
+// unknown instruction, a reflection line with tabs no reflection).
+TEST_F(FourierRun, TabsInTheInputFilesReadAsBlanks) {
+  const std::string input = "titl NaCl\n! the rock-salt map\ncell 5.6402 5.6402 5.6402 90 90 90\nspgr F m -3 m\n"
+                            "four fobs\nfile fou n.hkl\nfile atom n.atm\nlist dist 0.6 3.0\ngrid 16 16 16\nscan 4\n"
+                            "file bin\nend\n";
+  const std::string hkl = read_file(fs::path(data_dir()) / "nacl.hkl"), atoms = "Na1 0 0 0 1\nCl1 0.5 0.5 0.5 1\n";
+  auto outputs = [&](const std::string& inp, const std::string& refl, const std::string& atm) {
+    write_file("n.hkl", refl);
+    write_file("n.atm", atm);
+    EXPECT_EQ(run(inp), 0) << read_file("t.fout");
+    return read_file("t.fout") + read_file("t.pks") + read_file("t.bin");
+  };
+  const std::string expected = outputs(input, hkl, atoms);
+  ASSERT_NE(expected.find("Atom Data:  n.atm"), std::string::npos);
+  auto tabs = [](const std::string& text, const std::string& lead) {
+    std::string out;
+    for (const std::string& l : lines_of(text)) {
+      out += lead;
+      for (const char c : l) out += c == ' ' ? '\t' : c;
+      out += '\n';
+    }
+    return out;
+  };
+  const std::string body = hkl.substr(hkl.find('\n') + 1), head = hkl.substr(0, hkl.find('\n') + 1);
+  for (const std::string lead : {"", "\t", " \t"}) {
+    SCOPED_TRACE("[" + lead + "]");
+    EXPECT_EQ(outputs(tabs(input, lead), head + tabs(body, lead), tabs(atoms, lead)), expected);
+  }
+}
+
 TEST_F(FourierRun, AtomsAndListings) {
   write_file("t.hkl", P1_hkl);
   // Atoms file: occupancies replaced by the site occupancy (0 0 0 in P 21/c:
@@ -662,6 +696,35 @@ TEST_F(FourierRun, FileNames) {
   write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nfile bin maps/t.hkl\n");
   EXPECT_EQ(fourier::run({"maps/run.inp"}), 1);
   EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
+}
+
+// File lines past the 80 columns of the other instructions: the reflection
+// file the engine names after a long job, a file in a deep folder, a quoted
+// name with blanks and a long binary file's name are read whole (the line was
+// cut at 80 columns, and the reflection file could not be opened).
+TEST_F(FourierRun, FileLinesLongerThanEightyColumnsNameTheirFilesWhole) {
+  const std::string job = "anglesite_lead_sulfate_refinement_with_a_rather_long_job_name_for_tests";
+  const std::string deep = "maps/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+  fs::create_directories(deep);
+  write_file(job + ".fou", P1_hkl);
+  write_file(deep + "/t.hkl", P1_hkl);
+  write_file("a long name with blanks for the reflections of the job " + std::string(30, 'x') + ".hkl", P1_hkl);
+  const struct {
+    std::string file_lines, bin;
+  } cases[] = {
+      {"File  fou " + job + ".fou", ""},
+      {"file fou " + deep + "/t.hkl", ""},
+      {"file fou \"a long name with blanks for the reflections of the job " + std::string(30, 'x') + ".hkl\"", ""},
+      {"file fou " + job + ".fou\nfile bin " + deep + "/" + job, deep + "/" + job + ".bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file_lines);
+    write_file("run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nscan 1\n" + c.file_lines + "\n");
+    EXPECT_EQ(fourier::run({"run.inp"}), 0) << read_file("run.fout");
+    if (!c.bin.empty()) {
+      EXPECT_TRUE(fs::exists(c.bin));
+    }
+  }
 }
 
 // What a run wrote on the terminal's error stream (unit 0), caught in a file

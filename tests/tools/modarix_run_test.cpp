@@ -302,6 +302,35 @@ TEST(ModarixRun, PublishedManganeseFluoride) {
   EXPECT_TRUE(found);
 }
 
+// Tabs between the words of the input lines stand for blanks, after the
+// keyword as between the values, with Windows line ends and a last line
+// without its end: the listing and the blocks are those of the input
+// written with blanks (a tab after KVEC once left the vector unread).
+TEST(ModarixRun, TabsBetweenWordsReadAsBlanks) {
+  modarix_test::scratch_dir dir("tabs");
+  const std::string plain = "TITLE MnF2\nSPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn Mn 0 0 0\n";
+  auto outputs = [&](const std::string& text) {
+    write_file(dir.file("m.opr"), text);
+    EXPECT_EQ(run_modarix(dir, "m"), 0) << slurp(dir.file("screen.txt"));
+    return slurp(dir.file("m.mdx")) + slurp(dir.file("m.zv"));
+  };
+  const std::string expected = outputs(plain);
+  ASSERT_NE(expected.find("Block-of-lines for PCR"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a tab after every keyword", "TITLE\tMnF2\nSPGR\tP 42/m n m\nKVEC\t0 0 0 GM\nBASIR\tAXI\nATOM\tMn Mn 0 0 0\n"},
+      {"tabs between the values", "TITLE MnF2\nSPGR P 42/m n m\nKVEC\t0\t0\t0\tGM\nBASIR AXI\nATOM\tMn\tMn\t0\t0\t0\n"},
+      {"tabs, Windows line ends, no last end",
+       "TITLE MnF2\r\nSPGR\tP 42/m n m\r\nKVEC\t0\t0\t0\tGM\r\nBASIR\tAXI\r\nATOM\tMn\tMn\t0\t0\t0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outputs(c.text), expected);
+  }
+}
+
 // A sublattice given atom by atom in any order, one shifted by a lattice
 // vector, and one whose last atom is no image of the first.
 TEST(ModarixRun, SublatticeGivenAtomByAtom) {

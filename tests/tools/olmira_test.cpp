@@ -876,6 +876,38 @@ TEST(Olmira, KeywordLinesReadTheNumbersTheyShow) {
   EXPECT_NE(rc::read_file("red.int").find("   1   0   0      200.0000       10.0000    1   17.37"), std::string::npos);
 }
 
+// Tabs after the keywords and between the values stand for blanks: the run
+// reads the cell, wavelength, scale, vector and matrix of the lines written
+// with blanks and writes the same reflections ("CELL" and a tab was no
+// keyword: "UNIT CELL not GIVEN!").
+TEST(Olmira, TabsInKeywordLinesReadAsBlanks) {
+  rc::scratch_dir dir("olmira_tabs");
+  rc::write_file("data.dat", "1 0 0 100 5\n0 1 0 50 2\n0 0 1 20 1\n");
+  const std::vector<std::string> keys = {"CELL 5.1 6.2 7.3 90 90 90", "WAVE 1.5406", "SCALE 2", "SPGR P 1",
+                                         "TRANS 0 1 0 1 0 0 0 0 1"};
+  control("job", "data.dat", "red", keys);
+  std::string console;
+  ASSERT_EQ(run_olmira("job", &console), 0) << console;
+  const std::string expected = rc::read_file("red.int");
+  for (const char* sep : {"\t", " \t", "\t\t "}) {
+    SCOPED_TRACE(std::string("[") + sep + "]");
+    std::vector<std::string> tabbed;
+    for (std::string k : keys) {
+      std::string t;
+      for (const char c : k) t += c == ' ' ? std::string(sep) : std::string(1, c);
+      tabbed.push_back(t);
+    }
+    fs::remove("red.int");
+    control("job", "data.dat", "red", tabbed);
+    ASSERT_EQ(run_olmira("job", &console), 0) << console;
+    EXPECT_FLOAT_EQ(olmira::cell(1), 5.1f);
+    EXPECT_FLOAT_EQ(olmira::cell(3), 7.3f);
+    EXPECT_FLOAT_EQ(olmira::wavelength, 1.5406f);
+    EXPECT_FLOAT_EQ(olmira::scale, 2.0f);
+    EXPECT_EQ(rc::read_file("red.int"), expected);
+  }
+}
+
 // The structure-factor form of the file and the domain average; the values
 // that the file cannot carry go to the rejected file with their reason.
 TEST(Olmira, StructureFactorAndDomainAveragedFiles) {

@@ -108,6 +108,48 @@ TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
   EXPECT_EQ(lines_of(slurp("pnma_new.ocf")), settings);
 }
 
+// Tabs after the keywords of the keyword file and between its values stand
+// for blanks, with Windows line ends and a last line without its end: the
+// run and the settings it writes are those of the file written with blanks
+// (a tab after SYST was taken as the system: "Unknown crystal system").
+TEST_F(Pindrel, TabsInTheKeywordFileReadAsBlanks) {
+  copy("pnma.hkl");
+  auto run_keys = [&](const std::string& keys) {
+    std::ofstream("k.ocf", std::ios::binary) << keys;
+    fs::remove("pnma.ocf");
+    EXPECT_EQ(run({"-f", "k"}), 0) << screen;
+    return slurp("pnma.spg") + slurp("pnma.ocf");
+  };
+  const std::string expected = run_keys(pnma_keys);
+  ASSERT_EQ(merit_rows(expected).size(), 13u);
+  auto edited = [](auto edit) {
+    std::string out;
+    for (const std::string& l : lines_of(pnma_keys)) out += edit(l);
+    return out;
+  };
+  auto tab_for_blanks = [](std::string l) {
+    std::replace(l.begin(), l.end(), ' ', '\t');
+    return l;
+  };
+  const struct {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"a tab after every keyword", edited([](const std::string& l) { return l.substr(0, 4) + "\t" + l.substr(5) + "\n"; })},
+      {"tabs between the values", edited([&](const std::string& l) { return tab_for_blanks(l) + "\n"; })},
+      {"tabs and Windows line ends, no last end",
+       [&] {
+         std::string k = edited([&](const std::string& l) { return tab_for_blanks(l) + "\r\n"; });
+         k.erase(k.find_last_not_of("\r\n") + 1);
+         return k;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run_keys(c.keys), expected);
+  }
+}
+
 // A run from the command line or the dialogue, in the folder of the keyword
 // file of the same code (as the bundled example is laid out), keeps that file
 // byte for byte: its wavelength and cell were replaced by zeros.

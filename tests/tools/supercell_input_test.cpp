@@ -178,6 +178,33 @@ TEST_F(SupercellTest, EchoOfTheInput) {
                                                 " => Writing partial results ...", ""}));
 }
 
+// Tabs before and between the values of the records stand for blanks: a
+// comment indented by a tab is passed over and the records read as the file
+// written with blanks (the comment was read as the cell record and stopped
+// the program).
+TEST_F(SupercellTest, TabsBeforeAndBetweenValuesReadAsBlanks) {
+  const std::vector<std::string> plain = fixture("cubic222.sat");
+  start();
+  sv::input_data(plain);
+  const std::vector<std::string> expected = sv::sv.out_lines;
+  const float tobs = sv::sv.TTobs(4), sobs = sv::sv.Sobs(4);
+  ASSERT_GT(expected.size(), 14u);
+  for (const std::string lead : {"\t", " \t"}) {
+    SCOPED_TRACE("[" + lead + "]");
+    std::vector<std::string> tabbed{plain[0]};
+    for (std::size_t i = 1; i < plain.size(); ++i) {
+      std::string t = lead;
+      for (const char c : plain[i]) t += c == ' ' ? '\t' : c;
+      tabbed.push_back(t);
+    }
+    start();
+    EXPECT_NO_THROW(sv::input_data(tabbed)) << (screen().empty() ? "" : screen().back());
+    EXPECT_EQ(sv::sv.out_lines, expected);
+    EXPECT_EQ(sv::sv.TTobs(4), tobs);
+    EXPECT_EQ(sv::sv.Sobs(4), sobs);
+  }
+}
+
 // A value that cannot be used is refused where it is read, with the file, the
 // line number and the record, in the window; no search starts (a position of
 // 999999999 once ran on for minutes, huge cells gave Inf and NaN in the

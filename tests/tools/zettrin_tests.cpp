@@ -378,6 +378,49 @@ TEST_F(Zettrin, FramelessMoleculeIsListedWithoutHeaderOrBlock) {
   EXPECT_EQ(tail.find("!Atom Typ"), std::string::npos);
 }
 
+// Tabs between the words of the crystal file's lines, or before them, stand
+// for blanks: the molecules, their frames and the cell are those of the file
+// written with blanks (a tab once hid the MOLE line, so that no molecule was
+// read), with Windows line ends as well.
+TEST_F(Zettrin, TabsBetweenFieldsReadAsBlanks) {
+  const std::string plain = slurp(data("two_molecules.ocf"));
+  auto convert = [&](const std::string& text) {
+    std::ofstream("t.ocf", std::ios::binary) << text;
+    const int rc = run({"t"});
+    EXPECT_EQ(rc, 0) << screen;
+    const std::string out = slurp("t.tpcr");
+    fs::remove("t.tpcr");
+    return out;
+  };
+  const std::string expected = convert(plain);
+  ASSERT_NE(expected.find(" => OUTPUT MOLECULE # 2"), std::string::npos);
+  auto each_line = [&](auto edit) {
+    std::string out;
+    for (const std::string& l : lines_of(plain)) out += edit(l) + "\n";
+    return out;
+  };
+  auto tabs_for_runs = [](const std::string& l) {
+    std::string t;
+    for (std::size_t i = 0; i < l.size(); ++i)
+      if (l[i] != ' ') t += l[i];
+      else if (t.empty() || t.back() != '\t') t += '\t';
+    return t;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a tab for every run of blanks", each_line(tabs_for_runs)},
+      {"a tab and a blank before every line", each_line([](const std::string& l) { return "\t " + l; })},
+      {"tabs and Windows line ends",
+       each_line([&](const std::string& l) { return tabs_for_runs(l) + "\r"; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(convert(c.text), expected) << screen;
+  }
+}
+
 // A value of the crystal file that cannot be used is refused before anything
 // is converted, with the file, the line number and the line, on the screen
 // and the error stream; the run ends with status 1 and writes no blocks

@@ -1,5 +1,6 @@
 // The input reader of the representation-analysis program (TITLE, SPGR, GEN,
 // KVEC, BASIR, ATOM, SUBL) and the main program around it.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -116,6 +117,9 @@ void read_sym(int nlines) {
   for (int i = 0; i < nlines; ++i) {
     std::string l;
     if (un::read_record(lun_in, l) != 0) break;
+    // A tab between the words of a line stands for a blank: the keywords
+    // are matched with the blank after them, the words cut at blanks.
+    std::replace(l.begin(), l.end(), '\t', ' ');
     lines.push_back(crystlib::cut(l, 130));
   }
   un::close_unit(lun_in);

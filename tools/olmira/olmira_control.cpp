@@ -1,6 +1,7 @@
 // Start of an olmira run: command line, banner, control file (".red") or the
 // question dialogue, the tolerance of the integer tests, and the opening of
 // the reflection file and the three output files; and the run as a whole.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -102,6 +103,8 @@ void read_keywords() {
   // lines of its own, after which the numbers are not known.
   rc::place at{filcon, 3, {}};
   while (read_record(lun_control, rec) == 0) {
+    // A tab after the keyword or between the values stands for a blank.
+    std::replace(rec.begin(), rec.end(), '\t', ' ');
     line = rec;
     if (at.line > 0) ++at.line;
     at.text = rec;

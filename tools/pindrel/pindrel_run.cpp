@@ -146,6 +146,8 @@ bool read_keyword_file(const std::string& code) {
   while (ok && un::read_record(lun_ocf, raw) == un::iostat_ok) {
     ++at.line;
     at.text = raw;
+    // A tab after the keyword or between the values stands for a blank.
+    std::replace(raw.begin(), raw.end(), '\t', ' ');
     const std::string line = crystlib::pad(raw, 80);
     const std::string key = su::u_case(line.substr(0, 4));
     const std::string value = line.substr(4);

@@ -91,11 +91,14 @@ bool flush_output() {
 namespace {
 
 // Reads lines of the file from line index *pos on until one whose first
-// non-blank character is not "!"; returns it left-adjusted (first 120
+// non-blank character (tabs counting as blanks) is not "!"; returns it left-adjusted (first 120
 // characters). False at the end of the file.
 bool get_texte(const std::vector<std::string>& lines, std::size_t& pos, std::string& line) {
   while (pos < lines.size()) {
     std::string l = lines[pos++].substr(0, 120);
+    // A tab before or between the values stands for a blank, so that a
+    // comment indented by a tab is still one.
+    std::replace(l.begin(), l.end(), '\t', ' ');
     const std::size_t first = l.find_first_not_of(' ');
     l = first == std::string::npos ? std::string() : l.substr(first);
     if (!l.empty() && l[0] == '!') continue;

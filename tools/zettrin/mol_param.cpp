@@ -35,8 +35,11 @@ void say_free(std::string_view text) { ff::write_unit(screen, "*", {text}); }
 void say_free(std::string_view text, int k) { ff::write_unit(screen, "*", {text, k}); }
 void put(std::string_view text) { un::write_record(lun_out, text); }
 
+// A line of the crystal file without its leading blanks, a tab between
+// its words standing for a blank.
 std::string left_adjusted(std::string_view line) {
   std::string s = crystlib::cut(line, len_line);
+  std::replace(s.begin(), s.end(), '\t', ' ');
   const std::size_t i = s.find_first_not_of(' ');
   return i == std::string::npos ? std::string() : s.substr(i);
 }
