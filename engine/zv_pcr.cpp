@@ -477,7 +477,10 @@ void job_adjustments(farray<int, 1>& nscat_abs) {
   // read the rows they look up from its data, the look-ups that walk it fill
   // it when they first need it.)
   if (ICRYG != 0) {
+    // One pattern is kept, with the weight a file of that one pattern gives
+    // it (the weights were shared among the patterns the file named).
     N_PATT = 1;
+    normalise_weights();
     for (int i = 1; i <= NPATT; ++i) {
       NPROF(i) = 0;
       NBCKGD(i) = 0;

@@ -211,6 +211,48 @@ TEST_F(PcrWrite, TheFormOfTheFileIsKept) {
   EXPECT_EQ(out.find("! Files => DAT-file:"), std::string::npos);
 }
 
+// A single-crystal job given in the multi-pattern form with several
+// patterns keeps one pattern, which then carries the whole weight: the
+// weights are not those shared among the patterns the file named, so that
+// the file written reads back to the same weight.
+TEST_F(PcrWrite, ASingleCrystalJobOfSeveralPatternsKeepsOneOfTheWholeWeight) {
+  const std::string t =
+      "Single crystal in the multi-pattern form\n"
+      "NPATT     2      1 1 <- Flags for patterns (1:refined, 0: excluded)\n"
+      "W_PAT   1.000 1.000\n"
+      "!Nph Dum Ias Nre Cry Opt Aut\n"
+      "   0   0   0   0   1   0   0\n"
+      "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm\n"
+      "   0   0   0   0   0   0   3  10   0   0   0   0   0\n"
+      "   0   0   0   0   0   0   3  10   0   0   0   0   0\n"
+      "!File names of data(patterns) files\n"
+      "one.int\n"
+      "two.int\n"
+      "!\n"
+      "!Mat Pcr NLI Rpa Sym Sho\n"
+      "   2   0   0   0   0   0\n"
+      "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana\n"
+      "   1   1   0   0   0   0   0   0   0   0   0\n"
+      "!\n"
+      "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
+      "  1  0.00  0.00  0.00  0.00  0.00\n"
+      "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#: 1\n"
+      "    21.0000  31.000000    41.0000   0.000   0.000\n"
+      "!\n"
+      "!\n"
+      "       1    !Number of refined parameters\n"
+      "! Iscale    Idif   --> Pattern#  1\n"
+      "       0       0\n";
+  ASSERT_EQ(read(put("first.pcr", t)), 0) << messages();
+  EXPECT_EQ(tp::N_PATT, 1);
+  EXPECT_EQ(tp::W_pat(1), 1.0f);
+  const auto written = text();
+  ASSERT_EQ(read(put("second.pcr", joined(written))), 0) << messages() << joined(written);
+  EXPECT_EQ(tp::N_PATT, 1);
+  EXPECT_EQ(tp::W_pat(1), 1.0f);
+  EXPECT_EQ(joined(text()), joined(written));
+}
+
 // Values too wide for their fields are written wider, and read back the
 // same: each case changes the model after a reading, writes, reads again
 // and compares the whole model.
