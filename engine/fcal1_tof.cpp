@@ -710,16 +710,23 @@ namespace {
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
 // at a time: the factors picked by two permutations (the low three bits of
 // each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
-__attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
+// (inlined where the caller is compiled for AVX2 too)
+__attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, const float* f16,
+                                                                      float* D) {
   const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
-  for (const slot_layers::block& b : s.blocks) {
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
+  const slot_layers::block* b = s.blocks.data();
+  const slot_layers::block* const end = b + s.blocks.size();
+  for (; b != end; ++b) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
     const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
-    float* Dj = D + b.start;
-    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
+    float* Dj = D + b->start;
+    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
   }
   if (!s.columns.empty()) apply_columns_avx2(s, f16, D);
+}
+__attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
+  layers_into(s, f16, D);
 }
 #endif
 
@@ -1319,18 +1326,54 @@ struct tof_sum {
       }
       return;
     }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (detail::dense_chain_cpu) {
+      back_to_back_walk_avx2(k1, k2, deriv, y);
+      return;
+    }
+#endif
     const int m = tp::MaxOVERL;
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
-      reflection_record& r = records[static_cast<size_t>(slot)];
-      const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
-      if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
-        const int ph = phase(k);
-        if (ph == 0) continue;
-        fill_record(r, k, ph, slot, stamp);
-      }
-      back_to_back(r, k, slot, deriv, y);
+      const reflection_record* r = standing_record(k, slot);
+      if (r != nullptr) back_to_back(*r, k, slot, deriv, y);
     }
   }
+  // The record of reflection k in its slot, made where it does not stand;
+  // null for a reflection whose phase does not contribute.
+  [[gnu::always_inline]] const reflection_record* standing_record(int k, int slot) const {
+    reflection_record& r = records[static_cast<size_t>(slot)];
+    const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
+    if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
+      const int ph = phase(k);
+      if (ph == 0) return nullptr;
+      fill_record(r, k, ph, slot, stamp);
+    }
+    return &r;
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // The walk of reflections() where the processor has AVX2: the same
+  // reflections and sums, a slot's laid-out blocks added in line.
+  __attribute__((target("avx2"))) void back_to_back_walk_avx2(int k1, int k2, bool deriv, double& y) const {
+    const int m = tp::MaxOVERL;
+    // (the sum in a register through the walk)
+    double sum = y;
+    for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
+      const reflection_record* r = standing_record(k, slot);
+      if (r == nullptr) continue;
+      alignas(32) float f[16];
+      if (!back_to_back_factors(*r, k, deriv, sum, f)) continue;
+      if (r->laid_out) {
+        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+          layers_into(s, f, D);
+          continue;
+        }
+      }
+      detail::apply_slot16(slot, f);
+    }
+    y = sum;
+  }
+#endif
   void reflection(int k, int ph, bool deriv, double& y) const {
     const int slot = k % tp::MaxOVERL + 1;
     if (!shape.tof_kappa) {
@@ -1341,7 +1384,25 @@ struct tof_sum {
   }
   // The back-to-back reflection k (plain or two-stage) of record r at the point.
   [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
-    if (!(r.H > 0.0f)) return;
+    float f[16];
+    if (!back_to_back_factors(r, k, deriv, y, f)) return;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (r.laid_out) {
+      const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+      if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+        apply_layers_avx2(s, f, D);
+        return;
+      }
+    }
+#endif
+    detail::apply_slot16(slot, f);
+  }
+  // The value of reflection k of record r at the point added to y and, when
+  // deriv, the sixteen factors of its slot's entries into f (the kinds past
+  // T_COUNT zero); false where no derivatives are to be added.
+  [[gnu::always_inline]] bool back_to_back_factors(const reflection_record& r, int k, bool deriv, double& y,
+                                                   float* f) const {
+    if (!(r.H > 0.0f)) return false;
     tofp::lorentz_component_on = r.lorentz;
     tofp::tof_derivatives_type dv;
     float omega = 0.0f;
@@ -1355,14 +1416,12 @@ struct tof_sum {
     }
     keep(k, r.args, dt, omega);
     y += r.bs_d * omega * r.FF_d * r.CORR_d;
-    if (!deriv) return;
+    if (!deriv) return false;
     const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
     const float dgam = dv.gamma * r.hl + dv.eta * r.el;
     const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
     const float bs = r.bs;
-    // Sixteen factors, as the slot's sums take them (the kinds past
-    // T_COUNT zero).
-    float f[16] = {};
+    for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
     f[T_ONE] = bs * omega;
     f[T_SCALE] = r.base * omega;
     f[T_POS] = bs * dv.dt;
@@ -1372,17 +1431,7 @@ struct tof_sum {
     f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
     f[T_ALF] = bs * dv.alpha;
     f[T_BET] = bs * dv.beta;
-    f[T_KAP] = 0.0f;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (r.laid_out) {
-      const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
-      if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-        apply_layers_avx2(s, f, D);
-        return;
-      }
-    }
-#endif
-    detail::apply_slot16(slot, f);
+    return true;
   }
   // The reflection at the point for the moderator form (kappa).
   [[gnu::noinline]] void moderator_reflection(int k, int ph, int slot, bool deriv, double& y) const {
