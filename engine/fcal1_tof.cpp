@@ -708,14 +708,15 @@ namespace {
 }
 
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
-// at a time: the factors picked by two permutations (the low three bits of
-// each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
+// at a time, the sixteen factors as flo (kinds 0..7) and fhi (8..15): the
+// factors picked by two permutations (the low three bits of each lane's
+// pick) and a blend (its sign bit) as the entries' sums pick them.
 // (inlined where the caller is compiled for AVX2 too)
-__attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, const float* f16,
+__attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, __m256 flo, __m256 fhi,
                                                                       float* D) {
-  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
   const slot_layers::block* b = s.blocks.data();
   const slot_layers::block* const end = b + s.blocks.size();
+#pragma GCC unroll 2
   for (; b != end; ++b) {
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
@@ -723,10 +724,15 @@ __attribute__((target("avx2"), always_inline)) inline void layers_into(const slo
     float* Dj = D + b->start;
     _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
   }
-  if (!s.columns.empty()) apply_columns_avx2(s, f16, D);
+  if (!s.columns.empty()) {
+    alignas(32) float f16[16];
+    _mm256_store_ps(f16, flo);
+    _mm256_store_ps(f16 + 8, fhi);
+    apply_columns_avx2(s, f16, D);
+  }
 }
 __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
-  layers_into(s, f16, D);
+  layers_into(s, _mm256_loadu_ps(f16), _mm256_loadu_ps(f16 + 8), D);
 }
 #endif
 
@@ -1181,17 +1187,20 @@ bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
 // the reflection's other points while calcul_tof has not prepared its slot
 // again; each point's arithmetic is the one the sums would do without it.
 struct reflection_record {
-  // The shape's values and derivatives at four points from i0 on (-1: none),
-  // formed together at the first of them, with the time differences they
-  // were formed for (bits): each the one-point form's at its point.
+  // The shape's values and derivatives at four points from i0 on (kNone:
+  // none), formed together at the first of them, with the time differences
+  // they were formed for (bits): each the one-point form's at its point.
   struct point_block {
-    int i0 = -1;
+    // (far below every point number: no point is within three past it)
+    static constexpr int kNone = -(1 << 30);
+    int i0 = kNone;
     std::uint32_t dt[4] = {};
     float om[4] = {};
     tofp::tof_derivatives_type dv[4];
     bool take(int i, float t, float& omega, tofp::tof_derivatives_type& d) const {
-      const int j = i - i0;
-      if (i0 < 0 || j < 0 || j > 3 || dt[j] != bits(t)) return false;
+      // (a point before i0 wraps round past 3)
+      const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
+      if (j > 3u || dt[j] != bits(t)) return false;
       omega = om[j];
       d = dv[j];
       return true;
@@ -1200,6 +1209,15 @@ struct reflection_record {
   mutable point_block block;
   int k = 0, n = 0;
   unsigned stamp = 0;
+  // What the record was made for, compared at each point in two steps: the
+  // stamp and the reflection (key_of; all ones where the slot had no stamp,
+  // which no reflection's key is), and the pattern with the switch of the
+  // calculated-only patterns (2 n + calc_only).
+  std::uint64_t key = ~std::uint64_t{0};
+  int tag = -1;
+  static std::uint64_t key_of(int k, unsigned stamp) {
+    return (static_cast<std::uint64_t>(stamp) << 32) | static_cast<std::uint32_t>(k);
+  }
   bool calc_only = false, lorentz = false;
   // The slot's entries laid out for the sums under its stamp (layered_slots).
   bool laid_out = false;
@@ -1227,6 +1245,8 @@ struct tof_sum {
   float* D = nullptr;
   // The pattern's values are calculated only (no derivatives).
   bool calc_only = false;
+  // The records made for this pattern and switch carry it (set by begin).
+  int tag = 0;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
@@ -1236,6 +1256,7 @@ struct tof_sum {
     }
     zero = tp::GLB(1, n) + tp::zero_i(n);
     calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    tag = 2 * n + (calc_only ? 1 : 0);
     // Room for the record and stamp of every slot of the range (slot
     // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
     const int m = tp::MaxOVERL;
@@ -1254,7 +1275,7 @@ struct tof_sum {
   const reflection_record& record_of(int k, int ph, int slot) const {
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
-    if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
+    if (r.key == reflection_record::key_of(k, stamp) && r.tag == tag) return r;
     fill_record(r, k, ph, slot, stamp);
     return r;
   }
@@ -1264,7 +1285,9 @@ struct tof_sum {
     r.k = k;
     r.n = n;
     r.stamp = stamp;
-    r.block.i0 = -1;
+    r.key = stamp != 0 ? reflection_record::key_of(k, stamp) : ~std::uint64_t{0};
+    r.tag = tag;
+    r.block.i0 = reflection_record::point_block::kNone;
     r.calc_only = calc_only;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
@@ -1305,8 +1328,9 @@ struct tof_sum {
     float t4[4] = {dt, dt, dt, dt};
     const float* X = &tp::TXV(1, n) - 1;
     const int np = tp::NPTS(n);
-    for (int j = 1; j < 4 && i + j <= np; ++j)
-      t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
+    // The centre each point's time difference is taken from, as dt's.
+    const float c = shape.tof_two_stage ? r.R2 : zero + r.R2 + r.c2;
+    for (int j = 1; j < 4 && i + j <= np; ++j) t4[j] = X[i + j] - c;
     reflection_record::point_block& b = r.block;
     tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
     b.i0 = i;
@@ -1328,7 +1352,14 @@ struct tof_sum {
     }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (detail::dense_chain_cpu) {
-      back_to_back_walk_avx2(k1, k2, deriv, y);
+      // (the form and whether values are kept fixed for the walk)
+      if (shape.tof_two_stage) {
+        if (kept != nullptr) back_to_back_walk_avx2<true, true>(k1, k2, deriv, y);
+        else back_to_back_walk_avx2<true, false>(k1, k2, deriv, y);
+      } else {
+        if (kept != nullptr) back_to_back_walk_avx2<false, true>(k1, k2, deriv, y);
+        else back_to_back_walk_avx2<false, false>(k1, k2, deriv, y);
+      }
       return;
     }
 #endif
@@ -1343,7 +1374,7 @@ struct tof_sum {
   [[gnu::always_inline]] const reflection_record* standing_record(int k, int slot) const {
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
-    if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
+    if (!(r.key == reflection_record::key_of(k, stamp) && r.tag == tag)) {
       const int ph = phase(k);
       if (ph == 0) return nullptr;
       fill_record(r, k, ph, slot, stamp);
@@ -1352,7 +1383,9 @@ struct tof_sum {
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   // The walk of reflections() where the processor has AVX2: the same
-  // reflections and sums, a slot's laid-out blocks added in line.
+  // reflections and sums, a slot's laid-out blocks added in line. TwoStage:
+  // shape.tof_two_stage; Keeping: kept is not null.
+  template <bool TwoStage, bool Keeping>
   __attribute__((target("avx2"))) void back_to_back_walk_avx2(int k1, int k2, bool deriv, double& y) const {
     const int m = tp::MaxOVERL;
     // (the sum in a register through the walk)
@@ -1360,15 +1393,20 @@ struct tof_sum {
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const reflection_record* r = standing_record(k, slot);
       if (r == nullptr) continue;
-      alignas(32) float f[16];
-      if (!back_to_back_factors(*r, k, deriv, sum, f)) continue;
+      float v[T_KAP];
+      if (!back_to_back_factors(*r, k, deriv, sum, v, TwoStage, Keeping)) continue;
+      const __m256 flo = _mm256_setr_ps(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+      const __m256 fhi = _mm256_setr_ps(v[8], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
       if (r->laid_out) {
         const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
         if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-          layers_into(s, f, D);
+          layers_into(s, flo, fhi, D);
           continue;
         }
       }
+      alignas(32) float f[16];
+      _mm256_store_ps(f, flo);
+      _mm256_store_ps(f + 8, fhi);
       detail::apply_slot16(slot, f);
     }
     y = sum;
@@ -1385,7 +1423,8 @@ struct tof_sum {
   // The back-to-back reflection k (plain or two-stage) of record r at the point.
   [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
     float f[16];
-    if (!back_to_back_factors(r, k, deriv, y, f)) return;
+    if (!back_to_back_factors(r, k, deriv, y, f, shape.tof_two_stage, kept != nullptr)) return;
+    for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (r.laid_out) {
       const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
@@ -1398,15 +1437,17 @@ struct tof_sum {
     detail::apply_slot16(slot, f);
   }
   // The value of reflection k of record r at the point added to y and, when
-  // deriv, the sixteen factors of its slot's entries into f (the kinds past
-  // T_COUNT zero); false where no derivatives are to be added.
-  [[gnu::always_inline]] bool back_to_back_factors(const reflection_record& r, int k, bool deriv, double& y,
-                                                   float* f) const {
+  // deriv, the factors of its slot's entries of kinds T_ONE .. T_BET into
+  // f[0 .. T_KAP - 1] (those of the other kinds are zero: the callers' to
+  // set); false where no derivatives are to be added. two_stage is
+  // shape.tof_two_stage, keeping whether kept is not null.
+  [[gnu::always_inline]] bool back_to_back_factors(const reflection_record& r, int k, bool deriv, double& y, float* f,
+                                                   bool two_stage, bool keeping) const {
     if (!(r.H > 0.0f)) return false;
     tofp::lorentz_component_on = r.lorentz;
     tofp::tof_derivatives_type dv;
     float omega = 0.0f;
-    const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
+    const float dt = two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
     if (!r.block.take(i, dt, omega, dv)) {
       // This point and the next three formed together; a later point
       // takes its lane where its time difference is the one formed for.
@@ -1414,14 +1455,13 @@ struct tof_sum {
       omega = r.block.om[0];
       dv = r.block.dv[0];
     }
-    keep(k, r.args, dt, omega);
+    if (keeping) keep(k, r.args, dt, omega);
     y += r.bs_d * omega * r.FF_d * r.CORR_d;
     if (!deriv) return false;
     const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
     const float dgam = dv.gamma * r.hl + dv.eta * r.el;
     const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
     const float bs = r.bs;
-    for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
     f[T_ONE] = bs * omega;
     f[T_SCALE] = r.base * omega;
     f[T_POS] = bs * dv.dt;
