@@ -1224,6 +1224,9 @@ struct reflection_record {
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
+  // The first factors of the products of the slot's kinds T_ONE .. T_BET:
+  // base * scale, but base for T_SCALE.
+  float w[T_KAP] = {};
   // The point's value is ((base * scale) * omega) * FF * CORR in double:
   // the first product and the last two factors as they enter it.
   double bs_d = 0.0, FF_d = 0.0, CORR_d = 0.0;
@@ -1315,6 +1318,8 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
+    for (float& v : r.w) v = r.bs;
+    r.w[T_SCALE] = r.base;
     r.bs_d = static_cast<double>(r.base) * r.scale;
     r.FF_d = r.FF;
     r.CORR_d = r.CORR;
@@ -1393,10 +1398,12 @@ struct tof_sum {
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const reflection_record* r = standing_record(k, slot);
       if (r == nullptr) continue;
-      float v[T_KAP];
-      if (!back_to_back_factors(*r, k, deriv, sum, v, TwoStage, Keeping)) continue;
-      const __m256 flo = _mm256_setr_ps(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-      const __m256 fhi = _mm256_setr_ps(v[8], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+      float u[T_KAP];
+      if (!back_to_back_terms(*r, k, deriv, sum, u, TwoStage, Keeping)) continue;
+      // The eight products of the first kinds at once, each the one of r.w and u.
+      const __m256 flo =
+          _mm256_mul_ps(_mm256_loadu_ps(r->w), _mm256_setr_ps(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]));
+      const __m256 fhi = _mm256_setr_ps(r->w[T_BET] * u[T_BET], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
       if (r->laid_out) {
         const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
         if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
@@ -1422,8 +1429,9 @@ struct tof_sum {
   }
   // The back-to-back reflection k (plain or two-stage) of record r at the point.
   [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
-    float f[16];
-    if (!back_to_back_factors(r, k, deriv, y, f, shape.tof_two_stage, kept != nullptr)) return;
+    float u[T_KAP], f[16];
+    if (!back_to_back_terms(r, k, deriv, y, u, shape.tof_two_stage, kept != nullptr)) return;
+    for (int q = 0; q < T_KAP; ++q) f[q] = r.w[q] * u[q];
     for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (r.laid_out) {
@@ -1437,12 +1445,12 @@ struct tof_sum {
     detail::apply_slot16(slot, f);
   }
   // The value of reflection k of record r at the point added to y and, when
-  // deriv, the factors of its slot's entries of kinds T_ONE .. T_BET into
-  // f[0 .. T_KAP - 1] (those of the other kinds are zero: the callers' to
-  // set); false where no derivatives are to be added. two_stage is
+  // deriv, the factors of its slot's entries of kinds T_ONE .. T_BET as the
+  // products r.w[q] * u[q] (q < T_KAP; those of the other kinds are zero);
+  // false where no derivatives are to be added. two_stage is
   // shape.tof_two_stage, keeping whether kept is not null.
-  [[gnu::always_inline]] bool back_to_back_factors(const reflection_record& r, int k, bool deriv, double& y, float* f,
-                                                   bool two_stage, bool keeping) const {
+  [[gnu::always_inline]] bool back_to_back_terms(const reflection_record& r, int k, bool deriv, double& y, float* u,
+                                                 bool two_stage, bool keeping) const {
     if (!(r.H > 0.0f)) return false;
     tofp::lorentz_component_on = r.lorentz;
     tofp::tof_derivatives_type dv;
@@ -1461,16 +1469,15 @@ struct tof_sum {
     const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
     const float dgam = dv.gamma * r.hl + dv.eta * r.el;
     const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
-    const float bs = r.bs;
-    f[T_ONE] = bs * omega;
-    f[T_SCALE] = r.base * omega;
-    f[T_POS] = bs * dv.dt;
-    f[T_SIG] = bs * dsig;
-    f[T_GAM] = bs * dgam;
-    f[T_STR] = bs * (r.c_str * dsig + lor_str);
-    f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
-    f[T_ALF] = bs * dv.alpha;
-    f[T_BET] = bs * dv.beta;
+    u[T_ONE] = omega;
+    u[T_SCALE] = omega;
+    u[T_POS] = dv.dt;
+    u[T_SIG] = dsig;
+    u[T_GAM] = dgam;
+    u[T_STR] = r.c_str * dsig + lor_str;
+    u[T_XI] = r.c_xi * dsig + r.hss * dgam;
+    u[T_ALF] = dv.alpha;
+    u[T_BET] = dv.beta;
     return true;
   }
   // The reflection at the point for the moderator form (kappa).
