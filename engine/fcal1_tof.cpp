@@ -1552,15 +1552,29 @@ void summat_tof(int i, int n, float x) {
 
 namespace {
 
+// The plan of arguments a kept in the record of reflection k's ring slot,
+// where the record was made for the same arguments (a plan is a function of
+// them alone); null otherwise.
+const tofp::detail::jv_plan* record_plan(int k, const shape_args& a) {
+  if (tp::MaxOVERL <= 0 || k < 1) return nullptr;
+  const size_t slot = static_cast<size_t>(k % tp::MaxOVERL + 1);
+  if (slot >= records.size()) return nullptr;
+  const reflection_record& r = records[slot];
+  // (a record's plan is made where its H is positive)
+  return r.args == a && r.H > 0.0f ? &r.plan : nullptr;
+}
+
 // The back-to-back shape of arguments a (alpha, beta, H, eta, the
-// Lorentzian half on or off) at the points at[0..m-1] for their time
-// differences dt, into om: the values row holds (none where it is null),
-// the others formed four at a time and kept into `into` (unless null) in
-// the points' order.
+// Lorentzian half on or off) of reflection k at the points at[0..m-1] for
+// their time differences dt, into om: the values row holds (none where it is
+// null), the others formed four at a time and kept into `into` (unless null)
+// in the points' order. The shape's plan is the one of k's record where that
+// was made for a.
 void jv_values(const kept_values* row, kept_values* into, const shape_args& a, float alpha, float beta, float H,
-               float eta, bool lorentz, const int* at, const float* dt, float* om, int m) {
+               float eta, bool lorentz, const int* at, const float* dt, float* om, int m, int k) {
   int todo[64];
   float tdt[64], tom[64];
+  const tofp::detail::jv_plan* kept_plan = nullptr;
   std::optional<tofp::detail::jv_plan> plan;
   for (int q0 = 0; q0 < m; q0 += 64) {
     const int q1 = std::min(m, q0 + 64);
@@ -1571,10 +1585,17 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
       tdt[nt++] = dt[q];
     }
     if (nt == 0) continue;
-    if (!plan) plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+    if (kept_plan == nullptr) {
+      kept_plan = record_plan(k, a);
+      if (kept_plan == nullptr) {
+        plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+        kept_plan = &*plan;
+      }
+    }
+    const tofp::detail::jv_plan& p = *kept_plan;
     int t = 0;
-    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(*plan, tdt + t, tom + t);
-    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(*plan, tdt[t], tom[t]);
+    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
+    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(p, tdt[t], tom[t]);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
     if (into != nullptr) into->keep_run(at, todo, a, tdt, tom, nt);
   }
@@ -1621,7 +1642,7 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
     return;
   }
-  jv_values(row, into, a, alpha, beta, H, eta, lorentz, at, dt, om, m);
+  jv_values(row, into, a, alpha, beta, H, eta, lorentz, at, dt, om, m, k);
 }
 
 void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c) {
@@ -1653,7 +1674,7 @@ void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c) {
   for (int b0 = 0; b0 < m; b0 += kBlock) {
     const int nb = std::min(kBlock, m - b0);
     for (int q = 0; q < nb; ++q) dt[q] = X[pts[b0 + q]] - centre;
-    jv_values(row, nullptr, a, alpha, beta, gamma, eta, lorentz, pts + b0, dt, om, nb);
+    jv_values(row, nullptr, a, alpha, beta, gamma, eta, lorentz, pts + b0, dt, om, nb, k);
     for (int q = 0; q < nb; ++q) c[b0 + q] = om[q] * R * corr;
   }
 }
