@@ -690,10 +690,10 @@ namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // A column block's products one by one into its parameter's sum (a pad
-// lane's +0 leaves it as it is), after the blocks.
-[[gnu::noinline]] __attribute__((target("avx2"))) void apply_columns_avx2(const slot_layers& s, const float* f16,
-                                                                         float* D) {
-  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+// lane's +0 leaves it as it is), after the blocks; the factors as for
+// layers_into.
+__attribute__((target("avx2"), always_inline)) inline void columns_into(const slot_layers& s, __m256 flo, __m256 fhi,
+                                                                       float* D) {
   for (const slot_layers::block& b : s.columns) {
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
@@ -724,12 +724,8 @@ __attribute__((target("avx2"), always_inline)) inline void layers_into(const slo
     float* Dj = D + b->start;
     _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
   }
-  if (!s.columns.empty()) {
-    alignas(32) float f16[16];
-    _mm256_store_ps(f16, flo);
-    _mm256_store_ps(f16 + 8, fhi);
-    apply_columns_avx2(s, f16, D);
-  }
+  if (!s.columns.empty()) [[unlikely]]
+    columns_into(s, flo, fhi, D);
 }
 __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
   layers_into(s, _mm256_loadu_ps(f16), _mm256_loadu_ps(f16 + 8), D);
@@ -899,7 +895,11 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
 
   // The ring slot: every intensity entry, then the profile entries by kind.
   detail::slot_writer w = detail::open_slot(slot, nref);
-  auto add = [&](int num, tof_kind kind, float value) { w.add(num, kind, value); };
+  // (an item that is not refined is passed over here: the writer would
+  // leave it out)
+  auto add = [&](int num, tof_kind kind, float value) {
+    if (num >= 1 && num <= w.nref) w.add(num, kind, value);
+  };
   auto item = [&](int s, tof_kind kind, float value) { add(tp::LPAR(ph, s, n), kind, value); };
   auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
 
