@@ -690,10 +690,10 @@ namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // A column block's products one by one into its parameter's sum (a pad
-// lane's +0 leaves it as it is), after the blocks.
-[[gnu::noinline]] __attribute__((target("avx2"))) void apply_columns_avx2(const slot_layers& s, const float* f16,
-                                                                         float* D) {
-  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
+// lane's +0 leaves it as it is), after the blocks; the factors as for
+// layers_into.
+__attribute__((target("avx2"), always_inline)) inline void columns_into(const slot_layers& s, __m256 flo, __m256 fhi,
+                                                                       float* D) {
   for (const slot_layers::block& b : s.columns) {
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
@@ -708,18 +708,27 @@ namespace {
 }
 
 // D[j] += f16[kind] * value over the blocks of s in order, eight parameters
-// at a time: the factors picked by two permutations (the low three bits of
-// each lane's pick) and a blend (its sign bit) as the entries' sums pick them.
-__attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
-  const __m256 flo = _mm256_loadu_ps(f16), fhi = _mm256_loadu_ps(f16 + 8);
-  for (const slot_layers::block& b : s.blocks) {
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.pick));
+// at a time, the sixteen factors as flo (kinds 0..7) and fhi (8..15): the
+// factors picked by two permutations (the low three bits of each lane's
+// pick) and a blend (its sign bit) as the entries' sums pick them.
+// (inlined where the caller is compiled for AVX2 too)
+__attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, __m256 flo, __m256 fhi,
+                                                                      float* D) {
+  const slot_layers::block* b = s.blocks.data();
+  const slot_layers::block* const end = b + s.blocks.size();
+#pragma GCC unroll 2
+  for (; b != end; ++b) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
     const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
     const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
-    float* Dj = D + b.start;
-    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b.val))));
+    float* Dj = D + b->start;
+    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
   }
-  if (!s.columns.empty()) apply_columns_avx2(s, f16, D);
+  if (!s.columns.empty()) [[unlikely]]
+    columns_into(s, flo, fhi, D);
+}
+__attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
+  layers_into(s, _mm256_loadu_ps(f16), _mm256_loadu_ps(f16 + 8), D);
 }
 #endif
 
@@ -886,7 +895,11 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
 
   // The ring slot: every intensity entry, then the profile entries by kind.
   detail::slot_writer w = detail::open_slot(slot, nref);
-  auto add = [&](int num, tof_kind kind, float value) { w.add(num, kind, value); };
+  // (an item that is not refined is passed over here: the writer would
+  // leave it out)
+  auto add = [&](int num, tof_kind kind, float value) {
+    if (num >= 1 && num <= w.nref) w.add(num, kind, value);
+  };
   auto item = [&](int s, tof_kind kind, float value) { add(tp::LPAR(ph, s, n), kind, value); };
   auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
 
@@ -1174,17 +1187,20 @@ bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
 // the reflection's other points while calcul_tof has not prepared its slot
 // again; each point's arithmetic is the one the sums would do without it.
 struct reflection_record {
-  // The shape's values and derivatives at four points from i0 on (-1: none),
-  // formed together at the first of them, with the time differences they
-  // were formed for (bits): each the one-point form's at its point.
+  // The shape's values and derivatives at four points from i0 on (kNone:
+  // none), formed together at the first of them, with the time differences
+  // they were formed for (bits): each the one-point form's at its point.
   struct point_block {
-    int i0 = -1;
+    // (far below every point number: no point is within three past it)
+    static constexpr int kNone = -(1 << 30);
+    int i0 = kNone;
     std::uint32_t dt[4] = {};
     float om[4] = {};
     tofp::tof_derivatives_type dv[4];
     bool take(int i, float t, float& omega, tofp::tof_derivatives_type& d) const {
-      const int j = i - i0;
-      if (i0 < 0 || j < 0 || j > 3 || dt[j] != bits(t)) return false;
+      // (a point before i0 wraps round past 3)
+      const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
+      if (j > 3u || dt[j] != bits(t)) return false;
       omega = om[j];
       d = dv[j];
       return true;
@@ -1193,12 +1209,24 @@ struct reflection_record {
   mutable point_block block;
   int k = 0, n = 0;
   unsigned stamp = 0;
+  // What the record was made for, compared at each point in two steps: the
+  // stamp and the reflection (key_of; all ones where the slot had no stamp,
+  // which no reflection's key is), and the pattern with the switch of the
+  // calculated-only patterns (2 n + calc_only).
+  std::uint64_t key = ~std::uint64_t{0};
+  int tag = -1;
+  static std::uint64_t key_of(int k, unsigned stamp) {
+    return (static_cast<std::uint64_t>(stamp) << 32) | static_cast<std::uint32_t>(k);
+  }
   bool calc_only = false, lorentz = false;
   // The slot's entries laid out for the sums under its stamp (layered_slots).
   bool laid_out = false;
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
+  // The first factors of the products of the slot's kinds T_ONE .. T_BET:
+  // base * scale, but base for T_SCALE.
+  float w[T_KAP] = {};
   // The point's value is ((base * scale) * omega) * FF * CORR in double:
   // the first product and the last two factors as they enter it.
   double bs_d = 0.0, FF_d = 0.0, CORR_d = 0.0;
@@ -1220,6 +1248,8 @@ struct tof_sum {
   float* D = nullptr;
   // The pattern's values are calculated only (no derivatives).
   bool calc_only = false;
+  // The records made for this pattern and switch carry it (set by begin).
+  int tag = 0;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
     tof_ed::check_range(n, k1, k2);
@@ -1229,6 +1259,7 @@ struct tof_sum {
     }
     zero = tp::GLB(1, n) + tp::zero_i(n);
     calc_only = std::abs(tp::JOBTYP(n)) > 1;
+    tag = 2 * n + (calc_only ? 1 : 0);
     // Room for the record and stamp of every slot of the range (slot
     // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
     const int m = tp::MaxOVERL;
@@ -1247,7 +1278,7 @@ struct tof_sum {
   const reflection_record& record_of(int k, int ph, int slot) const {
     reflection_record& r = records[static_cast<size_t>(slot)];
     const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
-    if (r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only) return r;
+    if (r.key == reflection_record::key_of(k, stamp) && r.tag == tag) return r;
     fill_record(r, k, ph, slot, stamp);
     return r;
   }
@@ -1257,7 +1288,9 @@ struct tof_sum {
     r.k = k;
     r.n = n;
     r.stamp = stamp;
-    r.block.i0 = -1;
+    r.key = stamp != 0 ? reflection_record::key_of(k, stamp) : ~std::uint64_t{0};
+    r.tag = tag;
+    r.block.i0 = reflection_record::point_block::kNone;
     r.calc_only = calc_only;
     const float d = tp::REFS(k, 4, n), vg = tp::HALFG(k, n), gl = tp::HALFL(k, n), eta = tp::GAM(k, n);
     const float alpha = tp::REFS(k, 5, n), beta = tp::REFS(k, 6, n);
@@ -1285,6 +1318,8 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
+    for (float& v : r.w) v = r.bs;
+    r.w[T_SCALE] = r.base;
     r.bs_d = static_cast<double>(r.base) * r.scale;
     r.FF_d = r.FF;
     r.CORR_d = r.CORR;
@@ -1298,8 +1333,9 @@ struct tof_sum {
     float t4[4] = {dt, dt, dt, dt};
     const float* X = &tp::TXV(1, n) - 1;
     const int np = tp::NPTS(n);
-    for (int j = 1; j < 4 && i + j <= np; ++j)
-      t4[j] = shape.tof_two_stage ? X[i + j] - r.R2 : X[i + j] - (zero + r.R2 + r.c2);
+    // The centre each point's time difference is taken from, as dt's.
+    const float c = shape.tof_two_stage ? r.R2 : zero + r.R2 + r.c2;
+    for (int j = 1; j < 4 && i + j <= np; ++j) t4[j] = X[i + j] - c;
     reflection_record::point_block& b = r.block;
     tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
     b.i0 = i;
@@ -1319,18 +1355,70 @@ struct tof_sum {
       }
       return;
     }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (detail::dense_chain_cpu) {
+      // (the form and whether values are kept fixed for the walk)
+      if (shape.tof_two_stage) {
+        if (kept != nullptr) back_to_back_walk_avx2<true, true>(k1, k2, deriv, y);
+        else back_to_back_walk_avx2<true, false>(k1, k2, deriv, y);
+      } else {
+        if (kept != nullptr) back_to_back_walk_avx2<false, true>(k1, k2, deriv, y);
+        else back_to_back_walk_avx2<false, false>(k1, k2, deriv, y);
+      }
+      return;
+    }
+#endif
     const int m = tp::MaxOVERL;
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
-      reflection_record& r = records[static_cast<size_t>(slot)];
-      const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
-      if (!(r.k == k && r.n == n && r.stamp == stamp && stamp != 0 && r.calc_only == calc_only)) {
-        const int ph = phase(k);
-        if (ph == 0) continue;
-        fill_record(r, k, ph, slot, stamp);
-      }
-      back_to_back(r, k, slot, deriv, y);
+      const reflection_record* r = standing_record(k, slot);
+      if (r != nullptr) back_to_back(*r, k, slot, deriv, y);
     }
   }
+  // The record of reflection k in its slot, made where it does not stand;
+  // null for a reflection whose phase does not contribute.
+  [[gnu::always_inline]] const reflection_record* standing_record(int k, int slot) const {
+    reflection_record& r = records[static_cast<size_t>(slot)];
+    const unsigned stamp = slot_calcul[static_cast<size_t>(slot)];
+    if (!(r.key == reflection_record::key_of(k, stamp) && r.tag == tag)) {
+      const int ph = phase(k);
+      if (ph == 0) return nullptr;
+      fill_record(r, k, ph, slot, stamp);
+    }
+    return &r;
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // The walk of reflections() where the processor has AVX2: the same
+  // reflections and sums, a slot's laid-out blocks added in line. TwoStage:
+  // shape.tof_two_stage; Keeping: kept is not null.
+  template <bool TwoStage, bool Keeping>
+  __attribute__((target("avx2"))) void back_to_back_walk_avx2(int k1, int k2, bool deriv, double& y) const {
+    const int m = tp::MaxOVERL;
+    // (the sum in a register through the walk)
+    double sum = y;
+    for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
+      const reflection_record* r = standing_record(k, slot);
+      if (r == nullptr) continue;
+      float u[T_KAP];
+      if (!back_to_back_terms(*r, k, deriv, sum, u, TwoStage, Keeping)) continue;
+      // The eight products of the first kinds at once, each the one of r.w and u.
+      const __m256 flo =
+          _mm256_mul_ps(_mm256_loadu_ps(r->w), _mm256_setr_ps(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]));
+      const __m256 fhi = _mm256_setr_ps(r->w[T_BET] * u[T_BET], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+      if (r->laid_out) {
+        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
+          layers_into(s, flo, fhi, D);
+          continue;
+        }
+      }
+      alignas(32) float f[16];
+      _mm256_store_ps(f, flo);
+      _mm256_store_ps(f + 8, fhi);
+      detail::apply_slot16(slot, f);
+    }
+    y = sum;
+  }
+#endif
   void reflection(int k, int ph, bool deriv, double& y) const {
     const int slot = k % tp::MaxOVERL + 1;
     if (!shape.tof_kappa) {
@@ -1341,38 +1429,10 @@ struct tof_sum {
   }
   // The back-to-back reflection k (plain or two-stage) of record r at the point.
   [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
-    if (!(r.H > 0.0f)) return;
-    tofp::lorentz_component_on = r.lorentz;
-    tofp::tof_derivatives_type dv;
-    float omega = 0.0f;
-    const float dt = shape.tof_two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
-    if (!r.block.take(i, dt, omega, dv)) {
-      // This point and the next three formed together; a later point
-      // takes its lane where its time difference is the one formed for.
-      form_block(r, dt);
-      omega = r.block.om[0];
-      dv = r.block.dv[0];
-    }
-    keep(k, r.args, dt, omega);
-    y += r.bs_d * omega * r.FF_d * r.CORR_d;
-    if (!deriv) return;
-    const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
-    const float dgam = dv.gamma * r.hl + dv.eta * r.el;
-    const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
-    const float bs = r.bs;
-    // Sixteen factors, as the slot's sums take them (the kinds past
-    // T_COUNT zero).
-    float f[16] = {};
-    f[T_ONE] = bs * omega;
-    f[T_SCALE] = r.base * omega;
-    f[T_POS] = bs * dv.dt;
-    f[T_SIG] = bs * dsig;
-    f[T_GAM] = bs * dgam;
-    f[T_STR] = bs * (r.c_str * dsig + lor_str);
-    f[T_XI] = bs * (r.c_xi * dsig + r.hss * dgam);
-    f[T_ALF] = bs * dv.alpha;
-    f[T_BET] = bs * dv.beta;
-    f[T_KAP] = 0.0f;
+    float u[T_KAP], f[16];
+    if (!back_to_back_terms(r, k, deriv, y, u, shape.tof_two_stage, kept != nullptr)) return;
+    for (int q = 0; q < T_KAP; ++q) f[q] = r.w[q] * u[q];
+    for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (r.laid_out) {
       const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
@@ -1383,6 +1443,42 @@ struct tof_sum {
     }
 #endif
     detail::apply_slot16(slot, f);
+  }
+  // The value of reflection k of record r at the point added to y and, when
+  // deriv, the factors of its slot's entries of kinds T_ONE .. T_BET as the
+  // products r.w[q] * u[q] (q < T_KAP; those of the other kinds are zero);
+  // false where no derivatives are to be added. two_stage is
+  // shape.tof_two_stage, keeping whether kept is not null.
+  [[gnu::always_inline]] bool back_to_back_terms(const reflection_record& r, int k, bool deriv, double& y, float* u,
+                                                 bool two_stage, bool keeping) const {
+    if (!(r.H > 0.0f)) return false;
+    tofp::lorentz_component_on = r.lorentz;
+    tofp::tof_derivatives_type dv;
+    float omega = 0.0f;
+    const float dt = two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
+    if (!r.block.take(i, dt, omega, dv)) {
+      // This point and the next three formed together; a later point
+      // takes its lane where its time difference is the one formed for.
+      form_block(r, dt);
+      omega = r.block.om[0];
+      dv = r.block.dv[0];
+    }
+    if (keeping) keep(k, r.args, dt, omega);
+    y += r.bs_d * omega * r.FF_d * r.CORR_d;
+    if (!deriv) return false;
+    const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
+    const float dgam = dv.gamma * r.hl + dv.eta * r.el;
+    const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
+    u[T_ONE] = omega;
+    u[T_SCALE] = omega;
+    u[T_POS] = dv.dt;
+    u[T_SIG] = dsig;
+    u[T_GAM] = dgam;
+    u[T_STR] = r.c_str * dsig + lor_str;
+    u[T_XI] = r.c_xi * dsig + r.hss * dgam;
+    u[T_ALF] = dv.alpha;
+    u[T_BET] = dv.beta;
+    return true;
   }
   // The reflection at the point for the moderator form (kappa).
   [[gnu::noinline]] void moderator_reflection(int k, int ph, int slot, bool deriv, double& y) const {
@@ -1456,15 +1552,29 @@ void summat_tof(int i, int n, float x) {
 
 namespace {
 
+// The plan of arguments a kept in the record of reflection k's ring slot,
+// where the record was made for the same arguments (a plan is a function of
+// them alone); null otherwise.
+const tofp::detail::jv_plan* record_plan(int k, const shape_args& a) {
+  if (tp::MaxOVERL <= 0 || k < 1) return nullptr;
+  const size_t slot = static_cast<size_t>(k % tp::MaxOVERL + 1);
+  if (slot >= records.size()) return nullptr;
+  const reflection_record& r = records[slot];
+  // (a record's plan is made where its H is positive)
+  return r.args == a && r.H > 0.0f ? &r.plan : nullptr;
+}
+
 // The back-to-back shape of arguments a (alpha, beta, H, eta, the
-// Lorentzian half on or off) at the points at[0..m-1] for their time
-// differences dt, into om: the values row holds (none where it is null),
-// the others formed four at a time and kept into `into` (unless null) in
-// the points' order.
+// Lorentzian half on or off) of reflection k at the points at[0..m-1] for
+// their time differences dt, into om: the values row holds (none where it is
+// null), the others formed four at a time and kept into `into` (unless null)
+// in the points' order. The shape's plan is the one of k's record where that
+// was made for a.
 void jv_values(const kept_values* row, kept_values* into, const shape_args& a, float alpha, float beta, float H,
-               float eta, bool lorentz, const int* at, const float* dt, float* om, int m) {
+               float eta, bool lorentz, const int* at, const float* dt, float* om, int m, int k) {
   int todo[64];
   float tdt[64], tom[64];
+  const tofp::detail::jv_plan* kept_plan = nullptr;
   std::optional<tofp::detail::jv_plan> plan;
   for (int q0 = 0; q0 < m; q0 += 64) {
     const int q1 = std::min(m, q0 + 64);
@@ -1475,10 +1585,17 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
       tdt[nt++] = dt[q];
     }
     if (nt == 0) continue;
-    if (!plan) plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+    if (kept_plan == nullptr) {
+      kept_plan = record_plan(k, a);
+      if (kept_plan == nullptr) {
+        plan = tofp::detail::jv_plan_of(alpha, beta, H, eta, lorentz);
+        kept_plan = &*plan;
+      }
+    }
+    const tofp::detail::jv_plan& p = *kept_plan;
     int t = 0;
-    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(*plan, tdt + t, tom + t);
-    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(*plan, tdt[t], tom[t]);
+    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
+    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(p, tdt[t], tom[t]);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
     if (into != nullptr) into->keep_run(at, todo, a, tdt, tom, nt);
   }
@@ -1525,7 +1642,7 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
     }
     return;
   }
-  jv_values(row, into, a, alpha, beta, H, eta, lorentz, at, dt, om, m);
+  jv_values(row, into, a, alpha, beta, H, eta, lorentz, at, dt, om, m, k);
 }
 
 void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c) {
@@ -1557,7 +1674,7 @@ void prof_contrib_tof_points(const int* pts, int m, int k, int n, float* c) {
   for (int b0 = 0; b0 < m; b0 += kBlock) {
     const int nb = std::min(kBlock, m - b0);
     for (int q = 0; q < nb; ++q) dt[q] = X[pts[b0 + q]] - centre;
-    jv_values(row, nullptr, a, alpha, beta, gamma, eta, lorentz, pts + b0, dt, om, nb);
+    jv_values(row, nullptr, a, alpha, beta, gamma, eta, lorentz, pts + b0, dt, om, nb, k);
     for (int q = 0; q < nb; ++q) c[b0 + q] = om[q] * R * corr;
   }
 }
