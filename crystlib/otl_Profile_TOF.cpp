@@ -366,7 +366,9 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
 }
 
 // The split of exp(u) or exp(v) of four lanes (the one of a negative y or
-// z) and the exponent of its factors.
+// z) and the exponent of its factors. Where every lane takes a single
+// factor (true) the splits sn are left unset: the callers then take the
+// four terms together from xs alone.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool factor_splits4(const double* dt,
                                                                                     const b2b_consts& c,
                                                                                     const double* y,
@@ -383,7 +385,6 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
   const __m256d one = _mm256_cmp_pd(_mm256_mul_pd(_mm256_set1_pd(0.003), w), _mm256_set1_pd(1.5), _CMP_LT_OQ);
   if (_mm256_movemask_pd(one) == 0xF) {
     _mm256_storeu_pd(xs, w);
-    for (int j = 0; j < 4; ++j) sn[j] = {1, 0.0, xs[j]};
     return true;
   }
   for (int j = 0; j < 4; ++j) {
@@ -393,6 +394,13 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
     xs[j] = factor_exponent(sn[j]);
   }
   return false;
+}
+// Whether a lane of four takes the factor of exp(u) or exp(v): an erfc
+// argument y or z not >= 0 (a NaN among them).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline bool takes_factor4(const double* y, const double* z) {
+  const __m256d zero = _mm256_setzero_pd();
+  return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_GE_OQ),
+                                          _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_GE_OQ))) != 0xF;
 }
 // The two terms of four lanes where each takes a single factor es of exp(u)
 // or exp(v) (factor_splits4 true): y >= 0 ? ty ey : (2 - ty ey) es and the
@@ -428,7 +436,11 @@ __attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, co
   detail::exp4(xy, ey);
   detail::exp4(xz, ez);
   detail::exp4(ge, eg);
-  detail::exp4(xs, es);
+  if (takes_factor4(s.y, s.z)) {
+    detail::exp4(xs, es);
+  } else {
+    es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
+  }
   if (single) {
     terms_single4(s.y, s.z, ty, ey, tz, ez, es, s.A, s.B);
     const __m256d N = _mm256_set1_pd(c.N);
@@ -517,11 +529,9 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
   b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
   split_exp sn[4];
   const bool single = factor_splits4(dt, c, y, z, sn, xs);
-  bool factor = false;
-  for (int j = 0; j < 4; ++j) factor = factor || !(y[j] >= 0.0) || !(z[j] >= 0.0);
   detail::exp4(xy, ey);
   detail::exp4(xz, ez);
-  if (factor) {
+  if (takes_factor4(y, z)) {
     detail::exp4(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
@@ -735,7 +745,8 @@ __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, 
   const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
   const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
   const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_set_pd(Wi, -Wi, Wi, -Wi);
-  const int L = (kTaylorTerms - 2 - k0) / 2;  // the last step's index
+  // the last step's index (k0 is even, 0 to 16)
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   const double* P = c + 2 * k0;               // step j at P + 4 j
   __m256d a1, a2;
   int j;
@@ -789,7 +800,7 @@ constexpr int kMinNode2 = 36;
   const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
   const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
   const __m128d W_re = _mm_set1_pd(Wr), W_im = _mm_set_pd(Wi, -Wi);
-  const int L = (kTaylorTerms - 2 - k0) / 2;
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   const double* P = c + 2 * k0;
   // Chain 1 (A) ends with step L, chain 2 (B) with step L - 1: the chain
   // that takes step 0 is A where L is even, B where it is odd.
@@ -833,7 +844,8 @@ constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
-      : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
+      : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(m1 + 0.5), uoff_(0.5 - m0), vhi_(n1 + 0.5),
+        m0_(m0), ny_(n1 + 1),
         c_(new double[std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2]),
         first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
   // A node's coefficients are formed the first time a point asks for it:
@@ -870,9 +882,9 @@ class taylor_grid {
   // where it lies outside or its node is too near the origin.
   bool node(double x, double y, int& m, int& n) const {
     const double u = x * inv_, v = y * inv_;
-    if (!(u > m0_ - 0.5 && u < m1_ + 0.5 && v < n1_ + 0.5)) return false;
+    if (!(u > ulo_ && u < uhi_ && v < vhi_)) return false;
     // The offset keeps the truncated value positive: truncation is rounding down.
-    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    m = static_cast<int>(u + uoff_) + m0_;
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
@@ -882,7 +894,7 @@ class taylor_grid {
     detail::expi_e1_row::part r{};
     // A row below the real axis is never looked up on a grid; its parts stay
     // zero (n would not fit an int far below the axis).
-    r.ok = v >= 0.0 && v < n1_ + 0.5;
+    r.ok = v >= 0.0 && v < vhi_;
     r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
     r.nn = r.n * r.n;
     return r;
@@ -890,8 +902,8 @@ class taylor_grid {
   // node() for x + iy with the parts of y formed by row(y).
   bool node(double x, const detail::expi_e1_row::part& r, int& m) const {
     const double u = x * inv_;
-    if (!(r.ok && u > m0_ - 0.5 && u < m1_ + 0.5)) return false;
-    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    if (!(r.ok && u > ulo_ && u < uhi_)) return false;
+    m = static_cast<int>(u + uoff_) + m0_;
     return m * m + r.nn >= kMinNode2;
   }
   // The coefficients of node (m, n), formed the first time it is asked for,
@@ -932,7 +944,11 @@ class taylor_grid {
     return K;
   }
   double step_, inv_;
-  int m0_, m1_, n1_, ny_;
+  // The bounds m0 - 1/2 < x/step < m1 + 1/2 and y/step < n1 + 1/2 of the
+  // points the grid takes, and the offset 1/2 - m0 that rounds x/step to its
+  // node: formed once, as node() compares with them at every lookup.
+  double ulo_, uhi_, uoff_, vhi_;
+  int m0_, ny_;
   // The nodes' coefficients, left unset until formed: a node is read only
   // once its first_ entry says it is formed, and clearing the grids' 1.2 MB
   // cost a small run more than forming the nodes it takes.
@@ -1178,7 +1194,7 @@ __attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256
   const __m256d wi = _mm256_mul_pd(_mm256_mul_pd(two, hr), hi);
   const __m256d Wr = _mm256_sub_pd(_mm256_mul_pd(wr, wr), _mm256_mul_pd(wi, wi));
   const __m256d Wi = _mm256_mul_pd(_mm256_mul_pd(two, wr), wi), nWi = _mm256_xor_pd(sign, Wi);
-  const int L = (kTaylorTerms - 2 - r.k0) / 2;
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - r.k0) / 2u);
   const double* P = r.c + 2 * r.k0;
   // Chain A takes the even steps, chain B the odd ones; the chain of step L
   // is the first of taylor_avx.
