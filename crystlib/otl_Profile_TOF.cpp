@@ -742,9 +742,11 @@ __attribute__((target("avx"), always_inline)) inline __m256d cmul(__m256d a, __m
 }
 __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
                                                                 double wr, double wi) {
-  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
+  // (-v, v, -v, v) as v with the sign of the even lanes flipped.
+  const __m256d flip = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_xor_pd(_mm256_set1_pd(wi), flip);
   const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
-  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_set_pd(Wi, -Wi, Wi, -Wi);
+  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_xor_pd(_mm256_set1_pd(Wi), flip);
   // the last step's index (k0 is even, 0 to 16)
   const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   const double* P = c + 2 * k0;               // step j at P + 4 j
@@ -772,7 +774,7 @@ __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, 
   }
   const __m256d a = _mm256_add_pd(a1, cmul(a2, w_re, w_im));
   const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
-  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_xor_pd(_mm_set1_pd(hi), _mm256_castpd256_pd128(flip));
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
   const __m128d f = _mm_add_pd(e, oh);
   return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
@@ -965,10 +967,11 @@ struct taylor_grids {
   taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
-[[gnu::always_inline]] inline const taylor_grids& grids() {
-  static const taylor_grids g;
-  return g;
-}
+// Made when the program starts (a node's coefficients are formed when a
+// point first asks for it), so that a lookup reads them without testing
+// whether they are made yet.
+const taylor_grids the_grids;
+[[gnu::always_inline]] inline const taylor_grids& grids() { return the_grids; }
 
 }  // namespace
 
