@@ -740,6 +740,11 @@ const bool has_avx = [] {
 __attribute__((target("avx"), always_inline)) inline __m256d cmul(__m256d a, __m256d re, __m256d im) {
   return _mm256_add_pd(_mm256_mul_pd(a, re), _mm256_mul_pd(_mm256_permute_pd(a, 5), im));
 }
+// One step a W + g of Horner's rule in both halves.
+__attribute__((target("avx"), always_inline)) inline __m256d horner_step(__m256d a, const double* g, __m256d W_re,
+                                                                         __m256d W_im) {
+  return _mm256_add_pd(cmul(a, W_re, W_im), _mm256_loadu_pd(g));
+}
 __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
                                                                 double wr, double wi) {
   // (-v, v, -v, v) as v with the sign of the even lanes flipped.
@@ -749,29 +754,33 @@ __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, 
   const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_xor_pd(_mm256_set1_pd(Wi), flip);
   // the last step's index (k0 is even, 0 to 16)
   const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
-  const double* P = c + 2 * k0;               // step j at P + 4 j
-  __m256d a1, a2;
-  int j;
-  if ((L & 1) == 0) {
-    a1 = _mm256_loadu_pd(P);
-    if (L == 0) {
-      a2 = _mm256_setzero_pd();
-    } else {
-      a2 = _mm256_loadu_pd(P + 4);
-    }
-    for (j = 2; j + 1 <= L; j += 2) {
-      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
-      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
-    }
-    if (L > 0) a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * L));
-  } else {
-    a2 = _mm256_loadu_pd(P);
-    a1 = _mm256_loadu_pd(P + 4);
-    for (j = 2; j + 1 <= L; j += 2) {
-      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
-      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
-    }
+  const double* P = c + 2 * k0;  // step j at P + 4 j
+  // Chain X takes steps 0, 2, 4, ..., chain Y steps 1, 3, 5, ...: n pairs
+  // of steps after their first (0 to 3), the last pair at steps 2n and 2n + 1,
+  // then step L on X where L is even; the chain of step L is the first
+  // polynomial of the sum. The pairs are unrolled, entered where n asks.
+  __m256d X = _mm256_loadu_pd(P), Y = L == 0 ? _mm256_setzero_pd() : _mm256_loadu_pd(P + 4);
+  const int n = L == 0 ? 0 : static_cast<int>(static_cast<unsigned>(L - 1) / 2u);
+  const double* E = P + 8 * n;  // step 2n
+  switch (n) {
+    case 3:
+      X = horner_step(X, E - 16, W_re, W_im);
+      Y = horner_step(Y, E - 12, W_re, W_im);
+      [[fallthrough]];
+    case 2:
+      X = horner_step(X, E - 8, W_re, W_im);
+      Y = horner_step(Y, E - 4, W_re, W_im);
+      [[fallthrough]];
+    case 1:
+      X = horner_step(X, E, W_re, W_im);
+      Y = horner_step(Y, E + 4, W_re, W_im);
+      break;
+    default:
+      break;
   }
+  const bool even = (L & 1) == 0;
+  if (even && L > 0) X = horner_step(X, P + 4 * L, W_re, W_im);
+  const __m256d a1 = even ? X : Y, a2 = even ? Y : X;
   const __m256d a = _mm256_add_pd(a1, cmul(a2, w_re, w_im));
   const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
   const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_xor_pd(_mm_set1_pd(hi), _mm256_castpd256_pd128(flip));

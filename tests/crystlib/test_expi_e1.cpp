@@ -308,6 +308,24 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
       EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
     }
   }
+  // Every node of the coarse grids along rows on, between and at the top of
+  // their rows: the nodes keep from 2 to 18 terms (fewer the farther out),
+  // and the four points about each one, within its stretch or across its
+  // edge, give the one-at-a-time sums of all of them.
+  for (const double y : {0.0, 0.31, 7.5, 11.2, 15.0, 21.2}) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(y), one = dt::expi_e1_row_of(y);
+    for (double node = -100.0; node <= 100.0; node += 1.0) {
+      (void)dt::expi_e1_along(node, four);
+      const double x[4] = {node - 0.3, node - 0.1, node + 0.1, node + 0.45};
+      double re[4], im[4];
+      dt::expi_e1_along4(x, four, re, im);
+      for (int j = 0; j < 4; ++j) {
+        const std::complex<double> want = dt::expi_e1_along(x[j], one);
+        ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+            << "z = " << x[j] << " + " << y << "i after " << node;
+      }
+    }
+  }
   // Walks of four neighbouring points through the far tails, as a
   // reflection's window takes them, on rows either side of the axis's
   // neighbourhood.
