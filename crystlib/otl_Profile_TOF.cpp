@@ -908,6 +908,7 @@ class taylor_grid {
     r.ok = v >= 0.0 && v < vhi_;
     r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
     r.nn = r.n * r.n;
+    r.zi = r.n * step_;
     return r;
   }
   // node() for x + iy with the parts of y formed by row(y).
@@ -931,6 +932,17 @@ class taylor_grid {
   }
   std::complex<double> value(double x, double y, int m, int n) const {
     const node_ref r = ref(m, n);
+    return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
+  }
+  // ref and value on a row whose parts row() formed: the row's node
+  // imaginary part taken from them.
+  node_ref ref(int m, const detail::expi_e1_row::part& p) const {
+    if (first_[node_index(m, p.n)] == kNotFormed) [[unlikely]]
+      form(m, p.n);
+    return {c_.get() + index(m, p.n), first_[node_index(m, p.n)], m * step_, p.zi};
+  }
+  std::complex<double> value(double x, double y, int m, const detail::expi_e1_row::part& p) const {
+    const node_ref r = ref(m, p);
     return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
 
@@ -1085,8 +1097,9 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
     // grid takes a point, its node's cell (every such point lies 5 or more
     // from the origin); the grids of step 2 past the unit grid's ends.
     constexpr double margin = 1.0E-9;
-    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) __attribute__((always_inline)) {
-      const taylor_grid::node_ref q = grid.ref(m, n);
+    auto carry = [&r, x](const taylor_grid& grid, int m, const expi_e1_row::part& p, double lo, double hi)
+                     __attribute__((always_inline)) {
+      const taylor_grid::node_ref q = grid.ref(m, p);
       r.c = q.c;
       r.k0 = q.k0;
       r.zr = q.zr;
@@ -1096,21 +1109,21 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
       return taylor_sum(q.c, q.k0, x - q.zr, r.y - q.zi);
     };
     if (r2 >= 25.0) {
-      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0].n, m - 0.5, m + 0.5);
+      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0], m - 0.5, m + 0.5);
       if (x > 24.0) {
-        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1].n, std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
+        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1], std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
         goto past;
       }
       if (x < -50.0) {
-        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2].n, 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
+        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2], 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
         goto past;
       }
     }
     if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3].n);
-      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4].n);
-      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5].n);
-      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6].n);
+      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3]);
+      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4]);
+      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5]);
+      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6]);
     }
   }
 past:
