@@ -855,7 +855,8 @@ constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
-      : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(m1 + 0.5), uoff_(0.5 - m0), vhi_(n1 + 0.5),
+      : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(inner_bound(m1 + 0.5, 0.5 - m0, m1 - m0)),
+        uoff_(0.5 - m0), vhi_(inner_bound(n1 + 0.5, 0.5, n1)),
         m0_(m0), ny_(n1 + 1),
         c_(new double[std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2]),
         first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
@@ -966,10 +967,20 @@ class taylor_grid {
     }
     return K;
   }
+  // The bound below hi from which the offset off still rounds every smaller
+  // value to at most last: a few units in the last place below m1 + 1/2 the
+  // sum with 1/2 - m0 rounds up to the next whole number, the column past
+  // the grid's last (and so for the last row), which such points would
+  // have read past the grid's nodes.
+  static double inner_bound(double hi, double off, int last) {
+    while (static_cast<int>(std::nextafter(hi, -HUGE_VAL) + off) > last) hi = std::nextafter(hi, -HUGE_VAL);
+    return hi;
+  }
   double step_, inv_;
   // The bounds m0 - 1/2 < x/step < m1 + 1/2 and y/step < n1 + 1/2 of the
-  // points the grid takes, and the offset 1/2 - m0 that rounds x/step to its
-  // node: formed once, as node() compares with them at every lookup.
+  // points the grid takes (the upper ones drawn in to inner_bound), and the
+  // offset 1/2 - m0 that rounds x/step to its node: formed once, as node()
+  // compares with them at every lookup.
   double ulo_, uhi_, uoff_, vhi_;
   int m0_, ny_;
   // The nodes' coefficients, left unset until formed: a node is read only
