@@ -366,7 +366,9 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
 }
 
 // The split of exp(u) or exp(v) of four lanes (the one of a negative y or
-// z) and the exponent of its factors.
+// z) and the exponent of its factors. Where every lane takes a single
+// factor (true) the splits sn are left unset: the callers then take the
+// four terms together from xs alone.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool factor_splits4(const double* dt,
                                                                                     const b2b_consts& c,
                                                                                     const double* y,
@@ -383,7 +385,6 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
   const __m256d one = _mm256_cmp_pd(_mm256_mul_pd(_mm256_set1_pd(0.003), w), _mm256_set1_pd(1.5), _CMP_LT_OQ);
   if (_mm256_movemask_pd(one) == 0xF) {
     _mm256_storeu_pd(xs, w);
-    for (int j = 0; j < 4; ++j) sn[j] = {1, 0.0, xs[j]};
     return true;
   }
   for (int j = 0; j < 4; ++j) {
@@ -393,6 +394,13 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
     xs[j] = factor_exponent(sn[j]);
   }
   return false;
+}
+// Whether a lane of four takes the factor of exp(u) or exp(v): an erfc
+// argument y or z not >= 0 (a NaN among them).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline bool takes_factor4(const double* y, const double* z) {
+  const __m256d zero = _mm256_setzero_pd();
+  return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(y), zero, _CMP_GE_OQ),
+                                          _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_GE_OQ))) != 0xF;
 }
 // The two terms of four lanes where each takes a single factor es of exp(u)
 // or exp(v) (factor_splits4 true): y >= 0 ? ty ey : (2 - ty ey) es and the
@@ -428,7 +436,11 @@ __attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, co
   detail::exp4(xy, ey);
   detail::exp4(xz, ez);
   detail::exp4(ge, eg);
-  detail::exp4(xs, es);
+  if (takes_factor4(s.y, s.z)) {
+    detail::exp4(xs, es);
+  } else {
+    es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
+  }
   if (single) {
     terms_single4(s.y, s.z, ty, ey, tz, ez, es, s.A, s.B);
     const __m256d N = _mm256_set1_pd(c.N);
@@ -517,11 +529,9 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
   b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
   split_exp sn[4];
   const bool single = factor_splits4(dt, c, y, z, sn, xs);
-  bool factor = false;
-  for (int j = 0; j < 4; ++j) factor = factor || !(y[j] >= 0.0) || !(z[j] >= 0.0);
   detail::exp4(xy, ey);
   detail::exp4(xz, ez);
-  if (factor) {
+  if (takes_factor4(y, z)) {
     detail::exp4(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
@@ -730,38 +740,50 @@ const bool has_avx = [] {
 __attribute__((target("avx"), always_inline)) inline __m256d cmul(__m256d a, __m256d re, __m256d im) {
   return _mm256_add_pd(_mm256_mul_pd(a, re), _mm256_mul_pd(_mm256_permute_pd(a, 5), im));
 }
+// One step a W + g of Horner's rule in both halves.
+__attribute__((target("avx"), always_inline)) inline __m256d horner_step(__m256d a, const double* g, __m256d W_re,
+                                                                         __m256d W_im) {
+  return _mm256_add_pd(cmul(a, W_re, W_im), _mm256_loadu_pd(g));
+}
 __attribute__((target("avx"))) std::complex<double> taylor_avx(const double* c, int k0, double hr, double hi,
                                                                 double wr, double wi) {
-  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_set_pd(wi, -wi, wi, -wi);
+  // (-v, v, -v, v) as v with the sign of the even lanes flipped.
+  const __m256d flip = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+  const __m256d w_re = _mm256_set1_pd(wr), w_im = _mm256_xor_pd(_mm256_set1_pd(wi), flip);
   const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
-  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_set_pd(Wi, -Wi, Wi, -Wi);
-  const int L = (kTaylorTerms - 2 - k0) / 2;  // the last step's index
-  const double* P = c + 2 * k0;               // step j at P + 4 j
-  __m256d a1, a2;
-  int j;
-  if ((L & 1) == 0) {
-    a1 = _mm256_loadu_pd(P);
-    if (L == 0) {
-      a2 = _mm256_setzero_pd();
-    } else {
-      a2 = _mm256_loadu_pd(P + 4);
-    }
-    for (j = 2; j + 1 <= L; j += 2) {
-      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
-      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
-    }
-    if (L > 0) a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * L));
-  } else {
-    a2 = _mm256_loadu_pd(P);
-    a1 = _mm256_loadu_pd(P + 4);
-    for (j = 2; j + 1 <= L; j += 2) {
-      a2 = _mm256_add_pd(cmul(a2, W_re, W_im), _mm256_loadu_pd(P + 4 * j));
-      a1 = _mm256_add_pd(cmul(a1, W_re, W_im), _mm256_loadu_pd(P + 4 * j + 4));
-    }
+  const __m256d W_re = _mm256_set1_pd(Wr), W_im = _mm256_xor_pd(_mm256_set1_pd(Wi), flip);
+  // the last step's index (k0 is even, 0 to 16)
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
+  const double* P = c + 2 * k0;  // step j at P + 4 j
+  // Chain X takes steps 0, 2, 4, ..., chain Y steps 1, 3, 5, ...: n pairs
+  // of steps after their first (0 to 3), the last pair at steps 2n and 2n + 1,
+  // then step L on X where L is even; the chain of step L is the first
+  // polynomial of the sum. The pairs are unrolled, entered where n asks.
+  __m256d X = _mm256_loadu_pd(P), Y = L == 0 ? _mm256_setzero_pd() : _mm256_loadu_pd(P + 4);
+  const int n = L == 0 ? 0 : static_cast<int>(static_cast<unsigned>(L - 1) / 2u);
+  const double* E = P + 8 * n;  // step 2n
+  switch (n) {
+    case 3:
+      X = horner_step(X, E - 16, W_re, W_im);
+      Y = horner_step(Y, E - 12, W_re, W_im);
+      [[fallthrough]];
+    case 2:
+      X = horner_step(X, E - 8, W_re, W_im);
+      Y = horner_step(Y, E - 4, W_re, W_im);
+      [[fallthrough]];
+    case 1:
+      X = horner_step(X, E, W_re, W_im);
+      Y = horner_step(Y, E + 4, W_re, W_im);
+      break;
+    default:
+      break;
   }
+  const bool even = (L & 1) == 0;
+  if (even && L > 0) X = horner_step(X, P + 4 * L, W_re, W_im);
+  const __m256d a1 = even ? X : Y, a2 = even ? Y : X;
   const __m256d a = _mm256_add_pd(a1, cmul(a2, w_re, w_im));
   const __m128d o = _mm256_castpd256_pd128(a), e = _mm256_extractf128_pd(a, 1);
-  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_set_pd(hi, -hi);
+  const __m128d h_re = _mm_set1_pd(hr), h_im = _mm_xor_pd(_mm_set1_pd(hi), _mm256_castpd256_pd128(flip));
   const __m128d oh = _mm_add_pd(_mm_mul_pd(o, h_re), _mm_mul_pd(_mm_shuffle_pd(o, o, 1), h_im));
   const __m128d f = _mm_add_pd(e, oh);
   return {_mm_cvtsd_f64(f), _mm_cvtsd_f64(_mm_unpackhi_pd(f, f))};
@@ -789,7 +811,7 @@ constexpr int kMinNode2 = 36;
   const __m128d w_re = _mm_set1_pd(wr), w_im = _mm_set_pd(wi, -wi);
   const double Wr = wr * wr - wi * wi, Wi = 2.0 * wr * wi;
   const __m128d W_re = _mm_set1_pd(Wr), W_im = _mm_set_pd(Wi, -Wi);
-  const int L = (kTaylorTerms - 2 - k0) / 2;
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   const double* P = c + 2 * k0;
   // Chain 1 (A) ends with step L, chain 2 (B) with step L - 1: the chain
   // that takes step 0 is A where L is even, B where it is odd.
@@ -833,7 +855,9 @@ constexpr int kMinNode2 = 36;
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
-      : step_(step), inv_(1.0 / step), m0_(m0), m1_(m1), n1_(n1), ny_(n1 + 1),
+      : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(inner_bound(m1 + 0.5, 0.5 - m0, m1 - m0)),
+        uoff_(0.5 - m0), vhi_(inner_bound(n1 + 0.5, 0.5, n1)),
+        m0_(m0), ny_(n1 + 1),
         c_(new double[std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2]),
         first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
   // A node's coefficients are formed the first time a point asks for it:
@@ -870,9 +894,9 @@ class taylor_grid {
   // where it lies outside or its node is too near the origin.
   bool node(double x, double y, int& m, int& n) const {
     const double u = x * inv_, v = y * inv_;
-    if (!(u > m0_ - 0.5 && u < m1_ + 0.5 && v < n1_ + 0.5)) return false;
+    if (!(u > ulo_ && u < uhi_ && v < vhi_)) return false;
     // The offset keeps the truncated value positive: truncation is rounding down.
-    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    m = static_cast<int>(u + uoff_) + m0_;
     n = static_cast<int>(v + 0.5);
     return m * m + n * n >= kMinNode2;
   }
@@ -882,16 +906,17 @@ class taylor_grid {
     detail::expi_e1_row::part r{};
     // A row below the real axis is never looked up on a grid; its parts stay
     // zero (n would not fit an int far below the axis).
-    r.ok = v >= 0.0 && v < n1_ + 0.5;
+    r.ok = v >= 0.0 && v < vhi_;
     r.n = r.ok ? static_cast<int>(v + 0.5) : 0;
     r.nn = r.n * r.n;
+    r.zi = r.n * step_;
     return r;
   }
   // node() for x + iy with the parts of y formed by row(y).
   bool node(double x, const detail::expi_e1_row::part& r, int& m) const {
     const double u = x * inv_;
-    if (!(r.ok && u > m0_ - 0.5 && u < m1_ + 0.5)) return false;
-    m = static_cast<int>(u + (0.5 - m0_)) + m0_;
+    if (!(r.ok && u > ulo_ && u < uhi_)) return false;
+    m = static_cast<int>(u + uoff_) + m0_;
     return m * m + r.nn >= kMinNode2;
   }
   // The coefficients of node (m, n), formed the first time it is asked for,
@@ -908,6 +933,17 @@ class taylor_grid {
   }
   std::complex<double> value(double x, double y, int m, int n) const {
     const node_ref r = ref(m, n);
+    return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
+  }
+  // ref and value on a row whose parts row() formed: the row's node
+  // imaginary part taken from them.
+  node_ref ref(int m, const detail::expi_e1_row::part& p) const {
+    if (first_[node_index(m, p.n)] == kNotFormed) [[unlikely]]
+      form(m, p.n);
+    return {c_.get() + index(m, p.n), first_[node_index(m, p.n)], m * step_, p.zi};
+  }
+  std::complex<double> value(double x, double y, int m, const detail::expi_e1_row::part& p) const {
+    const node_ref r = ref(m, p);
     return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
 
@@ -931,8 +967,22 @@ class taylor_grid {
     }
     return K;
   }
+  // The bound below hi from which the offset off still rounds every smaller
+  // value to at most last: a few units in the last place below m1 + 1/2 the
+  // sum with 1/2 - m0 rounds up to the next whole number, the column past
+  // the grid's last (and so for the last row), which such points would
+  // have read past the grid's nodes.
+  static double inner_bound(double hi, double off, int last) {
+    while (static_cast<int>(std::nextafter(hi, -HUGE_VAL) + off) > last) hi = std::nextafter(hi, -HUGE_VAL);
+    return hi;
+  }
   double step_, inv_;
-  int m0_, m1_, n1_, ny_;
+  // The bounds m0 - 1/2 < x/step < m1 + 1/2 and y/step < n1 + 1/2 of the
+  // points the grid takes (the upper ones drawn in to inner_bound), and the
+  // offset 1/2 - m0 that rounds x/step to its node: formed once, as node()
+  // compares with them at every lookup.
+  double ulo_, uhi_, uoff_, vhi_;
+  int m0_, ny_;
   // The nodes' coefficients, left unset until formed: a node is read only
   // once its first_ entry says it is formed, and clearing the grids' 1.2 MB
   // cost a small run more than forming the nodes it takes.
@@ -949,10 +999,11 @@ struct taylor_grids {
   taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
-[[gnu::always_inline]] inline const taylor_grids& grids() {
-  static const taylor_grids g;
-  return g;
-}
+// Made when the program starts (a node's coefficients are formed when a
+// point first asks for it), so that a lookup reads them without testing
+// whether they are made yet.
+const taylor_grids the_grids;
+[[gnu::always_inline]] inline const taylor_grids& grids() { return the_grids; }
 
 }  // namespace
 
@@ -1057,8 +1108,9 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
     // grid takes a point, its node's cell (every such point lies 5 or more
     // from the origin); the grids of step 2 past the unit grid's ends.
     constexpr double margin = 1.0E-9;
-    auto carry = [&r, x](const taylor_grid& grid, int m, int n, double lo, double hi) __attribute__((always_inline)) {
-      const taylor_grid::node_ref q = grid.ref(m, n);
+    auto carry = [&r, x](const taylor_grid& grid, int m, const expi_e1_row::part& p, double lo, double hi)
+                     __attribute__((always_inline)) {
+      const taylor_grid::node_ref q = grid.ref(m, p);
       r.c = q.c;
       r.k0 = q.k0;
       r.zr = q.zr;
@@ -1068,21 +1120,21 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& r) {
       return taylor_sum(q.c, q.k0, x - q.zr, r.y - q.zi);
     };
     if (r2 >= 25.0) {
-      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0].n, m - 0.5, m + 0.5);
+      if (g.unit.node(x, r.g[0], m)) return carry(g.unit, m, r.g[0], m - 0.5, m + 0.5);
       if (x > 24.0) {
-        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1].n, std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
+        if (g.right.node(x, r.g[1], m)) return carry(g.right, m, r.g[1], std::max(24.5, 2.0 * m - 1.0), 2.0 * m + 1.0);
         goto past;
       }
       if (x < -50.0) {
-        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2].n, 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
+        if (g.left.node(x, r.g[2], m)) return carry(g.left, m, r.g[2], 2.0 * m - 1.0, std::min(-50.5, 2.0 * m + 1.0));
         goto past;
       }
     }
     if (std::fabs(x) < 7.0 && y < 7.0) {
-      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3].n);
-      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4].n);
-      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5].n);
-      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6].n);
+      if (r2 >= 7.0 && g.half.node(x, r.g[3], m)) return g.half.value(x, y, m, r.g[3]);
+      if (r2 >= 1.75 && g.quarter.node(x, r.g[4], m)) return g.quarter.value(x, y, m, r.g[4]);
+      if (r2 >= 0.43 && g.eighth.node(x, r.g[5], m)) return g.eighth.value(x, y, m, r.g[5]);
+      if (r2 >= 0.1 && g.sixteenth.node(x, r.g[6], m)) return g.sixteenth.value(x, y, m, r.g[6]);
     }
   }
 past:
@@ -1178,7 +1230,7 @@ __attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256
   const __m256d wi = _mm256_mul_pd(_mm256_mul_pd(two, hr), hi);
   const __m256d Wr = _mm256_sub_pd(_mm256_mul_pd(wr, wr), _mm256_mul_pd(wi, wi));
   const __m256d Wi = _mm256_mul_pd(_mm256_mul_pd(two, wr), wi), nWi = _mm256_xor_pd(sign, Wi);
-  const int L = (kTaylorTerms - 2 - r.k0) / 2;
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - r.k0) / 2u);
   const double* P = r.c + 2 * r.k0;
   // Chain A takes the even steps, chain B the odd ones; the chain of step L
   // is the first of taylor_avx.

@@ -97,6 +97,7 @@ struct expi_e1_row {
   struct part {
     bool ok = false;  // the grid's rows reach y
     int n = 0, nn = 0;  // y's nearest row and its square
+    double zi = 0.0;    // the row's imaginary part, n times the step
   };
   double y = 0.0, yy = 0.0;
   bool upper = false;  // y >= 0 and not -0

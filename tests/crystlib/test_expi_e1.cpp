@@ -124,6 +124,41 @@ TEST(ScaledExponentialIntegral, TheShapesTabledFormHoldsTheReferenceAcrossItsNod
   }
 }
 
+// Points a few units in the last place inside a grid's last column or row,
+// where the offset added to round a point to its node rounds up past the
+// grid: they take a node of the grids (or the forms past them) and keep
+// expi_e1's value, on their own and along their rows. A node beside them is
+// formed first, so that a point that took the slot of the next column's node
+// would read that node's coefficients.
+TEST(ScaledExponentialIntegral, PointsJustInsideAGridsLastColumnOrRowKeepTheirValue) {
+  namespace dt = crystlib::tof_profiles::detail;
+  using crystlib::tof_profiles::expi_e1;
+  const struct {
+    double x, y;       // the edge, approached from below in x (dir 0) or in y (dir 1)
+    int dir;
+    double xf, yf;     // the point whose node is formed first
+  } edges[] = {
+      {24.5, 3.0, 0, 24.0, 3.0},     // the unit grid's last column
+      {10.0, 21.5, 1, 11.0, 0.2},    // its last row
+      {101.0, 3.0, 0, 100.0, 3.0},   // the right grid of step 2
+      {60.0, 23.0, 1, 62.0, 0.3},    // and its last row
+      {-63.0, 23.0, 1, -61.0, 0.3},  // the left grid's last row
+  };
+  for (const auto& e : edges) {
+    (void)dt::expi_e1_tabled({e.xf, e.yf});
+    double v = e.dir == 0 ? e.x : e.y;
+    for (int k = 0; k < 6; ++k) {
+      v = std::nextafter(v, -HUGE_VAL);
+      const std::complex<double> z(e.dir == 0 ? v : e.x, e.dir == 0 ? e.y : v);
+      const std::complex<double> want = expi_e1(z), got = dt::expi_e1_tabled(z);
+      EXPECT_LE(std::abs(got - want), 3.0E-14 * std::abs(want)) << "z=" << z << " got " << got << " want " << want;
+      const dt::expi_e1_row row = dt::expi_e1_row_of(z.imag());
+      const std::complex<double> along = dt::expi_e1_along(z.real(), row);
+      EXPECT_LE(std::abs(along - want), 3.0E-14 * std::abs(want)) << "z=" << z << " along " << along;
+    }
+  }
+}
+
 TEST(ScaledExponentialIntegral, TheTabledFormKeepsItsDigitsAtThePointsFarthestFromItsNodes) {
   using crystlib::tof_profiles::detail::expi_e1_tabled;
   // Next to the corners of the cells of every step a grid may have, where
@@ -306,6 +341,24 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
       const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
       EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
       EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i after " << g.prime;
+    }
+  }
+  // Every node of the coarse grids along rows on, between and at the top of
+  // their rows: the nodes keep from 2 to 18 terms (fewer the farther out),
+  // and the four points about each one, within its stretch or across its
+  // edge, give the one-at-a-time sums of all of them.
+  for (const double y : {0.0, 0.31, 7.5, 11.2, 15.0, 21.2}) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(y), one = dt::expi_e1_row_of(y);
+    for (double node = -100.0; node <= 100.0; node += 1.0) {
+      (void)dt::expi_e1_along(node, four);
+      const double x[4] = {node - 0.3, node - 0.1, node + 0.1, node + 0.45};
+      double re[4], im[4];
+      dt::expi_e1_along4(x, four, re, im);
+      for (int j = 0; j < 4; ++j) {
+        const std::complex<double> want = dt::expi_e1_along(x[j], one);
+        ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+            << "z = " << x[j] << " + " << y << "i after " << node;
+      }
     }
   }
   // Walks of four neighbouring points through the far tails, as a
