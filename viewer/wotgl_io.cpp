@@ -333,7 +333,10 @@ void reader::one_line(const std::string& line) {
   if (was_in_block)
     if (const auto p = after(up, "SCALE")) values(line, *p, {scale});
   if (rotation) rotation_lines(line, up);
-  if (const auto p = after(up, "SPACEG")) mx::define_spacegroup(line.size() > *p ? line.substr(*p, 80) : std::string());
+  // A symbol the library does not know leaves the group P 1, and the reading says so.
+  if (const auto p = after(up, "SPACEG"))
+    if (!mx::define_spacegroup(line.size() > *p ? line.substr(*p, 80) : std::string()))
+      refused(crystlib::read_checks::refusal(here(), "the space group symbol is not known: the scene is drawn in P 1"));
   if (generators_allowed)
     if (const auto p = after(up, "GENR")) {
       generator_group(line, *p);

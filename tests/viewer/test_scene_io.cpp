@@ -244,6 +244,8 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
       {"a cell of words", "CELL a b c 90 90 90\nATOM Si SI 0 0 0\n",
        " scene.tvs, line 1: the six numbers of the cell (CELL a b c alpha beta gamma) cannot be read: \"CELL a b c 90 90 90\"",
        1, 10},
+      {"a space group no one knows", "SPACEG Q 9 9\nCELL 4 4 4 90 90 90\nATOM Si SI 0 0 0\n",
+       " scene.tvs, line 1: the space group symbol is not known: the scene is drawn in P 1: \"SPACEG Q 9 9\"", 1, 4},
       {"an atom without its coordinates, the next one kept", "CELL 4 4 4 90 90 90\nATOM X\nATOM C C 0.25 0.25 0.25\n",
        " scene.tvs, line 2: the atom's label, symbol and three coordinates (ATOM label symbol x y z) cannot be read: "
        "\"ATOM X\"",
