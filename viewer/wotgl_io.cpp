@@ -333,7 +333,10 @@ void reader::one_line(const std::string& line) {
   if (was_in_block)
     if (const auto p = after(up, "SCALE")) values(line, *p, {scale});
   if (rotation) rotation_lines(line, up);
-  if (const auto p = after(up, "SPACEG")) mx::define_spacegroup(line.size() > *p ? line.substr(*p, 80) : std::string());
+  // A symbol the library does not know leaves the group P 1, and the reading says so.
+  if (const auto p = after(up, "SPACEG"))
+    if (!mx::define_spacegroup(line.size() > *p ? line.substr(*p, 80) : std::string()))
+      refused(crystlib::read_checks::refusal(here(), "the space group symbol is not known: the scene is drawn in P 1"));
   if (generators_allowed)
     if (const auto p = after(up, "GENR")) {
       generator_group(line, *p);
@@ -374,6 +377,11 @@ void reader::one_line(const std::string& line) {
         if (colour_at) mx::current_cell->colour = colour;
       }
     } else {
+      // A line whose numbers cannot be read is said, as one with numbers
+      // that cannot be drawn is: the scene shows the default cell.
+      if (read_message.empty() && !values(line, *p, {l(1), l(2), l(3), a(1), a(2), a(3)}))
+        refused(crystlib::read_checks::refusal(here(), "the six numbers of the cell (CELL a b c alpha beta gamma) "
+                                                       "cannot be read"));
       mx::define_cell(vec3f{10, 10, 10}, vec3f{90, 90, 90});
     }
   }
@@ -382,7 +390,11 @@ void reader::one_line(const std::string& line) {
     if (const auto p = after(up, "ATOM")) {
       std::string label, symbol;
       vec3f x{};
-      if (values(line, *p, {label, symbol, x(1), x(2), x(3)}) && !position_refused(x)) {
+      if (!values(line, *p, {label, symbol, x(1), x(2), x(3)})) {
+        // The atom is left out, and the reading says so.
+        refused(crystlib::read_checks::refusal(here(), "the atom's label, symbol and three coordinates "
+                                                       "(ATOM label symbol x y z) cannot be read"));
+      } else if (!position_refused(x)) {
         if (!radius_at) radius = wotgl_atomic_table::get_radius_from_symbol(wotgl_glatom::fixed_text(symbol, 2));
         wotgl_atom_tree::push_atom(label, symbol, x, radius, hidden, line_colour);
       }

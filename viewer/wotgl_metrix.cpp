@@ -140,15 +140,17 @@ void init_spacegroup() {
   spacegroup_changed = true;
 }
 
-void define_spacegroup(std::string_view symbol, std::optional<std::span<const std::string>> gen,
+bool define_spacegroup(std::string_view symbol, std::optional<std::span<const std::string>> gen,
                        std::optional<int> ngen) {
   if (!current_space_group) current_space_group = view_spacegroup{};
   if (gen && ngen)
     cs::set_spacegroup(symbol, *current_space_group, gen, ngen, "GEN");
   else
     cs::set_spacegroup(symbol, *current_space_group);
-  if (cs::Err_Symm) init_spacegroup();
+  const bool made = !cs::Err_Symm;
+  if (!made) init_spacegroup();
   spacegroup_changed = true;
+  return made;
 }
 
 vec3f f2c_r(const vec3f& x) {

@@ -59,7 +59,9 @@ void define_box(float xmin, float xmax, float ymin, float ymax, float zmin, floa
 // no cell (the volume term not positive).
 void define_cell(const vec3f& lengths, const vec3f& angles);
 void init_spacegroup();
-void define_spacegroup(std::string_view symbol, std::optional<std::span<const std::string>> gen = std::nullopt,
+// The group of a symbol (or of generators); false, and the group P 1, when
+// the library does not know it.
+bool define_spacegroup(std::string_view symbol, std::optional<std::span<const std::string>> gen = std::nullopt,
                        std::optional<int> ngen = std::nullopt);
 vec3f f2c_r(const vec3f& x);
 vec3f f2c_i(const vec3i& n);

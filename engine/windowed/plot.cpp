@@ -287,9 +287,14 @@ void plot_patterns(int icyc) {
     // The plot stands below the main window (which ends at 0.49 of the
     // screen, its title bar below that), so that the main window's last
     // lines and its input line stay in sight while the refinement runs.
+    // Its texts keep their sizes in points: below plot_min_width x
+    // plot_min_height they would run into one another and past the edges
+    // (the title, the cycle count, the axis labels), so a smaller window
+    // scrolls over the plot instead.
     if (!realwin::window_exists(gp::plot_window))
       gp::plot_window = realwin::create_window({.title = ff::write("(a,i2)", {"Tessival Refinement for pattern # ", n}),
-                                                .left = 0.15, .top = 0.53, .width = 0.70, .height = 0.44});
+                                                .left = 0.15, .top = 0.53, .width = 0.70, .height = 0.44,
+                                                .min_width = gp::plot_min_width, .min_height = gp::plot_min_height});
     const int s = realwin::start_autopaint(gp::plot_window);
     thermometre(s, icyc);
     trace_cadre(s);

@@ -14,6 +14,8 @@ inline float ymin = 1e9f, ymax = -1e9f;   // extent of observed and calculated i
 inline float ybase = 1e9f;                // ymin before room is made for ticks and difference
 inline float dmax = -1e9f, dmin = 1e9f;   // extent of observed minus calculated
 inline float frame_left = 0.15f, frame_right = 0.85f, frame_top = 0.15f, frame_bottom = 0.85f;
+// The least size of the plot's drawing area, pixels.
+inline constexpr int plot_min_width = 640, plot_min_height = 320;
 inline float frame_width = 0.70f, frame_height = 0.70f;
 inline float x_origin = 0, x_end = 0, x_step = 0;
 inline int x_divisions = 0;

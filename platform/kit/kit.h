@@ -83,11 +83,15 @@ struct drawable {
   // another size (the window resized since, a page) scales them to keep the
   // picture whole.
   int width = 0, height = 0;
+  // It holds running text lines (placed in pixels from the top, line after
+  // line): the area needs their height and width whatever its size.
+  bool text_lines = false;
   void clear() {
     ops.clear();
     texts.clear();
     points.clear();
     width = height = 0;
+    text_lines = false;
   }
 };
 // A number as the log writes it (six significant digits, no trailing zeros).
@@ -124,6 +128,9 @@ struct window {
   bool main = false;
   std::string title;
   double left = 0, top = 0, width = 0.5, height = 0.5;  // fractions of the screen
+  // The least size of the drawing area, pixels (0: none): in a smaller
+  // window the drawing keeps this size and scrolls.
+  int min_width = 0, min_height = 0;
   int style = 0;
   int font = 0;
   int icon = 0, cursor = 0;

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -178,7 +179,14 @@ class kit_window : public QMainWindow {
     text->viewport()->setMouseTracking(true);
     text->viewport()->installEventFilter(new text_mouse(handle, text));
     input = new QLineEdit;
-    lay->addWidget(draw, 1);
+    // The drawing fills the window, and scrolls in a window smaller than
+    // the least size its texts need (fit_drawing).
+    area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);  // as the drawing: a click leaves the focus where it was
+    area->setWidget(draw);
+    lay->addWidget(area, 1);
     lay->addWidget(text, 1);
     lay->addWidget(input);
     text->hide();
@@ -193,12 +201,38 @@ class kit_window : public QMainWindow {
   }
   void show_text() {
     if (text->isHidden()) {
-      draw->hide();
+      area->hide();
       text->show();
     }
   }
+  // The drawing area's least size: the window's own, and the height and
+  // width of the running text lines of its drawing, which are placed in
+  // pixels from the top and so do not follow the window's size. (A drawing
+  // without such lines is not walked: a program drawing into its window
+  // tells of a change after each shape.)
+  void fit_drawing(const kit::window& w) {
+    int width = w.min_width, height = w.min_height;
+    int font = w.font;
+    double lines = 0, widest = 0;
+    bool any = false;
+    if (w.drawing.text_lines)
+      for (const kit::draw_op& o : w.drawing.ops) {
+        if (o.kind == kit::op::font) font = o.arg;
+        if (o.kind != kit::op::text_line) continue;
+        const QFontMetricsF fm(qfont(font));
+        lines += fm.lineSpacing();
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(w.drawing.texts[static_cast<size_t>(o.arg)])));
+        any = true;
+      }
+    if (any) {
+      width = std::max(width, static_cast<int>(std::ceil(widest)) + 4);
+      height = std::max(height, static_cast<int>(std::ceil(lines)) + 2);
+    }
+    if (draw->minimumSize() != QSize(width, height)) draw->setMinimumSize(width, height);
+  }
   int handle;
   canvas* draw;
+  QScrollArea* area;
   QPlainTextEdit* text;
   QLineEdit* input;
   QString typed;
@@ -341,6 +375,7 @@ class qt_backend final : public kit::backend {
     const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
     q->move(g.x() + static_cast<int>(w.left * sw), g.y() + static_cast<int>(w.top * sh));
     if (w.text_window) q->show_text();
+    q->fit_drawing(w);
     build_menu(w);
     build_status(w);
     build_toolbar(w);
@@ -389,7 +424,10 @@ class qt_backend final : public kit::backend {
         q->text->setPlainText(all);
         break;
       }
-      case change::drawing: q->draw->update(); break;
+      case change::drawing:
+        q->fit_drawing(w);
+        q->draw->update();
+        break;
       case change::status: build_status(w); break;
       case change::menu:
         build_menu(w);
@@ -788,7 +826,7 @@ class qt_backend final : public kit::backend {
     QLayout* embed = nullptr;
     if (f.mode == 4)
       if (kit_window* w = widget(f.window ? f.window : kit::kit().main_window)) {
-        w->draw->hide();
+        w->area->hide();
         embed = w->centralWidget()->layout();
       }
     qt::form_show(f, parent_widget(0), embed);
@@ -799,7 +837,7 @@ class qt_backend final : public kit::backend {
     const int window = f && f->mode == 4 ? (f->window ? f->window : kit::kit().main_window) : 0;
     qt::form_hide(id);
     if (kit_window* w = window ? widget(window) : nullptr)
-      if (w->text->isHidden()) w->draw->show();
+      if (w->text->isHidden()) w->area->show();
   }
   void form_update(kit::form& f, int field) override { qt::form_update(f, field); }
   void wake() override {

@@ -193,6 +193,8 @@ int make_window(const window_spec& s, bool main) {
   w.top = s.top;
   w.width = s.width;
   w.height = s.height;
+  w.min_width = s.min_width;
+  w.min_height = s.min_height;
   w.style = s.style;
   w.font = s.font;
   w.icon = s.icon;
@@ -580,6 +582,7 @@ void write_text(int s, std::string_view text, colour c, int length) {
   if (c >= 0 && c != w.text_col) set_text_colour(s, c);
   const std::string t = length < 0 ? trimmed(text) : std::string(text.substr(0, std::min<size_t>(text.size(), length)));
   record(w, {kit::op::text_line, false, false, add_text(w, t)});
+  w.drawing.text_lines = true;
 }
 
 void write_text(int s, std::string_view text, double x, double y, colour c, int font, double angle, bool centred) {

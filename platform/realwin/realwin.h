@@ -63,6 +63,9 @@ struct window_spec {
   // Fractions of the screen; a window of no size is not shown (a parent that
   // only places the dialogs it owns).
   double left = 0.1, top = 0.1, width = 0, height = 0;
+  // The least size of the drawing area in pixels, which its texts need: a
+  // window made smaller scrolls over it (0: the drawing follows the window).
+  int min_width = 0, min_height = 0;
   int style = 0;
   int font = 0;
   int icon = 0;

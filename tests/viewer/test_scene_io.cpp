@@ -239,6 +239,17 @@ TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
        " scene.tvs, line 1: a coordinate of the atom must be a finite number from -1000 to 1000: \"ATOM Si SI 1e9 0 0\"",
        0, 10},
       {"wide but usable values", "CELL 99999 4 4 80 100 90\nATOM Si SI -999 1000 0.5\n", "", 1, 99999},
+      // Lines whose values cannot be read at all: the default cell, the atom
+      // left out, and the first such line said.
+      {"a cell of words", "CELL a b c 90 90 90\nATOM Si SI 0 0 0\n",
+       " scene.tvs, line 1: the six numbers of the cell (CELL a b c alpha beta gamma) cannot be read: \"CELL a b c 90 90 90\"",
+       1, 10},
+      {"a space group no one knows", "SPACEG Q 9 9\nCELL 4 4 4 90 90 90\nATOM Si SI 0 0 0\n",
+       " scene.tvs, line 1: the space group symbol is not known: the scene is drawn in P 1: \"SPACEG Q 9 9\"", 1, 4},
+      {"an atom without its coordinates, the next one kept", "CELL 4 4 4 90 90 90\nATOM X\nATOM C C 0.25 0.25 0.25\n",
+       " scene.tvs, line 2: the atom's label, symbol and three coordinates (ATOM label symbol x y z) cannot be read: "
+       "\"ATOM X\"",
+       1, 4},
       // A denormal angle is above 0 but leaves no volume (it was written
       // back as 0.0000, a cell that cannot be read).
       {"a flat cell", "CELL 8 8 8 90 91.4E-45 90\nATOM Ni NI 0 0 0\n",

@@ -27,9 +27,13 @@ void general_status_bar() {
 void create_fenetre_principale() {
   general_status_bar();
   const int curseur = load_cursor(IDC_ARROW);
+  // The symbols keep their size (14 points) whatever the window's: below
+  // table_min_width x table_min_height the table would run its symbols over
+  // the box edges, so a smaller window scrolls over it instead.
   fenetre_principale = create_main_window({.title = "Periodic table", .left = 0.2, .top = 0.01, .width = 0.6,
-                                           .height = 0.45, .cursor = curseur, .status = &status_bar,
-                                           .close = shutdown_check});
+                                           .height = 0.45, .min_width = table_min_width,
+                                           .min_height = table_min_height, .cursor = curseur,
+                                           .status = &status_bar, .close = shutdown_check});
 }
 
 void dessin_tableau() {
@@ -223,7 +227,11 @@ std::vector<ligne> lignes_caracteristiques(int i) {
 
 int affichage_caracteristiques(int i) {
   if (window_exists(fenetre_atome)) destroy_window(fenetre_atome);
-  fenetre_atome = create_window({.title = "", .left = 0.2, .top = 0.46, .width = 0.6, .height = 0.5});
+  // Titled by the element, so that the window tells which it lists; its
+  // lines scroll where the window is lower than they need.
+  const atome_type& a = atomic(i);
+  fenetre_atome = create_window({.title = a.symbole + " " + a.nom, .left = 0.2, .top = 0.46, .width = 0.6,
+                                 .height = 0.5});
   const int s = start_autopaint(fenetre_atome);
   for (const ligne& l : lignes_caracteristiques(i)) write_text(s, l.texte, l.couleur, l.longueur);
   end_autopaint(s);

@@ -47,6 +47,10 @@ inline realwin::status_bar status_bar;
 inline int fenetre_principale = 0;
 inline int fenetre_atome = 0;
 inline float step_x = 0.05f, step_y = 0.1f;
+// The least drawing area (pixels) in which each 14-point symbol fits its box:
+// a symbol starts 0.01 of the width into a box 0.05 wide and 0.02 of the
+// height below a box top 0.1 high.
+inline constexpr int table_min_width = 740, table_min_height = 300;
 inline float pixel_x = 0, pixel_Y = 0;
 inline float Critere_x = 0.02f, critere_y = 0.03f;
 

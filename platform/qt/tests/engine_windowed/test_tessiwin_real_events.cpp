@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <filesystem>
 
 #include "engine/dfinou.h"
@@ -115,4 +117,57 @@ TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
   EXPECT_TRUE(asked);
   EXPECT_FALSE(box_shown);
   EXPECT_EQ(status, 0);
+}
+
+// The live plot made small (400 x 300) keeps a drawing that holds its texts
+// (the job's title centred, the cycle count at the right of the progress
+// bar, both in 14-point Times) and scrolls over it; made large (1280 x 1000)
+// the drawing fills the window.
+TEST(TessiwinRealEvents, TheLivePlotScrollsWhenSmallAndFillsALargeWindow) {
+  real_session session("tessiwin_real_events_sizes", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+
+  QWidget* plot = nullptr;
+  QSize small_drawing, large_drawing, large_window;
+  bool scrolls = false;
+  auto drawing = [&] { return plot->findChild<QWidget*>("drawing"); };
+  std::vector<player::step> steps{
+      {"the plot made 400 x 300", [&] {
+         plot = window_starting("Tessival Refinement for pattern");
+         if (!plot) return false;
+         plot->resize(400, 300);
+         return true;
+       }},
+      {"its drawing at that size", [&] {
+         if (plot->size() != QSize(400, 300)) return false;
+         small_drawing = drawing()->size();
+         QScrollArea* a = plot->findChild<QScrollArea*>();
+         scrolls = a && a->horizontalScrollBar()->isVisible() && a->verticalScrollBar()->isVisible();
+         plot->resize(1280, 1000);
+         return true;
+       }},
+      {"its drawing at 1280 x 1000", [&] {
+         if (plot->size() != QSize(1280, 1000)) return false;
+         large_drawing = drawing()->size();
+         large_window = plot->size();
+         return true;
+       }},
+  };
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  QFont times(QString::fromStdString(platform::kit::installed_face("Times New Roman")));
+  times.setPointSizeF(14);
+  const QFontMetricsF fm(times);
+  EXPECT_GE(small_drawing.width(), fm.horizontalAdvance("3C-SiC and Zn, Cu K-alpha1, pseudo-Voigt (TCH) profile, live plot"))
+      << small_drawing.width();
+  // The count "10/10" starts at 0.92 of the width.
+  EXPECT_GE(0.08 * small_drawing.width(), fm.horizontalAdvance("10/10")) << small_drawing.width();
+  EXPECT_TRUE(scrolls);
+  EXPECT_EQ(large_drawing, large_window);
 }

@@ -7,9 +7,12 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <filesystem>
 
+#include "platform/kit/kit.h"
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
 #include "platform/qt/tests/platform/qt_input.h"
@@ -118,4 +121,119 @@ TEST(GaldorRealEvents, HydrogenPointedAndClickedThenTheQuitQuestionAnsweredNoThe
   EXPECT_TRUE(table_open_after_no);
   EXPECT_EQ(second_question, "Do you really want to quit GALDOR?");
   EXPECT_EQ(visible_main_windows(), 0);
+}
+
+namespace {
+// The drawing area of a top-level window and the scroll area around it.
+QWidget* drawing_of(QWidget* top) { return top ? top->findChild<QWidget*>("drawing") : nullptr; }
+QScrollArea* scroller_of(QWidget* top) { return top ? top->findChild<QScrollArea*>() : nullptr; }
+QWidget* element_window() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QMainWindow*>(top) && !top->windowTitle().startsWith("Periodic table"))
+      return top;
+  return nullptr;
+}
+}  // namespace
+
+// Made small (400 x 300), neither window cuts what it shows: the table keeps
+// a drawing in which every symbol (14-point bold) fits its box, reached by
+// scroll bars, and the element's window, titled by the element, scrolls down
+// to its last line (hydrogen's lines, deuterium's after them, are taller than
+// a window 200 high). At 1280 x 1000 the table fills the window.
+TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
+  const fs::path dir = test_temp_path("galdor_real_events_small");
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::qt::ensure_app();
+
+  QWidget* table = nullptr;
+  QSize small_drawing, large_drawing, large_window;
+  bool table_scrolls = false, element_scrolls = false;
+  QString element_title;
+  int element_height = 0, lines_height = 0;
+  // The widest symbol in the table's font, and its line height.
+  QFont symbols(QString::fromStdString(platform::kit::installed_face("Times new Roman")));
+  symbols.setPointSizeF(14);
+  symbols.setBold(true);
+  const QFontMetricsF fm(symbols);
+  double widest = 0;
+  for (const char* s : {"Mn", "Md", "Mg", "Nd", "Np", "Am", "Cm", "Fm", "Rn", "Ru", "Rh", "Hg", "Nb", "No"})
+    widest = std::max(widest, fm.horizontalAdvance(s));
+  player p(
+      {
+          {"the table drawn", [&] {
+             table = window_titled_start("Periodic table");
+             return drawing_of(table) && drawing_of(table)->isVisible();
+           }},
+          {"the table made 400 x 300", [&] {
+             table->resize(400, 300);
+             return true;
+           }},
+          {"its drawing at that size", [&] {
+             if (table->size() != QSize(400, 300)) return false;
+             small_drawing = drawing_of(table)->size();
+             QScrollArea* a = scroller_of(table);
+             table_scrolls = a && a->horizontalScrollBar()->isVisible() && a->verticalScrollBar()->isVisible();
+             return true;
+           }},
+          {"a click on hydrogen", [&] {
+             // Hydrogen's symbol at (0.05, 0.1) of the drawing, its click area from 0.04 to 0.08 across.
+             QWidget* d = drawing_of(table);
+             qt_input::click(d, QPoint(static_cast<int>(0.06 * d->width()), static_cast<int>(0.1 * d->height())));
+             return true;
+           }},
+          {"its window made 400 x 200", [&] {
+             QWidget* e = element_window();
+             if (!e || !drawing_of(e)->isVisible()) return false;
+             element_title = e->windowTitle();
+             e->resize(400, 200);
+             return true;
+           }},
+          {"its lines scroll", [&] {
+             QWidget* e = element_window();
+             if (e->size() != QSize(400, 200)) return false;
+             QScrollArea* a = scroller_of(e);
+             element_scrolls = a && a->verticalScrollBar()->isVisible();
+             element_height = drawing_of(e)->height();
+             // 33 lines (hydrogen's 24, deuterium's 9) in the window's font.
+             lines_height = static_cast<int>(33 * QFontMetricsF(platform::qt::qfont(0)).lineSpacing());
+             e->close();
+             return true;
+           }},
+          {"the table made 1280 x 1000", [&] {
+             if (element_window()) return false;
+             table->resize(1280, 1000);
+             return true;
+           }},
+          {"its drawing at that size", [&] {
+             if (table->size() != QSize(1280, 1000)) return false;
+             large_drawing = drawing_of(table)->size();
+             large_window = table->size();
+             table->close();
+             return true;
+           }},
+          {"Yes to the question", [&] { return qt_input::click_modal_button("Yes"); }},
+      },
+      // A play gone wrong: the question answered Yes, the windows closed.
+      [] {
+        if (!qt_input::click_modal_button("Yes"))
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QMainWindow*>(top)) top->close();
+      });
+  galdor::run();
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(p.finished());
+  // A symbol starts 0.01 of the width into a box 0.05 wide, 0.02 of the
+  // height below a box top 0.1 high.
+  EXPECT_GE(0.04 * small_drawing.width(), widest) << small_drawing.width();
+  EXPECT_GE(0.08 * small_drawing.height(), fm.height()) << small_drawing.height();
+  EXPECT_TRUE(table_scrolls);
+  EXPECT_EQ(element_title, "H Hydrogene");
+  EXPECT_TRUE(element_scrolls);
+  EXPECT_GE(element_height, lines_height);
+  // Large: the drawing takes the whole width and all the height but the status bar's.
+  EXPECT_EQ(large_drawing.width(), large_window.width());
+  EXPECT_GT(large_drawing.height(), large_window.height() - 60);
 }
