@@ -225,6 +225,9 @@ inline void play(const dialog_case& c) {
                      return true;
                    }});
   steps.push_back({"yes to the quit question", [] { return qt_input::click_modal_button("Yes"); }});
+  // The program ends there: its main window does not come back (as it did
+  // when a file opened during the play had cleared how the program started).
+  steps.push_back({"the program left", [] { return !qt_input::main_window(); }});
   // The window on top when a step waited in vain, named in the failure.
   std::string on_top;
   player p(std::move(steps), [&] {
