@@ -210,7 +210,34 @@ INSTANTIATE_TEST_SUITE_P(
                     shown,
                     {{"shown", example_profile},
                      {"box", "[Warning! ./bad.prf, line 2] Error reading the ./bad.prf PRF file (IPL2=+/- 3) "
-                             "[./bad.prf, line 2] Problem reading the data file: erronueous format ?"}}}),
+                             "[./bad.prf, line 2] Problem reading the data file: erronueous format ?"}}},
+        // The profile file under a name with blanks and a leading '-', in a
+        // folder with blanks and a quote (typed into the file dialog as a
+        // user types them): read and shown as under its own name.
+        dialog_case{"profile_file_of_an_odd_name",
+                    {"File", "Open Rietveld/profile file"},
+                    "",
+                    [](seen_t&) {
+                      const fs::path odd = fs::current_path() / "results of the year's end" / "-sic zn 2.prf";
+                      fs::create_directories(odd.parent_path());
+                      fs::copy_file("sic_zn.prf", odd);
+                      return std::vector<player::step>{
+                          {"the PRF format",
+                           [] {
+                             QWidget* d = qt_input::modal_titled("Format of Rietveld data file");
+                             if (!d || !item(d, 4)) return false;
+                             qt_input::click(item(d, 4));
+                             qt_input::click(qt_input::button(d, "OK"));
+                             return true;
+                           }},
+                          {"the file dialog", [odd] { return qt_input::choose_file(QString::fromStdString(odd.string())); }},
+                          {"drawn", [] { return tarquil_open_play::plot_drawn(); }}};
+                    },
+                    [](seen_t& s) {
+                      shown(s);
+                      s["name"] = fs::path(tp::data_file(1).name).filename().string();
+                    },
+                    {{"shown", example_profile}, {"name", "-sic zn 2.prf"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
