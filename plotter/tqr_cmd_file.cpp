@@ -17,6 +17,7 @@
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_export.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_file_detail.h"
 #include "plotter/tqr_file_micro.h"
 #include "plotter/tqr_file_prf.h"
 #include "plotter/tqr_ini.h"
@@ -180,17 +181,106 @@ void open_data_file(int id) {
   mw::modification_menus();
 }
 
+// A profile file shown on the screen: its format, its name and the window
+// of the plot, to show it again when the file opened after it is refused.
+struct shown_profile {
+  bool set = false;
+  int format = 0;
+  std::string name;
+  bool zoom = false;
+  float x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+};
+
+shown_profile profile_on_screen() {
+  shown_profile s;
+  if (tp::Npat < 1 || !tp::profile_file_plot || tp::file_.TGF || tp::data_file.size() < 1) return s;
+  s.format = tp::data_file(1).format;
+  s.name = trim(tp::data_file(1).name);
+  s.set = s.format >= 100 && s.format <= 105 && !s.name.empty();
+  s.zoom = tp::zoom;
+  s.x_min = tp::zoom_Xmin;
+  s.x_max = tp::zoom_Xmax;
+  s.y_min = tp::zoom_Ymin;
+  s.y_max = tp::zoom_Ymax;
+  return s;
+}
+
+// The profile file read into the emptied store and drawn, in the window it
+// was shown in.
+void show_profile_again(const shown_profile& s) {
+  tp::reinitialisation();
+  tp::Num_file_format = tf::numero_format = s.format;
+  tp::set_profile_plot_kind(s.format);
+  chosen(s.name);
+  tf::lecture_rietveld_file();
+  if (!tp::Lecture_ok) return;
+  tp::zoom = s.zoom;
+  tp::zoom_Xmin = s.x_min;
+  tp::zoom_Xmax = s.x_max;
+  tp::zoom_Ymin = s.y_min;
+  tp::zoom_Ymax = s.y_max;
+  tqr_plot::dessin();
+}
+
+// The plot shown stays until a profile file is chosen that opens: the format
+// and file dialogs come first, and the store is emptied for the new file
+// only then. Cancelled, or on a file that cannot be opened (named in the
+// box), the plot and its kind stay as they were; a profile file shown
+// before a file its reader refuses is read again and shown as it was.
 void open_rietveld_file() {
   logl("> Open a Rietveld file:");
-  tp::reinitialisation();
+  const int shown_format = tp::Num_file_format;
+  const std::array<bool, 6> shown_kind = {tp::zlf_plot, tp::prf_plot, tp::prof_fit_type.jana,
+                                          tp::prof_fit_type.rietan, tp::prof_fit_type.debvin, tp::prof_fit_type.cif};
+  const std::string shown_file = tf::data_file_name, shown_reduced = tp::fichier_reduit;
+  const bool shown_read = tp::Lecture_ok;
+  auto keep_shown = [&] {
+    tp::Lecture_ok = shown_read;
+    tp::Num_file_format = shown_format;
+    tp::zlf_plot = shown_kind[0];
+    tp::prf_plot = shown_kind[1];
+    tp::prof_fit_type.jana = shown_kind[2];
+    tp::prof_fit_type.rietan = shown_kind[3];
+    tp::prof_fit_type.debvin = shown_kind[4];
+    tp::prof_fit_type.cif = shown_kind[5];
+    tf::data_file_name = shown_file;
+    tp::fichier_reduit = shown_reduced;
+  };
+  // The dialog gives the format of the file to come, 0 when none is chosen.
+  tp::Num_file_format = 0;
   filter_pair filter;
   dialogs::select_rietveld_format(filter);
-  if (!tp::click_on_ok) return;
-  if (!open_file(names.rietveld, "Select a Rietveld file:", filter)) return;
+  if (!tp::click_on_ok || !open_file(names.rietveld, "Select a Rietveld file:", filter)) {
+    keep_shown();
+    return;
+  }
+  tf::data_file_name = names.rietveld;
+  if (!tf::detail::open_data_file()) {
+    logl(" => " + tf::message_text);
+    logl(" ");
+    keep_shown();
+    return;
+  }
+  tf::unit1 = {};
+  // The settings read again by the reset give back their default format:
+  // the one just chosen stays the dialog's next proposal.
+  const int format = tp::Num_file_format, proposed = tp::my_rietveld_default_format;
+  const std::string reduced = tp::fichier_reduit;
+  const shown_profile before = profile_on_screen();
+  tp::reinitialisation();
+  tp::Num_file_format = format;
+  tp::my_rietveld_default_format = proposed;
+  tp::set_profile_plot_kind(format);
+  tp::fichier_reduit = reduced;
   chosen(names.rietveld);
   tf::numero_format = tp::Num_file_format;
   tf::lecture_rietveld_file();
-  if (tp::Lecture_ok) tqr_plot::dessin();
+  if (tp::Lecture_ok) {
+    tqr_plot::dessin();
+  } else if (before.set) {
+    logl(std::string(ten) + "shown again: " + before.name);
+    show_profile_again(before);
+  }
   clear_computed();
   mw::modification_menus();
 }

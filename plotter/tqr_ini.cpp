@@ -259,7 +259,12 @@ void reinitialisation() {
   deallocate_arrays();
   get_dimensions_arrays();
   allocate_arrays();
+  // How the program started stays: a program started on a file named on its
+  // command line runs its main loop from there, and on leaving it must not
+  // open its main window again.
+  const bool started_on_file = run_Tarquil_by_command_line;
   init_param();
+  run_Tarquil_by_command_line = started_on_file;
   // The following curve of a sequential run is gone with the store: the
   // reflexion steps go to what is loaded next.
   sequential::following_curve = false;

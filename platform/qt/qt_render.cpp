@@ -203,6 +203,58 @@ class circle_stamps {
 
 void copy_markers(bool on) { marker_copies = on; }
 
+namespace {
+
+// Where a text may show: the clipping rectangle the program set, else the
+// whole drawing area.
+QRectF text_area(const QPainter& p, int width, int height) {
+  return p.hasClipping() ? p.clipBoundingRect() : QRectF(0, 0, width, height);
+}
+
+// A text drawn level or upright (at 90 or 270 degrees) that is longer than
+// the drawing area it runs along is drawn in a smaller size of its font, so
+// that the whole of it shows on a small window; any other stays as it is,
+// and so does one the program clips to a part of the area (a file name in
+// the plot frame is cut at the frame's edge, its start shown).
+void fit_text(QPainter& p, const QString& t, double angle, const QRectF& area) {
+  if (p.hasClipping()) return;
+  const double turn = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+  const bool level = turn == 0 || turn == 180, upright = turn == 90 || turn == 270;
+  if (!level && !upright) return;
+  const double room = level ? area.width() : area.height();
+  const double length = QFontMetricsF(p.font()).horizontalAdvance(t);
+  if (room <= 0 || length <= room) return;
+  QFont f = p.font();
+  f.setPointSizeF(std::max(4.0, f.pointSizeF() * room / length * 0.98));
+  p.setFont(f);
+}
+
+// The top left corner (x, y) of a text drawn level or upright, moved the
+// least that keeps the whole text within the area where it would run past
+// one of its edges; a text that lies within it stays where it is.
+void keep_text_inside(double& x, double& y, double length, double tall, double angle, const QRectF& area) {
+  const double turn = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+  // The text's box relative to its corner, as the rotation about it lays it.
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (turn == 0) x1 = length, y1 = tall;
+  else if (turn == 90) x1 = tall, y0 = -length;
+  else if (turn == 180) x0 = -length, y0 = -tall;
+  else if (turn == 270) x0 = -tall, y1 = length;
+  else return;
+  auto inside = [](double& at, double lo, double hi, double from, double to) {
+    // A glyph's ink may stand out of the text's box by a pixel or two.
+    lo -= 2;
+    hi += 2;
+    if (hi - lo > to - from) return;  // longer than the area even so: left as placed
+    if (at + lo < from) at = from - lo;
+    else if (at + hi > to) at = to - hi;
+  };
+  inside(x, x0, x1, area.left(), area.right());
+  inside(y, y0, y1, area.top(), area.bottom());
+}
+
+}  // namespace
+
 QFont qfont(int handle) {
   const kit::font_spec& f = kit::font(handle);
   QFont q(QString::fromStdString(kit::installed_face(f.face)));
@@ -329,14 +381,17 @@ void replay(QPainter& p, const kit::drawable& d, int width, int height, int base
       }
       case kit::op::text: {
         const QString t = QString::fromStdString(d.texts[static_cast<size_t>(o.arg)]);
+        const double angle = o.c != 0 ? o.c : kit::font(font).angle;
+        const QRectF area = text_area(p, width, height);
+        p.save();
+        fit_text(p, t, angle, area);
         const QFontMetricsF fm(p.font());
-        double x = X(o, o.a);
+        double x = X(o, o.a), y = Y(o, o.b);
         if (o.fill) x -= fm.horizontalAdvance(t) / 2;
         // The position is the top left corner of the text, as the kit's callers place it.
-        p.save();
+        keep_text_inside(x, y, fm.horizontalAdvance(t), fm.height(), angle, area);
         p.setPen(text_colour);
-        p.translate(x, Y(o, o.b));
-        const double angle = o.c != 0 ? o.c : kit::font(font).angle;
+        p.translate(x, y);
         if (angle != 0) p.rotate(-angle);
         p.drawText(QPointF(0, fm.ascent()), t);
         p.restore();

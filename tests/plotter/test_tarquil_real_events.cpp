@@ -15,6 +15,7 @@
 #include "plotter/tqr_plot.h"
 #include "test_temp.h"
 #include "platform/qt/tests/platform/qt_input.h"
+#include "platform/qt/tests/plotter/tarquil_open_play.h"
 #include "tests/plotter/tarquil_real_events_setup.h"
 
 namespace fs = std::filesystem;
@@ -29,27 +30,12 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
   int points = 0;
   float zoom_from = 0, zoom_to = 0;
   QPoint a, b;
-  player p(
-      {
-          {"Open a Rietveld file", [] {
-             QMainWindow* m = qt_input::main_window();
-             if (!m || !qt_input::action(m, "Open Rietveld/profile file")) return false;
-             qt_input::action(m, "Open Rietveld/profile file")->trigger();
-             return true;
-           }},
-          {"the PRF format and OK", [] {
-             QWidget* d = qt_input::modal();
-             QWidget* prf = d ? d->findChild<QWidget*>("item4") : nullptr;
-             if (!prf) return false;
-             qt_input::click(prf);
-             qt_input::click(qt_input::button(d, "OK"));
-             return true;
-           }},
-          {"the file dialog", [&] { return qt_input::choose_file((dir / "sic_zn.prf").string().c_str()); }},
+  std::vector<player::step> steps = tarquil_open_play::open_profile_steps(dir / "sic_zn.prf");
+  steps.insert(steps.end(), {
           // The box that asks to wait while the data are processed goes
           // once they are drawn.
           {"the plot drawn and the processing box gone", [&] {
-             if (qt_input::modal() || tp::nombre_de_points(1) == 0 || tp::reading_data_box != 0) return false;
+             if (!tarquil_open_play::plot_drawn()) return false;
              points = tp::nombre_de_points(1);
              return true;
            }},
@@ -75,8 +61,8 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
           {"yes to the quit question", [] {
              return qt_input::click_modal_button("Yes");
            }},
-      },
-      qt_input::wind_down);
+       });
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(tarquil::main_window::tarquil_main({}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_GT(points, 1000);

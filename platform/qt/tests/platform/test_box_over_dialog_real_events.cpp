@@ -126,6 +126,35 @@ void expect_seen(const box_seen& seen) {
   EXPECT_GT(seen.same_share, 0.98);
 }
 
+// The button `item` of the dialog of that title clicked, once no other
+// window is over the dialog.
+player::step press(const std::string& name, const QString& item, const QString& title) {
+  return {name, [item, title] {
+            if (qt_input::modal() && qt_input::modal() != qt_input::window_titled(title)) return false;
+            QWidget* b = qt_input::find(item, title);
+            if (!b) return false;
+            qt_input::click(b);
+            return true;
+          }};
+}
+
+// The resource dialog `id` loaded and shown semi-modeless, its messages
+// read until it is closed or its OK pressed: each other push button's
+// number goes to `pushed`, which answers it.
+void run_semi_modeless(int id, const std::function<void(int)>& pushed) {
+  namespace w = winteracter;
+  w::wdialogload(id);
+  w::wdialogshow(w::CurrentPos, w::CurrentPos, 0, w::SemiModeless);
+  for (;;) {
+    int kind = 0;
+    w::win_message m;
+    w::wmessage(kind, m);
+    if (kind == w::CloseRequest || (kind == w::PushButtonMsg && m.value1 == w::IDOK)) break;
+    if (kind == w::PushButtonMsg) pushed(m.value1);
+  }
+  w::wdialogunload(id);
+}
+
 TEST(BoxOverDialogRealEvents, ResourceDialogRefusesTheFileItAskedFor) {
   namespace w = winteracter;
   real_session session("box_over_resource_dialog", {"TESSIVAL"});
@@ -146,30 +175,16 @@ TEST(BoxOverDialogRealEvents, ResourceDialogRefusesTheFileItAskedFor) {
            }},
           {"the file in the file dialog", [&] { return qt_input::choose_file(QString::fromStdString(file.string())); }},
           {"the box over the dialog", [&] { return look_at_box("Error Message", "Import Template", seen); }},
-          {"the dialog's OK", [] {
-             if (qt_input::modal()) return false;
-             QWidget* b = qt_input::find(QString::number(winteracter::IDOK), "Import Template");
-             if (!b) return false;
-             qt_input::click(b);
-             return true;
-           }},
+          press("the dialog's OK", QString::number(w::IDOK), "Import Template"),
       },
       [] { qt_input::wind_down(); });
-  w::wdialogload(500);
-  w::wdialogshow(w::CurrentPos, w::CurrentPos, 0, w::SemiModeless);
-  for (;;) {
-    int kind = 0;
-    w::win_message m;
-    w::wmessage(kind, m);
-    if (kind == w::CloseRequest || (kind == w::PushButtonMsg && m.value1 == w::IDOK)) break;
-    if (kind == w::PushButtonMsg && m.value1 == 501) {
-      std::string name = "*.*";
-      if (w::wselectfile("Ascii Input File|*.*|", name, "Files"))
-        answer = w::wmessagebox(48, "The atom N\t1 of " + name + " has a label holding a tab: it cannot be imported",
-                                "Error Message");
-    }
-  }
-  w::wdialogunload(500);
+  run_semi_modeless(500, [&](int button) {
+    if (button != 501) return;
+    std::string name = "*.*";
+    if (w::wselectfile("Ascii Input File|*.*|", name, "Files"))
+      answer = w::wmessagebox(48, "The atom N\t1 of " + name + " has a label holding a tab: it cannot be imported",
+                              "Error Message");
+  });
   w::windowclose();
   EXPECT_EQ(p.failure(), "");
   EXPECT_EQ(answer, 1);
@@ -202,13 +217,7 @@ TEST(BoxOverDialogRealEvents, KitDialogButtonRaisesABox) {
              return true;
            }},
           {"the box over the dialog", [&] { return look_at_box("Kit box", "Check dialog", seen); }},
-          {"the dialog's Cancel", [] {
-             if (qt_input::modal() && qt_input::modal()->windowTitle() != "Check dialog") return false;
-             QWidget* b = qt_input::find("item3", "Check dialog");
-             if (!b) return false;
-             qt_input::click(b);
-             return true;
-           }},
+          press("the dialog's Cancel", "item3", "Check dialog"),
       },
       [] { qt_input::wind_down(); });
   const int code = r::dialog_box(items, "Check dialog", 0, 0.2, 0.2);
@@ -272,31 +281,17 @@ TEST(BoxOverDialogRealEvents, ResourceDialogOpensItsChoosersOverItself) {
                                w::field(603, w::PushButton, "Colour"), w::field(w::IDOK, w::PushButton, "OK")})});
   w::windowopen("Main");
   std::vector<player::step> steps = chooser_steps(cases, "Choosers", [](int item) { return QString::number(item); });
-  steps.push_back({"the dialog's OK", [] {
-                     if (qt_input::modal()) return false;
-                     QWidget* b = qt_input::find(QString::number(winteracter::IDOK), "Choosers");
-                     if (!b) return false;
-                     qt_input::click(b);
-                     return true;
-                   }});
+  steps.push_back(press("the dialog's OK", QString::number(w::IDOK), "Choosers"));
   player p(steps, [] { qt_input::wind_down(); });
-  w::wdialogload(600);
-  w::wdialogshow(w::CurrentPos, w::CurrentPos, 0, w::SemiModeless);
-  for (;;) {
-    int kind = 0;
-    w::win_message m;
-    w::wmessage(kind, m);
-    if (kind == w::CloseRequest || (kind == w::PushButtonMsg && m.value1 == w::IDOK)) break;
-    if (kind != w::PushButtonMsg) continue;
+  run_semi_modeless(600, [&](int button) {
     std::string name = "*.*", dir = session.dir().string();
     w::colour c = w::rgb(10, 20, 30);
     for (chooser_case& k : cases)
-      if (k.item == m.value1)
+      if (k.item == button)
         k.cancelled = !(k.item == 601   ? w::wselectfile("Any file|*.*|", name, "Files")
                         : k.item == 602 ? w::wselectdir(dir, "Folders")
                                         : w::wselectcolour(c));
-  }
-  w::wdialogunload(600);
+  });
   w::windowclose();
   EXPECT_EQ(p.failure(), "");
   expect_choosers(cases);
@@ -327,13 +322,7 @@ TEST(BoxOverDialogRealEvents, KitDialogOpensItsChoosersOverItself) {
     };
   std::vector<player::step> steps =
       chooser_steps(cases, "Choosers", [](int item) { return QString("item%1").arg(item); });
-  steps.push_back({"the dialog's Cancel", [] {
-                     if (qt_input::modal() && qt_input::modal()->windowTitle() != "Choosers") return false;
-                     QWidget* b = qt_input::find("item6", "Choosers");
-                     if (!b) return false;
-                     qt_input::click(b);
-                     return true;
-                   }});
+  steps.push_back(press("the dialog's Cancel", "item6", "Choosers"));
   player p(steps, [] { qt_input::wind_down(); });
   const int code = r::dialog_box(items, "Choosers", 0, 0.2, 0.2);
   r::destroy_window(main_w);

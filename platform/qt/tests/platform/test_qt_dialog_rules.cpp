@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,6 +44,7 @@
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
+#include "platform/qt/qt_replay.h"
 #include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
 #include "platform/qt/tests/platform/qt_input.h"
@@ -1211,6 +1214,116 @@ TEST_F(QtDialogRules, ActivationWaitsUntilADialogJustShownIsTheActiveWindow) {
   clock.start();
   EXPECT_FALSE(qt_input::activate(&hidden, 3000));
   EXPECT_LT(clock.elapsed(), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The ink of a picture: the rectangle of its pixels that are not white
+// (empty when there are none).
+QRect ink(const QImage& img) {
+  QRect r;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xffffff) != 0xffffff) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+// One text of a retained list replayed on an area of w x h pixels, at (x, y)
+// as fractions of the area, at the angle, inside a clipping rectangle
+// (fractions) when one is given: the ink in the area's pixels. The area
+// lies in a white picture with a margin of 200 pixels all round, where what
+// is drawn past the area's edges shows too.
+QRect text_ink(const std::string& text, double x, double y, double angle, int w, int h,
+                     const QRectF& clip = {}) {
+  kit::drawable d;
+  d.texts.push_back(text);
+  const int font = kit::add_font({.face = "Times New Roman", .size = 14, .bold = true});
+  d.ops.push_back({.kind = kit::op::font, .arg = font});
+  if (!clip.isNull())
+    d.ops.push_back({.kind = kit::op::clip, .fill = true, .a = clip.left(), .b = clip.top(), .c = clip.right(),
+                     .d = clip.bottom()});
+  d.ops.push_back({.kind = kit::op::text, .arg = 0, .a = x, .b = y, .c = angle});
+  constexpr int margin = 200;
+  QImage img(w + 2 * margin, h + 2 * margin, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.translate(margin, margin);
+  qt::replay(p, d, w, h, 0);
+  p.end();
+  return ink(img).translated(-margin, -margin);
+}
+
+// A caption of a plot on a small window shows whole: one that would run past
+// an edge of the area (or of the clipping rectangle it is drawn in) is moved
+// inside it, at its size; one longer than the area is drawn smaller, to fit
+// (one longer than its clipping rectangle is cut there, as it was placed).
+// A caption that lies within the area is drawn where it was placed, as on a
+// large window.
+TEST_F(QtDialogRules, TextsOfAPlotShowWholeOnASmallArea) {
+  qt::ensure_app();
+  const std::string caption = "Intensity (arb. units)";
+  // The caption level and upright on a large area: its size in ink.
+  const QRect level = text_ink(caption, 0.1, 0.1, 0, 1000, 1000);
+  const QRect upright = text_ink(caption, 0.1, 0.9, 90, 1000, 1000);
+  ASSERT_GT(level.width(), 100);
+  ASSERT_GT(upright.height(), 100);
+  EXPECT_EQ(upright.height(), level.width());
+  struct text_case {
+    const char* name;
+    double x, y, angle;
+    int w, h;
+    QRectF clip;        // fractions of the area
+    QSize whole;        // the ink's size when the text is drawn at its size
+    bool smaller;       // drawn smaller than its size
+  };
+  const QSize l = level.size(), u = upright.size();
+  const std::vector<text_case> cases = {
+      {"level, past the right edge", 0.8, 0.5, 0, 400, 300, {}, l, false},
+      {"level, past the bottom edge", 0.1, 0.97, 0, 400, 300, {}, l, false},
+      {"level, past the left edge", -0.1, 0.5, 0, 400, 300, {}, l, false},
+      {"level, past the right of its clip", 0.6, 0.5, 0, 400, 300, {QPointF(0.1, 0.1), QPointF(0.9, 0.9)}, l, false},
+      {"upright, past the top edge", 0.05, 0.5, 90, 400, 300, {}, u, false},
+      {"upright, longer than the area", 0.05, 0.9, 90, 400, 120, {}, u, true},
+      {"level, longer than the area", 0.0, 0.5, 0, 120, 300, {}, l, true},
+  };
+  // Longer than its clipping rectangle: at its size, its start where it
+  // was placed, cut at the rectangle's edge.
+  {
+    const QRect r = text_ink(caption, 0.2, 0.5, 0, 400, 300, {QPointF(0.1, 0.1), QPointF(0.5, 0.9)});
+    EXPECT_EQ(r.left(), text_ink(caption, 0.2, 0.5, 0, 400, 300).left());
+    EXPECT_LE(r.right(), 200);
+    EXPECT_GT(r.right(), 185);  // the last letter shown may end short of the edge
+    EXPECT_NEAR(r.height(), l.height(), 1);
+  }
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect r = text_ink(caption, c.x, c.y, c.angle, c.w, c.h, c.clip);
+    const QRect area = c.clip.isNull() ? QRect(0, 0, c.w, c.h)
+                                       : QRectF(c.clip.left() * c.w, c.clip.top() * c.h, c.clip.width() * c.w,
+                                                c.clip.height() * c.h).toAlignedRect();
+    ASSERT_FALSE(r.isEmpty());
+    // The whole text inside the area, none of it lost past an edge.
+    EXPECT_GE(r.left(), area.left());
+    EXPECT_GE(r.top(), area.top());
+    EXPECT_LE(r.right(), area.right());
+    EXPECT_LE(r.bottom(), area.bottom());
+    if (c.smaller) {
+      // Smaller, about as long as the area it runs along.
+      const int length = c.angle == 0 ? r.width() : r.height(), room = c.angle == 0 ? area.width() : area.height();
+      EXPECT_LT(length, std::max(c.whole.width(), c.whole.height()));
+      EXPECT_GT(length, room * 3 / 4);
+    } else {
+      // At its size (a pixel more or less where the text falls between pixels).
+      EXPECT_NEAR(r.width(), c.whole.width(), 1);
+      EXPECT_NEAR(r.height(), c.whole.height(), 1);
+    }
+  }
+  // Within the small area, the text is drawn as on the large one at the
+  // same pixel (40, 30): not moved, at its size.
+  EXPECT_EQ(text_ink(caption, 0.1, 0.1, 0, 400, 300),
+            text_ink(caption, 0.04, 0.03, 0, 1000, 1000));
 }
 
 }  // namespace

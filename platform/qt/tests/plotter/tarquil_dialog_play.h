@@ -30,6 +30,7 @@
 #include "plotter/tqr_main_window.h"
 #include "plotter/tqr_plot.h"
 #include "platform/qt/tests/platform/qt_input.h"
+#include "platform/qt/tests/plotter/tarquil_open_play.h"
 #include "tests/plotter/tarquil_real_events_setup.h"
 
 namespace tarquil_dialog_play {
@@ -175,18 +176,7 @@ inline player::step peak_search_thresholds() {
 // The steps of a file opened from the File menu: the command, the format
 // of entry k of the format list and OK, the file named in the file dialog.
 inline void add_open_steps(std::vector<player::step>& steps, QString command, QString formats, int k, fs::path file) {
-  steps.push_back({"the open command", [command] {
-                     QMainWindow* m = qt_input::main_window();
-                     return m && !qt_input::modal() && qt_input::choose_menu(m, {"File", command});
-                   }});
-  steps.push_back({"the format and OK", [formats, k] {
-                     QWidget* d = qt_input::modal_titled(formats);
-                     if (!d || !item(d, k)) return false;
-                     qt_input::click(item(d, k));
-                     qt_input::click(qt_input::button(d, "OK"));
-                     return true;
-                   }});
-  steps.push_back({"the file dialog", [file] { return qt_input::choose_file(file.string().c_str()); }});
+  for (player::step& s : tarquil_open_play::open_steps(command, formats, k, file)) steps.push_back(std::move(s));
 }
 
 // The case played: tarquil started (on the profile file, or empty and the
@@ -235,6 +225,9 @@ inline void play(const dialog_case& c) {
                      return true;
                    }});
   steps.push_back({"yes to the quit question", [] { return qt_input::click_modal_button("Yes"); }});
+  // The program ends there: its main window does not come back (as it did
+  // when a file opened during the play had cleared how the program started).
+  steps.push_back({"the program left", [] { return !qt_input::main_window(); }});
   // The window on top when a step waited in vain, named in the failure.
   std::string on_top;
   player p(std::move(steps), [&] {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMessageBox>
+#include <sys/stat.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,47 @@ std::vector<player::step> save_then_open(seen_t& s, QStringList open, std::strin
           {"the file chosen", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }},
           {"the file read and drawn", [] { return !qt_input::modal() && tp::Npat > 0 && tp::reading_data_box == 0; }}};
 }
+
+// In the format dialog of Open Rietveld/profile file: Cancel, or the PRF
+// format taken and `file` (made by `make` in the current folder) named in
+// the file dialog, and the boxes that refuse it read (as seen["box"]) and
+// answered.
+std::vector<player::step> profile_not_opened(seen_t& s, std::function<void(const fs::path&)> make, std::string file) {
+  std::vector<player::step> steps = {
+      {"the state before, the format dialog", [&s, make, file] {
+         QWidget* d = qt_input::modal_titled("Format of Rietveld data file");
+         if (!d || !item(d, 4)) return false;
+         if (!make) return qt_input::click_modal_button("Cancel");
+         make(fs::current_path() / file);
+         qt_input::click(item(d, 4));
+         qt_input::click(qt_input::button(d, "OK"));
+         return true;
+       }}};
+  if (!make) return steps;
+  steps.push_back({"the file dialog", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }});
+  // Each box answered in turn, its texts (as "[title] text") joined, the
+  // test's folder written as ".", until the file's curves are read and
+  // drawn again.
+  steps.push_back({"the boxes", [&s, answered = 0]() mutable {
+                     QWidget* m = qt_input::modal();
+                     if (!m) return answered > 0 && tp::reading_data_box == 0;
+                     if (!qobject_cast<QMessageBox*>(m)) return false;
+                     QString text = QString::fromStdString("[" + m->windowTitle().toStdString() + "] " + box_text(m));
+                     s["box"] += (answered++ ? " " : "") +
+                                 text.replace(QString::fromStdString(fs::current_path().string()), ".").toStdString();
+                     qt_input::click_modal_button("OK");
+                     return false;
+                   }});
+  return steps;
+}
+
+// What the plotter holds of the plot, and whether it is a profile file's.
+void shown(seen_t& s) {
+  s["shown"] = plot_state() + (tp::prf_plot && tp::profile_file_plot ? " prf" : " not prf");
+}
+// The example's profile file as tarquil shows it when started on it.
+const char* const example_profile =
+    "patterns 4 points 4001 (20.0131,49) (59.9931,55) (100.013,29) x 20.0131..100.013 prf";
 
 class TarquilFiles : public ::testing::TestWithParam<dialog_case> {};
 
@@ -136,7 +179,65 @@ INSTANTIATE_TEST_SUITE_P(
                       s["same size"] = s["picture size"] == s["size"] ? "yes" : s["picture size"] + " for " + s["size"];
                     },
                     {{"read", "yes"}, {"one colour", "no"}, {"same size", "yes"}},
-                    true}),
+                    true},
+        // A profile file that is not opened leaves the plot shown as it
+        // was: the format dialog cancelled, a file that cannot be opened
+        // (a named pipe, named in the box).
+        dialog_case{"profile_open_cancelled",
+                    {"File", "Open Rietveld/profile file"},
+                    "",
+                    [](seen_t& s) { return profile_not_opened(s, {}, ""); },
+                    shown,
+                    {{"shown", example_profile}}},
+        dialog_case{"profile_file_that_cannot_be_opened",
+                    {"File", "Open Rietveld/profile file"},
+                    "",
+                    [](seen_t& s) {
+                      return profile_not_opened(
+                          s, [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "pipe.prf");
+                    },
+                    shown,
+                    {{"shown", example_profile},
+                     {"box", "[] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a regular file (a named pipe, "
+                             "a device or a socket)"}}},
+        dialog_case{"profile_file_that_does_not_read",
+                    {"File", "Open Rietveld/profile file"},
+                    "",
+                    [](seen_t& s) {
+                      return profile_not_opened(
+                          s, [](const fs::path& f) { std::ofstream(f) << "not a profile file\n1 2 3\n"; }, "bad.prf");
+                    },
+                    shown,
+                    {{"shown", example_profile},
+                     {"box", "[Warning! ./bad.prf, line 2] Error reading the ./bad.prf PRF file (IPL2=+/- 3) "
+                             "[./bad.prf, line 2] Problem reading the data file: erronueous format ?"}}},
+        // The profile file under a name with blanks and a leading '-', in a
+        // folder with blanks and a quote (typed into the file dialog as a
+        // user types them): read and shown as under its own name.
+        dialog_case{"profile_file_of_an_odd_name",
+                    {"File", "Open Rietveld/profile file"},
+                    "",
+                    [](seen_t&) {
+                      const fs::path odd = fs::current_path() / "results of the year's end" / "-sic zn 2.prf";
+                      fs::create_directories(odd.parent_path());
+                      fs::copy_file("sic_zn.prf", odd);
+                      return std::vector<player::step>{
+                          {"the PRF format",
+                           [] {
+                             QWidget* d = qt_input::modal_titled("Format of Rietveld data file");
+                             if (!d || !item(d, 4)) return false;
+                             qt_input::click(item(d, 4));
+                             qt_input::click(qt_input::button(d, "OK"));
+                             return true;
+                           }},
+                          {"the file dialog", [odd] { return qt_input::choose_file(QString::fromStdString(odd.string())); }},
+                          {"drawn", [] { return tarquil_open_play::plot_drawn(); }}};
+                    },
+                    [](seen_t& s) {
+                      shown(s);
+                      s["name"] = fs::path(tp::data_file(1).name).filename().string();
+                    },
+                    {{"shown", example_profile}, {"name", "-sic zn 2.prf"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,6 +38,48 @@ int line_at(const std::string& text, std::size_t at) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
+// Yes to the question whether to write a control file.
+player::step yes_to_the_control_file() {
+  return {"Yes to the control file", [] {
+            QWidget* d = modal_titled("Win_MORLINIX");
+            if (!d) return false;
+            qt_input::click(qt_input::button(d, "Yes"));
+            return true;
+          }};
+}
+
+// The radio button `item` of the instrument dialog clicked (its text kept
+// in *label where asked), then OK.
+player::step instrument(const char* name, const char* item, QString* label = nullptr) {
+  return {name, [item, label] {
+            QWidget* d = modal_titled("Select your diffractometer:");
+            auto* choice = d ? d->findChild<QRadioButton*>(item) : nullptr;
+            if (!choice) return false;
+            if (label) *label = choice->text().trimmed();
+            qt_input::click(choice, QPoint(8, choice->height() / 2));
+            qt_input::click(qt_input::button(d, "OK"));
+            return true;
+          }};
+}
+
+// OK to each box that follows (`seen` told of it first), until the final
+// box, whose "Bye !" ends the play.
+player::step ok_to_each_box_then_bye(const char* name, std::function<void(QWidget*)> seen) {
+  return {name, [seen] {
+            QWidget* d = qt_input::modal();
+            if (!d) return false;
+            if (QAbstractButton* bye = qt_input::button(d, "Bye !")) {
+              qt_input::click(bye);
+              return true;
+            }
+            if (QAbstractButton* ok = qt_input::button(d, "OK")) {
+              seen(d);
+              qt_input::click(ok);
+            }
+            return false;
+          }};
+}
+
 }  // namespace
 
 TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
@@ -49,35 +91,10 @@ TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
   int file_boxes = 0;
   player p(
       {
-          {"Yes to the control file", [] {
-             QWidget* d = modal_titled("Win_MORLINIX");
-             if (!d) return false;
-             qt_input::click(qt_input::button(d, "Yes"));
-             return true;
-           }},
-          {"the fourth neutron preset, OK", [&] {
-             QWidget* d = modal_titled("Select your diffractometer:");
-             auto* preset = d ? d->findChild<QRadioButton*>("item9") : nullptr;
-             if (!preset) return false;
-             preset_label = preset->text().trimmed();
-             qt_input::click(preset, QPoint(8, preset->height() / 2));
-             qt_input::click(qt_input::button(d, "OK"));
-             return true;
-           }},
+          yes_to_the_control_file(),
+          instrument("the fourth neutron preset, OK", "item9", &preset_label),
           // The boxes that name the files written, until the final box.
-          {"OK to each file box, Bye", [&] {
-             QWidget* d = qt_input::modal();
-             if (!d) return false;
-             if (QAbstractButton* bye = qt_input::button(d, "Bye !")) {
-               qt_input::click(bye);
-               return true;
-             }
-             if (QAbstractButton* ok = qt_input::button(d, "OK")) {
-               ++file_boxes;
-               qt_input::click(ok);
-             }
-             return false;
-           }},
+          ok_to_each_box_then_bye("OK to each file box, Bye", [&](QWidget*) { ++file_boxes; }),
       },
       qt_input::wind_down);
   const int status = indexing::morlinix::run("nacl.INP");
@@ -288,33 +305,15 @@ TEST(MorlinixEvents, AResolutionFileFromAnotherFolderLeavesTheRunsFilesInItsFold
     std::vector<std::string> boxes;
     player p(
         {
-            {"Yes to the control file", [] {
-               QWidget* d = modal_titled("Win_MORLINIX");
-               if (!d) return false;
-               qt_input::click(qt_input::button(d, "Yes"));
-               return true;
-             }},
-            {"Read IRF file, OK", [&] {
-               QWidget* d = modal_titled("Select your diffractometer:");
-               auto* irf = d ? d->findChild<QRadioButton*>("item11") : nullptr;
-               if (!irf) return false;
-               qt_input::click(irf, QPoint(8, irf->height() / 2));
-               qt_input::click(qt_input::button(d, "OK"));
-               return true;
-             }},
+            yes_to_the_control_file(),
+            instrument("Read IRF file, OK", "item11"),
             {"the resolution file in the file dialog",
              [&] { return qt_input::choose_file((other / "d1b.IRF").string().c_str()); }},
-            {"OK to each box, Bye", [&] {
-               QWidget* d = qt_input::modal();
-               if (!d) return false;
-               if (QAbstractButton* bye = qt_input::button(d, "Bye !")) {
-                 qt_input::click(bye);
-                 return true;
-               }
-               if (auto* box = qobject_cast<QMessageBox*>(d)) boxes.push_back(box->text().toStdString());
-               if (QAbstractButton* ok = qt_input::button(d, "OK")) qt_input::click(ok);
-               return false;
-             }},
+            ok_to_each_box_then_bye("OK to each box, Bye",
+                                    [&](QWidget* d) {
+                                      if (auto* box = qobject_cast<QMessageBox*>(d))
+                                        boxes.push_back(box->text().toStdString());
+                                    }),
         },
         qt_input::wind_down);
     const int status = indexing::morlinix::run("nacl.INP");
