@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QWidget>
 #include <QString>
 #include <filesystem>
 #include <vector>
 
 #include "plotter/tqr_def.h"
+#include "plotter/tqr_plot.h"
 #include "platform/qt/tests/platform/qt_input.h"
 
 namespace tarquil_open_play {
@@ -42,10 +44,18 @@ inline std::vector<qt_input::player::step> open_profile_steps(const std::filesys
 }
 
 // The first pattern read and drawn: no box over the window, the box that
-// asks to wait while the data are processed gone.
+// asks to wait while the data are processed gone, and the plot made (the
+// data are read before it is) on the pattern's range at the drawing's
+// present width.
 inline bool plot_drawn() {
   namespace tp = tarquil::tarquil_params;
-  return !qt_input::modal() && tp::nombre_de_points(1) != 0 && tp::reading_data_box == 0;
+  namespace pl = tarquil::tqr_plot;
+  const int n = tp::nombre_de_points(1);
+  if (qt_input::modal() || n == 0 || tp::reading_data_box != 0) return false;
+  QMainWindow* m = qt_input::main_window();
+  QWidget* canvas = m ? m->findChild<QWidget*>("drawing") : nullptr;
+  return canvas && pl::pixels_w == canvas->width() && tp::Xmaxi > tp::Xmini && tp::Xmini <= tp::X(1, 1) &&
+         tp::Xmaxi >= tp::X(n, 1);
 }
 
 }  // namespace tarquil_open_play
