@@ -160,12 +160,18 @@ void programs(int unit, bool exists) {
   builtin* table = builtins();
   for (int k = 0; k < tp::n_builtin_programs; ++k) *table[k].num = 0;
   if (exists && search(unit, "RUN PROGRAMS")) {
+    // The path, the help and the kind are texts of 256 characters each. A
+    // line is read wider than 256 so that the line the writer makes of them
+    // (the name, " = ", the path, "  ! ", the help, "  !  ", the kind) reads
+    // back whole: cut at 256, a long help or path lost its end at every save.
+    constexpr std::size_t kText = 256, kLine = 16 + 3 + kText + 4 + kText + 5 + kText;
     std::string line;
-    while (next_line(unit, line, 256)) {
+    while (next_line(unit, line, kLine)) {
       const std::string t = trim(line);
       if (t.empty() || t[0] == '!') break;
       if (t.find('=') == std::string::npos) continue;  // a line without "=" names nothing
-      const program_line pl = split_program(t);
+      program_line pl = split_program(t);
+      for (std::string* f : {&pl.path, &pl.help, &pl.kind}) *f = trim(f->substr(0, kText));
       int b = -1;
       for (int k = 0; k < n_keyed && b < 0; ++k)
         for (const char* key : table[k].keys)
@@ -238,8 +244,12 @@ const viewer viewers[6] = {{"BROWSER", "Browser          = ", &tp::system_browse
 void system_applications(int unit, bool exists) {
   for (const viewer& v : viewers) v.path->clear();
   if (!exists || !search(unit, "SYSTEM APPLICATIONS")) return;
+  // A viewer's path is a text of 256 characters, written after a label of
+  // 19 columns: a line is read as wide as the writer makes it, so that a
+  // path from a line with a shorter label reads back whole.
+  constexpr std::size_t kText = 256, kLine = 19 + kText;
   std::string line;
-  while (next_line(unit, line, 256)) {
+  while (next_line(unit, line, kLine)) {
     const std::string t = trim(line);
     if (t.empty() || t[0] == '!') return;
     const std::size_t p = t.find('=');
@@ -248,7 +258,7 @@ void system_applications(int unit, bool exists) {
     for (const viewer& w : viewers)
       if (key == w.key) v = &w;
     if (!v || p == std::string::npos) return;  // another key ends the section
-    *v->path = trim(t.substr(p + 1));
+    *v->path = trim(trim(t.substr(p + 1)).substr(0, kText));
   }
 }
 

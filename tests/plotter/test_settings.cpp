@@ -405,6 +405,28 @@ TEST_F(Settings, WrittenSettingsReadBackTheSame) {
          EXPECT_EQ(tp::web_site_address(1), std::string(256, 'a'));
          EXPECT_EQ(tp::web_site_comment(1), std::string(256, 'c'));
        }},
+      // A program's or viewer's line as the writer makes it is longer than
+      // a short line it was read from (blanks round "=" and the marks, the
+      // viewer's label in 19 columns): texts near the end keep their ends
+      // when saved again; texts beyond their 256 characters are cut once.
+      {"a user program's long help and kind",
+       {"[RUN PROGRAMS]", "MYTOOL=/opt/" + std::string(100, 'p') + "!" + std::string(140, 'h') + "!DOS version"},
+       [] {
+         ASSERT_EQ(tp::nb_user_progr, 1);
+         EXPECT_EQ(tp::user_progr(1), "/opt/" + std::string(100, 'p'));
+         EXPECT_EQ(tp::user_progr_help(1), std::string(140, 'h'));
+         EXPECT_EQ(tp::version(tp::user_version_slot(1)), "DOS version");
+       }},
+      {"a user program's texts beyond their 256 characters",
+       {"[RUN PROGRAMS]", "MYTOOL=/" + std::string(300, 'p') + "!" + std::string(300, 'h') + "!" + std::string(300, 'k')},
+       [] {
+         ASSERT_EQ(tp::nb_user_progr, 1);
+         EXPECT_EQ(tp::user_progr(1), "/" + std::string(255, 'p'));
+         EXPECT_EQ(tp::user_progr_help(1), std::string(256, 'h'));
+       }},
+      {"a viewer's long path after a short label",
+       {"[SYSTEM APPLICATIONS]", "Browser=/opt/" + std::string(240, 'b')},
+       [] { EXPECT_EQ(tp::system_browser, "/opt/" + std::string(240, 'b')); }},
       {"a user program named as the grid section",
        {"[RUN PROGRAMS]", " [GRID] = /bin/true ! help ! w", "", "[GRID]", " 1 0"},
        [] {
