@@ -81,10 +81,11 @@ std::vector<player::step> profile_not_opened(seen_t& s, std::function<void(const
   steps.push_back({"the file dialog", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }});
   // Each box answered in turn, its texts (as "[title] text") joined, the
   // test's folder written as ".", until the file's curves are read and
-  // drawn again.
+  // drawn again (a file the reader refused is followed by the profile shown
+  // before, read again).
   steps.push_back({"the boxes", [&s, answered = 0]() mutable {
                      QWidget* m = qt_input::modal();
-                     if (!m) return answered > 0 && tp::reading_data_box == 0;
+                     if (!m) return answered > 0 && tarquil_open_play::plot_drawn();
                      if (!qobject_cast<QMessageBox*>(m)) return false;
                      QString text = QString::fromStdString("[" + m->windowTitle().toStdString() + "] " + box_text(m));
                      s["box"] += (answered++ ? " " : "") +
@@ -231,7 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                              return true;
                            }},
                           {"the file dialog", [odd] { return qt_input::choose_file(QString::fromStdString(odd.string())); }},
-                          {"drawn", [] { return tarquil_open_play::plot_drawn(); }}};
+                          // The example's plot is shown before: the new file's, drawn.
+                          {"drawn", [] {
+                             return fs::path(tp::data_file(1).name).filename() == "-sic zn 2.prf" &&
+                                    tarquil_open_play::plot_drawn();
+                           }}};
                     },
                     [](seen_t& s) {
                       shown(s);
