@@ -119,18 +119,13 @@ void names_from_command(entry_state& e) {
 }
 
 // Reads the job code of the control file's first data line and whether it
-// has the multi-pattern layout; errors are shown and leave both as they were.
-void scan_control_file(entry_state& e, const std::string& code) {
+// has the multi-pattern layout; false when the file cannot be opened or that
+// line cannot be read (the job code is then left as it was).
+bool scan_control_file(entry_state& e, const std::string& code) {
   std::ifstream in(os::native_path(code));
-  if (!in) {
-    realwin::message_box("! Error opening the " + code + " file !", "Tessival");
-    return;
-  }
+  if (!in) return false;
   std::string line;
-  if (!std::getline(in, line)) {
-    realwin::message_box("! Error reading the " + code + " file !", "Tessival");
-    return;
-  }
+  if (!std::getline(in, line)) return false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("NPATT", 0) == 0) {
@@ -139,13 +134,11 @@ void scan_control_file(entry_state& e, const std::string& code) {
     }
     if (line.rfind("!", 0) == 0 || line.rfind("W_PAT", 0) == 0) continue;
     int job = 0;
-    if (ff::read(line, "*", {job}))
-      e.job = job;
-    else
-      realwin::message_box("! Error reading the " + code + " file !", "Tessival");
-    return;
+    if (!ff::read(line, "*", {job})) return false;
+    e.job = job;
+    return true;
   }
-  realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+  return false;
 }
 
 // The dialog path: false when the data-file dialog was cancelled.
@@ -160,10 +153,13 @@ bool names_from_dialogs(entry_state& e) {
   get_name_directory(chosen, code, dir);
   e.workdir = dir;
   const std::string control_dir = realwin::get_current_directory();
-  scan_control_file(e, code);
+  const bool readable = scan_control_file(e, code);
   io::FILENAM = crystlib::cut(code_without_extension(code), io::len_file);
   if (is_cyc_code(io::FILENAM)) io::L_CYCLIC = 1;
-  if (e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
+  // A control file that cannot be read asks for no data file: the run reads
+  // it and stops with the engine's message (the line and what is wrong with
+  // it), as tessicon and a run named on the command line do.
+  if (!readable || e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
     io::FILEDAT(1) = io::FILENAM;
     return true;
   }
