@@ -120,8 +120,11 @@ void names_from_command(entry_state& e) {
 
 // Reads the job code of the control file's first data line and whether it
 // has the multi-pattern layout; false when the file cannot be opened or that
-// line cannot be read (the job code is then left as it was).
+// line cannot be read. Both start afresh for each file: another problem
+// after a multi-pattern one is not taken for one.
 bool scan_control_file(entry_state& e, const std::string& code) {
+  e.job = 0;
+  e.multi = false;
   std::ifstream in(os::native_path(code));
   if (!in) return false;
   std::string line;
