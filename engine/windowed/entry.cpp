@@ -119,16 +119,23 @@ void names_from_command(entry_state& e) {
 }
 
 // Reads the job code of the control file's first data line and whether it
-// has the multi-pattern layout; false when the file cannot be opened or that
-// line cannot be read. Both start afresh for each file: another problem
-// after a multi-pattern one is not taken for one.
+// has the multi-pattern layout; false, with a box, when the file cannot be
+// opened or that line cannot be read (the job code then keeps its value).
+// The layout is each file's own: another problem after a multi-pattern one
+// is not taken for one.
 bool scan_control_file(entry_state& e, const std::string& code) {
-  e.job = 0;
   e.multi = false;
   std::ifstream in(os::native_path(code));
-  if (!in) return false;
+  if (!in) {
+    realwin::message_box("! Error opening the " + code + " file !", "Tessival");
+    return false;
+  }
+  const auto unread = [&] {
+    realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+    return false;
+  };
   std::string line;
-  if (!std::getline(in, line)) return false;
+  if (!std::getline(in, line)) return unread();
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("NPATT", 0) == 0) {
@@ -137,11 +144,11 @@ bool scan_control_file(entry_state& e, const std::string& code) {
     }
     if (line.rfind("!", 0) == 0 || line.rfind("W_PAT", 0) == 0) continue;
     int job = 0;
-    if (!ff::read(line, "*", {job})) return false;
+    if (!ff::read(line, "*", {job})) return unread();
     e.job = job;
     return true;
   }
-  return false;
+  return unread();
 }
 
 // The dialog path: false when the data-file dialog was cancelled.

@@ -352,9 +352,9 @@ TEST(TessiwinRun, ARunThatFailsEndsTheProgramWithItsMessageAndAFailureStatus) {
 }
 
 // A control file that cannot be read, chosen in the file dialog, ends the run
-// as when it is named on the command line: the engine's message in the main
-// window, the stop box, a failure status, and no data-file dialog before them
-// (the dialog path asked for a data file after its own "Error reading" box).
+// as when it is named on the command line: after the dialog path's own
+// "Error reading" box, the engine's message in the main window, the stop box,
+// a failure status, and no data-file dialog (it asked for a data file).
 TEST(TessiwinRun, AnUnreadableControlFileChosenInTheDialogEndsAsOnTheCommandLine) {
   struct malformed {
     const char* name;
@@ -387,13 +387,15 @@ TEST(TessiwinRun, AnUnreadableControlFileChosenInTheDialogEndsAsOnTheCommandLine
     std::vector<std::string> windows[2];
     for (const bool dialog : {false, true}) {
       const wt::run_result r =
-          dialog ? wt::run_tessiwin({}, {"file " + (dir.path() / "bad.pcr").string(), "ok"}, dir.path() / "cfg")
+          dialog ? wt::run_tessiwin({}, {"file " + (dir.path() / "bad.pcr").string(), "ok", "ok"}, dir.path() / "cfg")
                  : wt::run_tessiwin({"bad"}, {"ok"}, dir.path() / "cfg");
       EXPECT_EQ(r.status, 1) << r.stop << r.error << wt::joined(r.log);
       EXPECT_EQ(r.error, "");
       EXPECT_EQ(r.answers_left, 0u);
       EXPECT_EQ(wt::count_containing(r.log, "Select data file"), 0) << wt::joined(r.log);
-      EXPECT_EQ(wt::count_containing(r.log, "message_box"), 1) << wt::joined(r.log);
+      EXPECT_EQ(wt::count_containing(r.log, "message_box"), dialog ? 2 : 1) << wt::joined(r.log);
+      EXPECT_EQ(wt::count_containing(r.log, "message_box \"Tessival\" \"! Error reading the "), dialog ? 1 : 0)
+          << wt::joined(r.log);
       EXPECT_TRUE(wt::has_line(r.log, "message_box \"Stop/Warning Box\" \" Program interrupted\" style 0 -> 1"))
           << wt::joined(r.log);
       EXPECT_TRUE(wt::has_line(r.log, std::string("scroll 1 \"") + c.message + "\"")) << wt::joined(r.log);
