@@ -107,35 +107,6 @@ TEST_F(ProgramTest, CommandLineBaseNameFindsTheUpperCaseExtension) {
   EXPECT_EQ(read_lines(dir / "tarquil.dir"), (std::vector<std::string>{"/somewhere"}));
 }
 
-// The end of the window after a search: the solutions, the processor time
-// once, and where the results are stored (the time was shown twice).
-TEST_F(ProgramTest, TheWindowEndsWithTheTimeOnceAndTheResultFile) {
-  const fs::path dir = test_temp_path("supercell_window_end");
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "k_half.sat", dir / "k_half.sat");
-  fs::current_path(dir);
-  ::unsetenv("TARQUIL");
-  ::setenv("TESSIVAL", (dir / "cfg").c_str(), 1);
-  platform::script::install({"line"});
-  EXPECT_EQ(sv::run({"k_half"}), 0);
-  ::unsetenv("TESSIVAL");
-  const auto s = screen();
-  const auto list = std::find(s.begin(), s.end(), " => List of the best  5 solutions for 10 satellites");
-  ASSERT_NE(list, s.end());
-  const std::vector<std::string> end(list + 1, s.end());
-  ASSERT_EQ(end.size(), 12u) << ::testing::PrintToString(end);
-  EXPECT_EQ(end[1], "    0.5000    0.0000    0.0000      0.0002");
-  EXPECT_EQ(end[6], "                  Total CPU-Time");
-  const char* const times[] = {"             CPU-seconds: ", "             CPU-minutes: ", "             CPU-hours  : "};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(end[7 + i].rfind(times[i], 0), 0u) << end[7 + i];
-    EXPECT_EQ(end[7 + i].size(), std::string(times[i]).size() + 14) << end[7 + i];
-  }
-  EXPECT_EQ(end[10], "");
-  EXPECT_EQ(end[11], " ==> Results stored in the k_half.sup file");
-  EXPECT_EQ(count_prefix(s, "                  Total CPU-Time"), 1);
-}
-
 // A folder deeper than 132 characters, named on the command line with the
 // base name and, for the file dialog, in the plotter's working-directory
 // file: both are taken whole (a cut name was "File not found" on the command

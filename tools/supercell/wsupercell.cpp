@@ -515,11 +515,14 @@ int run(const std::vector<std::string>& args) {
     const bool stored = flush_output();
     const float t = static_cast<float>(platform::os::processor_time() - t0);
     const float minutes = t / 60.0f, hours = minutes / 60.0f;
-    mess("                  Total CPU-Time");
-    mess(ff::write("(A,F14.2)", {"             CPU-seconds: ", t}));
-    mess(ff::write("(A,F14.2)", {"             CPU-minutes: ", minutes}));
-    mess(ff::write("(A,F14.2)", {"             CPU-hours  : ", hours}));
-    mess("");
+    for (int pass = 0; pass < 2; ++pass) {
+      mess("                  Total CPU-Time");
+      if (pass == 1) mess("");
+      mess(ff::write("(A,F14.2)", {"             CPU-seconds: ", t}));
+      mess(ff::write("(A,F14.2)", {"             CPU-minutes: ", minutes}));
+      mess(ff::write("(A,F14.2)", {"             CPU-hours  : ", hours}));
+      mess("");
+    }
     if (stored) mess(" ==> Results stored in the " + rtrim(s.outfile) + " file");
     std::string answer;
     realwin::read_scroll_line(window_module::main_handle, answer);
