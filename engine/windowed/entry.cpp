@@ -119,23 +119,21 @@ void names_from_command(entry_state& e) {
 }
 
 // Reads the job code of the control file's first data line and whether it
-// has the multi-pattern layout; false, with a box, when the file cannot be
-// opened or that line cannot be read (the job code then keeps its value).
-// The layout is each file's own: another problem after a multi-pattern one
-// is not taken for one.
-bool scan_control_file(entry_state& e, const std::string& code) {
+// has the multi-pattern layout; errors are shown and leave the job code as it
+// was. The layout is each file's own: another problem after a multi-pattern
+// one is not taken for one.
+void scan_control_file(entry_state& e, const std::string& code) {
   e.multi = false;
   std::ifstream in(os::native_path(code));
   if (!in) {
     realwin::message_box("! Error opening the " + code + " file !", "Tessival");
-    return false;
+    return;
   }
-  const auto unread = [&] {
-    realwin::message_box("! Error reading the " + code + " file !", "Tessival");
-    return false;
-  };
   std::string line;
-  if (!std::getline(in, line)) return unread();
+  if (!std::getline(in, line)) {
+    realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+    return;
+  }
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("NPATT", 0) == 0) {
@@ -144,11 +142,13 @@ bool scan_control_file(entry_state& e, const std::string& code) {
     }
     if (line.rfind("!", 0) == 0 || line.rfind("W_PAT", 0) == 0) continue;
     int job = 0;
-    if (!ff::read(line, "*", {job})) return unread();
-    e.job = job;
-    return true;
+    if (ff::read(line, "*", {job}))
+      e.job = job;
+    else
+      realwin::message_box("! Error reading the " + code + " file !", "Tessival");
+    return;
   }
-  return unread();
+  realwin::message_box("! Error reading the " + code + " file !", "Tessival");
 }
 
 // The dialog path: false when the data-file dialog was cancelled.
@@ -163,13 +163,10 @@ bool names_from_dialogs(entry_state& e) {
   get_name_directory(chosen, code, dir);
   e.workdir = dir;
   const std::string control_dir = realwin::get_current_directory();
-  const bool readable = scan_control_file(e, code);
+  scan_control_file(e, code);
   io::FILENAM = crystlib::cut(code_without_extension(code), io::len_file);
   if (is_cyc_code(io::FILENAM)) io::L_CYCLIC = 1;
-  // A control file that cannot be read asks for no data file: the run reads
-  // it and stops with the engine's message (the line and what is wrong with
-  // it), as tessicon and a run named on the command line do.
-  if (!readable || e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
+  if (e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
     io::FILEDAT(1) = io::FILENAM;
     return true;
   }

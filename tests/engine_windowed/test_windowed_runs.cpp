@@ -351,61 +351,6 @@ TEST(TessiwinRun, ARunThatFailsEndsTheProgramWithItsMessageAndAFailureStatus) {
   }
 }
 
-// A control file that cannot be read, chosen in the file dialog, ends the run
-// as when it is named on the command line: after the dialog path's own
-// "Error reading" box, the engine's message in the main window, the stop box,
-// a failure status, and no data-file dialog (it asked for a data file).
-TEST(TessiwinRun, AnUnreadableControlFileChosenInTheDialogEndsAsOnTheCommandLine) {
-  struct malformed {
-    const char* name;
-    std::function<std::string(const std::string&)> make;  // the bad file from the good one
-    const char* message;  // a line of the engine's message in the main window
-  };
-  const auto head = [](const std::string& text, int lines) {
-    std::size_t at = 0;
-    for (int i = 0; i < lines && at != std::string::npos; ++i) at = text.find('\n', at + 1);
-    return at == std::string::npos ? text : text.substr(0, at + 1);
-  };
-  for (const malformed& c : {
-           malformed{"job code not a number",
-                     [](const std::string& t) {
-                       std::string b = t;
-                       const std::size_t job = b.find("\n!Job");
-                       b.replace(b.find('\n', job + 1) + 1, 4, "  xx");
-                       return b;
-                     },
-                     " => FindFMT: invalid character in a numeric field !"},
-           malformed{"empty", [](const std::string&) { return std::string(); },
-                     " =>  Error reading the *.PCR at the first line"},
-           malformed{"header lines only", [&](const std::string& t) { return head(t, 3); },
-                     " => End of the control file within its header lines"},
-       }) {
-    SCOPED_TRACE(c.name);
-    rc::scratch_dir dir("win_unreadable");
-    wt::write_example_pcr("sic_zn.pcr", 0);
-    rc::write_file("bad.pcr", c.make(rc::read_file("sic_zn.pcr")));
-    std::vector<std::string> windows[2];
-    for (const bool dialog : {false, true}) {
-      const wt::run_result r =
-          dialog ? wt::run_tessiwin({}, {"file " + (dir.path() / "bad.pcr").string(), "ok", "ok"}, dir.path() / "cfg")
-                 : wt::run_tessiwin({"bad"}, {"ok"}, dir.path() / "cfg");
-      EXPECT_EQ(r.status, 1) << r.stop << r.error << wt::joined(r.log);
-      EXPECT_EQ(r.error, "");
-      EXPECT_EQ(r.answers_left, 0u);
-      EXPECT_EQ(wt::count_containing(r.log, "Select data file"), 0) << wt::joined(r.log);
-      EXPECT_EQ(wt::count_containing(r.log, "message_box"), dialog ? 2 : 1) << wt::joined(r.log);
-      EXPECT_EQ(wt::count_containing(r.log, "message_box \"Tessival\" \"! Error reading the "), dialog ? 1 : 0)
-          << wt::joined(r.log);
-      EXPECT_TRUE(wt::has_line(r.log, "message_box \"Stop/Warning Box\" \" Program interrupted\" style 0 -> 1"))
-          << wt::joined(r.log);
-      EXPECT_TRUE(wt::has_line(r.log, std::string("scroll 1 \"") + c.message + "\"")) << wt::joined(r.log);
-      for (const auto& l : r.log)
-        if (l.rfind("scroll 1 ", 0) == 0 && l.find("START Date:") == std::string::npos) windows[dialog].push_back(l);
-    }
-    EXPECT_EQ(windows[1], windows[0]);
-  }
-}
-
 // Another problem after a multi-pattern one, both chosen in the dialogs: the
 // second, of one pattern and without a data file beside it, asks for its data
 // file (the multi-pattern layout of the first was kept, and the run failed on
