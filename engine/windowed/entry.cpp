@@ -119,8 +119,11 @@ void names_from_command(entry_state& e) {
 }
 
 // Reads the job code of the control file's first data line and whether it
-// has the multi-pattern layout; errors are shown and leave both as they were.
+// has the multi-pattern layout; errors are shown and leave the job code as it
+// was. The layout is each file's own: another problem after a multi-pattern
+// one is not taken for one.
 void scan_control_file(entry_state& e, const std::string& code) {
+  e.multi = false;
   std::ifstream in(os::native_path(code));
   if (!in) {
     realwin::message_box("! Error opening the " + code + " file !", "Tessival");

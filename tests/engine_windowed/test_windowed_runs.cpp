@@ -351,6 +351,30 @@ TEST(TessiwinRun, ARunThatFailsEndsTheProgramWithItsMessageAndAFailureStatus) {
   }
 }
 
+// Another problem after a multi-pattern one, both chosen in the dialogs: the
+// second, of one pattern and without a data file beside it, asks for its data
+// file (the multi-pattern layout of the first was kept, and the run failed on
+// a data file named after the control file).
+TEST(TessiwinRun, AnotherProblemAfterAMultiPatternOneAsksForItsDataFile) {
+  rc::scratch_dir dir("win_after_multi");
+  const fs::path joint = fs::path(EXAMPLES_DIR).parent_path() / "tests" / "data" / "engine" / "joint_job";
+  fs::create_directories("multi");
+  for (const char* f : {"joint.pcr", "xray.dat", "neutron.dat"}) fs::copy_file(joint / f, fs::path("multi") / f);
+  fs::create_directories("single");
+  wt::write_example_pcr("single/sic_zn.pcr", 0);
+  wt::copy_example_data("single/meas.dat");
+  const std::string d = dir.path().string();
+  const wt::run_result r =
+      wt::run_tessiwin({}, {"file " + d + "/multi/joint.pcr", "no", "ok", "file " + d + "/single/sic_zn.pcr",
+                            "file " + d + "/single/meas.dat", "no", "no", "ok"},
+                       dir.path() / "cfg");
+  EXPECT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
+  EXPECT_EQ(r.answers_left, 0u);
+  EXPECT_EQ(wt::count_containing(r.log, "file_open \"Select data file:\""), 1) << wt::joined(r.log);
+  EXPECT_TRUE(fs::exists(dir.path() / "multi" / "joint.sum"));
+  EXPECT_TRUE(fs::exists(dir.path() / "single" / "sic_zn.sum"));
+}
+
 // The windowed engine takes the job's lock as tessicon does: refused while
 // a run holds it, run when only a file left by a run that ended stands.
 TEST(TessiwinRun, TheJobLockIsTheOneOfTheConsoleEngine) {
