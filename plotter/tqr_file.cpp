@@ -81,7 +81,7 @@ bool open_data_file() {
   std::string why;
   if (!open_data(data_file_name, &why)) {
     message_text = "! ERROR OPENING THE " + data_file_name + " FILE !" + (why.empty() ? "" : "\n" + why);
-    realwin::message_box(message_text, "ERROR in file " + data_file_name);
+    realwin::message_box(message_text, "");
     tp::io_ok = false;
     return false;
   }
@@ -465,7 +465,7 @@ void lecture_fichier_tampon() {
   if (problem.empty()) in.open(name);
   if (!in.is_open()) {
     message_text = "! ERROR OPENING THE " + name + " FILE !" + (problem.empty() ? "" : "\n" + name + ": " + problem);
-    realwin::message_box(message_text, "ERROR in file " + name);
+    realwin::message_box(message_text, "");
     tp::io_ok = false;
     return;
   }

@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     shown,
                     {{"shown", example_profile},
                      {"drawn", "yes"},
-                     {"box", "[ERROR in file ./pipe.prf] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a "
+                     {"box", "[] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a "
                              "regular file (a named pipe, a device or a socket)"}}},
         dialog_case{"profile_file_that_does_not_read",
                     {"File", "Open Rietveld/profile file"},
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     shown,
                     {{"shown", example_profile},
                      {"drawn", "yes"},
-                     {"box", "[ERROR in file ./pipe.tgf] ! ERROR OPENING THE ./pipe.tgf FILE ! ./pipe.tgf: not a "
+                     {"box", "[] ! ERROR OPENING THE ./pipe.tgf FILE ! ./pipe.tgf: not a "
                              "regular file (a named pipe, a device or a socket)"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
