@@ -91,6 +91,35 @@ void refused(const std::string& box, const std::string& log) {
   logl(" ");
 }
 
+// The file named in the file dialog, opened before anything is reset for
+// it, so that the plot shown stays when no file comes: false when the
+// dialog is cancelled or the file cannot be opened (its box shown, the
+// refusal logged; the names of the file shown are given back).
+bool file_that_opens(std::string& name, std::string_view title, const filter_pair& filter) {
+  const std::string shown_file = tf::data_file_name, shown_reduced = tp::fichier_reduit;
+  if (!open_file(name, title, filter)) return false;
+  tf::data_file_name = name;
+  if (tf::detail::open_data_file()) {
+    tf::unit1 = {};
+    return true;
+  }
+  logl(" => " + tf::message_text);
+  logl(" ");
+  tf::data_file_name = shown_file;
+  tp::fichier_reduit = shown_reduced;
+  return false;
+}
+
+// The store emptied for the file just chosen: the reset clears the names
+// and reads the settings again, the chosen file's short name and folder
+// stay.
+void reset_for_chosen_file() {
+  const std::string reduced = tp::fichier_reduit, folder = tp::data_directory;
+  tp::reinitialisation();
+  tp::fichier_reduit = reduced;
+  tp::data_directory = folder;
+}
+
 // The loaded data are raw multi-scan data: a file of UXD multiscans, or a
 // file whose reader found several scans.
 bool multiscan_raw_data() {
@@ -250,28 +279,18 @@ void open_rietveld_file() {
   tp::Num_file_format = 0;
   filter_pair filter;
   dialogs::select_rietveld_format(filter);
-  if (!tp::click_on_ok || !open_file(names.rietveld, "Select a Rietveld file:", filter)) {
+  if (!tp::click_on_ok || !file_that_opens(names.rietveld, "Select a Rietveld file:", filter)) {
     keep_shown();
     return;
   }
-  tf::data_file_name = names.rietveld;
-  if (!tf::detail::open_data_file()) {
-    logl(" => " + tf::message_text);
-    logl(" ");
-    keep_shown();
-    return;
-  }
-  tf::unit1 = {};
   // The settings read again by the reset give back their default format:
   // the one just chosen stays the dialog's next proposal.
   const int format = tp::Num_file_format, proposed = tp::my_rietveld_default_format;
-  const std::string reduced = tp::fichier_reduit;
   const shown_profile before = profile_on_screen();
-  tp::reinitialisation();
+  reset_for_chosen_file();
   tp::Num_file_format = format;
   tp::my_rietveld_default_format = proposed;
   tp::set_profile_plot_kind(format);
-  tp::fichier_reduit = reduced;
   chosen(names.rietveld);
   tf::numero_format = tp::Num_file_format;
   tf::lecture_rietveld_file();
@@ -300,7 +319,6 @@ void open_mic_file(int id) {
   const kind& m = kinds[k];
   logl(m.log);
   const bool keep = id == 1042 ? tp::WHP_plot : id == 1043 ? tp::ASS_plot : (tp::WHP_plot || tp::ASS_plot);
-  if (!keep) tp::reinitialisation();
   filter_pair filter;
   if (k + 1 <= tp::MIC_file.size()) filter = {crystlib::rtrim(tp::MIC_file(k + 1).type),
                                               crystlib::rtrim(tp::MIC_file(k + 1).extension)};
@@ -308,7 +326,9 @@ void open_mic_file(int id) {
   if (tp::linear_fit_window != 0 && realwin::window_exists(tp::linear_fit_window))
     realwin::destroy_window(tp::linear_fit_window);
   tp::linear_fit_window = 0;
-  if (!open_file(names.mic[k], m.title, filter)) return;
+  // The plot shown stays until a file is chosen that opens.
+  if (!file_that_opens(names.mic[k], m.title, filter)) return;
+  if (!keep) reset_for_chosen_file();
   chosen(names.mic[k]);
   tp::Num_file_format = tf::numero_format = m.format;
   if (m.options) {
@@ -327,8 +347,9 @@ void open_mic_file(int id) {
 
 void open_buffer_file() {
   logl("> Open a buffer file:");
-  tp::reinitialisation();
-  if (!open_file(names.buffer, "Select a buffer file:", {"Buffer file", "*.buf"})) return;
+  // The plot shown stays until a file is chosen that opens.
+  if (!file_that_opens(names.buffer, "Select a buffer file:", {"Buffer file", "*.buf"})) return;
+  reset_for_chosen_file();
   tp::file_name = tf::data_file_name = names.buffer;
   logl(std::string(ten) + "buffer file name: " + names.buffer);
   tf::lecture_fichier_tampon();
@@ -371,8 +392,9 @@ void open_buffer_file() {
 
 void open_tqr_file() {
   logl("> Open a Tarquil file:");
-  tp::reinitialisation();
-  if (!open_file(names.tqr, "Select a template file:", {"Tarquil file", "*.tqr"})) return;
+  // The plot shown stays until a file is chosen that opens.
+  if (!file_that_opens(names.tqr, "Select a template file:", {"Tarquil file", "*.tqr"})) return;
+  reset_for_chosen_file();
   tp::file_name = names.tqr;
   logl(" ");
   logl(std::string(ten) + "file name: " + names.tqr);
@@ -416,8 +438,9 @@ void open_tqr_file() {
 
 void open_tgf_file() {
   logl("> Open a Tarquil graphic file:");
-  tp::reinitialisation();
-  if (!open_file(names.tgf, "Select a file:", {"Tarquil graphic file", "*.tgf"})) return;
+  // The plot shown stays until a file is chosen that opens.
+  if (!file_that_opens(names.tgf, "Select a file:", {"Tarquil graphic file", "*.tgf"})) return;
+  reset_for_chosen_file();
   chosen(names.tgf);
   tp::current_file = tp::fichier_reduit;
   tp::Num_file_format = tf::numero_format = -1;

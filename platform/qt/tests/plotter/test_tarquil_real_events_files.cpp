@@ -4,15 +4,19 @@
 // .tqr plot file (the name typed into the file dialog), then opened again
 // from the File menu, what the plotter then holds set against what it held
 // before the save; the plot exported as HPGL (after the page's orientation)
-// and as a bitmap, the viewer declined, the files read.
+// and as a bitmap, the viewer declined, the files read; the open commands
+// cancelled, or given a file that cannot be opened or read, leave the plot
+// shown as it was.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
 #include <QMessageBox>
 #include <sys/stat.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +52,7 @@ player::step no_viewer(seen_t& s) {
 // state of the plot kept as seen["before"], the file named, then the file
 // opened again with the menu command `open`.
 std::vector<player::step> save_then_open(seen_t& s, QStringList open, std::string file) {
+  auto watch = std::make_shared<QMetaObject::Connection>();
   return {{"the state before, the file named", [&s, file] {
              if (!qt_input::modal()) return false;
              s["before"] = plot_state();
@@ -58,8 +63,43 @@ std::vector<player::step> save_then_open(seen_t& s, QStringList open, std::strin
              s["written"] = "yes";
              return qt_input::choose_menu(qt_input::main_window(), open);
            }},
-          {"the file chosen", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }},
-          {"the file read and drawn", [] { return !qt_input::modal() && tp::Npat > 0 && tp::reading_data_box == 0; }}};
+          // The plot shown stays until the file is chosen: the store is
+          // emptied for it only then (the reset grays Zoom until the file
+          // is drawn), so the wait is for Zoom grayed and enabled again.
+          {"the file chosen", [&s, file, watch] {
+             QAction* zoom = qt_input::action(qt_input::main_window(), "Zoom");
+             if (!zoom) return false;
+             if (!*watch)
+               *watch = QObject::connect(zoom, &QAction::changed, zoom, [&s, zoom] {
+                 if (!zoom->isEnabled()) s["reset seen"] = "yes";
+               });
+             return qt_input::choose_file((fs::current_path() / file).string().c_str());
+           }},
+          {"the file read and drawn", [&s, watch] {
+             QAction* zoom = qt_input::action(qt_input::main_window(), "Zoom");
+             const bool drawn = s["reset seen"] == "yes" && zoom && zoom->isEnabled() && !qt_input::modal() &&
+                                tp::Npat > 0 && tp::reading_data_box == 0;
+             if (drawn) QObject::disconnect(*watch);
+             return drawn;
+           }}};
+}
+
+// Each box that refuses a file answered in turn, its texts (as "[title]
+// text") joined as seen["box"], the test's folder written as ".", until the
+// boxes are gone and no data are being read.
+player::step boxes_answered(seen_t& s) {
+  return {"the boxes", [&s, answered = 0]() mutable {
+            QWidget* m = qt_input::modal();
+            // Past the last box, the plot shown (a file the reader refused is
+            // followed by the profile shown before, read again) drawn.
+            if (!m) return answered > 0 && tarquil_open_play::plot_drawn();
+            if (!qobject_cast<QMessageBox*>(m)) return false;
+            QString text = QString::fromStdString("[" + m->windowTitle().toStdString() + "] " + box_text(m));
+            s["box"] += (answered++ ? " " : "") +
+                        text.replace(QString::fromStdString(fs::current_path().string()), ".").toStdString();
+            qt_input::click_modal_button("OK");
+            return false;
+          }};
 }
 
 // In the format dialog of Open Rietveld/profile file: Cancel, or the PRF
@@ -79,26 +119,30 @@ std::vector<player::step> profile_not_opened(seen_t& s, std::function<void(const
        }}};
   if (!make) return steps;
   steps.push_back({"the file dialog", [file] { return qt_input::choose_file((fs::current_path() / file).string().c_str()); }});
-  // Each box answered in turn, its texts (as "[title] text") joined, the
-  // test's folder written as ".", until the file's curves are read and
-  // drawn again (a file the reader refused is followed by the profile shown
-  // before, read again).
-  steps.push_back({"the boxes", [&s, answered = 0]() mutable {
-                     QWidget* m = qt_input::modal();
-                     if (!m) return answered > 0 && tarquil_open_play::plot_drawn();
-                     if (!qobject_cast<QMessageBox*>(m)) return false;
-                     QString text = QString::fromStdString("[" + m->windowTitle().toStdString() + "] " + box_text(m));
-                     s["box"] += (answered++ ? " " : "") +
-                                 text.replace(QString::fromStdString(fs::current_path().string()), ".").toStdString();
-                     qt_input::click_modal_button("OK");
-                     return false;
-                   }});
+  steps.push_back(boxes_answered(s));
   return steps;
 }
 
-// What the plotter holds of the plot, and whether it is a profile file's.
+// In the file dialog of an open command that asks for its file first:
+// Cancel, or `file` (made by `make` in the current folder) named and the
+// boxes that refuse it read and answered.
+std::vector<player::step> file_not_opened(seen_t& s, std::function<void(const fs::path&)> make, std::string file) {
+  std::vector<player::step> steps = {{"the file dialog", [make, file] {
+                                        QWidget* d = qt_input::modal();
+                                        if (!d || !d->inherits("QFileDialog")) return false;
+                                        if (!make) return qt_input::click_modal_button("Cancel");
+                                        make(fs::current_path() / file);
+                                        return qt_input::choose_file((fs::current_path() / file).string().c_str());
+                                      }}};
+  if (make) steps.push_back(boxes_answered(s));
+  return steps;
+}
+
+// What the plotter holds of the plot, whether it is a profile file's, and
+// whether it is drawn in the window.
 void shown(seen_t& s) {
   s["shown"] = plot_state() + (tp::prf_plot && tp::profile_file_plot ? " prf" : " not prf");
+  s["drawn"] = tarquil_open_play::plot_drawn() ? "yes" : "no";
 }
 // The example's profile file as tarquil shows it when started on it.
 const char* const example_profile =
@@ -189,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     [](seen_t& s) { return profile_not_opened(s, {}, ""); },
                     shown,
-                    {{"shown", example_profile}}},
+                    {{"shown", example_profile}, {"drawn", "yes"}}},
         dialog_case{"profile_file_that_cannot_be_opened",
                     {"File", "Open Rietveld/profile file"},
                     "",
@@ -199,8 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     shown,
                     {{"shown", example_profile},
-                     {"box", "[] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a regular file (a named pipe, "
-                             "a device or a socket)"}}},
+                     {"drawn", "yes"},
+                     {"box", "[] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a "
+                             "regular file (a named pipe, a device or a socket)"}}},
         dialog_case{"profile_file_that_does_not_read",
                     {"File", "Open Rietveld/profile file"},
                     "",
@@ -210,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     shown,
                     {{"shown", example_profile},
+                     {"drawn", "yes"},
                      {"box", "[Warning! ./bad.prf, line 2] Error reading the ./bad.prf PRF file (IPL2=+/- 3) "
                              "[./bad.prf, line 2] Problem reading the data file: erronueous format ?"}}},
         // The profile file under a name with blanks and a leading '-', in a
@@ -242,7 +288,46 @@ INSTANTIATE_TEST_SUITE_P(
                       shown(s);
                       s["name"] = fs::path(tp::data_file(1).name).filename().string();
                     },
-                    {{"shown", example_profile}, {"name", "-sic zn 2.prf"}}}),
+                    {{"shown", example_profile}, {"drawn", "yes"}, {"name", "-sic zn 2.prf"}}},
+        // The commands that ask for their file first leave the plot shown
+        // when their file dialog is cancelled or the file named cannot be
+        // opened (a named pipe, named in the box).
+        dialog_case{"buffer_open_cancelled",
+                    {"File", "open Buffer file"},
+                    "",
+                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
+                    shown,
+                    {{"shown", example_profile}, {"drawn", "yes"}}},
+        dialog_case{"tqr_open_cancelled",
+                    {"File", "open .Tqr file"},
+                    "",
+                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
+                    shown,
+                    {{"shown", example_profile}, {"drawn", "yes"}}},
+        dialog_case{"tgf_open_cancelled",
+                    {"File", "open .Tgf file"},
+                    "",
+                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
+                    shown,
+                    {{"shown", example_profile}, {"drawn", "yes"}}},
+        dialog_case{"mic_open_cancelled",
+                    {"File", "Open Microstructural file", "Open ZV_MIC file"},
+                    "",
+                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
+                    shown,
+                    {{"shown", example_profile}, {"drawn", "yes"}}},
+        dialog_case{"tgf_file_that_cannot_be_opened",
+                    {"File", "open .Tgf file"},
+                    "",
+                    [](seen_t& s) {
+                      return file_not_opened(
+                          s, [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "pipe.tgf");
+                    },
+                    shown,
+                    {{"shown", example_profile},
+                     {"drawn", "yes"},
+                     {"box", "[] ! ERROR OPENING THE ./pipe.tgf FILE ! ./pipe.tgf: not a "
+                             "regular file (a named pipe, a device or a socket)"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
