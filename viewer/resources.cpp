@@ -66,14 +66,11 @@ std::vector<form> resources() {
   op.label = "Operator";
   op.width = 30;
   std::vector<form> d;
-  // The main window's form: its size is the window's least size, the scene
-  // area taking the room a larger window has (so the form holds no more than
-  // its row of controls needs, and a small screen can show the window whole).
-  d.push_back(dialog(101, "Vistrelle", 244, 170,
-                     {field(1001, Drawable, "", 1, 24, 242, 132), on(field(1002, RadioButton, "Rotate", 2, 2, 40, 18)),
+  d.push_back(dialog(101, "Vistrelle", 374, 290,
+                     {field(1001, Drawable, "", 1, 24, 371, 252), on(field(1002, RadioButton, "Rotate", 2, 2, 40, 18)),
                       field(1003, RadioButton, "Zoom", 44, 2, 40, 18), field(1004, RadioButton, "Translate", 86, 2, 50, 18),
                       default_button(field(1005, PushButton, "Reset", 140, 2, 36, 18)), field(1208, CheckBox, "Continuous", 182, 2, 60, 18),
-                      field(1006, FieldString, "", 1, 158, 242, 11)}));
+                      field(1006, FieldString, "", 1, 278, 371, 11)}));
   d.push_back(dialog(102, "Symmetry...", 0, 0,
                      {field(1007, StaticText, "Space group symbol :"), text(1008, FieldString, "", "P 1"),
                       field(1009, RadioButton, "Symbol"), field(1010, RadioButton, "Generators"),
@@ -169,13 +166,6 @@ std::vector<form> resources() {
   d.push_back(dialog(120, "Magnetic moment...", 0, 0,
                      {track(1202, "Arrow length", 0, 100), track(1203, "Arrow width", 0, 100),
                       track(1207, "Moment radius", 0, 100)}));
-  // The dialogs that stay open beside the scene each have a Close button (the
-  // Cancel the program hides them on, which Escape and the close box press
-  // too): without it a user saw no way to put one away.
-  for (form& f : d)
-    if (f.id == 102 || f.id == 103 || f.id == 105 || f.id == 106 || f.id == 107 || (f.id >= 110 && f.id <= 112) ||
-        f.id == 117 || f.id == 118 || f.id == 120)
-      f.fields.push_back(field(IDCANCEL, PushButton, "Close"));
   return d;
 }
 

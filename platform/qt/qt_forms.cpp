@@ -964,9 +964,6 @@ QWidget* build(kit::form& f) {
     w->setObjectName(QString::number(x.id));
     w->setProperty("kit_item", true);
     const QString cap = has_caption(x) ? QString::fromStdString(x.caption) : QString();
-    // A dialog's own OK or Cancel button (a Close) ends the group box before
-    // it: it closes the whole dialog, so it stands below the groups.
-    if (!placed && x.kind == kit::f_push && (x.id == 1 || x.id == 2)) into = column;
     if (placed && x.x == 0 && x.y == 0) {
       // No place of its own: the kit's default places.
       size_unplaced(w, page, fm, x.w, x.h);
