@@ -152,7 +152,7 @@ TEST_F(GaldorWindows, ClicksOpenTheElementUnderThePointer) {
   EXPECT_EQ(window_lines(pm::fenetre_atome), content);
   EXPECT_EQ(lines("window "), (std::vector<std::string>{"window " + std::to_string(first) + " destroy",
                                                         "window " + std::to_string(pm::fenetre_atome) +
-                                                            " create \"La Lanthane\" at 0.2 0.46 size 0.6 0.5 style 0"}));
+                                                            " create \"\" at 0.2 0.46 size 0.6 0.5 style 0"}));
   // A window the user has closed is not closed again.
   realwin::destroy_window(pm::fenetre_atome);
   script::clear_log();
@@ -335,7 +335,7 @@ TEST_F(GaldorWindows, QuitAsksAndNoKeepsTheProgramRunning) {
                        "message_box \"\" \"Do you really want to quit GALDOR?\" style 36 -> 6"}));
   EXPECT_EQ(lines("window "), (std::vector<std::string>{
                                   "window 1 create main \"Periodic table\" at 0.2 0.01 size 0.6 0.45 style 0",
-                                  "window 2 create \"H Hydrogene\" at 0.2 0.46 size 0.6 0.5 style 0", "window 1 destroy",
+                                  "window 2 create \"\" at 0.2 0.46 size 0.6 0.5 style 0", "window 1 destroy",
                                   "window 2 destroy"}));
   EXPECT_FALSE(realwin::window_exists(pm::fenetre_principale));
   EXPECT_EQ(script::answers_left(), 0u);

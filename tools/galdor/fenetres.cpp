@@ -227,11 +227,8 @@ std::vector<ligne> lignes_caracteristiques(int i) {
 
 int affichage_caracteristiques(int i) {
   if (window_exists(fenetre_atome)) destroy_window(fenetre_atome);
-  // Titled by the element, so that the window tells which it lists; its
-  // lines scroll where the window is lower than they need.
-  const atome_type& a = atomic(i);
-  fenetre_atome = create_window({.title = a.symbole + " " + a.nom, .left = 0.2, .top = 0.46, .width = 0.6,
-                                 .height = 0.5});
+  // Its lines scroll where the window is lower than they need.
+  fenetre_atome = create_window({.title = "", .left = 0.2, .top = 0.46, .width = 0.6, .height = 0.5});
   const int s = start_autopaint(fenetre_atome);
   for (const ligne& l : lignes_caracteristiques(i)) write_text(s, l.texte, l.couleur, l.longueur);
   end_autopaint(s);

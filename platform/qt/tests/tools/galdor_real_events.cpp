@@ -137,7 +137,7 @@ QWidget* element_window() {
 
 // Made small (400 x 300), neither window cuts what it shows: the table keeps
 // a drawing in which every symbol (14-point bold) fits its box, reached by
-// scroll bars, and the element's window, titled by the element, scrolls down
+// scroll bars, and the element's window scrolls down
 // to its last line (hydrogen's lines, deuterium's after them, are taller than
 // a window 200 high). At 1280 x 1000 the table fills the window.
 TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
@@ -151,7 +151,6 @@ TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
   QWidget* table = nullptr;
   QSize small_drawing, large_drawing, large_window;
   bool table_scrolls = false, element_scrolls = false;
-  QString element_title;
   int element_height = 0, lines_height = 0;
   // The widest symbol in the table's font, and its line height.
   QFont symbols(QString::fromStdString(platform::kit::installed_face("Times new Roman")));
@@ -187,7 +186,6 @@ TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
           {"its window made 400 x 200", [&] {
              QWidget* e = element_window();
              if (!e || !drawing_of(e)->isVisible()) return false;
-             element_title = e->windowTitle();
              e->resize(400, 200);
              return true;
            }},
@@ -230,7 +228,6 @@ TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
   EXPECT_GE(0.04 * small_drawing.width(), widest) << small_drawing.width();
   EXPECT_GE(0.08 * small_drawing.height(), fm.height()) << small_drawing.height();
   EXPECT_TRUE(table_scrolls);
-  EXPECT_EQ(element_title, "H Hydrogene");
   EXPECT_TRUE(element_scrolls);
   EXPECT_GE(element_height, lines_height);
   // Large: the drawing takes the whole width and all the height but the status bar's.
