@@ -20,7 +20,6 @@
 
 namespace fs = std::filesystem;
 namespace tp = tarquil::tarquil_params;
-namespace pl = tarquil::tqr_plot;
 using qt_input::player;
 
 TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
@@ -29,7 +28,6 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
 
   int points = 0;
   float zoom_from = 0, zoom_to = 0;
-  QPoint a, b;
   std::vector<player::step> steps = tarquil_open_play::open_profile_steps(dir / "sic_zn.prf");
   steps.insert(steps.end(), {
           // The box that asks to wait while the data are processed goes
@@ -39,22 +37,12 @@ TEST(TarquilRealEvents, OpenTheProfileFileThenZoomWithTheMouse) {
              points = tp::nombre_de_points(1);
              return true;
            }},
-          {"zoom by two clicks", [&] {
-             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
-             int y0 = 0, y1 = 0;
-             pl::get_coord_pixel(33, 0, a.rx(), y0);
-             pl::get_coord_pixel(46, 0, b.rx(), y1);
-             a.setY(canvas->height() / 4);
-             b.setY(canvas->height() * 3 / 4);
-             qt_input::click(canvas, a);
-             QTest::mouseMove(canvas, (a + b) / 2);
-             qt_input::click(canvas, b);
+          {"zoom by two clicks", [] {
+             tarquil_open_play::zoom_by_two_clicks(33, 46);
              return true;
            }},
           {"zoomed", [&] {
-             if (!tp::zoom) return false;
-             zoom_from = std::min(tp::zoom_Xmin, tp::zoom_Xmax);
-             zoom_to = std::max(tp::zoom_Xmin, tp::zoom_Xmax);
+             if (!tarquil_open_play::zoom_read(zoom_from, zoom_to)) return false;
              qt_input::action(qt_input::main_window(), "Exit")->trigger();
              return true;
            }},

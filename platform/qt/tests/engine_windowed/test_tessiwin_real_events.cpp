@@ -28,13 +28,34 @@ QWidget* window_starting(const QString& title) {
     if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
   return nullptr;
 }
+
+// The bundled example with the live plot (its control file and its data)
+// copied into a folder.
+void copy_live_example(const fs::path& dir) {
+  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+}
+
+// The live-plot example run with those steps, after them the questions at
+// the end answered No and the end box OK: what the play failed at (empty
+// when it played through) and the run's end status.
+struct live_run {
+  std::string failure;
+  int status;
+};
+live_run run_live_example(std::vector<player::step> steps) {
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  return {p.failure(), status};
+}
 }  // namespace
 
 TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   real_session session("tessiwin_real_events", {"TESSIVAL"});
   const fs::path& dir = session.dir();
-  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  copy_live_example(dir);
 
   QRect main_frame, plot_frame;
   std::vector<player::step> steps{
@@ -47,12 +68,9 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
          return true;
        }},
   };
-  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
-  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
-  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
-  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
-  EXPECT_EQ(p.failure(), "");
-  EXPECT_EQ(status, 0);
+  const live_run run = run_live_example(std::move(steps));
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
   ASSERT_FALSE(main_frame.isNull());
   // The plot begins below the main window's frame and lies on the screen.
@@ -65,8 +83,7 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
 TEST(TessiwinRealEvents, AJobRunningAlreadyIsSaidInTheStopBox) {
   real_session session("tessiwin_real_lock", {"TESSIVAL"});
   const fs::path& dir = session.dir();
-  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  copy_live_example(dir);
   const engine::tessival_inout::job_lock held("sic_zn_live");
   std::vector<std::string> seen;
   std::vector<player::step> steps{{"OK to the stop box", [&] {
@@ -126,8 +143,7 @@ TEST(TessiwinRealEvents, TheWindowClosedWhileTheCyclicModeAsksEndsTheRun) {
 TEST(TessiwinRealEvents, TheLivePlotScrollsWhenSmallAndFillsALargeWindow) {
   real_session session("tessiwin_real_events_sizes", {"TESSIVAL"});
   const fs::path& dir = session.dir();
-  for (const char* f : {"sic_zn_live.pcr", "sic_zn.dat"})
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, dir / f);
+  copy_live_example(dir);
 
   QWidget* plot = nullptr;
   QSize small_drawing, large_drawing, large_window;
@@ -155,12 +171,9 @@ TEST(TessiwinRealEvents, TheLivePlotScrollsWhenSmallAndFillsALargeWindow) {
          return true;
        }},
   };
-  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
-  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
-  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
-  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
-  EXPECT_EQ(p.failure(), "");
-  EXPECT_EQ(status, 0);
+  const live_run run = run_live_example(std::move(steps));
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 0);
   QFont times(QString::fromStdString(platform::kit::installed_face("Times New Roman")));
   times.setPointSizeF(14);
   const QFontMetricsF fm(times);

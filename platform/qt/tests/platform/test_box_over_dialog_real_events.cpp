@@ -138,6 +138,17 @@ player::step press(const std::string& name, const QString& item, const QString& 
           }};
 }
 
+// The button `item` of the dialog of that title made active, then clicked
+// once the step that asks for it is over: what the button opens (a box, a
+// chooser) waits in the program, so that the next step runs meanwhile.
+// False while the button is not there or its dialog cannot be made active.
+bool click_after_step(const QString& item, const QString& title) {
+  QWidget* b = qt_input::find(item, title);
+  if (!b || !qt_input::activate(b)) return false;
+  QTimer::singleShot(0, b, [b] { qt_input::click(b); });
+  return true;
+}
+
 // The resource dialog `id` loaded and shown semi-modeless, its messages
 // read until it is closed or its OK pressed: each other push button's
 // number goes to `pushed`, which answers it.
@@ -208,14 +219,7 @@ TEST(BoxOverDialogRealEvents, KitDialogButtonRaisesABox) {
   box_seen seen;
   player p(
       {
-          {"the Check button", [] {
-             QWidget* b = qt_input::find("item1", "Check dialog");
-             if (!b || !qt_input::activate(b)) return false;
-             // The button's call-back waits in the box: clicked once this
-             // step is over, so that the next one runs meanwhile.
-             QTimer::singleShot(0, b, [b] { qt_input::click(b); });
-             return true;
-           }},
+          {"the Check button", [] { return click_after_step("item1", "Check dialog"); }},
           {"the box over the dialog", [&] { return look_at_box("Kit box", "Check dialog", seen); }},
           press("the dialog's Cancel", "item3", "Check dialog"),
       },
@@ -248,13 +252,8 @@ std::vector<player::step> chooser_steps(std::vector<chooser_case>& cases, const 
   std::vector<player::step> steps;
   for (chooser_case& c : cases) {
     steps.push_back({std::string("the ") + c.name + " button", [&c, title, button] {
-                       QWidget* b = qt_input::find(button(c.item), title);
-                       if (!b || (qt_input::modal() && qt_input::modal() != qt_input::window_titled(title))) return false;
-                       if (!qt_input::activate(b)) return false;
-                       // The chooser waits in the program: clicked once this
-                       // step is over, so that the next one runs meanwhile.
-                       QTimer::singleShot(0, b, [b] { qt_input::click(b); });
-                       return true;
+                       if (qt_input::modal() && qt_input::modal() != qt_input::window_titled(title)) return false;
+                       return click_after_step(button(c.item), title);
                      }});
     steps.push_back({std::string("the ") + c.name + " chooser", [&c, title] { return look_at_chooser(title, c.seen); }});
     steps.push_back({std::string("the dialog after the ") + c.name + " chooser",

@@ -148,6 +148,37 @@ void shown(seen_t& s) {
 const char* const example_profile =
     "patterns 4 points 4001 (20.0131,49) (59.9931,55) (100.013,29) x 20.0131..100.013 prf";
 
+// The steps of an open command that does not open its file: Cancel when
+// `make` is empty, else `file` made by `make` and named, its boxes answered.
+using not_opened_steps = std::vector<player::step> (*)(seen_t&, std::function<void(const fs::path&)>, std::string);
+
+// The open command of that menu cancelled: the plot shown as it was.
+dialog_case open_cancelled(const char* name, QStringList menu, not_opened_steps not_opened) {
+  return {name,
+          std::move(menu),
+          "",
+          [not_opened](seen_t& s) { return not_opened(s, {}, ""); },
+          shown,
+          {{"shown", example_profile}, {"drawn", "yes"}}};
+}
+
+// The open command of that menu given `file`, a named pipe: the box names
+// it, the plot is shown as it was.
+dialog_case pipe_refused(const char* name, QStringList menu, not_opened_steps not_opened, std::string file) {
+  const std::string named = "./" + file;
+  return {name,
+          std::move(menu),
+          "",
+          [not_opened, file](seen_t& s) {
+            return not_opened(s, [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, file);
+          },
+          shown,
+          {{"shown", example_profile},
+           {"drawn", "yes"},
+           {"box", "[] ! ERROR OPENING THE " + named + " FILE ! " + named +
+                       ": not a regular file (a named pipe, a device or a socket)"}}};
+}
+
 class TarquilFiles : public ::testing::TestWithParam<dialog_case> {};
 
 TEST_P(TarquilFiles, WrittenFromTheMenuAndReadBack) { play(GetParam()); }
@@ -228,24 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A profile file that is not opened leaves the plot shown as it
         // was: the format dialog cancelled, a file that cannot be opened
         // (a named pipe, named in the box).
-        dialog_case{"profile_open_cancelled",
-                    {"File", "Open Rietveld/profile file"},
-                    "",
-                    [](seen_t& s) { return profile_not_opened(s, {}, ""); },
-                    shown,
-                    {{"shown", example_profile}, {"drawn", "yes"}}},
-        dialog_case{"profile_file_that_cannot_be_opened",
-                    {"File", "Open Rietveld/profile file"},
-                    "",
-                    [](seen_t& s) {
-                      return profile_not_opened(
-                          s, [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "pipe.prf");
-                    },
-                    shown,
-                    {{"shown", example_profile},
-                     {"drawn", "yes"},
-                     {"box", "[] ! ERROR OPENING THE ./pipe.prf FILE ! ./pipe.prf: not a "
-                             "regular file (a named pipe, a device or a socket)"}}},
+        open_cancelled("profile_open_cancelled", {"File", "Open Rietveld/profile file"}, profile_not_opened),
+        pipe_refused("profile_file_that_cannot_be_opened", {"File", "Open Rietveld/profile file"},
+                     profile_not_opened, "pipe.prf"),
         dialog_case{"profile_file_that_does_not_read",
                     {"File", "Open Rietveld/profile file"},
                     "",
@@ -268,21 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
                       const fs::path odd = fs::current_path() / "results of the year's end" / "-sic zn 2.prf";
                       fs::create_directories(odd.parent_path());
                       fs::copy_file("sic_zn.prf", odd);
-                      return std::vector<player::step>{
-                          {"the PRF format",
-                           [] {
-                             QWidget* d = qt_input::modal_titled("Format of Rietveld data file");
-                             if (!d || !item(d, 4)) return false;
-                             qt_input::click(item(d, 4));
-                             qt_input::click(qt_input::button(d, "OK"));
-                             return true;
-                           }},
-                          {"the file dialog", [odd] { return qt_input::choose_file(QString::fromStdString(odd.string())); }},
-                          // The example's plot is shown before: the new file's, drawn.
-                          {"drawn", [] {
-                             return fs::path(tp::data_file(1).name).filename() == "-sic zn 2.prf" &&
-                                    tarquil_open_play::plot_drawn();
-                           }}};
+                      std::vector<player::step> steps =
+                          tarquil_open_play::format_and_file_steps("Format of Rietveld data file", 4, odd);
+                      // The example's plot is shown before: the new file's, drawn.
+                      steps.push_back({"drawn", [] {
+                                         return fs::path(tp::data_file(1).name).filename() == "-sic zn 2.prf" &&
+                                                tarquil_open_play::plot_drawn();
+                                       }});
+                      return steps;
                     },
                     [](seen_t& s) {
                       shown(s);
@@ -292,42 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The commands that ask for their file first leave the plot shown
         // when their file dialog is cancelled or the file named cannot be
         // opened (a named pipe, named in the box).
-        dialog_case{"buffer_open_cancelled",
-                    {"File", "open Buffer file"},
-                    "",
-                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
-                    shown,
-                    {{"shown", example_profile}, {"drawn", "yes"}}},
-        dialog_case{"tqr_open_cancelled",
-                    {"File", "open .Tqr file"},
-                    "",
-                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
-                    shown,
-                    {{"shown", example_profile}, {"drawn", "yes"}}},
-        dialog_case{"tgf_open_cancelled",
-                    {"File", "open .Tgf file"},
-                    "",
-                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
-                    shown,
-                    {{"shown", example_profile}, {"drawn", "yes"}}},
-        dialog_case{"mic_open_cancelled",
-                    {"File", "Open Microstructural file", "Open ZV_MIC file"},
-                    "",
-                    [](seen_t& s) { return file_not_opened(s, {}, ""); },
-                    shown,
-                    {{"shown", example_profile}, {"drawn", "yes"}}},
-        dialog_case{"tgf_file_that_cannot_be_opened",
-                    {"File", "open .Tgf file"},
-                    "",
-                    [](seen_t& s) {
-                      return file_not_opened(
-                          s, [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "pipe.tgf");
-                    },
-                    shown,
-                    {{"shown", example_profile},
-                     {"drawn", "yes"},
-                     {"box", "[] ! ERROR OPENING THE ./pipe.tgf FILE ! ./pipe.tgf: not a "
-                             "regular file (a named pipe, a device or a socket)"}}}),
+        open_cancelled("buffer_open_cancelled", {"File", "open Buffer file"}, file_not_opened),
+        open_cancelled("tqr_open_cancelled", {"File", "open .Tqr file"}, file_not_opened),
+        open_cancelled("tgf_open_cancelled", {"File", "open .Tgf file"}, file_not_opened),
+        open_cancelled("mic_open_cancelled", {"File", "Open Microstructural file", "Open ZV_MIC file"},
+                       file_not_opened),
+        pipe_refused("tgf_file_that_cannot_be_opened", {"File", "open .Tgf file"}, file_not_opened, "pipe.tgf")),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

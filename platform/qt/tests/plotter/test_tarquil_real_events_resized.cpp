@@ -25,7 +25,6 @@
 #include "tests/plotter/tarquil_real_events_setup.h"
 
 namespace fs = std::filesystem;
-namespace tp = tarquil::tarquil_params;
 namespace pl = tarquil::tqr_plot;
 using qt_input::player;
 
@@ -89,21 +88,11 @@ TEST(TarquilRealEvents, WindowWidenedAfterThePlotKeepsThePointsAndTheMouseOnTheP
              return true;
            }},
           {"zoom by two clicks on the wider plot", [&] {
-             QWidget* canvas = qt_input::main_window()->findChild<QWidget*>("drawing");
-             int x0 = 0, x1 = 0, y0 = 0;
-             pl::get_coord_pixel(33, 0, x0, y0);
-             pl::get_coord_pixel(46, 0, x1, y0);
-             const QPoint a(static_cast<int>(static_cast<long long>(x0) * wider / drawn_w), canvas->height() / 4);
-             const QPoint b(static_cast<int>(static_cast<long long>(x1) * wider / drawn_w), canvas->height() * 3 / 4);
-             qt_input::click(canvas, a);
-             QTest::mouseMove(canvas, (a + b) / 2);
-             qt_input::click(canvas, b);
+             tarquil_open_play::zoom_by_two_clicks(33, 46, drawn_w, wider);
              return true;
            }},
           {"zoomed", [&] {
-             if (!tp::zoom) return false;
-             zoom_from = std::min(tp::zoom_Xmin, tp::zoom_Xmax);
-             zoom_to = std::max(tp::zoom_Xmin, tp::zoom_Xmax);
+             if (!tarquil_open_play::zoom_read(zoom_from, zoom_to)) return false;
              qt_input::main_window()->resize(400, 300);
              return true;
            }},

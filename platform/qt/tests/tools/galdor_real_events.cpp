@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 using qt_input::player;
 
 namespace {
+// galdor unscripted on the Qt backend, with a private runtime folder in the
+// test's scratch folder of that name.
+void start_session(const char* name) {
+  const fs::path dir = test_temp_path(name);
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
+  platform::qt::ensure_app();
+}
 QWidget* window_titled_start(const QString& title) {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
@@ -41,12 +51,7 @@ QString question_text() {
 }  // namespace
 
 TEST(GaldorRealEvents, HydrogenPointedAndClickedThenTheQuitQuestionAnsweredNoThenYes) {
-  const fs::path dir = test_temp_path("galdor_real_events");
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  platform::qt::ensure_app();
+  start_session("galdor_real_events");
 
   QWidget* table = nullptr;
   QString status_text, first_question, second_question;
@@ -141,12 +146,7 @@ QWidget* element_window() {
 // to its last line (hydrogen's lines, deuterium's after them, are taller than
 // a window 200 high). At 1280 x 1000 the table fills the window.
 TEST(GaldorRealEvents, SmallWindowsScrollOverTheTableAndTheElementsLines) {
-  const fs::path dir = test_temp_path("galdor_real_events_small");
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all);
-  for (const char* v : {"TESSIVAL_KIT", "TESSIVAL_KIT_SCRIPT"}) ::unsetenv(v);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").string().c_str(), 1);
-  platform::qt::ensure_app();
+  start_session("galdor_real_events_small");
 
   QWidget* table = nullptr;
   QSize small_drawing, large_drawing, large_window;
