@@ -861,46 +861,55 @@ int open_fit_input_file(bool cwl) {
   return unit;
 }
 
-void cwl_profile_fitting_start(bool& abort) {
-  const int unit = open_fit_input_file(true);
+void run_fit_jobs(bool cwl, std::string& title, const char* unknown, const int& icont,
+                  const std::function<bool(int unit, std::string& line, const job_line& j)>& job) {
+  const int unit = open_fit_input_file(cwl);
   if (unit == 0) return;
   std::string line;
-  for (int job = 1; job <= max_jobs; ++job) {
+  for (int n = 1; n <= max_jobs; ++n) {
     if (macros::get_texte(unit, line) != 0) break;
-    cw::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    title = line.substr(0, std::min<std::size_t>(line.size(), 132));
     job_line j;
-    if (!read_job_line(unit, j, true, false)) {
-      realwin::message_box("! read ain, afin ...: unknown format !", "");
+    if (!read_job_line(unit, j, cwl, false)) {
+      realwin::message_box(unknown, "");
       break;
     }
+    if (!job(unit, line, j)) return;
+    if (icont != 1) break;
+  }
+  un::close_unit(unit);
+}
+
+void cwl_profile_fitting_start(bool& abort) {
+  run_fit_jobs(true, cw::title, "! read ain, afin ...: unknown format !", cw::icont,
+               [&abort](int unit, std::string& line, const job_line& j) {
     take_job(j, {cw::ain, cw::afin, cw::n_ba, cw::npeakx, cw::itype, cw::jobtyp, cw::icont, cw::c});
     cw::inter = j.inter;
     tp::create_IRF_file = j.irf != 0;
     if (!read_values(unit, line, std::vector<ff::in_item>{cw::rla1, cw::rla2})) {
       wrong_format(unit);
-      return;
+      return false;
     }
     cw::rla = cw::rla1 != 0.0f ? cw::rla2 / cw::rla1 : 1.0f;
     if (job_refused(unit, cw::n_ba, cw::max_background, j.npeak, 9LL + cw::n_ba + 4LL * j.npeak, j.icyc, abort))
-      return;
+      return false;
     for (int i = 1; i <= 9; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{cw::vs.pv(i), cw::vs.code(i)})) {
         wrong_format(unit);
-        return;
+        return false;
       }
     if (cw::vs.pv(2) > 1.0e-6f || cw::vs.pv(3) > 1.0e-6f) cw::asymmetry_switch = true;
     if (!read_background_and_peaks(unit, line, cw::vs, cw::bac_pos, cw::n_ba, 9, j.npeak, cwl_peak, 4, cw::ain,
                                    cw::afin))
-      return;
+      return false;
     if (cw::jobtyp == 2 || cw::jobtyp == 4) {
       cw::vs.pv(1) = 0.0f;
       cw::vs.code(1) = 0;
     }
     cw::vs.np = 9 + cw::n_ba + 4 * j.npeak;
     cwl_profile_fitting(abort);
-    if (cw::icont != 1) break;
-  }
-  un::close_unit(unit);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------- the driver

@@ -131,6 +131,14 @@ bool read_job_line(int unit, job_line& j, bool cwl, bool first_check);
 // data-format code and, for jobs 1 and 2, asks the data file; the unit open
 // on it from its start, or 0 (after the message) when the reader ends.
 int open_fit_input_file(bool cwl);
+// The jobs of a fit input file run in turn: each job's title line read into
+// `title` and its job line (a line that does not read ends the jobs with the
+// box `unknown`), then `job` takes the rest of that job from the unit and
+// runs it. The unit is closed at the end; `job` returns false when it has
+// closed it itself (a job that does not read or is refused), which ends the
+// jobs. After a job whose continuation flag `icont` is not 1 no other runs.
+void run_fit_jobs(bool cwl, std::string& title, const char* unknown, const int& icont,
+                  const std::function<bool(int unit, std::string& line, const job_line& j)>& job);
 // The model variables a job line sets.
 struct job_model {
   float &ain, &afin;

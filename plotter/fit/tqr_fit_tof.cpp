@@ -48,25 +48,33 @@ const job_summary_texts tof_summary{" => TOF range, peaks and cycles read ",
                                     " => Number of background points : ",
                                     " => Number of cycles: "};
 
+// The labels of the six global parameters in the listing and the log.
+const char* const tof_globals[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                                    " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+
+// Peak k's six values and then their six flags, a line of the model's peaks.
+std::vector<ff::out_item> tof_peak_items(int k) {
+  const int p = tof_peak(k);
+  std::vector<ff::out_item> items;
+  for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.pv(p + j));
+  for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.code(p + j));
+  return items;
+}
+
 void tof_preamble(const std::string& title) {
   out_preamble_head("                  --- PROGRAM: KOSTRAL ---", "                (version 0.1 January 2003) ", title);
   out_line("");
   for (const std::string& l : job_summary(tof_summary, tof::ain, tof::afin, tof::n_ba, tof::c.icyc)) out_line(l);
   out_line("");
   out_line(" => Global parameters          Flag");
-  static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
-                                   " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
-  for (int j = 1; j <= 6; ++j) out_lines("(A,F14.6,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)});
+  for (int j = 1; j <= 6; ++j) out_lines("(A,F14.6,I3)", {tof_globals[j - 1], tof::vs.pv(j), tof::vs.code(j)});
   out_line("");
   for (const std::string& l : background_block(tof::bac_pos, tof::vs, tof::n_ba, 6)) out_line(l);
   out_line("");
   out_line("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
   out_line("");
   for (int k = 1; k <= tp::npeak; ++k) {
-    const int p = tof_peak(k);
-    std::vector<ff::out_item> items;
-    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.pv(p + j));
-    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.code(p + j));
+    const std::vector<ff::out_item> items = tof_peak_items(k);
     out_line(ff::write("(F14.6,F14.2,4F14.6,5X,6I2)", std::span<const ff::out_item>(items)));
   }
 }
@@ -79,16 +87,11 @@ void tof_log_model(const std::string& title) {
   fit_log(" => TITLE: " + title);
   for (const std::string& l : job_summary(tof_summary, tof::ain, tof::afin, tof::n_ba, tof::c.icyc)) fit_log(l);
   fit_log(" => Global parameters        Flag");
-  static const char* const g[6] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
-                                   " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
-  for (int j = 1; j <= 6; ++j) fit_log(ff::write("(A,F12.4,I3)", {g[j - 1], tof::vs.pv(j), tof::vs.code(j)}));
+  for (int j = 1; j <= 6; ++j) fit_log(ff::write("(A,F12.4,I3)", {tof_globals[j - 1], tof::vs.pv(j), tof::vs.code(j)}));
   for (const std::string& l : background_block(tof::bac_pos, tof::vs, tof::n_ba, 6)) fit_log(l);
   fit_log("    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
   for (int k = 1; k <= tp::npeak; ++k) {
-    const int p = tof_peak(k);
-    std::vector<ff::out_item> items;
-    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.pv(p + j));
-    for (int j = 0; j < 6; ++j) items.emplace_back(tof::vs.code(p + j));
+    const std::vector<ff::out_item> items = tof_peak_items(k);
     fit_log(ff::write("(F14.4,F14.2,4F14.5,5X,6I2)", std::span<const ff::out_item>(items)));
   }
   fit_log(ff::write("(A,I4)", {" => Total number of refined parameters: ", tof::c.npvar}));
@@ -163,37 +166,27 @@ void tof_profile_fitting(bool& abort) {
 }  // namespace
 
 void tof_profile_fitting_start(bool& abort) {
-  const int unit = open_fit_input_file(false);
-  if (unit == 0) return;
-  std::string line;
-  for (int job = 1; job <= max_jobs; ++job) {
-    if (macros::get_texte(unit, line) != 0) break;
-    tof::title = line.substr(0, std::min<std::size_t>(line.size(), 132));
-    job_line j;
-    if (!read_job_line(unit, j, false, false)) {
-      realwin::message_box("! Unknown format !", "");
-      break;
-    }
+  run_fit_jobs(false, tof::title, "! Unknown format !", tof::icont,
+               [&abort](int unit, std::string& line, const job_line& j) {
     take_job(j, {tof::ain, tof::afin, tof::n_ba, tof::npeakx, tof::itype, tof::jobtyp, tof::icont, tof::c});
     if (!read_values(unit, line, std::vector<ff::in_item>{tof::d_to_tof})) {
       wrong_format(unit);
-      return;
+      return false;
     }
     if (job_refused(unit, tof::n_ba, max_tof_background, j.npeak, 6LL + tof::n_ba + 6LL * j.npeak, j.icyc, abort))
-      return;
+      return false;
     for (int i = 1; i <= 6; ++i)
       if (!read_values(unit, line, std::vector<ff::in_item>{tof::vs.pv(i), tof::vs.code(i)})) {
         wrong_format(unit);
-        return;
+        return false;
       }
     if (!read_background_and_peaks(unit, line, tof::vs, tof::bac_pos, tof::n_ba, 6, j.npeak, tof_peak, 6, tof::ain,
                                    tof::afin))
-      return;
+      return false;
     tof::vs.np = 6 + tof::n_ba + 6 * j.npeak;
     tof_profile_fitting(abort);
-    if (tof::icont != 1) break;
-  }
-  un::close_unit(unit);
+    return true;
+  });
 }
 
 namespace {
