@@ -754,6 +754,23 @@ bool log_has(std::string_view text) {
     if (l.find(text) != std::string::npos) return true;
   return false;
 }
+
+// The settings saved (the save confirmed, its box answered) while the
+// process may write no file larger than `bytes`: the write stops there, its
+// signal ignored so that the writer sees the failure. Whether it saved.
+bool save_with_file_size_limit(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  platform::script::install({"yes", "ok"});
+  const bool saved = ts::save_tarquil_setup();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  return saved;
+}
 }  // namespace
 
 TEST_F(Settings, FailedSaveKeepsTheOldFileWithAMessage) {
@@ -763,17 +780,7 @@ TEST_F(Settings, FailedSaveKeepsTheOldFileWithAMessage) {
   write_lines(dir / "tarquil.bak", {"old backup"});
 
   // A file-size limit makes the write of the new file fail part-way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  platform::script::install({"yes", "ok"});
-  const bool saved = ts::save_tarquil_setup();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, SIG_DFL);
-  EXPECT_FALSE(saved);
+  EXPECT_FALSE(save_with_file_size_limit(1000));
   EXPECT_TRUE(log_has("cannot be written"));
   EXPECT_FALSE(log_has("has been saved"));
   EXPECT_EQ(read_lines(dir / "tarquil.set"), std::vector<std::string>{"old settings"});
@@ -798,17 +805,7 @@ TEST_F(Settings, BackupThatFailsPartWayLeavesNoPartialBackup) {
   // no earlier backup: the backup's write fails part-way.
   const std::vector<std::string> old_lines(600, "old settings line");
   write_lines(dir / "tarquil.set", old_lines);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 8000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  platform::script::install({"yes", "ok"});
-  const bool saved = ts::save_tarquil_setup();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, SIG_DFL);
-  EXPECT_FALSE(saved);
+  EXPECT_FALSE(save_with_file_size_limit(8000));
   EXPECT_TRUE(log_has("tarquil.bak cannot be written"));
   EXPECT_EQ(read_lines(dir / "tarquil.set"), old_lines);
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "tarquil.set") << e.path();

@@ -106,6 +106,14 @@ class FitRun : public CalcStore {
     return p;
   }
 
+  // That fit input file with some of its lines (0-based) replaced.
+  fs::path edited_job_file(const std::string& name, const std::vector<std::pair<std::size_t, std::string>>& edits) {
+    auto lines = read_file(job_file(name));
+    for (const auto& [k, text] : edits) lines[k] = text;
+    write_file(dir / name, lines);
+    return dir / name;
+  }
+
   void run_job(const fs::path& job, bool& abort) {
     platform::script::add_answers({"file " + job.string(), "file " + data.string(), "ok"});
     tp::fit_from_pik = true;
@@ -348,9 +356,7 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
   };
   for (const job_case& k : cases) {
     platform::script::clear_log();
-    auto lines = read_file(job_file("bad.pik"));
-    lines[2] = k.job_line;
-    write_file(dir / "bad.pik", lines);
+    edited_job_file("bad.pik", {{2, k.job_line}});
     platform::script::add_answers({"file " + (dir / "bad.pik").string(), "file " + data.string(), "ok"});
     bool abort = false;
     tp::fit_from_pik = true;
@@ -360,11 +366,7 @@ TEST_F(FitRun, RefusedJobsAbortWithAMessage) {
     EXPECT_EQ(platform::script::answers_left(), 0u) << k.what;
   }
   // No observation in the window.
-  auto lines = read_file(job_file("empty.pik"));
-  lines[2] = "50.0 56.0 2 2 30 1 10 1 0 0 50 0 0 0";
-  lines[13] = "50.0 110 1";
-  lines[14] = "56.0 90 1";
-  write_file(dir / "empty.pik", lines);
+  edited_job_file("empty.pik", {{2, "50.0 56.0 2 2 30 1 10 1 0 0 50 0 0 0"}, {13, "50.0 110 1"}, {14, "56.0 90 1"}});
   platform::script::add_answers({"file " + (dir / "empty.pik").string(), "file " + data.string(), "ok"});
   bool abort = false;
   fit::cwl_profile_fitting_start(abort);
@@ -394,9 +396,7 @@ TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
                            {15, "32.0 -Inf 0 0 1 1 0 0"}};
   for (const bad_line& r : rows) {
     SCOPED_TRACE(r.text);
-    auto lines = read_file(job_file("bad.pik"));
-    lines[r.line] = r.text;
-    write_file(dir / "bad.pik", lines);
+    edited_job_file("bad.pik", {{r.line, r.text}});
     platform::script::clear_log();
     // The data-file dialog is not reached when the job line is refused.
     bool abort = false;
@@ -406,9 +406,7 @@ TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
     EXPECT_FALSE(fs::exists(dir / "two_peaks_PF.ZLF"));
     EXPECT_EQ(platform::script::answers_left(), 0u);
   }
-  auto lines = read_file(job_file("bad.pik"));
-  lines[2] = "NaN 36.0 2 2 30 1 10 1 0 0 50 0 0 0";
-  write_file(dir / "bad.pik", lines);
+  edited_job_file("bad.pik", {{2, "NaN 36.0 2 2 30 1 10 1 0 0 50 0 0 0"}});
   platform::script::clear_log();
   platform::script::add_answers({"file " + (dir / "bad.pik").string(), "ok"});
   bool abort = false;
@@ -419,10 +417,7 @@ TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
   EXPECT_EQ(platform::script::answers_left(), 0u);
   // A negative peak count in a job whose wavelengths do not read leaves no
   // negative count behind.
-  lines = read_file(job_file("bad.pik"));
-  lines[2] = "30.0 36.0 2 -2 30 1 10 1 0 0 50 0 0 0";
-  lines[3] = "1.540560 NaN";
-  write_file(dir / "bad.pik", lines);
+  edited_job_file("bad.pik", {{2, "30.0 36.0 2 -2 30 1 10 1 0 0 50 0 0 0"}, {3, "1.540560 NaN"}});
   run_job(dir / "bad.pik", abort);
   EXPECT_TRUE(log_has("Wrong PIK file format"));
   EXPECT_EQ(tp::npeak, 0);
@@ -432,9 +427,7 @@ TEST_F(FitRun, NonFiniteValuesAreAWrongFormatAndNoFitRuns) {
 // shows 0 there, not an infinite one.
 TEST_F(FitRun, APeakAtZeroHasNoDSpacingInTheResultList) {
   load();
-  auto lines = read_file(job_file("zero.pik"));
-  lines[16] = "0.0 100.0 0 0 0 0 0 0";
-  write_file(dir / "zero.pik", lines);
+  edited_job_file("zero.pik", {{16, "0.0 100.0 0 0 0 0 0 0"}});
   bool abort = false;
   run_job(dir / "zero.pik", abort);
   ASSERT_FALSE(abort);
@@ -449,9 +442,7 @@ TEST_F(FitRun, ResultListUsesTheWavelengthOfTheFitInput) {
   // list, the listing and the window state the input's, and each d-spacing
   // is lambda / (2 sin theta) with it.
   load();
-  auto lines = read_file(job_file("wave.pik"));
-  lines[3] = "1.540510 1.544330";
-  write_file(dir / "wave.pik", lines);
+  edited_job_file("wave.pik", {{3, "1.540510 1.544330"}});
   bool abort = false;
   run_job(dir / "wave.pik", abort);
   ASSERT_FALSE(abort);

@@ -58,6 +58,18 @@ class WriteFiles : public pattern_file_test {
     tp::nombre_de_points(j) = static_cast<int>(x.size());
   }
   std::string file(const std::string& name) const { return (dir / name).string(); }
+  // The one pattern, read from `name` (free format) and shown, in slot 1,
+  // the plot over xmin..xmax, its counters averaged.
+  void shown_scan(const std::string& name, const std::vector<float>& x, const std::vector<float>& y, float xmin,
+                  float xmax) const {
+    tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
+    tp::data_file(1).name = file(name);
+    tp::data_file(1).format = 1;
+    slot(1, x, y);
+    tp::num_file_on_screen = 1;
+    tp::Xmini = xmin, tp::Xmaxi = xmax;
+    tp::mean_counters = 1;
+  }
   // A place no one can write: a folder that is a plain file.
   std::string unwritable(const std::string& name) const {
     write_lines(dir / "plain", {"x"});
@@ -404,14 +416,7 @@ TEST_F(WriteFiles, InstrumentCode0FileIsTheSplineOnTheGridAndReadsBack) {
   const std::vector<double>& ox = oracle.at("spline_x");
   const std::vector<double>& oy = oracle.at("spline_y");
   const std::vector<double>& oc = oracle.at("spline_counts");
-  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
-  tp::data_file(1).name = file("scan.dat");
-  tp::data_file(1).format = 1;
-  std::vector<float> x(ox.begin(), ox.end()), y(oy.begin(), oy.end());
-  slot(1, x, y);
-  tp::num_file_on_screen = 1;
-  tp::Xmini = 5, tp::Xmaxi = 30;
-  tp::mean_counters = 1;
+  shown_scan("scan.dat", std::vector<float>(ox.begin(), ox.end()), std::vector<float>(oy.begin(), oy.end()), 5, 30);
   answers({"answer * 2 10", "answer * 4 20", "answer * 6 0.03", "ok", "ok"});
   fo::save_as_instrm_0_file();
   const fs::path out = dir / "scan_INSTRM0.dat";
@@ -447,13 +452,7 @@ TEST_F(WriteFiles, InstrumentCode0CountsAreTheNearestIntegersOfTheValues) {
     x.push_back(10.0f + 0.5f * static_cast<float>(x.size()));
     y.push_back(r.value);
   }
-  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
-  tp::data_file(1).name = file("counts.dat");
-  tp::data_file(1).format = 1;
-  slot(1, x, y);
-  tp::num_file_on_screen = 1;
-  tp::Xmini = 10, tp::Xmaxi = 14;
-  tp::mean_counters = 1;
+  shown_scan("counts.dat", x, y, 10, 14);
   answers({"answer * 2 10", "answer * 4 14", "answer * 6 0.5", "ok", "ok"});
   fo::save_as_instrm_0_file();
   const std::vector<std::string> lines = read_lines(dir / "counts_INSTRM0.dat");
