@@ -246,11 +246,20 @@ std::vector<std::string> hkl_answers(const std::vector<std::string>& fields, con
   return a;
 }
 
+// hkl_generation run on those fields and that group: the lines of the list
+// it writes there.
+std::vector<std::string> generated_hkl(const fs::path& list, const std::vector<std::string>& fields,
+                                       const std::string& group) {
+  platform::script::add_answers(hkl_answers(fields, group));
+  hg::hkl_generation();
+  return read_lines(list);
+}
+
 TEST_F(CrystTools, HklFileOfSiliconAndOfALongCellEdge) {
   lsg::definition_space_groups();
-  answers(hkl_answers({"5.43088", "5.43088", "5.43088", "=", "=", "=", "1.5406", "0", "90"}, hg::space_group_entry(227)));
-  hg::hkl_generation();
-  std::vector<std::string> si = read_lines(out_file("gen_hkl.out"));
+  std::vector<std::string> si =
+      generated_hkl(out_file("gen_hkl.out"), {"5.43088", "5.43088", "5.43088", "=", "=", "=", "1.5406", "0", "90"},
+                    hg::space_group_entry(227));
   ASSERT_GT(si.size(), 15u);
   EXPECT_EQ(si[6], " Space group:  F d 3 m" + std::string(12, ' '));
   EXPECT_EQ(si[7], " Cell parameters:    5.43088   5.43088   5.43088");
@@ -260,9 +269,8 @@ TEST_F(CrystTools, HklFileOfSiliconAndOfALongCellEdge) {
   EXPECT_TRUE(log_has("\"HKL list:\""));
 
   // A primitive cell of 150 A: the first d-spacings overflow their field.
-  answers(hkl_answers({"150", "150", "150", "=", "=", "=", "1.5406", "0", "2"}, "P 1"));
-  hg::hkl_generation();
-  const std::vector<std::string> p1 = read_lines(out_file("gen_hkl.out"));
+  const std::vector<std::string> p1 =
+      generated_hkl(out_file("gen_hkl.out"), {"150", "150", "150", "=", "=", "=", "1.5406", "0", "2"}, "P 1");
   ASSERT_GT(p1.size(), 14u);
   EXPECT_NE(p1[14].find("********"), std::string::npos) << p1[14];
   expect_golden(p1, "gen_hkl_a150.out");
@@ -370,15 +378,14 @@ TEST_F(CrystTools, HklRefusedGroupsCellsAndSizesAreReportedWithoutFile) {
 TEST_F(CrystTools, HklRangeWithoutReflectionsAndRangeThroughTheSine) {
   lsg::definition_space_groups();
   // A narrow range between the first two reflections of a cubic cell.
-  answers(hkl_answers({"5", "5", "5", "=", "=", "=", "1.5406", "20", "25"}, hg::space_group_entry(221)));
-  hg::hkl_generation();
-  std::vector<std::string> f = read_lines(out_file("gen_hkl.out"));
+  std::vector<std::string> f =
+      generated_hkl(out_file("gen_hkl.out"), {"5", "5", "5", "=", "=", "=", "1.5406", "20", "25"},
+                    hg::space_group_entry(221));
   ASSERT_EQ(f.size(), 14u);
   EXPECT_EQ(f[10], " > Number of reflexions:      0");
   // 2theta_max 200 is taken through its sine: the list ends at 160 degrees.
-  answers(hkl_answers({"5", "5", "5", "=", "=", "=", "1.5406", "0", "200"}, hg::space_group_entry(221)));
-  hg::hkl_generation();
-  f = read_lines(out_file("gen_hkl.out"));
+  f = generated_hkl(out_file("gen_hkl.out"), {"5", "5", "5", "=", "=", "=", "1.5406", "0", "200"},
+                    hg::space_group_entry(221));
   const float last = std::stof(f.back().substr(59));
   EXPECT_LE(last, 160.0f);
   EXPECT_GT(last, 140.0f);
