@@ -927,7 +927,9 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const std::ptrdiff_t ls = &tp::LPAR(ph, 2, n) - lp;
   auto code = [lp, ls](int s) { return lp[(s - 1) * ls]; };
   auto item = [&](int s, tof_kind kind, float value) { add(code(s), kind, value); };
-  auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
+  // (and those of the pattern's global items, g at lg[g - 1])
+  const int* const lg = &tp::LGLB(1, n);
+  auto glb = [&](int g, tof_kind kind, float value) { add(lg[g - 1], kind, value); };
 
   // The scale gets the intensity itself; the sums apply the rest.
   item(1, T_SCALE, I);
@@ -994,7 +996,7 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     }
     g = tof_ed::quad_grad(G, h);
   }
-  auto by_metric = [&](tof_kind kind, float coef) {
+  auto by_metric = [&](tof_kind kind, float coef) __attribute__((always_inline)) {
     if (coef == 0.0f || !metric_refined) return;
     add(metric_code[0], kind, coef * h(1) * h(1));
     add(metric_code[1], kind, coef * h(2) * h(2));
