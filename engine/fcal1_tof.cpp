@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -532,6 +534,9 @@ struct layout_pattern {
   std::vector<std::uint8_t> kind;
   // Each entry's place: block * 8 + lane, or -1 - (column block * 8 + lane).
   std::vector<int> place;
+  // Where there are no column blocks: each entry's value's byte offset in
+  // the blocks.
+  std::vector<std::uint32_t> value_at;
   std::vector<slot_layers::block> blocks, columns;
   // Working room: each parameter's entries so far, each layer's span,
   // entries and first block, each parameter's column.
@@ -629,6 +634,14 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
+  value_at.clear();
+  if (columns.empty()) {
+    value_at.resize(n);
+    for (size_t t = 0; t < n; ++t)
+      value_at[t] = static_cast<std::uint32_t>(static_cast<size_t>(place[t] >> 3) * sizeof(slot_layers::block) +
+                                               offsetof(slot_layers::block, val) +
+                                               static_cast<size_t>(place[t] & 7) * sizeof(float));
+  }
   idx.assign(ix, ix + cnt);
   kind.assign(kd, kd + cnt);
   nref = nr;
@@ -674,6 +687,14 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   const layout_pattern& p = *kept;
   s.blocks.assign(p.blocks.begin(), p.blocks.end());
   s.columns.assign(p.columns.begin(), p.columns.end());
+  if (p.columns.empty()) {
+    // (the entries' values straight to their offsets)
+    char* const bytes = reinterpret_cast<char*>(s.blocks.data());
+    const std::uint32_t* at = p.value_at.data();
+    for (int t = 0; t < cnt; ++t) std::memcpy(bytes + at[t], v + t, sizeof(float));
+    s.stamp = stamp;
+    return;
+  }
   slot_layers::block* bl = s.blocks.data();
   slot_layers::block* cb = s.columns.data();
   const int* place = p.place.data();
@@ -897,11 +918,18 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   detail::slot_writer w = detail::open_slot(slot, nref);
   // (an item that is not refined is passed over here: the writer would
   // leave it out)
+  auto refined = [nref](int num) { return num >= 1 && num <= nref; };
   auto add = [&](int num, tof_kind kind, float value) {
-    if (num >= 1 && num <= w.nref) w.add(num, kind, value);
+    if (refined(num)) w.add(num, kind, value);
   };
-  auto item = [&](int s, tof_kind kind, float value) { add(tp::LPAR(ph, s, n), kind, value); };
-  auto glb = [&](int g, tof_kind kind, float value) { add(tp::LGLB(g, n), kind, value); };
+  // The codes of the phase's items in this pattern: item s at lp[(s - 1) * ls].
+  const int* const lp = &tp::LPAR(ph, 1, n);
+  const std::ptrdiff_t ls = &tp::LPAR(ph, 2, n) - lp;
+  auto code = [lp, ls](int s) { return lp[(s - 1) * ls]; };
+  auto item = [&](int s, tof_kind kind, float value) { add(code(s), kind, value); };
+  // (and those of the pattern's global items, g at lg[g - 1])
+  const int* const lg = &tp::LGLB(1, n);
+  auto glb = [&](int g, tof_kind kind, float value) { add(lg[g - 1], kind, value); };
 
   // The scale gets the intensity itself; the sums apply the rest.
   item(1, T_SCALE, I);
@@ -954,19 +982,30 @@ void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
     for (int j = 0; j < 21; ++j) item(64 + j, T_POS, -I * dD[j]);
   }
   // The metric and the propagation vector move the position and, through d,
-  // the rise and decay constants: coefficients of dQ for each.
-  auto by_metric = [&](tof_kind kind, float coef) {
-    if (coef == 0.0f) return;
-    item(6, kind, coef * h(1) * h(1));
-    item(7, kind, coef * h(2) * h(2));
-    item(8, kind, coef * h(3) * h(3));
-    item(9, kind, coef * h(2) * h(3));
-    item(10, kind, coef * h(1) * h(3));
-    item(11, kind, coef * h(1) * h(2));
-    if (v != 0) {
-      const vec3f g = tof_ed::quad_grad(G, h);
-      for (int c = 1; c <= 3; ++c) add(tp::LVK(ph, v, c), kind, coef * kvec_sign(ph, v, c) * g(c));
+  // the rise and decay constants: coefficients of dQ for each. Their codes
+  // are read once; where none of them is refined, nothing is formed.
+  int metric_code[6], kvec_code[3] = {0, 0, 0};
+  bool metric_refined = false;
+  for (int s = 0; s < 6; ++s) metric_refined |= refined(metric_code[s] = code(6 + s));
+  vec3f g{0.0f, 0.0f, 0.0f};
+  float kvec_mult[3] = {0.0f, 0.0f, 0.0f};
+  if (v != 0) {
+    for (int c = 1; c <= 3; ++c) {
+      metric_refined |= refined(kvec_code[c - 1] = tp::LVK(ph, v, c));
+      kvec_mult[c - 1] = kvec_sign(ph, v, c);
     }
+    g = tof_ed::quad_grad(G, h);
+  }
+  auto by_metric = [&](tof_kind kind, float coef) __attribute__((always_inline)) {
+    if (coef == 0.0f || !metric_refined) return;
+    add(metric_code[0], kind, coef * h(1) * h(1));
+    add(metric_code[1], kind, coef * h(2) * h(2));
+    add(metric_code[2], kind, coef * h(3) * h(3));
+    add(metric_code[3], kind, coef * h(2) * h(3));
+    add(metric_code[4], kind, coef * h(1) * h(3));
+    add(metric_code[5], kind, coef * h(1) * h(2));
+    if (v != 0)
+      for (int c = 0; c < 3; ++c) add(kvec_code[c], kind, coef * kvec_mult[c] * g(c + 1));
   };
   by_metric(T_POS, C);
   // The Lorentz factor d^4 = Q^-2 of the intensity: d ln(d^4)/dQ = -2 d^2.

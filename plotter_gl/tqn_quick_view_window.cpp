@@ -61,20 +61,25 @@ void main_menu_state(int command, int on) {
   }
 }
 
+// Each button has its picture, its text the tip: buttons of text alone do
+// not fit the window's width, and the last ones (the copy into the main
+// window among them) were hidden behind the bar's overflow.
 void put_toolbar() {
-  auto button = [](int id, const char* tip, bool on) {
+  auto button = [](int id, const char* bitmap, int picture, const char* tip, bool on) {
     kit::toolbar_button b;
     b.id = id;
+    b.bitmap = bitmap;
+    b.picture = picture;
     b.tooltip = tip;
     b.state = on ? 4 : 0;
     return b;
   };
   select_child();
-  wi::wmenutoolbar(1, {button(cmd_qv_directory, "Select directory", true),
-                       button(cmd_qv_previous, "Previous PRF file", qvw.previous_on),
-                       button(cmd_qv_next, "Next PRF file", qvw.next_on),
-                       button(cmd_qv_copy, "Set PRF file to Main Window", qvw.copy_on),
-                       button(cmd_qv_close, "Close QuickView PRF window", true)});
+  wi::wmenutoolbar(1, {button(cmd_qv_directory, "std", 8, "Select directory", true),
+                       button(cmd_qv_previous, "PRF_moins", 0, "Previous PRF file", qvw.previous_on),
+                       button(cmd_qv_next, "PRF_plus", 0, "Next PRF file", qvw.next_on),
+                       button(cmd_qv_copy, "open_PRF", 0, "Set PRF file to Main Window", qvw.copy_on),
+                       button(cmd_qv_close, "std", 6, "Close QuickView PRF window", true)});
 }
 
 void status(const std::string& one, const std::string& two) {

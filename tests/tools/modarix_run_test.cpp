@@ -550,3 +550,45 @@ TEST(ModarixRun, FileNames) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("abcdefghijklmnopq.mdx")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("abcdefghijklmnopq.zv")));
 }
+
+// A code is a path, taken whole: a long one (past 20 and 132 characters), one
+// through a folder whose name holds a dot, one that climbs with "..", each
+// given with or without its extension. The outputs are written beside the
+// input, under its name, and nowhere else.
+TEST(ModarixRun, PathsOfAnyLength) {
+  modarix_test::scratch_dir dir("paths");
+  const std::string body = "TITLE by its path\nSPGR P -1\nKVEC 0 0 0 GM\n";
+  const std::string deep = std::string(3, 'f') + "/" + std::string(70, 'g') + "/" + std::string(70, 'h');
+  const struct {
+    const char* what;
+    std::string folder, input, arg, base;  // base: the outputs' path without extension
+  } rows[] = {
+      {"a long path, without extension", deep, "mn f2 long.opr", deep + "/mn f2 long", deep + "/mn f2 long"},
+      {"a long path, with extension", deep, "mnf2.smb", deep + "/mnf2.smb", deep + "/mnf2"},
+      {"a folder with a dot, without extension", "data.v2", "mnf2.opr", "data.v2/mnf2", "data.v2/mnf2"},
+      {"a folder with a dot, with extension", "run.1/x.y", "mnf2.opr", "run.1/x.y/mnf2.opr", "run.1/x.y/mnf2"},
+      {"up and down again", "up", "mnf2.opr", "../up/mnf2.opr", "up/mnf2"},
+  };
+  const std::filesystem::path run = dir.path() / "paths_run";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove_all(run);
+    std::filesystem::create_directories(run / r.folder);
+    write_file((run / r.folder / r.input).string(), body);
+    std::filesystem::path where = run;
+    if (std::string(r.arg).rfind("../", 0) == 0) {
+      std::filesystem::create_directories(run / "cwd");
+      where = run / "cwd";
+    }
+    const int rc = modarix_test::run_modarix_in(where, r.arg);
+    EXPECT_EQ(rc, 0) << slurp((where / "screen.txt").string());
+    if (rc != 0) continue;
+    EXPECT_NE(slurp((run / (r.base + ".mdx")).string()).find(" => Title:by its path"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(run / (r.base + ".zv")));
+    // Nothing else was written: only the input, its two outputs and the screen.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(run))
+      if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, 4u);
+  }
+}

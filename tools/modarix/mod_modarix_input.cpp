@@ -307,7 +307,9 @@ void read_sym(int nlines) {
 int modarix_main(int argc, const char* const* argv) {
   const int scr = lun_screen;
   std::string code;
-  if (argc > 1 && !crystlib::trim(argv[1]).empty()) code = crystlib::cut(crystlib::cut(argv[1], 132), 20);
+  // The code is a path: taken whole, however long, from the argument or the
+  // keyboard.
+  if (argc > 1 && !crystlib::trim(argv[1]).empty()) code = crystlib::rtrim(argv[1]);
   un::write_record(scr, " ");
   un::write_record(scr, " ");
   un::write_record(scr, "");
@@ -320,12 +322,17 @@ int modarix_main(int argc, const char* const* argv) {
     un::write_record(scr, " => Code of the Input file (XX for XX.opr or XX.smb): ");
     std::string l;
     un::read_record(un::stdin_unit, l);
-    code = crystlib::cut(l, 20);
+    code = crystlib::rtrim(l);
   }
   const int bang = crystlib::index1(code, "!");
   if (bang > 0) code = crystlib::rtrim(code.substr(0, static_cast<std::size_t>(bang - 1)));
   code = crystlib::trim(code);
-  const int d = crystlib::index1(code, ".");
+  // The extension begins at the first "." of the file's own name: a dot in a
+  // folder of the path is not one.
+  const std::size_t slash = code.find_last_of('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = code.find('.', name_at);
+  const int d = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
   std::string filnam;
   bool found = false;
   if (d == 0) {

@@ -4,13 +4,15 @@
 // example opened through the file dialog, a zoom rectangle dragged with the
 // mouse over 2theta 33 to 46, and Exit confirmed. The model afterwards: the
 // profile loaded, the plot's x range that of the rectangle, the preferences
-// file in the suite folder.
+// file in the suite folder; the quick view of the folder, every button of its
+// bar shown at its first size.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +55,7 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
   QString show_caption;
   bool quick_view_active = false;
   float quick_view_top = 0;
+  QStringList quick_view_tools, quick_view_hidden;
   // Pictures of the dialogs go to this folder when it is set.
   auto keep = [](QWidget* w, const char* name) {
     if (const char* d = std::getenv("TARQUILGL_EVENTS_PICTURES"); d && w)
@@ -150,6 +153,14 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
          if (!(qv::qv.view[3] > qv::qv.view[2])) return false;
          quick_view_active = QApplication::activeWindow() == w;
          quick_view_top = qv::qv.view[3];
+         // Every button of its bar on the bar at the window's first size,
+         // none behind the bar's overflow.
+         for (QToolBar* bar : w->findChildren<QToolBar*>())
+           for (QAction* a : bar->actions()) {
+             if (a->isSeparator()) continue;
+             quick_view_tools << a->toolTip();
+             if (QWidget* b = bar->widgetForAction(a); !b || !b->isVisible()) quick_view_hidden << a->toolTip();
+           }
          keep(w, "quick_view");
          return true;
        }},
@@ -169,5 +180,7 @@ TEST(TarquilglRealEvents, FirstStartThenAProfileZoomedWithTheMouse) {
   EXPECT_EQ(show_caption.trimmed().toStdString(), "File PRF loaded : sic_zn.prf");
   EXPECT_TRUE(quick_view_active) << "the quick view is not in front once its folder is read";
   EXPECT_GT(quick_view_top, qv::qv.profile.ymax) << "the frame's top cuts the highest point";
+  EXPECT_EQ(quick_view_tools.size(), 5) << quick_view_tools.join(", ").toStdString();
+  EXPECT_TRUE(quick_view_hidden.isEmpty()) << "behind the overflow: " << quick_view_hidden.join(", ").toStdString();
   for (const char* v : {"TESSIVAL", "TARQUIL"}) ::unsetenv(v);
 }
