@@ -947,6 +947,18 @@ __attribute__((target("avx"), always_inline)) inline lorentz_lanes lorentz_8(__m
   return z;
 }
 
+// The distance (tth - delta + tth0) - tth0 of the points tth from the node
+// at delta, in lanes, formed as (tth0 - (delta - tth)) - tth0: the same bits.
+// Rounding to nearest is symmetric, so delta - tth is -(tth - delta) to the
+// bit, and tth0 - y is tth0 + (-y); where tth equals delta both differences
+// are +0, tth0 + 0 and tth0 - 0 are tth0 (tth0 a zero: a zero, which the
+// last subtraction turns into +0 either way). Formed so, the points are the
+// second operand of a subtraction, which the instruction reads from memory:
+// the loop over the nodes keeps one register more for its sums.
+__attribute__((target("avx"), always_inline)) inline __m256 node_distance(__m256 tth, __m256 delta, __m256 tth0) {
+  return _mm256_sub_ps(_mm256_sub_ps(tth0, _mm256_sub_ps(delta, tth)), tth0);
+}
+
 // The profile's terms of eight lanes: R = om*G + eta*L, its derivatives in
 // x0 and H, and L - G (the derivative in eta).
 struct profile_lanes {
@@ -1377,8 +1389,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       all_far = (gaussian_below_lanes<Derivs>(d_lo, d_hi, far_lanes, p) | far_lanes) == 255;
   }
   for (int e = 0; e < nn && !all_far; ++e) {
-    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                   v_tth0);
+    const __m256 d = node_distance(v_tth, _mm256_broadcast_ss(r.delta + e), v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
     if (far_lanes != 255 && !bounded) {
@@ -1437,8 +1448,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // the cut-off and 1 - eta finite (the loop then reads no node's lanes).
   const auto node_sums = [&](auto lorentz_only) __attribute__((target("avx"), always_inline)) {
     const auto node = [&](int e) __attribute__((target("avx"), always_inline)) {
-      const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                     v_tth0);
+      const __m256 d = node_distance(v_tth, _mm256_broadcast_ss(r.delta + e), v_tth0);
       const lorentz_lanes z = lorentz_8(d, p);
       const __m256 wW = _mm256_broadcast_ss(r.wW + e);
       // The node's profile terms; a node with every lane beyond the cut-off
