@@ -1738,12 +1738,17 @@ struct cw_general_sum {
     int last_ph = 0;
     const detail::cw_refl_record* last_of[tp::NPHT + 1];
     unsigned passed = 0;
-    for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
-      const detail::cw_refl_record& r = refl[k];
-      if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
+    // (The point's records and stamp, which nothing changes within the
+    // point, held apart from the members the pushes write.)
+    const detail::cw_refl_record* const recs = refl;
+    const size_t nrecs = nrefl;
+    const unsigned sid = session_id;
+    for (; k <= k2 && static_cast<size_t>(k) < nrecs; ++k) {
+      const detail::cw_refl_record& r = recs[k];
+      if (!(r.stamp == sid && r.sym7)) [[unlikely]] {
         // An axial-divergence one without the low-angle correction, as
         // reflection() takes it: passed over, then pending.
-        if (!(r.stamp == session_id && r.ax7)) break;
+        if (!(r.stamp == sid && r.ax7)) break;
         const int ph = r.ph;
         last_of[ph] = &r;
         passed |= 1u << ph;
