@@ -1315,6 +1315,10 @@ template <bool Derivs, bool Lengths = Derivs>
 __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                         const float* twoth, int m,
                                                         finger_store::point_block& b) {
+  // With the exponentials eight at a time the bound below costs more than
+  // the exponentials it spares: it is taken only with the library's calls.
+  // (Asked first, while no vector is held across the call.)
+  const bool bounded = !exp_rows_ok();
   const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
   // The points, lanes past m holding the first (read no further than m).
   const __m256 in_m = _mm256_cmp_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(static_cast<float>(m)),
@@ -1359,9 +1363,6 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
                          _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
   };
-  // With the exponentials eight at a time the bound costs more than the
-  // exponentials it spares: it is taken only with the library's calls.
-  const bool bounded = !exp_rows_ok();
   // Every node of every lane beyond the cut-off, from the nodes of the least
   // and greatest angle: d falls as the node's angle rises (each of its three
   // roundings is monotonic), so where d at the greatest angle is above zero
@@ -1429,7 +1430,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
     far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
-  if (near_nodes > 0 && exp_rows_ok()) {
+  if (near_nodes > 0 && !bounded) {
     // (Lanes beyond the cut-off hold 0, lanes past m the argument of lane
     // 0: their exponentials are not used.)
     exp_rows(ex, far_of, nn);
