@@ -1483,12 +1483,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       }
     };
     int e = 0;
-    // The value's Lorentzian nodes two at a time (the loop's steps shared;
+    // The value's Lorentzian nodes four at a time (the loop's steps shared;
     // the sum still takes them node after node).
     if constexpr (decltype(lorentz_only)::value && !Derivs)
-      for (; e + 2 <= nn; e += 2) {
+      for (; e + 4 <= nn; e += 4) {
         node(e);
         node(e + 1);
+        node(e + 2);
+        node(e + 3);
       }
     for (; e < nn; ++e) node(e);
   };
