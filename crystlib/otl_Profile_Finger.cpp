@@ -947,6 +947,18 @@ __attribute__((target("avx"), always_inline)) inline lorentz_lanes lorentz_8(__m
   return z;
 }
 
+// The distance (tth - delta + tth0) - tth0 of the points tth from the node
+// at delta, in lanes, formed as (tth0 - (delta - tth)) - tth0: the same bits.
+// Rounding to nearest is symmetric, so delta - tth is -(tth - delta) to the
+// bit, and tth0 - y is tth0 + (-y); where tth equals delta both differences
+// are +0, tth0 + 0 and tth0 - 0 are tth0 (tth0 a zero: a zero, which the
+// last subtraction turns into +0 either way). Formed so, the points are the
+// second operand of a subtraction, which the instruction reads from memory:
+// the loop over the nodes keeps one register more for its sums.
+__attribute__((target("avx"), always_inline)) inline __m256 node_distance(__m256 tth, __m256 delta, __m256 tth0) {
+  return _mm256_sub_ps(_mm256_sub_ps(tth0, _mm256_sub_ps(delta, tth)), tth0);
+}
+
 // The profile's terms of eight lanes: R = om*G + eta*L, its derivatives in
 // x0 and H, and L - G (the derivative in eta).
 struct profile_lanes {
@@ -1303,6 +1315,10 @@ template <bool Derivs, bool Lengths = Derivs>
 __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                         const float* twoth, int m,
                                                         finger_store::point_block& b) {
+  // With the exponentials eight at a time the bound below costs more than
+  // the exponentials it spares: it is taken only with the library's calls.
+  // (Asked first, while no vector is held across the call.)
+  const bool bounded = !exp_rows_ok();
   const point_terms p = terms_of(eta, gamma, twoth[0], r.twoth0);
   // The points, lanes past m holding the first (read no further than m).
   const __m256 in_m = _mm256_cmp_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(static_cast<float>(m)),
@@ -1347,9 +1363,6 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     return _mm256_and_ps(_mm256_cmp_ps(bound, lim, _CMP_LE_OQ),
                          _mm256_and_ps(_mm256_cmp_ps(lim, v_min, _CMP_GE_OQ), _mm256_cmp_ps(lim, v_max, _CMP_LE_OQ)));
   };
-  // With the exponentials eight at a time the bound costs more than the
-  // exponentials it spares: it is taken only with the library's calls.
-  const bool bounded = !exp_rows_ok();
   // Every node of every lane beyond the cut-off, from the nodes of the least
   // and greatest angle: d falls as the node's angle rises (each of its three
   // roundings is monotonic), so where d at the greatest angle is above zero
@@ -1377,8 +1390,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       all_far = (gaussian_below_lanes<Derivs>(d_lo, d_hi, far_lanes, p) | far_lanes) == 255;
   }
   for (int e = 0; e < nn && !all_far; ++e) {
-    const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                   v_tth0);
+    const __m256 d = node_distance(v_tth, _mm256_broadcast_ss(r.delta + e), v_tth0);
     __m256 far = _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d, v_abs), v_invh), v_cut, _CMP_GT_OQ);
     int far_lanes = _mm256_movemask_ps(far) | pad_lanes;
     if (far_lanes != 255 && !bounded) {
@@ -1418,7 +1430,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     }
     far_of[e] = static_cast<std::uint8_t>(far_lanes);
   }
-  if (near_nodes > 0 && exp_rows_ok()) {
+  if (near_nodes > 0 && !bounded) {
     // (Lanes beyond the cut-off hold 0, lanes past m the argument of lane
     // 0: their exponentials are not used.)
     exp_rows(ex, far_of, nn);
@@ -1437,8 +1449,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // the cut-off and 1 - eta finite (the loop then reads no node's lanes).
   const auto node_sums = [&](auto lorentz_only) __attribute__((target("avx"), always_inline)) {
     const auto node = [&](int e) __attribute__((target("avx"), always_inline)) {
-      const __m256 d = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(v_tth, _mm256_broadcast_ss(r.delta + e)), v_tth0),
-                                     v_tth0);
+      const __m256 d = node_distance(v_tth, _mm256_broadcast_ss(r.delta + e), v_tth0);
       const lorentz_lanes z = lorentz_8(d, p);
       const __m256 wW = _mm256_broadcast_ss(r.wW + e);
       // The node's profile terms; a node with every lane beyond the cut-off
@@ -1472,12 +1483,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       }
     };
     int e = 0;
-    // The value's Lorentzian nodes two at a time (the loop's steps shared;
+    // The value's Lorentzian nodes four at a time (the loop's steps shared;
     // the sum still takes them node after node).
     if constexpr (decltype(lorentz_only)::value && !Derivs)
-      for (; e + 2 <= nn; e += 2) {
+      for (; e + 4 <= nn; e += 4) {
         node(e);
         node(e + 1);
+        node(e + 2);
+        node(e + 3);
       }
     for (; e < nn; ++e) node(e);
   };

@@ -1738,12 +1738,17 @@ struct cw_general_sum {
     int last_ph = 0;
     const detail::cw_refl_record* last_of[tp::NPHT + 1];
     unsigned passed = 0;
-    for (; k <= k2 && static_cast<size_t>(k) < nrefl; ++k) {
-      const detail::cw_refl_record& r = refl[k];
-      if (!(r.stamp == session_id && r.sym7)) [[unlikely]] {
+    // (The point's records and stamp, which nothing changes within the
+    // point, held apart from the members the pushes write.)
+    const detail::cw_refl_record* const recs = refl;
+    const size_t nrecs = nrefl;
+    const unsigned sid = session_id;
+    for (; k <= k2 && static_cast<size_t>(k) < nrecs; ++k) {
+      const detail::cw_refl_record& r = recs[k];
+      if (!(r.stamp == sid && r.sym7)) [[unlikely]] {
         // An axial-divergence one without the low-angle correction, as
         // reflection() takes it: passed over, then pending.
-        if (!(r.stamp == session_id && r.ax7)) break;
+        if (!(r.stamp == sid && r.ax7)) break;
         const int ph = r.ph;
         last_of[ph] = &r;
         passed |= 1u << ph;
@@ -1887,6 +1892,70 @@ struct cw_general_sum {
   static_assert(kPending <= 64, "one bit a pending reflection");
   std::uint64_t pend_axial = 0;
   float ax_P[kPending], ax_dt[kPending], ax_dg[kPending], ax_de[kPending];
+  // Until the flush, each such reflection's six values (the profile and its
+  // derivatives by 2theta0, H, eta, S_L and D_L) as a row: the row of the
+  // reflection's run of points, that of the pending one before it, or its
+  // own (ax_own); the flush sets them out in ax_P, ax_dt, ax_dg, ax_de and
+  // pin's ds and dd (take_axial_rows).
+  const float* ax_row[kPending];
+  float ax_own[kPending][6];
+  // ax_row[q] for the pending axial ones (bits ax, q below m) set out in the
+  // columns: eight rows at a time where eight of them from a multiple of
+  // eight are all axial and the processor has the 256-bit operations.
+  void take_axial_rows(std::uint64_t ax, int m) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (detail::avx_sums) {
+      axial_rows_wide(ax, m);
+      return;
+    }
+#endif
+    for (std::uint64_t b = ax & low_bits(m); b != 0; b &= b - 1) axial_row(std::countr_zero(b));
+  }
+  [[gnu::always_inline]] void axial_row(int q) {
+    const float* v = ax_row[q];
+    ax_P[q] = v[0];
+    ax_dt[q] = v[1];
+    ax_dg[q] = v[2];
+    ax_de[q] = v[3];
+    pin.ds[q] = v[4];
+    pin.dd[q] = v[5];
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __attribute__((target("avx"))) void axial_rows_wide(std::uint64_t ax, int m) {
+    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    for (int q0 = 0; q0 < m; q0 += 8) {
+      const unsigned bits = static_cast<unsigned>(ax >> q0) & 0xffu;
+      if (q0 + 8 > m || bits != 0xffu) {
+        for (unsigned b = bits; b != 0; b &= b - 1) {
+          const int q = q0 + std::countr_zero(b);
+          if (q < m) axial_row(q);
+        }
+        continue;
+      }
+      // The rows of q0 .. q0+7, six floats each (read no further), by the
+      // 8 x 8 transpose into the six columns.
+      const float* const* r = ax_row + q0;
+      const __m256 r0 = _mm256_maskload_ps(r[0], six), r1 = _mm256_maskload_ps(r[1], six);
+      const __m256 r2 = _mm256_maskload_ps(r[2], six), r3 = _mm256_maskload_ps(r[3], six);
+      const __m256 r4 = _mm256_maskload_ps(r[4], six), r5 = _mm256_maskload_ps(r[5], six);
+      const __m256 r6 = _mm256_maskload_ps(r[6], six), r7 = _mm256_maskload_ps(r[7], six);
+      const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+      const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+      const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+      const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+      const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+      const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+      const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+      const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+      _mm256_storeu_ps(ax_P + q0, _mm256_permute2f128_ps(u0, u4, 0x20));
+      _mm256_storeu_ps(ax_dt + q0, _mm256_permute2f128_ps(u1, u5, 0x20));
+      _mm256_storeu_ps(ax_dg + q0, _mm256_permute2f128_ps(u2, u6, 0x20));
+      _mm256_storeu_ps(ax_de + q0, _mm256_permute2f128_ps(u3, u7, 0x20));
+      _mm256_storeu_ps(pin.ds + q0, _mm256_permute2f128_ps(u0, u4, 0x31));
+      _mm256_storeu_ps(pin.dd + q0, _mm256_permute2f128_ps(u1, u5, 0x31));
+    }
+  }
+#endif
   void end_reflections(float& yB, bool deriv) {
     if (npend + run_n > 0) flush_pending(yB, deriv);
   }
@@ -2032,12 +2101,7 @@ struct cw_general_sum {
     // or both without)
     if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(before->T, T) && same_bits(before->H, H) &&
         same_bits(before->eta, rec.eta) && same_bits(before->s_l, rec.s_l) && same_bits(before->d_l, rec.d_l)) {
-      ax_P[q] = ax_P[q - 1];
-      ax_dt[q] = ax_dt[q - 1];
-      ax_dg[q] = ax_dg[q - 1];
-      ax_de[q] = ax_de[q - 1];
-      pin.ds[q] = pin.ds[q - 1];
-      pin.dd[q] = pin.dd[q - 1];
+      ax_row[q] = ax_row[q - 1];
       return;
     }
     // The values the reflection's last call gave for this point, or (below)
@@ -2052,21 +2116,24 @@ struct cw_general_sum {
     axial_values(rec, k, T, H, q);
   }
   // Pending reflection q takes the run's values at its next point.
-  [[gnu::always_inline]] void take_run_values(axial_run& run, int q) {
-    const float* v = run.values[run.next++];
-    ax_P[q] = v[0];
-    ax_dt[q] = v[1];
-    ax_dg[q] = v[2];
-    ax_de[q] = v[3];
-    pin.ds[q] = v[4];
-    pin.dd[q] = v[5];
-  }
+  [[gnu::always_inline]] void take_run_values(axial_run& run, int q) { ax_row[q] = run.values[run.next++]; }
   // Pending reflection q (record rec, the session's k-th) takes the values
   // of a new run of its own from the point, or those prof_val_asym gives.
   [[gnu::noinline]] void axial_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
     const float x = pr::twotheta;
     if (static_cast<size_t>(k) < nrefl) {
-      if (axial_runs.size() < nrefl) axial_runs.resize(nrefl);
+      if (axial_runs.size() < nrefl) {
+        // The rows of the pending ones taken from the runs move with them:
+        // their values are copied to the reflections' own rows first.
+        for (std::uint64_t b = pend_axial & ~(std::uint64_t{1} << q); b != 0; b &= b - 1) {
+          const int j = std::countr_zero(b);
+          if (ax_row[j] != ax_own[j]) {
+            std::memcpy(ax_own[j], ax_row[j], sizeof ax_own[j]);
+            ax_row[j] = ax_own[j];
+          }
+        }
+        axial_runs.resize(nrefl);
+      }
       axial_runs_count = axial_runs.size();
       if (session_id < axial_runs_session)
         for (axial_run& r : axial_runs) r.session = 0;
@@ -2083,8 +2150,9 @@ struct cw_general_sum {
         return;
       }
     }
-    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, x, T, ax_dt[q], ax_dg[q], ax_de[q], pin.ds[q],
-                                         pin.dd[q], ax_P[q]);
+    float* v = ax_own[q];
+    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, x, T, v[1], v[2], v[3], v[4], v[5], v[0]);
+    ax_row[q] = v;
   }
   static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
   void flush_pending(float& yB, bool deriv);
@@ -2511,6 +2579,7 @@ void cw_general_sum::flush_pending_as(float& yB, bool deriv) {
   run_n = 0;
   const std::uint64_t ax = Axial ? pend_axial : 0u;
   pend_axial = 0;
+  if constexpr (Axial) take_axial_rows(ax, m);
   // The inputs from the columns in place, or from pin.
   pr7_pointers ip;
   const float *v_lp = pend_lp, *v_scale = pend_scale, *v_cf = pend_cf;
