@@ -775,9 +775,13 @@ bool read_reflections() {
     }
     // Indices within an I4 field, values that are finite and within what a
     // structure factor (or phase) can be.
+    // The index kept is the whole part of the number as written, which can
+    // be far from its value ("7385858466e-451" is zero but its whole part is
+    // not): both are checked.
     for (int c : {col_h, col_k, col_l}) {
       if (c >= 1 && c <= n.n &&
-          refused(rc::check_range(input_place, "a reflection index", n.v[c], -rc::max_index, rc::max_index))) {
+          (refused(rc::check_range(input_place, "a reflection index", n.v[c], -rc::max_index, rc::max_index)) ||
+           refused(rc::check_range(input_place, "a reflection index", n.iv[c], -rc::max_index, rc::max_index)))) {
         un::close_unit(lun_hkl);
         return false;
       }

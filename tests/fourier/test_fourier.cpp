@@ -780,6 +780,9 @@ TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
        "t.hkl, line 3: a reflection index must be a finite number from -999 to 999: \" 0 0 -2147483649 1 1 0\""},
       {"index far beyond any grid", head, " 1 0 0 1 1 0\n 0 1 0 1 1 0\n 0 0 999999999 1 1 0\n",
        "t.hkl, line 3: a reflection index must be a finite number from -999 to 999: \" 0 0 999999999 1 1 0\""},
+      // Its value is zero, the whole part written before the exponent is not.
+      {"index whose value and whole part differ", head, " 1 0 0 1 1 0\n 0 1 7385858466e-451 1 1 0\n",
+       "t.hkl, line 2: a reflection index must be a finite number from -999 to 999: \" 0 1 7385858466e-451 1 1 0\""},
       {"structure factor beyond a float", head, " 1 0 0 1 1 0\n 0 1 0 -1e308 1 0\n",
        "t.hkl, line 2: a structure factor (Fo, Fc, sigma, A or B) must be a finite number from -1e+06 to 1e+06"},
       {"phase beyond a turn of turns", head, " 1 0 0 1 1 0\n 0 1 0 1 1 1e9\n",
