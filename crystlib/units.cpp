@@ -188,12 +188,14 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
   } else if (path.empty()) {
     return fail("no file name given");
   }
+  // (One look at the file tells both whether it exists and what it is.)
   std::error_code ec;
-  const bool exists = fs::exists(name, ec);
+  const fs::file_status found = fs::status(name, ec);
+  const bool exists = fs::exists(found);
   if (st == "old" && !exists) return fail("file not found: " + path);
   // A folder opens for reading as if it were an empty file: refused here, so
   // that its name is not taken for an input that holds nothing.
-  if (exists && !scratch && fs::is_directory(name, ec)) return fail("a folder, not a file: " + path);
+  if (exists && !scratch && fs::is_directory(found)) return fail("a folder, not a file: " + path);
   if (st == "new" && exists) return fail("file already exists: " + path);
   if (!(st == "old" || st == "new" || st == "replace" || st == "unknown" || st == "scratch"))
     return fail("invalid open status: " + std::string(status));
