@@ -167,7 +167,11 @@ using unset_vector = std::vector<T, unset_allocator<T>>;
 // background counts of the pattern stay as they were.
 struct pattern_points {
   int n = 0;
-  std::vector<window_point> at;  // at[j - 1] for point j
+  int np = 0;  // the points of the pattern (0 for none)
+  // The points as records, [j - 1] for point j, made from the columns at the
+  // first call: a pattern whose windows are all runs of points reads the
+  // columns alone (the records were a second copy of every point).
+  const std::vector<window_point>& records() const;
   // The points a reflection's window sums leave out (kr 0 or the reflection
   // limit) among points 1..j, at [j] (0 at [0]).
   unset_vector<int> left_out;
@@ -177,6 +181,10 @@ struct pattern_points {
   unset_vector<float> dx, yob, D, var;
   unset_vector<double> vf;
   explicit pattern_points(int pattern);
+
+ private:
+  mutable std::vector<window_point> at_;
+  mutable bool records_made_ = false;
 };
 // Shares the observed counts of the window of reflection r among the
 // reflections in the ratio of their calculated contributions. Reads the

@@ -382,7 +382,16 @@ __attribute__((target("avx"))) void run_sums_8(const pattern_points& pts, int fi
   Ic = ic;
   Io = io;
   V = v;
-  if (k < nb) window_sums_1(nullptr, first + k, cs + k, nb - k, rc, pts.at.data() - 1, Ic, Io, V);
+  if (k < nb) {
+    // The last points (fewer than eight) as records from the columns, at
+    // [1] onwards.
+    window_point tail[9];
+    for (int m = 0; m < nb - k; ++m) {
+      const std::size_t c = o + static_cast<std::size_t>(k + m);
+      tail[1 + m] = window_point{pts.dx[c], pts.yob[c], pts.D[c], pts.var[c], pts.vf[c]};
+    }
+    window_sums_1(nullptr, 1, cs + k, nb - k, rc, tail, Ic, Io, V);
+  }
 }
 #endif
 
@@ -464,12 +473,11 @@ std::pair<int, int> window_run(const float* X, float x, float H, float Hr, bool 
 pattern_points::pattern_points(int pattern) : n(pattern) {
   const int np = tp::NPTS(n);
   if (np < 1) return;
+  this->np = np;
   // window_point_of for every point; with a stored background its columns
   // are walked in place, four points at a time.
   const float* X = &tp::TXV(1, n) - 1;
-  at.resize(static_cast<std::size_t>(np));
-  window_point* out = at.data() - 1;
-  // The columns are written beside the records, [j] for point j.
+  // The columns, [j] for point j.
   for (auto* c : {&dx, &yob, &D, &var}) c->resize(static_cast<std::size_t>(np));
   vf.resize(static_cast<std::size_t>(np));
   float *cdx = dx.data() - 1, *cyob = yob.data() - 1, *cD = D.data() - 1, *cvar = var.data() - 1;
@@ -477,7 +485,7 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
   int j = 1;
 #if defined(__SSE2__)
   // Four points at a time while the next point gives the width, each lane
-  // one point's operations, the four records written in turn.
+  // one point's operations.
   if (tp::NBCKGD(n) != 1 || tp::ISBAC(n) != 1) {
     const float* YC = &tp::YC(1, n) - 1;
     const float* Yo = &tp::Y(1, n) - 1;
@@ -507,22 +515,12 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
       _mm_storeu_ps(cvar + j, var);
       _mm_storeu_pd(cvf + j, vf01);
       _mm_storeu_pd(cvf + j + 2, vf23);
-      _MM_TRANSPOSE4_PS(dx, yob, D, var);
-      _mm_storeu_ps(&out[j].dx, dx);
-      _mm_storeu_ps(&out[j + 1].dx, yob);
-      _mm_storeu_ps(&out[j + 2].dx, D);
-      _mm_storeu_ps(&out[j + 3].dx, var);
-      _mm_storel_pd(&out[j].vf, vf01);
-      _mm_storeh_pd(&out[j + 1].vf, vf01);
-      _mm_storel_pd(&out[j + 2].vf, vf23);
-      _mm_storeh_pd(&out[j + 3].vf, vf23);
     }
   }
 #endif
   // The last points, and every point of a scaled background, one at a time.
   for (; j <= np; ++j) {
     const window_point w = window_point_of(j, n, X, np);
-    out[j] = w;
     cdx[j] = w.dx;
     cyob[j] = w.yob;
     cD[j] = w.D;
@@ -539,6 +537,16 @@ pattern_points::pattern_points(int pattern) : n(pattern) {
     if (i > 1 && !(X[i - 1] <= X[i])) ordered = false;
   }
   if (np >= 1 && std::isnan(X[1])) ordered = false;
+}
+
+const std::vector<window_point>& pattern_points::records() const {
+  if (!records_made_) {
+    at_.reserve(static_cast<std::size_t>(np));
+    for (std::size_t c = 0; c < static_cast<std::size_t>(np); ++c)
+      at_.push_back(window_point{dx[c], yob[c], D[c], var[c], vf[c]});
+    records_made_ = true;
+  }
+  return at_;
 }
 
 void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, reflection_values& v,
@@ -603,10 +611,16 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   // peak shape c there (with its asymmetry factor, as the cycle computes it).
   // The pattern's columns by point number.
   const float* X = &tp::TXV(1, n) - 1;
-  const window_point* P = pts && pts->n == n && static_cast<int>(pts->at.size()) == np ? pts->at.data() - 1 : nullptr;
+  // (The points' records are made at their first use.)
+  const bool have_points = pts && pts->n == n && pts->np == std::max(np, 0);
+  const window_point* P = nullptr;
+  auto records = [&] {
+    if (!P) P = pts->records().data() - 1;
+    return P;
+  };
   auto add_point = [&](int j, float c) {
     const float shape = rc != 0.0f ? c / rc : 0.0f;
-    const window_point w = P ? P[j] : window_point_of(j, n, X, np);
+    const window_point w = have_points ? records()[j] : window_point_of(j, n, X, np);
     const float om = shape * w.dx;
     Ic += om;
     Io += om * w.yob / w.D;
@@ -626,7 +640,7 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
   // by its two ends, and taken in blocks of consecutive points (without a
   // test of each point of the range).
   bool run = false;
-  if (P && rc != 0.0f && pts->ordered && j1 <= j2) {
+  if (have_points && rc != 0.0f && pts->ordered && j1 <= j2) {
     // (A time-of-flight window's range takes the widths of its exponentials
     // besides H: its ends beyond the window are long.)
     const auto [a, b] = window_run(X, x, v.H, Hr, split, wdt2, j1, j2, !tof);
@@ -646,7 +660,7 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
         continue;
       }
 #endif
-      window_sums(nullptr, b0, cs, nb, rc, P, Ic, Io, V);
+      window_sums(nullptr, b0, cs, nb, rc, records(), Ic, Io, V);
     }
   }
   for (int b0 = j1; !run && b0 <= j2; b0 += kBlock) {
@@ -655,10 +669,10 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
     if (tof) fcal1::prof_contrib_tof_points(at, nb, r, n, cs);
     else if (tp::IXUNIT(n) == 2) fcal1::prof_contrib_en_points(at, nb, r, n, cs);
     else fcal1::prof_contrib_cw_points(at, nb, r, n, cs);
-    if (!P || rc == 0.0f) {
+    if (!have_points || rc == 0.0f) {
       for (int q = 0; q < nb; ++q) add_point(at[q], cs[q]);
     } else {
-      window_sums(at, 0, cs, nb, rc, P, Ic, Io, V);
+      window_sums(at, 0, cs, nb, rc, records(), Ic, Io, V);
     }
   }
   float A = static_cast<float>(Ic), B = static_cast<float>(Io), W = std::fabs(static_cast<float>(V));

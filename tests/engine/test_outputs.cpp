@@ -710,7 +710,7 @@ void window_sums_point_by_point(int r, float x, const fx::pattern_points& pts, d
     if (kr == 0 || kr == tp::MaxREFLT || (dj / H) * (dj / H) > wdt2) continue;
     float cj = 0.0f;
     fc::prof_contrib_cw_points(&j, 1, r, 1, &cj);
-    const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+    const fx::window_point& w = pts.records()[static_cast<size_t>(j - 1)];
     const float om = (cj / rc) * w.dx;
     Ic += om;
     Io += om * w.yob / w.D;
@@ -849,7 +849,7 @@ TEST_F(Outputs, PatternPointsMadeOnceMatchThePointsTakenOneAtATime) {
     SCOPED_TRACE(c.what);
     c.set();
     const fx::pattern_points pts(1);
-    ASSERT_EQ(pts.at.size(), static_cast<size_t>(np));
+    ASSERT_EQ(pts.records().size(), static_cast<size_t>(np));
     int checked = 0;
     for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
       float x, wl, wr;
@@ -865,7 +865,7 @@ TEST_F(Outputs, PatternPointsMadeOnceMatchThePointsTakenOneAtATime) {
     }
     EXPECT_GT(checked, 0);
     // The last point takes the width of the one before it.
-    EXPECT_EQ(pts.at.back().dx, tp::TXV(np, 1) - tp::TXV(np - 1, 1));
+    EXPECT_EQ(pts.records().back().dx, tp::TXV(np, 1) - tp::TXV(np - 1, 1));
     std::copy(y0.begin(), y0.end(), &tp::Y(1, 1));
     std::copy(yc0.begin(), yc0.end(), &tp::YC(1, 1));
     tp::NBCKGD(1) = nbk;

@@ -506,7 +506,7 @@ TEST_F(TofEd, WindowIntensitiesTakeTheShapesOfTheirPointsInBlocks) {
             float cj = 0.0f;
             if (sc.geometry == 1) fc::prof_contrib_tof(j, r, 1, cj);
             else fc::prof_contrib_en(j, r, 1, cj);
-            const fx::window_point& w = pts.at[static_cast<size_t>(j - 1)];
+            const fx::window_point& w = pts.records()[static_cast<size_t>(j - 1)];
             const float om = (cj / rc) * w.dx;
             Ic += om;
             Io += om * w.yob / w.D;
