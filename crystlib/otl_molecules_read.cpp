@@ -3,6 +3,7 @@
 // atoms.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <new>
 
@@ -272,6 +273,11 @@ class mole_block_reader {
       // first two for atom 3. A negative number is no atom either.
       const int r1 = refer(4), r2 = refer(5), r3 = refer(6);
       bool wrong = r1 >= i || r2 >= i || r3 >= i || r1 < 0 || r2 < 0 || r3 < 0;
+      // A reference is the integer part of its word ("2.9" is atom 2); one
+      // whose value lies further from it, written with an exponent ("1E3",
+      // "3E-1"), names no atom.
+      for (int k = 4; k <= 6; ++k)
+        if (!(std::fabs(static_cast<double>(value(k)) - static_cast<double>(refer(k))) <= 1.0)) wrong = true;
       if (i == 3 && (r1 == 0 || r2 == 0)) wrong = true;
       if (i >= 4 && (r1 == 0 || r2 == 0 || r3 == 0)) wrong = true;
       if (M.CoorKind == "Z") {
@@ -356,6 +362,12 @@ void read_free_atoms(int lun, farray<atom_module::atom_type, 1>& Atm, int& N) {
     const numbers num(line);
     if (num.n != 1) return set_err_molec("Number of Free atoms not found in file! ");
     N = num.iv[0];
+    // The count is the integer part of the word; a word whose value differs
+    // from it ("2.5", "1E3", a count beyond 32 bits) counts no atoms.
+    if (!(static_cast<float>(N) == num.v[0])) {
+      N = 0;
+      return set_err_molec("The number of free atoms must be written as an integer: " + rtrim(line));
+    }
   }
   if (N < 0) {
     N = 0;

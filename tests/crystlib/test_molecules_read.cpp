@@ -235,6 +235,40 @@ TEST(ReadMolecule, ConnectivityFlagAndZMatrixReferences) {
   EXPECT_EQ(m.I_coor(3, 4), -60.0f);
 }
 
+// A reference is the integer part of its word; a word whose value lies
+// further from that part (an exponent) names no atom: the Z-matrix is refused
+// with its line, and other coordinates lose their connectivity.
+TEST(ReadMolecule, ReferencesWhoseValueIsNotTheirIntegerPart) {
+  struct Case {
+    const char* ref;  // first reference of atom 4
+    int conn;         // the reference kept, or 0 when refused
+  };
+  const Case cases[] = {
+      {"3", 3},     {"3.0", 3},  {"2.9", 2},   {"3E0", 3},   {"2.99999999", 2},         {"1E3", 0},
+      {"3E-1", 0},  {"2.5E1", 0}, {"20E-1", 0}, {"99999999999", 0},     {"7385858466e-451", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string atom4 = std::string("C4 C 1.54 109.47 -60 ") + c.ref + " 2 1";
+    mc::mol_model_type m;
+    read_block({"MOLE 4 z z", "C1 C", "C2 C 1.54", "C3 C 1.54 109.47 0 2 1", atom4}, m);
+    if (c.conn > 0) {
+      ASSERT_FALSE(mc::Err_Molec) << c.ref << ": " << mc::Err_Mess_Molec;
+      EXPECT_TRUE(m.ConnSet) << c.ref;
+      EXPECT_EQ(m.Conn(1, 4), c.conn) << c.ref;
+    } else {
+      EXPECT_TRUE(mc::Err_Molec) << c.ref;
+      EXPECT_EQ(mc::Err_Mess_Molec,
+                "The Z-matrix connectivity is wrong: 1.54 109.47 -60 " + std::string(c.ref) + " 2 1");
+    }
+    // The same references under Cartesian coordinates: read, with the
+    // connectivity set only when every reference names an earlier atom.
+    const std::string cart4 = std::string("D D 1 1 0 ") + c.ref + " 2 1";
+    read_block({"MOLE 4 c C", "A A 0 0 0", "B B 1 0 0 1", "C C 0 1 0 2 1", cart4}, m);
+    ASSERT_FALSE(mc::Err_Molec) << c.ref << ": " << mc::Err_Mess_Molec;
+    EXPECT_EQ(m.ConnSet, c.conn > 0) << c.ref;
+  }
+}
+
 TEST(ReadMolecule, PlacementAndTensors) {
   mc::mol_model_type m;
   read_block({"Molex 1 placed F", "0.25 0.5 0.75 10 20 30 xyz TLS", "1 0 0 0 1 0", "1 2 3 4 5 6", "0 0 0 1 1 1",
@@ -412,6 +446,12 @@ TEST(ReadFreeAtoms, Messages) {
       {{"ATOM 1", "A A 0 0 0 VARY", "1 1 1 1"}, "Error reading the refinement codes of free atoms", 1},
       {{"ATOM 4"}, "Number of Free atoms larger than the atom array: 4", 4},
       {{"ATOM -5", "A A 0 0 0"}, "The number of free atoms is negative: -5", 0},
+      // A count whose value is not its integer part.
+      {{"ATOM 1E3", "A A 0 0 0"}, "The number of free atoms must be written as an integer: 1E3", 0},
+      {{"ATOM 2.5", "A A 0 0 0", "B B 0 0 0"}, "The number of free atoms must be written as an integer: 2.5", 0},
+      {{"ATOM 7385858466e-451"}, "The number of free atoms must be written as an integer: 7385858466e-451", 0},
+      {{"ATOM 99999999999"}, "The number of free atoms must be written as an integer: 99999999999", 0},
+      {{"ATOM 20E-1", "A A 0 0 0", "B B 0 0 0"}, "The number of free atoms must be written as an integer: 20E-1", 0},
   };
   for (const Case& c : cases) {
     text_file f(c.lines);
@@ -426,6 +466,14 @@ TEST(ReadFreeAtoms, Messages) {
   EXPECT_FALSE(mc::Err_Molec);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(f.next_line(), "A A 0 0 0");
+  // A count written with a zero decimal or a zero exponent is that count.
+  for (const char* count : {"ATOM 2.0", "ATOM 2E0", "ATOM 2.E0"}) {
+    text_file g({count, "A A 0 0 0", "B B 0 0 0", "C C 0 0 0"});
+    mc::read_free_atoms(g.unit(), atm, n);
+    EXPECT_FALSE(mc::Err_Molec) << count << ": " << mc::Err_Mess_Molec;
+    EXPECT_EQ(n, 2) << count;
+    EXPECT_EQ(g.next_line(), "C C 0 0 0") << count;
+  }
 }
 
 }  // namespace
