@@ -64,25 +64,30 @@ xcb_window_t transient_for(QWidget* top) {
 // through the screen's grab of the root window at its place; its own
 // drawing is its widget rendered by itself.
 void look_at(QWidget* top, QWidget* dlg, box_seen& seen) {
-  // The first paint reaches the server after the window is exposed.
-  QTest::qWait(300);
   seen.found = true;
   seen.transient_for_dialog = top->windowHandle()->transientParent() == dlg->windowHandle() &&
                               transient_for(top) == static_cast<xcb_window_t>(dlg->windowHandle()->winId());
-  const QRect r(top->mapToGlobal(QPoint(0, 0)), top->size());
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-                            .toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage own = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  std::set<QRgb> colours;
-  long same = 0, all = 0;
-  for (int y = 0; y < std::min(screen.height(), own.height()); ++y)
-    for (int x = 0; x < std::min(screen.width(), own.width()); ++x) {
-      colours.insert(screen.pixel(x, y));
-      same += screen.pixel(x, y) == own.pixel(x, y);
-      ++all;
-    }
-  seen.colours = static_cast<int>(colours.size());
-  seen.same_share = all ? static_cast<double>(same) / (r.width() * r.height()) : 0.0;
+  // The first paint reaches the server some time after the window is
+  // exposed (longer on a loaded machine): the screen is read again until it
+  // shows the window's own drawing, for three seconds at the most.
+  for (int tries = 0; tries < 30; ++tries) {
+    QTest::qWait(tries == 0 ? 300 : 100);
+    const QRect r(top->mapToGlobal(QPoint(0, 0)), top->size());
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                              .toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> colours;
+    long same = 0, all = 0;
+    for (int y = 0; y < std::min(screen.height(), own.height()); ++y)
+      for (int x = 0; x < std::min(screen.width(), own.width()); ++x) {
+        colours.insert(screen.pixel(x, y));
+        same += screen.pixel(x, y) == own.pixel(x, y);
+        ++all;
+      }
+    seen.colours = static_cast<int>(colours.size());
+    seen.same_share = all ? static_cast<double>(same) / (r.width() * r.height()) : 0.0;
+    if (seen.colours > 2 && seen.same_share > 0.98) break;
+  }
 }
 
 // The box of that title over the dialog of that title, looked at once it is
