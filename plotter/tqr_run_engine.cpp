@@ -299,6 +299,9 @@ void trace_dernier_fichier_prf() {
     file_of(PCR) = kept_pcr;
     tp::multi_pattern = kept_multi;
     tp::Num_file_format = tp::my_rietveld_default_format;
+    // The reset cleared the kind of profile plot: without it the observed,
+    // calculated, difference and tick slots would be drawn as four patterns.
+    tp::set_profile_plot_kind(tp::Num_file_format);
     tqr_file::data_file_name = file;
     tqr_file::numero_format = tp::Num_file_format;
     tqr_file::lecture_rietveld_file();

@@ -249,6 +249,9 @@ TEST_F(EngineRun, TheEngineRunsOnTheExampleAndItsProfileIsPlotted) {
   EXPECT_GE(tp::Npat, 1);
   EXPECT_GT(tp::nombre_de_points(1), 100);
   EXPECT_TRUE(tarquil::tqr_file::rietveld_mode);
+  // Drawn as a profile file (observed, calculated, difference, ticks), as
+  // when it is opened from the menu, not as four patterns.
+  EXPECT_TRUE(tp::prf_plot);
   // The reset before the plot read the settings again: the engine entry is
   // the suite's own.
   tp::Tessival = TESSICON_PATH;
