@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -475,10 +477,16 @@ INSTANTIATE_TEST_SUITE_P(
                              return qt_input::choose_menu(qt_input::main_window(),
                                                           {"Points Selection", "Save as ...", "Save points for VANTREL04"});
                            }},
-                          {"the indexer's dialog, OK", [] {
+                          {"the indexer's dialog, OK", [&s] {
                              QWidget* d = qt_input::modal_titled("Input parameters for VANTREL");
                              if (!d || !item(d, 4)) return false;
-                             qt_input::click(qt_input::button(d, "OK"));
+                             // The dialog is taller than most: its buttons
+                             // must still be on the screen.
+                             QWidget* ok = qt_input::button(d, "OK");
+                             const QRect on(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                             s["OK on the screen"] =
+                                 QGuiApplication::primaryScreen()->geometry().contains(on) ? "yes" : "no";
+                             qt_input::click(ok);
                              return true;
                            }},
                           the_message(s, "created", "Input parameters for VANTREL"),
@@ -490,7 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
                       s["data file line"] = l.size() > 2 ? l[2] : "<no file>";
                       s["nameless file"] = fs::exists(".vti04") ? "written" : "none";
                     },
-                    {{"created", "sic_zn.vti04 file has been created"},
+                    {{"OK on the screen", "yes"},
+                     {"created", "sic_zn.vti04 file has been created"},
                      {"edit", "Edit VANTREL04 input file ?"},
                      {"run", "Run VANTREL04 ?"},
                      {"data file line", "! DATA FILE: sic_zn.dat"},
