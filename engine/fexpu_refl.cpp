@@ -1095,11 +1095,16 @@ void phase_sections(int n, rfactor_tables& t) {
         const int mlt = tp::MLT(r, n);
         const float H = v.H, ff2 = tp::FF(r, n), q = 6.2831853f / v.d, s = 0.5f / v.d;
         const char* hfmt = tp::IXUNIT(n) == 1 ? "f10.3" : "f10.6";
+        // Intensities too large for their fixed fields (F9.1 from 10^7,
+        // F9.2 from 10^6) take the exponent form of the same columns, not
+        // a field of asterisks.
         if (hkl == 1 && !sim && tp::NVK(ph) == 0)
-          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + ",3f9.1)",
+          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + "," + ff::fitting_real(v.Iobs, 9, 1) + "," +
+                          ff::fitting_real(v.Icalc, 9, 1) + "," + ff::fitting_real(dI, 9, 1) + ")",
                       {v.code, v.h, v.k, v.l, mlt, v.d, v.t, H, v.Iobs, v.Icalc, dI});
         else if (hkl == 1 && !sim)
-          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + ",2f9.2)",
+          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + "," + ff::fitting_real(v.Iobs, 9, 2) + "," +
+                          ff::fitting_real(v.Icalc, 9, 2) + ")",
                       {v.ivk, v.H1, v.H2, v.H3, mlt, v.d, v.t, H, v.Iobs, v.Icalc});
         else if (v.code == 1) {
           switch (hkl) {

@@ -1125,6 +1125,37 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
       EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
     }
   }
+  // Intensities too large for the .hkl file's F9.1 fields keep their
+  // columns (the exponent form of three digits) and read back; the largest
+  // scale puts the difference beyond the field too.
+  const size_t row_width = rc::read_lines("job.hkl")[2].size();
+  tp::JBT(1) = 2;
+  const float scale = tp::PAR(1, 1, 1);
+  for (const float f : {1.0e5f, 1.0e7f}) {
+    SCOPED_TRACE(f);
+    tp::PAR(1, 1, 1) = scale * f;
+    fx::rfactor_tables t;
+    {
+      rc::console_capture con;
+      fx::phase_sections(1, t);
+    }
+    const auto hkl = rc::read_lines("job.hkl");
+    ASSERT_EQ(hkl.size(), 2 + in_range.size() + 1);
+    float largest = 0.0f;
+    for (size_t k = 0; k < in_range.size(); ++k) {
+      const fx::reflection_values v = integrated(in_range[k]);
+      const std::string row = hkl[2 + k];
+      EXPECT_EQ(row.find('*'), std::string::npos) << row;
+      EXPECT_EQ(row.size(), row_width) << row;
+      const float dI = v.Iobs - v.Icalc;
+      EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 5e-3f * std::fabs(v.Iobs) + 0.06f) << row;
+      EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 5e-3f * std::fabs(v.Icalc) + 0.06f) << row;
+      EXPECT_NEAR(std::stof(row.substr(69, 9)), dI, 5e-3f * std::fabs(dI) + 1e-6f * v.Iobs + 0.06f) << row;
+      largest = std::max({largest, v.Iobs, v.Icalc});
+    }
+    EXPECT_GE(largest, 1.0e7f);
+  }
+  tp::PAR(1, 1, 1) = scale;
 }
 
 // The SHELX reflection file (Fou 2) holds rows only, F and sigma(F) =
