@@ -1095,7 +1095,7 @@ void phase_sections(int n, rfactor_tables& t) {
         const int mlt = tp::MLT(r, n);
         const float H = v.H, ff2 = tp::FF(r, n), q = 6.2831853f / v.d, s = 0.5f / v.d;
         const char* hfmt = tp::IXUNIT(n) == 1 ? "f10.3" : "f10.6";
-        // Intensities too large for their fixed fields (F9.1 from 10^7,
+        // Values too large for their fixed fields (here F9.1 from 10^7,
         // F9.2 from 10^6) take the exponent form of the same columns, not
         // a field of asterisks.
         if (hkl == 1 && !sim && tp::NVK(ph) == 0)
@@ -1112,14 +1112,23 @@ void phase_sections(int n, rfactor_tables& t) {
               pf.hkl->put("(3i4,i5,f13.2,f12.4,f12.4,2f10.6)",
                           {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
               break;
-            case 2: pf.hkl->put("(3i4,i8,f10.5,f10.4,f10.5,f10.3,f10.4)", {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2}); break;
+            case 2:
+              pf.hkl->put("(3i4,i8,f10.5,f10.4,f10.5," + ff::fitting_real(ff2, 10, 3) + "," +
+                              ff::fitting_real(sig_f2, 10, 4) + ")",
+                          {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2});
+              break;
             case -2: pf.hkl->put("(3i4,f15.6,f15.4)", {v.h, v.k, v.l, H, ff2}); break;
             case 4:
-              // The rows follow the format the file declares (two F12.4).
-              if (tp::NVK(ph) > 0)
-                pf.hkl->put("(4i4,2f12.4,a)", {v.h, v.k, v.l, v.ivk, ff2, sig_f2, "   1"});
-              else
-                pf.hkl->put("(3i4,2f12.4,a)", {v.h, v.k, v.l, ff2, sig_f2, "   1"});
+              // The rows follow the format the file declares (two F12.4);
+              // a value beyond F12.4 takes the exponent form of its columns,
+              // which that format reads back.
+              {
+                const std::string f2 = ff::fitting_real(ff2, 12, 4) + "," + ff::fitting_real(sig_f2, 12, 4);
+                if (tp::NVK(ph) > 0)
+                  pf.hkl->put("(4i4," + f2 + ",a)", {v.h, v.k, v.l, v.ivk, ff2, sig_f2, "   1"});
+                else
+                  pf.hkl->put("(3i4," + f2 + ",a)", {v.h, v.k, v.l, ff2, sig_f2, "   1"});
+              }
               break;
             case 3:
             case -3:

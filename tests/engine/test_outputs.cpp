@@ -1125,37 +1125,75 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
       EXPECT_NEAR(std::stof(ph[2 + k].substr(17, 15)), expect, 6e-4f * expect + 6e-4f) << ph[2 + k];
     }
   }
-  // Intensities too large for the .hkl file's F9.1 fields keep their
-  // columns (the exponent form of three digits) and read back; the largest
-  // scale puts the difference beyond the field too.
-  const size_t row_width = rc::read_lines("job.hkl")[2].size();
-  tp::JBT(1) = 2;
-  const float scale = tp::PAR(1, 1, 1);
-  for (const float f : {1.0e5f, 1.0e7f}) {
-    SCOPED_TRACE(f);
-    tp::PAR(1, 1, 1) = scale * f;
-    fx::rfactor_tables t;
-    {
-      rc::console_capture con;
-      fx::phase_sections(1, t);
-    }
-    const auto hkl = rc::read_lines("job.hkl");
-    ASSERT_EQ(hkl.size(), 2 + in_range.size() + 1);
-    float largest = 0.0f;
-    for (size_t k = 0; k < in_range.size(); ++k) {
-      const fx::reflection_values v = integrated(in_range[k]);
-      const std::string row = hkl[2 + k];
-      EXPECT_EQ(row.find('*'), std::string::npos) << row;
-      EXPECT_EQ(row.size(), row_width) << row;
-      const float dI = v.Iobs - v.Icalc;
-      EXPECT_NEAR(std::stof(row.substr(51, 9)), v.Iobs, 5e-3f * std::fabs(v.Iobs) + 0.06f) << row;
-      EXPECT_NEAR(std::stof(row.substr(60, 9)), v.Icalc, 5e-3f * std::fabs(v.Icalc) + 0.06f) << row;
-      EXPECT_NEAR(std::stof(row.substr(69, 9)), dI, 5e-3f * std::fabs(dI) + 1e-6f * v.Iobs + 0.06f) << row;
-      largest = std::max({largest, v.Iobs, v.Icalc});
-    }
-    EXPECT_GE(largest, 1.0e7f);
+}
+
+// Squared structure factors and intensities too large for the fixed fields
+// of the reflection file's layouts keep their columns (the exponent form)
+// and read back under each layout's own format: Hkl 1 (Iobs, Icalc and their
+// difference, F9.1), Hkl 2 (F2 F10.3, its sigma F10.4), Hkl 4 (two F12.4,
+// the format the file declares for its readers).
+TEST_F(Outputs, ReflectionFileValuesBeyondTheirFieldsReadBack) {
+  refined_silicon();
+  for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
+  std::vector<int> in_range;
+  for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
+    float x, wl, wr;
+    if (fx::reflection_in_range(r, 1, 1, x, wl, wr)) in_range.push_back(r);
   }
-  tp::PAR(1, 1, 1) = scale;
+  ASSERT_EQ(in_range.size(), 3u);
+  std::vector<float> ff2;
+  for (int r : in_range) ff2.push_back(tp::FF(r, 1));
+  const struct {
+    int hkl;
+    const char* row_format;
+    size_t ints, floats, first_value;  // first_value: the float where the checked values begin
+  } layouts[] = {
+      {1, "(i3,3i4,i6,f10.6,f10.3,f10.6,3f9.1)", 5, 6, 3},
+      {2, "(3i4,i8,f10.5,f10.4,f10.5,f10.3,f10.4)", 4, 5, 3},
+      {4, "(3i4,2f12.4)", 3, 2, 0},
+  };
+  for (const float f : {1.0e4f, 1.0e7f}) {
+    for (size_t k = 0; k < in_range.size(); ++k) tp::FF(in_range[k], 1) = ff2[k] * f;
+    for (const auto& l : layouts) {
+      SCOPED_TRACE(std::to_string(l.hkl) + " x" + std::to_string(f));
+      tp::JLKH(1) = l.hkl;
+      fx::rfactor_tables t;
+      {
+        rc::console_capture con;
+        fx::phase_sections(1, t);
+      }
+      const auto lines = rc::read_lines("job.hkl");
+      ASSERT_GE(lines.size(), in_range.size());
+      const size_t head = l.hkl == 4 ? lines.size() - in_range.size() : 2;
+      size_t width = 0;
+      float largest = 0.0f;
+      for (size_t k = 0; k < in_range.size(); ++k) {
+        const std::string& row = lines[head + k];
+        EXPECT_EQ(row.find('*'), std::string::npos) << row;
+        if (width == 0) width = row.size();
+        EXPECT_EQ(row.size(), width) << row;
+        std::vector<int> whole(l.ints, 0);
+        std::vector<float> got(l.floats, 0.0f);
+        std::vector<ff::in_item> items(whole.begin(), whole.end());
+        items.insert(items.end(), got.begin(), got.end());
+        ASSERT_EQ(ff::read(row, l.row_format, std::span<const ff::in_item>(items)).iostat, 0) << row;
+        std::vector<float> want;
+        if (l.hkl == 1) {
+          const fx::reflection_values v = integrated(in_range[k]);
+          want = {v.Iobs, v.Icalc, v.Iobs - v.Icalc};
+        } else {
+          want = {tp::FF(in_range[k], 1)};
+        }
+        for (size_t i = 0; i < want.size(); ++i)
+          EXPECT_NEAR(got[l.first_value + i], want[i], 5e-3f * std::fabs(want[i]) + 1e-6f * std::fabs(want[0]) + 0.06f)
+              << row;
+        largest = std::max(largest, std::fabs(want[0]));
+      }
+      if (f > 1.0e6f) {
+        EXPECT_GE(largest, 1.0e7f);
+      }
+    }
+  }
 }
 
 // The SHELX reflection file (Fou 2) holds rows only, F and sigma(F) =
