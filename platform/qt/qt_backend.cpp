@@ -450,6 +450,55 @@ class qt_backend final : public kit::backend {
     }
   }
 
+  // The widest text line a message box shows whole: Qt's box is at most as
+  // wide as the screen, less 480 pixels, and 1000 (a screen up to 1024
+  // pixels wide its whole width), the icon and the margins taken from that.
+  static int box_text_room(QWidget* owner) {
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int width = screen ? screen->availableGeometry().width() : 1024;
+    return (width <= 1024 ? width : std::min(width - 480, 1000)) - 120;
+  }
+  // A box's text with a line break allowed inside each word wider than the
+  // box can show (a file named with its folders): after each folder
+  // separator, and where a part between them is still too wide, before the
+  // letter that would pass the width. Qt breaks a box's lines only between
+  // words and after a '/', never after a '\' nor inside a name, and cut
+  // such a word at the box's right edge, the file's name with it. Texts
+  // without such words are kept as they are, and so are their boxes.
+  static QString breakable_long_words(const QString& text, const QFontMetrics& fm, int room) {
+    const QChar may_break(0x200B);  // zero width space: a break, no mark
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+      if (text[i].isSpace()) {
+        out += text[i++];
+        continue;
+      }
+      qsizetype j = i;
+      while (j < text.size() && !text[j].isSpace()) ++j;
+      const QString word = text.mid(i, j - i);
+      i = j;
+      if (fm.horizontalAdvance(word) <= room) {
+        out += word;
+        continue;
+      }
+      QString run;
+      for (QChar c : word) {
+        if (!run.isEmpty() && fm.horizontalAdvance(run + c) > room) {
+          out += may_break;
+          run.clear();
+        }
+        out += c;
+        run += c;
+        if (c == '/' || c == '\\') {
+          out += may_break;
+          run.clear();
+        }
+      }
+    }
+    return out;
+  }
+
   int message_box(const std::string& text, const std::string& caption, int style) override {
     // The box belongs to the window it comes from (dialog_owner), the dialog
     // the user works in rather than the main window under it: transient for
@@ -468,7 +517,7 @@ class qt_backend final : public kit::backend {
       if (text[i] != '\r') lines += text[i];
       else if (i + 1 >= text.size() || text[i + 1] != '\n') lines += '\n';
     }
-    box.setText(QString::fromStdString(lines));
+    box.setText(breakable_long_words(QString::fromStdString(lines), box.fontMetrics(), box_text_room(dialog_owner())));
     // A box at least as wide as its title with the frame's buttons beside
     // it, so that the window manager does not cut the title. Only a text
     // narrower than that is widened: a minimum width on a longer text would
@@ -1106,6 +1155,23 @@ class qt_backend final : public kit::backend {
     while (total > room && share > 0) {
       share = std::max(0.0, share - 0.05);
       min_w = widths(share, total);
+    }
+    // The texts alone still pass the bar's width (a window narrower than
+    // they are): the widest fields give way first, down to a common width
+    // at which all fit, so that the short ones stay whole and a longer one
+    // is cut at its own edge rather than drawn under its neighbours.
+    if (total > room && room > 0) {
+      std::vector<int> sorted = min_w;
+      std::sort(sorted.begin(), sorted.end());
+      int cap = 0, below = 0;
+      const int n = static_cast<int>(sorted.size());
+      for (int i = 0; i < n; ++i) {
+        cap = (room - below) / (n - i);
+        if (cap <= sorted[static_cast<size_t>(i)]) break;
+        below += sorted[static_cast<size_t>(i)];
+      }
+      cap = std::max(cap, 1);  // a least width of 0 would stand for the text's own
+      for (int& m : min_w) m = std::min(m, cap);
     }
     for (size_t i = 0; i < w.status.size(); ++i) {
       QLabel* l = labels[static_cast<qsizetype>(i)];

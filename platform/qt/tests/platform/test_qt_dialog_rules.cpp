@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -155,6 +156,63 @@ TEST_F(QtDialogRules, MessageBoxesShowTheirWholeTextAndTitle) {
       QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
     });
     kit::be().message_box(c.text, c.title, 0);
+    qt::set_message_box_probe(nullptr);
+    EXPECT_TRUE(seen);
+  }
+}
+
+// A message box naming a file deep in folders shows the whole name: the
+// path, wider than any box, breaks after its separators (or, a part without
+// them, where it must) and every line stands inside the box and the box on
+// the screen, so that the file's name at its end can be read. A box whose words fit
+// keeps its text as it was given, and so its size and layout.
+TEST_F(QtDialogRules, AMessageBoxNamingALongPathShowsItWhole) {
+  std::string deep = "/home/user";
+  for (int i = 0; deep.size() < 200; ++i) deep += "/folder_number_" + std::to_string(i);
+  std::string windows = "C:";
+  for (int i = 0; windows.size() < 200; ++i) windows += "\\Sub_Folder_" + std::to_string(i);
+  const std::string one_part = "/tmp/" + std::string(220, 'x') + ".dat";
+  const struct {
+    std::string text;
+    bool kept;         // the text shown as it was given
+  } cases[] = {
+      {"Error opening file: " + deep + "/pattern_last.dat", false},
+      {"The file " + windows + "\\job_final.pcr\rcannot be read", false},
+      {"No such file: " + one_part, false},
+      {"Error opening file: /tmp/short/path/sic_zn.dat", true},
+      {"A text of many short words that wraps at its blanks the way a box always did, line after line after "
+       "line after line after line after line after line after line after line after line",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool seen = false;
+    qt::set_message_box_probe([&](QWidget* box) {
+      seen = true;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      ASSERT_NE(label, nullptr);
+      QString shown = label->text();
+      if (c.kept) EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
+      shown.remove(QChar(0x200B));
+      EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
+      // The lines as the box's label lays out its text (a text document, as
+      // the text can be selected) at the label's width: none wider.
+      QTextDocument lines;
+      lines.setDocumentMargin(0);
+      lines.setDefaultFont(label->font());
+      QTextOption wrap;
+      wrap.setWrapMode(QTextOption::WordWrap);  // at the breaks the text allows, never inside a word
+      lines.setDefaultTextOption(wrap);
+      lines.setPlainText(label->text());
+      lines.setTextWidth(label->width());
+      EXPECT_LE(lines.idealWidth(), label->width());
+      EXPECT_LE(lines.size().height(), label->height());
+      EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())));
+      const QRect screen = box->screen()->availableGeometry();
+      EXPECT_LE(box->width(), screen.width());
+      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+    });
+    kit::be().message_box(c.text, "Error Message", 0);
     qt::set_message_box_probe(nullptr);
     EXPECT_TRUE(seen);
   }
