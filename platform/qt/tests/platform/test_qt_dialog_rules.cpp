@@ -192,7 +192,9 @@ TEST_F(QtDialogRules, AMessageBoxNamingALongPathShowsItWhole) {
       auto* label = box->findChild<QLabel*>("qt_msgbox_label");
       ASSERT_NE(label, nullptr);
       QString shown = label->text();
-      if (c.kept) EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
+      if (c.kept) {
+        EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
+      }
       shown.remove(QChar(0x200B));
       EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
       // The lines as the box's label lays out its text (a text document, as

@@ -95,12 +95,14 @@ TEST(TarquilglRealEvents, ANarrowWindowKeepsItsStatusFieldsApartAndItsMenusReach
   for (size_t i = 0; i < fields.size(); ++i) {
     const field& f = fields[i];
     EXPECT_LE(f.at.right(), bar_width) << "'" << f.shown.toStdString() << "' passes the bar's edge";
-    if (i + 1 < fields.size())
+    if (i + 1 < fields.size()) {
       EXPECT_LT(f.at.right(), fields[i + 1].at.left())
           << "'" << f.shown.toStdString() << "' runs under '" << fields[i + 1].shown.toStdString() << "'";
+    }
     // The coordinates and the plot's mode are short: they stay readable.
-    if (f.text < 100 && !f.shown.trimmed().isEmpty())
+    if (f.text < 100 && !f.shown.trimmed().isEmpty()) {
       EXPECT_GE(f.at.width(), f.text) << "'" << f.shown.toStdString() << "' is cut";
+    }
   }
   EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join(", ").toStdString();
 }
