@@ -125,6 +125,23 @@ TEST_F(QtDialogRules, EnterInAMessageBoxPressesItsPreselectedButton) {
   }
 }
 
+// A message box of that text and title shown by the backend, its text's
+// label handed to check once the box is up, then answered by Enter.
+void check_message_box(const std::string& text, const std::string& title,
+                       const std::function<void(QWidget* box, QLabel* label)>& check) {
+  bool seen = false;
+  qt::set_message_box_probe([&](QWidget* box) {
+    seen = true;
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    EXPECT_NE(label, nullptr);
+    if (label) check(box, label);
+    QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+  });
+  kit::be().message_box(text, title, 0);
+  qt::set_message_box_probe(nullptr);
+  EXPECT_TRUE(seen);
+}
+
 // A message box shows its whole text and its whole title: a short text in a
 // box widened to its title, a long one wrapped in a box wide enough for its
 // lines (the title's width once cut every longer line of a box).
@@ -142,22 +159,14 @@ TEST_F(QtDialogRules, MessageBoxesShowTheirWholeTextAndTitle) {
                 "Error Message"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    bool seen = false;
-    qt::set_message_box_probe([&](QWidget* box) {
-      seen = true;
-      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-      ASSERT_NE(label, nullptr);
+    check_message_box(c.text, c.title, [](QWidget* box, QLabel* label) {
       if (label->wordWrap())
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
       else
         EXPECT_GE(label->width(), label->sizeHint().width());
       const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
       EXPECT_GE(box->width(), fm.horizontalAdvance(box->windowTitle()) + 100);
-      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
     });
-    kit::be().message_box(c.text, c.title, 0);
-    qt::set_message_box_probe(nullptr);
-    EXPECT_TRUE(seen);
   }
 }
 
@@ -186,11 +195,7 @@ TEST_F(QtDialogRules, AMessageBoxNamingALongPathShowsItWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    bool seen = false;
-    qt::set_message_box_probe([&](QWidget* box) {
-      seen = true;
-      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-      ASSERT_NE(label, nullptr);
+    check_message_box(c.text, "Error Message", [&c](QWidget* box, QLabel* label) {
       QString shown = label->text();
       if (c.kept) {
         EXPECT_EQ(shown.toStdString(), QString::fromStdString(c.text).replace('\r', '\n').toStdString());
@@ -212,11 +217,7 @@ TEST_F(QtDialogRules, AMessageBoxNamingALongPathShowsItWhole) {
       EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())));
       const QRect screen = box->screen()->availableGeometry();
       EXPECT_LE(box->width(), screen.width());
-      QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
     });
-    kit::be().message_box(c.text, "Error Message", 0);
-    qt::set_message_box_probe(nullptr);
-    EXPECT_TRUE(seen);
   }
 }
 
