@@ -110,16 +110,39 @@ void write_fft_info(std::optional<int> lun = std::nullopt) {
 
 }  // namespace
 
+namespace {
+
+// The edit descriptor of a peak's density: Fw.d, or the same field with
+// fewer decimals, or at last the exponent form, whichever first leaves a
+// blank in front of the number. A density that fills all w columns (a
+// Patterson peak of 10000 or more, a hole of -1000 or less) would else run
+// into the occupancy before it, and a reader that splits the line at blanks
+// would take the two as one number.
+std::string density_field(float v, int w, int d) {
+  for (int k = d; k >= 1; --k) {
+    const std::string f = "F" + std::to_string(w) + "." + std::to_string(k);
+    const std::string text = ff::write("(" + f + ")", {v});
+    if (text.size() == static_cast<std::size_t>(w) && text.front() == ' ') return f;
+  }
+  for (int e = w - 7; e >= 1; --e) {
+    const std::string f = "ES" + std::to_string(w) + "." + std::to_string(e);
+    if (ff::write("(" + f + ")", {v}).front() == ' ') return f;
+  }
+  return ff::fitting_real(v, w, d);
+}
+
+}  // namespace
+
 std::vector<std::string> peaks_block() {
   std::vector<std::string> out;
   out.push_back(ff::write("(t8,a,i5)", {"Number of Peaks = ", npeaks_found}));
   out.push_back(" ");
   out.push_back(ff::write("(t8,a,t16,a,t26,a,t36,a,t45,a,t54,a)", {"Peak", "x/a", "y/b", "z/c", "Occ", "Density"}));
   out.push_back(" ");
-  // The density of a peak of a strong map in the exponent form where it is
-  // too wide for its field.
+  // The density of a peak of a strong map with fewer decimals, or in the
+  // exponent form, where it would fill its field.
   for (int i = 1; i <= npeaks_found; ++i)
-    out.push_back(ff::write("(a11,4f10.4," + ff::fitting_real(peaks(5, i), 10, 4) + ")",
+    out.push_back(ff::write("(a11,4f10.4," + density_field(peaks(5, i), 10, 4) + ")",
                             {"Pk_" + std::to_string(i), peaks(1, i), peaks(2, i), peaks(3, i), peaks(4, i), peaks(5, i)}));
   return out;
 }

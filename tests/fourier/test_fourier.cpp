@@ -879,6 +879,49 @@ TEST_F(FourierRun, StrongMapsAreListedInFieldsThatHoldThem) {
   }
 }
 
+// A peak whose density fills all ten columns of its field (a Patterson
+// origin of 10000 or more, a hole of -1000 or less) keeps a blank between it
+// and the occupancy, with fewer decimals or in the exponent form, so that a
+// reader splitting the peak lines at blanks finds six items and the density
+// itself. The map of the P1 example, cos 2 pi x + cos 2 pi y + cos 2 pi z
+// times 3 Fo, has its peak at the origin and its hole at (1/2 1/2 1/2).
+TEST_F(FourierRun, PeakDensitiesStandApartFromTheOccupancy) {
+  const struct {
+    const char* name;
+    double top;
+  } table[] = {
+      {"a hole filling F10.4", 1500.0},
+      {"a peak and a hole filling F10.4", 24000.0},
+      {"the largest peak of F10.4", 99990.0},
+      {"peak and hole beyond F10.4", 2.5e6},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.name);
+    std::ostringstream hkl;
+    const double fo = t.top / 3.0;
+    hkl << "  1 0 0 " << fo << " 1 0\n  0 1 0 " << fo << " 1 0\n  0 0 1 " << fo << " 1 0\n";
+    write_file("t.hkl", hkl.str());
+    ASSERT_EQ(run("titl strong\ncell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\nscan 2\nend\n"), 0);
+    const std::string pks = read_file("t.pks");
+    const std::string fout = read_file("t.fout");
+    std::vector<double> dens;
+    for (const std::string* text : {&pks, &fout}) {
+      for (const auto& l : lines_of(*text)) {
+        if (l.find("Pk_") == std::string::npos) continue;
+        std::istringstream s(l);
+        std::vector<std::string> items;
+        for (std::string w; s >> w;) items.push_back(w);
+        ASSERT_EQ(items.size(), 6u) << l;
+        EXPECT_EQ(l.size(), 61u) << l;
+        if (text == &pks) dens.push_back(std::stod(items[5]));
+      }
+    }
+    ASSERT_EQ(dens.size(), 2u);
+    EXPECT_NEAR(dens[0], t.top, 1e-5 * t.top);
+    EXPECT_NEAR(dens[1], -t.top, 1e-3 * t.top);
+  }
+}
+
 // Files are found whatever the case of their names; the names keep the case
 // typed. Started without arguments, an empty answer says which name was
 // missing, and the banner is shown once.
