@@ -327,14 +327,18 @@ void openfile(int code, int ipat, int iph) {
       return;
     }
     case 6:
-      if (open_old(15, c + n + s + ".hkl", "readwrite")) {
+      // The reflection file is only read: opened for writing too, the file
+      // a single-crystal job names as its data file (xtal.int on the
+      // command line) would be taken for an output of the run and refused,
+      // and a read-only one would not open.
+      if (open_old(15, c + n + s + ".hkl")) {
         ishkl = 0;
         return;
       }
       ishkl = 1;
-      if (open_old(15, data + s + ".int", "readwrite")) return;
-      if (open_old(15, "hkl" + n + s + ".hkl", "readwrite")) return;
-      if (open_old(15, c + n + s + ".int", "readwrite")) return;
+      if (open_old(15, data + s + ".int")) return;
+      if (open_old(15, "hkl" + n + s + ".hkl")) return;
+      if (open_old(15, c + n + s + ".int")) return;
       NAMEFIL = crystlib::cut(c + n + ".hkl" + "," + "hkl" + n + ".hkl" + "," + data + s + ".int", len_file);
       fail(ff::write("(a,a,a,i2)", {" => Error opening a (hkl)-file: ", rtrim(NAMEFIL), " Unit:", 15}));
       return;

@@ -333,4 +333,24 @@ TEST(XtalJob, FourierFileOfTheRefinedStructure) {
   EXPECT_NE(rc::read_file("xtal.mrg").find("DETAILED TREATMENT OF REFLECTIONS"), std::string::npos);
 }
 
+// The data file of a single-crystal job named on the command line as the
+// user sees it, with its extension, and by its code alone, under a control
+// file of another name: both runs read the reflections and refine, and the
+// data file keeps its bytes. (The reflection file used to be opened for
+// writing too, so that the file named with its extension was taken for an
+// output of the run and refused.)
+TEST(XtalJob, TheDataFileNamedWithOrWithoutItsExtension) {
+  for (const char* data : {"xtal.int", "xtal", "./xtal.int"}) {
+    SCOPED_TRACE(data);
+    rc::scratch_dir dir("xtal_job_data_name");
+    fs::copy_file(fixture("xtal.pcr"), dir.path() / "job.pcr");
+    fs::copy_file(fixture("xtal.int"), dir.path() / "xtal.int");
+    const std::string kept = rc::read_file("xtal.int");
+    ASSERT_EQ(rc::run_tessicon({"job", data}, "run.log"), 0) << rc::read_file("run.log");
+    EXPECT_NE(rc::read_file("run.log").find("Convergence reached at this CYCLE"), std::string::npos);
+    EXPECT_TRUE(rc::read_file("xtal.int") == kept) << "the data file was changed";
+    EXPECT_NE(rc::read_file("job.out").find("Numb. reflections"), std::string::npos);
+  }
+}
+
 }  // namespace
