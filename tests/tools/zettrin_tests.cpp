@@ -62,8 +62,11 @@ TEST(ZettrinNames, InputAndOutputNamesFromTheArguments) {
       {{"mol.dat"}, "mol.dat", "mol.tpcr", false},
       {{"mol", "out.txt"}, "mol.ocf", "out.tpcr", false},
       {{"mol", "out"}, "mol.ocf", "out.tpcr", false},
-      // The "." tests look at the whole name, directories included.
-      {{"d.v/mol"}, "d.v/mol", "d.tpcr", false},
+      // The "." tests look at the file's own name: a full stop in a folder's
+      // name is not an extension (the output stays in that folder).
+      {{"d.v/mol"}, "d.v/mol.ocf", "d.v/mol.tpcr", false},
+      {{"d.v/mol.txt", "e.w/out put"}, "d.v/mol.txt", "e.w/out put.tpcr", false},
+      {{"d.v\\mol", "e.w\\out.x"}, "d.v\\mol.ocf", "e.w\\out.tpcr", false},
       {{"X.tpcr", "X.tpcr"}, "X.tpcr", "X.tpcr", false},
       {{"a", "b", "c"}, "", "", true},
       {{"  "}, "", "", true},

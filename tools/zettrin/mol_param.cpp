@@ -151,10 +151,19 @@ void getinfo_command(const std::vector<std::string>& args) {
     err_command = true;
     return;
   }
-  if (infile.find('.') == std::string::npos) infile += ".ocf";
+  // The extension is looked for in the file's own name, after the folder:
+  // a full stop in a folder's name ("run.v1/benzene") is not one, else the
+  // input would get no ".ocf" and the output would land beside the folder
+  // under its name.
+  const auto name_start = [](const std::string& path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? std::size_t{0} : sep + 1;
+  };
+  if (infile.find('.', name_start(infile)) == std::string::npos) infile += ".ocf";
   if (outfile.empty()) outfile = infile;
   const std::size_t dot = outfile.rfind('.');
-  outfile = dot == std::string::npos ? outfile + ".tpcr" : outfile.substr(0, dot + 1) + "tpcr";
+  outfile = dot == std::string::npos || dot < name_start(outfile) ? outfile + ".tpcr"
+                                                                  : outfile.substr(0, dot + 1) + "tpcr";
   infile = crystlib::cut(infile, len_name);
   outfile = crystlib::cut(outfile, len_name);
 }
