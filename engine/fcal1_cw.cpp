@@ -1822,15 +1822,19 @@ struct cw_general_sum {
       pax = pend_axial;
       axl = ax_last;
     };
-    for (; k <= k2 && static_cast<size_t>(k) < nrecs; ++k) {
+    // (k to k2 and within the records)
+    const int kend = static_cast<int>(std::min(static_cast<std::ptrdiff_t>(k2) + 1, static_cast<std::ptrdiff_t>(nrecs)));
+    for (; k < kend; ++k) {
       const detail::cw_refl_record& r = recs[k];
       if (!(r.stamp == sid && r.ax7)) break;
       const int ph = r.ph;
       last_of[ph] = &r;
       seen |= 1u << ph;
-      // (within_window, its bounds first)
-      if (xv < r.win.out_lo || xv > r.win.out_hi) continue;
-      if (!(xv >= r.win.in_lo && xv <= r.win.in_hi) && !within_window(r)) continue;
+      // (within_window: well inside its window first, as most of them are,
+      // the inner bounds lying within the outer ones)
+      if (!(xv >= r.win.in_lo && xv <= r.win.in_hi) &&
+          (xv < r.win.out_lo || xv > r.win.out_hi || !within_window(r)))
+        continue;
       if (q_end == kPending) [[unlikely]] {
         put();
         flush_pending(yB, deriv);
