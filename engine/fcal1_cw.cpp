@@ -1794,8 +1794,9 @@ struct cw_general_sum {
   }
   // The session's ax7 records from k on (k itself one, to k2 at most) as
   // sym7_run takes them one by one: each noted as the last of its phase
-  // (last_of, bit ph of passed), those within their windows pending as
-  // push_ax7 queues them. The pending ones' count, run, axial bits and last
+  // (last_of, bit ph of passed: at the end, from the last record back until
+  // every phase of the pattern is found or the first is reached), those
+  // within their windows pending as push_ax7 queues them. The pending ones' count, run, axial bits and last
   // axial record are held in locals, written back before each call that
   // reads or sets them (a flush, the run written out, a new run of values)
   // and read again after it, and written back at the end. Returns the first
@@ -1806,7 +1807,7 @@ struct cw_general_sum {
     int q_end = npend + run_n, rn = run_n, rk0 = run_k0;
     std::uint64_t pax = pend_axial;
     const detail::cw_refl_record* axl = ax_last;
-    unsigned seen = passed;
+    const int k_first = k;
     const double xv = xd;
     const auto put = [&]() {
       npend = q_end - rn;
@@ -1827,9 +1828,6 @@ struct cw_general_sum {
     for (; k < kend; ++k) {
       const detail::cw_refl_record& r = recs[k];
       if (!(r.stamp == sid && r.ax7)) break;
-      const int ph = r.ph;
-      last_of[ph] = &r;
-      seen |= 1u << ph;
       // (within_window: well inside its window first, as most of them are,
       // the inner bounds lying within the outer ones)
       if (!(xv >= r.win.in_lo && xv <= r.win.in_hi) &&
@@ -1875,7 +1873,17 @@ struct cw_general_sum {
       get();
     }
     put();
-    passed = seen;
+    // The last record of each phase among them.
+    const unsigned every = tp::NPHASE >= 31 ? ~1u : (2u << tp::NPHASE) - 2u;
+    unsigned found = 0;
+    for (int j = k - 1; j >= k_first && found != every; --j) {
+      const int ph = recs[j].ph;
+      if (((found >> ph) & 1u) == 0) {
+        found |= 1u << ph;
+        last_of[ph] = &recs[j];
+      }
+    }
+    passed |= found;
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
