@@ -1683,6 +1683,11 @@ struct cw_general_sum {
       if (ph == 0) r.sym7 = r.ax7 = false;
       r.ph = ph;
       r.stamp = session_id;
+      if (r.ax7) {
+        set_twins(k);
+      } else {
+        r.twin_prev = false;
+      }
       sym7_cols.fit(nrefl);
       if (r.sym7 || r.ax7) {
         sym7_cols.set(static_cast<size_t>(k), r);
@@ -1693,6 +1698,21 @@ struct cw_general_sum {
     }
     cur = &r;
     return r.ph;
+  }
+  // The twin flag of the session's ax7 record k, and that of the record
+  // after it where that one is made already.
+  [[gnu::noinline]] void set_twins(int k) {
+    detail::cw_refl_record& r = refl[k];
+    r.twin_prev = k > 0 && axial_twins(refl[k - 1], r);
+    if (static_cast<size_t>(k) + 1 < nrefl && refl[k + 1].stamp == session_id && refl[k + 1].ax7)
+      refl[k + 1].twin_prev = axial_twins(r, refl[k + 1]);
+  }
+  // Record b (ax7, of the session) and the record a before it: a is ax7 and
+  // of the session too, with the same position, width, mixing and axial
+  // lengths to the bit (the same profile values at every point).
+  bool axial_twins(const detail::cw_refl_record& a, const detail::cw_refl_record& b) const {
+    return a.stamp == session_id && a.ax7 && same_bits(a.T, b.T) && same_bits(a.H, b.H) &&
+           same_bits(a.eta, b.eta) && same_bits(a.s_l, b.s_l) && same_bits(a.d_l, b.d_l);
   }
   void reflection(int k, int ph, bool deriv, float& yB);
   // The reflections k1..k2 of the point, as phase(k) and reflection(k, ...)
@@ -1746,15 +1766,13 @@ struct cw_general_sum {
     for (; k <= k2 && static_cast<size_t>(k) < nrecs; ++k) {
       const detail::cw_refl_record& r = recs[k];
       if (!(r.stamp == sid && r.sym7)) [[unlikely]] {
-        // An axial-divergence one without the low-angle correction, as
-        // reflection() takes it: passed over, then pending.
+        // Axial-divergence ones without the low-angle correction, as
+        // reflection() takes them: passed over, then pending.
         if (!(r.stamp == sid && r.ax7)) break;
-        const int ph = r.ph;
-        last_of[ph] = &r;
-        passed |= 1u << ph;
-        last7 = &r;
-        last_ph = ph;
-        if (within_window(r)) push_ax7(r, k, ph, yB, deriv);
+        const int k_end = ax7_records(k, k2, recs, nrecs, sid, last_of, passed, yB, deriv);
+        last7 = &recs[k_end - 1];
+        last_ph = last7->ph;
+        k = k_end - 1;
         continue;
       }
       const int ph = r.ph;
@@ -1772,6 +1790,100 @@ struct cw_general_sum {
       eta_skipped |= passed;
       mark_passed7(last_ph, *last7);
     }
+    return k;
+  }
+  // The session's ax7 records from k on (k itself one, to k2 at most) as
+  // sym7_run takes them one by one: each noted as the last of its phase
+  // (last_of, bit ph of passed: at the end, from the last record back until
+  // every phase of the pattern is found or the first is reached), those
+  // within their windows pending as push_ax7 queues them. The pending ones' count, run, axial bits and last
+  // axial record are held in locals, written back before each call that
+  // reads or sets them (a flush, the run written out, a new run of values)
+  // and read again after it, and written back at the end. Returns the first
+  // record past them.
+  [[gnu::noinline]] int ax7_records(int k, int k2, const detail::cw_refl_record* recs, size_t nrecs, unsigned sid,
+                                    const detail::cw_refl_record** last_of, unsigned& passed, float& yB, bool deriv) {
+    // q_end: npend + run_n, the place of the next pending one.
+    int q_end = npend + run_n, rn = run_n, rk0 = run_k0;
+    std::uint64_t pax = pend_axial;
+    const detail::cw_refl_record* axl = ax_last;
+    const int k_first = k;
+    const double xv = xd;
+    const auto put = [&]() {
+      npend = q_end - rn;
+      run_n = rn;
+      run_k0 = rk0;
+      pend_axial = pax;
+      ax_last = axl;
+    };
+    const auto get = [&]() {
+      rn = run_n;
+      q_end = npend + rn;
+      rk0 = run_k0;
+      pax = pend_axial;
+      axl = ax_last;
+    };
+    // (k to k2 and within the records)
+    const int kend = static_cast<int>(std::min(static_cast<std::ptrdiff_t>(k2) + 1, static_cast<std::ptrdiff_t>(nrecs)));
+    for (; k < kend; ++k) {
+      const detail::cw_refl_record& r = recs[k];
+      if (!(r.stamp == sid && r.ax7)) break;
+      // (within_window: well inside its window first, as most of them are,
+      // the inner bounds lying within the outer ones)
+      if (!(xv >= r.win.in_lo && xv <= r.win.in_hi) &&
+          (xv < r.win.out_lo || xv > r.win.out_hi || !within_window(r)))
+        continue;
+      if (q_end == kPending) [[unlikely]] {
+        put();
+        flush_pending(yB, deriv);
+        get();
+      }
+      const int q = q_end;
+      if (rn > 0 && k == rk0 + rn) {
+        ++rn;
+      } else {
+        if (rn > 0) {
+          put();
+          materialize_run();
+          get();
+        }
+        rk0 = k;
+        rn = 1;
+      }
+      ++q_end;
+      // The twin before it (push_ax7), the reflection's run of values
+      // (axial_pending), or a new run.
+      if (r.twin_prev && q > 0 && axl == &r - 1 && ((pax >> (q - 1)) & 1u) != 0) {
+        pax |= std::uint64_t{1} << q;
+        axl = &r;
+        ax_row[q] = ax_row[q - 1];
+        continue;
+      }
+      pax |= std::uint64_t{1} << q;
+      axl = &r;
+      if (static_cast<size_t>(k) < axial_runs_count && sid == axial_runs_session) {
+        axial_run& run = axial_runs[static_cast<size_t>(k)];
+        if (run.session == sid && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
+          take_run_values(run, q);
+          continue;
+        }
+      }
+      put();
+      axial_values(r, k, r.T, r.H, q);
+      get();
+    }
+    put();
+    // The last record of each phase among them.
+    const unsigned every = tp::NPHASE >= 31 ? ~1u : (2u << tp::NPHASE) - 2u;
+    unsigned found = 0;
+    for (int j = k - 1; j >= k_first && found != every; --j) {
+      const int ph = recs[j].ph;
+      if (((found >> ph) & 1u) == 0) {
+        found |= 1u << ph;
+        last_of[ph] = &recs[j];
+      }
+    }
+    passed |= found;
     return k;
   }
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -2074,6 +2186,10 @@ struct cw_general_sum {
   // consecutive reflections the pending ones end with, or starts one
   // (push_sym7), its profile and derivatives kept at the place it takes
   // among the pending ones.
+  //
+  // Where the pending one before it is the record before it, its twin
+  // (twin_prev), it takes that one's values; else they come as
+  // axial_pending finds them past its test of the pending one before.
   [[gnu::always_inline]] void push_ax7(const detail::cw_refl_record& rec, int k, int /*ph*/, float& yB, bool deriv) {
     if (npend + run_n == kPending) flush_pending(yB, deriv);
     const int q = npend + run_n;
@@ -2084,14 +2200,22 @@ struct cw_general_sum {
       run_k0 = k;
       run_n = 1;
     }
-    axial_pending(rec, k, q);
+    if (rec.twin_prev && q > 0 && ax_last == &rec - 1 && ((pend_axial >> (q - 1)) & 1u) != 0) {
+      pend_axial |= std::uint64_t{1} << q;
+      ax_last = &rec;
+      ax_row[q] = ax_row[q - 1];
+      return;
+    }
+    axial_pending<false>(rec, k, q);
   }
   // Pending reflection q (record rec, the session's k-th) with the axial
   // divergence: its profile and derivatives at the point. Where the pending
   // one before it has the axial divergence too, it is the one the last call
   // took (ax_last): every pending one with it comes through here, and the
   // flush starts the pending ones afresh.
+  // (Twins false: that test is left out, the values taken from the runs.)
   const detail::cw_refl_record* ax_last = nullptr;
+  template <bool Twins = true>
   [[gnu::always_inline]] void axial_pending(const detail::cw_refl_record& rec, int k, int q) {
     pend_axial |= std::uint64_t{1} << q;
     const detail::cw_refl_record* before = ax_last;
@@ -2099,8 +2223,9 @@ struct cw_general_sum {
     const float T = rec.T, H = rec.H;
     // (both records of the session: both with the derivatives by S_L and D_L
     // or both without)
-    if (q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(before->T, T) && same_bits(before->H, H) &&
-        same_bits(before->eta, rec.eta) && same_bits(before->s_l, rec.s_l) && same_bits(before->d_l, rec.d_l)) {
+    if (Twins && q > 0 && ((pend_axial >> (q - 1)) & 1u) != 0 && same_bits(before->T, T) &&
+        same_bits(before->H, H) && same_bits(before->eta, rec.eta) && same_bits(before->s_l, rec.s_l) &&
+        same_bits(before->d_l, rec.d_l)) {
       ax_row[q] = ax_row[q - 1];
       return;
     }

@@ -106,6 +106,11 @@ struct cw_refl_record {
   // does, no chain reads the profile's derivatives by them, nor anything
   // else).
   bool lengths = false;
+  // ax7, and the session's record before it is ax7 with the same position,
+  // width, mixing and axial lengths (to the bit: its twin of another phase at
+  // the same angle), both records of the session; set as the later of the
+  // two is made.
+  bool twin_prev = false;
   // Within the pattern's session: the families of the phase and asymmetry
   // switch as 32-bit integers, and whether the reflection's chain may go
   // with the dense sweeps (the processor has them, not a special reflection).

@@ -2455,3 +2455,126 @@ TEST_F(CycleSteps, ClosedSlotRecordsItsGreatestKind) {
 }
 
 }  // namespace
+
+// constant-wavelength sums
+
+namespace {
+
+// Two phases of one cell with the axial divergence and no low-angle
+// coefficient, their reflections alternating at the same angles: within the
+// pattern's session a reflection takes the values of the one before it at a
+// point only where its position, width, mixing and axial lengths are that
+// one's to the bit. The sums taken within the session are the sums
+// reflection by reflection outside it, to the bit; rows: the second phase of
+// the first one's shape, or of another Gaussian width, Lorentzian width, S_L
+// or D_L, with S_L and D_L refined or not.
+TEST_F(CycleSteps, AxialDivergenceSumsOfTwoPhasesAtOneAngleKeepEachPhasesShape) {
+  namespace dt = engine::fcal1::detail;
+  namespace fc = engine::fcal1;
+  namespace pf = crystlib::prof_finger;
+  namespace ct = cycle_test;
+  struct row {
+    const char* label;
+    int par;       // the second phase's parameter that differs from the first's (0: none)
+    float factor;  // its value, times the first's
+    bool lengths_refined;
+  };
+  const row rows[] = {{"the same shape", 0, 1.0f, false},
+                      {"another Gaussian width", 5, 1.6f, false},
+                      {"another Lorentzian width", 16, 1.8f, false},
+                      {"another S_L", 41, 0.7f, false},
+                      {"another D_L", 42, 0.6f, false},
+                      {"the same shape, S_L and D_L refined", 0, 1.0f, true},
+                      {"another D_L, S_L and D_L refined", 42, 0.6f, true}};
+  pf::init_prof_val();
+  ct::pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q < 5 || q > 36) continue;
+        // Each reflection twice, for the two phases in turn.
+        for (int c = 0; c < 2; ++c)
+          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 900.0f + 97.0f * static_cast<float>((q + 5 * c) % 13)});
+      }
+  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 18.0f;
+  d.step = 0.02f;
+  d.counts.assign(2200, 150.0f);
+  ct::cw_job job;
+  job.a = 10.0f;
+  job.wdt = 40.0f;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    ct::set_model(job, d);
+    tp::NPHASE = 2;
+    tp::RLIM(1) = 180.0f;
+    tp::PAR(1, 41, 1) = 0.0264f;
+    tp::PAR(1, 42, 1) = 0.0264f;
+    tp::PAR(1, 14, 1) = 0.0f;
+    for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+    tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
+    if (r.par != 0) tp::PAR(2, r.par, 1) = r.factor * tp::PAR(1, r.par, 1);
+    tp::NPRO(2, 1) = 7;
+    tp::JCONTR(2, 1) = 1;
+    tp::JBT(2) = 0;
+    tp::NATOM(2) = 1;
+    for (size_t t = 1; t < d.refl.size(); t += 2) {
+      const ct::reflection& x = d.refl[t];
+      tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
+    }
+    ct::refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
+    ct::refine_phase(3, 3);
+    ct::refine_phase(5, 4);
+    ct::refine_phase(15, 5);
+    ct::refine_pattern(1, 6);
+    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
+    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
+    tp::LPAR(2, 1, 1) = 9;
+    tp::APAR(2, 1, 1) = 1.0f;
+    if (r.lengths_refined) {
+      tp::LPAR(2, 41, 1) = 7;
+      tp::APAR(2, 41, 1) = 1.0f;
+      tp::LPAR(2, 42, 1) = 8;
+      tp::APAR(2, 42, 1) = 1.0f;
+    }
+    tp::MAXS = 9;
+    ct::prepare_reflections();
+    fc::assignk(1, tp::NPTS(1));
+    // The pattern's points as the pattern driver walks them: the value and
+    // derivatives of each point.
+    auto walk = [&](bool session) {
+      std::vector<float> out;
+      if (session) dt::begin_pattern(1);
+      pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
+      const int M = tp::MaxREFLT;
+      int next = 1, hg = 0, hl = 0;
+      for (int i = 1; i <= tp::NPTS(1); ++i) {
+        const int h = tp::KR(i, 1);
+        if (h == M) continue;
+        fc::IR1(1) = h % M;
+        fc::IR2(1) = (h / M) % M;
+        if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
+        for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
+        fc::summat(i, 1, tp::TXV(i, 1));
+        out.push_back(tp::YC(i, 1));
+        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
+      }
+      if (session) dt::end_pattern(1);
+      pf::set_pattern_points(nullptr, 0);
+      return out;
+    };
+    const std::vector<float> together = walk(true), alone = walk(false);
+    ASSERT_EQ(together.size(), alone.size());
+    ASSERT_GT(together.size(), 10000u);
+    int differ = 0;
+    for (size_t t = 0; t < together.size(); ++t) differ += bits(together[t]) != bits(alone[t]);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+}  // namespace
