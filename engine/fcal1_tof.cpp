@@ -50,6 +50,20 @@ enum tof_kind : std::uint8_t { T_ONE, T_SCALE, T_POS, T_SIG, T_GAM, T_STR, T_XI,
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
+// What the sum at every point of a pattern takes from the pattern alone,
+// found at its session's first point: the ring is laid out for the refined
+// parameters by then, the pattern's switches stand and its zero is read
+// through the columns found (they do not move within a session).
+struct point_plan {
+  unsigned session = 0;  // 0: none
+  int pattern = 0, nref = -1;
+  const void* shape = nullptr;
+  const float *glb1 = nullptr, *zero_i = nullptr;
+  float* D = nullptr;
+  bool calc_only = false, asked = false;
+};
+point_plan points_plan;
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared pieces
@@ -459,6 +473,7 @@ void background_derivatives(int i, int n, float x) {
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
 
 void background_forget() {
+  points_plan.session = 0;
   kept_plan.session = 0;
   interp_memo.session = 0;
   ready_for = {};
@@ -1291,13 +1306,31 @@ struct tof_sum {
   int tag = 0;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
-    tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) {
-      detail::prepare_ring(tp::MAXS);
-      D = &tp::DERIV(1) - 1;
+    if (k2 - k1 + 1 > tp::MaxOVERL) tof_ed::check_range(n, k1, k2);
+    const detail::cycle_store& st = detail::store;
+    const int nref = tp::MAXS;
+    point_plan& pp = points_plan;
+    bool asked;
+    if (pp.session == st.session_id && pp.pattern == n && pp.nref == nref && pp.shape == &shape && st.session &&
+        st.pattern == n && detail::ring.nref == nref) {
+      D = pp.D;
+      zero = *pp.glb1 + *pp.zero_i;
+      calc_only = pp.calc_only;
+      asked = pp.asked;
+    } else {
+      if (nref > 0) {
+        detail::prepare_ring(nref);
+        D = &tp::DERIV(1) - 1;
+      }
+      zero = tp::GLB(1, n) + tp::zero_i(n);
+      calc_only = std::abs(tp::JOBTYP(n)) > 1;
+      asked = sums_values_asked(n, shape);
+      if (st.session && st.pattern == n && nref > 0) {
+        pp = {st.session_id, n, nref, &shape, &tp::GLB(1, n), &tp::zero_i(n), D, calc_only, asked};
+      } else {
+        pp.session = 0;
+      }
     }
-    zero = tp::GLB(1, n) + tp::zero_i(n);
-    calc_only = std::abs(tp::JOBTYP(n)) > 1;
     tag = 2 * n + (calc_only ? 1 : 0);
     // Room for the record and stamp of every slot of the range (slot
     // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
@@ -1305,7 +1338,7 @@ struct tof_sum {
     const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
     if (records.size() < slots) records.resize(slots);
     if (slot_calcul.size() < slots) slot_calcul.resize(slots, 0);
-    if (sums_values_asked(n, shape)) kept = kept_rows(n, k2);
+    if (asked) kept = kept_rows(n, k2);
     return true;
   }
   void keep(int k, const shape_args& a, float dt, float omega) const {
