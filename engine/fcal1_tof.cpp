@@ -533,6 +533,13 @@ struct slot_layers {
     float val[8];
   };
   std::vector<block> blocks, columns;
+  // Where the blocks' lanes take at most eight kinds between them (the pad
+  // kind among them where a lane is a pad): those kinds' picks (pick_of,
+  // the places past the last the pad kind's), and each block lane's pick
+  // the place of its kind among them, so that a block's factors are one
+  // permutation of the eight.
+  bool few_kinds = false;
+  std::int32_t kinds8[8] = {};
 };
 std::vector<slot_layers> layered_slots;
 
@@ -553,6 +560,9 @@ struct layout_pattern {
   // the blocks.
   std::vector<std::uint32_t> value_at;
   std::vector<slot_layers::block> blocks, columns;
+  // The blocks' kinds as slot_layers lays them out.
+  bool few_kinds = false;
+  std::int32_t kinds8[8] = {};
   // Working room: each parameter's entries so far, each layer's span,
   // entries and first block, each parameter's column.
   std::vector<int> seen, lo, hi, first, in_layer, col_of;
@@ -570,6 +580,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
 
 [[gnu::noinline]] bool layout_pattern::make(const int* ix, const std::uint8_t* kd, int cnt, int nr) {
   valid = false;
+  few_kinds = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
   if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n), in_layer.resize(n);
@@ -649,6 +660,23 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
+  // The blocks' picks as places among eight kinds, where they take no more.
+  std::int32_t k8[8];
+  int nk = 0;
+  bool fits = !blocks.empty();
+  for (const slot_layers::block& b : blocks)
+    for (const std::int32_t pk : b.pick) {
+      if (std::find(k8, k8 + nk, pk) != k8 + nk) continue;
+      if (nk == 8) fits = false;
+      else k8[nk++] = pk;
+    }
+  if (fits) {
+    std::fill(k8 + nk, k8 + 8, pick_of(kPadKind));
+    for (slot_layers::block& b : blocks)
+      for (std::int32_t& pk : b.pick) pk = static_cast<std::int32_t>(std::find(k8, k8 + nk, pk) - k8);
+    std::copy(k8, k8 + 8, kinds8);
+    few_kinds = true;
+  }
   value_at.clear();
   if (columns.empty()) {
     value_at.resize(n);
@@ -679,6 +707,7 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   s.stamp = 0;
   s.count = cnt;
   s.nref = nref;
+  s.few_kinds = false;
   // (fewer than eight parameters: left to the entries one by one)
   if (nref < 8) {
     s.blocks.clear();
@@ -702,6 +731,8 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   const layout_pattern& p = *kept;
   s.blocks.assign(p.blocks.begin(), p.blocks.end());
   s.columns.assign(p.columns.begin(), p.columns.end());
+  s.few_kinds = p.few_kinds;
+  std::copy(std::begin(p.kinds8), std::end(p.kinds8), s.kinds8);
   if (p.columns.empty()) {
     // (the entries' values straight to their offsets)
     char* const bytes = reinterpret_cast<char*>(s.blocks.data());
@@ -747,11 +778,28 @@ __attribute__((target("avx2"), always_inline)) inline void columns_into(const sl
 // at a time, the sixteen factors as flo (kinds 0..7) and fhi (8..15): the
 // factors picked by two permutations (the low three bits of each lane's
 // pick) and a blend (its sign bit) as the entries' sums pick them.
+// Where the blocks take at most eight kinds, their eight factors are picked
+// so once and each block's by one permutation of them.
 // (inlined where the caller is compiled for AVX2 too)
 __attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, __m256 flo, __m256 fhi,
                                                                       float* D) {
   const slot_layers::block* b = s.blocks.data();
   const slot_layers::block* const end = b + s.blocks.size();
+  if (s.few_kinds) {
+    const __m256i km = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.kinds8));
+    const __m256 f8 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, km), _mm256_permutevar8x32_ps(fhi, km),
+                                       _mm256_castsi256_ps(km));
+#pragma GCC unroll 2
+    for (; b != end; ++b) {
+      const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
+      const __m256 fk = _mm256_permutevar8x32_ps(f8, k);
+      float* Dj = D + b->start;
+      _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
+    }
+    if (!s.columns.empty()) [[unlikely]]
+      columns_into(s, flo, fhi, D);
+    return;
+  }
 #pragma GCC unroll 2
   for (; b != end; ++b) {
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
