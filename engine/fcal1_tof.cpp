@@ -1696,15 +1696,7 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
   float tdt[64], tom[64];
   const tofp::detail::jv_plan* kept_plan = nullptr;
   std::optional<tofp::detail::jv_plan> plan;
-  for (int q0 = 0; q0 < m; q0 += 64) {
-    const int q1 = std::min(m, q0 + 64);
-    int nt = 0;
-    for (int q = q0; q < q1; ++q) {
-      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
-      todo[nt] = q;
-      tdt[nt++] = dt[q];
-    }
-    if (nt == 0) continue;
+  auto plan_of = [&]() -> const tofp::detail::jv_plan& {
     if (kept_plan == nullptr) {
       kept_plan = record_plan(k, a);
       if (kept_plan == nullptr) {
@@ -1712,7 +1704,27 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
         kept_plan = &*plan;
       }
     }
-    const tofp::detail::jv_plan& p = *kept_plan;
+    return *kept_plan;
+  };
+  for (int q0 = 0; q0 < m; q0 += 64) {
+    const int q1 = std::min(m, q0 + 64);
+    if (row == nullptr && into == nullptr) {
+      // Every point formed and none kept: the same calls on the points in
+      // place (four at a time from the block's first, the rest one by one).
+      const tofp::detail::jv_plan& p = plan_of();
+      int q = q0;
+      for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
+      for (; q < q1; ++q) tofp::tof_jorgensen_vondreele(p, dt[q], om[q]);
+      continue;
+    }
+    int nt = 0;
+    for (int q = q0; q < q1; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      todo[nt] = q;
+      tdt[nt++] = dt[q];
+    }
+    if (nt == 0) continue;
+    const tofp::detail::jv_plan& p = plan_of();
     int t = 0;
     for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
     for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(p, tdt[t], tom[t]);
