@@ -50,6 +50,20 @@ enum tof_kind : std::uint8_t { T_ONE, T_SCALE, T_POS, T_SIG, T_GAM, T_STR, T_XI,
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
+// What the sum at every point of a pattern takes from the pattern alone,
+// found at its session's first point: the ring is laid out for the refined
+// parameters by then, the pattern's switches stand and its zero is read
+// through the columns found (they do not move within a session).
+struct point_plan {
+  unsigned session = 0;  // 0: none
+  int pattern = 0, nref = -1;
+  const void* shape = nullptr;
+  const float *glb1 = nullptr, *zero_i = nullptr;
+  float* D = nullptr;
+  bool calc_only = false, asked = false;
+};
+point_plan points_plan;
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared pieces
@@ -459,6 +473,7 @@ void background_derivatives(int i, int n, float x) {
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }
 
 void background_forget() {
+  points_plan.session = 0;
   kept_plan.session = 0;
   interp_memo.session = 0;
   ready_for = {};
@@ -518,6 +533,13 @@ struct slot_layers {
     float val[8];
   };
   std::vector<block> blocks, columns;
+  // Where the blocks' lanes take at most eight kinds between them (the pad
+  // kind among them where a lane is a pad): those kinds' picks (pick_of,
+  // the places past the last the pad kind's), and each block lane's pick
+  // the place of its kind among them, so that a block's factors are one
+  // permutation of the eight.
+  bool few_kinds = false;
+  std::int32_t kinds8[8] = {};
 };
 std::vector<slot_layers> layered_slots;
 
@@ -538,6 +560,9 @@ struct layout_pattern {
   // the blocks.
   std::vector<std::uint32_t> value_at;
   std::vector<slot_layers::block> blocks, columns;
+  // The blocks' kinds as slot_layers lays them out.
+  bool few_kinds = false;
+  std::int32_t kinds8[8] = {};
   // Working room: each parameter's entries so far, each layer's span,
   // entries and first block, each parameter's column.
   std::vector<int> seen, lo, hi, first, in_layer, col_of;
@@ -555,6 +580,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
 
 [[gnu::noinline]] bool layout_pattern::make(const int* ix, const std::uint8_t* kd, int cnt, int nr) {
   valid = false;
+  few_kinds = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
   if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n), in_layer.resize(n);
@@ -634,6 +660,23 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
+  // The blocks' picks as places among eight kinds, where they take no more.
+  std::int32_t k8[8];
+  int nk = 0;
+  bool fits = !blocks.empty();
+  for (const slot_layers::block& b : blocks)
+    for (const std::int32_t pk : b.pick) {
+      if (std::find(k8, k8 + nk, pk) != k8 + nk) continue;
+      if (nk == 8) fits = false;
+      else k8[nk++] = pk;
+    }
+  if (fits) {
+    std::fill(k8 + nk, k8 + 8, pick_of(kPadKind));
+    for (slot_layers::block& b : blocks)
+      for (std::int32_t& pk : b.pick) pk = static_cast<std::int32_t>(std::find(k8, k8 + nk, pk) - k8);
+    std::copy(k8, k8 + 8, kinds8);
+    few_kinds = true;
+  }
   value_at.clear();
   if (columns.empty()) {
     value_at.resize(n);
@@ -664,6 +707,7 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   s.stamp = 0;
   s.count = cnt;
   s.nref = nref;
+  s.few_kinds = false;
   // (fewer than eight parameters: left to the entries one by one)
   if (nref < 8) {
     s.blocks.clear();
@@ -687,6 +731,8 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   const layout_pattern& p = *kept;
   s.blocks.assign(p.blocks.begin(), p.blocks.end());
   s.columns.assign(p.columns.begin(), p.columns.end());
+  s.few_kinds = p.few_kinds;
+  std::copy(std::begin(p.kinds8), std::end(p.kinds8), s.kinds8);
   if (p.columns.empty()) {
     // (the entries' values straight to their offsets)
     char* const bytes = reinterpret_cast<char*>(s.blocks.data());
@@ -732,11 +778,28 @@ __attribute__((target("avx2"), always_inline)) inline void columns_into(const sl
 // at a time, the sixteen factors as flo (kinds 0..7) and fhi (8..15): the
 // factors picked by two permutations (the low three bits of each lane's
 // pick) and a blend (its sign bit) as the entries' sums pick them.
+// Where the blocks take at most eight kinds, their eight factors are picked
+// so once and each block's by one permutation of them.
 // (inlined where the caller is compiled for AVX2 too)
 __attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, __m256 flo, __m256 fhi,
                                                                       float* D) {
   const slot_layers::block* b = s.blocks.data();
   const slot_layers::block* const end = b + s.blocks.size();
+  if (s.few_kinds) {
+    const __m256i km = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.kinds8));
+    const __m256 f8 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, km), _mm256_permutevar8x32_ps(fhi, km),
+                                       _mm256_castsi256_ps(km));
+#pragma GCC unroll 2
+    for (; b != end; ++b) {
+      const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
+      const __m256 fk = _mm256_permutevar8x32_ps(f8, k);
+      float* Dj = D + b->start;
+      _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
+    }
+    if (!s.columns.empty()) [[unlikely]]
+      columns_into(s, flo, fhi, D);
+    return;
+  }
 #pragma GCC unroll 2
   for (; b != end; ++b) {
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
@@ -1291,13 +1354,31 @@ struct tof_sum {
   int tag = 0;
   bool begin(int k1, int k2) {
     if (!shape.time_of_flight) return false;
-    tof_ed::check_range(n, k1, k2);
-    if (tp::MAXS > 0) {
-      detail::prepare_ring(tp::MAXS);
-      D = &tp::DERIV(1) - 1;
+    if (k2 - k1 + 1 > tp::MaxOVERL) tof_ed::check_range(n, k1, k2);
+    const detail::cycle_store& st = detail::store;
+    const int nref = tp::MAXS;
+    point_plan& pp = points_plan;
+    bool asked;
+    if (pp.session == st.session_id && pp.pattern == n && pp.nref == nref && pp.shape == &shape && st.session &&
+        st.pattern == n && detail::ring.nref == nref) {
+      D = pp.D;
+      zero = *pp.glb1 + *pp.zero_i;
+      calc_only = pp.calc_only;
+      asked = pp.asked;
+    } else {
+      if (nref > 0) {
+        detail::prepare_ring(nref);
+        D = &tp::DERIV(1) - 1;
+      }
+      zero = tp::GLB(1, n) + tp::zero_i(n);
+      calc_only = std::abs(tp::JOBTYP(n)) > 1;
+      asked = sums_values_asked(n, shape);
+      if (st.session && st.pattern == n && nref > 0) {
+        pp = {st.session_id, n, nref, &shape, &tp::GLB(1, n), &tp::zero_i(n), D, calc_only, asked};
+      } else {
+        pp.session = 0;
+      }
     }
-    zero = tp::GLB(1, n) + tp::zero_i(n);
-    calc_only = std::abs(tp::JOBTYP(n)) > 1;
     tag = 2 * n + (calc_only ? 1 : 0);
     // Room for the record and stamp of every slot of the range (slot
     // k % MaxOVERL + 1 for reflection k; a slot without a stamp has 0).
@@ -1305,7 +1386,7 @@ struct tof_sum {
     const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
     if (records.size() < slots) records.resize(slots);
     if (slot_calcul.size() < slots) slot_calcul.resize(slots, 0);
-    if (sums_values_asked(n, shape)) kept = kept_rows(n, k2);
+    if (asked) kept = kept_rows(n, k2);
     return true;
   }
   void keep(int k, const shape_args& a, float dt, float omega) const {
@@ -1615,15 +1696,7 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
   float tdt[64], tom[64];
   const tofp::detail::jv_plan* kept_plan = nullptr;
   std::optional<tofp::detail::jv_plan> plan;
-  for (int q0 = 0; q0 < m; q0 += 64) {
-    const int q1 = std::min(m, q0 + 64);
-    int nt = 0;
-    for (int q = q0; q < q1; ++q) {
-      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
-      todo[nt] = q;
-      tdt[nt++] = dt[q];
-    }
-    if (nt == 0) continue;
+  auto plan_of = [&]() -> const tofp::detail::jv_plan& {
     if (kept_plan == nullptr) {
       kept_plan = record_plan(k, a);
       if (kept_plan == nullptr) {
@@ -1631,7 +1704,27 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
         kept_plan = &*plan;
       }
     }
-    const tofp::detail::jv_plan& p = *kept_plan;
+    return *kept_plan;
+  };
+  for (int q0 = 0; q0 < m; q0 += 64) {
+    const int q1 = std::min(m, q0 + 64);
+    if (row == nullptr && into == nullptr) {
+      // Every point formed and none kept: the same calls on the points in
+      // place (four at a time from the block's first, the rest one by one).
+      const tofp::detail::jv_plan& p = plan_of();
+      int q = q0;
+      for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
+      for (; q < q1; ++q) tofp::tof_jorgensen_vondreele(p, dt[q], om[q]);
+      continue;
+    }
+    int nt = 0;
+    for (int q = q0; q < q1; ++q) {
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      todo[nt] = q;
+      tdt[nt++] = dt[q];
+    }
+    if (nt == 0) continue;
+    const tofp::detail::jv_plan& p = plan_of();
     int t = 0;
     for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
     for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(p, tdt[t], tom[t]);

@@ -2454,6 +2454,78 @@ TEST_F(CycleSteps, ClosedSlotRecordsItsGreatestKind) {
   EXPECT_EQ(dt::ring.kinds[1], 4);
 }
 
+
+// A laid-out slot whose blocks take at most eight kinds between them picks
+// its factors once for the slot; one of more kinds picks them block by
+// block. Both add at a point what the entries add one by one, bit for bit:
+// eight kinds with the pad among them, eight filling every lane (no pad),
+// nine, kinds of the upper half of the sixteen, the intensity alone, each
+// with a factor that is infinite for a kind the slot does not hold (no lane
+// may take it) and once with the pad's factor not zero.
+TEST_F(CycleSteps, LaidOutSlotOfFewOrManyKindsAddsAsTheEntriesOneByOne) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20270102);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct entry {
+    int num;
+    std::uint8_t kind;
+  };
+  struct row {
+    const char* what;
+    int nref;
+    int intensity_lo, intensity_hi;  // the parameters with an intensity entry (kind 0)
+    std::vector<entry> added;
+    int absent;  // a kind the slot does not hold
+  };
+  auto layer = [](int lo, int hi, std::initializer_list<int> kinds) {
+    std::vector<entry> e;
+    const std::vector<int> k(kinds);
+    for (int j = lo; j <= hi; ++j) e.push_back({j, static_cast<std::uint8_t>(k[static_cast<size_t>(j - lo) % k.size()])});
+    return e;
+  };
+  auto join = [](std::vector<entry> a, const std::vector<entry>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<row> rows = {
+      {"eight kinds with the pad", 27, 5, 18,
+       join(join(layer(1, 1, {2}), layer(20, 27, {1, 3, 4, 7, 8})), layer(23, 25, {2, 0, 7, 8})), 5},
+      {"eight kinds in every lane", 8, 1, 8, layer(1, 8, {1, 2, 3, 4, 5, 6, 7, 1}), 9},
+      {"nine kinds", 27, 5, 18, join(layer(19, 27, {1, 2, 3, 4, 5, 6, 7, 8}), layer(23, 25, {2, 7})), 12},
+      {"the upper half", 16, 1, 4, join(layer(5, 16, {9, 10, 11, 12, 13, 14}), layer(9, 11, {14, 9})), 8},
+      {"the intensity alone", 12, 1, 12, {}, 3},
+  };
+  int cases = 0;
+  for (const row& r : rows) {
+    const int nref = r.nref;
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    for (int trial = 0; trial < 4; ++trial, ++cases) {
+      alignas(32) float f16[16] = {};
+      for (int q = 0; q < 15; ++q) f16[q] = val(gen);
+      f16[r.absent] = std::numeric_limits<float>::infinity();
+      if (trial == 3) f16[15] = val(gen);
+      for (int j = 1; j <= nref; ++j) tp::DERIV(j) = j >= r.intensity_lo && j <= r.intensity_hi ? val(gen) : 0.0f;
+      dt::slot_writer w = dt::open_slot(2, nref);
+      for (const entry& e : r.added) w.add(e.num, e.kind, val(gen));
+      dt::close_slot(w);
+      const unsigned stamp = 3000 + static_cast<unsigned>(cases);
+      dt::lay_out_slot(2, nref, stamp);
+      const dt::ring_type& rg = dt::ring;
+      std::vector<float> ref(static_cast<size_t>(nref) + 1);
+      for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = trial == 0 ? 0.0f : val(gen);
+      const size_t off = 2 * static_cast<size_t>(rg.cap);
+      for (int t = 0; t < rg.count[2]; ++t)
+        ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+      dt::apply_slot16_laid_out(2, stamp, f16);
+      for (int j = 1; j <= nref; ++j)
+        EXPECT_EQ(bits(tp::DERIV(j)), bits(ref[static_cast<size_t>(j)])) << r.what << ", trial " << trial << ", parameter " << j;
+    }
+  }
+}
+
 }  // namespace
 
 // constant-wavelength sums
