@@ -135,6 +135,74 @@ TEST(FArray, MappedForReadingKeepsTheValues) {
   }
 }
 
+// Arrays cleared one after the other in a zeroing batch (the page table read
+// a window at a time and kept) hold zeros whatever their pages' state: pages
+// written before the batch; an array filled in the batch after its pages
+// were read (the fill noted), or cleared, written again and cleared again;
+// arrays beyond the kept windows; a batch within a batch. A large array
+// nobody writes stays out of memory, and after the batch clearing reads the
+// table itself again.
+TEST(FArray, ZeroingBatchClearsArraysWhateverTheirPagesState) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const int per_page = static_cast<int>(page / sizeof(float));
+  auto all = [](const farray<float, 1>& a, float v) {
+    return std::all_of(a.begin(), a.end(), [v](float x) { return x == v; });
+  };
+  auto filled = [](farray<float, 1>& a, float v) {
+    a.fill(v);
+    detail::zeroing_batch::written(a.data(), a.size() * sizeof(float));
+  };
+  // Lengths of one page, of pages with a partial one, of more pages than a
+  // clearing takes from the kept windows, and of a page and a half.
+  for (int n : {per_page, 16 * per_page + 7, 600 * per_page, per_page + per_page / 2}) {
+    SCOPED_TRACE(n);
+    farray<float, 1> before(n), fresh(n), later(n), again(n);
+    before.fill(1.0f);
+    {
+      detail::zeroing_batch batch;
+      before.zero_fill();  // its window and its neighbours' read here
+      EXPECT_TRUE(all(before, 0.0f));
+      fresh.zero_fill();
+      EXPECT_TRUE(all(fresh, 0.0f));
+      filled(later, 2.0f);
+      later.zero_fill();
+      EXPECT_TRUE(all(later, 0.0f));
+      again.zero_fill();
+      again(1) = 3.0f;
+      again(n) = 3.0f;
+      again(n / 2) = 3.0f;
+      again.zero_fill();
+      EXPECT_TRUE(all(again, 0.0f));
+      {
+        detail::zeroing_batch inner;
+        filled(fresh, 4.0f);  // noted in the outer batch's windows too
+        fresh.zero_fill();
+        EXPECT_TRUE(all(fresh, 0.0f));
+      }
+      filled(fresh, 5.0f);
+      fresh.zero_fill();
+      EXPECT_TRUE(all(fresh, 0.0f));
+    }
+    // Written after the batch and cleared without one.
+    fresh.fill(6.0f);
+    fresh.zero_fill();
+    EXPECT_TRUE(all(fresh, 0.0f));
+  }
+  if (blocks_mapped) {
+    farray<float, 1> big(200 * per_page), other(per_page);
+    const std::size_t bytes = big.size() * sizeof(float);
+    detail::zeroing_batch batch;
+    other.zero_fill();
+    big.zero_fill();
+    EXPECT_LT(resident_pages(big.data(), bytes), 4u);
+    big(7) = 1.0f;
+    big(200 * per_page) = 1.0f;
+    big.zero_fill();
+    EXPECT_LT(resident_pages(big.data(), bytes), 8u);
+    EXPECT_TRUE(all(big, 0.0f));
+  }
+}
+
 // In a copy of the process made by fork, zeroing with the pages dropped
 // leaves arrays of every size zero, small and partial pages included, takes
 // none of the written pages into the copy's memory, leaves the parent's
