@@ -589,6 +589,42 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   EXPECT_EQ(units::unit_of_file(f), 0);
 }
 
+// Units never opened read as closed and free, whatever their number; the
+// standard units are open without being opened (the error unit is not free);
+// the highest units open, are found by their files and are closed by
+// close_all.
+TEST_F(UnitTable, UnitsNeverOpenedAreClosedAndTheStandardOnesOpen) {
+  for (int u : {units::stderr_unit, units::stdin_unit, units::stdout_unit}) {
+    SCOPED_TRACE(u);
+    EXPECT_TRUE(units::is_connected(u));
+    EXPECT_EQ(units::free_unit(u, u), 0);
+  }
+  for (int u : {377, units::max_unit - 1, units::max_unit}) {
+    SCOPED_TRACE(u);
+    EXPECT_FALSE(units::is_connected(u));
+    EXPECT_EQ(units::name_of_unit(u), "");
+    units::close_unit(u);
+    EXPECT_FALSE(units::is_connected(u));
+    EXPECT_EQ(units::free_unit(u, u), u);
+  }
+  const std::string a = path("high_a.txt"), b = path("high_b.txt");
+  ASSERT_EQ(units::open_unit(units::max_unit, a, "replace"), 0);
+  ASSERT_EQ(units::open_unit(units::max_unit - 1, b, "replace"), 0);
+  EXPECT_EQ(units::write_record(units::max_unit, "a"), 0);
+  EXPECT_EQ(units::unit_of_file(a), units::max_unit);
+  EXPECT_EQ(units::unit_of_file(b), units::max_unit - 1);
+  EXPECT_EQ(units::free_unit(units::max_unit - 1, units::max_unit), 0);
+  EXPECT_EQ(units::free_unit(377, units::max_unit), 377);
+  units::close_all();
+  EXPECT_FALSE(units::is_connected(units::max_unit));
+  EXPECT_FALSE(units::is_connected(units::max_unit - 1));
+  EXPECT_TRUE(units::is_connected(units::stdout_unit));
+  std::ifstream in(a);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "a");
+}
+
 // A unit on text in memory reads as a file of that content (records, step
 // back, rewind, the end, the bound on the records left), carries the name it
 // was given, makes no file under that name, and writes nothing; a text
