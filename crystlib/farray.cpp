@@ -111,13 +111,107 @@ void clear_run(void* at, std::size_t len, bool in) {
     CRYSTLIB_MARK_DEFINED(at, len);
 }
 
+// The batch of this thread that keeps page-table words, null for none.
+thread_local zeroing_batch* active_batch = nullptr;
+
+// Whether any of the bits [from, to) of a bitmap is set; with set, sets them.
+bool bits_in(std::uint64_t* map, std::size_t from, std::size_t to, bool set) {
+  bool any = false;
+  for (std::size_t w = from / 64, last = (to - 1) / 64; w <= last; ++w) {
+    std::uint64_t bits = ~std::uint64_t{0};
+    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    if (w == last) bits &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    any = any || (map[w] & bits) != 0;
+    if (set) map[w] |= bits;
+  }
+  return any;
+}
+
+}  // namespace
+
+struct batch_access {
+  static constexpr std::uintptr_t none = ~std::uintptr_t{0};
+
+  // The words of the pages [first, first + pages * page) from the windows the
+  // batch keeps, windows not kept read from the table; false when one of the
+  // pages is stale or the table cannot be read.
+  static bool words(zeroing_batch& b, std::uintptr_t first, std::size_t pages, std::uintptr_t page,
+                    std::uint64_t* out) {
+    constexpr std::size_t wp = zeroing_batch::window_pages;
+    std::uintptr_t pn = first / page;
+    const std::uintptr_t end = pn + pages;
+    while (pn < end) {
+      const std::uintptr_t window = pn / wp * wp;
+      int slot = -1;
+      for (int k = 0; k < zeroing_batch::windows; ++k)
+        if (b.first_[k] == window) slot = k;
+      if (slot < 0) {
+        slot = b.next_;
+        b.next_ = (b.next_ + 1) % zeroing_batch::windows;
+        b.first_[slot] = none;
+        if (!page_table::get().read(window * page, wp, page, b.words_[slot])) return false;
+        std::memset(b.stale_[slot], 0, sizeof b.stale_[slot]);
+        b.first_[slot] = window;
+      }
+      const std::size_t from = pn - window, to = std::min<std::uintptr_t>(end - window, wp);
+      if (bits_in(b.stale_[slot], from, to, false)) return false;
+      std::memcpy(out, &b.words_[slot][from], (to - from) * sizeof(std::uint64_t));
+      out += to - from;
+      pn = window + to;
+    }
+    return true;
+  }
+
+  // Marks the pages that [begin, end) reaches as stale in every batch of
+  // this thread.
+  static void mark(std::uintptr_t begin, std::uintptr_t end, std::uintptr_t page) {
+    if (end <= begin) return;
+    constexpr std::size_t wp = zeroing_batch::window_pages;
+    const std::uintptr_t first_page = begin / page, last_page = (end - 1) / page;
+    for (zeroing_batch* b = active_batch; b; b = b->outer_)
+      for (int k = 0; k < zeroing_batch::windows; ++k) {
+        const std::uintptr_t w = b->first_[k];
+        if (w == none || last_page < w || first_page >= w + wp) continue;
+        const std::uintptr_t from = std::max(first_page, w), to = std::min(last_page + 1, w + wp);
+        (void)bits_in(b->stale_[k], from - w, to - w, true);
+      }
+  }
+};
+
+zeroing_batch::zeroing_batch() noexcept : outer_(active_batch) {
+  for (auto& f : first_) f = batch_access::none;
+  active_batch = this;
+}
+
+zeroing_batch::~zeroing_batch() { active_batch = outer_; }
+
+void zeroing_batch::written(const void* p, std::size_t n) noexcept {
+  if (!active_batch || n == 0) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  batch_access::mark(begin, begin + n, page_size());
+}
+
+namespace {
+
 bool zero_pages(std::uintptr_t first, std::size_t pages, std::uintptr_t page) {
   if (drop_when_zeroing && madvise(reinterpret_cast<void*>(first), pages * page, MADV_DONTNEED) == 0) {
     CRYSTLIB_MARK_DEFINED(reinterpret_cast<void*>(first), pages * page);
     return true;
   }
-  std::vector<std::uint64_t> words(pages);
-  if (page_table::get().read(first, pages, page, words.data())) {
+  // The words of a range of a few windows on the stack; a batch gives them
+  // from the windows it keeps.
+  std::uint64_t near[256];
+  std::vector<std::uint64_t> far;
+  std::uint64_t* words = near;
+  if (pages > std::size(near)) {
+    far.resize(pages);
+    words = far.data();
+  }
+  bool have = active_batch && pages <= std::size(near) && batch_access::words(*active_batch, first, pages, page, words);
+  if (!have) have = page_table::get().read(first, pages, page, words);
+  if (have) {
+    // (What the batch kept of these pages is stale once they are cleared.)
+    if (active_batch) batch_access::mark(first, first + pages * page, page);
     // Runs of pages alike: 0 never written, 1 in swap, 2 in memory.
     auto kind = [&](std::size_t i) { return words[i] & page_present ? 2 : words[i] & page_swapped ? 1 : 0; };
     for (std::size_t i = 0; i < pages;) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace crystlib::detail {
 
@@ -20,5 +21,36 @@ void map_for_reading(const void* p, std::size_t n) noexcept;
 // written again.
 // The contents after zeroing are the same either way.
 void zero_by_dropping_pages(bool on) noexcept;
+
+// While one lives (on this thread), zeroing a large array reads the state of
+// its pages (in memory, in swap, never written) from the process's page table
+// a window of pages at a time and keeps what it read, so that clearing many
+// arrays one after the other takes a few reads of the table in place of one
+// each. Pages that were cleared or noted as written in the batch are read
+// again when next cleared.
+// Within a batch, the whole pages of an array are not written before it is
+// cleared, except by a fill that is noted with written(): what was kept of a
+// page never written would leave it uncleared. The contents after clearing
+// are the same as without a batch.
+class zeroing_batch {
+ public:
+  zeroing_batch() noexcept;
+  ~zeroing_batch();
+  zeroing_batch(const zeroing_batch&) = delete;
+  zeroing_batch& operator=(const zeroing_batch&) = delete;
+  // Notes that [p, p + n) was written: its pages are read again when cleared.
+  static void written(const void* p, std::size_t n) noexcept;
+
+  static constexpr std::size_t window_pages = 512;
+  static constexpr int windows = 8;
+
+ private:
+  friend struct batch_access;
+  zeroing_batch* outer_;
+  std::uintptr_t first_[windows];  // first page of each window kept, 0 for none
+  std::uint64_t words_[windows][window_pages];
+  std::uint64_t stale_[windows][window_pages / 64];  // a bit a page cleared or written since it was read
+  int next_ = 0;  // the window replaced next
+};
 
 }  // namespace crystlib::detail

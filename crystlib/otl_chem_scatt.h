@@ -117,11 +117,14 @@ void get_chemsymb(std::string_view label, std::string& symbol, int* z = nullptr,
 // Mo that lambda + 0.1 exceeds, strictly; column 5 when it exceeds none.
 int get_radiation_column(float lambda);
 
-// Constant rows of the tables (generated sources).
+// Constant rows of the tables (generated sources). The texts are held in the
+// rows rather than pointed to: the tables hold no pointer, so they need no
+// relocation when the program starts and stay in read-only pages that are
+// read only when a run fills its tables.
 namespace detail {
 struct element_data {
-  const char* Symb;
-  const char* Name;
+  char Symb[3];
+  char Name[13];
   int Z;
   float AtWe, RCov, RWaals, VAtm;
   int Oxid[5];
@@ -129,16 +132,16 @@ struct element_data {
   float SctF, SedInc, Sea;
 };
 struct dispersion_data {
-  const char* Symb;
+  char Symb[3];
   float Fp[5];
   float Fpp[5];
 };
 struct magnetic_ff_data {
-  const char* Symb;
+  char Symb[5];
   float SctM[7];
 };
 struct xray_ff_data {
-  const char* Symb;
+  char Symb[5];
   int Z;
   float a[4];
   float b[4];

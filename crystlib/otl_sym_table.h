@@ -125,12 +125,13 @@ struct setting_data {
   int Asu[6];
   char Inf_Extra[6];
 };
+// (Texts held in the row, as in setting_data: no relocation at start.)
 struct equiv_data {
-  const char* SC;
-  const char* ML;
-  const char* KO;
-  const char* BC;
-  const char* ZA;
+  char SC[7];
+  char ML[18];
+  char KO[19];
+  char BC[33];
+  char ZA[19];
 };
 // Texts held in the row rather than pointed to: the table holds no pointer,
 // so it needs no relocation when the program starts and stays in read-only

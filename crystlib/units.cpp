@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -70,28 +71,60 @@ std::string lower(std::string_view s) {
   return r;
 }
 
-std::array<unit_rec, max_unit + 1>& table() {
-  static std::array<unit_rec, max_unit + 1> t = [] {
-    std::array<unit_rec, max_unit + 1> a;
-    a[stdin_unit].f = stdin;
-    a[stdin_unit].standard = true;
-    a[stdin_unit].can_write = false;
-    a[stdout_unit].f = stdout;
-    a[stdout_unit].standard = true;
-    a[stdout_unit].can_read = false;
-    a[stderr_unit].f = stderr;
-    a[stderr_unit].standard = true;
-    a[stderr_unit].can_read = false;
-    return a;
-  }();
-  return t;
+// The records of the units, each made when a unit is first opened: a unit
+// never opened reads as closed. The records lie in storage that is never
+// written until then (the table of 500 records, written whole when made,
+// was some 18 pages a run wrote at its first file though it uses a few
+// units); never destroyed, as files may be closed at exit.
+class unit_table {
+ public:
+  // The record of unit k (0..max_unit), made when absent.
+  unit_rec& operator[](std::size_t k) {
+    if (!made_[k]) make(k);
+    return *std::launder(reinterpret_cast<unit_rec*>(storage_[k]));
+  }
+  // The record of unit k, null when never made (the unit is closed).
+  unit_rec* peek(std::size_t k) {
+    return made_[k] ? std::launder(reinterpret_cast<unit_rec*>(storage_[k])) : nullptr;
+  }
+
+ private:
+  void make(std::size_t k) {
+    unit_rec* u = ::new (static_cast<void*>(storage_[k])) unit_rec;
+    made_[k] = true;
+    if (k == stdin_unit) {
+      u->f = stdin;
+      u->standard = true;
+      u->can_write = false;
+    } else if (k == stdout_unit || k == stderr_unit) {
+      u->f = k == stdout_unit ? stdout : stderr;
+      u->standard = true;
+      u->can_read = false;
+    }
+  }
+  bool made_[max_unit + 1] = {};
+  alignas(unit_rec) unsigned char storage_[max_unit + 1][sizeof(unit_rec)];
+
+ public:
+  constexpr unit_table() = default;
+};
+
+// (Constant-initialised: no code runs to make it, and its pages stay the
+// system's zero pages until a unit's record is made.)
+unit_table units_table;
+
+unit_table& table() { return units_table; }
+
+// The record of an open unit, null when the unit is closed or out of range.
+unit_rec* open_rec(int unit) {
+  if (unit < 0 || unit > max_unit) return nullptr;
+  unit_rec* u;
+  if (unit == stdin_unit || unit == stdout_unit || unit == stderr_unit) u = &table()[static_cast<std::size_t>(unit)];
+  else u = table().peek(static_cast<std::size_t>(unit));
+  return u && u->f ? u : nullptr;
 }
 
-unit_rec* get(int unit) {
-  if (unit < 0 || unit > max_unit) return nullptr;
-  unit_rec& u = table()[unit];
-  return u.f ? &u : nullptr;
-}
+unit_rec* get(int unit) { return open_rec(unit); }
 
 // The first output failure and the handler told of it.
 std::string first_failure;
@@ -231,9 +264,9 @@ int open_unit(int unit, std::string_view file, std::string_view status, std::str
 }
 
 void close_unit(int unit, std::string_view status) {
-  if (unit < 0 || unit > max_unit) return;
-  unit_rec& u = table()[unit];
-  if (!u.f) return;
+  unit_rec* open = open_rec(unit);
+  if (!open) return;
+  unit_rec& u = *open;
   if (u.standard) {
     std::fflush(u.f);
     return;
@@ -243,8 +276,8 @@ void close_unit(int unit, std::string_view status) {
 
 void close_all() {
   for (int k = 0; k <= max_unit; ++k) {
-    unit_rec& u = table()[k];
-    if (u.f && u.owned && !u.standard) close_file_unit(k, u, false);
+    unit_rec* u = table().peek(static_cast<std::size_t>(k));
+    if (u && u->f && u->owned && !u->standard) close_file_unit(k, *u, false);
   }
   std::fflush(stdout);
 }
@@ -300,8 +333,9 @@ int unit_of_file(std::string_view file) {
   std::string key;
   bool have_key = false;
   for (int k = 1; k <= max_unit; ++k) {
-    const unit_rec& u = table()[k];
-    if (!u.f || u.name.empty()) continue;
+    const unit_rec* made = table().peek(static_cast<std::size_t>(k));
+    if (!made || !made->f || made->name.empty()) continue;
+    const unit_rec& u = *made;
     struct stat us {};
     const bool u_exists = ::stat(native_path(u.name).c_str(), &us) == 0;
     if (u_exists != exists || (exists && (us.st_dev != fs.st_dev || us.st_ino != fs.st_ino))) continue;
@@ -324,7 +358,7 @@ int free_unit(int first, int last) {
   last = std::min(last, max_unit);
   for (int k = first; k <= last; ++k) {
     if (k == stdin_unit || k == stdout_unit) continue;
-    if (!table()[k].f) return k;
+    if (!open_rec(k)) return k;
   }
   return 0;
 }
@@ -493,8 +527,8 @@ int read_record(int unit, std::string& line) {
   // A read-only file already held in memory gives its next record without
   // the general reading's checks (a reader of a data file asks for
   // thousands in turn); any other state, and the text's end, go through it.
-  if (unit >= 0 && unit <= max_unit) {
-    unit_rec& u = table()[static_cast<std::size_t>(unit)];
+  if (unit_rec* open = open_rec(unit)) {
+    unit_rec& u = *open;
     if (u.text_as == unit_rec::text_state::held && u.f && u.can_read && !u.can_write && u.owned && !u.standard &&
         record_from_text(u, line))
       return iostat_ok;

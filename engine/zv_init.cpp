@@ -37,6 +37,8 @@ void set_one(V v, A& a) {
     }
   }
   a.fill(t);
+  if constexpr (crystlib::detail::plain_storage<T> && requires { a.data(); })
+    crystlib::detail::zeroing_batch::written(a.data(), a.size() * sizeof(T));
 }
 
 template <class V, class... A>
@@ -207,6 +209,10 @@ void init_val6() {
 }
 
 void init_val() {
+  // The model's arrays are cleared one after the other: the state of their
+  // pages is read from the page table a window at a time, not once an array.
+  // (Each stage writes single elements only of arrays it has cleared.)
+  crystlib::detail::zeroing_batch batch;
   init_val1();
   init_val2();
   init_val3();

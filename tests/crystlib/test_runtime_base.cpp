@@ -135,6 +135,74 @@ TEST(FArray, MappedForReadingKeepsTheValues) {
   }
 }
 
+// Arrays cleared one after the other in a zeroing batch (the page table read
+// a window at a time and kept) hold zeros whatever their pages' state: pages
+// written before the batch; an array filled in the batch after its pages
+// were read (the fill noted), or cleared, written again and cleared again;
+// arrays beyond the kept windows; a batch within a batch. A large array
+// nobody writes stays out of memory, and after the batch clearing reads the
+// table itself again.
+TEST(FArray, ZeroingBatchClearsArraysWhateverTheirPagesState) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const int per_page = static_cast<int>(page / sizeof(float));
+  auto all = [](const farray<float, 1>& a, float v) {
+    return std::all_of(a.begin(), a.end(), [v](float x) { return x == v; });
+  };
+  auto filled = [](farray<float, 1>& a, float v) {
+    a.fill(v);
+    detail::zeroing_batch::written(a.data(), a.size() * sizeof(float));
+  };
+  // Lengths of one page, of pages with a partial one, of more pages than a
+  // clearing takes from the kept windows, and of a page and a half.
+  for (int n : {per_page, 16 * per_page + 7, 600 * per_page, per_page + per_page / 2}) {
+    SCOPED_TRACE(n);
+    farray<float, 1> before(n), fresh(n), later(n), again(n);
+    before.fill(1.0f);
+    {
+      detail::zeroing_batch batch;
+      before.zero_fill();  // its window and its neighbours' read here
+      EXPECT_TRUE(all(before, 0.0f));
+      fresh.zero_fill();
+      EXPECT_TRUE(all(fresh, 0.0f));
+      filled(later, 2.0f);
+      later.zero_fill();
+      EXPECT_TRUE(all(later, 0.0f));
+      again.zero_fill();
+      again(1) = 3.0f;
+      again(n) = 3.0f;
+      again(n / 2) = 3.0f;
+      again.zero_fill();
+      EXPECT_TRUE(all(again, 0.0f));
+      {
+        detail::zeroing_batch inner;
+        filled(fresh, 4.0f);  // noted in the outer batch's windows too
+        fresh.zero_fill();
+        EXPECT_TRUE(all(fresh, 0.0f));
+      }
+      filled(fresh, 5.0f);
+      fresh.zero_fill();
+      EXPECT_TRUE(all(fresh, 0.0f));
+    }
+    // Written after the batch and cleared without one.
+    fresh.fill(6.0f);
+    fresh.zero_fill();
+    EXPECT_TRUE(all(fresh, 0.0f));
+  }
+  if (blocks_mapped) {
+    farray<float, 1> big(200 * per_page), other(per_page);
+    const std::size_t bytes = big.size() * sizeof(float);
+    detail::zeroing_batch batch;
+    other.zero_fill();
+    big.zero_fill();
+    EXPECT_LT(resident_pages(big.data(), bytes), 4u);
+    big(7) = 1.0f;
+    big(200 * per_page) = 1.0f;
+    big.zero_fill();
+    EXPECT_LT(resident_pages(big.data(), bytes), 8u);
+    EXPECT_TRUE(all(big, 0.0f));
+  }
+}
+
 // In a copy of the process made by fork, zeroing with the pages dropped
 // leaves arrays of every size zero, small and partial pages included, takes
 // none of the written pages into the copy's memory, leaves the parent's
@@ -519,6 +587,42 @@ TEST_F(UnitTable, WriteReadBackspaceRewind) {
   units::close_unit(20);
   EXPECT_FALSE(units::is_connected(20));
   EXPECT_EQ(units::unit_of_file(f), 0);
+}
+
+// Units never opened read as closed and free, whatever their number; the
+// standard units are open without being opened (the error unit is not free);
+// the highest units open, are found by their files and are closed by
+// close_all.
+TEST_F(UnitTable, UnitsNeverOpenedAreClosedAndTheStandardOnesOpen) {
+  for (int u : {units::stderr_unit, units::stdin_unit, units::stdout_unit}) {
+    SCOPED_TRACE(u);
+    EXPECT_TRUE(units::is_connected(u));
+    EXPECT_EQ(units::free_unit(u, u), 0);
+  }
+  for (int u : {377, units::max_unit - 1, units::max_unit}) {
+    SCOPED_TRACE(u);
+    EXPECT_FALSE(units::is_connected(u));
+    EXPECT_EQ(units::name_of_unit(u), "");
+    units::close_unit(u);
+    EXPECT_FALSE(units::is_connected(u));
+    EXPECT_EQ(units::free_unit(u, u), u);
+  }
+  const std::string a = path("high_a.txt"), b = path("high_b.txt");
+  ASSERT_EQ(units::open_unit(units::max_unit, a, "replace"), 0);
+  ASSERT_EQ(units::open_unit(units::max_unit - 1, b, "replace"), 0);
+  EXPECT_EQ(units::write_record(units::max_unit, "a"), 0);
+  EXPECT_EQ(units::unit_of_file(a), units::max_unit);
+  EXPECT_EQ(units::unit_of_file(b), units::max_unit - 1);
+  EXPECT_EQ(units::free_unit(units::max_unit - 1, units::max_unit), 0);
+  EXPECT_EQ(units::free_unit(377, units::max_unit), 377);
+  units::close_all();
+  EXPECT_FALSE(units::is_connected(units::max_unit));
+  EXPECT_FALSE(units::is_connected(units::max_unit - 1));
+  EXPECT_TRUE(units::is_connected(units::stdout_unit));
+  std::ifstream in(a);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "a");
 }
 
 // A unit on text in memory reads as a file of that content (records, step
