@@ -159,6 +159,25 @@ void mouse_move(int x, int y) {
   }
 }
 
+// A press, release or move of the mouse in the drawing area.
+void mouse_message(int kind, const win_message& m) {
+  switch (kind) {
+    case MouseButDown:
+      obj::switch_lowres_objects();
+      tb::viewport2hemi(m.x, m.y, dsp::current_screen_width, dsp::current_screen_height, S.trackball_start);
+      S.last_pointer[0] = m.x;
+      S.last_pointer[1] = m.y;
+      S.dragging = true;
+      break;
+    case MouseButUp:
+      S.dragging = false;
+      obj::switch_highres_objects();
+      break;
+    case MouseMove: mouse_move(m.x, m.y); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 std::string scene_name(const std::vector<std::string>& args) {
@@ -169,6 +188,16 @@ std::string scene_name(const std::vector<std::string>& args) {
   if (blank(name)) return {};
   if (crystlib::string_utilities::u_case(name).find(".TVS") == std::string::npos) name = crystlib::rtrim(name) + ".tvs";
   return name;
+}
+
+std::string picture_name(const std::string& chosen) {
+  // The dialog offers ".bmp": a name given without an extension, or with the
+  // scene's, is the BMP picture of that name (the picture had no format to
+  // take, and was refused).
+  fs::path p(crystlib::trim(chosen));
+  const std::string ext = crystlib::string_utilities::l_case(p.extension().string());
+  if (p.filename().empty() || (!ext.empty() && ext != ".tvs")) return chosen;
+  return p.replace_extension(".bmp").string();
 }
 
 void start_up(const std::vector<std::string>& args) {
@@ -260,8 +289,11 @@ void command(int id) {
       break;
     }
     case 40028: {
-      std::string name = S.scene_file;
-      if (choose_file("Bitmap file|*.bmp|", name, "Save as Bitmap", true)) write_bitmap(name);
+      // The dialog proposes the scene's name as a picture's: sic_zn1.bmp
+      // beside sic_zn1.tvs (the scene's own name was the name of a file
+      // that exists, and the dialog asked to replace the scene).
+      std::string name = blank(S.scene_file) ? S.scene_file : picture_name(S.scene_file);
+      if (choose_file("Bitmap file|*.bmp|", name, "Save as Bitmap", true)) write_bitmap(picture_name(name));
       wdialogselect(101);
       wglselect(0, -1, -1);
       attach_gl();
@@ -374,18 +406,14 @@ bool handle_message(int kind, const win_message& m) {
       }
       break;
     case FieldChanged: get_fields(m.win, m.value2); break;
-    case MouseButDown:
-      obj::switch_lowres_objects();
-      tb::viewport2hemi(m.x, m.y, dsp::current_screen_width, dsp::current_screen_height, S.trackball_start);
-      S.last_pointer[0] = m.x;
-      S.last_pointer[1] = m.y;
-      S.dragging = true;
+    // The mouse turns the scene from the drawing area of the main window
+    // alone: a click in the window of the scene file's text or of the moment
+    // listing comes without its release, and it left the glyphs at their
+    // coarse drag resolution and a drag begun.
+    case MouseButDown: case MouseButUp: case MouseMove:
+      if (m.win != S.main_window && m.win != 0) break;
+      mouse_message(kind, m);
       break;
-    case MouseButUp:
-      S.dragging = false;
-      obj::switch_highres_objects();
-      break;
-    case MouseMove: mouse_move(m.x, m.y); break;
     case Expose: store_screen_size(); break;
     case CloseRequest:
       if (m.win == S.main_window || m.win == 0) return false;

@@ -41,6 +41,10 @@ inline program_state S;
 // The scene-file name from the command-line words: joined by one blank, and
 // ".tvs" appended when the upper-case name holds no ".TVS".
 std::string scene_name(const std::vector<std::string>& args);
+// The picture's name Export bitmap proposes for the scene file, and the file
+// it writes for the name chosen: a name without an extension, or with the
+// scene's ".tvs", gets ".bmp" in its place.
+std::string picture_name(const std::string& chosen);
 
 // Start-up (window, dialogs, splash, GL, the scene), the loop, and the exit.
 int vistrelle_main(const std::vector<std::string>& args);
