@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QUrl>
@@ -38,12 +39,57 @@ bool write_pdf(QTextDocument& doc, const QString& target, const QString& title) 
   return QFileInfo(temporary).size() > 0 && replace(temporary, target);
 }
 
+// Mends two habits of Qt's Markdown writer that spoil a guide read as text.
+// Each line of a preformatted block comes with a blank line after it (a
+// blank line of the block with one more), so a control-file excerpt read
+// double-spaced: one blank of every run inside a fenced block is dropped,
+// and those before its closing fence. A
+// table right after such a block had the closing fence written into its
+// first row ("|```" then "Field|Meaning|"): the fence goes on its own line
+// and the row gets its "|" back.
+QString tidy_markdown(const QString& text) {
+  const QStringList lines = text.split('\n');
+  QStringList out;
+  bool fenced = false, row_start = false;
+  int blanks = 0;  // blank lines held back inside a fenced block
+  for (const QString& line : lines) {
+    if (fenced) {
+      if (line.isEmpty()) {
+        ++blanks;
+        continue;
+      }
+      // (blank lines at a block's end are none of its own)
+      if (line == "```" || line == "|```") {
+        blanks = 0;
+        out << "```";
+        fenced = false;
+        row_start = line.startsWith('|');
+        continue;
+      }
+      for (int k = 1; k < blanks; ++k) out << QString();
+      blanks = 0;
+      out << line;
+      continue;
+    }
+    if (line.startsWith("```")) {
+      fenced = true;
+      blanks = 0;
+      out << line;
+      continue;
+    }
+    out << (row_start ? "|" + line : line);
+    row_start = false;
+  }
+  for (int k = 1; k < blanks; ++k) out << QString();
+  return out.join('\n');
+}
+
 bool write_text(const QTextDocument& doc, const QString& target) {
   const QString temporary = target + ".part";
   QFile out(temporary);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   // Markdown keeps the headings, lists and tables readable in a text editor.
-  QString text = doc.toMarkdown(QTextDocument::MarkdownDialectGitHub);
+  QString text = tidy_markdown(doc.toMarkdown(QTextDocument::MarkdownDialectGitHub));
   text.replace(QChar::Nbsp, ' ');
   if (!text.endsWith('\n')) text += '\n';
   const QByteArray bytes = text.toUtf8();
