@@ -10,6 +10,7 @@
 // reduced set when that set allows it. Nothing is allocated per reflection.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -120,12 +121,50 @@ struct mult_table {
       if (v < -3 || v > 3) return false;
     return true;
   }
+  // The keys of a set of at most 64 small rotations (each below 8^9 and
+  // none 0) in an open-addressed table of 256 places, at most a quarter
+  // full: a product is looked up without a search of the sorted keys.
+  struct key_set {
+    std::uint32_t place[256] = {};
+    static std::size_t slot(std::uint32_t k) { return (k * 0x9E3779B1u) >> 24; }
+    explicit key_set(const std::vector<long>& keys) {
+      for (long k : keys) {
+        std::size_t i = slot(static_cast<std::uint32_t>(k));
+        while (place[i] != 0) i = (i + 1) & 255;
+        place[i] = static_cast<std::uint32_t>(k);
+      }
+    }
+    bool has(std::uint32_t k) const {
+      for (std::size_t i = slot(k);; i = (i + 1) & 255) {
+        if (place[i] == k) return true;
+        if (place[i] == 0) return false;
+      }
+    }
+  };
   // The set of rotations (given by their keys, sorted, no repeats) is closed.
+  // (A set of more than 64 is searched in its sorted keys.)
   static bool closed(const std::vector<rot9>& set, const std::vector<long>& keys) {
+    if (keys.size() > 64) {
+      for (const rot9& a : set)
+        for (const rot9& b : set) {
+          const rot9 c = product(a, b);
+          if (!small(c) || !std::binary_search(keys.begin(), keys.end(), key(c))) return false;
+        }
+      return true;
+    }
+    const key_set present(keys);
     for (const rot9& a : set)
       for (const rot9& b : set) {
-        const rot9 c = product(a, b);
-        if (!small(c) || !std::binary_search(keys.begin(), keys.end(), key(c))) return false;
+        // The product's entries, whether one lies outside -3..3 and its key
+        // (as product, small and key give them), in one pass.
+        std::uint32_t k = 0, outside = 0;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            const int c = a.r[3 * i] * b.r[j] + a.r[3 * i + 1] * b.r[3 + j] + a.r[3 * i + 2] * b.r[6 + j];
+            outside |= static_cast<std::uint32_t>(c + 3) > 6u;
+            k = k * 8 + static_cast<std::uint32_t>(c + 4);
+          }
+        if (outside != 0 || !present.has(k)) return false;
       }
     return true;
   }

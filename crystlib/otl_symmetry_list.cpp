@@ -346,6 +346,31 @@ void write_two_columns(int lun, const std::vector<std::string>& entries, int min
   for (int i = 0; i < nlines; ++i) line(lun, pad(i < needed ? page[static_cast<std::size_t>(i)] : "", 2 * half));
 }
 
+// " => SYMM(i): " with i as the edit descriptor Iw writes it (w of 2 or 3),
+// appended to s: right-justified in w columns for 0 <= i < 10^w, formatted
+// through the descriptor for any other number.
+void append_symm_label(std::string& s, int i, int w) {
+  const int limit = w == 2 ? 100 : 1000;
+  if (i < 0 || i >= limit || (w != 2 && w != 3)) {
+    s += fortran_format::write(w == 2 ? "(a,i2,a)" : "(a,i3,a)", {" => SYMM(", i, "): "});
+    return;
+  }
+  char digits[3] = {' ', ' ', ' '};
+  int k = w;
+  do {
+    digits[--k] = static_cast<char>('0' + i % 10);
+    i /= 10;
+  } while (i > 0);
+  s += " => SYMM(";
+  s.append(digits, static_cast<std::size_t>(w));
+  s += "): ";
+}
+
+// The text without its trailing blanks, appended to s.
+void append_rtrimmed(std::string& s, std::string_view text) {
+  s.append(text.substr(0, static_cast<std::size_t>(len_trim(text))));
+}
+
 std::string frac_text(const vec3f& v) {
   std::string s;
   string_utilities::frac_trans_1dig(v, s);
@@ -410,10 +435,12 @@ void write_spacegroup(const group_symmetry_type& SpaceGroup, std::optional<int> 
     line(lun, "");
     line(lun, " => List of all Symmetry Operators and Symmetry Symbols");
     line(lun, "");
+    std::string symbol, l;
     for (int i = 1; i <= nops; ++i) {
-      std::string symbol;
       symmetry_symbol_xyz(g.SymopSymb(i), symbol);
-      std::string l = ff::write("(a,i3,a)", {" => SYMM(", i, "): "}) + rtrim(g.SymopSymb(i));
+      l.clear();
+      append_symm_label(l, i, 3);
+      append_rtrimmed(l, g.SymopSymb(i));
       // The symbol starts at column 50, or after one blank when the operator
       // text reaches that column.
       if (l.size() < 49)
@@ -431,8 +458,12 @@ void write_spacegroup(const group_symmetry_type& SpaceGroup, std::optional<int> 
     line(lun, " => List of S.O. without inversion and lattice centring translations");
     std::vector<std::string> entries;
     const int nred = std::clamp(g.NumOps, 0, Max_SymOps);
-    for (int i = 1; i <= nred; ++i)
-      entries.push_back(ff::write("(a,i2,a)", {" => SYMM(", i, "): "}) + rtrim(g.SymopSymb(i)));
+    entries.reserve(static_cast<std::size_t>(nred));
+    for (int i = 1; i <= nred; ++i) {
+      std::string& e = entries.emplace_back();
+      append_symm_label(e, i, 2);
+      append_rtrimmed(e, g.SymopSymb(i));
+    }
     write_two_columns(lun, entries, 1 + nred / 2, 24);
   }
 }

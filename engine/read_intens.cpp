@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -155,6 +156,22 @@ void reduce_steps(int n) {
 
 }  // namespace
 
+// One pass without the roots: each variance is compared with a bound a
+// little below sigma_high squared, whose root lies below sigma_high whatever
+// the rounding (a variance between that bound and the square is left to the
+// point-by-point checks, which take its root). (No branch a point, so that
+// the pass costs a few instructions per point.)
+bool detail::all_points_hold(const float* x, const float* y, const float* v, int np, double y_high,
+                             double sigma_high) {
+  if (!(sigma_high > 0.0) || !(y_high >= 0.0)) return false;
+  const double square = sigma_high * sigma_high * (1.0 - 1.0e-6);
+  const float v_high = static_cast<float>(std::min(square, static_cast<double>(std::numeric_limits<float>::max())));
+  bool hold = true;
+  for (int i = 0; i < np; ++i)
+    hold = hold & std::isfinite(x[i]) & (static_cast<double>(std::fabs(y[i])) <= y_high) & (std::fabs(v[i]) <= v_high);
+  return hold;
+}
+
 // Every point read (its x, intensity and variance) and the range of the
 // pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
 // of single precision is refused with the number of the point. An intensity
@@ -173,14 +190,15 @@ void detail::check_values(int n) {
   const float* const ty = Y.column(n).data();
   const float* const tv = VAR.column(n).data();
   const int np = NPTS(n);
+  const auto y_high = finite_input::intensity_range.high;
+  const auto sigma_high = finite_input::sigma_range.high;
+  if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
     tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
     line_no = line_of(i);
     stop_here(" A value of the intensity file is not a finite number");
   }
-  const auto y_high = finite_input::intensity_range.high;
-  const auto sigma_high = finite_input::sigma_range.high;
   for (int i = 1; i <= np; ++i) {
     const float sigma = std::sqrt(std::fabs(tv[i - 1]));
     const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);

@@ -49,6 +49,11 @@ int line_of_value(const void* place);
 // is not finite, or whose intensity or standard deviation lies outside the
 // range of an intensity, naming its line where it is known.
 void check_values(int n);
+// True when each of the np points (x, y, v) has a finite x, |y| <= y_high
+// and a standard deviation sqrt(|v|) <= sigma_high, as check_values tests
+// them; it may answer false for a variance within a few millionths of
+// sigma_high squared, which check_values then tests itself.
+bool all_points_hold(const float* x, const float* y, const float* v, int np, double y_high, double sigma_high);
 // Stops when a bank holds fewer points than its BANK line declares.
 void check_bank_count(int declared, int found);
 

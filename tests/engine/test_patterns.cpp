@@ -4,12 +4,15 @@
 // and the fixed-column layouts of codes 1 to 8 and -4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "engine/read_intens_io.h"
 #include "test_patterns_support.h"
 
 namespace {
@@ -571,6 +574,58 @@ TEST(PatternFixed, CountsBeyondTheArraysAreRefusedBeforeStoring) {
       {"code 7", ff::write("(i5,1x,f5.1,1x,a)", {90000, 1.0f, "many"}) + "\n", many, limit, 7},
       {"code 8", "a\nb\n0 0.001 100\n", many, limit, 8},
   }, 0, ".dat", 1000);
+}
+
+// The one-pass test of a pattern's points against the point-by-point rule
+// (finite x, |y| within its bound, the root of |v| within its bound): where
+// the pass says the points hold, each one holds by the rule, and it says so
+// for every ordinary point. The variances run across the square of the
+// standard deviation's bound, where the pass may leave a point to the rule.
+TEST(PatternValues, OnePassAgreesWithThePointByPointRule) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  auto by_rule = [](float x, float y, float v, double y_high, double sigma_high) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(v) && std::fabs(y) <= y_high &&
+           std::sqrt(std::fabs(v)) <= sigma_high;
+  };
+  struct bounds {
+    double y_high, sigma_high;
+  };
+  for (const bounds b : {bounds{1.0e9, 1.0e9}, bounds{31622.7, 31622.7}, bounds{100.0, 3.0}, bounds{1.0e30, 1.0e30}}) {
+    const float sq = static_cast<float>(
+        std::min(b.sigma_high * b.sigma_high, static_cast<double>(std::numeric_limits<float>::max())));
+    std::vector<float> variances = {0.0f, -0.0f, 1.0f, -4.0f, 1.0e-30f, inf, -inf, nan,
+                                    std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    float up = sq, down = sq;
+    for (int k = 0; k < 40; ++k) {
+      variances.push_back(up);
+      variances.push_back(down);
+      up = std::nextafter(up, inf);
+      down = std::nextafter(down, 0.0f);
+    }
+    variances.push_back(sq * 0.999f);
+    variances.push_back(-sq * 0.999f);
+    const float yb = static_cast<float>(b.y_high);
+    const float ys[] = {0.0f, 1.0f, -yb, yb, std::nextafter(yb, inf), -std::nextafter(yb, inf), inf, nan};
+    const float xs[] = {20.0f, -1.0f, inf, nan};
+    for (float x : xs)
+      for (float y : ys)
+        for (float v : variances) {
+          const bool rule = by_rule(x, y, v, b.y_high, b.sigma_high);
+          const bool pass = engine::read_intens::detail::all_points_hold(&x, &y, &v, 1, b.y_high, b.sigma_high);
+          EXPECT_TRUE(!pass || rule) << x << " " << y << " " << v << " bounds " << b.y_high << " " << b.sigma_high;
+          if (rule && std::fabs(v) <= sq * 0.999f) {
+            EXPECT_TRUE(pass) << x << " " << y << " " << v << " bounds " << b.y_high << " " << b.sigma_high;
+          }
+        }
+    // A run of good points with one bad point anywhere: the pass says no.
+    std::vector<float> x(7, 30.0f), y(7, 5.0f), v(7, 1.0f);
+    EXPECT_TRUE(engine::read_intens::detail::all_points_hold(x.data(), y.data(), v.data(), 7, b.y_high, b.sigma_high));
+    for (std::size_t k = 0; k < 7; ++k) {
+      v[k] = nan;
+      EXPECT_FALSE(engine::read_intens::detail::all_points_hold(x.data(), y.data(), v.data(), 7, b.y_high, b.sigma_high));
+      v[k] = 1.0f;
+    }
+  }
 }
 
 }  // namespace
