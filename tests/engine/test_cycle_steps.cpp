@@ -1853,6 +1853,34 @@ namespace {
 
 // ---------------------------------------------------------------- profile 7 with the axial divergence
 
+// The value and derivatives of each point of pattern 1 as the pattern
+// driver walks them: within the pattern's session (the reflections of a
+// point formed together) or reflection by reflection outside it.
+std::vector<float> pattern_walk(bool session) {
+  namespace dt = engine::fcal1::detail;
+  namespace fc = engine::fcal1;
+  namespace pf = crystlib::prof_finger;
+  std::vector<float> out;
+  if (session) dt::begin_pattern(1);
+  pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
+  const int M = tp::MaxREFLT;
+  int next = 1, hg = 0, hl = 0;
+  for (int i = 1; i <= tp::NPTS(1); ++i) {
+    const int h = tp::KR(i, 1);
+    if (h == M) continue;
+    fc::IR1(1) = h % M;
+    fc::IR2(1) = (h / M) % M;
+    if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
+    for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
+    fc::summat(i, 1, tp::TXV(i, 1));
+    out.push_back(tp::YC(i, 1));
+    for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
+  }
+  if (session) dt::end_pattern(1);
+  pf::set_pattern_points(nullptr, 0);
+  return out;
+}
+
 // The sum at every point of a pattern of profile-7 reflections with the
 // axial divergence, taken within the pattern's session (the reflections of
 // a point formed together, their chains swept together), is the sum
@@ -1930,30 +1958,7 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     ct::prepare_reflections();
     fc::assignk(1, tp::NPTS(1));
     tp::GLB(1, 1) = r.zero;
-    // The pattern's points as the pattern driver walks them: the value and
-    // derivatives of each point.
-    auto walk = [&](bool session) {
-      std::vector<float> out;
-      if (session) dt::begin_pattern(1);
-      pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
-      const int M = tp::MaxREFLT;
-      int next = 1, hg = 0, hl = 0;
-      for (int i = 1; i <= tp::NPTS(1); ++i) {
-        const int h = tp::KR(i, 1);
-        if (h == M) continue;
-        fc::IR1(1) = h % M;
-        fc::IR2(1) = (h / M) % M;
-        if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
-        for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
-        fc::summat(i, 1, tp::TXV(i, 1));
-        out.push_back(tp::YC(i, 1));
-        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
-      }
-      if (session) dt::end_pattern(1);
-      pf::set_pattern_points(nullptr, 0);
-      return out;
-    };
-    const std::vector<float> together = walk(true), alone = walk(false);
+    const std::vector<float> together = pattern_walk(true), alone = pattern_walk(false);
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 1000u);
     int differ = 0, moved = 0;
@@ -2617,30 +2622,7 @@ TEST_F(CycleSteps, AxialDivergenceSumsOfTwoPhasesAtOneAngleKeepEachPhasesShape) 
     tp::MAXS = 9;
     ct::prepare_reflections();
     fc::assignk(1, tp::NPTS(1));
-    // The pattern's points as the pattern driver walks them: the value and
-    // derivatives of each point.
-    auto walk = [&](bool session) {
-      std::vector<float> out;
-      if (session) dt::begin_pattern(1);
-      pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
-      const int M = tp::MaxREFLT;
-      int next = 1, hg = 0, hl = 0;
-      for (int i = 1; i <= tp::NPTS(1); ++i) {
-        const int h = tp::KR(i, 1);
-        if (h == M) continue;
-        fc::IR1(1) = h % M;
-        fc::IR2(1) = (h / M) % M;
-        if (fc::IR1(1) == 0 || fc::IR2(1) == 0) continue;
-        for (; next <= fc::IR2(1); ++next) fc::calcul(next, 1, hg, hl);
-        fc::summat(i, 1, tp::TXV(i, 1));
-        out.push_back(tp::YC(i, 1));
-        for (int j = 1; j <= tp::MAXS; ++j) out.push_back(tp::DERIV(j));
-      }
-      if (session) dt::end_pattern(1);
-      pf::set_pattern_points(nullptr, 0);
-      return out;
-    };
-    const std::vector<float> together = walk(true), alone = walk(false);
+    const std::vector<float> together = pattern_walk(true), alone = pattern_walk(false);
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 10000u);
     int differ = 0;
