@@ -535,7 +535,12 @@ void load_data() {
       const std::string kind = lower(next_word(r));
       const std::string name = file_name_word(r);
       if (kind == "bin") {
-        if (!name.empty()) file_bin = name.find('.') == std::string::npos ? name + ".bin" : name;
+        // ".bin" is added when the file's own name has no extension: a full
+        // stop in a folder's name (run.2026/map) is not one.
+        if (!name.empty()) {
+          const std::size_t sep = name.find_last_of("/\\");
+          file_bin = name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos ? name + ".bin" : name;
+        }
         bin_given = 1;
       } else if (kind == "fou") {
         // A "file fou" without a name leaves the reflection file unnamed.

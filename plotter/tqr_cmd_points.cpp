@@ -64,8 +64,12 @@ void mouse_mode(bool background) {
 
 std::string background_copy_name(const std::string& data_name) {
   const std::string n = rtrim(data_name);
+  // The full stop must be in the file's own name: a data file without an
+  // extension in a folder such as run.2026/ has no copy (else it would be
+  // named after the folder, run_background.xy).
+  const std::size_t sep = n.find_last_of("/\\");
   const std::size_t dot = n.rfind('.');
-  if (dot == std::string::npos) return {};
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
   return n.substr(0, dot) + "_background.xy";
 }
 

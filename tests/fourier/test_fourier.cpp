@@ -682,6 +682,26 @@ TEST_F(FourierRun, FileNames) {
   EXPECT_TRUE(fs::exists("maps/run.fout"));
   EXPECT_TRUE(fs::exists("maps/run.pks"));
   EXPECT_TRUE(fs::exists("mymap.bin"));
+  // ".bin" is added when the map's own name has no extension: a full stop in
+  // a folder's name is none (run.2026/mymap was written without one).
+  fs::create_directories("run.2026/v1.2");
+  const struct {
+    std::string given, written;
+  } bins[] = {
+      {"run.2026/mymap", "run.2026/mymap.bin"},
+      {"run.2026/v1.2/mymap", "run.2026/v1.2/mymap.bin"},
+      {"run.2026/my.map", "run.2026/my.map"},
+      {"run.2026/scan.1.map", "run.2026/scan.1.map"},
+      {"\"run.2026/my map\"", "run.2026/my map.bin"},
+  };
+  for (const auto& b : bins) {
+    write_file("maps/run.inp", "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\nscan 1\nfile bin " +
+                                   b.given + "\n");
+    EXPECT_EQ(fourier::run({"maps/run.inp"}), 0) << b.given;
+    EXPECT_EQ(fp::file_bin, b.written);
+    EXPECT_TRUE(fs::is_regular_file(b.written)) << b.given;
+  }
+  EXPECT_FALSE(fs::exists("run.2026/mymap"));
   // Names with blanks and letters beyond ASCII: the rest of the line when
   // only it names a file, or the text between double quotes (the first word
   // alone was taken: "Opening the HKL - F's Data File").

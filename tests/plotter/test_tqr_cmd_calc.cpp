@@ -188,6 +188,17 @@ TEST_F(FitCommands, IndexerInputCopiesTheBackgroundPoints) {
   EXPECT_EQ(tarquil::commands::background_copy_name("sample.dat"), "sample_background.xy");
   EXPECT_EQ(tarquil::commands::background_copy_name("a.b.dat  "), "a.b_background.xy");
   EXPECT_EQ(tarquil::commands::background_copy_name("sample"), "");
+  // The extension is looked for in the file's own name, not in its folder's.
+  const struct {
+    const char *data, *copy;
+  } names[] = {
+      {"/d/run.2026/sample.dat", "/d/run.2026/sample_background.xy"},
+      {"/d/run.2026/scan.1.dat", "/d/run.2026/scan.1_background.xy"},
+      {"/d/run.2026/sample", ""},
+      {"C:\\data.old\\sample", ""},
+      {"C:\\data.old\\my r\xc3\xa9sultat.xy", "C:\\data.old\\my r\xc3\xa9sultat_background.xy"},
+  };
+  for (const auto& n : names) EXPECT_EQ(tarquil::commands::background_copy_name(n.data), n.copy) << n.data;
   tp::data_directory = dir.string() + "/";
   write_lines(dir / "background.xy", {"  10.0  5.0", "  20.0  6.0"});
   tp::npeak = 5;
@@ -197,6 +208,20 @@ TEST_F(FitCommands, IndexerInputCopiesTheBackgroundPoints) {
   tp::data_file(1).name = "sample";
   EXPECT_TRUE(tarquil::commands::indexer_input_ready(4092));
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find("_background"), std::string::npos);
+  // In a folder with a full stop in its name: a name with two dots gets its
+  // copy beside it, a name without an extension none (not one named after
+  // the folder, run_background.xy).
+  fs::create_directories(dir / "run.2026");
+  write_lines(dir / "run.2026" / "background.xy", {"  10.0  5.0"});
+  tp::data_directory = (dir / "run.2026").string() + "/";
+  tp::data_file(1).name = (dir / "run.2026" / "scan.1.dat").string();
+  EXPECT_TRUE(tarquil::commands::indexer_input_ready(4091));
+  EXPECT_EQ(read_lines(dir / "run.2026" / "scan.1_background.xy"), read_lines(dir / "run.2026" / "background.xy"));
+  fs::remove(dir / "run.2026" / "scan.1_background.xy");
+  tp::data_file(1).name = (dir / "run.2026" / "sample").string();
+  EXPECT_TRUE(tarquil::commands::indexer_input_ready(4091));
+  for (const auto& e : fs::directory_iterator(dir / "run.2026"))
+    EXPECT_EQ(e.path().filename().string().find("_background"), std::string::npos) << e.path();
   tp::npeak = 0;
 }
 
