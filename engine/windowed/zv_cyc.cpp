@@ -103,7 +103,10 @@ series read_series(std::string_view text) {
   const std::string data = rest.substr(0, blank);
   rest = trim(rest.substr(blank));
   if (!ff::read(rest, "*", {s.first, s.last})) command_error();
-  if (const std::size_t dot = data.find('.'); dot != std::string::npos) {
+  // The extension starts at the first full stop of the file's own name: a
+  // full stop in a folder's name (run.2026/ab) is not one.
+  const std::size_t sep = data.find_last_of("/\\");
+  if (const std::size_t dot = data.find('.', sep == std::string::npos ? 0 : sep + 1); dot != std::string::npos) {
     s.code = crystlib::cut(data.substr(0, dot), data_code_length);
     io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
   } else {

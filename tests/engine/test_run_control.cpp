@@ -435,6 +435,9 @@ TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
       {{"cyc", "run1", "ab", "5", "7"}, {"ab005.dat", "ab006.dat", "ab007.dat"}, {"ab005", "ab006", "ab007"}, ".dat"},
       {{"CYC", "run1", "yy.uxd", "10", "8"}, {"yy10.uxd", "yy9.uxd", "yy8.uxd"}, {"yy10", "yy9", "yy8"}, ".uxd"},
       {{"Cyc", "run1", "yy", "99", "101"}, {"yy00099.dat", "yy00101.dat"}, {"yy00099", "yy00101"}, ".dat"},
+      // A folder with a full stop in its name keeps its part of the code.
+      {{"cyc", "run1", "d.v/ab", "5", "6"}, {"d.v/ab5.dat", "d.v/ab6.dat"}, {"d.v/ab5", "d.v/ab6"}, ".dat"},
+      {{"cyc", "run1", "d.v/ab.uxd", "5", "5"}, {"d.v/ab5.uxd"}, {"d.v/ab5"}, ".uxd"},
       // The range is cut to the members that exist; with none the mode
       // ends abnormally.
       {{"cyc", "run1", "ab", "5", "7"}, {"ab6.dat"}, {"ab6"}, ".dat"},
@@ -445,6 +448,7 @@ TEST_F(RunControl, SequentialModeRunsTheSeriesOfDataFiles) {
     SCOPED_TRACE(r.args[2] + " " + r.args[3]);
     scratch_dir dir("cyc");
     write_file("run1.pcr", "t\n");
+    fs::create_directory("d.v");
     for (const auto& f : r.present) write_file(f, "data\n");
     jobs.clear();
     t2k::program_arguments = r.args;
