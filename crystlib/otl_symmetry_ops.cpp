@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "crystlib/fnum.h"
@@ -228,43 +229,58 @@ void read_msymm(std::string_view info, mat3i& sim, float& p_mag) {
 void get_symsymbi(const mat3i& x, const vec3f& t, std::string& symbsym) {
   static constexpr char letters[3] = {'x', 'y', 'z'};
   // Each row formed without blanks (the whole text is packed); a row's
-  // leading plus sign is dropped.
-  std::string out, f;
-  out.reserve(32);
-  const auto append_packed = [&out](std::string_view s) {
+  // leading plus sign is dropped. The text is formed in a buffer and stored
+  // once (a row holds at most three terms of three characters, a fraction
+  // of six and its comma).
+  char buf[96];
+  std::size_t n = 0;
+  std::string f;
+  const auto append_packed = [&buf, &n](std::string_view s) {
     for (char c : s)
-      if (c != ' ') out += c;
+      if (c != ' ' && n < sizeof buf) buf[n++] = c;
   };
   for (int i = 1; i <= 3; ++i) {
-    const std::size_t row = out.size();
+    const std::size_t row = n;
     for (int j = 1; j <= 3; ++j) {
       const int k = x(i, j);
       if (k == 0) continue;
       if (k == 1) {
-        if (j != 1) out += '+';
+        if (j != 1) buf[n++] = '+';
       } else if (k == -1) {
-        out += '-';
+        buf[n++] = '-';
       } else if (k > 1) {
-        if (j != 1) out += '+';
+        if (j != 1) buf[n++] = '+';
         append_packed(fortran_format::write("(i1)", {k}));
       } else {
         append_packed(fortran_format::write("(i2)", {k}));
       }
-      out += letters[j - 1];
+      buf[n++] = letters[j - 1];
     }
     if (std::fabs(t(i)) > 0.0002f) {
       get_fraction_2dig(t(i), f);
       append_packed(f);
     }
-    if (out.size() > row && out[row] == '+') out.erase(row, 1);
-    if (i < 3) out += ',';
+    if (n > row && buf[row] == '+') {
+      std::memmove(buf + row, buf + row + 1, n - row - 1);
+      --n;
+    }
+    if (i < 3) buf[n++] = ',';
   }
-  symbsym = std::move(out);
+  symbsym.assign(buf, n);
 }
 
 void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
   static constexpr char letters[3] = {'x', 'y', 'z'};
-  std::string out;
+  // The text is packed at the end (every blank removed): the rows are
+  // separated by commas alone, and the blanks of a fraction's text matter
+  // only where they come before its sign.
+  std::string out, f;
+  out.reserve(48);
+  const auto without_leading_blanks = [](std::string_view v) {
+    std::size_t i = 0;
+    while (i < v.size() && v[i] == ' ') ++i;
+    return v.substr(i);
+  };
   for (int i = 1; i <= 3; ++i) {
     bool first = true;
     float sum = 0.0f;
@@ -274,14 +290,18 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
       if (a == 0.0f) continue;
       // A unit coefficient is written by its sign alone; the others by
       // their one-digit fraction.
-      std::string f;
       if (std::fabs(std::fabs(a) - 1.0f) <= 0.0002f) {
-        f = a > 0.0f ? (first ? "" : "+") : "-";
-      } else {
-        get_fraction_1dig(a, f);
-        f = trim(f);
-        if (first && !f.empty() && f[0] == '+') f.erase(0, 1);
+        if (a <= 0.0f)
+          out += '-';
+        else if (!first)
+          out += '+';
+        out += letters[j - 1];
+        first = false;
+        continue;
       }
+      get_fraction_1dig(a, f);
+      f = trim(f);
+      if (first && !f.empty() && f[0] == '+') f.erase(0, 1);
       const std::size_t slash = f.find('/');
       if (slash == std::string::npos)
         f += letters[j - 1];
@@ -292,20 +312,18 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
       out += f;
       first = false;
     }
-    if (std::fabs(t(i)) <= 0.0002f && !first) {
-      if (i < 3) out += ", ";
-    } else {
+    if (!(std::fabs(t(i)) <= 0.0002f) || first) {
       // Translations take two-digit fractions: the positions of a Wyckoff
       // orbit may have constants in twelfths (6b of P 61 2 2).
-      std::string f;
       get_fraction_2dig(t(i), f);
-      f = trim(f);
-      if (sum <= 0.0006f && !f.empty() && f[0] == '+') f.erase(0, 1);
-      out += f;
-      if (i < 3) out += ", ";
+      std::string_view v = without_leading_blanks(f);
+      if (sum <= 0.0006f && !v.empty() && v[0] == '+') v.remove_prefix(1);
+      out += v;
     }
+    if (i < 3) out += ',';
   }
-  symbsym = pack_string(out);
+  out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+  symbsym = std::move(out);
 }
 
 void write_symtrans_code(int n, const vec3f& tr, std::string& code) {

@@ -30,9 +30,19 @@ float frac_cell(float c) {
   return r;
 }
 
+// A whole number nearest to c, formed in line rather than by a library call
+// for every coordinate compared: it is std::round's wherever c lies within
+// 1.0E-5 of a whole number (elsewhere any whole number is farther than that,
+// which is all whole_vector asks). A value of 2^23 or more (or not finite)
+// is its own.
+float nearest_whole(float c) {
+  if (!(std::fabs(c) < 8388608.0f)) return c;
+  return static_cast<float>(static_cast<int>(c + (c < 0.0f ? -0.5f : 0.5f)));
+}
+
 bool whole_vector(const vec3f& v) {
   for (int i = 1; i <= 3; ++i)
-    if (std::fabs(v(i) - std::round(v(i))) > 1.0E-5f) return false;
+    if (std::fabs(v(i) - nearest_whole(v(i))) > 1.0E-5f) return false;
   return true;
 }
 
@@ -201,8 +211,16 @@ void wyckoff_orbit(const group_symmetry_type& Spg, std::string_view wyckoff, int
       for (int k = 1; k <= 3; ++k) s += static_cast<float>(op.Rot(i, k)) * t(k);
       tp(i) = frac_cell(s + op.Tr(i));
     }
-    const mat3i m = matmul(op.Rot, w);
-    const unsigned long long key = key_of(m);
+    // Rot * W element by element in straight code (the same integers as
+    // matmul), its key formed with it.
+    mat3i m;
+    unsigned long long key = 0;
+#pragma GCC unroll 9
+    for (int e = 0; e < 9; ++e) {
+      const int r = e % 3, c = e / 3;  // row and column (column-major storage)
+      m.a[e] = op.Rot.a[r] * w.a[3 * c] + op.Rot.a[3 + r] * w.a[3 * c + 1] + op.Rot.a[6 + r] * w.a[3 * c + 2];
+      key = key * 1000003u + static_cast<unsigned long long>(static_cast<long long>(m.a[e]));
+    }
     if (known(m, key, tp)) continue;
     if (n_orbit >= static_cast<int>(orbit.size())) {
       capacity_error("Positions of a Wyckoff orbit", orbit.size());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -435,6 +436,10 @@ TEST(OperatorTexts, IntegerWriterAndRoundTrips) {
       {rows({0, 1, 0, 0, 0, 0, 1, 0, 0}), {0, 0.5f, 0}, "y,1/2,x"},
       {rows({0, 0, -2, 0, 3, 0, -1, 0, 1}), {0, 0, -0.5f}, "-2z,3y,-x+z-1/2"},
       {rows({1, 0, 0, 0, 0, 0, 0, 0, 1}), {0, 1, 0}, "x,1,z"},
+      // The widest row: coefficients too wide for their one or two columns
+      // and a constant beyond two digits show stars; a constant that is not
+      // finite is left out.
+      {rows({12, -10, -9, 0, 0, 0, -1, 1, 2}), {-23.0f / 24.0f, std::nanf(""), 150.0f}, "*x**y-9z-23/24,,-x+y+2z+**"},
   };
   for (const auto& [r, t, want] : rows_cases) EXPECT_EQ(xyz_of(r, t), want) << want;
   // Every text the writer produces reads back to the same operator, and reads
@@ -467,6 +472,13 @@ TEST(OperatorTexts, RealWriter) {
       {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0f / 12.0f, 0, 0}, "x+1/12,y,z"},
       // Coefficients within 0.0002 of a unit are written by their sign alone.
       {{0.99995f, -1.00005f, 0, 0, -0.9999f, 1.0001f, 0, 0, 1}, {}, "x-y,-y+z,z"},
+      // A constant within 0.0002 of zero is left out of a row with a
+      // coefficient; a row without one writes its constant whatever it is,
+      // and a constant that is not finite (or no fraction of 24ths) shows
+      // the marker.
+      {{1, 0, 0, 0, 0, 0, 0, 0, -1}, {std::nanf(""), 0.0001f, -0.0001f}, "x***/**,***/**,-z"},
+      {{0, 0, 0, 0, -1, 0, 0, 0, 0}, {0.0001f, -0.5f, 0}, "***/**,-y-1/2,0"},
+      {{-1, 0, 0, 0, 0, 2, 0, 0, 0}, {-1.0f / 3.0f, 0, std::numeric_limits<float>::infinity()}, "-x-1/3,2z,***/**"},
   };
   for (const auto& c : cases) {
     std::string s;
