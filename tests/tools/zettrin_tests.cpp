@@ -458,6 +458,12 @@ TEST_F(Zettrin, UnusableValuesAreRefusedWithTheirLine) {
        " => bad.ocf, line 5: the numbers of a crystal file must be finite numbers within -10000 and 10000 (NaN)"},
       {"count of atoms", with("MOLE 5 Sulfate F", "MOLE 999999999 Sulfate F"),
        " => bad.ocf, line 4: the numbers of a crystal file must be finite numbers within -10000 and 10000 (999999999)"},
+      // An atom named TITL is an atom line, not a title: its occupancy of
+      // 1.1e9990 once reached the blocks as Infinity.
+      {"atom named like a title", with("NH1  N   0.0000  0.0000  0.0000   0 0 0  1.2  1.0",
+                                       "TITL N   0.0700  0.0000  0.0000   0 0 0  1.1  1.1e9990"),
+       " => bad.ocf, line 12: the numbers of a crystal file must be finite numbers within -10000 and 10000 "
+       "(1.1e9990)"},
       {"frame point", with("XYZ_Frame  0.25931", "XYZ_Frame  Inf"),
        " => bad.ocf, line 10: the numbers of a crystal file must be finite numbers within -10000 and 10000 (Inf)"},
       // A line longer than any record is refused at once, not read whole.

@@ -65,18 +65,22 @@ constexpr double max_file_value = 1.0e4;
 
 // Every number of the crystal file finite and within max_file_value, and every
 // cell line that reads within the bounds of a cell; false (with the refusal)
-// at the first line that is not. The title lines are text.
+// at the first line that is not. The title lines that head the file are text;
+// after the first molecule a line beginning with "TITL" may be an atom line
+// (an atom so named), which the molecule reader takes as such: it is checked.
 bool input_numbers_usable() {
   std::string line;
   rc::place at{infile, 0, {}};
   bool ok = true;
+  bool molecules_begun = false;
   int ios = 0;
   while (ok && (ios = un::read_record_bounded(lun_in, line, max_line)) == un::iostat_ok) {
     ++at.line;
     at.text = line;
     const std::string l = left_adjusted(line);
     const std::string key = crystlib::string_utilities::u_case(l.substr(0, std::min<std::size_t>(4, l.size())));
-    if (key == "TITL") continue;
+    if (key == "MOLE") molecules_begun = true;
+    if (key == "TITL" && !molecules_begun) continue;
     std::string m;
     if (key.compare(0, 3, "CEL") == 0) {
       vec3f a{}, b{};
