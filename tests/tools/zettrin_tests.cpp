@@ -293,16 +293,19 @@ TEST_F(Zettrin, TriclinicFrameAndCartesianCoordinatesAsGemmiGives) {
       EXPECT_NEAR(o[c], orth[r][c], 6e-6) << r << c;
     }
   }
-  // The Cartesian block: xc as F9.5, yc and zc as F9.3.
+  // The Cartesian block: xc, yc and zc all as F9.5, as the engine writes its
+  // own Cartesian rigid bodies (yc and zc once lost two decimals as F9.3).
   const auto v = block_lines(out, 1, 2);
   ASSERT_EQ(v.size(), 20u);
   for (std::size_t a = 0; a < v.size(); a += 4) {
     const std::string label = v[a].substr(0, 4).substr(0, v[a].find(' '));
-    const auto c = numbers_of(v[a + 2].substr(0, 29));
+    const std::string fields = v[a + 2].substr(2, 27);
+    const auto c = numbers_of(fields);
     ASSERT_EQ(c.size(), 3u);
-    EXPECT_NEAR(c[0], cart.at(label)[0], 2e-5) << label;
-    EXPECT_NEAR(c[1], cart.at(label)[1], 6e-4) << label;
-    EXPECT_NEAR(c[2], cart.at(label)[2], 6e-4) << label;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(fields[static_cast<std::size_t>(9 * k + 3)], '.') << label << " " << fields;
+      EXPECT_NEAR(c[static_cast<std::size_t>(k)], cart.at(label)[static_cast<std::size_t>(k)], 2e-5) << label << k;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/units.h"
 #include "tools/zettrin/mol_param.h"
 
@@ -29,6 +30,18 @@ int fractional_atom(const mol_model_type& rec, int i) {
   for (int j = 1; j <= molF.NumAtoms; ++j)
     if (crystlib::eq_blank(molF.AtName(j), rec.AtName(i))) return j;
   return i <= molF.NumAtoms ? i : 0;
+}
+
+// The three internal coordinates of atom i in their 27 columns: a distance
+// and two angles as F9.5, F9.3, F9.3; Cartesian coordinates (KIND 1) all with
+// five decimals, as the engine writes its own Cartesian rigid bodies, so that
+// yc and zc keep the precision of xc. A Cartesian coordinate too wide for
+// F9.5 gives up decimals and stays readable in its nine columns.
+std::string internal_coordinates(int kind, const mol_model_type& R, int i) {
+  if (kind != 1) return ff::write("(f9.5,2f9.3)", {R.I_coor(1, i), R.I_coor(2, i), R.I_coor(3, i)});
+  std::string s;
+  for (int k = 1; k <= 3; ++k) s += ff::fitting_text(R.I_coor(k, i), 9, 5);
+  return s;
 }
 
 struct block {
@@ -60,9 +73,9 @@ void write_block(const block& b) {
       put(ff::write("(a4,1x,a4,2x,6f9.5,2f9.3,i3)", {name, symb, x, y, zz, biso, occ, b.p6, b.angles->Angles(2),
                                                     b.angles->Angles(1), 0}));
       put(ff::write("(11x,8f9.2)", {z, z, z, z, z, z, z, z}));
-      put(ff::write("(2x,f9.5,2f9.3,3f9.5,2f9.3,2i6)",
-                    {R.I_coor(1, 1), R.I_coor(2, 1), R.I_coor(3, 1), b.centre->Centre(1), b.centre->Centre(2),
-                     b.centre->Centre(3), b.centre->Angles(3), z, 1, b.kind}));
+      put("  " + internal_coordinates(b.kind, R, 1) +
+          ff::write("(3f9.5,2f9.3,2i6)", {b.centre->Centre(1), b.centre->Centre(2), b.centre->Centre(3),
+                                          b.centre->Angles(3), z, 1, b.kind}));
       put(ff::write("(2x,7f9.2)", {z, z, z, z, z, z, z}));
     } else {
       if (b.kind == 3)
@@ -71,7 +84,7 @@ void write_block(const block& b) {
       else
         put(ff::write("(a4,1x,a4,2x,5f9.5,20x,a,i3)", {name, symb, x, y, zz, R.biso(i), R.occ(i), " 0 0 0 ", 0}));
       put(ff::write("(11x,5f9.2)", {z, z, z, z, z}));
-      put(ff::write("(2x,f9.5,2f9.3)", {R.I_coor(1, i), R.I_coor(2, i), R.I_coor(3, i)}));
+      put("  " + internal_coordinates(b.kind, R, i));
       put(ff::write("(2x,3f9.2)", {z, z, z}));
     }
   }
