@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <span>
 
 #include "crystlib/fortran_format.h"
@@ -389,6 +390,11 @@ void normalise_weights() {
     if (AFFpat(i) != 0) s += W_pat(i);
   // With every pattern excluded the weights stay as the file gives them.
   if (s == 0.0f) return;
+  // Weights that already sum to one within the rounding of their sum (as
+  // the refined control file and the editor write them) stay as they are:
+  // scaled again by a factor one ulp from 1 they would change in their last
+  // digit at every reading, and a file saved again would differ.
+  if (std::fabs(s - 1.0f) <= 2.0f * static_cast<float>(N_PATT) * std::numeric_limits<float>::epsilon()) return;
   const float f = 1.0f / s;
   for (int i = 1; i <= N_PATT; ++i) W_pat(i) *= f;
 }

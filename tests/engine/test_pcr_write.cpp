@@ -321,6 +321,32 @@ TEST_F(PcrWrite, WideValuesAreWidenedAndReadBack) {
   }
 }
 
+// Normalised pattern weights read back bit for bit, and a file written,
+// read and written again is the same text: weights of a thousand to one
+// sum to one ulp below 1 as floats, and were once scaled again at every
+// reading, so that each save changed their last digit.
+TEST_F(PcrWrite, NormalisedWeightsReadBackBitForBit) {
+  const struct {
+    const char* what;
+    float w1, w2;
+  } rows[] = {
+      {"a thousand to one", 1.0f / 1001.0f, 1000.0f * (1.0f / 1001.0f)},
+      {"a third and two thirds", 1.0f / 3.0f, 2.0f / 3.0f},
+      {"a tenth and nine tenths", 0.1f, 0.9f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(read(put("w.pcr", slurp(data_dir("pcr") / "neutron_cw_multi.pcr"))), 0) << messages();
+    tp::W_pat(1) = r.w1;
+    tp::W_pat(2) = r.w2;
+    const std::string written = joined(text());
+    ASSERT_EQ(read(put("w2.pcr", written)), 0) << messages();
+    EXPECT_EQ(tp::W_pat(1), r.w1);
+    EXPECT_EQ(tp::W_pat(2), r.w2);
+    EXPECT_EQ(joined(text()), written);
+  }
+}
+
 // A magnetic phase whose operator list gives each centring repeat right
 // after its operator: the table keeps every second operator, and each kept
 // operator keeps its own magnetic matrix, also after writing and reading
