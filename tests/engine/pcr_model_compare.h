@@ -380,8 +380,8 @@ inline snapshot take() {
 
 #undef PCR_SNAP
 
-// Reals agree when equal to a few units of their last place (the pattern
-// weights are normalised again at every reading), and values below a
+// Reals agree when equal to a few units of their last place (weights that do
+// not sum to one are normalised at the reading), and values below a
 // millionth, which no field of the file resolves, agree with zero.
 inline bool same_real(double a, double b) {
   if (a == b || std::fabs(a - b) <= 1.0e-6 * std::max(std::fabs(a), std::fabs(b))) return true;
