@@ -52,7 +52,10 @@ struct workspace {
   void reserve(int natoms, int nwide) {
     if (static_cast<int>(at.size()) < natoms) at.resize(natoms);
     if (gstride < natoms) {
-      gstride = natoms;
+      // Whole runs of four atoms per row, so that the group loops take
+      // four atoms at a time with no remainder (the lanes past the group's
+      // last atom are formed and never read).
+      gstride = (natoms + 3) & ~3;
       grp.assign(static_cast<size_t>(grows) * gstride, 0.0f);
       gpos.assign(natoms, -1);
     }
@@ -252,31 +255,81 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     return;
   }
   float fx = ac[8];
-  for (int i = 0; i < 4; ++i) fx += ac[2 * i] * std::exp(-ac[2 * i + 1] * stl2);
+  for (int i = 0; i < 4; ++i) {
+    // A term of zero weight (every Gaussian term of a neutron scattering
+    // length) adds that signed zero whenever its exponential is finite
+    // (the argument at most 88): it is not formed then.
+    const float a = ac[2 * i], x = -ac[2 * i + 1] * stl2;
+    fx += a == 0.0f && x <= 88.0f ? a : a * std::exp(x);
+  }
   f = fx + DFP(is, pat);
 }
 
 namespace {
 
+// Four lanes of floats and of ints: the group loops take four atoms at a
+// time, each lane the scalar operations in the same order.
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+// sincos_turns_nb (with reduce_turns) lane by lane: the same operations, the
+// comparisons of std::min and std::max kept as they are.
+inline void sincos_turns_nb4(v4f t, v4f& s, v4f& c) {
+  const v4f whole = (t + 12582912.0f) - 12582912.0f;
+  const v4f at = reinterpret_cast<v4f>(reinterpret_cast<v4i>(t) & 0x7fffffff);
+  t = at < 8192.0f ? t : t - whole;
+  const v4f lo = {-16384.0f, -16384.0f, -16384.0f, -16384.0f}, hi = {16384.0f, 16384.0f, 16384.0f, 16384.0f};
+  t = lo < t ? t : lo;  // std::max(-16384, t)
+  t = t < hi ? t : hi;  // std::min(16384, t)
+  const v4f q4 = t * 4.0f;
+  const v4i n = __builtin_convertvector(q4 + 65536.5f, v4i) - 65536;
+  const v4f x = (t - __builtin_convertvector(n, v4f) * 0.25f) * twopi;
+  const v4f x2 = x * x;
+  const v4f sp =
+      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * 2.7557319e-6f))));
+  const v4f cp =
+      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f - x2 * 2.7557319e-7f))));
+  const v4f odd = __builtin_convertvector(n & 1, v4f);
+  const v4f ss = 1.0f - 2.0f * __builtin_convertvector((n >> 1) & 1, v4f);
+  const v4f sc = 1.0f - 2.0f * __builtin_convertvector(((n + 1) >> 1) & 1, v4f);
+  const v4f a = sp + (cp - sp) * odd, b = cp + (sp - cp) * odd;
+  s = ss * a;
+  c = sc * b;
+}
+
 // One operator over the group's contiguous arrays: the cosine and sine sums
-// and the derivative sums of positions and betas. The arrays are parameters
-// so that the compiler takes them as distinct and vectorises the loop.
+// and the derivative sums of positions and betas, four atoms at a time (the
+// rows hold whole runs of four). The arrays are parameters so that the
+// compiler takes them as distinct.
 template <bool ACEN, bool ANISO, bool DPOS, bool WIDE>
 void group_op(
     int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
     const float* __restrict z, const float* __restrict T, float* __restrict Cr, float* __restrict Sr,
     float* __restrict P1, float* __restrict P2, float* __restrict P3, float* __restrict R1, float* __restrict R2,
     float* __restrict R3) {
-  for (int i = 0; i < ng; ++i) {
-    float sn, cs;
-    sincos_turns_nb(h1 * x[i] + h2 * y[i] + h3 * z[i] + ht, sn, cs);
-    float c = cs, s = sn;
-    if constexpr (ANISO) c *= T[i], s *= T[i];
-    Cr[i] += c;
-    if constexpr (ACEN) Sr[i] += s;
+  for (int i = 0; i < ng; i += 4) {
+    v4f sn, cs;
+    sincos_turns_nb4(h1 * load4(x + i) + h2 * load4(y + i) + h3 * load4(z + i) + ht, sn, cs);
+    v4f c = cs, s = sn;
+    if constexpr (ANISO) {
+      const v4f t = load4(T + i);
+      c *= t, s *= t;
+    }
+    store4(Cr + i, load4(Cr + i) + c);
+    if constexpr (ACEN) store4(Sr + i, load4(Sr + i) + s);
     if constexpr (DPOS) {
-      P1[i] += s * h1, P2[i] += s * h2, P3[i] += s * h3;
-      if constexpr (ACEN) R1[i] += c * h1, R2[i] += c * h2, R3[i] += c * h3;
+      store4(P1 + i, load4(P1 + i) + s * h1), store4(P2 + i, load4(P2 + i) + s * h2);
+      store4(P3 + i, load4(P3 + i) + s * h3);
+      if constexpr (ACEN) {
+        store4(R1 + i, load4(R1 + i) + c * h1), store4(R2 + i, load4(R2 + i) + c * h2);
+        store4(R3 + i, load4(R3 + i) + c * h3);
+      }
     }
   }
 }
@@ -432,6 +485,9 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
     if (want && nt[i - 1] > 1) g_wide = true;
   }
+  // The lanes past the group's last atom take the origin (their sums are never read).
+  for (int g = ng; g < ((ng + 3) & ~3); ++g)
+    ws.row(workspace::gx)[g] = ws.row(workspace::gy)[g] = ws.row(workspace::gz)[g] = 0.0f;
   if (ng > 0) group_sums(ops, nsym, ng, acentric, g_aniso, g_dpos, g_wide);
   // Isotropic temperature factors of every atom, in one loop.
   {
