@@ -2750,4 +2750,67 @@ TEST(CycleStructureFactorLanes, ZeroWeightTermsOfTheSpeciesFactor) {
   }
 }
 
+// ---------------------------------------------------------------- slot laid out again
+
+// A slot laid out again from the layout it was last laid out from keeps its
+// blocks and takes the new values alone: the sums at a point are still
+// those of the entries one by one, bit for bit. The slot goes from layout A
+// to A with other values, to B and back to A, and to A once more after
+// other slots have pushed A out of the kept layouts (it is made anew).
+TEST_F(CycleSteps, SlotLaidOutAgainFromItsLayoutTakesTheNewValues) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 27;
+  tp::MAXS = nref;
+  dt::prepare_cycle_store(nref);
+  dt::prepare_ring(nref);
+  std::mt19937 gen(20270101);
+  std::uniform_real_distribution<float> val(0.5f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct entry {
+    int num;
+    std::uint8_t kind;
+  };
+  const std::vector<entry> A = {{3, 0}, {3, 2}, {9, 1}, {20, 4}, {27, 3}, {11, 9}, {12, 1}};
+  const std::vector<entry> B = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6},
+                                {8, 7}, {9, 8}, {10, 9}, {3, 1}, {26, 2}};
+  alignas(32) float f16[16] = {};
+  for (int q = 0; q < 10; ++q) f16[q] = val(gen) * (q % 2 == 0 ? 1.0f : -1.0f);
+  unsigned stamp = 500;
+  int differ = 0;
+  // Writes slot `slot` with entries e (random values, none zero) and lays it
+  // out; for slot 2 checks what it adds against its entries one by one.
+  auto lay = [&](int slot, const std::vector<entry>& e) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = gen() % 3 == 0 ? 0.0f : val(gen);
+    dt::slot_writer w = dt::open_slot(slot, nref);
+    for (const entry& x : e) w.add(x.num, x.kind, val(gen));
+    dt::close_slot(w);
+    ++stamp;
+    dt::lay_out_slot(slot, nref, stamp);
+    if (slot != 2) return;
+    const dt::ring_type& rg = dt::ring;
+    std::vector<float> ref(static_cast<size_t>(nref) + 1);
+    for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen) - 1.5f;
+    const size_t off = 2 * static_cast<size_t>(rg.cap);
+    for (int t = 0; t < rg.count[2]; ++t)
+      ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+    dt::apply_slot16_laid_out(2, stamp, f16);
+    for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+  };
+  lay(2, A);
+  lay(2, A);
+  lay(2, B);
+  lay(2, A);
+  lay(2, A);
+  // Nine other sequences in slot 3: more than the layouts kept.
+  for (int q = 0; q < 9; ++q) {
+    std::vector<entry> other;
+    for (int t = 0; t <= q + 3; ++t)
+      other.push_back({1 + (7 * t + q) % nref, static_cast<std::uint8_t>((t + q) % 10)});
+    lay(3, other);
+  }
+  lay(2, A);
+  lay(2, A);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
