@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -852,19 +853,38 @@ constexpr int kMinNode2 = 36;
   return {er + (or_ * hr - oi * hi), ei + (or_ * hi + oi * hr)};
 #endif
 }
+// The "where Horner's rule starts" byte of every node of the seven grids
+// (see taylor_grid::first_), all of them kNotFormed until the node is
+// formed: laid out by the compiler, so that a run that takes no
+// time-of-flight shape never writes them.
+constexpr std::uint8_t kNodeNotFormed = 0xFF;
+constexpr std::size_t kGridNodes = 75 * 22 + 4 * 29 * 15 + 39 * 12 + 26 * 12;
+constinit std::array<std::uint8_t, kGridNodes> grid_node_starts = [] {
+  std::array<std::uint8_t, kGridNodes> a{};
+  for (std::uint8_t& v : a) v = kNodeNotFormed;
+  return a;
+}();
+std::size_t grid_nodes_taken = 0;  // the nodes of the grids made so far
+
 class taylor_grid {
  public:
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(inner_bound(m1 + 0.5, 0.5 - m0, m1 - m0)),
         uoff_(0.5 - m0), vhi_(inner_bound(n1 + 0.5, 0.5, n1)),
-        m0_(m0), ny_(n1 + 1),
-        c_(new double[std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1) * kTaylorTerms * 2]),
-        first_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1), kNotFormed) {}
+        m0_(m0), ny_(n1 + 1), nodes_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1)),
+        first_(grid_node_starts.data() + grid_nodes_taken) {
+    // (kGridNodes counts the nodes of the seven grids of taylor_grids)
+    if (grid_nodes_taken + nodes_ > kGridNodes) std::abort();
+    grid_nodes_taken += nodes_;
+  }
   // A node's coefficients are formed the first time a point asks for it:
   // a run takes a small part of the grids' nodes, and forming them all took
-  // a good share of a small run's time. (The shapes are evaluated by one
-  // thread at a time, as the engine runs.)
+  // a good share of a small run's time. The grid's room for them is made at
+  // its first node, so that a run without a time-of-flight shape neither
+  // allocates nor touches it. (The shapes are evaluated by one thread at a
+  // time, as the engine runs.)
   [[gnu::noinline]] void form(int m, int n) const {
+    if (!c_) c_.reset(new double[nodes_ * kTaylorTerms * 2]);
     // The farthest a point lies from its nearest node.
     const double reach = step_ * std::sqrt(0.5);
     const std::complex<double> zj(m * step_, n * step_);
@@ -983,14 +1003,17 @@ class taylor_grid {
   // compares with them at every lookup.
   double ulo_, uhi_, uoff_, vhi_;
   int m0_, ny_;
-  // The nodes' coefficients, left unset until formed: a node is read only
-  // once its first_ entry says it is formed, and clearing the grids' 1.2 MB
-  // cost a small run more than forming the nodes it takes.
-  std::unique_ptr<double[]> c_;
+  std::size_t nodes_;
+  // The nodes' coefficients, made at the first node formed and left unset
+  // until each is formed: a node is read only once its first_ entry says it
+  // is formed, and clearing the grids' 1.2 MB cost a small run more than
+  // forming the nodes it takes.
+  mutable std::unique_ptr<double[]> c_;
   // Where Horner's rule starts in each node's coefficients: 18 less the
-  // terms the node needs; kNotFormed until the node is formed.
-  static constexpr std::uint8_t kNotFormed = 0xFF;
-  mutable std::vector<std::uint8_t> first_;
+  // terms the node needs; kNotFormed until the node is formed (the grid's
+  // part of grid_node_starts).
+  static constexpr std::uint8_t kNotFormed = kNodeNotFormed;
+  std::uint8_t* first_;
 };
 struct taylor_grids {
   // Each finer grid takes what the coarser one leaves near the origin
@@ -999,9 +1022,9 @@ struct taylor_grids {
   taylor_grid eighth{0.125, -14, 14, 14}, sixteenth{0.0625, -14, 14, 14};
   taylor_grid right{2.0, 12, 50, 11}, left{2.0, -50, -25, 11};
 };
-// Made when the program starts (a node's coefficients are formed when a
-// point first asks for it), so that a lookup reads them without testing
-// whether they are made yet.
+// Made when the program starts (their bounds alone: a grid's room is made
+// at its first node, a node's coefficients when a point first asks for it),
+// so that a lookup reads them without testing whether they are made yet.
 const taylor_grids the_grids;
 [[gnu::always_inline]] inline const taylor_grids& grids() { return the_grids; }
 

@@ -540,6 +540,10 @@ struct slot_layers {
   // permutation of the eight.
   bool few_kinds = false;
   std::int32_t kinds8[8] = {};
+  // The layout the blocks and columns were copied from (its make count,
+  // 0: none): a slot laid out again from the same one keeps them, their
+  // pad lanes zero, and takes the entries' values alone.
+  unsigned made = 0;
 };
 std::vector<slot_layers> layered_slots;
 
@@ -549,8 +553,10 @@ std::vector<slot_layers> layered_slots;
 // same order, its values put in those places. The reflections of a phase
 // give a few such sequences (an entry whose value is 0 is left out), so the
 // few laid out last serve the next.
+unsigned layouts_made = 0;  // the layouts made so far (layout_pattern::made)
 struct layout_pattern {
   bool valid = false;
+  unsigned made = 0;  // its number among the layouts made, from 1
   int nref = 0;
   std::vector<int> idx;
   std::vector<std::uint8_t> kind;
@@ -580,6 +586,7 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
 
 [[gnu::noinline]] bool layout_pattern::make(const int* ix, const std::uint8_t* kd, int cnt, int nr) {
   valid = false;
+  made = ++layouts_made;
   few_kinds = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
@@ -711,6 +718,7 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   // (fewer than eight parameters: left to the entries one by one)
   if (nref < 8) {
     s.blocks.clear();
+    s.made = 0;
     return;
   }
   const layout_pattern* kept = nullptr;
@@ -724,15 +732,19 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
     next_layout = (next_layout + 1) % kKeptLayouts;
     if (!p.make(idx, knd, cnt, nref)) {
       s.blocks.clear();
+      s.made = 0;
       return;
     }
     kept = &p;
   }
   const layout_pattern& p = *kept;
-  s.blocks.assign(p.blocks.begin(), p.blocks.end());
-  s.columns.assign(p.columns.begin(), p.columns.end());
+  if (s.made != p.made) {
+    s.blocks.assign(p.blocks.begin(), p.blocks.end());
+    s.columns.assign(p.columns.begin(), p.columns.end());
+    std::copy(std::begin(p.kinds8), std::end(p.kinds8), s.kinds8);
+    s.made = p.made;
+  }
   s.few_kinds = p.few_kinds;
-  std::copy(std::begin(p.kinds8), std::end(p.kinds8), s.kinds8);
   if (p.columns.empty()) {
     // (the entries' values straight to their offsets)
     char* const bytes = reinterpret_cast<char*>(s.blocks.data());

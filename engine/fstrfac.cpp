@@ -4,8 +4,10 @@
 #include "engine/fstrfac.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +54,10 @@ struct workspace {
   void reserve(int natoms, int nwide) {
     if (static_cast<int>(at.size()) < natoms) at.resize(natoms);
     if (gstride < natoms) {
-      gstride = natoms;
+      // Whole runs of four atoms per row, so that the group loops take
+      // four atoms at a time with no remainder (the lanes past the group's
+      // last atom are formed and never read).
+      gstride = (natoms + 3) & ~3;
       grp.assign(static_cast<size_t>(grows) * gstride, 0.0f);
       gpos.assign(natoms, -1);
     }
@@ -252,31 +257,81 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
     return;
   }
   float fx = ac[8];
-  for (int i = 0; i < 4; ++i) fx += ac[2 * i] * std::exp(-ac[2 * i + 1] * stl2);
+  for (int i = 0; i < 4; ++i) {
+    // A term of zero weight (every Gaussian term of a neutron scattering
+    // length) adds that signed zero whenever its exponential is finite
+    // (the argument at most 88): it is not formed then.
+    const float a = ac[2 * i], x = -ac[2 * i + 1] * stl2;
+    fx += a == 0.0f && x <= 88.0f ? a : a * std::exp(x);
+  }
   f = fx + DFP(is, pat);
 }
 
 namespace {
 
+// Four lanes of floats and of ints: the group loops take four atoms at a
+// time, each lane the scalar operations in the same order.
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+// sincos_turns_nb (with reduce_turns) lane by lane: the same operations, the
+// comparisons of std::min and std::max kept as they are.
+inline void sincos_turns_nb4(v4f t, v4f& s, v4f& c) {
+  const v4f whole = (t + 12582912.0f) - 12582912.0f;
+  const v4f at = reinterpret_cast<v4f>(reinterpret_cast<v4i>(t) & 0x7fffffff);
+  t = at < 8192.0f ? t : t - whole;
+  const v4f lo = {-16384.0f, -16384.0f, -16384.0f, -16384.0f}, hi = {16384.0f, 16384.0f, 16384.0f, 16384.0f};
+  t = lo < t ? t : lo;  // std::max(-16384, t)
+  t = t < hi ? t : hi;  // std::min(16384, t)
+  const v4f q4 = t * 4.0f;
+  const v4i n = __builtin_convertvector(q4 + 65536.5f, v4i) - 65536;
+  const v4f x = (t - __builtin_convertvector(n, v4f) * 0.25f) * twopi;
+  const v4f x2 = x * x;
+  const v4f sp =
+      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * 2.7557319e-6f))));
+  const v4f cp =
+      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f - x2 * 2.7557319e-7f))));
+  const v4f odd = __builtin_convertvector(n & 1, v4f);
+  const v4f ss = 1.0f - 2.0f * __builtin_convertvector((n >> 1) & 1, v4f);
+  const v4f sc = 1.0f - 2.0f * __builtin_convertvector(((n + 1) >> 1) & 1, v4f);
+  const v4f a = sp + (cp - sp) * odd, b = cp + (sp - cp) * odd;
+  s = ss * a;
+  c = sc * b;
+}
+
 // One operator over the group's contiguous arrays: the cosine and sine sums
-// and the derivative sums of positions and betas. The arrays are parameters
-// so that the compiler takes them as distinct and vectorises the loop.
+// and the derivative sums of positions and betas, four atoms at a time (the
+// rows hold whole runs of four). The arrays are parameters so that the
+// compiler takes them as distinct.
 template <bool ACEN, bool ANISO, bool DPOS, bool WIDE>
 void group_op(
     int ng, float h1, float h2, float h3, float ht, const float* __restrict x, const float* __restrict y,
     const float* __restrict z, const float* __restrict T, float* __restrict Cr, float* __restrict Sr,
     float* __restrict P1, float* __restrict P2, float* __restrict P3, float* __restrict R1, float* __restrict R2,
     float* __restrict R3) {
-  for (int i = 0; i < ng; ++i) {
-    float sn, cs;
-    sincos_turns_nb(h1 * x[i] + h2 * y[i] + h3 * z[i] + ht, sn, cs);
-    float c = cs, s = sn;
-    if constexpr (ANISO) c *= T[i], s *= T[i];
-    Cr[i] += c;
-    if constexpr (ACEN) Sr[i] += s;
+  for (int i = 0; i < ng; i += 4) {
+    v4f sn, cs;
+    sincos_turns_nb4(h1 * load4(x + i) + h2 * load4(y + i) + h3 * load4(z + i) + ht, sn, cs);
+    v4f c = cs, s = sn;
+    if constexpr (ANISO) {
+      const v4f t = load4(T + i);
+      c *= t, s *= t;
+    }
+    store4(Cr + i, load4(Cr + i) + c);
+    if constexpr (ACEN) store4(Sr + i, load4(Sr + i) + s);
     if constexpr (DPOS) {
-      P1[i] += s * h1, P2[i] += s * h2, P3[i] += s * h3;
-      if constexpr (ACEN) R1[i] += c * h1, R2[i] += c * h2, R3[i] += c * h3;
+      store4(P1 + i, load4(P1 + i) + s * h1), store4(P2 + i, load4(P2 + i) + s * h2);
+      store4(P3 + i, load4(P3 + i) + s * h3);
+      if constexpr (ACEN) {
+        store4(R1 + i, load4(R1 + i) + c * h1), store4(R2 + i, load4(R2 + i) + c * h2);
+        store4(R3 + i, load4(R3 + i) + c * h3);
+      }
     }
   }
 }
@@ -410,28 +465,46 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (nt[i - 1] > 1) ++nwide;
   ws.reserve(natoms, nwide);
 
-  // Group of the atoms of tabulated species that take every operator.
+  // Group of the atoms of tabulated species that take every operator. (Its
+  // rows and the atoms' columns taken once; the betas' bits, their signs
+  // left out, gathered to tell whether any is non-zero.)
   int ng = 0;
   bool g_aniso = false, g_dpos = false, g_wide = false;
-  for (int i = 1; i <= natoms; ++i) {
-    const int a = isap1[i - 1], b = isap2[i - 1];
-    const bool all_ops = v.all_operators || a == 0 || b == 0 || (a == 1 && b >= nsym);
-    ws.gpos[i - 1] = -1;
-    if (ptr[i - 1] < 0 || !all_ops) continue;
-    const int g = ng++;
-    ws.gpos[i - 1] = g;
-    ws.row(workspace::gx)[g] = xl[1][i - 1];
-    ws.row(workspace::gy)[g] = xl[2][i - 1];
-    ws.row(workspace::gz)[g] = xl[3][i - 1];
-    const float bb[6] = {xl[13][i - 1], xl[14][i - 1], xl[15][i - 1], 2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
+  {
+    using W = workspace;
+    float* const gx = ws.row(W::gx);
+    float* const gy = ws.row(W::gy);
+    float* const gz = ws.row(W::gz);
+    float* const gb[6] = {ws.row(W::gb11), ws.row(W::gb11 + 1), ws.row(W::gb11 + 2),
+                          ws.row(W::gb11 + 3), ws.row(W::gb11 + 4), ws.row(W::gb11 + 5)};
+    int* const gpos = ws.gpos.data();
+    std::uint32_t beta_bits = 0;
+    for (int i = 1; i <= natoms; ++i) {
+      const int a = isap1[i - 1], b = isap2[i - 1];
+      const bool all_ops = v.all_operators || a == 0 || b == 0 || (a == 1 && b >= nsym);
+      gpos[i - 1] = -1;
+      if (ptr[i - 1] < 0 || !all_ops) continue;
+      const int g = ng++;
+      gpos[i - 1] = g;
+      gx[g] = xl[1][i - 1];
+      gy[g] = xl[2][i - 1];
+      gz[g] = xl[3][i - 1];
+      const float bb[6] = {xl[13][i - 1],        xl[14][i - 1],        xl[15][i - 1],
+                           2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
 #pragma GCC unroll 6
-    for (int k = 0; k < 6; ++k) ws.row(workspace::gb11 + k)[g] = bb[k];
-    const int nonzero = (bb[0] != 0.0f) + (bb[1] != 0.0f) + (bb[2] != 0.0f) + (bb[3] != 0.0f) + (bb[4] != 0.0f) +
-                        (bb[5] != 0.0f);
-    if (nonzero != 0) g_aniso = true;
-    if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
-    if (want && nt[i - 1] > 1) g_wide = true;
+      for (int k = 0; k < 6; ++k) {
+        gb[k][g] = bb[k];
+        beta_bits |= std::bit_cast<std::uint32_t>(bb[k]);
+      }
+      if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
+      if (want && nt[i - 1] > 1) g_wide = true;
+    }
+    // (a beta other than +-0, a NaN included, sets a bit below the sign)
+    g_aniso = (beta_bits & 0x7fffffffu) != 0;
   }
+  // The lanes past the group's last atom take the origin (their sums are never read).
+  for (int g = ng; g < ((ng + 3) & ~3); ++g)
+    ws.row(workspace::gx)[g] = ws.row(workspace::gy)[g] = ws.row(workspace::gz)[g] = 0.0f;
   if (ng > 0) group_sums(ops, nsym, ng, acentric, g_aniso, g_dpos, g_wide);
   // Isotropic temperature factors of every atom, in one loop.
   {
@@ -471,10 +544,6 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       S.deriv_base = -1;
       continue;
     }
-    const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
-    const float b11 = xl[13][i - 1], b22 = xl[14][i - 1], b33 = xl[15][i - 1];
-    const float b12 = 2.0f * xl[16][i - 1], b13 = 2.0f * xl[17][i - 1], b23 = 2.0f * xl[18][i - 1];
-    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     const bool dpos = want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0);
     const bool wide = want && nt[i - 1] > 1;
     float* E = nullptr;
@@ -496,64 +565,6 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     float Cr = 0, Ci = 0, Sr = 0, Si = 0;
     float P[3] = {0, 0, 0}, Q[3] = {0, 0, 0}, R[3] = {0, 0, 0}, U[3] = {0, 0, 0};
 
-    int first = isap1[i - 1], last = isap2[i - 1];
-    if (v.all_operators || first == 0 || last == 0) first = 1, last = nsym;
-    first = std::clamp(first, 1, std::max(nsym, 1));
-    last = std::clamp(last, 0, nsym);
-    const bool object = is < 0;
-    const bool sash = object && look_scatt::object_kind(NTYP(j)) == 5;
-
-    auto one_op = [&](const rot_refl& o) {
-      const float h1 = o.hp[0], h2 = o.hp[1], h3 = o.hp[2];
-      float sn, cs;
-      sincos_turns(h1 * x + h2 * y + h3 * z + o.ht, sn, cs);
-      float T = 1.0f;
-      if (aniso)
-        T = std::exp(-(b11 * h1 * h1 + b22 * h2 * h2 + b33 * h3 * h3 + b12 * h1 * h2 + b13 * h1 * h3 + b23 * h2 * h3));
-      const float c = T * cs;
-      const float s = T * sn;
-      float fr = 1.0f, fi = 0.0f;
-      const bool dff = want;
-      if (sash)
-        spher_ffactor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
-      else
-        form_factor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
-      Cr += c * fr;
-      Ci += c * fi;
-      if (acentric) Sr += s * fr, Si += s * fi;
-      if (dpos) {
-        const float hh[3] = {h1, h2, h3};
-        for (int k = 0; k < 3; ++k) {
-          P[k] += s * fr * hh[k];
-          Q[k] += s * fi * hh[k];
-          if (acentric) R[k] += c * fr * hh[k], U[k] += c * fi * hh[k];
-        }
-      }
-      if (wide) {
-        const float g[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
-        for (int k = 0; k < 6; ++k) {
-          E[k] += c * fr * g[k];
-          F[k] += c * fi * g[k];
-          if (acentric) G[k] += s * fr * g[k], H[k] += s * fi * g[k];
-        }
-        for (int k = 19; k <= nslot; ++k) {
-          const int q = k - 13;
-          if (std::fabs(fr) > 1.0e-6f) {
-            E[q] -= c * dfr[k - 1];
-            if (acentric) G[q] -= s * dfr[k - 1];
-          }
-          if (std::fabs(fi) > 1.0e-6f) {
-            F[q] -= c * dfi[k - 1];
-            if (acentric) H[q] -= s * dfi[k - 1];
-          }
-        }
-      }
-    };
-    int list[N_EQ + 1], nlist = 0;
-    auto make_list = [&] {
-      if (first != 1 && nsym >= 1) list[nlist++] = 0;
-      for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
-    };
     if (const int g = ws.gpos[i - 1]; g >= 0) {
       using W = workspace;
       Cr = ws.row(W::gCr)[g];
@@ -562,18 +573,84 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
         for (int k = 0; k < 3; ++k) P[k] = ws.row(W::gP1 + k)[g], R[k] = acentric ? ws.row(W::gR1 + k)[g] : 0.0f;
       if (wide)
         for (int k = 0; k < 6; ++k) E[k] = ws.row(W::gE1 + k)[g], G[k] = acentric ? ws.row(W::gG1 + k)[g] : 0.0f;
-    } else if (!object) {
-      make_list();
-      const plain_atom pa{x, y, z, b11, b22, b33, b12, b13, b23};
-      plain_sums ps;
-      plain_table[(acentric ? 1 : 0) | (dpos ? 2 : 0) | (aniso ? 4 : 0) | (wide ? 8 : 0)](ops, list, nlist, pa, ps);
-      Cr = ps.Cr, Sr = ps.Sr;
-      for (int k = 0; k < 3; ++k) P[k] = ps.P[k], R[k] = ps.R[k];
-      if (wide)
-        for (int k = 0; k < 6; ++k) E[k] = ps.E[k], G[k] = ps.G[k];
     } else {
-      make_list();
-      for (int i = 0; i < nlist; ++i) one_op(ops[list[i]]);
+      // An atom outside the group: its own sums over its operators.
+      const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
+      const float b11 = xl[13][i - 1], b22 = xl[14][i - 1], b33 = xl[15][i - 1];
+      const float b12 = 2.0f * xl[16][i - 1], b13 = 2.0f * xl[17][i - 1], b23 = 2.0f * xl[18][i - 1];
+      const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+      int first = isap1[i - 1], last = isap2[i - 1];
+      if (v.all_operators || first == 0 || last == 0) first = 1, last = nsym;
+      first = std::clamp(first, 1, std::max(nsym, 1));
+      last = std::clamp(last, 0, nsym);
+      const bool object = is < 0;
+      const bool sash = object && look_scatt::object_kind(NTYP(j)) == 5;
+
+      auto one_op = [&](const rot_refl& o) {
+        const float h1 = o.hp[0], h2 = o.hp[1], h3 = o.hp[2];
+        float sn, cs;
+        sincos_turns(h1 * x + h2 * y + h3 * z + o.ht, sn, cs);
+        float T = 1.0f;
+        if (aniso)
+          T = std::exp(
+              -(b11 * h1 * h1 + b22 * h2 * h2 + b33 * h3 * h3 + b12 * h1 * h2 + b13 * h1 * h3 + b23 * h2 * h3));
+        const float c = T * cs;
+        const float s = T * sn;
+        float fr = 1.0f, fi = 0.0f;
+        const bool dff = want;
+        if (sash)
+          spher_ffactor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
+        else
+          form_factor(pat, iph, is, j, stl2, o.hp, fr, fi, dff ? dfr : nullptr, dff ? dfi : nullptr);
+        Cr += c * fr;
+        Ci += c * fi;
+        if (acentric) Sr += s * fr, Si += s * fi;
+        if (dpos) {
+          const float hh[3] = {h1, h2, h3};
+          for (int k = 0; k < 3; ++k) {
+            P[k] += s * fr * hh[k];
+            Q[k] += s * fi * hh[k];
+            if (acentric) R[k] += c * fr * hh[k], U[k] += c * fi * hh[k];
+          }
+        }
+        if (wide) {
+          const float g[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
+          for (int k = 0; k < 6; ++k) {
+            E[k] += c * fr * g[k];
+            F[k] += c * fi * g[k];
+            if (acentric) G[k] += s * fr * g[k], H[k] += s * fi * g[k];
+          }
+          for (int k = 19; k <= nslot; ++k) {
+            const int q = k - 13;
+            if (std::fabs(fr) > 1.0e-6f) {
+              E[q] -= c * dfr[k - 1];
+              if (acentric) G[q] -= s * dfr[k - 1];
+            }
+            if (std::fabs(fi) > 1.0e-6f) {
+              F[q] -= c * dfi[k - 1];
+              if (acentric) H[q] -= s * dfi[k - 1];
+            }
+          }
+        }
+      };
+      int list[N_EQ + 1], nlist = 0;
+      auto make_list = [&] {
+        if (first != 1 && nsym >= 1) list[nlist++] = 0;
+        for (int k = first; k <= last; ++k) list[nlist++] = k - 1;
+      };
+      if (!object) {
+        make_list();
+        const plain_atom pa{x, y, z, b11, b22, b33, b12, b13, b23};
+        plain_sums ps;
+        plain_table[(acentric ? 1 : 0) | (dpos ? 2 : 0) | (aniso ? 4 : 0) | (wide ? 8 : 0)](ops, list, nlist, pa, ps);
+        Cr = ps.Cr, Sr = ps.Sr;
+        for (int k = 0; k < 3; ++k) P[k] = ps.P[k], R[k] = ps.R[k];
+        if (wide)
+          for (int k = 0; k < 6; ++k) E[k] = ps.E[k], G[k] = ps.G[k];
+      } else {
+        make_list();
+        for (int i = 0; i < nlist; ++i) one_op(ops[list[i]]);
+      }
     }
 
     S.Cr = Cr, S.Ci = Ci, S.Sr = Sr, S.Si = Si;

@@ -209,7 +209,16 @@ void po_derivatives(int pat, int iph, const po_state& st, float I) {
 }
 
 void scale_deriv(float K) {
+  // (a factor of 1 leaves every derivative as it is)
+  if (K == 1.0f) return;
   for (int n = 1; n <= MAXS; ++n) DERIV(n) *= K;
+}
+
+// The overall temperature factor exp(-2 Bov s2); 1 for a zero argument, as
+// exp gives it, without the call.
+float overall_temperature(int pat, int iph, float s2) {
+  const float x = -2.0f * PAR(iph, item_Bov, pat) * s2;
+  return x == 0.0f ? 1.0f : std::exp(x);
 }
 
 // Stores K, applies it to the intensity and, when derivatives are wanted,
@@ -244,7 +253,7 @@ void corrections(int pat, int comp, int ref, int iph, float Q, float s2, const f
     D1 = x * (1.0f - x);
     D2 = sq > 0.0f ? (1.0f - 2.0f * x) * Cp / sq : 0.0f;
   }
-  const float K = SR * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * RATIO(comp, pat);
+  const float K = SR * po.P * overall_temperature(pat, iph, s2) * RATIO(comp, pat);
   if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
   if (micro && SR != 0.0f) {
@@ -278,7 +287,7 @@ void correct_en(int pat, int ref, int iph, float Q, float s2, const float h[3], 
   } else if (po_params_on(pat, iph)) {
     stop_cond(po.nor == 2 ? " P.Orient. Model not available " : " Illegal value of NORI  ", 1);
   }
-  const float K = po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2);
+  const float K = po.P * overall_temperature(pat, iph, s2);
   if (MAXS != 0 && want_derivatives != 0 && po.nor != 0 && po.nor != 1) {
     CORR(ref, pat) = K;
     stop_cond(" P.Orient. Model not available ", 1);
@@ -344,7 +353,7 @@ void correctof(int pat, int ref, int iph, float Q, float s2, const float h[3], c
   // factor left in DERIV take 1 + (F^2/E) dE/dF^2 = 1 + e ge, so that they
   // become those of F^2 E.
   if (MAXS != 0 && want_derivatives != 0 && ge != 0.0f) scale_deriv(1.0f + ext * ge);
-  const float K = E * po.P * std::exp(-2.0f * PAR(iph, item_Bov, pat) * s2) * A;
+  const float K = E * po.P * overall_temperature(pat, iph, s2) * A;
   if (!apply_factor(pat, ref, iph, s2, K, po, intensity, want_derivatives)) return;
   const float I = intensity;
   add_item(iph, item_TOF_Abs1, pat, g1 * I);

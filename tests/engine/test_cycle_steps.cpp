@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,8 +25,10 @@
 #include "engine/fcal1.h"
 #include "engine/fcal1_internal.h"
 #include "engine/fcal1_sum.h"
+#include "engine/fstrfac.h"
 #include "engine/prfx.h"
 #include "test_cycle_model.h"
+#include "test_strfac_support.h"
 
 namespace {
 
@@ -2629,6 +2633,184 @@ TEST_F(CycleSteps, AxialDivergenceSumsOfTwoPhasesAtOneAngleKeepEachPhasesShape) 
     for (size_t t = 0; t < together.size(); ++t) differ += bits(together[t]) != bits(alone[t]);
     EXPECT_EQ(differ, 0);
   }
+}
+
+// ---------------------------------------------------------------- structure factor lanes
+
+namespace sf = engine::structure_factors_mod;
+
+// Six atoms of one phase (two runs of four lanes, the last two lanes past
+// the atoms) under the identity and a two-fold screw, acentric, of an X-ray
+// species and of a neutron one (its Gaussian weights zero). The atoms sit
+// on multiples of 1/8, so that with whole turns added to x (100000, past
+// the 8192 turns from which a phase is reduced) every phase is still exact:
+// the reduced phases give the values of the unshifted atoms. Both are
+// checked against a direct sum in double precision, without and with the
+// position derivatives (the two sums of the lanes).
+TEST(CycleStructureFactorLanes, SixAtomsAgainstADirectSum) {
+  strfac_test::model_guard guard;
+  strfac_test::fixture_block b;
+  b.name = "six";
+  b.cen = 1;
+  b.ops = {{crystlib::mat3i::identity(), {0.0f, 0.0f, 0.0f}},
+           {crystlib::mat3i::from_rows({-1, 0, 0, 0, -1, 0, 0, 0, 1}), {0.5f, 0.0f, 0.5f}}};
+  b.species = {{"XR", {6.0f, 3.0f, 4.0f, 20.0f, 2.0f, 0.5f, 1.0f, 60.0f, 0.8f}, 0.2f, 0.4f},
+               {"NU", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 5.8f}, 0.0f, 0.0f}};
+  const float at[6][5] = {{0.125f, 0.25f, 0.375f, 0.5f, 1.0f},  {0.625f, 0.125f, 0.75f, 0.8f, 0.5f},
+                          {0.875f, 0.5f, 0.125f, 1.2f, 1.0f},   {0.25f, 0.875f, 0.625f, 0.3f, 0.7f},
+                          {0.375f, 0.625f, 0.875f, 0.9f, 1.0f}, {0.5f, 0.375f, 0.25f, 0.6f, 0.25f}};
+  for (int a = 0; a < 6; ++a) {
+    strfac_test::fixture_block::atom_t t;
+    t.label = "A" + std::to_string(a + 1);
+    t.species = a % 2 == 0 ? "XR" : "NU";
+    for (int m = 0; m < 11; ++m) t.v[m] = m < 5 ? at[a][m] : 0.0f;
+    b.atoms.push_back(t);
+  }
+  const int hs[][3] = {{1, 0, 0}, {2, 1, 3}, {3, 5, 1}, {7, 2, 4}, {1, 6, 7}, {5, 3, 2}};
+  auto direct = [&](const int* h, float stl2) {
+    std::complex<double> Fp = 0.0, Fm = 0.0;
+    double scale = 0.0;
+    for (int a = 0; a < 6; ++a) {
+      float f, fpp;
+      sf::species_factor(1, 1, a % 2 == 0 ? 1 : 2, stl2, f, fpp);
+      const double w = std::exp(-double(at[a][3]) * stl2) * at[a][4];
+      for (const auto& o : b.ops) {
+        double ph = 0.0;
+        for (int j = 1; j <= 3; ++j) {
+          double hp = 0.0;
+          for (int i = 1; i <= 3; ++i) hp += h[i - 1] * o.R(i, j);
+          ph += hp * at[a][j - 1] + h[j - 1] * o.t[j - 1];
+        }
+        Fp += std::complex<double>(f, fpp) * w * std::polar(1.0, 2.0 * std::numbers::pi * ph);
+        Fm += std::complex<double>(f, fpp) * w * std::polar(1.0, -2.0 * std::numbers::pi * ph);
+      }
+      scale += std::abs(std::complex<double>(f, fpp)) * w * static_cast<double>(b.ops.size());
+    }
+    // (the Friedel mean, as the acentric sums give it)
+    return std::pair{0.5 * (std::norm(Fp) + std::norm(Fm)), scale * scale};
+  };
+  for (float shift : {0.0f, 100000.0f})
+    for (bool refined : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "shift " << shift << " refined " << refined);
+      strfac_test::load_phase(b);
+      for (int a = 1; a <= 6; ++a) tp::XL(a, 1) += shift;
+      if (refined) {
+        int n = 0;
+        for (int a = 1; a <= 6; ++a)
+          for (int k = 1; k <= 3; ++k) tp::LP(a, k) = ++n, tp::A(a, k) = 1.0f;
+        tp::MAXS = n;
+      }
+      for (const auto& h : hs) {
+        const float hf[3] = {float(h[0]), float(h[1]), float(h[2])};
+        const float stl2 = 0.01f * float(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+        for (int p = 1; p <= tp::MAXS; ++p) tp::DERIV(p) = 0.0f;
+        float f2 = -1.0f;
+        sf::stfac(1, 1, 1, tp::MLTG(1), 6, 0, tp::ICET(1), hf, stl2, f2);
+        const auto [want, scale] = direct(h, stl2);
+        EXPECT_NEAR(f2, want, 2.0e-6 * scale) << "h " << h[0] << " " << h[1] << " " << h[2];
+      }
+    }
+}
+
+// A Gaussian term of zero weight adds its signed zero where its exponential
+// is finite and is not formed then; where the exponential overflows the
+// term is the product's NaN, as it always was. Each f against the sum
+// formed term by term.
+TEST(CycleStructureFactorLanes, ZeroWeightTermsOfTheSpeciesFactor) {
+  strfac_test::model_guard guard;
+  struct row {
+    const char* label;
+    float coef[9];
+    float stl2;
+  };
+  const row rows[] = {
+      {"neutron", {0, 0, 0, 0, 0, 0, 0, 0, 5.8f}, 0.3f},
+      {"negative zero weights", {-0.0f, 1.0f, -0.0f, 2.0f, 0, 0, 0, 0, -0.0f}, 0.25f},
+      {"mixed", {6.0f, 3.0f, 0.0f, 20.0f, 2.0f, 0.5f, 0.0f, 60.0f, 0.8f}, 0.05f},
+      {"overflowing zero weight", {0.0f, -1.0e30f, 1.0f, 1.0f, 0, 0, 0, 0, 1.0f}, 1.0f},
+      {"argument at the bound", {0.0f, -88.0f, 1.0f, 1.0f, 0, 0, 0, 0, 1.0f}, 1.0f},
+      {"argument past the bound", {0.0f, -88.5f, 1.0f, 1.0f, 0, 0, 0, 0, 1.0f}, 1.0f},
+  };
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    strfac_test::fixture_block b;
+    b.species = {{"S1", {}, 0.0f, 0.0f}};
+    std::copy(std::begin(r.coef), std::end(r.coef), b.species[0].coef);
+    strfac_test::load_phase(b);
+    float f = 0.0f, fpp = 0.0f;
+    sf::species_factor(1, 1, 1, r.stl2, f, fpp);
+    float want = r.coef[8];
+    for (int i = 0; i < 4; ++i) want += r.coef[2 * i] * std::exp(-r.coef[2 * i + 1] * r.stl2);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(f));
+    } else {
+      EXPECT_EQ(bits(f), bits(want));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- slot laid out again
+
+// A slot laid out again from the layout it was last laid out from keeps its
+// blocks and takes the new values alone: the sums at a point are still
+// those of the entries one by one, bit for bit. The slot goes from layout A
+// to A with other values, to B and back to A, and to A once more after
+// other slots have pushed A out of the kept layouts (it is made anew).
+TEST_F(CycleSteps, SlotLaidOutAgainFromItsLayoutTakesTheNewValues) {
+  namespace dt = engine::fcal1::detail;
+  const int nref = 27;
+  tp::MAXS = nref;
+  dt::prepare_cycle_store(nref);
+  dt::prepare_ring(nref);
+  std::mt19937 gen(20270101);
+  std::uniform_real_distribution<float> val(0.5f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct entry {
+    int num;
+    std::uint8_t kind;
+  };
+  const std::vector<entry> A = {{3, 0}, {3, 2}, {9, 1}, {20, 4}, {27, 3}, {11, 9}, {12, 1}};
+  const std::vector<entry> B = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6},
+                                {8, 7}, {9, 8}, {10, 9}, {3, 1}, {26, 2}};
+  alignas(32) float f16[16] = {};
+  for (int q = 0; q < 10; ++q) f16[q] = val(gen) * (q % 2 == 0 ? 1.0f : -1.0f);
+  unsigned stamp = 500;
+  int differ = 0;
+  // Writes slot `slot` with entries e (random values, none zero) and lays it
+  // out; for slot 2 checks what it adds against its entries one by one.
+  auto lay = [&](int slot, const std::vector<entry>& e) {
+    for (int j = 1; j <= nref; ++j) tp::DERIV(j) = gen() % 3 == 0 ? 0.0f : val(gen);
+    dt::slot_writer w = dt::open_slot(slot, nref);
+    for (const entry& x : e) w.add(x.num, x.kind, val(gen));
+    dt::close_slot(w);
+    ++stamp;
+    dt::lay_out_slot(slot, nref, stamp);
+    if (slot != 2) return;
+    const dt::ring_type& rg = dt::ring;
+    std::vector<float> ref(static_cast<size_t>(nref) + 1);
+    for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen) - 1.5f;
+    const size_t off = 2 * static_cast<size_t>(rg.cap);
+    for (int t = 0; t < rg.count[2]; ++t)
+      ref[static_cast<size_t>(rg.idx[off + t])] += f16[rg.kind[off + t]] * rg.val[off + t];
+    dt::apply_slot16_laid_out(2, stamp, f16);
+    for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+  };
+  lay(2, A);
+  lay(2, A);
+  lay(2, B);
+  lay(2, A);
+  lay(2, A);
+  // Nine other sequences in slot 3: more than the layouts kept.
+  for (int q = 0; q < 9; ++q) {
+    std::vector<entry> other;
+    for (int t = 0; t <= q + 3; ++t)
+      other.push_back({1 + (7 * t + q) % nref, static_cast<std::uint8_t>((t + q) % 10)});
+    lay(3, other);
+  }
+  lay(2, A);
+  lay(2, A);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
