@@ -222,7 +222,11 @@ void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::stri
 }
 
 void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol, std::optional<int> symbol_len) {
-  symbol.clear();
+  // The symbol is formed in place in the caller's text, whose room a loop
+  // over the operators of a group keeps from one symbol to the next.
+  std::string& s = symbol;
+  s.clear();
+  s.reserve(96);
   const int n = axes_rotation(rot);
   vec3f t;
   for (int i = 1; i <= 3; ++i) {
@@ -230,9 +234,6 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
     t(i) = x - aint(x);
   }
   const mat3i w = minus_identity(rot);
-  // Room for the longest symbol, so that the texts are appended in place.
-  std::string s;
-  s.reserve(96);
   switch (n) {
     case 0:
       break;
@@ -301,7 +302,8 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
     default:
       break;
   }
-  symbol = symbol_len ? cut(s, static_cast<std::size_t>(std::max(*symbol_len, 0))) : rtrim(s);
+  if (symbol_len) s.resize(std::min(s.size(), static_cast<std::size_t>(std::max(*symbol_len, 0))));
+  s.resize(static_cast<std::size_t>(len_trim(s)));
 }
 
 void symmetry_symbol_op(const seitz_op_type& op, std::string& symbol, std::optional<int> symbol_len) {

@@ -68,7 +68,9 @@ bool constant_value(const constant_term& c, double& value, std::string& mess) {
     mess = " Zero denominator in Sym. Op.";
     return false;
   }
-  double v = c.mant / std::pow(10.0, c.ndec);
+  // (Most constants have no decimal point: their digits are the value, as
+  // the division by 10^0 = 1 would leave them.)
+  double v = c.ndec == 0 ? c.mant : c.mant / std::pow(10.0, c.ndec);
   if (c.frac) v /= c.den;
   value = c.sign * v;
   return true;
