@@ -13,13 +13,14 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry_analysis.h"
+#include "crystlib/otl_symmetry_fraction.h"
 #include "crystlib/units.h"
 
 namespace crystlib::crystallographic_symmetry {
 
 namespace {
 
-using string_utilities::get_fraction_2dig;
+using detail::fraction_2dig;
 
 constexpr float tol_coef = 2.0E-4f;      // coefficients, screw and glide components
 constexpr float tol_identity = 6.0E-4f;  // sum of translation components of the identity
@@ -147,22 +148,6 @@ std::string_view trim_view(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// The two-digit fraction text of v; the values the operators mostly hold
-// (0, 1, -1 and the exact halves and quarters) given directly, as the
-// general routine forms them. Any other value is formed in scratch, which
-// the returned text then refers to.
-std::string_view fraction_2dig(float v, std::string& scratch) {
-  static constexpr struct {
-    float v;
-    std::string_view text;
-  } known[] = {{0.0f, " 0"},   {1.0f, "+1"},    {-1.0f, "-1"},   {0.5f, "+1/2"},  {-0.5f, "-1/2"},
-               {0.25f, "+1/4"}, {-0.25f, "-1/4"}, {0.75f, "+3/4"}, {-0.75f, "-3/4"}};
-  for (const auto& k : known)
-    if (v == k.v) return k.text;
-  get_fraction_2dig(v, scratch);
-  return scratch;
 }
 
 // The coordinate text of c + k * (x, y, z)(p) appended to out: the three

@@ -15,13 +15,13 @@
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_centring.h"
+#include "crystlib/otl_symmetry_fraction.h"
 
 namespace crystlib::crystallographic_symmetry {
 
 namespace {
 
 using string_utilities::get_fraction_1dig;
-using string_utilities::get_fraction_2dig;
 using string_utilities::pack_string;
 
 bool is_xyz_char(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y' || c == 'z' || c == 'Z'; }
@@ -258,10 +258,7 @@ void get_symsymbi(const mat3i& x, const vec3f& t, std::string& symbsym) {
       }
       buf[n++] = letters[j - 1];
     }
-    if (std::fabs(t(i)) > 0.0002f) {
-      get_fraction_2dig(t(i), f);
-      append_packed(f);
-    }
+    if (std::fabs(t(i)) > 0.0002f) append_packed(detail::fraction_2dig(t(i), f));
     if (n > row && buf[row] == '+') {
       std::memmove(buf + row, buf + row + 1, n - row - 1);
       --n;
@@ -317,8 +314,7 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
     if (!(std::fabs(t(i)) <= 0.0002f) || first) {
       // Translations take two-digit fractions: the positions of a Wyckoff
       // orbit may have constants in twelfths (6b of P 61 2 2).
-      get_fraction_2dig(t(i), f);
-      std::string_view v = without_leading_blanks(f);
+      std::string_view v = without_leading_blanks(detail::fraction_2dig(t(i), f));
       if (sum <= 0.0006f && !v.empty() && v[0] == '+') v.remove_prefix(1);
       out += v;
     }
