@@ -487,10 +487,32 @@ centring_set centring_of(std::string_view lat) {
   return s;
 }
 
+namespace {
+
+// math_gen::zbelongn formed in line: a is within epsg of its nearest whole
+// number (halves rounded away from zero). Below 2^31 in size the whole part
+// is the integer conversion's and a minus it is exact, so the nearest whole
+// number is the same float as the library's; larger values, infinities and
+// NaN take the library's test, whose integer conversion decides them.
+inline bool whole_within_epsg(float a) {
+  if (!(std::fabs(a) < 2147483648.0f)) [[unlikely]]
+    return math_gen::zbelongn(a);
+  const float t = static_cast<float>(static_cast<int>(a));
+  const float n = std::fabs(a - t) >= 0.5f ? t + std::copysign(1.0f, a) : t;
+  return std::fabs(n - a) <= math_gen::epsg;
+}
+
+// math_gen::zbelongv of a vector, in line.
+inline bool whole_vector_within_epsg(const vec3f& v) {
+  return whole_within_epsg(v(1)) && whole_within_epsg(v(2)) && whole_within_epsg(v(3));
+}
+
+}  // namespace
+
 bool is_lattice_vector(const vec3f& v, const centring_set& s) {
-  if (math_gen::zbelongv(v)) return true;
+  if (whole_vector_within_epsg(v)) return true;
   for (int k = 0; k < s.n; ++k)
-    if (math_gen::zbelongv(s.v[static_cast<std::size_t>(k)] - v)) return true;
+    if (whole_vector_within_epsg(s.v[static_cast<std::size_t>(k)] - v)) return true;
   return false;
 }
 
