@@ -121,26 +121,6 @@ struct mult_table {
       if (v < -3 || v > 3) return false;
     return true;
   }
-  // The keys of a set of at most 64 small rotations (each below 8^9 and
-  // none 0) in an open-addressed table of 256 places, at most a quarter
-  // full: a product is looked up without a search of the sorted keys.
-  struct key_set {
-    std::uint32_t place[256] = {};
-    static std::size_t slot(std::uint32_t k) { return (k * 0x9E3779B1u) >> 24; }
-    explicit key_set(const std::vector<long>& keys) {
-      for (long k : keys) {
-        std::size_t i = slot(static_cast<std::uint32_t>(k));
-        while (place[i] != 0) i = (i + 1) & 255;
-        place[i] = static_cast<std::uint32_t>(k);
-      }
-    }
-    bool has(std::uint32_t k) const {
-      for (std::size_t i = slot(k);; i = (i + 1) & 255) {
-        if (place[i] == k) return true;
-        if (place[i] == 0) return false;
-      }
-    }
-  };
   // The set of rotations (given by their keys, sorted, no repeats) is closed.
   // (A set of more than 64 is searched in its sorted keys.)
   static bool closed(const std::vector<rot9>& set, const std::vector<long>& keys) {
@@ -152,22 +132,91 @@ struct mult_table {
         }
       return true;
     }
-    const key_set present(keys);
-    for (const rot9& a : set)
-      for (const rot9& b : set) {
-        // The product's entries, whether one lies outside -3..3 and its key
-        // (as product, small and key give them), in one pass.
-        std::uint32_t k = 0, outside = 0;
-        for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) {
-            const int c = a.r[3 * i] * b.r[j] + a.r[3 * i + 1] * b.r[3 + j] + a.r[3 * i + 2] * b.r[6 + j];
-            outside |= static_cast<std::uint32_t>(c + 3) > 6u;
-            k = k * 8 + static_cast<std::uint32_t>(c + 4);
+    // The key of the product a b (as product, small and key give them),
+    // 0 when one of its entries lies outside -3..3 (no key of the set is 0).
+    const auto product_key = [](const rot9& a, const rot9& b) {
+      std::uint32_t k = 0, outside = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const int c = a.r[3 * i] * b.r[j] + a.r[3 * i + 1] * b.r[3 + j] + a.r[3 * i + 2] * b.r[6 + j];
+          outside |= static_cast<std::uint32_t>(c + 3) > 6u;
+          k = k * 8 + static_cast<std::uint32_t>(c + 4);
+        }
+      return outside != 0 ? 0u : k;
+    };
+    const key_index where(set);
+    const int id = where.find(identity_key());
+    if (id < 0 || where.repeated) {
+      // Every product looked up.
+      for (const rot9& a : set)
+        for (const rot9& b : set) {
+          const std::uint32_t k = product_key(a, b);
+          if (k == 0 || where.find(k) < 0) return false;
+        }
+      return true;
+    }
+    // The set is closed exactly when it is the group its members generate.
+    // That group is grown from the identity by products with generators
+    // taken from the set as they are met (a member not reached yet becomes
+    // one): every element reached is a product of members, so one outside
+    // the set shows it is not closed; and when no product leaves the set,
+    // the elements reached are the whole set and form a group. A group of n
+    // rotations takes n products for each of its few generators in place of
+    // n^2.
+    const std::size_t n = set.size();
+    bool reached[64] = {};
+    int elems[64], done[64], gens[64];
+    std::size_t ne = 1, ng = 0;
+    elems[0] = id;
+    done[0] = 0;
+    reached[id] = true;
+    for (std::size_t s = 0; s < n; ++s) {
+      if (reached[s]) continue;
+      gens[ng++] = static_cast<int>(s);
+      for (std::size_t e = 0; e < ne; ++e) {
+        for (; done[e] < static_cast<int>(ng); ++done[e]) {
+          const std::uint32_t k = product_key(set[static_cast<std::size_t>(elems[e])],
+                                              set[static_cast<std::size_t>(gens[done[e]])]);
+          const int c = k == 0 ? -1 : where.find(k);
+          if (c < 0) return false;
+          if (!reached[c]) {
+            reached[c] = true;
+            elems[ne] = c;
+            done[ne++] = 0;
           }
-        if (outside != 0 || !present.has(k)) return false;
+        }
       }
+    }
     return true;
   }
+  static std::uint32_t identity_key() {
+    return static_cast<std::uint32_t>(key(rot_of(mat3i::from_rows({1, 0, 0, 0, 1, 0, 0, 0, 1}))));
+  }
+  // The places of a set of at most 64 small rotations by their keys, in an
+  // open-addressed table of 256 places, at most a quarter full (each key
+  // is below 8^9 and none is 0): a product is found without a search.
+  struct key_index {
+    std::uint32_t place[256] = {};
+    int at[256];
+    bool repeated = false;
+    static std::size_t slot(std::uint32_t k) { return (k * 0x9E3779B1u) >> 24; }
+    explicit key_index(const std::vector<rot9>& set) {
+      for (std::size_t m = 0; m < set.size(); ++m) {
+        const auto k = static_cast<std::uint32_t>(key(set[m]));
+        std::size_t i = slot(k);
+        while (place[i] != 0 && place[i] != k) i = (i + 1) & 255;
+        if (place[i] == k) repeated = true;
+        place[i] = k;
+        at[i] = static_cast<int>(m);
+      }
+    }
+    int find(std::uint32_t k) const {
+      for (std::size_t i = slot(k);; i = (i + 1) & 255) {
+        if (place[i] == k) return at[i];
+        if (place[i] == 0) return -1;
+      }
+    }
+  };
 
   mult_table(const group_symmetry_type& grp, bool fr) : g(&grp), friedel(fr) {
     doubled = grp.Centred == 0 || grp.Centred == 2 || fr;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -718,7 +720,14 @@ void build_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                       std::optional<std::string_view> mode, std::optional<std::string_view> use_hall,
                       bool with_wyckoff) {
   init_err_symm();
-  group = group_symmetry_type{};
+  // The record emptied in place, as assigning a fresh one would leave it:
+  // every field of the record has its default written with it (the arrays
+  // of operators and positions are zeroed by theirs), so the record is
+  // formed by its constructor alone, without a fresh one formed apart and
+  // moved over and without zeroing all of its bytes first. (Its defaults
+  // take no memory of their own: the forming cannot fail.)
+  std::destroy_at(&group);
+  ::new (static_cast<void*>(&group)) group_symmetry_type;
   // The settings and the Wyckoff positions are read where the group needs
   // them (see setting and wyckoff_positions).
   std::string work_mode;

@@ -13,13 +13,14 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry_analysis.h"
+#include "crystlib/otl_symmetry_fraction.h"
 #include "crystlib/units.h"
 
 namespace crystlib::crystallographic_symmetry {
 
 namespace {
 
-using string_utilities::get_fraction_2dig;
+using detail::fraction_2dig;
 
 constexpr float tol_coef = 2.0E-4f;      // coefficients, screw and glide components
 constexpr float tol_identity = 6.0E-4f;  // sum of translation components of the identity
@@ -149,22 +150,6 @@ std::string_view trim_view(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// The two-digit fraction text of v; the values the operators mostly hold
-// (0, 1, -1 and the exact halves and quarters) given directly, as the
-// general routine forms them. Any other value is formed in scratch, which
-// the returned text then refers to.
-std::string_view fraction_2dig(float v, std::string& scratch) {
-  static constexpr struct {
-    float v;
-    std::string_view text;
-  } known[] = {{0.0f, " 0"},   {1.0f, "+1"},    {-1.0f, "-1"},   {0.5f, "+1/2"},  {-0.5f, "-1/2"},
-               {0.25f, "+1/4"}, {-0.25f, "-1/4"}, {0.75f, "+3/4"}, {-0.75f, "-3/4"}};
-  for (const auto& k : known)
-    if (v == k.v) return k.text;
-  get_fraction_2dig(v, scratch);
-  return scratch;
-}
-
 // The coordinate text of c + k * (x, y, z)(p) appended to out: the three
 // coordinates separated by commas, without blanks, cut to len_coord_text.
 void append_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::string& out) {
@@ -222,7 +207,11 @@ void get_string_resolv(const vec3f& c, const vec3f& k, const vec3i& p, std::stri
 }
 
 void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol, std::optional<int> symbol_len) {
-  symbol.clear();
+  // The symbol is formed in place in the caller's text, whose room a loop
+  // over the operators of a group keeps from one symbol to the next.
+  std::string& s = symbol;
+  s.clear();
+  s.reserve(96);
   const int n = axes_rotation(rot);
   vec3f t;
   for (int i = 1; i <= 3; ++i) {
@@ -230,9 +219,6 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
     t(i) = x - aint(x);
   }
   const mat3i w = minus_identity(rot);
-  // Room for the longest symbol, so that the texts are appended in place.
-  std::string s;
-  s.reserve(96);
   switch (n) {
     case 0:
       break;
@@ -301,7 +287,8 @@ void symmetry_symbol_str(const mat3i& rot, const vec3f& tr, std::string& symbol,
     default:
       break;
   }
-  symbol = symbol_len ? cut(s, static_cast<std::size_t>(std::max(*symbol_len, 0))) : rtrim(s);
+  if (symbol_len) s.resize(std::min(s.size(), static_cast<std::size_t>(std::max(*symbol_len, 0))));
+  s.resize(static_cast<std::size_t>(len_trim(s)));
 }
 
 void symmetry_symbol_op(const seitz_op_type& op, std::string& symbol, std::optional<int> symbol_len) {

@@ -15,13 +15,13 @@
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_centring.h"
+#include "crystlib/otl_symmetry_fraction.h"
 
 namespace crystlib::crystallographic_symmetry {
 
 namespace {
 
 using string_utilities::get_fraction_1dig;
-using string_utilities::get_fraction_2dig;
 using string_utilities::pack_string;
 
 bool is_xyz_char(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y' || c == 'z' || c == 'Z'; }
@@ -68,7 +68,9 @@ bool constant_value(const constant_term& c, double& value, std::string& mess) {
     mess = " Zero denominator in Sym. Op.";
     return false;
   }
-  double v = c.mant / std::pow(10.0, c.ndec);
+  // (Most constants have no decimal point: their digits are the value, as
+  // the division by 10^0 = 1 would leave them.)
+  double v = c.ndec == 0 ? c.mant : c.mant / std::pow(10.0, c.ndec);
   if (c.frac) v /= c.den;
   value = c.sign * v;
   return true;
@@ -256,10 +258,7 @@ void get_symsymbi(const mat3i& x, const vec3f& t, std::string& symbsym) {
       }
       buf[n++] = letters[j - 1];
     }
-    if (std::fabs(t(i)) > 0.0002f) {
-      get_fraction_2dig(t(i), f);
-      append_packed(f);
-    }
+    if (std::fabs(t(i)) > 0.0002f) append_packed(detail::fraction_2dig(t(i), f));
     if (n > row && buf[row] == '+') {
       std::memmove(buf + row, buf + row + 1, n - row - 1);
       --n;
@@ -315,8 +314,7 @@ void get_symsymbr(const mat3f& x, const vec3f& t, std::string& symbsym) {
     if (!(std::fabs(t(i)) <= 0.0002f) || first) {
       // Translations take two-digit fractions: the positions of a Wyckoff
       // orbit may have constants in twelfths (6b of P 61 2 2).
-      get_fraction_2dig(t(i), f);
-      std::string_view v = without_leading_blanks(f);
+      std::string_view v = without_leading_blanks(detail::fraction_2dig(t(i), f));
       if (sum <= 0.0006f && !v.empty() && v[0] == '+') v.remove_prefix(1);
       out += v;
     }
@@ -489,10 +487,32 @@ centring_set centring_of(std::string_view lat) {
   return s;
 }
 
+namespace {
+
+// math_gen::zbelongn formed in line: a is within epsg of its nearest whole
+// number (halves rounded away from zero). Below 2^31 in size the whole part
+// is the integer conversion's and a minus it is exact, so the nearest whole
+// number is the same float as the library's; larger values, infinities and
+// NaN take the library's test, whose integer conversion decides them.
+inline bool whole_within_epsg(float a) {
+  if (!(std::fabs(a) < 2147483648.0f)) [[unlikely]]
+    return math_gen::zbelongn(a);
+  const float t = static_cast<float>(static_cast<int>(a));
+  const float n = std::fabs(a - t) >= 0.5f ? t + std::copysign(1.0f, a) : t;
+  return std::fabs(n - a) <= math_gen::epsg;
+}
+
+// math_gen::zbelongv of a vector, in line.
+inline bool whole_vector_within_epsg(const vec3f& v) {
+  return whole_within_epsg(v(1)) && whole_within_epsg(v(2)) && whole_within_epsg(v(3));
+}
+
+}  // namespace
+
 bool is_lattice_vector(const vec3f& v, const centring_set& s) {
-  if (math_gen::zbelongv(v)) return true;
+  if (whole_vector_within_epsg(v)) return true;
   for (int k = 0; k < s.n; ++k)
-    if (math_gen::zbelongv(s.v[static_cast<std::size_t>(k)] - v)) return true;
+    if (whole_vector_within_epsg(s.v[static_cast<std::size_t>(k)] - v)) return true;
   return false;
 }
 

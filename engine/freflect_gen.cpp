@@ -5,6 +5,7 @@
 // listing, the completion of every row and the final order by position.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,15 +158,18 @@ void genera(int ipatt, int capacity, int iph) {
   }
 
   // The group whose reflections are listed (a group built here is built
-  // without its Wyckoff positions: only its operators and classes serve).
-  crystlib::crystallographic_symmetry::group_symmetry_type own;
+  // without its Wyckoff positions: only its operators and classes serve;
+  // the record, whose fields all have their defaults written with them, is
+  // formed only when a group is built here).
+  std::unique_ptr<crystlib::crystallographic_symmetry::group_symmetry_type> own;
   const crystlib::crystallographic_symmetry::group_symmetry_type* grp = &tp::Spgr(iph);
   const int isy = tp::ISYM(iph);
   const int ajbt = std::abs(c.jbt);
   if (isy == 0 && (ajbt == 10 || ajbt == 15) && tp::MAG_GRP(iph) != 0) {
     const std::string symb = tp::Spgr(iph).SPG_lat + detail::laue_group_text(tp::Spgr(iph).Laue);
-    crystlib::crystallographic_symmetry::set_spacegroup_operators(symb, own);
-    grp = &own;
+    own = std::make_unique_for_overwrite<crystlib::crystallographic_symmetry::group_symmetry_type>();
+    crystlib::crystallographic_symmetry::set_spacegroup_operators(symb, *own);
+    grp = own.get();
   } else if (isy != 0) {
     if (ajbt == 1 || ajbt == 5 || ajbt == 10) {
       std::string sy = tp::SYMB(iph);
@@ -173,12 +177,13 @@ void genera(int ipatt, int capacity, int iph) {
       if (sy.size() == 3 && sy.substr(1) == " 1" && std::string("PABCIFR").find(sy[0]) != std::string::npos)
         tp::SYMB(iph) = std::string(1, sy[0]) + " -1";
     }
-    crystlib::crystallographic_symmetry::set_spacegroup_operators(tp::SYMB(iph), own);
-    grp = &own;
+    own = std::make_unique_for_overwrite<crystlib::crystallographic_symmetry::group_symmetry_type>();
+    crystlib::crystallographic_symmetry::set_spacegroup_operators(tp::SYMB(iph), *own);
+    grp = own.get();
   }
   ff::write_unit(lst, "(/,A,A5,A,I3)",
                  {" => Laue symmetry ", detail::laue5(grp->Laue), " will be used to generate HKL for pattern# ", ipatt});
-  if (grp == &own && isy == 0)
+  if (own && isy == 0)
     ff::write_unit(lst, "(A)", {" => Only Lattice reflection conditions are considered (magnetic phase)"});
 
   // The independent reflections of the range. More than the list holds is

@@ -637,6 +637,43 @@ TEST(ReflectionGeneration, MultiplicitiesOfAnOperatorSetThatIsNoGroup) {
   for (const hkl_ref_type& x : list) EXPECT_EQ(x.Mult, hkl_multi(x.H, g, false));
 }
 
+// Reduced sets of rotations that a few products show to be no group, and
+// groups beside them (with and without Friedel's law, which pairs each
+// rotation with its negative): the generator's multiplicities are those of
+// hkl_multi whichever way the set is counted.
+TEST(ReflectionGeneration, MultiplicitiesOfSetsThatAreAlmostGroups) {
+  const ref_group& r = group("P 4 3 2");
+  const std::vector<std::vector<const char*>> sets = {
+      // A four-fold and a two-fold across it, without their products.
+      {"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z", "x,-y,-z"},
+      // The three two-folds and a four-fold about one of them.
+      {"x,y,z", "-x,-y,z", "-x,y,-z", "x,-y,-z", "-y,x,z"},
+      // A three-fold with its square, and a two-fold the products leave.
+      {"x,y,z", "z,x,y", "y,z,x", "-x,-y,z"},
+      // The identity missing: the products of a group of two without it.
+      {"-x,-y,z", "-x,y,-z", "x,-y,-z"},
+      // Groups: the four-fold's, and the three-fold's with its two-folds.
+      {"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z"},
+      {"x,y,z", "z,x,y", "y,z,x", "-y,-x,-z", "-x,-z,-y", "-z,-y,-x"},
+  };
+  for (const auto& ops : sets) {
+    SCOPED_TRACE(ops[1]);
+    group_symmetry_type g = r.g;
+    g.NumOps = g.Multip = static_cast<int>(ops.size());
+    for (int i = 1; i <= g.NumOps; ++i) {
+      crystallographic_symmetry::read_xsym(ops[static_cast<std::size_t>(i - 1)], 1, g.SymOp(i).Rot, &g.SymOp(i).Tr);
+      ASSERT_FALSE(crystallographic_symmetry::Err_Symm);
+    }
+    g.NumSpg = 0;
+    g.Laue = "-1";
+    for (const bool friedel : {false, true}) {
+      const auto list = gen(r, friedel, 0.0f, 0.4f, 100000, nullptr, &g);
+      ASSERT_FALSE(list.empty());
+      for (const hkl_ref_type& x : list) EXPECT_EQ(x.Mult, hkl_multi(x.H, g, friedel)) << x.H(1) << x.H(2) << x.H(3);
+    }
+  }
+}
+
 TEST(ReflectionGeneration, BoundsOfTheEnumeration) {
   // P1 lists both (1,0,0) and (-1,0,0) in the single-crystal list.
   const ref_group& p1 = group("P 1");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/otl_sym_table.h"
+#include "crystlib/otl_symmetry_fraction.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/otl_symmetry_list.h"
 #include "crystlib/units.h"
@@ -254,6 +256,29 @@ TEST(SymmetrySymbols, CoordinateTexts) {
     get_string_resolv(w.c, w.k, w.p, t);
     EXPECT_EQ(t, w.text);
   }
+}
+
+// The fraction texts given directly for the common values are those the
+// general routine forms, for each of those values and for the floats on
+// either side of it (which take the general routine).
+TEST(SymmetrySymbols, KnownFractionTextsAreTheGeneralOnes) {
+  std::vector<float> values{0.0f, -0.0f, 1.0f, -1.0f};
+  for (int den : {2, 3, 4, 6, 8, 12, 24})
+    for (int num = 1; num < den; ++num) {
+      values.push_back(static_cast<float>(num) / static_cast<float>(den));
+      values.push_back(-static_cast<float>(num) / static_cast<float>(den));
+    }
+  for (const float v : values)
+    for (const float x : {v, std::nextafter(v, 2.0f), std::nextafter(v, -2.0f)}) {
+      SCOPED_TRACE(x);
+      std::string general, scratch;
+      string_utilities::get_fraction_2dig(x, general);
+      const std::string_view known = crystallographic_symmetry::detail::known_fraction_2dig(x);
+      if (!known.empty()) {
+        EXPECT_EQ(known, general);
+      }
+      EXPECT_EQ(crystallographic_symmetry::detail::fraction_2dig(x, scratch), general);
+    }
 }
 
 // Every distinct operator of the 230 standard settings: the kind and order,

@@ -724,6 +724,29 @@ TEST(SymmetryOperators, ComparisonAndLatticeTranslations) {
   EXPECT_FALSE(lattice_trans({0.5f, 0, 0}, "Z"));
 }
 
+// A whole-cell translation is told as math_gen::zbelongv tells it, at the
+// tolerance, at the halves, beside the largest integers and beyond them, and
+// for infinities and NaN, with the tolerance as given and changed.
+TEST(SymmetryOperators, WholeCellTranslationsAsTheNumericsTellThem) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  std::vector<float> values{0.0f, -0.0f, 1.0f, -3.0f, 1.0E-5f, -1.0E-5f, 1.1E-5f, 0.5f, -0.5f, 2.5f, -2.5f,
+                            8388607.5f, 16777216.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f,
+                            4294967296.0f, 1.0E30f, -1.0E30f, inf, -inf, nan};
+  for (const float base : {0.0f, 1.0f, -7.0f, 0.5f, 123456.0f})
+    for (const float d : {1.0E-5f, 1.1E-5f, 0.49999997f, 0.5f})
+      for (const float x : {base + d, base - d})
+        values.insert(values.end(), {x, std::nextafter(x, inf), std::nextafter(x, -inf)});
+  for (const float eps : {math_gen::epsg_default, 0.01f}) {
+    math_gen::set_epsg(eps);
+    for (const float a : values) {
+      const vec3f v{a, 0.0f, 0.0f}, w{1.0f, 2.0f, a};
+      EXPECT_EQ(lattice_trans(v, "P"), math_gen::zbelongv(v)) << a << " " << eps;
+      EXPECT_EQ(lattice_trans(w, "P"), math_gen::zbelongv(w)) << a << " " << eps;
+    }
+  }
+  math_gen::set_epsg_default();
+}
+
 TEST(SymmetryOperators, Products) {
   const seitz_op_type a = op_of("x+1/2,y,z");
   EXPECT_EQ(sym_prod(a, a).Tr, vec3f{});
