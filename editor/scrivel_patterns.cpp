@@ -31,6 +31,17 @@ bool split_name(const std::string& name, std::string& stem, std::string& ext) {
   return true;
 }
 
+bool has_extension(std::string_view name) {
+  const auto sep = name.find_last_of("/\\");
+  return name.find('.', sep == std::string_view::npos ? 0 : sep + 1) != std::string_view::npos;
+}
+
+std::string with_extension(const std::string& chosen, std::string_view ext) {
+  std::string name = crystlib::trim(chosen);
+  if (!has_extension(name)) name += ext;
+  return crystlib::cut(name, 255);
+}
+
 // ---------------------------------------------------------------- patterns
 
 namespace {
@@ -174,13 +185,6 @@ void background_fields(int code) {
   wdialogfieldstate(ID_FWINDOW, code == -2 ? Enabled : Disabled);
   wdialogfieldstate(ID_FILEBACK, code == 1 ? Enabled : Disabled);
   wdialogfieldstate(IDB_Browse, code == 1 ? Enabled : Disabled);
-}
-
-// Appends the extension to a chosen name that has no dot anywhere.
-std::string with_extension(const std::string& chosen, const char* ext) {
-  std::string name = crystlib::trim(chosen);
-  if (name.find('.') == std::string::npos) name += ext;
-  return crystlib::cut(name, 255);
 }
 
 

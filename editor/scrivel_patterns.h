@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrivel::scrivel_patterns {
@@ -51,6 +52,12 @@ int anode_of(float lambda);
 // dot of its file-name part (the extension cut to 6 characters); false when
 // the file name has no dot.
 bool split_name(const std::string& name, std::string& stem, std::string& ext);
+// Whether the file-name part of a name (after the last '/' or '\\') has a
+// dot: a dot in a folder's name (run.2026/back) is no extension.
+bool has_extension(std::string_view name);
+// A name chosen in a file dialog, trimmed and cut to 255 characters, with
+// ext appended when it has no extension.
+std::string with_extension(const std::string& chosen, std::string_view ext);
 
 // Reads the resolution file of pattern p (FILERES(p)) into the model and
 // clears the profile terms it supplies for phases 1 to nphases; false, with

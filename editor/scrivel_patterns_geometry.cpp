@@ -156,9 +156,7 @@ void dialog_geometry(int& p) {
             if (!wselectfile("Instrumental Resolution File|*.irf|", name, "Tessival Input Files")) {
               name.clear();
             } else {
-              name = crystlib::trim(name);
-              if (name.find('.') == std::string::npos) name += ".irf";
-              name = crystlib::cut(name, 255);
+              name = with_extension(name, ".irf");
             }
             wdialogselect(IDD_DialogGeometryData);
             wdialogsettab(IDT_GEOM, IDD_DialogGeometryDataA);

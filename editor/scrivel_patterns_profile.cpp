@@ -211,7 +211,7 @@ void dialog_profile(int& n) {
           case IDB_Browse: {
             std::string name = shown_name;
             if (wselectfile("Name of Profile Data|*.dat;*.csv;*.xrdml|", name, "Tessival Input Files")) {
-              if (crystlib::trim(name).find('.') == std::string::npos) name = crystlib::trim(name) + data_ext;
+              if (!has_extension(crystlib::trim(name))) name = crystlib::trim(name) + data_ext;
               shown_name = name;
               wdialogselect(IDD_DialogProfileDataA);
               wdialogputstring(ID_FILEDAT, name);

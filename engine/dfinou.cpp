@@ -96,6 +96,18 @@ void fatal_message(std::string_view text) {
   LOGFIL = saved;
 }
 
+void stop_in_listing(std::span<const std::string> texts) {
+  constexpr int listing = 7;
+  if (texts.empty() || !crystlib::units::is_connected(listing)) return;
+  crystlib::units::write_record(listing, "");
+  for (const std::string& text : texts) crystlib::units::write_record(listing, mess_cons_line(text));
+}
+
+void stop_in_listing(std::string_view text) {
+  const std::string line(text);
+  stop_in_listing(std::span<const std::string>(&line, 1));
+}
+
 void stop_err(int unit) {
   file_error = true;
   file_error_mess = crystlib::cut(ff::write("(a,a,a,i2)", {" => Error opening file: ", rtrim(NAMEFIL), " Unit:", unit}),

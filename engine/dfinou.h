@@ -63,6 +63,12 @@ void stop_cond(std::string_view text, int flag);
 // is a log file, on the standard error as well, so that a run that fails is
 // never silent on the console.
 void fatal_message(std::string_view text);
+// The reason of a stop as the last lines of the run's listing (unit 7) while
+// it is open: a blank line, then each text as the message unit shows it, so
+// that a listing read after the run (the console of a run started from
+// another program is gone) says why the run ended.
+void stop_in_listing(std::span<const std::string> texts);
+void stop_in_listing(std::string_view text);
 
 // The line that mess_cons writes for a text, and the three-character prefix
 // of a message_cons line (" =>", or blanks when the text begins with "=").

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
@@ -44,10 +45,14 @@ void stop_on_file_error() {
   if (tessival_inout::file_error) stop_cond(tessival_inout::file_error_mess, 1);
 }
 
+// The scanner's lines say why the run stops: the listing gets them as the
+// message unit does, before the stop adds " Program interrupted".
 void stop_with_scanner_lines(const char* heading) {
-  mess_cons(heading);
+  std::vector<std::string> lines = {heading};
   for (int i = 1; i <= su::Mess_FindFMT.nlines && i <= su::Mess_FindFMT.txt.size(); ++i)
-    mess_cons(su::Mess_FindFMT.txt(i));
+    lines.push_back(su::Mess_FindFMT.txt(i));
+  for (const std::string& line : lines) mess_cons(line);
+  tessival_inout::stop_in_listing(lines);
   stop_cond(" Program interrupted", 1);
 }
 

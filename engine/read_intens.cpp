@@ -105,9 +105,8 @@ void read_panalytical(int n) {
   } else if (is_one_of({".XRDML", ".xrdml", ".Xrdml", ".XRdml", ".XRDml", ".XRDMl", ".xrdML"})) {
     data_panalytical_xrdml(n);
   } else {
-    tessival_inout::mess_cons(" => PANalytical data files have the extension .csv, .udf, .jcp or .xrdml: \"" + ext +
-                              "\" is none of them");
-    stop_here(" Invalid extension of a PANalytical data file");
+    stop_here(" Invalid extension of a PANalytical data file",
+              {" => PANalytical data files have the extension .csv, .udf, .jcp or .xrdml: \"" + ext + "\" is none of them"});
   }
 }
 
@@ -120,8 +119,7 @@ void check_not_empty() {
   std::ifstream in(un::native_path(data_name()), std::ios::binary);
   for (std::string l; std::getline(in, l);)
     if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
-  tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
-  stop_here(" No observed points in the intensity file");
+  stop_here(" No observed points in the intensity file", {" => Data file " + data_name() + " holds no points"});
 }
 
 void floor_variances(int n) {
@@ -195,31 +193,32 @@ void detail::check_values(int n) {
   if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
-    tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"}));
     line_no = line_of(i);
-    stop_here(" A value of the intensity file is not a finite number");
+    stop_here(" A value of the intensity file is not a finite number",
+              {ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"})});
   }
   for (int i = 1; i <= np; ++i) {
     const float sigma = std::sqrt(std::fabs(tv[i - 1]));
     const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);
     if (!y_bad && sigma <= sigma_high) continue;
     const int line = line_of(i);
-    tessival_inout::mess_cons(ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)}));
+    std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
     for (const std::string& t :
          finite_input::range_refusal(y_bad ? Y(i, n) : sigma, y_bad ? finite_input::intensity_range : finite_input::sigma_range,
                                      data_name(), line, line > 0 ? line_text(line) : ""))
-      tessival_inout::mess_cons(t);
+      why.push_back(t);
     line_no = line;
-    stop_here(" An intensity of the data file lies outside its range");
+    stop_here(" An intensity of the data file lies outside its range", std::move(why));
   }
 }
 
 void check_points(int count) {
   if (count >= 2) return;
-  if (count <= 0) tessival_inout::mess_cons(" => Data file " + data_name() + " holds no points");
-  tessival_inout::mess_cons(ff::write("(a,i0,a)", {" => The pattern would hold ", count < 0 ? 0 : count,
-                                                   " point(s): at least two are needed"}));
-  stop_here(" No observed points in the intensity file");
+  std::vector<std::string> why;
+  if (count <= 0) why.push_back(" => Data file " + data_name() + " holds no points");
+  why.push_back(
+      ff::write("(a,i0,a)", {" => The pattern would hold ", count < 0 ? 0 : count, " point(s): at least two are needed"}));
+  stop_here(" No observed points in the intensity file", std::move(why));
 }
 
 void reset_read_intens() {

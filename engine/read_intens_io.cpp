@@ -61,30 +61,31 @@ std::string line_text(int line) {
 
 void check_bank_count(int declared, int found) {
   if (declared <= 0 || found >= declared) return;
-  tessival_inout::mess_cons(ff::write("(a,i0,a,i0,a)", {" => The BANK line declares ", declared,
-                                                         " points, the data file holds ", found, " of them"}));
-  stop_here(" The data file ends before the points its BANK line declares");
+  stop_here(" The data file ends before the points its BANK line declares",
+            {ff::write("(a,i0,a,i0,a)", {" => The BANK line declares ", declared, " points, the data file holds ", found,
+                                          " of them"})});
 }
 
-void stop_here(std::string_view text) {
+void stop_here(std::string_view text, std::vector<std::string> why) {
   if (line_no > 0)
-    tessival_inout::mess_cons(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
+    why.push_back(ff::write("(a,a,a,i0)", {" => Data file ", data_name(), ", line ", line_no}));
   else
-    tessival_inout::mess_cons(" => Data file " + data_name());
+    why.push_back(" => Data file " + data_name());
+  for (const std::string& line : why) tessival_inout::mess_cons(line);
+  tessival_inout::stop_in_listing(why);
   tessival_inout::stop_cond(text, 1);
   throw crystlib::program_stop(std::string(text), 1);  // stop_cond with the flag set does not return
 }
 
-void stop_at(int line, std::string_view text) {
+void stop_at(int line, std::string_view text, std::vector<std::string> why) {
   line_no = line;
-  stop_here(text);
+  stop_here(text, std::move(why));
 }
 
 void check_increasing(int i, float previous, float x, int line) {
   if (i <= 1 || x > previous) return;
-  tessival_inout::mess_cons(ff::write("(a,i0,a,g14.6,a,g14.6)",
-                                      {" => x of point ", i, " is", x, ", not above the previous", previous}));
-  stop_at(line, " The x values of the intensity file do not increase");
+  stop_at(line, " The x values of the intensity file do not increase",
+          {ff::write("(a,i0,a,g14.6,a,g14.6)", {" => x of point ", i, " is", x, ", not above the previous", previous})});
 }
 
 void error_exit() { stop_here(" Error on Intensity file, check your instr parameter!"); }
@@ -112,8 +113,8 @@ void check_capacity(int count) {
 
 void check_step(float step) {
   if (!(step > 0.0f)) {
-    tessival_inout::mess_cons(ff::write("(a,g14.6)", {" => The step of the pattern is not positive:", step}));
-    stop_here(" Error on Intensity file, check your instr parameter!");
+    stop_here(" Error on Intensity file, check your instr parameter!",
+              {ff::write("(a,g14.6)", {" => The step of the pattern is not positive:", step})});
   }
 }
 

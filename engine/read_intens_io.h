@@ -66,10 +66,11 @@ void back_line();
 std::string data_name();
 
 // Writes a console line naming the data file and the current line, then
-// stops the run with text.
-[[noreturn]] void stop_here(std::string_view text);
+// stops the run with text. The lines of why, when given, come first: they
+// say what is wrong with the file. The listing ends with the same lines.
+[[noreturn]] void stop_here(std::string_view text, std::vector<std::string> why = {});
 // The same for a given line of the data file.
-[[noreturn]] void stop_at(int line, std::string_view text);
+[[noreturn]] void stop_at(int line, std::string_view text, std::vector<std::string> why = {});
 // Stops unless x, the x of point i read from the given line, lies above
 // previous (the x of point i-1; i = 1 is not tested).
 void check_increasing(int i, float previous, float x, int line);

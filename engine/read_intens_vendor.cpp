@@ -35,8 +35,7 @@ void panalytical_variances(int n) {
 }
 
 [[noreturn]] void end_of_file(std::string_view kind) {
-  tessival_inout::mess_cons(" Error reading a profile " + std::string(kind) + "-DATA file: end of file!");
-  stop_here(" Program interrupted");
+  stop_here(" Program interrupted", {" Error reading a profile " + std::string(kind) + "-DATA file: end of file!"});
 }
 
 // One real read in free format from text; v unchanged when it cannot be read.
@@ -67,8 +66,7 @@ crystlib::vendor_scans::next_line_fn data_lines(std::vector<int>& taken) {
 }
 
 [[noreturn]] void xrdml_refusal(int line, std::string_view what) {
-  tessival_inout::mess_cons(" Error reading a profile XRDML-DATA file: " + std::string(what));
-  stop_at(line, " Program interrupted");
+  stop_at(line, " Program interrupted", {" Error reading a profile XRDML-DATA file: " + std::string(what)});
 }
 
 }  // namespace

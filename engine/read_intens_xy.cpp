@@ -49,9 +49,9 @@ std::string instrument_name;
 
 // The scanner's report of a bad data line, then the stop.
 [[noreturn]] void scanner_stop() {
-  tessival_inout::mess_cons(" Error reading a profile DATA file:");
-  for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) tessival_inout::mess_cons(su::Mess_FindFMT.txt(k));
-  stop_here(" Program interrupted");
+  std::vector<std::string> why = {" Error reading a profile DATA file:"};
+  for (int k = 1; k <= su::Mess_FindFMT.nlines; ++k) why.push_back(su::Mess_FindFMT.txt(k));
+  stop_here(" Program interrupted", std::move(why));
 }
 
 // The x window of the resolution file's TOFRG line: each limit acts when it
@@ -203,9 +203,8 @@ void read_code10(int n) {
     lstf("(a,f9.5)", {" -> XY-DATA are supplied with constant STEP =", istep});
     ICONSTEP(n) = 1;
   } else if (mode != 0) {
-    tessival_inout::mess_cons(
-        ff::write("(a,i0,a)", {" => Interpolation mode ", mode, " of the INTER line: it must be 0, 1 or 2"}));
-    stop_here(" Program interrupted");
+    stop_here(" Program interrupted",
+              {ff::write("(a,i0,a)", {" => Interpolation mode ", mode, " of the INTER line: it must be 0, 1 or 2"})});
   }
 
   float cnorm = 0.0f, vsum = 0.0f, stepsum = 0.0f;

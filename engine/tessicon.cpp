@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "crystlib/program_stop.h"
@@ -32,19 +33,27 @@ int main(int argc, char** argv) {
   crystlib::units::hold_displaced_files(true);
   int status = 0;
   bool told = false;
+  bool stopped = false;
+  std::string reason;
   // From here on the first output of a run file that fails stops the run.
   io::watch_outputs();
   try {
     t2k::tessicon();
   } catch (const crystlib::program_stop& stop) {
-    io::fatal_message(stop.what());
+    stopped = true;
+    reason = stop.what();
     status = stop.status();
     told = !io::write_failure_message().empty();
   } catch (const std::exception& e) {
-    io::fatal_message(std::string(" => Internal error: ") + e.what());
+    stopped = true;
+    reason = std::string(" => Internal error: ") + e.what();
     status = 1;
   }
+  if (stopped) io::fatal_message(reason);
   io::unwatch_outputs();
+  // The listing of a stopped run ends with the reason too (a failure to
+  // write it is only recorded now, and reported below).
+  if (stopped) io::stop_in_listing(reason);
   crystlib::units::close_all();
   // Output still pending when the files were closed may have failed too.
   if (const std::string failed = io::write_failure_message(); !failed.empty()) {

@@ -4,6 +4,7 @@
 // answers ran out).
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "crystlib/program_stop.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   namespace io = engine::tessival_inout;
   engine::windowed::install();
   int status = 0;
+  std::string reason;  // of a stop, for the listing
   // As in tessicon, the first output of a run file that fails stops the run.
   io::watch_outputs();
   try {
@@ -33,9 +35,11 @@ int main(int argc, char** argv) {
     status = 2;
   } catch (const crystlib::program_stop& stop) {
     // The message has been shown in its box.
+    reason = stop.what();
     status = stop.status();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessiwin: internal error: %s\n", e.what());
+    reason = std::string(" => Internal error: ") + e.what();
     try {
       realwin::message_box(std::string("Internal error: ") + e.what(), "Stop/Warning Box");
     } catch (...) {
@@ -43,6 +47,8 @@ int main(int argc, char** argv) {
     status = 1;
   }
   io::unwatch_outputs();
+  // The listing of a stopped run ends with the reason, as in tessicon.
+  if (!reason.empty()) io::stop_in_listing(reason);
   crystlib::units::close_all();
   // Output still pending when the files were closed may have failed too.
   if (const std::string failed = io::write_failure_message(); !failed.empty()) {

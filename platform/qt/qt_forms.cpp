@@ -387,6 +387,54 @@ int format_decimals(const kit::form_field& x) {
   return 2;
 }
 
+// The width W of a real field's "(fW.D)" format, 0 when it has none.
+int format_width(const kit::form_field& x) {
+  const std::string& f = x.format;
+  const std::size_t e = f.find_first_of("fF");
+  if (e == std::string::npos || e + 1 >= f.size() || !std::isdigit(static_cast<unsigned char>(f[e + 1]))) return 0;
+  return std::atoi(f.c_str() + e + 1);
+}
+
+// An input field of a plain column dialog keeps room for the value it shows
+// (and for the W characters of its format), a list for its widest entry
+// beside its scroll bar: the layout gives their rows no less, so that the
+// dialog at its least width cuts no value (trailing blanks show nothing and
+// ask no room). Placed fields keep the size their resource gives them.
+void keep_room_for_value(const kit::form_field& x, QWidget* w) {
+  if (!w->property("kit_column_field").toBool()) return;
+  auto shown = [](QString t) {
+    while (t.endsWith(' ')) t.chop(1);
+    return t;
+  };
+  if (auto* l = qobject_cast<QListWidget*>(w)) {
+    int widest = 0;
+    for (int i = 0; i < l->count(); ++i)
+      widest = std::max(widest, l->fontMetrics().horizontalAdvance(shown(l->item(i)->text())));
+    const int need = widest + 2 * 3 + 2 * l->frameWidth() + l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+    l->setMinimumWidth(std::max(need, l->minimumSizeHint().width()));
+    return;
+  }
+  auto* sp = dynamic_cast<real_spin_box*>(w);
+  QLineEdit* e = sp ? sp->edit() : qobject_cast<QLineEdit*>(w);
+  if (!e) return;
+  QString room = shown(e->text());
+  if (const int width = format_width(x); width > room.size()) room = QString(width, QChar('0'));
+  int need = 0;
+  if (sp) {
+    need = sp->width_for(room);
+  } else {
+    // As the edit's own size hint counts: the text's margins, 2 pixels on
+    // either side, the frame.
+    const QMargins tm = e->textMargins(), cm = e->contentsMargins();
+    const int text = e->fontMetrics().horizontalAdvance(room) + 4 + 1 + tm.left() + tm.right() + cm.left() + cm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    need = e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, e->sizeHint().height()), e).width();
+  }
+  w->setMinimumWidth(std::max(need, w->minimumSizeHint().width()));
+}
+
 QColor qc(kit::colour c) { return QColor(kit::red(c), kit::green(c), kit::blue(c)); }
 
 
@@ -661,11 +709,13 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
         sp->set_steps(x.rstep > 0 ? x.rstep : 1, x.rbig > 0 ? x.rbig : 10, x.rmin, x.rmax, format_decimals(x));
         sp->edit()->setText(QString::fromStdString(x.text));
         sp->setReadOnly(x.state == kit::field_read_only);
+        keep_room_for_value(x, w);
         break;
       }
       auto* e = static_cast<QLineEdit*>(w);
       e->setText(QString::fromStdString(x.text));
       e->setReadOnly(x.state == kit::field_read_only);
+      keep_room_for_value(x, w);
       break;
     }
     case kit::f_integer: {
@@ -690,6 +740,7 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       l->clear();
       for (const auto& e : x.entries) l->addItem(QString::fromStdString(e));
       l->setCurrentRow(x.ivalue - 1);
+      keep_room_for_value(x, w);
       break;
     }
     case kit::f_track: {
@@ -963,6 +1014,18 @@ QWidget* build(kit::form& f) {
     G().widgets[{f.id, x.id}] = w;
     w->setObjectName(QString::number(x.id));
     w->setProperty("kit_item", true);
+    if (!placed) {
+      w->setProperty("kit_column_field", true);
+      // Every page's title shown whole, none behind scroll arrows: the
+      // dialog's least width has room for them all.
+      if (auto* t = qobject_cast<QTabWidget*>(w)) {
+        t->setUsesScrollButtons(false);
+        t->setElideMode(Qt::ElideNone);
+      }
+      // A track bar keeps a groove its handle moves along, not only the
+      // handle.
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setMinimumWidth(s->sizeHint().width());
+    }
     const QString cap = has_caption(x) ? QString::fromStdString(x.caption) : QString();
     if (placed && x.x == 0 && x.y == 0) {
       // No place of its own: the kit's default places.

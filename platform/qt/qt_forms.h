@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -92,6 +94,14 @@ class real_spin_box : public QAbstractSpinBox {
     if (stepped) stepped(t);
   }
   QLineEdit* edit() const { return lineEdit(); }
+  // The least width at which the spinner shows text whole beside its arrows.
+  int width_for(const QString& text) const {
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const int w = lineEdit()->fontMetrics().horizontalAdvance(text) + 2;  // the cursor's room, as Qt's own hint
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, QSize(w, lineEdit()->minimumSizeHint().height()), this)
+        .width();
+  }
 
  protected:
   StepEnabled stepEnabled() const override {

@@ -56,9 +56,15 @@ TEST_F(Geometry, ResolutionKindsAndFileOfAModelReadFromAFile) {
   EXPECT_TRUE(logged("\"Filename for IRF is neccessary\""));
   EXPECT_EQ(ti::FILERES(1), "other.irf");
   EXPECT_EQ(tp::IRESO(1), 1);
-  // Browse adds the extension to a name without a dot.
-  run(1, {"button 1105", "file /data/inst", "ok"});
-  EXPECT_EQ(ti::FILERES(1), "/data/inst.irf");
+  // Browse adds the extension to a name without a dot in its own name (a dot
+  // in a folder's name is no extension).
+  for (const auto& [chosen, named] : std::vector<std::pair<std::string, std::string>>{
+           {"/data/inst", "/data/inst.irf"},
+           {"/data/run.2026/inst", "/data/run.2026/inst.irf"},
+           {"run.2026/inst.res", "run.2026/inst.res"}}) {
+    run(1, {"button 1105", "file " + chosen, "ok"});
+    EXPECT_EQ(ti::FILERES(1), named) << chosen;
+  }
 }
 
 TEST_F(Geometry, CorrectionsAndTheGeometryList) {

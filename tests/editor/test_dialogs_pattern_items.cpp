@@ -64,6 +64,24 @@ TEST(DataFileNames, StemAndExtensionSplit) {
   }
 }
 
+TEST(DataFileNames, ExtensionAddedToAChosenNameWithoutOne) {
+  // The extension is looked for in the file's own name: a dot in a folder's
+  // name is none, so run.2026/job gets the extension as job does.
+  struct Case {
+    std::string chosen, named;
+  };
+  const std::vector<Case> cases = {{"job", "job.bac"},
+                                   {"job.pcr", "job.pcr"},
+                                   {"run.2026/job", "run.2026/job.bac"},
+                                   {"run.2026/job.pcr", "run.2026/job.pcr"},
+                                   {"/data/run.2026/v1.2/back", "/data/run.2026/v1.2/back.bac"},
+                                   {"/data/run.2026/scan.1.old", "/data/run.2026/scan.1.old"},
+                                   {"run.2026\\job", "run.2026\\job.bac"},
+                                   {"  run.2026/job  ", "run.2026/job.bac"},
+                                   {std::string(300, 'a'), std::string(255, 'a')}};
+  for (const Case& c : cases) EXPECT_EQ(sp::with_extension(c.chosen, ".bac"), c.named) << c.chosen;
+}
+
 TEST_F(PatternItems, ProfileDataEditedSavedAndReadBack) {
   ASSERT_TRUE(open_copy(four_file));
   // Pattern 1: stored 1.54056 shows Cu; choosing Mo fills its lines and the
@@ -144,6 +162,20 @@ TEST_F(PatternItems, SinglePatternDataFileFoundInAnyCase) {
   run(1, {"button 1022", "ok"});
   EXPECT_EQ(shown(304, 1099).text, (dir.path() / "job").string() + ".csv");
   EXPECT_EQ(saved_text(), before);
+  // Browse: a chosen name without a dot in its own name gets that extension,
+  // in a folder with a dot in its name as well; stored as stem and extension.
+  struct Case {
+    std::string chosen, shown, stem, ext;
+  };
+  const std::vector<Case> cases = {{"obs", "obs.csv", "obs", ".csv"},
+                                   {"run.2026/obs", "run.2026/obs.csv", "run.2026/obs", ".csv"},
+                                   {"run.2026/obs.xye", "run.2026/obs.xye", "run.2026/obs", ".xye"}};
+  for (const Case& c : cases) {
+    run(1, {"button 1022", "button 1105", "file " + c.chosen, "ok"});
+    EXPECT_EQ(shown(304, 1099).text, c.shown) << c.chosen;
+    EXPECT_EQ(ti::FILEDAT(1), c.stem) << c.chosen;
+    EXPECT_EQ(ti::EXTDAT(1), c.ext) << c.chosen;
+  }
 }
 
 TEST_F(PatternItems, BackgroundKinds) {
@@ -175,14 +207,18 @@ TEST_F(PatternItems, BackgroundKinds) {
     si::close_pcrfile();
   }
   // Cancel after changes keeps the three values; a chosen background file
-  // without a dot gets ".bac".
+  // without a dot in its own name gets ".bac" (a dot in a folder's name is
+  // no extension).
   ASSERT_TRUE(open_copy(four_file));
   const int nba = tp::NBCKGD(1);
   run(1, {"button 1133", "answer 118 1172 1", "button 1105", "file /data/a.b/back", "answer 118 1180 1", "cancel"});
-  EXPECT_EQ(shown(118, 1178).text, "/data/a.b/back");
+  EXPECT_EQ(shown(118, 1178).text, "/data/a.b/back.bac");
   EXPECT_EQ(tp::NBCKGD(1), nba);
-  run(1, {"button 1133", "answer 118 1172 1", "button 1105", "file /data/back", "cancel"});
-  EXPECT_EQ(shown(118, 1178).text, "/data/back.bac");
+  for (const auto& [chosen, named] : std::vector<std::pair<std::string, std::string>>{
+           {"/data/back", "/data/back.bac"}, {"run.2026/job", "run.2026/job.bac"}, {"run.2026/job.pcr", "run.2026/job.pcr"}}) {
+    run(1, {"button 1133", "answer 118 1172 1", "button 1105", "file " + chosen, "cancel"});
+    EXPECT_EQ(shown(118, 1178).text, named) << chosen;
+  }
 }
 
 TEST_F(PatternItems, ExcludedRegions) {

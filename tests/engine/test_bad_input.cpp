@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <tuple>
 #include <regex>
 #include <string>
 #include <vector>
@@ -1144,6 +1147,86 @@ TEST(BadInput, CommandLines) {
     }
     for (const auto& e : fs::directory_iterator("."))
       EXPECT_NE(e.path().extension(), ".lock") << e.path();
+  }
+}
+
+// A run that stops ends its listing with the reason, as the message unit
+// shows it: read after the run (its console gone when another program
+// started it), the listing says why it ended. Each row spoils the example so
+// that the run stops at another place: the control-file reader, the data
+// file (missing, empty, unreadable), a value out of range, the normal
+// matrix, the cycles.
+TEST(BadInput, AStoppedRunEndsItsListingWithTheReason) {
+  struct row {
+    const char* what;
+    std::function<void()> spoil;
+    std::string first;  // the first line of the reason on the message unit
+    std::string last;   // the stop's own line, the listing's last
+    std::vector<std::string> args = {"al2o3"};
+    std::string messages = "console.txt";  // where the message unit writes
+  };
+  auto pcr = [](std::vector<std::tuple<int, int, std::string>> items) {
+    return [items] {
+      std::string text = rc::read_file(example / "al2o3.pcr");
+      for (const auto& [line, item, value] : items) text = mutated_text(text, line, item, value);
+      rc::write_file("al2o3.pcr", text);
+    };
+  };
+  auto dat_point = [](const std::string& point) {
+    return [point] {
+      std::vector<std::string> l = lines_of(rc::read_file(example / "al2o3.dat"));
+      l.at(59) = point;
+      rc::write_file("al2o3.dat", joined(l));
+    };
+  };
+  const row rows[] = {
+      {"a bad control-file line", pcr({{44, 1, "-4.76"}}), " => Error reading the PCR file:", " => Program interrupted"},
+      {"a value out of its range", pcr({{4, 16, "7"}}), " => Error reading the PCR file:", " => Program interrupted"},
+      {"a bad line with a log file", pcr({{44, 1, "-4.76"}}), " => Error reading the PCR file:",
+       " => Program interrupted", {"al2o3", "al2o3", "run"}, "run.log"},
+      {"a missing data file", [] { fs::remove("al2o3.dat"); }, " ==> Error opening file CODEFIL.DAT",
+       " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=al2o3 Unit: 4 (al2o3.dat: no such "
+       "file)"},
+      {"a data file that is a directory", [] { fs::remove("al2o3.dat"), fs::create_directory("al2o3.dat"); },
+       " ==> Error opening file CODEFIL.DAT", ""},
+      {"an empty data file", [] { rc::write_file("al2o3.dat", ""); }, " => Data file al2o3.dat holds no points",
+       " => No observed points in the intensity file"},
+      {"an unreadable data line", dat_point("   12.650  nan  1.0"), " => Error reading a profile DATA file:",
+       " => Program interrupted"},
+      {"a refined parameter without effect", pcr({{15, 1, "16"}, {39, 2, "161.00"}}), " => Singular Matrix!!",
+       " => Singular Matrix!!"},
+      {"a refinement that diverges", pcr({{4, 8, "2"}, {13, 2, "0.0001"}}), " => STOP because of divergence",
+       " => STOP because of divergence"},
+  };
+  auto non_blank = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.find_first_not_of(' ') != std::string::npos) out.push_back(crystlib::rtrim(l));
+    return out;
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rc::scratch_dir dir("stop_listing");
+    copy_example();
+    r.spoil();
+    EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), 1);
+    const std::vector<std::string> shown = non_blank(lines_of(rc::read_file(r.messages)));
+    ASSERT_TRUE(fs::is_regular_file("al2o3.out"));
+    const std::vector<std::string> listing = lines_of(rc::read_file("al2o3.out"));
+    // The reason: the lines from its first one to the end of the messages.
+    auto from = std::find_if(shown.rbegin(), shown.rend(), [&](const std::string& l) { return has(l, r.first); });
+    ASSERT_NE(from, shown.rend()) << joined(shown);
+    const std::vector<std::string> reason(from.base() - 1, shown.end());
+    if (!r.last.empty()) {
+      EXPECT_EQ(reason.back(), r.last);
+    }
+    // The listing ends with them (set off by blank lines from what it held).
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.back(), reason.back());
+    const std::vector<std::string> tail = non_blank(listing);
+    ASSERT_GE(tail.size(), reason.size());
+    EXPECT_EQ(std::vector<std::string>(tail.end() - static_cast<std::ptrdiff_t>(reason.size()), tail.end()), reason)
+        << joined(listing);
   }
 }
 

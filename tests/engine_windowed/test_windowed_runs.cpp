@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "platform/os/os.h"
 #include "windowed_support.h"
 
 namespace {
@@ -395,6 +398,28 @@ TEST(TessiwinRun, TheJobLockIsTheOneOfTheConsoleEngine) {
   EXPECT_EQ(r.status, 0) << r.stop << r.error << wt::joined(r.log);
   EXPECT_TRUE(fs::exists("sic_zn.out"));
   EXPECT_FALSE(fs::exists("sic_zn.lock"));
+}
+
+// tessiwin as the editor or the plotter starts it (its window gone with it):
+// a run that stops ends its listing with the reason its stop box showed.
+TEST(TessiwinRun, AStoppedRunEndsItsListingWithTheReason) {
+  rc::scratch_dir dir("win_stop_listing");
+  wt::write_example_pcr("sic_zn.pcr", 0);  // and no data file
+  std::ofstream("run.script") << "ok\nok\nok\n";
+  fs::create_directories("cfg");
+  ::setenv("TESSIVAL_KIT", "script", 1);
+  ::setenv("TESSIVAL_KIT_SCRIPT", (dir.path() / "run.script").string().c_str(), 1);
+  ::setenv("TESSIVAL", (dir.path() / "cfg").string().c_str(), 1);
+  const auto r = platform::os::spawn(TESSIWIN_PATH, {"sic_zn"}, dir.path().string(), true);
+  ::unsetenv("TESSIVAL_KIT_SCRIPT");
+  ::unsetenv("TESSIVAL");
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_status, 1);
+  const std::vector<std::string> listing = rc::read_lines("sic_zn.out");
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(listing[listing.size() - 2], "");
+  EXPECT_NE(listing.back().find(" ==> Error opening file CODEFIL.DAT"), std::string::npos) << listing.back();
+  EXPECT_NE(listing.back().find("(sic_zn.dat: no such file)"), std::string::npos) << listing.back();
 }
 
 }  // namespace
