@@ -348,6 +348,14 @@ void open_files() {
     err_four = 1;
     return;
   }
+  // The listing is written under a temporary name and renamed at the end: a
+  // folder of its name would refuse only that rename, after the whole run
+  // and its other files.
+  if (std::error_code ec; std::filesystem::is_directory(un::native_path(file_out), ec)) {
+    im::error_message("Opening the Output File: " + rtrim(file_out) + ": a folder, not a file");
+    err_four = 1;
+    return;
+  }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
     im::error_message("Opening the Output File: " + rtrim(file_out) + crystlib::file_checks::output_advice(file_out));
     err_four = 1;
@@ -370,6 +378,7 @@ void close_files() {
     if (ec) {
       im::error_message("Writing the listing " + rtrim(file_out));
       std::filesystem::remove(listing_part(), ec);
+      err_four = 1;  // the run has no listing: it ends in error
     }
   }
 }
