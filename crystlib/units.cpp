@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <new>
 #include <cctype>
@@ -888,7 +889,11 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   // A temporary of its own in the target's directory, created exclusively so
   // that neither a planted link nor a second writer is ever shared.
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A name too long to take the template's eight characters (a name of up
+  // to 255 bytes is a file the system takes) gets a short temporary name.
+  const std::string own = target.filename().string();
+  std::string templ =
+      (dir / (own.size() + 8 <= NAME_MAX ? "." + own + ".XXXXXX" : std::string(".part.XXXXXX"))).string();
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());

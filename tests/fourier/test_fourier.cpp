@@ -825,6 +825,32 @@ TEST_F(FourierRun, AListingThatCannotBeWrittenFailsTheRun) {
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
+// Files of the longest name a folder takes (255 bytes): the listing, written
+// under a temporary name first, is written like the peaks and the map; a
+// listing one byte longer is refused with the limit named.
+TEST_F(FourierRun, OutputsOfTheLongestNameAreWritten) {
+  write_file("t.hkl", P1_hkl);
+  const std::string stem(250, 'g');  // stem.fout: 255 bytes
+  write_file(stem + ".inp", P1_input);
+  EXPECT_EQ(fourier::run({stem}), 0);
+  for (const char* ext : {".fout", ".pks", ".bin"}) EXPECT_TRUE(fs::is_regular_file(stem + ext)) << ext;
+  EXPECT_NE(read_file(stem + ".fout").find("P1 test"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
+
+  fs::rename(stem + ".inp", stem + "g.inp");
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "screen.txt");
+  EXPECT_EQ(fourier::run({stem + "g.inp"}), 1);
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "");
+  const std::string screen = read_file("screen.txt");
+  fs::remove("screen.txt");
+  EXPECT_NE(screen.find("Opening the Output File: " + stem + "g.fout (the file name is 256 bytes long: a name holds "
+                        "at most 255)"),
+            std::string::npos)
+      << screen;
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_TRUE(e.path().filename() == stem + ".fout" || e.path().extension() != ".fout") << e.path();
+}
+
 // A value that cannot be used is refused where it is read, with the file, the
 // line and the line itself, in the listing and on the error stream; the run
 // ends with status 1 and the listing holds no map.
