@@ -2,8 +2,10 @@
 #include "crystlib/otl_file_checks.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
+#include <climits>
 #include <unistd.h>
 
 #include "crystlib/units.h"
@@ -35,11 +37,30 @@ bool exists_checked(std::string_view file, std::string* why) {
   return fs::exists(st);
 }
 
+namespace {
+// The longest file name and path the system takes (bytes, the final zero
+// not counted).
+constexpr std::size_t max_name_bytes = NAME_MAX;
+constexpr std::size_t max_path_bytes = PATH_MAX - 1;
+}  // namespace
+
 std::string output_advice(std::string_view file) {
   const fs::path p(units::native_path(file));
   fs::path dir = p.parent_path();
   if (dir.empty()) dir = ".";
+  // A name longer than the system holds, or a folder that is not there:
+  // the system's own words for these ("cannot open file") do not say which.
+  if (const std::size_t own = p.filename().string().size(); own > max_name_bytes)
+    return " (the file name is " + std::to_string(own) + " bytes long: a name holds at most " +
+           std::to_string(max_name_bytes) + ")";
+  if (p.string().size() > max_path_bytes)
+    return " (the path is " + std::to_string(p.string().size()) + " bytes long: a path holds at most " +
+           std::to_string(max_path_bytes) + ")";
   std::error_code ec;
+  if (const fs::file_status st = fs::status(dir, ec); st.type() == fs::file_type::not_found)
+    return " (the folder " + dir.string() + " does not exist)";
+  else if (!ec && st.type() != fs::file_type::directory)
+    return " (" + dir.string() + " is not a folder)";
   if (fs::exists(p, ec) && ::access(p.c_str(), W_OK) != 0)
     return " (the file " + p.string() + " is read-only: make it writable or run in another folder)";
   if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) != 0)

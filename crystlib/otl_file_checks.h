@@ -23,11 +23,13 @@ std::string input_file_problem(std::string_view file);
 // (a loop of links, a name too long); never throws.
 bool exists_checked(std::string_view file, std::string* why = nullptr);
 
-// What to do about an output that cannot be created: when the folder that
-// would hold the file cannot be written (a read-only folder, a read-only
-// file in the way), " (the folder <dir> cannot be written: run in a folder
-// you may write)" or " (the file <file> is read-only: ...)"; "" when
-// neither explains it.
+// What to do about an output that cannot be created: a file name or path
+// longer than the system holds (" (the file name is N bytes long: a name
+// holds at most 255)"), a folder that is missing or is a file (" (the folder
+// <dir> does not exist)", " (<dir> is not a folder)"), a folder that cannot
+// be written (a read-only folder, a read-only file in the way): " (the
+// folder <dir> cannot be written: run in a folder you may write)" or " (the
+// file <file> is read-only: ...)"; "" when none explains it.
 std::string output_advice(std::string_view file);
 
 // One line of a text stream, its line end and a trailing CR dropped. At most

@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <new>
 #include <cctype>
@@ -42,6 +43,9 @@ struct unit_rec {
   bool scratch = false;
   bool last_was_write = false;
   std::string name;
+  // A unit opened by open_unit_staged under a short temporary name (its
+  // file's name too long for the usual one): the file it is renamed to.
+  std::string staged_target;
   std::vector<long> starts;  // offsets of the records read so far (for backspace)
   // Offset of the next byte to read while records are read in turn, -1 when
   // not known (after a write or a seek): asking the stream each time costs a
@@ -888,7 +892,11 @@ int replace_file(std::string_view file, Content&& content, std::string* msg) {
   // A temporary of its own in the target's directory, created exclusively so
   // that neither a planted link nor a second writer is ever shared.
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A name too long to take the template's eight characters (a name of up
+  // to 255 bytes is a file the system takes) gets a short temporary name.
+  const std::string own = target.filename().string();
+  std::string templ =
+      (dir / (own.size() + 8 <= NAME_MAX ? "." + own + ".XXXXXX" : std::string(".part.XXXXXX"))).string();
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -1356,6 +1364,19 @@ constexpr std::string_view staged_suffix = ".part";
 }  // namespace
 
 int open_unit_staged(int unit, std::string_view file, std::string* msg) {
+  // A name of up to 255 bytes that leaves no room for the suffix is written
+  // under a short temporary name of the process's own beside it; a longer
+  // one is opened as always and refused by the system.
+  const fs::path target(native_path(file));
+  const std::size_t own = target.filename().string().size();
+  if (own <= NAME_MAX && own + staged_suffix.size() > NAME_MAX) {
+    const std::string part = (target.parent_path() / (".staged-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(unit) + std::string(staged_suffix)))
+                                 .string();
+    const int status = open_unit(unit, part, "replace", "asis", "write", msg);
+    if (status == 0) get(unit)->staged_target = target.string();
+    return status;
+  }
   return open_unit(unit, std::string(file) + std::string(staged_suffix), "replace", "asis", "write", msg);
 }
 
@@ -1366,6 +1387,7 @@ int commit_unit_staged(int unit, std::string* msg) {
     return iostat_error;
   }
   const std::string part = u->name;
+  const std::string target = u->staged_target;
   const bool write_failed = std::ferror(u->f) != 0;
   close_unit(unit);
   std::error_code ec;
@@ -1375,7 +1397,7 @@ int commit_unit_staged(int unit, std::string* msg) {
     fs::remove(part, ec);
     return iostat_error;
   }
-  fs::rename(part, part.substr(0, part.size() - staged_suffix.size()), ec);
+  fs::rename(part, target.empty() ? part.substr(0, part.size() - staged_suffix.size()) : target, ec);
   if (ec) {
     if (msg) *msg = "rename";
     fs::remove(part, ec);

@@ -42,6 +42,24 @@ inline constexpr int len_file = 512;
 inline constexpr int len_EXTDAT = 6;
 inline constexpr int log_unit = 34;
 
+// A data file's name as given, split into the name (FILEDAT) and its
+// extension (EXTDAT, the "." kept): at the first full stop of the file's own
+// name (a folder's full stop is not one: run.1.dat gives run and .1.dat), or
+// at its last when the extension from the first would not fit in len_EXTDAT
+// characters (data.v2.dat gives data.v2 and .dat). The two together always
+// name the file given: the extension is not cut, and one still longer than
+// len_EXTDAT is for the caller to refuse with data_extension_too_long's
+// message (cut, it would name another file).
+struct data_file_name {
+  std::string name, extension;
+};
+data_file_name split_data_file(std::string_view text);
+std::string data_extension_too_long(std::string_view text);
+// The name of an existing regular file: the name itself, or one of its folder
+// and stem whose extension differs only by case (job.PCR for job.pcr); empty
+// when there is none.
+std::string existing_file(const std::string& name);
+
 // The message routines that every engine routine calls. They go through the
 // table of the build's forms below: the console forms unless a program
 // installs its own at start (the windowed program sends them to its main

@@ -59,6 +59,26 @@ std::string existing(const std::string& name) {
   return {};
 }
 
+}  // namespace
+
+data_file_name split_data_file(std::string_view text) {
+  const std::size_t sep = text.find_last_of("/\\:");
+  const std::size_t start = sep == std::string_view::npos ? 0 : sep + 1;
+  std::size_t dot = text.find('.', start);
+  if (dot == std::string_view::npos) return {std::string(text), {}};
+  if (text.size() - dot > static_cast<std::size_t>(len_EXTDAT)) dot = text.rfind('.');
+  return {std::string(text.substr(0, dot)), std::string(text.substr(dot))};
+}
+
+std::string existing_file(const std::string& name) { return existing(name); }
+
+std::string data_extension_too_long(std::string_view text) {
+  return " => The extension of the data file " + std::string(text) + " is longer than " +
+         std::to_string(len_EXTDAT) + " characters (the dot included): rename the file";
+}
+
+namespace {
+
 // Opens an existing file for reading (or reading and writing).
 bool open_old(int unit, const std::string& name, std::string_view action = "read") {
   NAMEFIL = crystlib::cut(name, len_file);

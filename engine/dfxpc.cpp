@@ -78,6 +78,20 @@ std::size_t name_dot(std::string_view path) {
   return path.find('.', sep == std::string_view::npos ? 0 : sep + 1);
 }
 
+std::string code_of_files(std::string_view name) {
+  std::string code(name);
+  const std::size_t dot = name_dot(code);
+  if (dot == std::string::npos) return code;
+  // A full stop that does not start the control file's extension is part of
+  // the code: cut there, job.v2 would run job.pcr, another job, and replace
+  // its outputs.
+  if (code.size() - dot > 4 && crystlib::string_utilities::l_case(code.substr(code.size() - 4)) == ".pcr")
+    return code.substr(0, code.size() - 4);
+  if (!tessival_inout::existing_file(code + ".pcr").empty()) return code;
+  code.resize(dot);
+  return code;
+}
+
 command_line split_command(std::string_view command) {
   command_line c;
   std::string rest = crystlib::trim(command);
@@ -104,19 +118,18 @@ void prompt(std::string_view text) {
 // Names the job from the tokens of the command line: the code without its
 // extension, the data file of pattern 1 and its extension.
 void name_job(const command_line& c) {
-  io::FILENAM = crystlib::cut(c.code, io::len_file);
-  if (std::size_t dot = name_dot(io::FILENAM); dot != std::string::npos) io::FILENAM.resize(dot);
+  io::FILENAM = crystlib::cut(code_of_files(c.code), io::len_file);
   std::string data = crystlib::cut(c.data, io::len_file);
   io::EXTDAT(1).clear();
   if (data.empty()) {
     io::FILEDAT(1) = io::FILENAM;
     return;
   }
-  if (std::size_t dot = name_dot(data); dot != std::string::npos) {
-    io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
-    data.resize(dot);
-  }
-  io::FILEDAT(1) = data;
+  io::data_file_name d = io::split_data_file(data);
+  if (d.extension.size() > static_cast<std::size_t>(io::len_EXTDAT))
+    io::stop_cond(io::data_extension_too_long(data), 1);
+  io::FILEDAT(1) = d.name;
+  io::EXTDAT(1) = d.extension;
 }
 
 void open_log(const std::string& log) {
@@ -175,8 +188,7 @@ void check_code_length(std::string_view code) {
   // longest phase and pattern suffix and extension of a run file, must still
   // leave room for the temporary name a file is written under before it is
   // renamed into place.
-  std::string c = un::native_path(code);
-  if (std::size_t dot = name_dot(c); dot != std::string::npos) c.resize(dot);
+  std::string c = un::native_path(code_of_files(code));
   const std::size_t slash = c.find_last_of('/');
   const std::size_t last = slash == std::string::npos ? c.size() : c.size() - slash - 1;
   if (last > max_code_component || c.size() > max_code_path)

@@ -43,6 +43,11 @@ std::string next_token(std::string& rest);
 // of its last path component (npos when there is none), so that directories
 // with dots keep their names.
 std::size_t name_dot(std::string_view path);
+// The code of the files from the control file's name as given: the name up
+// to that dot (job and job.pcr give job), but a dot that does not start the
+// control file's extension stays in the code: job.v2.pcr gives job.v2, and
+// so does job.v2 when job.v2.pcr (in any case) is there.
+std::string code_of_files(std::string_view name);
 
 // The usage line that "tessicon -h" (or "--help") prints, and the line on
 // the log file's name that follows it.

@@ -71,9 +71,13 @@ struct series {
 // The stem of the data-file names and their extension (".dat" when none is
 // given).
 void split_data(const std::string& data, series& s) {
-  if (std::size_t dot = tessival_2k::name_dot(data); dot != std::string::npos) {
-    s.stem = data.substr(0, dot);
-    io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
+  if (tessival_2k::name_dot(data) != std::string::npos) {
+    io::data_file_name d = io::split_data_file(data);
+    // Cut, a longer extension would name other files than the series'.
+    if (d.extension.size() > static_cast<std::size_t>(io::len_EXTDAT))
+      io::stop_cond(io::data_extension_too_long(data), 1);
+    s.stem = d.name;
+    io::EXTDAT(1) = d.extension;
   } else {
     s.stem = data;
     io::EXTDAT(1) = ".dat";

@@ -280,19 +280,17 @@ bool capacity_error(std::string_view what, long long value, int limit, std::stri
 
 namespace {
 
-// Splits a data-file name at its first "." into name and extension (the
-// extension keeps the "." and at most 6 characters). Only the file's own
-// name is looked at, so that a directory with a dot ("../data/x.dat")
-// stays part of the name.
+// Splits a data-file name into name and extension (split_data_file: the
+// extension keeps the "."; a folder's dot stays part of the name).
 struct data_name {
   std::string name, extension;
 };
 data_name split_data_name(std::string_view text) {
-  const auto sep = text.find_last_of("/\\");
-  const auto dot = text.find('.', sep == std::string_view::npos ? 0 : sep + 1);
-  if (dot == std::string_view::npos) return {crystlib::cut(text, 512), {}};
-  return {crystlib::cut(text.substr(0, dot), 512), crystlib::cut(text.substr(dot), 6)};
+  data_file_name d = split_data_file(text);
+  return {crystlib::cut(d.name, 512), std::move(d.extension)};
 }
+
+bool extension_fits(const data_name& d) { return d.extension.size() <= static_cast<std::size_t>(len_EXTDAT); }
 
 void split_data_name(std::string_view text, int ipat) {
   data_name d = split_data_name(text);
@@ -380,6 +378,7 @@ void ask_data_file() {
     FILEDAT(1) = crystlib::rtrim(FILENAM);
     EXTDAT(1).clear();
   } else {
+    if (!extension_fits(split_data_name(answer))) stop_cond(data_extension_too_long(answer), 1);
     split_data_name(answer, 1);
   }
 }
@@ -471,6 +470,10 @@ bool read_data_file_names() {
       FILEDAT(i) = FILEDAT(1);
       EXTDAT(i) = EXTDAT(1);
     } else {
+      if (!extension_fits(split_data_name(line))) {
+        set_pcr_error({data_extension_too_long(line)}, line, su::scan_line_count);
+        return false;
+      }
       split_data_name(line, i);
     }
   }

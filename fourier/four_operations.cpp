@@ -2,7 +2,10 @@
 // the binary map file of the Fourier-map program.
 #include "fourier/four_operations.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -39,8 +42,16 @@ using crystlib::trim;
 
 namespace {
 
-// The listing is written under this name and renamed when the run ends.
-std::string listing_part() { return un::native_path(file_out) + ".part"; }
+// The listing is written under this name and renamed when the run ends:
+// its own name followed by .part, or, when that would be longer than a file
+// name may be, a short name of the run's own in the same folder, so that a
+// listing of the longest name the system takes is still written.
+std::string listing_part() {
+  const std::string out = un::native_path(file_out);
+  const std::filesystem::path p(out);
+  if (p.filename().string().size() + 5 <= NAME_MAX) return out + ".part";
+  return (p.parent_path() / (".fourier-" + std::to_string(::getpid()) + ".part")).string();
+}
 
 // Messages go to the listing once it is open, to the screen before.
 int message_unit() { return un::is_connected(lun_out) ? lun_out : un::stdout_unit; }
@@ -348,6 +359,21 @@ void open_files() {
     err_four = 1;
     return;
   }
+  // The listing is written under a temporary name and renamed at the end: a
+  // folder of its name would refuse only that rename, after the whole run
+  // and its other files.
+  // (Its temporary name is short whatever its length: a listing name the
+  // system cannot take is refused here, not at the end.)
+  if (std::filesystem::path(un::native_path(file_out)).filename().string().size() > NAME_MAX) {
+    im::error_message("Opening the Output File: " + rtrim(file_out) + crystlib::file_checks::output_advice(file_out));
+    err_four = 1;
+    return;
+  }
+  if (std::error_code ec; std::filesystem::is_directory(un::native_path(file_out), ec)) {
+    im::error_message("Opening the Output File: " + rtrim(file_out) + ": a folder, not a file");
+    err_four = 1;
+    return;
+  }
   if (un::open_unit(lun_out, listing_part(), "replace", "asis", "write") != 0) {
     im::error_message("Opening the Output File: " + rtrim(file_out) + crystlib::file_checks::output_advice(file_out));
     err_four = 1;
@@ -370,6 +396,7 @@ void close_files() {
     if (ec) {
       im::error_message("Writing the listing " + rtrim(file_out));
       std::filesystem::remove(listing_part(), ec);
+      err_four = 1;  // the run has no listing: it ends in error
     }
   }
 }

@@ -30,9 +30,10 @@ int run(const std::vector<std::string>& args) {
   // Before the listing is open the closing lines go to the screen.
   const bool listing = crystlib::units::is_connected(lun_out);
   four_info::print_final(listing ? lun_out : crystlib::units::stdout_unit);
-  const int status = err_four == 0 ? 0 : 1;
+  const int failed = err_four;
   four_operations::close_files();
-  return status;
+  // A listing that could not be put in place fails the run too.
+  return failed == 0 && err_four == 0 ? 0 : 1;
 }
 
 }  // namespace fourier

@@ -120,6 +120,26 @@ TEST_F(FileChecks, UnitRecordsReadWithABound) {
   un::close_unit(u);
 }
 
+// Outputs the system refuses whoever runs: the advice says why, where the
+// system's "cannot open file" names no reason.
+TEST_F(FileChecks, AdviceNamesTooLongNamesAndMissingFolders) {
+  std::ofstream(dir / "plain") << "x\n";
+  const std::string d = dir.string();
+  struct row {
+    std::string file, advice;
+  };
+  const row rows[] = {
+      {d + "/" + std::string(255, 'n'), ""},  // the longest name: nothing to say
+      {d + "/" + std::string(256, 'n'), " (the file name is 256 bytes long: a name holds at most 255)"},
+      {d + "/" + std::string(4200, 'p'), " (the file name is 4200 bytes long: a name holds at most 255)"},
+      {d + std::string(2100, '/') + std::string(2100, '/') + "x",
+       " (the path is " + std::to_string(d.size() + 4201) + " bytes long: a path holds at most 4095)"},
+      {d + "/missing/out.lst", " (the folder " + d + "/missing does not exist)"},
+      {d + "/plain/out.lst", " (" + d + "/plain is not a folder)"},
+  };
+  for (const row& r : rows) EXPECT_EQ(fc::output_advice(r.file), r.advice) << r.file.substr(0, 80);
+}
+
 TEST_F(FileChecks, AdviceForAnOutputThatCannotBeCreated) {
   EXPECT_EQ(fc::output_advice((dir / "out.lst").string()), "");
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes every folder";

@@ -118,8 +118,17 @@ TEST_F(RunControl, CommandLineNamesTheFilesOfTheJob) {
       {{"xx"}, "xx.pcr", "xx", "xx", ""},
       {{"xx.pcr"}, "xx.pcr", "xx", "xx", ""},
       {{"xx", "mydata.uxd"}, "xx.pcr", "xx", "mydata", ".uxd"},
-      {{"xx", "scan.xrdmlx"}, "xx.pcr", "xx", "scan", ".xrdml"},  // 7-character extension: first 6 kept
       {{"xx", "run.1.dat"}, "xx.pcr", "xx", "run", ".1.dat"},     // only the first dot counts
+      // ... unless the extension from it would not fit in 6 characters: the
+      // last one then, so that name and extension still name the file given.
+      {{"xx", "data.v2.dat"}, "xx.pcr", "xx", "data.v2", ".dat"},
+      {{"xx", "d.v/s.a.b.xrdml"}, "xx.pcr", "xx", "d.v/s.a.b", ".xrdml"},
+      // A code's dot that does not start the control file's extension stays:
+      // cut there, job.v2 would run job.pcr, another job's file.
+      {{"job.v2.pcr"}, "job.v2.pcr", "job.v2", "job.v2", ""},
+      {{"job.v2"}, "job.v2.pcr", "job.v2", "job.v2", ""},
+      {{"up.v2.PCR", "up.v2.DAT"}, "up.v2.PCR", "up.v2", "up.v2", ".DAT"},
+      {{"xx.v2"}, "xx.pcr", "xx", "xx", ""},  // no xx.v2.pcr: the code before the dot
       {{"my job", "my data.dat"}, "my job.pcr", "my job", "my data", ".dat"},
       {{"sub\\xx", "sub\\d.uxd"}, "sub/xx.pcr", "sub\\xx", "sub\\d", ".uxd"},
       {{"./dir.v2/xx.pcr"}, "dir.v2/xx.pcr", "./dir.v2/xx", "./dir.v2/xx", ""},
@@ -143,6 +152,34 @@ TEST_F(RunControl, CommandLineNamesTheFilesOfTheJob) {
     EXPECT_EQ(out.find("continue"), std::string::npos);
     EXPECT_NE(out.find(" => END\n"), std::string::npos);
     reset_state();
+  }
+}
+
+// The split of a data file's name, shared by the command line, the prompt
+// and the control file's data lines: name and extension always give the name
+// back whole; the first dot of the file's own name while the extension from
+// it fits in 6 characters, the last one past that.
+TEST(DataFileNames, SplitKeepsTheNameGiven) {
+  struct row {
+    const char* text;
+    const char* name;
+    const char* ext;
+  };
+  const row rows[] = {
+      {"data", "data", ""},
+      {"data.dat", "data", ".dat"},
+      {"d2b.b.dat", "d2b", ".b.dat"},      // 6 characters from the first dot
+      {"d2b.bb.dat", "d2b.bb", ".dat"},    // 7: from the last
+      {"scan.xrdml", "scan", ".xrdml"},
+      {"scan.xrdmlx", "scan", ".xrdmlx"},  // too long whichever dot: for the caller to refuse
+      {"run.2026/data", "run.2026/data", ""},
+      {"run.2026\\a.v2.dat", "run.2026\\a.v2", ".dat"},
+      {".dat", "", ".dat"},
+  };
+  for (const row& r : rows) {
+    const io::data_file_name d = io::split_data_file(r.text);
+    EXPECT_EQ(d.name, r.name) << r.text;
+    EXPECT_EQ(d.extension, r.ext) << r.text;
   }
 }
 
@@ -223,6 +260,9 @@ TEST_F(RunControl, NamesBeyondTheCommandLineLimitsStop) {
   const row rows[] = {
       {{"xx", std::string(300, 'd')}, " => The command line is longer than 256 characters: "},
       {{"xx", "d", std::string(81, 'l')}, " => The name of the log file is longer than 80 characters: "},
+      // Cut to 6 characters, the extension would name another file (scan.xrdml).
+      {{"xx", "scan.xrdmlx"}, " => The extension of the data file scan.xrdmlx is longer than 6 characters"},
+      {{"xx", "d.v/a.b.xrdmlx"}, " => The extension of the data file d.v/a.b.xrdmlx is longer than 6 characters"},
   };
   for (const row& r : rows) {
     scratch_dir dir("limits");
@@ -563,6 +603,22 @@ TEST_F(RunControl, SequentialModeCommandLineErrors) {
     EXPECT_TRUE(jobs.empty());
     reset_state();
   }
+}
+
+TEST_F(RunControl, SequentialModeRefusesADataExtensionItWouldCut) {
+  scratch_dir dir("cycext");
+  write_file("run1.pcr", "t\n");
+  write_file("ab1.xrdmlx", "1 2\n");
+  t2k::program_arguments = {"cyc", "run1", "ab.xrdmlx", "1", "2"};
+  console_capture console("", true);
+  try {
+    t2k::tessicon();
+    ADD_FAILURE() << "no stop";
+  } catch (const crystlib::program_stop& stop) {
+    EXPECT_EQ(std::string(stop.what()).rfind(" => The extension of the data file ab.xrdmlx is longer than 6", 0), 0u)
+        << stop.what();
+  }
+  EXPECT_TRUE(jobs.empty());
 }
 
 TEST(SequentialNames, FormaAndPaddedNumbers) {

@@ -786,6 +786,71 @@ TEST_F(FourierRun, AListingNamedLikeAnInputIsRefused) {
   }
 }
 
+// A listing whose name is a folder: refused before the run, without the map
+// files written beside it; and a listing that cannot be put in place at the
+// end (a folder of its name made during the run) fails the run, which no
+// longer ends with status 0 and no listing.
+TEST_F(FourierRun, AListingThatCannotBeWrittenFailsTheRun) {
+  namespace un = crystlib::units;
+  // The run's screen, read back and removed.
+  auto screen_of = [](auto&& step) {
+    un::redirect_standard(un::stdout_unit, "screen.txt");
+    step();
+    un::redirect_standard(un::stdout_unit, "");
+    const std::string text = read_file("screen.txt");
+    fs::remove("screen.txt");
+    return text;
+  };
+  write_file("t.hkl", P1_hkl);
+  fs::create_directory("t.fout");
+  int rc = 0;
+  std::string screen = screen_of([&] { rc = run(P1_input); });
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(screen.find("Opening the Output File: t.fout: a folder, not a file"), std::string::npos) << screen;
+  EXPECT_TRUE(fs::is_directory("t.fout"));
+  for (const char* f : {"t.pks", "t.bin", "t.fout.part"}) EXPECT_FALSE(fs::exists(f)) << f;
+  fs::remove("t.fout");
+
+  namespace fo = fourier::four_operations;
+  screen = screen_of([] {
+    fo::init_var();
+    fo::getinfo_command({"t.inp"});
+    fo::open_files();
+    ASSERT_EQ(fp::err_four, 0);
+    fs::create_directory("t.fout");
+    fo::close_files();
+  });
+  EXPECT_EQ(fp::err_four, 1);
+  EXPECT_NE(screen.find("Writing the listing t.fout"), std::string::npos) << screen;
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// Files of the longest name a folder takes (255 bytes): the listing, written
+// under a temporary name first, is written like the peaks and the map; a
+// listing one byte longer is refused with the limit named.
+TEST_F(FourierRun, OutputsOfTheLongestNameAreWritten) {
+  write_file("t.hkl", P1_hkl);
+  const std::string stem(250, 'g');  // stem.fout: 255 bytes
+  write_file(stem + ".inp", P1_input);
+  EXPECT_EQ(fourier::run({stem}), 0);
+  for (const char* ext : {".fout", ".pks", ".bin"}) EXPECT_TRUE(fs::is_regular_file(stem + ext)) << ext;
+  EXPECT_NE(read_file(stem + ".fout").find("P1 test"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".part") << e.path();
+
+  fs::rename(stem + ".inp", stem + "g.inp");
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "screen.txt");
+  EXPECT_EQ(fourier::run({stem + "g.inp"}), 1);
+  crystlib::units::redirect_standard(crystlib::units::stdout_unit, "");
+  const std::string screen = read_file("screen.txt");
+  fs::remove("screen.txt");
+  EXPECT_NE(screen.find("Opening the Output File: " + stem + "g.fout (the file name is 256 bytes long: a name holds "
+                        "at most 255)"),
+            std::string::npos)
+      << screen;
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_TRUE(e.path().filename() == stem + ".fout" || e.path().extension() != ".fout") << e.path();
+}
+
 // A value that cannot be used is refused where it is read, with the file, the
 // line and the line itself, in the listing and on the error stream; the run
 // ends with status 1 and the listing holds no map.

@@ -831,6 +831,31 @@ TEST(Olmira, FileNamesInADeepFolderAreTakenWhole) {
   }
 }
 
+// Outputs of the longest name a folder takes (255 bytes) are written, though
+// their temporary names could not be the name with its suffix; one byte more
+// is refused before the run, with the limit named.
+TEST(Olmira, OutputsOfTheLongestNameAreWritten) {
+  rc::scratch_dir dir("olmira_longest");
+  rc::write_file("d.dat", "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
+  const std::string out(251, 'o');  // out.out, out.int, out.rej: 255 bytes
+  control("job", "d.dat", out, {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  std::string console;
+  ASSERT_EQ(run_olmira("job", &console), 0) << console;
+  EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
+  for (const char* e : {".out", ".rej"}) EXPECT_TRUE(fs::is_regular_file(out + e)) << e;
+
+  control("job", "d.dat", out + "o", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  EXPECT_EQ(run_olmira("job", &console), 1);
+  EXPECT_NE(console.find(" => The output file " + out + "o.out cannot be created (the file name is 256 bytes long: "
+                         "a name holds at most 255)"),
+            std::string::npos)
+      << console;
+  for (const auto& e : fs::directory_iterator(".")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_TRUE(n.size() <= 255 && n.find("part") == std::string::npos) << n;
+  }
+}
+
 // A control-file matrix: two-theta of the transformed indices at reading,
 // the stored indices transformed once, after the sort.
 TEST(Olmira, ControlFileTransformationActsOnce) {

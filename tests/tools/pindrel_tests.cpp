@@ -112,6 +112,26 @@ TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
 // for blanks, with Windows line ends and a last line without its end: the
 // run and the settings it writes are those of the file written with blanks
 // (a tab after SYST was taken as the system: "Unknown crystal system").
+// A code whose files take the longest name a folder holds (255 bytes): the
+// listing, written under a temporary name first, is put in place like the
+// settings file, and no temporary is left.
+TEST_F(Pindrel, FilesOfTheLongestNameAreWritten) {
+  const std::string code(247, 'c');  // code_new.ocf: 255 bytes, code.spg: 251
+  fs::copy_file(data("pnma.hkl"), dir_ / (code + ".hkl"));
+  std::string keys = pnma_keys;
+  keys.replace(0, 9, "FILE " + code);
+  std::ofstream(code + ".ocf") << keys;
+  ASSERT_EQ(run({"-f", code}), 0) << screen;
+  EXPECT_FALSE(merit_rows(slurp(code + ".spg")).empty());
+  const std::vector<std::string> settings = lines_of(slurp(code + "_new.ocf"));
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.front(), "FILE " + code);
+  for (const auto& e : fs::directory_iterator(".")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(n.find("part"), std::string::npos) << n;
+  }
+}
+
 TEST_F(Pindrel, TabsInTheKeywordFileReadAsBlanks) {
   copy("pnma.hkl");
   auto run_keys = [&](const std::string& keys) {

@@ -128,6 +128,48 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
   }
 }
 
+// A name is held in 150 characters. One that fits is used whole; a longer
+// one, given or made by the program (the extension it adds), is refused with
+// the limit named: cut, the input would be another file and the output would
+// lose the end of its extension (mol.tpc) or of its folder.
+TEST_F(Zettrin, NamesLongerThanTheirLimitAreRefusedNotCut) {
+  const std::string folder = std::string(100, 'd');
+  fs::create_directory(folder);
+  // folder/ + stem + ".ocf" or ".tpcr": the stem that makes 150 and 151.
+  const std::string in150 = folder + "/" + std::string(150 - 101 - 4, 'm');
+  const std::string out150 = folder + "/" + std::string(150 - 101 - 5, 'o');
+  copy("two_molecules.ocf", in150 + ".ocf");
+  copy("two_molecules.ocf", in150 + "m.ocf");
+  struct row {
+    std::vector<std::string> args;
+    const char* refusal;  // nullptr: the run converts and writes
+    std::string written;
+  };
+  const row rows[] = {
+      {{in150, out150}, nullptr, out150 + ".tpcr"},
+      {{in150 + "m", out150}, " => The name of the crystal file is longer than 150 characters: ", ""},
+      {{in150, out150 + "o"}, " => The name of the output file is longer than 150 characters: ", ""},
+      // The output named after the input: mol.ocf of 150 gives mol.tpcr of 151.
+      {{in150}, " => The name of the output file is longer than 150 characters: ", ""},
+  };
+  for (const row& r : rows) {
+    const int rc = run(r.args);
+    std::vector<std::string> outputs;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() != ".ocf") outputs.push_back(e.path().string());
+    if (!r.refusal) {
+      EXPECT_EQ(rc, 0) << screen;
+      EXPECT_EQ(outputs, std::vector<std::string>{r.written}) << screen;
+      fs::remove(r.written);
+      continue;
+    }
+    EXPECT_EQ(rc, 1) << r.args[0];
+    EXPECT_NE(screen.find(r.refusal), std::string::npos) << screen;
+    EXPECT_NE(errors.find(r.refusal), std::string::npos) << errors;
+    EXPECT_TRUE(outputs.empty()) << outputs.front();
+  }
+}
+
 TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
   struct row {
     const char* what;

@@ -539,7 +539,7 @@ TEST_F(SceneFile, WriteFailuresLeaveTheOldFile) {
   EXPECT_EQ(rc::read_file("kept.tvs"), "ATOM O1 O 0 0 0\n");
   wotgl_io::write_tvs_file("no/such/dir/x.tvs", {1, 0, 0, 0});
   EXPECT_TRUE(wotgl_io::io_error);
-  EXPECT_EQ(wotgl_io::io_message, " Error opening the file no/such/dir/x.tvs");
+  EXPECT_EQ(wotgl_io::io_message, " Error opening the file no/such/dir/x.tvs (the folder no/such/dir does not exist)");
   wotgl_io::write_tvs_file("fine.tvs", {1, 0, 0, 0});
   EXPECT_FALSE(wotgl_io::io_error);
   EXPECT_TRUE(wotgl_io::io_message.empty());

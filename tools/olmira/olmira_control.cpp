@@ -1,8 +1,12 @@
 // Start of an olmira run: command line, banner, control file (".red") or the
 // question dialogue, the tolerance of the integer tests, and the opening of
 // the reflection file and the three output files; and the run as a whole.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <string>
 #include <filesystem>
 #include <system_error>
 
@@ -332,7 +336,24 @@ void read_control(const std::vector<std::string>& args) {
   }
   for (output_file& o : outputs) {
     const fs::path p(o.final_name);
-    o.temp_name = (p.parent_path() / ("." + p.filename().string() + ".olmira-part")).string();
+    // A name the system cannot take is refused here, before the run: only
+    // the rename at its end would fail.
+    const std::string own = p.filename().string();
+    if (own.size() > NAME_MAX) {
+      for (output_file& c : outputs) {
+        crystlib::units::close_unit(c.unit);
+        std::error_code ec;
+        if (!c.temp_name.empty()) fs::remove(c.temp_name, ec);
+      }
+      stop(" => The output file " + o.final_name + " cannot be created" +
+           crystlib::file_checks::output_advice(o.final_name));
+    }
+    // A name too long to take the temporary's 13 characters more gets a
+    // short temporary name of the run's own.
+    o.temp_name = (p.parent_path() / (own.size() + 13 <= NAME_MAX
+                                          ? "." + own + ".olmira-part"
+                                          : ".olmira-" + std::to_string(::getpid()) + o.ext + "-part"))
+                      .string();
     std::string msg;
     if (crystlib::units::open_unit(o.unit, o.temp_name, "replace", "rewind", "write", &msg) != 0) {
       for (output_file& c : outputs) {

@@ -3,6 +3,8 @@
 #include "tools/zettrin/mol_param.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <span>
 #include <string_view>
 
@@ -168,8 +170,18 @@ void getinfo_command(const std::vector<std::string>& args) {
   const std::size_t dot = outfile.rfind('.');
   outfile = dot == std::string::npos || dot < name_start(outfile) ? outfile + ".tpcr"
                                                                   : outfile.substr(0, dot + 1) + "tpcr";
-  infile = crystlib::cut(infile, len_name);
-  outfile = crystlib::cut(outfile, len_name);
+  // A name is held in len_name characters: a longer one is refused, since
+  // cut it would name another file (a missing input, an output elsewhere or
+  // under another extension).
+  for (const auto& [name, what] : {std::pair{&infile, "crystal file"}, std::pair{&outfile, "output file"}}) {
+    if (name->size() <= static_cast<std::size_t>(len_name)) continue;
+    refuse(" => The name of the " + std::string(what) + " is longer than " + std::to_string(len_name) +
+           " characters: " + *name);
+    infile.clear();
+    outfile.clear();
+    err_command = true;
+    return;
+  }
 }
 
 // ---------------------------------------------------------------- files
