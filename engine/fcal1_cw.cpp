@@ -146,22 +146,38 @@ slot_writer open_slot(int slot, int nref) {
   w.idx = r.idx.data() + base;
   w.kind = r.kind.data() + base;
   w.val = r.val.data() + base;
-  for (int j = 1; j <= nref; ++j) {
-    const float v = tp::DERIV(j);
-    if (v != 0.0f) {
-      w.idx[w.cnt] = j;
-      w.kind[w.cnt] = 0;
-      w.val[w.cnt] = v;
-      ++w.cnt;
-    }
-  }
-  if (w.cnt > 0) w.kinds = 1;
+  const float* D = &tp::DERIV(1) - 1;
+  int cnt = 0, j = 1;
+  auto put = [&](int p) {
+    w.idx[cnt] = p;
+    w.kind[cnt] = 0;
+    w.val[cnt] = D[p];
+    ++cnt;
+  };
+#if defined(__SSE2__)
+  // Four parameters a test (most of a reflection's vector is zero); the
+  // non-zero ones in their order. A NaN counts as non-zero, -0 as zero.
+  const __m128 zero = _mm_setzero_ps();
+  for (; j + 3 <= nref; j += 4)
+    for (int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(D + j), zero)); bits != 0; bits &= bits - 1)
+      put(j + std::countr_zero(static_cast<unsigned>(bits)));
+#endif
+  for (; j <= nref; ++j)
+    if (D[j] != 0.0f) put(j);
+  w.cnt = cnt;
+  if (cnt > 0) w.kinds = 1;
   return w;
 }
 
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
-  for (int j = 1; j <= w.nref; ++j) tp::DERSTO(w.slot, j) = tp::DERIV(j);
+  if (w.nref > 0) {
+    // DERSTO(slot, j) for j = 1.. lie one column of the store apart.
+    const float* D = &tp::DERIV(1);
+    float* d = &tp::DERSTO(w.slot, 1);
+    const std::ptrdiff_t ld = tp::DERSTO.size(1);
+    for (int j = 0; j < w.nref; ++j) d[j * ld] = D[j];
+  }
   ring.kinds[static_cast<size_t>(w.slot)] = w.kinds;
 }
 
@@ -780,7 +796,7 @@ void detail::store_slot(int s, int nref) {
   detail::close_slot(w);
   detail::ring_type& r = detail::ring;
   float* row = r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride);
-  for (int j = 1; j <= nref; ++j) row[j] = tp::DERIV(j);
+  if (nref > 0) std::memcpy(row + 1, &tp::DERIV(1), static_cast<size_t>(nref) * sizeof(float));
   r.lo[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[0] : 1;
   r.hi[static_cast<size_t>(s)] = w.cnt > 0 ? w.idx[w.cnt - 1] : 0;
   if (w.cnt > 0) {

@@ -2814,3 +2814,49 @@ TEST_F(CycleSteps, SlotLaidOutAgainFromItsLayoutTakesTheNewValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A constant-wavelength ring slot written from DERIV(1..nref) takes as its
+// entries exactly the non-zero derivatives in the order of the parameters
+// (a NaN is one, -0 is not), each of kind 0 with its value to the bit, and
+// its vectors (the model's DERSTO(s, j), the ring's dense row) hold every
+// DERIV(j) as it is: counts of parameters below, at and past a block of
+// four, non-zero values at every place of a block.
+TEST_F(CycleSteps, SlotFromTheDerivativesTakesTheNonZeroEntriesInOrder) {
+  namespace dt = engine::fcal1::detail;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 1.5f, nan, -2.0e-41f, 0.0f, 7.0f, -0.0f, 3.0f};
+  for (int nref : {1, 2, 3, 4, 5, 7, 8, 9, 13, 45}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    for (int shift = 0; shift < 9; ++shift) {
+      const int s = 1 + (nref + shift) % 5;
+      std::vector<int> want;
+      for (int j = 1; j <= nref; ++j) {
+        const float v = values[(j + shift) % 9];
+        tp::DERIV(j) = v;
+        if (!(v == 0.0f)) want.push_back(j);
+      }
+      dt::store_slot(s, nref);
+      const dt::ring_type& rg = dt::ring;
+      const size_t off = static_cast<size_t>(s) * static_cast<size_t>(rg.cap);
+      ASSERT_EQ(rg.count[static_cast<size_t>(s)], static_cast<int>(want.size())) << nref << " " << shift;
+      const float* row = rg.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(rg.dstride);
+      for (size_t t = 0; t < want.size(); ++t) {
+        EXPECT_EQ(rg.idx[off + t], want[t]) << nref << " " << shift << " entry " << t;
+        EXPECT_EQ(rg.kind[off + t], 0) << nref << " " << shift << " entry " << t;
+        EXPECT_EQ(bits(rg.val[off + t]), bits(tp::DERIV(want[t]))) << nref << " " << shift << " entry " << t;
+      }
+      for (int j = 1; j <= nref; ++j) {
+        EXPECT_EQ(bits(tp::DERSTO(s, j)), bits(tp::DERIV(j))) << nref << " " << shift << " parameter " << j;
+        EXPECT_EQ(bits(row[j]), bits(tp::DERIV(j))) << nref << " " << shift << " parameter " << j;
+      }
+      EXPECT_EQ(rg.lo[static_cast<size_t>(s)], want.empty() ? 1 : want.front());
+      EXPECT_EQ(rg.hi[static_cast<size_t>(s)], want.empty() ? 0 : want.back());
+    }
+  }
+}
+
+}  // namespace
