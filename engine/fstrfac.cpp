@@ -59,7 +59,9 @@ struct workspace {
       // last atom are formed and never read).
       gstride = (natoms + 3) & ~3;
       grp.assign(static_cast<size_t>(grows) * gstride, 0.0f);
-      gpos.assign(natoms, -1);
+      // As long as the rows: a later phase of up to gstride atoms reuses
+      // them without growing either.
+      gpos.assign(static_cast<size_t>(gstride), -1);
     }
     const size_t n = static_cast<size_t>(nwide) * (nslot - 12);
     if (E.size() < n) {
