@@ -10,6 +10,7 @@
 #include <cstring>
 #include <charconv>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -164,19 +165,27 @@ struct scan_work {
 scan_work the_work;
 inline scan_work& work() { return the_work; }
 
-// A line of numbers alone, read as the format built reads it: field after
-// field from column 1, each as wide as the scanner found it (the items
-// beyond the line one column each), into the work values. False when a field
-// does not read: the format's own read then gives the diagnosis.
-bool read_numbers(std::string_view line, const std::vector<int>& kinds) {
+// The line read as the format built reads it: field after field from
+// column 1, each as wide as the scanner found it (its separators included),
+// the items beyond the line as wide as their format items (i1, f1.0,
+// tr1,am), the numbers into the work values; a word field is passed over,
+// as its A item reads any text. False when a number does not read: the
+// format's own read then gives the diagnosis.
+bool read_fields(std::string_view line, const std::vector<int>& kinds) {
   scan_work& w = work();
   std::size_t at = 0, ni = 0, nr = 0;
   for (std::size_t k = 0; k < kinds.size(); ++k) {
-    const std::size_t width = k < w.fields.size() ? static_cast<std::size_t>(w.fields[k].width) : 1;
-    const std::string_view f = at < line.size() ? line.substr(at, std::min(width, line.size() - at)) : std::string_view();
+    const int c = kinds[k];
+    const std::size_t width = k < w.fields.size() ? static_cast<std::size_t>(w.fields[k].width)
+                              : c > 0                ? static_cast<std::size_t>(1 + c - 48)
+                                                     : 1;
+    const std::size_t first = at;
     at += width;
-    const int st = kinds[k] == -1 ? fortran_format::read_int_field(f, w.ints[ni++])
-                                  : fortran_format::read_real_field(f, w.reals[nr++]);
+    if (c > 0) continue;
+    const std::string_view f =
+        first < line.size() ? line.substr(first, std::min(width, line.size() - first)) : std::string_view();
+    const int st = c == -1 ? fortran_format::read_int_field(f, w.ints[ni++])
+                           : fortran_format::read_real_field(f, w.reals[nr++]);
     if (st != 0) return false;
   }
   return true;
@@ -192,6 +201,9 @@ int trial_read(const std::string& line, const std::string& fmt, const std::vecto
   for (int c : kinds) (c == -1 ? ni : c == -2 ? nr : na)++;
   w.ints.assign(static_cast<std::size_t>(ni), 0);
   w.reals.assign(static_cast<std::size_t>(nr), 0.0f);
+  // (A line past the longest record is left to the format, which refuses it.)
+  if (line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) && read_fields(line, kinds))
+    return 0;
   w.words.resize(static_cast<std::size_t>(na));
   w.items.clear();
   ni = nr = na = 0;
@@ -203,10 +215,6 @@ int trial_read(const std::string& line, const std::string& fmt, const std::vecto
     else
       w.items.emplace_back(w.words[static_cast<std::size_t>(na++)]);
   }
-  // (A line past the longest record is left to the format, which refuses it.)
-  if (na == 0 && line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) &&
-      read_numbers(line, kinds))
-    return 0;
   const fortran_format::io_status st = fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(w.items));
   if (st.iostat == 0) return 0;
 
@@ -955,6 +963,116 @@ void detail::findfmt_by_steps(int lun, std::string& line, std::string_view field
   scan_line(lun, line, fields, fmtstring, line_length, fmt_length, false);
   if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
     fmtstring.resize(static_cast<std::size_t>(fmt_length));
+}
+
+bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items) {
+  // The format's items first, the whole text checked before any value is
+  // taken: a letter (t for TR) and its width.
+  struct step {
+    char code;
+    int width;
+  };
+  if (fmt.size() < 4 || fmt.front() != '(' || fmt.back() != ')') return false;
+  // (An item takes at least 3 characters with its comma: a short format's
+  // items fit in a local array.)
+  const std::size_t most = fmt.size() / 3 + 1;
+  step local[64];
+  std::unique_ptr<step[]> heap;
+  step* steps = local;
+  if (most > std::size(local)) {
+    heap.reset(new step[most]);
+    steps = heap.get();
+  }
+  std::size_t ns = 0;
+  const std::size_t e = fmt.size() - 1;
+  for (std::size_t i = 1;;) {
+    const char code = fmt[i];
+    if (code == 't') {
+      if (fmt[++i] != 'r') return false;
+    } else if (code != 'i' && code != 'f' && code != 'a') {
+      return false;
+    }
+    ++i;
+    // (At most five digits: a width the format reader takes.)
+    int width = 0;
+    const std::size_t d0 = i;
+    while (i < e && is_digit(fmt[i]) && i - d0 < 5) width = width * 10 + (fmt[i++] - '0');
+    if (width == 0 || (i < e && is_digit(fmt[i]))) return false;
+    if (code == 'f') {
+      if (i + 2 > e || fmt[i] != '.' || fmt[i + 1] != '0') return false;
+      i += 2;
+    }
+    steps[ns++] = {code, width};
+    if (i == e) break;
+    if (fmt[i] != ',' || ++i == e) return false;
+  }
+
+  std::size_t pos = 0;  // the column reached, 0-based
+  std::size_t k = 0;    // the next format item
+  // The next data item of the format (the TR items before it applied), 0
+  // when the format ends (the read would go on to another record).
+  auto next_data = [&]() -> const step* {
+    for (; k < ns; ++k) {
+      if (steps[k].code != 't') return &steps[k++];
+      pos += static_cast<std::size_t>(steps[k].width);
+    }
+    return nullptr;
+  };
+  // The columns of a field; one that runs past the line's end holds what
+  // the line has.
+  auto field = [&](int width) {
+    const std::size_t at = pos;
+    pos += static_cast<std::size_t>(width);
+    if (at >= line.size()) return std::string_view();
+    return line.substr(at, std::min(static_cast<std::size_t>(width), line.size() - at));
+  };
+  auto take_int = [&](int& v) {
+    const step* s = next_data();
+    return s && s->code == 'i' && fortran_format::read_int_field(field(s->width), v) == 0;
+  };
+  auto take_real = [&](float& v) {
+    const step* s = next_data();
+    if (!s || s->code != 'f') return false;
+    float r;
+    if (fortran_format::read_real_field(field(s->width), r) != 0) return false;
+    v = r;
+    return true;
+  };
+  // An A item keeps the rightmost characters of a field wider than the
+  // text's declared length, and no trailing blanks.
+  auto take_text = [&](std::string& v, int len) {
+    const step* s = next_data();
+    if (!s || s->code != 'a') return false;
+    std::string_view f = field(s->width);
+    if (len >= 0 && f.size() > static_cast<std::size_t>(len)) f = f.substr(f.size() - static_cast<std::size_t>(len));
+    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+    v.assign(f);
+    return true;
+  };
+  for (const fortran_format::in_item& it : items) {
+    const fortran_format::in_item::target& t = it.get();
+    bool ok = true;
+    if (int* const* pi = std::get_if<int*>(&t)) {
+      ok = take_int(**pi);
+    } else if (float* const* pf = std::get_if<float*>(&t)) {
+      ok = take_real(**pf);
+    } else if (std::string* const* ps = std::get_if<std::string*>(&t)) {
+      ok = take_text(**ps, it.text_length());
+    } else if (const auto* ai = std::get_if<std::span<int>>(&t)) {
+      for (int& v : *ai)
+        if (!(ok = take_int(v))) break;
+    } else if (const auto* af = std::get_if<std::span<float>>(&t)) {
+      for (float& v : *af)
+        if (!(ok = take_real(v))) break;
+    } else if (const auto* as = std::get_if<std::span<std::string>>(&t)) {
+      for (std::string& v : *as)
+        if (!(ok = take_text(v, it.text_length()))) break;
+    } else {
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 void numcol_from_numfmt(std::string_view str, int& n_col) {

@@ -22,6 +22,10 @@
 #include "crystlib/farray.h"
 #include "crystlib/otl_string_util.h"
 
+namespace crystlib::fortran_format {
+class in_item;
+}
+
 namespace crystlib::string_utilities {
 
 // Message lines of the scanner: nlines in use (0 to 5), txt(1..5) of at most
@@ -78,6 +82,17 @@ inline std::span<const float> findfmt_reals() { return {detail::scanned_reals, d
 // Right after a findfmt call that set iErr_fmt to 0: how many fields of the
 // pattern the line itself held (the rest were built past its end).
 inline int findfmt_fields() { return detail::scanned_fields; }
+
+// Reads items from a line with a format that findfmt built for it (I, F.0,
+// TR and A items and nothing else) as fortran_format::read(line, fmt, items)
+// reads them, without that read's general work on the format: true when the
+// read is done and every item read. False when the format holds another
+// item or the list an item of another kind (int, float and text items are
+// taken, alone or as arrays), when the list outlasts the format or a field
+// does not read: the caller then reads with fortran_format::read, which
+// leaves the same values and gives the error. The items before the one that
+// stopped it hold what that read gives them.
+bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items);
 
 // Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
 // the line (quoted up to 129 characters, else cut to a message line) and a

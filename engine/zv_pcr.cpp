@@ -168,10 +168,14 @@ bool data_items(std::string_view tmpl, ff::in_list items) {
 }
 
 bool take_items(std::span<const ff::in_item> items) {
-  const ff::io_status st = ff::read(aLine, FMTformat, items);
-  if (st.iostat != 0) {
-    set_pcr_error({" Error reading the items of the line: " + st.message}, aLine, su::scan_line_count);
-    return false;
+  // The scanner's own format is read by its own reader; anything it does not
+  // take goes through the format, which gives the same values or the error.
+  if (!su::read_built_format(aLine, FMTformat, items)) {
+    const ff::io_status st = ff::read(aLine, FMTformat, items);
+    if (st.iostat != 0) {
+      set_pcr_error({" Error reading the items of the line: " + st.message}, aLine, su::scan_line_count);
+      return false;
+    }
   }
   if (const int bad = finite_input::first_nonfinite(items); bad != 0) {
     set_pcr_error({" Error reading the items of the line: item " + std::to_string(bad) +

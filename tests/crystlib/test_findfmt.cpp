@@ -679,6 +679,166 @@ TEST(FindFmt, StateAcrossCalls) {
   EXPECT_EQ(scan_line_count, 2);
 }
 
+namespace {
+
+// Values of an item list written by its spec: i int, f float, d double, l
+// long long, a text, tN a text of declared length N, and I/F/A followed by
+// a count for an array of ints, floats or texts. Every value starts as a
+// sentinel, so that an item a read leaves alone is seen.
+struct item_values {
+  std::vector<int> ints;
+  std::vector<float> floats;
+  std::vector<double> doubles;
+  std::vector<long long> longs;
+  std::vector<std::string> texts;
+  std::vector<fortran_format::in_item> items;
+
+  explicit item_values(const std::string& spec) {
+    const std::vector<std::string> tokens = split(spec, ' ');
+    // (Sized first: the items point into the vectors.)
+    ints.assign(128, -77);
+    floats.assign(128, -7.5f);
+    doubles.assign(128, -7.5);
+    longs.assign(128, -77);
+    texts.assign(128, "?");
+    std::size_t ni = 0, nf = 0, nd = 0, nl = 0, nt = 0;
+    for (const std::string& t : tokens) {
+      const std::size_t n = t.size() > 1 ? std::stoul(t.substr(1)) : 1;
+      switch (t[0]) {
+        case 'i': items.emplace_back(ints[ni++]); break;
+        case 'f': items.emplace_back(floats[nf++]); break;
+        case 'd': items.emplace_back(doubles[nd++]); break;
+        case 'l': items.emplace_back(longs[nl++]); break;
+        case 'a': items.emplace_back(texts[nt++]); break;
+        case 't': items.push_back(fortran_format::in_item::text(texts[nt++], static_cast<int>(n))); break;
+        case 'I': items.emplace_back(std::span<int>(ints.data() + ni, n)); ni += n; break;
+        case 'F': items.emplace_back(std::span<float>(floats.data() + nf, n)); nf += n; break;
+        case 'A': items.emplace_back(std::span<std::string>(texts.data() + nt, n)); nt += n; break;
+        default: ADD_FAILURE() << "bad item spec " << t;
+      }
+    }
+  }
+  std::span<const fortran_format::in_item> list() const { return items; }
+};
+
+// The values of two item lists are the same, reals bit for bit.
+void expect_same_values(const item_values& a, const item_values& b) {
+  EXPECT_EQ(a.ints, b.ints);
+  EXPECT_EQ(a.longs, b.longs);
+  EXPECT_EQ(a.texts, b.texts);
+  for (std::size_t k = 0; k < a.floats.size(); ++k) EXPECT_EQ(bits(a.floats[k]), bits(b.floats[k])) << "float " << k;
+  EXPECT_EQ(a.doubles, b.doubles);
+}
+
+}  // namespace
+
+// The reader of the scanner's formats against the format's own read: for
+// each line, format and item list, read_built_format (and, where it leaves
+// the line, the format's read after it, as a caller does) leaves the same
+// values and the same status as the format's read alone. The scanner's
+// formats with items of their kinds (scalars, arrays, texts shorter and
+// longer than their fields, fewer items than fields, fields past the line's
+// end) are read by it; a list that outlasts the format, an item of another
+// kind, a field that does not read and every other format go to the
+// format's read. A long line of many fields is read as a short one.
+TEST(FindFmt, BuiltFormatReaderReadsAsTheFormat) {
+  struct Case {
+    const char* line;
+    const char* pattern;  // scanned for the format, or
+    const char* fmt;      // a format given
+    const char* items;
+    bool taken;  // read by read_built_format
+  };
+  const Case cases[] = {
+      {"  12  3.5 Fe1", "if3", nullptr, "i f a", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "i f t2", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "i f t5", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "i f", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "I1 F1 A1", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "", true},
+      {"  12  3.5 Fe1", "if3", nullptr, "i f a i", false},
+      {"  12  3.5 Fe1", "if3", nullptr, "f f a", false},
+      {"  12  3.5 Fe1", "if3", nullptr, "i d a", false},
+      {"  12  3.5 Fe1", "if3", nullptr, "l f a", false},
+      {"  12  3.5 Fe1", "if3", nullptr, "i a a", false},
+      {"Fe1   0.1 -0.25 +.5  1.0E-2   7", "4ffffi", nullptr, "a F4 i", true},
+      {"Fe1   0.1 -0.25 +.5  1.0E-2   7", "4ffffi", nullptr, "a F3 f i", true},
+      {"Fe1   0.1 -0.25 +.5  1.0E-2   7", "4ffffi", nullptr, "a F5", false},
+      {"1 2 3 4", "iiii", nullptr, "I4", true},
+      {"1 2 3 4", "iiii", nullptr, "I3 i", true},
+      {"1 2 3 4", "iiii", nullptr, "I5", false},
+      {"7", "iff4", nullptr, "i f f a", true},
+      {"7", "iff4", nullptr, "i F2 t2", true},
+      {"  1\t2  ", "ii", nullptr, "i i", true},
+      {"O1  O   0.25", "44f", nullptr, "A2 f", true},
+      {"  2147483648 1", nullptr, "(i12,i2)", "i i", false},
+      {"  1.5e999 1", nullptr, "(f9.0,i2)", "f i", true},
+      {"  1.5x 1", nullptr, "(f6.0,i2)", "f i", false},
+      {"  12   34", nullptr, "(tr2,i2,tr3,i2)", "i i", true},
+      {"  12   34", nullptr, "(2i4)", "i i", false},
+      {"  12   34", nullptr, "(I4,I5)", "i i", false},
+      {"  12   34", nullptr, "(i4,x,i4)", "i i", false},
+      {"  12   34", nullptr, "(f4.1,f5.0)", "f f", false},
+      {"  12   34", nullptr, "(i4,i5", "i i", false},
+      {"  12   34", nullptr, "(i4,,i5)", "i i", false},
+      {"  12   34", nullptr, "(i0,i5)", "i i", false},
+      {"  12   34", nullptr, "(a,i5)", "a i", false},
+      {"  12   34", nullptr, "()", "i", false},
+  };
+  // A line of many fields (a format of more items than a short list holds).
+  std::string many_line, many_pattern(90, 'i');
+  for (int k = 1; k <= 90; ++k) many_line += " " + std::to_string(k * 7);
+  const Case many[] = {{many_line.c_str(), many_pattern.c_str(), nullptr, "I90", true},
+                       {many_line.c_str(), many_pattern.c_str(), nullptr, "I89 f", false}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(many), std::end(many));
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string("line '") + c.line + "' items " + c.items);
+    std::string line = unescape_tabs(c.line), fmt = c.fmt ? c.fmt : "";
+    if (c.pattern) {
+      ASSERT_EQ(scan(line, c.pattern, fmt), 0) << Mess_FindFMT.txt(1);
+    }
+    SCOPED_TRACE("format " + fmt);
+    item_values fast(c.items), plain(c.items);
+    const bool taken = read_built_format(line, fmt, fast.list());
+    EXPECT_EQ(taken, c.taken);
+    const int fast_status = taken ? 0 : fortran_format::read(line, fmt, fast.list()).iostat;
+    EXPECT_EQ(fast_status, fortran_format::read(line, fmt, plain.list()).iostat);
+    expect_same_values(fast, plain);
+  }
+}
+
+// Every line of the gfortran fixture read by read_built_format with items of
+// its kinds: the values gfortran reads.
+TEST(FindFmt, BuiltFormatReaderGivesTheValuesGfortranReads) {
+  std::ifstream in(data_dir + "/findfmt_gfortran.txt");
+  ASSERT_TRUE(in) << "missing fixture findfmt_gfortran.txt";
+  std::string row;
+  while (std::getline(in, row)) {
+    if (row.empty() || row[0] == '#') continue;
+    const auto cols = split(row, '|');
+    ASSERT_EQ(cols.size(), 4u) << row;
+    SCOPED_TRACE("pattern " + cols[0] + " line '" + cols[1] + "'");
+    std::string line = unescape_tabs(cols[1]), fmt;
+    ASSERT_EQ(scan(line, cols[0], fmt), 0) << Mess_FindFMT.txt(1);
+    const auto want = split(cols[3], ' ');
+    std::string spec;
+    for (const std::string& w : want) spec += (spec.empty() ? "" : " ") + std::string(1, w[0]);
+    item_values got(spec);
+    ASSERT_TRUE(read_built_format(line, fmt, got.list())) << fmt;
+    std::size_t ni = 0, nf = 0, na = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const std::string v = want[i].substr(2);
+      if (want[i][0] == 'i')
+        EXPECT_EQ(got.ints[ni++], std::stoi(v)) << "item " << i + 1;
+      else if (want[i][0] == 'f')
+        EXPECT_EQ(bits(got.floats[nf++]), static_cast<std::uint32_t>(std::stoul(v, nullptr, 16))) << "item " << i + 1;
+      else
+        EXPECT_EQ("[" + got.texts[na++] + "]", v) << "item " << i + 1;
+    }
+  }
+}
+
 TEST(FindFmt, NumericFormatWidth) {
   struct Case {
     const char* fmt;

@@ -2,7 +2,8 @@
 // random data lines and patterns, random caller limits. Besides crashes,
 // hangs and out-of-bounds accesses (AddressSanitizer), it checks what the
 // readers of the control file rely on: a line the scanner accepts reads with
-// the format it built, the message record stays within its five lines of 132
+// the format it built (and with the scanner's own reader of that format, to
+// the same values), the message record stays within its five lines of 132
 // characters, and no count passes the caller's capacity.
 //
 // Input: byte 0 the line limit (0 none), byte 1 the format limit (0 none),
@@ -52,7 +53,25 @@ bool reads_with(const std::string& line, const std::string& fmt) {
     else
       return false;
   }
-  return fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(items)).iostat == 0;
+  if (fortran_format::read(line, fmt, std::span<const fortran_format::in_item>(items)).iostat != 0) return false;
+  // The scanner's own reader of its formats takes the line too, with the
+  // same values.
+  std::vector<int> iv2(kinds.size());
+  std::vector<float> rv2(kinds.size());
+  std::vector<std::string> av2(kinds.size());
+  std::vector<fortran_format::in_item> items2;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] == 'i')
+      items2.emplace_back(iv2[i]);
+    else if (kinds[i] == 'f')
+      items2.emplace_back(rv2[i]);
+    else
+      items2.emplace_back(av2[i]);
+  }
+  if (!read_built_format(line, fmt, std::span<const fortran_format::in_item>(items2))) return false;
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    if (iv[i] != iv2[i] || std::memcmp(&rv[i], &rv2[i], sizeof(float)) != 0 || av[i] != av2[i]) return false;
+  return true;
 }
 
 void check_messages() {
