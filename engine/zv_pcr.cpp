@@ -351,6 +351,15 @@ bool read_header(bool& multi) {
   {
     std::vector<int> flags(static_cast<std::size_t>(N_PATT), 1);
     if (free_read(crystlib::substr1(line, 15, header_line), {std::span<int>(flags)})) {
+      // A flag says refined (1) or excluded (0): another value would count
+      // as several patterns where the refined ones are counted.
+      for (int f : flags)
+        if (f != 0 && f != 1) {
+          set_pcr_error({" The flags of the NPATT line must be 1 (pattern refined) or 0 (excluded): " +
+                         std::to_string(f)},
+                        line, su::scan_line_count);
+          return false;
+        }
       for (int i = 1; i <= N_PATT; ++i) AFFpat(i) = flags[static_cast<std::size_t>(i - 1)];
     } else {
       for (int i = 1; i <= N_PATT; ++i) AFFpat(i) = 1;

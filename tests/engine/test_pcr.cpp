@@ -883,6 +883,12 @@ TEST(PcrHeader, OnlyNpattInUpperOrLowerCaseStartsTheMultiPatternForm) {
       {"no pattern", "title\nNPATT     0\n", 100, 2, "at least 1", ""},
       {"no count", "title\nNPATT  two\n", 100, 2, "number of patterns cannot be read", ""},
       {"no weight line", "title\nNPATT     2      1 1\n", 100, 2, "W_PAT", ""},
+      // A flag is 1 or 0: the largest integer once overflowed the count of
+      // refined patterns, and a 3 counted three.
+      {"flag of the largest integer", "title\nNPATT     2      1 2147483647\nW_PAT 1 1\n", 100, 2,
+       "must be 1 (pattern refined) or 0 (excluded): 2147483647", "NPATT"},
+      {"flag of 3", "title\nNPATT     2      3 0\nW_PAT 1 1\n", 100, 2, "must be 1 (pattern refined) or 0", "NPATT"},
+      {"negative flag", "title\nNPATT     2      1 -1\nW_PAT 1 1\n", 100, 2, "or 0 (excluded): -1", "NPATT"},
   };
   expect_errors(cases);
 }
