@@ -172,6 +172,11 @@ void programs(int unit, bool exists) {
       if (t.find('=') == std::string::npos) continue;  // a line without "=" names nothing
       program_line pl = split_program(t);
       for (std::string* f : {&pl.path, &pl.help, &pl.kind}) *f = trim(f->substr(0, kText));
+      // A name is kept to the 16 characters the menu shows, and those are
+      // what names a program: a longer name whose 16 characters are a
+      // built-in program's key ("VANTREL" and blanks, then more) would be
+      // written back as that key and read as the built-in program.
+      pl.key = trim(pl.key.substr(0, 16));
       int b = -1;
       for (int k = 0; k < n_keyed && b < 0; ++k)
         for (const char* key : table[k].keys)
@@ -198,7 +203,7 @@ void programs(int unit, bool exists) {
       if (tp::nb_user_progr >= tp::n_user_programs) continue;  // a thirteenth is passed over
       const int k = ++tp::nb_user_progr;
       const int slot = tp::user_version_slot(k);
-      tp::user_progr_name(k) = pl.key.substr(0, 16);
+      tp::user_progr_name(k) = pl.key;
       tp::user_progr(k) = tp::user_progr_help(k) = tp::version(slot) = "";
       tp::nb_dos_arg(slot) = 0;
       tp::tessival_progr(k) = false;

@@ -543,6 +543,23 @@ TEST_F(Settings, UserProgramNamesReadAsWritten) {
   EXPECT_EQ(save_lines(), first);
 }
 
+// A name whose first 16 characters are a built-in program's key names that
+// program: taken as a user program, it was written back under the key and
+// read as the built-in one (the file changed at its second save).
+TEST_F(Settings, NameCutToABuiltInKeyNamesTheBuiltInProgram) {
+  read({"[RUN PROGRAMS]", "      Vantrel                   * = /u/v ! Vantrel", " Morlin          x = /u/m ! h ! DOS version",
+        " MyTool = /u/t ! h"});
+  EXPECT_EQ(tp::vantrel, "/u/v");
+  EXPECT_EQ(tp::morlin, "/u/m");
+  ASSERT_EQ(tp::nb_user_progr, 1);
+  EXPECT_EQ(tp::user_progr_name(1), "MYTOOL");
+  const std::vector<std::string> first = save_lines();
+  read(first);
+  EXPECT_EQ(tp::vantrel, "/u/v");
+  EXPECT_EQ(tp::nb_user_progr, 1);
+  EXPECT_EQ(save_lines(), first);
+}
+
 TEST_F(Settings, ViewersWebSitesAfterRun) {
   read({"[SYSTEM APPLICATIONS]", "Browser          = /usr/bin/Firefox", "pdfreader = /usr/bin/Evince", "",
         "[WEB SITES]", "Site A = https://a.example/X ! first", "Site B = https://b.example", "S3 = c ! 3", "S4 = d ! 4",
