@@ -77,6 +77,12 @@ std::string data_extension_too_long(std::string_view text) {
          std::to_string(len_EXTDAT) + " characters (the dot included): rename the file";
 }
 
+data_file_name data_file_fitting(std::string_view text) {
+  data_file_name d = split_data_file(text);
+  if (d.extension.size() > static_cast<std::size_t>(len_EXTDAT)) stop_cond(data_extension_too_long(text), 1);
+  return d;
+}
+
 namespace {
 
 // Opens an existing file for reading (or reading and writing).

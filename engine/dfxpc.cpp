@@ -125,9 +125,7 @@ void name_job(const command_line& c) {
     io::FILEDAT(1) = io::FILENAM;
     return;
   }
-  io::data_file_name d = io::split_data_file(data);
-  if (d.extension.size() > static_cast<std::size_t>(io::len_EXTDAT))
-    io::stop_cond(io::data_extension_too_long(data), 1);
+  io::data_file_name d = io::data_file_fitting(data);
   io::FILEDAT(1) = d.name;
   io::EXTDAT(1) = d.extension;
 }
