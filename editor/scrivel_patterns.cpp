@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_names.h"
 #include "editor/rc/scrivel_rc_patterns.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "engine/afpd_par.h"
@@ -32,8 +33,7 @@ bool split_name(const std::string& name, std::string& stem, std::string& ext) {
 }
 
 bool has_extension(std::string_view name) {
-  const auto sep = name.find_last_of("/\\");
-  return name.find('.', sep == std::string_view::npos ? 0 : sep + 1) != std::string_view::npos;
+  return crystlib::file_names::name_extension_dot(name) != std::string_view::npos;
 }
 
 std::string with_extension(const std::string& chosen, std::string_view ext) {

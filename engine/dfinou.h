@@ -55,6 +55,9 @@ struct data_file_name {
 };
 data_file_name split_data_file(std::string_view text);
 std::string data_extension_too_long(std::string_view text);
+// split_data_file, the run stopped with data_extension_too_long's message
+// when the extension does not fit.
+data_file_name data_file_fitting(std::string_view text);
 // The name of an existing regular file: the name itself, or one of its folder
 // and stem whose extension differs only by case (job.PCR for job.pcr); empty
 // when there is none.

@@ -19,6 +19,7 @@
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_file_checks.h"
+#include "crystlib/otl_file_names.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -62,9 +63,7 @@ std::string existing(const std::string& name) {
 }  // namespace
 
 data_file_name split_data_file(std::string_view text) {
-  const std::size_t sep = text.find_last_of("/\\:");
-  const std::size_t start = sep == std::string_view::npos ? 0 : sep + 1;
-  std::size_t dot = text.find('.', start);
+  std::size_t dot = crystlib::file_names::name_extension_dot(text, "/\\:");
   if (dot == std::string_view::npos) return {std::string(text), {}};
   if (text.size() - dot > static_cast<std::size_t>(len_EXTDAT)) dot = text.rfind('.');
   return {std::string(text.substr(0, dot)), std::string(text.substr(dot))};
@@ -75,6 +74,12 @@ std::string existing_file(const std::string& name) { return existing(name); }
 std::string data_extension_too_long(std::string_view text) {
   return " => The extension of the data file " + std::string(text) + " is longer than " +
          std::to_string(len_EXTDAT) + " characters (the dot included): rename the file";
+}
+
+data_file_name data_file_fitting(std::string_view text) {
+  data_file_name d = split_data_file(text);
+  if (d.extension.size() > static_cast<std::size_t>(len_EXTDAT)) stop_cond(data_extension_too_long(text), 1);
+  return d;
 }
 
 namespace {

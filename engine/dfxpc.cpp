@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_names.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
@@ -73,10 +74,7 @@ std::string next_token(std::string& rest) {
   return token;
 }
 
-std::size_t name_dot(std::string_view path) {
-  std::size_t sep = path.find_last_of("/\\:");
-  return path.find('.', sep == std::string_view::npos ? 0 : sep + 1);
-}
+std::size_t name_dot(std::string_view path) { return crystlib::file_names::name_extension_dot(path, "/\\:"); }
 
 std::string code_of_files(std::string_view name) {
   std::string code(name);
@@ -125,9 +123,7 @@ void name_job(const command_line& c) {
     io::FILEDAT(1) = io::FILENAM;
     return;
   }
-  io::data_file_name d = io::split_data_file(data);
-  if (d.extension.size() > static_cast<std::size_t>(io::len_EXTDAT))
-    io::stop_cond(io::data_extension_too_long(data), 1);
+  io::data_file_name d = io::data_file_fitting(data);
   io::FILEDAT(1) = d.name;
   io::EXTDAT(1) = d.extension;
 }

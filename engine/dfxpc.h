@@ -41,7 +41,8 @@ command_line split_command(std::string_view command);
 std::string next_token(std::string& rest);
 // Position of the dot that starts the extension of a file name: the first dot
 // of its last path component (npos when there is none), so that directories
-// with dots keep their names.
+// with dots keep their names. The engine's path components end at '/', '\'
+// and also at a drive's ':' (C:job.pcr).
 std::size_t name_dot(std::string_view path);
 // The code of the files from the control file's name as given: the name up
 // to that dot (job and job.pcr give job), but a dot that does not start the

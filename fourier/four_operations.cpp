@@ -14,6 +14,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_chem_scatt.h"
 #include "crystlib/otl_file_checks.h"
+#include "crystlib/otl_file_names.h"
 #include "crystlib/otl_io_mess.h"
 #include "crystlib/otl_map_binary.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -267,9 +268,7 @@ void deallocating_array() {
 
 std::string name_base(const std::string& file) {
   const std::string f = rtrim(file);
-  const std::size_t sep = f.find_last_of("/\\");
-  const std::size_t start = sep == std::string::npos ? 0 : sep + 1;
-  const std::size_t dot = f.find('.', start);
+  const std::size_t dot = crystlib::file_names::name_extension_dot(f);
   if (dot == std::string::npos) return f + ".";
   return f.substr(0, dot + 1);
 }
@@ -318,14 +317,12 @@ void getinfo_command(const std::vector<std::string>& args) {
     return;
   }
   // The extension is looked for in the file-name part only.
-  const std::size_t sep = file_inp.find_last_of("/\\");
-  if (file_inp.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) file_inp += ".inp";
+  if (crystlib::file_names::name_extension_dot(file_inp) == std::string::npos) file_inp += ".inp";
   const std::string base = name_base(file_inp);
   if (!out_given) {
     file_out = base + "fout";
   } else {
-    const std::size_t s2 = file_out.find_last_of("/\\");
-    if (file_out.find('.', s2 == std::string::npos ? 0 : s2 + 1) == std::string::npos) file_out += ".fout";
+    if (crystlib::file_names::name_extension_dot(file_out) == std::string::npos) file_out += ".fout";
   }
   file_pks = base + "pks";
   file_bin = base + "bin";
@@ -565,8 +562,7 @@ void load_data() {
         // ".bin" is added when the file's own name has no extension: a full
         // stop in a folder's name (run.2026/map) is not one.
         if (!name.empty()) {
-          const std::size_t sep = name.find_last_of("/\\");
-          file_bin = name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos ? name + ".bin" : name;
+          file_bin = crystlib::file_names::name_extension_dot(name) == std::string::npos ? name + ".bin" : name;
         }
         bin_given = 1;
       } else if (kind == "fou") {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_names.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_commands.h"
 #include "plotter/tqr_cryst_tools.h"
@@ -67,10 +68,8 @@ std::string background_copy_name(const std::string& data_name) {
   // The full stop must be in the file's own name: a data file without an
   // extension in a folder such as run.2026/ has no copy (else it would be
   // named after the folder, run_background.xy).
-  const std::size_t sep = n.find_last_of("/\\");
-  const std::size_t dot = n.rfind('.');
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-  return n.substr(0, dot) + "_background.xy";
+  if (crystlib::file_names::name_extension_dot(n) == std::string::npos) return {};
+  return n.substr(0, n.rfind('.')) + "_background.xy";  // the last full stop, in the file's own name
 }
 
 bool indexer_input_ready(int id) {

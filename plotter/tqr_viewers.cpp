@@ -3,6 +3,7 @@
 // address as its one argument, never waited for. A blank setting opens the
 // file with the desktop's viewer (xdg-open).
 #include "crystlib/ftext.h"
+#include "crystlib/otl_file_names.h"
 #include "platform/os/os.h"
 #include "plotter/tqr_launch.h"
 
@@ -136,8 +137,7 @@ void run_viewer(std::string_view kind) {
   // own name (a dot in a folder's name does not count).
   if (v->field == SCROLL_CIF) {
     const std::string pcr = rtrim(file_of(PCR));
-    const std::size_t slash = pcr.find_last_of("/\\");
-    const std::size_t dot = pcr.find('.', slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = crystlib::file_names::name_extension_dot(pcr);
     if (dot != std::string::npos) {
       const std::string stem = pcr.substr(0, dot);
       const std::string found = platform::os::find_with_extension(stem, ".cif");

@@ -66,55 +66,39 @@ void write_directory_file(const entry_state& e) {
   os::write_settings(directory_file, {rtrim(e.workdir), rtrim(io::FILENAM)});
 }
 
-// The name and the extension (from its first dot, 6 characters at most) of a
-// data file without its directory.
-void set_data_file(std::string name) {
-  io::EXTDAT(1).clear();
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
-    io::EXTDAT(1) = crystlib::cut(name.substr(dot), io::len_EXTDAT);
-    name.resize(dot);
-  }
-  io::FILEDAT(1) = crystlib::cut(name, io::len_file);
+// The data file of pattern 1 from its name as given, folder included: name
+// and extension split as the console engine splits them (data.v2.dat opens
+// data.v2.dat); an extension that does not fit stops the run with its message.
+void set_data_file(std::string_view name) {
+  const io::data_file_name d = io::data_file_fitting(crystlib::cut(name, io::len_file));
+  io::FILEDAT(1) = d.name;
+  io::EXTDAT(1) = d.extension;
 }
 
-// The code without its extension (from the dot of its last component).
-std::string code_without_extension(std::string code) {
-  if (const std::size_t dot = tessival_2k::name_dot(code); dot != std::string::npos) code.resize(dot);
-  return code;
-}
+// The code of the files from a control file's name, as the console engine
+// takes it (job.v2.pcr and job.v2 run job.v2).
+std::string code_of(std::string_view name) { return crystlib::cut(tessival_2k::code_of_files(name), io::len_file); }
 
+// The code and the data file from the command line, split into its tokens as
+// the console engine splits them (a token with blanks between quotes). A
+// quoted code names its folder from the remembered working directory, and
+// the run goes there; its data file is looked for in that folder.
 void names_from_command(entry_state& e) {
-  const std::string& line = e.command;
-  const std::size_t q1 = line.find('"');
-  if (q1 != std::string::npos) {
-    const std::size_t q2 = line.find('"', q1 + 1);
-    const std::string inner = line.substr(q1 + 1, q2 == std::string::npos ? std::string::npos : q2 - q1 - 1);
-    std::string name, dir;
-    get_name_directory(e.workdir + inner, name, dir);
-    io::FILENAM = crystlib::cut(code_without_extension(name), io::len_file);
+  const tessival_2k::command_line c = tessival_2k::split_command(e.command);
+  std::string code = c.code, data = c.data;
+  if (trim(e.command).rfind('"', 0) == 0) {
+    std::string dir, data_dir;
+    get_name_directory(e.workdir + c.code, code, dir);
     e.workdir = dir;
     if (!dir.empty()) realwin::set_current_directory(dir);
-    std::string rest = q2 == std::string::npos ? std::string() : trim(line.substr(q2 + 1));
-    if (const std::size_t r1 = rest.find('"'); r1 != std::string::npos) {
-      const std::size_t r2 = rest.find('"', r1 + 1);
-      rest = rest.substr(r1 + 1, r2 == std::string::npos ? std::string::npos : r2 - r1 - 1);
-    }
-    std::string data, data_dir;
-    get_name_directory(trim(rest), data, data_dir);
-    set_data_file(data.empty() ? rtrim(io::FILENAM) : data);
-    return;
+    get_name_directory(c.data, data, data_dir);
   }
-  const std::size_t blank = line.find(' ');
-  io::FILENAM = crystlib::cut(code_without_extension(line.substr(0, blank)), io::len_file);
-  const std::string data = blank == std::string::npos ? std::string() : trim(line.substr(blank + 1));
+  io::FILENAM = code_of(code);
   if (data.empty()) {
     io::FILEDAT(1) = io::FILENAM;
     io::EXTDAT(1).clear();
   } else {
-    std::string dir, name;
-    get_name_directory(data, name, dir);
-    set_data_file(name);
-    io::FILEDAT(1) = dir + io::FILEDAT(1);
+    set_data_file(data);
   }
 }
 
@@ -164,7 +148,7 @@ bool names_from_dialogs(entry_state& e) {
   e.workdir = dir;
   const std::string control_dir = realwin::get_current_directory();
   scan_control_file(e, code);
-  io::FILENAM = crystlib::cut(code_without_extension(code), io::len_file);
+  io::FILENAM = code_of(code);
   if (is_cyc_code(io::FILENAM)) io::L_CYCLIC = 1;
   if (e.job == 2 || std::abs(e.job) == 3 || e.multi || io::L_CYCLIC == 1) {
     io::FILEDAT(1) = io::FILENAM;

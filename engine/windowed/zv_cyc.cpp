@@ -73,7 +73,9 @@ series ask_series() {
   s.code = crystlib::cut(data.empty() ? io::FILENAM : data, data_code_length);
   mess_cons("  ==> Extension of the data files (<cr> = .dat): ");
   std::string ext = trim(reply());
-  io::EXTDAT(1) = crystlib::cut(ext.empty() ? std::string(".dat") : ext, io::len_EXTDAT);
+  // Cut, a longer extension would name other files than the series'.
+  if (ext.size() > static_cast<std::size_t>(io::len_EXTDAT)) io::stop_cond(io::data_extension_too_long(s.code + ext), 1);
+  io::EXTDAT(1) = ext.empty() ? std::string(".dat") : ext;
   const std::string shown = crystlib::pad(io::EXTDAT(1), io::len_EXTDAT);
   for (auto [text, value] : {std::pair{"  ==> Number of the starting *", &s.first},
                              {"  ==> Number of the     last *", &s.last}}) {
@@ -103,12 +105,13 @@ series read_series(std::string_view text) {
   const std::string data = rest.substr(0, blank);
   rest = trim(rest.substr(blank));
   if (!ff::read(rest, "*", {s.first, s.last})) command_error();
-  // The extension starts at the first full stop of the file's own name: a
-  // full stop in a folder's name (run.2026/ab) is not one.
-  const std::size_t sep = data.find_last_of("/\\");
-  if (const std::size_t dot = data.find('.', sep == std::string::npos ? 0 : sep + 1); dot != std::string::npos) {
-    s.code = crystlib::cut(data.substr(0, dot), data_code_length);
-    io::EXTDAT(1) = crystlib::cut(data.substr(dot), io::len_EXTDAT);
+  // Stem and extension as the console engine splits a series' data name: a
+  // full stop in a folder's name (run.2026/ab) starts no extension, and one
+  // that does not fit stops the run (cut, it would name other files).
+  if (tessival_2k::name_dot(data) != std::string::npos) {
+    const io::data_file_name d = io::data_file_fitting(data);
+    s.code = crystlib::cut(d.name, data_code_length);
+    io::EXTDAT(1) = d.extension;
   } else {
     s.code = crystlib::cut(data, data_code_length);
     io::EXTDAT(1) = ".dat";

@@ -11,6 +11,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_file_checks.h"
+#include "crystlib/otl_file_names.h"
 #include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_read_checks.h"
 #include "crystlib/otl_string_util_text.h"
@@ -161,15 +162,13 @@ void getinfo_command(const std::vector<std::string>& args) {
   // a full stop in a folder's name ("run.v1/benzene") is not one, else the
   // input would get no ".ocf" and the output would land beside the folder
   // under its name.
-  const auto name_start = [](const std::string& path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    return sep == std::string::npos ? std::size_t{0} : sep + 1;
+  const auto has_extension = [](const std::string& path) {
+    return crystlib::file_names::name_extension_dot(path) != std::string::npos;
   };
-  if (infile.find('.', name_start(infile)) == std::string::npos) infile += ".ocf";
+  if (!has_extension(infile)) infile += ".ocf";
   if (outfile.empty()) outfile = infile;
-  const std::size_t dot = outfile.rfind('.');
-  outfile = dot == std::string::npos || dot < name_start(outfile) ? outfile + ".tpcr"
-                                                                  : outfile.substr(0, dot + 1) + "tpcr";
+  // The last full stop, which lies in the file's own name when that has one.
+  outfile = has_extension(outfile) ? outfile.substr(0, outfile.rfind('.') + 1) + "tpcr" : outfile + ".tpcr";
   // A name is held in len_name characters: a longer one is refused, since
   // cut it would name another file (a missing input, an output elsewhere or
   // under another extension).
