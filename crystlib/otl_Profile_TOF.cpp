@@ -1728,6 +1728,19 @@ __attribute__((target("avx2,fma"), flatten)) void jv4_single_avx2(const detail::
   _mm_storeh_pi(reinterpret_cast<__m64*>(&deriv[3].gamma), hi);
   for (int j = 0; j < 4; ++j) deriv[j].kappa = 0.0f;
 }
+// The same as rows: each field's four lanes rounded together, no records.
+__attribute__((target("avx2,fma"), flatten)) void jv4_lanes_avx2(const detail::jv_plan& plan, const float* dt,
+                                                                 tof_lanes4& out) {
+  const double d[4] = {dt[0], dt[1], dt[2], dt[3]};
+  detail::shape_lanes o;
+  detail::jv_lanes_avx2(plan, d, o);
+  _mm_storeu_ps(out.value, _mm256_cvtpd_ps(_mm256_load_pd(o.value)));
+  _mm_storeu_ps(out.alpha, _mm256_cvtpd_ps(_mm256_load_pd(o.alpha)));
+  _mm_storeu_ps(out.beta, _mm256_cvtpd_ps(_mm256_load_pd(o.beta)));
+  _mm_storeu_ps(out.dt, _mm256_cvtpd_ps(_mm256_load_pd(o.dt)));
+  _mm_storeu_ps(out.gamma, _mm256_cvtpd_ps(_mm256_load_pd(o.gamma)));
+  _mm_storeu_ps(out.eta, _mm256_cvtpd_ps(_mm256_load_pd(o.eta)));
+}
 // The values alone of four lanes: the back-to-back terms' values, the
 // imaginary parts of the Lorentzian lookups (their real parts feed only the
 // derivatives) and the mixing, each the same operations as jv_from's value,
@@ -1769,6 +1782,24 @@ void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, floa
   }
 #endif
   jv4_single(plan, dt, tof_peak, deriv);
+}
+
+void tof_jorgensen_vondreele4_lanes(const detail::jv_plan& plan, const float* dt, tof_lanes4& out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx2_fma) {
+    jv4_lanes_avx2(plan, dt, out);
+    return;
+  }
+#endif
+  tof_derivatives_type dv[4];
+  jv4_single(plan, dt, out.value, dv);
+  for (int j = 0; j < 4; ++j) {
+    out.alpha[j] = dv[j].alpha;
+    out.beta[j] = dv[j].beta;
+    out.dt[j] = dv[j].dt;
+    out.gamma[j] = dv[j].gamma;
+    out.eta[j] = dv[j].eta;
+  }
 }
 
 void tof_carpenter(float dt, float d, float alpha, float beta, float gamma, float eta, float kappa, float twosin,

@@ -63,6 +63,13 @@ void tof_jorgensen_vondreele(const detail::jv_plan& plan, float dt, float& tof_p
 // above at its dt, bit for bit.
 void tof_jorgensen_vondreele4(const detail::jv_plan& plan, const float* dt, float* tof_peak,
                               tof_derivatives_type* deriv = nullptr);
+// The same with the derivatives, as rows of four lanes: each field of the
+// four records side by side (kappa and sigma, which the back-to-back form's
+// callers of this one do not take, left out), the same bits as the records.
+struct tof_lanes4 {
+  float value[4], alpha[4], beta[4], dt[4], gamma[4], eta[4];
+};
+void tof_jorgensen_vondreele4_lanes(const detail::jv_plan& plan, const float* dt, tof_lanes4& out);
 // The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
 // exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
 // pseudo-Voigt. Fills all seven derivatives.

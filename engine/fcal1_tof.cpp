@@ -1301,23 +1301,29 @@ bool sums_values_asked(int n, const peak_shapes::peak_shape& shape) {
 // the reflection's other points while calcul_tof has not prepared its slot
 // again; each point's arithmetic is the one the sums would do without it.
 struct reflection_record {
-  // The shape's values and derivatives at four points from i0 on (kNone:
-  // none), formed together at the first of them, with the time differences
-  // they were formed for (bits): each the one-point form's at its point.
+  // The shape's values at four points from i0 on (kNone: none), formed
+  // together at the first of them, with the time differences they were
+  // formed for (bits): each the one-point form's at its point. With them
+  // each point's share of the sum (y) and, where the block was formed with
+  // the derivatives, the sixteen factors of its slot's entries (f, kinds
+  // T_ONE .. T_BET, the others 0), each lane's arithmetic the one a point
+  // alone would do.
   struct point_block {
     // (far below every point number: no point is within three past it)
     static constexpr int kNone = -(1 << 30);
     int i0 = kNone;
+    bool factors = false;
     std::uint32_t dt[4] = {};
     float om[4] = {};
-    tofp::tof_derivatives_type dv[4];
-    bool take(int i, float t, float& omega, tofp::tof_derivatives_type& d) const {
+    double y[4] = {};
+    float f[4][16] = {};
+    // The lane of point i for time difference t, or -1 where the block has
+    // none (or lacks the factors asked for).
+    int lane(int i, float t, bool deriv) const {
       // (a point before i0 wraps round past 3)
       const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
-      if (j > 3u || dt[j] != bits(t)) return false;
-      omega = om[j];
-      d = dv[j];
-      return true;
+      if (j > 3u || dt[j] != bits(t) || (deriv && !factors)) return -1;
+      return static_cast<int>(j);
     }
   };
   mutable point_block block;
@@ -1338,9 +1344,6 @@ struct reflection_record {
   float H = 0.0f, vg = 0.0f, R2 = 0.0f, c2 = 0.0f, base = 0.0f, FF = 0.0f, CORR = 0.0f, scale = 0.0f;
   float hg = 1.0f, hl = 0.0f, el = 0.0f, eh = 0.0f;
   float sigma = 0.0f, hss = 0.0f, bs = 0.0f, c_ls = 0.0f, c_str = 0.0f, c_xi = 0.0f;
-  // The first factors of the products of the slot's kinds T_ONE .. T_BET:
-  // base * scale, but base for T_SCALE.
-  float w[T_KAP] = {};
   // The point's value is ((base * scale) * omega) * FF * CORR in double:
   // the first product and the last two factors as they enter it.
   double bs_d = 0.0, FF_d = 0.0, CORR_d = 0.0;
@@ -1450,8 +1453,6 @@ struct tof_sum {
     r.c_str = (1.0f - xi) * (1.0f - xi) * d;
     r.c_xi = 2.0f * (xi - 1.0f) * d * Sv;
     r.bs = r.base * r.scale;
-    for (float& v : r.w) v = r.bs;
-    r.w[T_SCALE] = r.base;
     r.bs_d = static_cast<double>(r.base) * r.scale;
     r.FF_d = r.FF;
     r.CORR_d = r.CORR;
@@ -1460,18 +1461,88 @@ struct tof_sum {
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
   }
   // The shape at point i (time difference dt) and the next three of the
-  // pattern (past its end point i again), formed together into r's block.
-  [[gnu::noinline]] void form_block(const reflection_record& r, float dt) const {
+  // pattern (past its end point i again), formed together into r's block
+  // with each point's share of the sum and, when deriv, its factors.
+  [[gnu::noinline]] void form_block(const reflection_record& r, float dt, bool deriv) const {
     float t4[4] = {dt, dt, dt, dt};
     const float* X = &tp::TXV(1, n) - 1;
     const int np = tp::NPTS(n);
     // The centre each point's time difference is taken from, as dt's.
     const float c = shape.tof_two_stage ? r.R2 : zero + r.R2 + r.c2;
-    for (int j = 1; j < 4 && i + j <= np; ++j) t4[j] = X[i + j] - c;
+    if (i + 3 <= np) {
+      for (int j = 1; j < 4; ++j) t4[j] = X[i + j] - c;
+    } else {
+      for (int j = 1; j < 4 && i + j <= np; ++j) t4[j] = X[i + j] - c;
+    }
     reflection_record::point_block& b = r.block;
-    tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om, b.dv);
     b.i0 = i;
     for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
+    b.factors = deriv;
+    if (!deriv) {
+      tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om);
+      for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+      return;
+    }
+    tofp::tof_lanes4 s;
+    tofp::tof_jorgensen_vondreele4_lanes(r.plan, t4, s);
+    std::memcpy(b.om, s.value, sizeof b.om);
+    for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+    block_factors(r, s, b.f);
+  }
+  // The factors of the four lanes of s into f (kinds T_ONE .. T_BET; the
+  // other kinds' stay 0): base * scale (r.bs) times each u of a point, but
+  // base times omega for T_SCALE, u as a point alone forms it from the
+  // shape's value and derivatives. The four lanes at once, each lane the
+  // same single-precision operations in the same order.
+  static void block_factors(const reflection_record& r, const tofp::tof_lanes4& s, float (*f)[16]) {
+#if defined(__SSE2__)
+    const __m128 om = _mm_loadu_ps(s.value), gam = _mm_loadu_ps(s.gamma), eta = _mm_loadu_ps(s.eta);
+    __m128 dsig = _mm_setzero_ps();
+    if (r.vg > 1.0e-10f) {
+      const __m128 g = _mm_add_ps(gam, _mm_mul_ps(_mm_set1_ps(r.eh), eta));
+      dsig = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(g, _mm_set1_ps(1.17741f)), _mm_set1_ps(r.hg)), _mm_set1_ps(r.sigma));
+    }
+    const __m128 hss = _mm_set1_ps(r.hss);
+    const __m128 dgam = _mm_add_ps(_mm_mul_ps(gam, _mm_set1_ps(r.hl)), _mm_mul_ps(eta, _mm_set1_ps(r.el)));
+    __m128 lor_str = _mm_setzero_ps();
+    if (r.hss >= 1.0e-10f) lor_str = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(r.c_ls), dgam), hss);
+    const __m128 bs = _mm_set1_ps(r.bs);
+    __m128 a = _mm_mul_ps(bs, om), b = _mm_mul_ps(_mm_set1_ps(r.base), om);
+    __m128 c = _mm_mul_ps(bs, _mm_loadu_ps(s.dt)), d = _mm_mul_ps(bs, dsig);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(f[0], a);
+    _mm_storeu_ps(f[1], b);
+    _mm_storeu_ps(f[2], c);
+    _mm_storeu_ps(f[3], d);
+    a = _mm_mul_ps(bs, dgam);
+    b = _mm_mul_ps(bs, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r.c_str), dsig), lor_str));
+    c = _mm_mul_ps(bs, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r.c_xi), dsig), _mm_mul_ps(hss, dgam)));
+    d = _mm_mul_ps(bs, _mm_loadu_ps(s.alpha));
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(f[0] + 4, a);
+    _mm_storeu_ps(f[1] + 4, b);
+    _mm_storeu_ps(f[2] + 4, c);
+    _mm_storeu_ps(f[3] + 4, d);
+    alignas(16) float bet[4];
+    _mm_store_ps(bet, _mm_mul_ps(bs, _mm_loadu_ps(s.beta)));
+    for (int j = 0; j < 4; ++j) f[j][T_BET] = bet[j];
+#else
+    for (int j = 0; j < 4; ++j) {
+      const float omega = s.value[j];
+      const float dsig = r.vg > 1.0e-10f ? (s.gamma[j] + r.eh * s.eta[j]) * 1.17741f * r.hg / r.sigma : 0.0f;
+      const float dgam = s.gamma[j] * r.hl + s.eta[j] * r.el;
+      const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
+      f[j][T_ONE] = r.bs * omega;
+      f[j][T_SCALE] = r.base * omega;
+      f[j][T_POS] = r.bs * s.dt[j];
+      f[j][T_SIG] = r.bs * dsig;
+      f[j][T_GAM] = r.bs * dgam;
+      f[j][T_STR] = r.bs * (r.c_str * dsig + lor_str);
+      f[j][T_XI] = r.bs * (r.c_xi * dsig + r.hss * dgam);
+      f[j][T_ALF] = r.bs * s.alpha[j];
+      f[j][T_BET] = r.bs * s.beta[j];
+    }
+#endif
   }
   // The reflections k1..k2 at the point, as the skeleton's walk takes them.
   // A back-to-back reflection whose record stands (made for this pattern
@@ -1530,12 +1601,9 @@ struct tof_sum {
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const reflection_record* r = standing_record(k, slot);
       if (r == nullptr) continue;
-      float u[T_KAP];
-      if (!back_to_back_terms(*r, k, deriv, sum, u, TwoStage, Keeping)) continue;
-      // The eight products of the first kinds at once, each the one of r.w and u.
-      const __m256 flo =
-          _mm256_mul_ps(_mm256_loadu_ps(r->w), _mm256_setr_ps(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]));
-      const __m256 fhi = _mm256_setr_ps(r->w[T_BET] * u[T_BET], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+      const float* f = back_to_back_terms(*r, k, deriv, sum, TwoStage, Keeping);
+      if (f == nullptr) continue;
+      const __m256 flo = _mm256_loadu_ps(f), fhi = _mm256_loadu_ps(f + 8);
       if (r->laid_out) {
         const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
         if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
@@ -1543,9 +1611,6 @@ struct tof_sum {
           continue;
         }
       }
-      alignas(32) float f[16];
-      _mm256_store_ps(f, flo);
-      _mm256_store_ps(f + 8, fhi);
       detail::apply_slot16(slot, f);
     }
     y = sum;
@@ -1561,10 +1626,8 @@ struct tof_sum {
   }
   // The back-to-back reflection k (plain or two-stage) of record r at the point.
   [[gnu::always_inline]] void back_to_back(const reflection_record& r, int k, int slot, bool deriv, double& y) const {
-    float u[T_KAP], f[16];
-    if (!back_to_back_terms(r, k, deriv, y, u, shape.tof_two_stage, kept != nullptr)) return;
-    for (int q = 0; q < T_KAP; ++q) f[q] = r.w[q] * u[q];
-    for (int q = T_KAP; q < 16; ++q) f[q] = 0.0f;
+    const float* f = back_to_back_terms(r, k, deriv, y, shape.tof_two_stage, kept != nullptr);
+    if (f == nullptr) return;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (r.laid_out) {
       const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
@@ -1577,40 +1640,27 @@ struct tof_sum {
     detail::apply_slot16(slot, f);
   }
   // The value of reflection k of record r at the point added to y and, when
-  // deriv, the factors of its slot's entries of kinds T_ONE .. T_BET as the
-  // products r.w[q] * u[q] (q < T_KAP; those of the other kinds are zero);
-  // false where no derivatives are to be added. two_stage is
-  // shape.tof_two_stage, keeping whether kept is not null.
-  [[gnu::always_inline]] bool back_to_back_terms(const reflection_record& r, int k, bool deriv, double& y, float* u,
-                                                 bool two_stage, bool keeping) const {
-    if (!(r.H > 0.0f)) return false;
+  // deriv, the sixteen factors of its slot's entries (block_factors' of
+  // kinds T_ONE .. T_BET, the others zero); null where no
+  // derivatives are to be added. two_stage is shape.tof_two_stage, keeping
+  // whether kept is not null.
+  [[gnu::always_inline]] const float* back_to_back_terms(const reflection_record& r, int k, bool deriv, double& y,
+                                                         bool two_stage, bool keeping) const {
+    if (!(r.H > 0.0f)) return nullptr;
     tofp::lorentz_component_on = r.lorentz;
-    tofp::tof_derivatives_type dv;
-    float omega = 0.0f;
     const float dt = two_stage ? x - r.R2 : x - (zero + r.R2 + r.c2);
-    if (!r.block.take(i, dt, omega, dv)) {
+    int j = r.block.lane(i, dt, deriv);
+    if (j < 0) {
       // This point and the next three formed together; a later point
       // takes its lane where its time difference is the one formed for.
-      form_block(r, dt);
-      omega = r.block.om[0];
-      dv = r.block.dv[0];
+      form_block(r, dt, deriv);
+      j = 0;
     }
-    if (keeping) keep(k, r.args, dt, omega);
-    y += r.bs_d * omega * r.FF_d * r.CORR_d;
-    if (!deriv) return false;
-    const float dsig = r.vg > 1.0e-10f ? (dv.gamma + r.eh * dv.eta) * 1.17741f * r.hg / r.sigma : 0.0f;
-    const float dgam = dv.gamma * r.hl + dv.eta * r.el;
-    const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
-    u[T_ONE] = omega;
-    u[T_SCALE] = omega;
-    u[T_POS] = dv.dt;
-    u[T_SIG] = dsig;
-    u[T_GAM] = dgam;
-    u[T_STR] = r.c_str * dsig + lor_str;
-    u[T_XI] = r.c_xi * dsig + r.hss * dgam;
-    u[T_ALF] = dv.alpha;
-    u[T_BET] = dv.beta;
-    return true;
+    const reflection_record::point_block& b = r.block;
+    if (keeping) keep(k, r.args, dt, b.om[j]);
+    y += b.y[j];
+    if (!deriv) return nullptr;
+    return b.f[j];
   }
   // The reflection at the point for the moderator form (kappa).
   [[gnu::noinline]] void moderator_reflection(int k, int ph, int slot, bool deriv, double& y) const {

@@ -602,7 +602,7 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
   for (const range& r : ranges) {
     const detail::jv_plan plan = detail::jv_plan_of(r.alpha, r.beta, r.gamma, r.eta, r.lorentz);
     std::uniform_real_distribution<double> u(r.lo * r.gamma, r.hi * r.gamma);
-    int differ = 0, differ_single = 0;
+    int differ = 0, differ_single = 0, differ_rows = 0;
     for (int block = 0; block < 400; ++block) {
       double dt[4];
       // Every fourth block four neighbouring points, as a window walks them.
@@ -630,10 +630,20 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
                            std::bit_cast<std::uint32_t>(om4[j]) != std::bit_cast<std::uint32_t>(full[j]) ||
                            (deriv && std::memcmp(&d4[j], &d1, sizeof d1) != 0);
         }
+        // The rows of the four lanes hold the records' fields.
+        if (!deriv) continue;
+        tof_lanes4 rows;
+        tof_jorgensen_vondreele4_lanes(plan, ft, rows);
+        auto fb = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        for (int j = 0; j < 4; ++j)
+          differ_rows += fb(rows.value[j]) != fb(om4[j]) || fb(rows.alpha[j]) != fb(d4[j].alpha) ||
+                         fb(rows.beta[j]) != fb(d4[j].beta) || fb(rows.dt[j]) != fb(d4[j].dt) ||
+                         fb(rows.gamma[j]) != fb(d4[j].gamma) || fb(rows.eta[j]) != fb(d4[j].eta);
       }
     }
     EXPECT_EQ(differ, 0) << r.what;
     EXPECT_EQ(differ_single, 0) << r.what;
+    EXPECT_EQ(differ_rows, 0) << r.what;
   }
   // The single-precision entry: the values and derivatives the one-point
   // entry stores.
