@@ -4,7 +4,9 @@
 // binary map). Besides crashes, hangs and sanitizer reports it checks that
 // the run ends with status 0 or 1 and that a run that ends well has finite
 // densities, listed in fields that hold them.
+#include <cctype>
 #include <cstdint>
+#include <string>
 
 #include "fuzz_fourier_run.h"
 
@@ -15,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_tool::write("t.hkl", " 1 0 0 10 9 0\n 0 1 0 8 7 90\n 0 0 1 6 5 180\n 1 1 0 4 3 270\n 1 1 1 2 2 45\n");
   fuzz_tool::write("a.atm", "Na 0 0 0\nCl 0.5 0.5 0.5 1\n");
   // The distance listing of a flat cell holds up to millions of lines, which
-  // is sound but takes the sanitized build seconds a run: the instruction is
-  // turned into that of the atoms' list.
+  // is sound but takes the sanitized build seconds a run: every "dist", in
+  // any mix of capitals and however far from its "list" (the keywords are
+  // read so), is turned into "atom", the atoms' list.
   std::string inp(reinterpret_cast<const char*>(data), size);
-  for (std::size_t at = 0; (at = inp.find("ist dist", at)) != std::string::npos;) inp.replace(at += 4, 4, "atom");
-  for (std::size_t at = 0; (at = inp.find("IST DIST", at)) != std::string::npos;) inp.replace(at += 4, 4, "ATOM");
+  std::string lower = inp;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t at = 0; (at = lower.find("dist", at)) != std::string::npos; at += 4) inp.replace(at, 4, "atom");
   fuzz_tool::write("t.inp", inp);
   fuzz_fourier::run_and_check();
   return 0;
