@@ -803,7 +803,10 @@ TEST(FindFmt, BuiltFormatReaderReadsAsTheFormat) {
     const bool taken = read_built_format(line, fmt, fast.list());
     EXPECT_EQ(taken, c.taken);
     const int fast_status = taken ? 0 : fortran_format::read(line, fmt, fast.list()).iostat;
-    EXPECT_EQ(fast_status, fortran_format::read(line, fmt, plain.list()).iostat);
+    // (The format's own walk: read_records of the one line, as read takes a
+    // format of I and F fields alone in one pass of its own.)
+    EXPECT_EQ(fast_status,
+              fortran_format::read_records(std::span<const std::string>(&line, 1), fmt, plain.list()).iostat);
     expect_same_values(fast, plain);
     // The reals the scan left, in place of reading the real fields again.
     if (c.pattern && findfmt_reals_by_field()) {
