@@ -3213,6 +3213,23 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 }  // namespace
 
 int read_int_field(std::string_view f, int& v) {
+  // A field of blanks, an optional sign and 1 to 9 digits that end it (no
+  // overflow): its value, as read_integer gives it. Any other field takes
+  // read_integer.
+  {
+    std::size_t p = 0;
+    const std::size_t n = f.size();
+    while (p < n && f[p] == ' ') ++p;
+    bool neg = false;
+    if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+    const std::size_t first = p;
+    unsigned m = 0;
+    for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
+    if (p == n && p > first && p - first <= 9) {
+      v = neg ? -static_cast<int>(m) : static_cast<int>(m);
+      return 0;
+    }
+  }
   long long w = 0;
   std::string msg;
   const int st = read_integer(f, false, false, w, msg);
