@@ -3244,6 +3244,11 @@ int read_real_field(std::string_view f, float& v) {
   // formed here in the same pass. Any other field takes the full reader.
   std::size_t p = 0;
   const std::size_t n = f.size();
+  // (The blanks that right-justify a wide field eight at a time.)
+  for (std::uint64_t b; n - p >= 8; p += 8) {
+    std::memcpy(&b, f.data() + p, 8);
+    if (b != 0x2020202020202020ull) break;
+  }
   while (p < n && is_blank(f[p])) ++p;
   bool neg = false;
   if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
