@@ -96,6 +96,10 @@ struct parsed_format {
   bool flat = false;
   int flat_data = 0;  // data steps among them
   std::vector<flat_step> steps;
+  // Of a flat format: whether its steps are all I and F of a width, X and TR,
+  // with no BN or BZ among its nodes (a single record read with it takes
+  // its fields in one pass, see flat_read).
+  bool flat_input = false;
 };
 
 // The steps of nodes[from, to) appended to out; false when a node is of
@@ -204,6 +208,12 @@ class parser {
     pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), scratch, budget);
     if (pf.flat) pf.steps.assign(scratch.begin(), scratch.end());
     for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
+    pf.flat_input = pf.flat;
+    for (const flat_step& st : pf.steps)
+      if (!((st.code == op::I || st.code == op::F) && st.w > 0) && st.code != op::X && st.code != op::TR)
+        pf.flat_input = false;
+    for (const node& n : pf.nodes)
+      if (n.code == op::BN || n.code == op::BZ) pf.flat_input = false;
     return pf;
   }
 
@@ -778,28 +788,7 @@ void format_int(std::string& out, long long v, int w, int m, sign_mode sm) {
              sm);
 }
 
-// Iw (w from 1 to short_int_max, no minimum digits) of v: its digits
-// right-justified into buf, the text format_int gives. Returns the length
-// written (w), or -1 for another descriptor or a value that does not fit,
-// which format_int writes.
 constexpr int short_int_max = 24;
-int short_int(char* buf, long long v, int w, int m, sign_mode sm) {
-  if (w < 1 || w > short_int_max || m > 0 || (m == 0 && v == 0)) return -1;
-  const bool neg = v < 0;
-  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  char* q = buf + w;
-  do {
-    if (q == buf) return -1;
-    *--q = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (neg || sm == sign_mode::plus) {
-    if (q == buf) return -1;
-    *--q = neg ? '-' : '+';
-  }
-  std::memset(buf, ' ', static_cast<std::size_t>(q - buf));
-  return w;
-}
 
 // The two digits of 0 to 99: numbers written two digits a step (the
 // profile and listing columns write thousands of fields).
@@ -842,6 +831,71 @@ template <class U>
     *--q = static_cast<char>('0' + t);
   }
   return q;
+}
+
+// n blanks at b (n at most short_int_max), in word stores: the pad of a
+// field is a few columns, too few for a call to memset to pay.
+inline void put_blanks(char* b, std::size_t n) {
+  if (n >= 8) {
+    constexpr std::uint64_t blanks8 = 0x2020202020202020ull;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) std::memcpy(b + i, &blanks8, 8);
+    std::memcpy(b + n - 8, &blanks8, 8);
+  } else if (n >= 4) {
+    constexpr std::uint32_t blanks4 = 0x20202020u;
+    std::memcpy(b, &blanks4, 4);
+    std::memcpy(b + n - 4, &blanks4, 4);
+  } else if (n >= 2) {
+    constexpr std::uint16_t blanks2 = 0x2020u;
+    std::memcpy(b, &blanks2, 2);
+    std::memcpy(b + n - 2, &blanks2, 2);
+  } else if (n == 1) {
+    *b = ' ';
+  }
+}
+
+// Iw (w from 1 to short_int_max, no minimum digits) of v: its digits
+// right-justified into buf, the text format_int gives. Returns the length
+// written (w), or -1 for another descriptor or a value that does not fit,
+// which format_int writes. (The digits are counted first, so that the field
+// is known to fit before they are written two a step.)
+int short_int(char* buf, long long v, int w, int m, sign_mode sm) {
+  if (w < 1 || w > short_int_max || m > 0 || (m == 0 && v == 0)) return -1;
+  static constexpr unsigned long long powers[] = {1ull,
+                                                  10ull,
+                                                  100ull,
+                                                  1000ull,
+                                                  10000ull,
+                                                  100000ull,
+                                                  1000000ull,
+                                                  10000000ull,
+                                                  100000000ull,
+                                                  1000000000ull,
+                                                  10000000000ull,
+                                                  100000000000ull,
+                                                  1000000000000ull,
+                                                  10000000000000ull,
+                                                  100000000000000ull,
+                                                  1000000000000000ull,
+                                                  10000000000000000ull,
+                                                  100000000000000000ull,
+                                                  1000000000000000000ull,
+                                                  10000000000000000000ull};
+  const bool neg = v < 0;
+  const unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  // Digits of u (1 for 0): log10 of its bit width's power of two, one less
+  // when u lies below that power of ten.
+  const int t = (static_cast<int>(std::bit_width(u | 1)) * 1233) >> 12;
+  const int digits = u == 0 ? 1 : t + 1 - (u < powers[t] ? 1 : 0);
+  const bool sign = neg || sm == sign_mode::plus;
+  if (digits + (sign ? 1 : 0) > w) return -1;
+  char* q = buf + w;
+  if (u == 0)
+    *--q = '0';
+  else
+    q = put_integer_left(q, u);
+  if (sign) *--q = neg ? '-' : '+';
+  put_blanks(buf, static_cast<std::size_t>(q - buf));
+  return w;
 }
 
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
@@ -3159,6 +3213,23 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 }  // namespace
 
 int read_int_field(std::string_view f, int& v) {
+  // A field of blanks, an optional sign and 1 to 9 digits that end it (no
+  // overflow): its value, as read_integer gives it. Any other field takes
+  // read_integer.
+  {
+    std::size_t p = 0;
+    const std::size_t n = f.size();
+    while (p < n && f[p] == ' ') ++p;
+    bool neg = false;
+    if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+    const std::size_t first = p;
+    unsigned m = 0;
+    for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
+    if (p == n && p > first && p - first <= 9) {
+      v = neg ? -static_cast<int>(m) : static_cast<int>(m);
+      return 0;
+    }
+  }
   long long w = 0;
   std::string msg;
   const int st = read_integer(f, false, false, w, msg);
@@ -3173,6 +3244,11 @@ int read_real_field(std::string_view f, float& v) {
   // formed here in the same pass. Any other field takes the full reader.
   std::size_t p = 0;
   const std::size_t n = f.size();
+  // (The blanks that right-justify a wide field eight at a time.)
+  for (std::uint64_t b; n - p >= 8; p += 8) {
+    std::memcpy(&b, f.data() + p, 8);
+    if (b != 0x2020202020202020ull) break;
+  }
   while (p < n && is_blank(f[p])) ++p;
   bool neg = false;
   if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
@@ -3208,7 +3284,78 @@ io_status read(std::string_view record, std::string_view fmt, in_list items) {
   return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));
 }
 
+namespace {
+
+// A single record read with a format of I and F fields, X and TR steps into
+// int and float items (alone or as arrays): each field read as the format's
+// walk reads it (blanks ignored, no scale factor), without the walk. False
+// when the format or an item is of another kind, the items outlast the
+// format or a field does not read: the walk then reads the record, which
+// gives the same values and the error.
+bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in_item> items) {
+  if (!pf.flat_input) return false;
+  const flat_step* s = pf.steps.data();
+  const flat_step* const end = s + pf.steps.size();
+  std::size_t pos = 0;
+  // The next data step, the moves before it applied; null at the format's end.
+  auto next_data = [&]() -> const flat_step* {
+    for (; s < end; ++s) {
+      if (s->code == op::I || s->code == op::F) return s++;
+      pos += static_cast<std::size_t>(s->w);
+    }
+    return nullptr;
+  };
+  // A field that runs past the end of the record holds what the record has.
+  auto field = [&](int w) {
+    const std::size_t at = pos;
+    pos += static_cast<std::size_t>(w);
+    if (at >= rec.size()) return std::string_view();
+    return rec.substr(at, std::min(static_cast<std::size_t>(w), rec.size() - at));
+  };
+  auto take_int = [&](int& v) {
+    const flat_step* d = next_data();
+    return d && d->code == op::I && read_int_field(field(d->w), v) == 0;
+  };
+  auto take_real = [&](float& v) {
+    const flat_step* d = next_data();
+    if (!d || d->code != op::F) return false;
+    const std::string_view f = field(d->w);
+    // With a point in the field (or d = 0) the value is that of Fw.0.
+    if (d->d <= 0 || f.find('.') != std::string_view::npos) return read_real_field(f, v) == 0;
+    std::string msg;
+    return read_real(f, d->d, 0, false, v, msg) == 0;
+  };
+  for (const in_item& it : items) {
+    const in_item::target& t = it.get();
+    bool ok = true;
+    if (int* const* pi = std::get_if<int*>(&t)) {
+      ok = take_int(**pi);
+    } else if (float* const* pf32 = std::get_if<float*>(&t)) {
+      ok = take_real(**pf32);
+    } else if (const auto* ai = std::get_if<std::span<int>>(&t)) {
+      for (int& v : *ai)
+        if (!(ok = take_int(v))) break;
+    } else if (const auto* af = std::get_if<std::span<float>>(&t)) {
+      for (float& v : *af)
+        if (!(ok = take_real(v))) break;
+    } else {
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 io_status read(std::string_view record, std::string_view fmt, std::span<const in_item> items) {
+  const parsed_format* pf = nullptr;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error&) {
+    pf = nullptr;  // reported by the walk's read
+  }
+  if (pf && flat_read(record, *pf, items)) return io_status{};
   in_source src(record);
   return run_read(fmt, items, src);
 }

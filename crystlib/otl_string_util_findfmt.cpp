@@ -202,8 +202,11 @@ int trial_read(const std::string& line, const std::string& fmt, const std::vecto
   w.ints.assign(static_cast<std::size_t>(ni), 0);
   w.reals.assign(static_cast<std::size_t>(nr), 0.0f);
   // (A line past the longest record is left to the format, which refuses it.)
-  if (line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) && read_fields(line, kinds))
+  if (line.size() <= static_cast<std::size_t>(fortran_format::max_record_length) && read_fields(line, kinds)) {
+    detail::scanned_by_field = true;
     return 0;
+  }
+  detail::scanned_by_field = false;
   w.words.resize(static_cast<std::size_t>(na));
   w.items.clear();
   ni = nr = na = 0;
@@ -888,6 +891,7 @@ void scan_error(const std::string& line, std::string& fmtstring, bool building, 
   iErr_fmt = 0;
   const int L = len_trim(fields);
   ++scan_line_count;
+  ++detail::scan_serial;
 
   if (L == 0) {
     iErr_fmt = 1;
@@ -942,6 +946,7 @@ void scan_error(const std::string& line, std::string& fmtstring, bool building, 
   w.found = 0;
   if (plain && (same_layout_numbers(w, line, n, fmtstring, fmt_length) || plain_numbers(w, line, n, fmtstring, fmt_length))) {
     w.found = static_cast<int>(w.pattern.size());
+    detail::scanned_by_field = true;
     publish(w);
     return;
   }
@@ -965,7 +970,10 @@ void detail::findfmt_by_steps(int lun, std::string& line, std::string_view field
     fmtstring.resize(static_cast<std::size_t>(fmt_length));
 }
 
-bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items) {
+namespace {
+
+bool read_built(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items,
+                std::span<const float> reals) {
   // The format's items first, the whole text checked before any value is
   // taken: a letter (t for TR) and its width.
   struct step {
@@ -1030,9 +1038,16 @@ bool read_built_format(std::string_view line, std::string_view fmt, std::span<co
     const step* s = next_data();
     return s && s->code == 'i' && fortran_format::read_int_field(field(s->width), v) == 0;
   };
+  std::size_t nf = 0;  // the real fields taken
   auto take_real = [&](float& v) {
     const step* s = next_data();
     if (!s || s->code != 'f') return false;
+    if (nf < reals.size()) {
+      pos += static_cast<std::size_t>(s->width);
+      v = reals[nf++];
+      return true;
+    }
+    ++nf;
     float r;
     if (fortran_format::read_real_field(field(s->width), r) != 0) return false;
     v = r;
@@ -1073,6 +1088,17 @@ bool read_built_format(std::string_view line, std::string_view fmt, std::span<co
     if (!ok) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items) {
+  return read_built(line, fmt, items, {});
+}
+
+bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items,
+                       std::span<const float> reals) {
+  return read_built(line, fmt, items, reals);
 }
 
 void numcol_from_numfmt(std::string_view str, int& n_col) {

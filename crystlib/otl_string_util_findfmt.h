@@ -66,6 +66,12 @@ namespace detail {
 inline const float* scanned_reals = nullptr;
 inline std::size_t scanned_real_count = 0;
 inline int scanned_fields = 0;
+// Whether those reals are what read_real_field gives each real field of the
+// format built (false when the line was read by the general format read).
+inline bool scanned_by_field = false;
+// Counts the lines findfmt has scanned: a caller that keeps it after a scan
+// knows, while it is unchanged, that the values above are still that line's.
+inline unsigned long scan_serial = 0;
 
 // findfmt with every line taken through the steps and the read of the
 // format built, the one-pass reading of plain-number lines left out (the
@@ -82,6 +88,9 @@ inline std::span<const float> findfmt_reals() { return {detail::scanned_reals, d
 // Right after a findfmt call that set iErr_fmt to 0: how many fields of the
 // pattern the line itself held (the rest were built past its end).
 inline int findfmt_fields() { return detail::scanned_fields; }
+// Right after a findfmt call that set iErr_fmt to 0: whether findfmt_reals()
+// are the values read_real_field gives each real field of the format built.
+inline bool findfmt_reals_by_field() { return detail::scanned_by_field; }
 
 // Reads items from a line with a format that findfmt built for it (I, F.0,
 // TR and A items and nothing else) as fortran_format::read(line, fmt, items)
@@ -93,6 +102,12 @@ inline int findfmt_fields() { return detail::scanned_fields; }
 // leaves the same values and gives the error. The items before the one that
 // stopped it hold what that read gives them.
 bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items);
+// The same read, with the value of the k-th real field of the format taken
+// from reals[k] (past its end read from the line): for the format findfmt
+// built for line, findfmt_reals() when findfmt_reals_by_field() holds, as
+// those are the values that field's read gives.
+bool read_built_format(std::string_view line, std::string_view fmt, std::span<const fortran_format::in_item> items,
+                       std::span<const float> reals);
 
 // Writes lines 1 to 3 of Mess_FindFMT for the current iErr_fmt: the message,
 // the line (quoted up to 129 characters, else cut to a message line) and a

@@ -383,16 +383,20 @@ void read_integ_hkl(int ipat, int iph) {
   double sum_sig2 = 0.0;
   std::vector<int> stored;  // storage positions of this phase's reflections
   int rline = su::scan_line_count;  // the file's line read last
+  // The values of a line and the items that read them, made once: each line
+  // starts from the values' defaults.
+  reflection_fields fields;
+  const std::vector<ff::in_item> items = fields.items(nvk > 0, nr_extra);
+  const std::string unit_name = un::name_of_unit(int_unit);
   for (std::string rl; un::read_record(int_unit, rl) == 0;) {
     ++rline;
     const size_t a = rl.find_first_not_of(' ');
     if (a == std::string::npos) continue;
     if (rl[0] == '!' || rl[0] == '#') continue;
-    reflection_fields fields;
+    fields = reflection_fields{};
     int &h = fields.h, &k = fields.k, &l = fields.l, &ivk = fields.ivk, &dom = fields.dom;
     float &F = fields.F, &sig = fields.sig;
     float(&r)[6] = fields.r;
-    const std::vector<ff::in_item> items = fields.items(nvk > 0, nr_extra);
     if (ff::read(rl, fmt, std::span<const ff::in_item>(items)).iostat != 0) {
       // A line that does not fit the format ends the list; when reflection
       // lines that fit follow it, the line is a faulty one (a value shifted
@@ -422,8 +426,7 @@ void read_integ_hkl(int ipat, int iph) {
     const bool moduli = itypd == 1;
     for (const auto& [v, range] : {std::pair{F, moduli ? &finite_input::modulus_range : &finite_input::intensity_range},
                                    std::pair{sig, moduli ? &finite_input::modulus_sigma_range : &finite_input::sigma_range}}) {
-      const std::vector<std::string> why =
-          finite_input::range_refusal(v, *range, un::name_of_unit(int_unit), rline, rl);
+      const std::vector<std::string> why = finite_input::range_refusal(v, *range, unit_name, rline, rl);
       if (why.empty()) continue;
       for (const std::string& t : why) mess_cons(t);
       stop(" Intensity data beyond the range of an intensity");

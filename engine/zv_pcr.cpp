@@ -152,13 +152,24 @@ int read_noncomment(std::string& line, int maxlen) {
   }
 }
 
+namespace {
+// The scan of the line data_line took last: its serial and whether its reals
+// are those each field's read gives (then take_items takes them instead of
+// reading the fields again).
+unsigned long line_scan_serial = 0;
+bool line_reals_by_field = false;
+}  // namespace
+
 bool data_line(std::string_view tmpl) {
   FMTfields = std::string(tmpl);
   su::findfmt(pcr_unit, aLine, tmpl, FMTformat, line_buffer, format_buffer);
   if (su::iErr_fmt != 0) {
+    line_reals_by_field = false;
     name_file_in_message();
     return false;
   }
+  line_scan_serial = su::detail::scan_serial;
+  line_reals_by_field = su::findfmt_reals_by_field();
   return true;
 }
 
@@ -170,7 +181,11 @@ bool data_items(std::string_view tmpl, ff::in_list items) {
 bool take_items(std::span<const ff::in_item> items) {
   // The scanner's own format is read by its own reader; anything it does not
   // take goes through the format, which gives the same values or the error.
-  if (!su::read_built_format(aLine, FMTformat, items)) {
+  // (While no other line has been scanned since data_line, aLine and its
+  // format are that line's and so are the scanner's reals.)
+  const bool scanned = line_reals_by_field && line_scan_serial == su::detail::scan_serial;
+  if (!(scanned ? su::read_built_format(aLine, FMTformat, items, su::findfmt_reals())
+                : su::read_built_format(aLine, FMTformat, items))) {
     const ff::io_status st = ff::read(aLine, FMTformat, items);
     if (st.iostat != 0) {
       set_pcr_error({" Error reading the items of the line: " + st.message}, aLine, su::scan_line_count);

@@ -803,8 +803,19 @@ TEST(FindFmt, BuiltFormatReaderReadsAsTheFormat) {
     const bool taken = read_built_format(line, fmt, fast.list());
     EXPECT_EQ(taken, c.taken);
     const int fast_status = taken ? 0 : fortran_format::read(line, fmt, fast.list()).iostat;
-    EXPECT_EQ(fast_status, fortran_format::read(line, fmt, plain.list()).iostat);
+    // (The format's own walk: read_records of the one line, as read takes a
+    // format of I and F fields alone in one pass of its own.)
+    EXPECT_EQ(fast_status,
+              fortran_format::read_records(std::span<const std::string>(&line, 1), fmt, plain.list()).iostat);
     expect_same_values(fast, plain);
+    // The reals the scan left, in place of reading the real fields again.
+    if (c.pattern && findfmt_reals_by_field()) {
+      item_values scanned(c.items);
+      const bool taken_scanned = read_built_format(line, fmt, scanned.list(), findfmt_reals());
+      EXPECT_EQ(taken_scanned, c.taken);
+      if (!taken_scanned) fortran_format::read(line, fmt, scanned.list());
+      expect_same_values(scanned, plain);
+    }
   }
 }
 
@@ -826,6 +837,12 @@ TEST(FindFmt, BuiltFormatReaderGivesTheValuesGfortranReads) {
     for (const std::string& w : want) spec += (spec.empty() ? "" : " ") + std::string(1, w[0]);
     item_values got(spec);
     ASSERT_TRUE(read_built_format(line, fmt, got.list())) << fmt;
+    // The same values when the reals come from the scan.
+    if (findfmt_reals_by_field()) {
+      item_values scanned(spec);
+      ASSERT_TRUE(read_built_format(line, fmt, scanned.list(), findfmt_reals())) << fmt;
+      expect_same_values(scanned, got);
+    }
     std::size_t ni = 0, nf = 0, na = 0;
     for (std::size_t i = 0; i < want.size(); ++i) {
       const std::string v = want[i].substr(2);

@@ -554,15 +554,102 @@ TEST(FortranFormatRead, FieldReadersReadAsTheFormatReads) {
     const std::string fmt_f = "(F" + std::to_string(f.size()) + ".0)", fmt_i = "(I" + std::to_string(f.size()) + ")";
     float x = 7.0f, want_x = 7.0f;
     int k = 7, want_k = 7;
-    const int st = ff::read_real_field(f, x), want_st = ff::read(f, fmt_f, {want_x}).iostat;
+    // (The format's own walk: read_records, as read takes such a field by
+    // the field readers themselves.)
+    const std::span<const std::string> rec(&f, 1);
+    const int st = ff::read_real_field(f, x),
+              want_st = ff::read_records(rec, fmt_f, std::vector<ff::in_item>{want_x}).iostat;
     ASSERT_EQ(st != 0, want_st != 0) << "'" << f << "'";
     if (st == 0) {
       ASSERT_EQ(std::memcmp(&x, &want_x, sizeof x), 0) << "'" << f << "' read " << x << " for " << want_x;
     }
-    const int sti = ff::read_int_field(f, k), want_sti = ff::read(f, fmt_i, {want_k}).iostat;
+    const int sti = ff::read_int_field(f, k),
+              want_sti = ff::read_records(rec, fmt_i, std::vector<ff::in_item>{want_k}).iostat;
     ASSERT_EQ(sti != 0, want_sti != 0) << "'" << f << "'";
     if (sti == 0) { ASSERT_EQ(k, want_k) << "'" << f << "'"; }
   }
+}
+
+// A record read with a format of I and F fields, X and TR (taken in one
+// pass) gives the values and the status of the format's walk (read_records
+// of the one record): implied decimals with and without a point, exponents,
+// embedded blanks, signs alone, fields past the record's end, values that do
+// not read or overflow, fewer items than fields and more, arrays, and the
+// formats and items the one pass leaves to the walk (BZ, T, E, A, doubles).
+TEST(FortranFormatRead, FlatFormatsReadAsTheWalk) {
+  struct Case {
+    const char* rec;
+    const char* fmt;
+    const char* items;  // i int, f float, d double, I four ints, F four floats
+  };
+  const Case cases[] = {
+      {"   2   7   2        459.98         32.40    1  0.0000  0.0000  0.0000", "(3i4,2f14.2,i5,3f8.4)", "iiiffifff"},
+      {"  -4   2  12       1951.08         65.83    1", "(3i4,2f14.2,i5,3f8.4)", "iiiffifff"},
+      {"   12345  -12345", "(2f8.3)", "ff"},
+      {"  12.345  1.2345", "(2f8.3)", "ff"},
+      {" 1.5E+02 -2.5d-1", "(2f8.2)", "ff"},
+      {"  1 2 -3 4", "(2i5)", "ii"},
+      {"  1 2  3.4 5", "(f6.1,f6.2)", "ff"},
+      {"   -   +", "(f4.1,i4)", "fi"},
+      {"  -0.0", "(f6.2)", "f"},
+      {"  12", "(i4,f8.2,i3)", "ifi"},
+      {"", "(i4,f8.2)", "if"},
+      {"xx 12  3.5", "(2x,i3,tr2,f4.1)", "if"},
+      {"  x1", "(i4)", "i"},
+      {"  1.5.2", "(f8.2)", "f"},
+      {" 99999999999", "(i12)", "i"},
+      {"   1   2", "(i4)", "ii"},
+      {"   1   2   3", "(3i4)", "i"},
+      {"   1   2   3   4 1.0 2.0 3.0 4.0", "(4i4,4f4.1)", "IF"},
+      {"   1   2   3   4", "(4i4,f4.1)", "IF"},
+      {"   5 2.5", "(i4,f4)", "if"},
+      {" 1 2", "(bz,i4)", "i"},
+      {"   1  23", "(t6,i3)", "i"},
+      {"  1.5E+02", "(e9.2)", "f"},
+      {"   1  2.5", "(i4,f5.1)", "id"},
+      {"   1  2.5", "(i4,f5.1)", "if"},
+      {"   1  2.5", "(i4,f5.1)", "fi"},
+      {"   1  2.5", "(i4,f5.1)", "ii"},
+  };
+  struct values {
+    int i[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+    float f[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+    double d[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+    std::vector<ff::in_item> items(const char* spec) {
+      std::vector<ff::in_item> it;
+      int ni = 0, nf = 0, nd = 0;
+      for (const char* c = spec; *c; ++c) {
+        if (*c == 'i') it.emplace_back(i[ni++]);
+        if (*c == 'f') it.emplace_back(f[nf++]);
+        if (*c == 'd') it.emplace_back(d[nd++]);
+        if (*c == 'I') it.emplace_back(std::span<int>(i + ni, 4)), ni += 4;
+        if (*c == 'F') it.emplace_back(std::span<float>(f + nf, 4)), nf += 4;
+      }
+      return it;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.rec + "' " + c.fmt + " " + c.items);
+    values fast, walk;
+    const std::vector<ff::in_item> fast_items = fast.items(c.items), walk_items = walk.items(c.items);
+    const std::string rec = c.rec;
+    const ff::io_status got = ff::read(rec, c.fmt, fast_items);
+    const ff::io_status want = ff::read_records(std::span<const std::string>(&rec, 1), c.fmt, walk_items);
+    EXPECT_EQ(got.iostat, want.iostat);
+    EXPECT_EQ(got.message, want.message);
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_EQ(fast.i[k], walk.i[k]) << "int " << k;
+      EXPECT_EQ(std::memcmp(&fast.f[k], &walk.f[k], sizeof(float)), 0) << "float " << k << ": " << fast.f[k];
+      EXPECT_EQ(std::memcmp(&fast.d[k], &walk.d[k], sizeof(double)), 0) << "double " << k;
+    }
+  }
+  // The values themselves for a line of the one pass.
+  values v;
+  ASSERT_EQ(ff::read("   12345  12.345  -2   1", "(2f8.3,2i4)", v.items("ffii")).iostat, 0);
+  EXPECT_EQ(v.f[0], 12.345f);
+  EXPECT_EQ(v.f[1], 12.345f);
+  EXPECT_EQ(v.i[0], -2);
+  EXPECT_EQ(v.i[1], 1);
 }
 
 // ---------------------------------------------------------------- golden table
@@ -1157,6 +1244,34 @@ TEST(FortranFormatWrite, IntegerFieldsAsGfortranWritesThem) {
   EXPECT_EQ(ff::write("(I3,2X,I3)", {1, 2}), "  1    2");
   EXPECT_EQ(ff::write("(I4,T2,I2)", {1234, 56}), "1564");
   EXPECT_EQ(ff::write("(2I4,TL6,I2)", {1, 2, -7}), "  -7   2");
+}
+
+// Iw at every power of ten: the value below it and the value itself, of
+// both signs and under SP, in fields one column short of the text, just
+// wide enough and wider (up to past the short fields' widest): the text
+// right-justified, or asterisks when it does not fit.
+TEST(FortranFormatWrite, IntegerFieldsAtEveryCountOfDigits) {
+  std::vector<long long> values = {0, 1, -1};
+  for (long long p = 10;; p *= 10) {
+    for (long long v : {p - 1, p, -(p - 1), -p}) values.push_back(v);
+    if (p > std::numeric_limits<long long>::max() / 10) break;
+  }
+  values.push_back(std::numeric_limits<long long>::max());
+  values.push_back(std::numeric_limits<long long>::min());
+  for (long long v : values) {
+    for (bool plus : {false, true}) {
+      const std::string text = (plus && v >= 0 ? "+" : "") + std::to_string(v);
+      const int len = static_cast<int>(text.size());
+      for (int w : {len - 1, len, len + 1, 24, 25}) {
+        if (w < 1) continue;
+        const std::string fmt = std::string(plus ? "(SP,I" : "(I") + std::to_string(w) + ")";
+        const std::string want = w < len ? std::string(static_cast<std::size_t>(w), '*')
+                                         : std::string(static_cast<std::size_t>(w - len), ' ') + text;
+        const ff::out_item item = v;
+        EXPECT_EQ(ff::write(fmt, std::span<const ff::out_item>(&item, 1)), want) << fmt << " " << v;
+      }
+    }
+  }
 }
 
 TEST(FortranFormatItems, TextItemsOwnTheirText) {
