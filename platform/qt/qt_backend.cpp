@@ -221,11 +221,11 @@ class kit_window : public QMainWindow {
   }
   // A window dragged to its least width keeps its title readable in the
   // frame, with the frame's buttons beside it (as a message box does), up to
-  // a quarter of a 1280-pixel screen: a longer title (a file's path) may be
-  // cut, and the window may still be made narrow.
+  // 380 pixels: a longer title (a file's path) may be cut, so that the
+  // window can still be made 400 pixels narrow.
   void keep_room_for_title() {
     const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle().trimmed());
-    centralWidget()->setMinimumWidth(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 320));
+    centralWidget()->setMinimumWidth(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380));
   }
   // The drawing area's least size: the window's own, and the height and
   // width of the running text lines of its drawing, which are placed in

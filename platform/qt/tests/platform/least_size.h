@@ -5,7 +5,7 @@
 // items of a dialog, and for every window: a field, a status-bar part, a
 // list or a tab bar that cuts the text it shows, a text area or drawing
 // whose scroll bars have no room, a window larger than the screen, a main
-// window's short title the window's frame cuts. Pictures of what was looked at are kept
+// short title the window's frame cuts. Pictures of what was looked at are kept
 // in the folder LEAST_SIZE_PICTURES names, when it names one.
 #pragma once
 
@@ -34,9 +34,9 @@ namespace least_size {
 // buttons and margins (as the kit's message boxes keep for theirs).
 constexpr int title_frame = 120;
 // The widest title (with that frame) a window keeps whole at its least
-// width, a quarter of a 1280-pixel screen: a longer one (a file's path) may
-// be cut there.
-constexpr int short_title = 320;
+// width: a longer one (a file's path) may be cut there, so that a window
+// can still be made 400 pixels narrow.
+constexpr int short_title = 380;
 
 // One step of a user's drag to a smaller size: the window asked for 1 x 1
 // takes the least size its widgets allow now. A window whose parts give
@@ -147,9 +147,7 @@ inline std::vector<std::string> faults(QWidget* top, const std::string& name) {
     if (f.width() > 1280 || f.height() > 1024)
       fault("the window is " + std::to_string(f.width()) + " x " + std::to_string(f.height()) +
             " px, larger than the screen");
-    // A window's title in its frame (a dialog's frame is the window
-    // manager's choice: many give it none).
-    const QString title = qobject_cast<QMainWindow*>(top) ? top->windowTitle().trimmed() : QString();
+    const QString title = top->windowTitle().trimmed();
     const int need = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + title_frame;
     if (!title.isEmpty() && need <= short_title && need > top->width())
       fault("the title \"" + title.toStdString() + "\" needs " + std::to_string(need) + " px, the window is " +
