@@ -79,9 +79,12 @@ void stop_dialog_box() {
   if (stop_owner != 0 && window_exists(stop_owner)) return;  // one stop button for the run
   stop_owner = create_window({.left = 0.40, .top = 0.01});
   std::vector<dialog_item> items;
-  set_dialog_item(items, 1, DLG_PUSH, "Stop refinement", "", 0, 10, 6, 80, 14);
+  // The dialog is wide enough for its title beside the frame's buttons (as
+  // wide as the button alone, the frame cut the title to "Tessival refinen"),
+  // its button in the middle.
+  set_dialog_item(items, 1, DLG_PUSH, "Stop refinement", "", 0, 35, 6, 80, 14);
   items[0].callback = [](int, std::vector<dialog_item>&, int) { return stop_refinement(); };
-  dialog_box(items, "Tessival refinement", stop_owner, 0.40, 0.01, 0, 0, 0, true);
+  dialog_box(items, "Tessival refinement", stop_owner, 0.40, 0.01, 150, 0, 0, true);
 }
 
 void close_stop_dialog() {

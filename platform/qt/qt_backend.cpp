@@ -192,6 +192,7 @@ class kit_window : public QMainWindow {
     text->hide();
     input->hide();
     setCentralWidget(centre);
+    keep_room_to_scroll();
     QObject::connect(input, &QLineEdit::returnPressed, [this] {
       typed = input->text();
       have_line = true;
@@ -204,6 +205,27 @@ class kit_window : public QMainWindow {
       area->hide();
       text->show();
     }
+  }
+  // The text and the drawing keep, in a window dragged to its least size,
+  // a view with room for both scroll bars to be dragged: each bar's groove
+  // twice its handle's least length, beside its arrows and the other bar.
+  // Without it the window went down to a view some 50 pixels square, bars
+  // whose handles filled their grooves, that showed no line whole.
+  void keep_room_to_scroll() {
+    QStyle* st = area->style();
+    const int bar = st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    const int handle = st->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, area);
+    const int side = 2 * handle + 3 * bar + 2 * text->frameWidth();
+    area->setMinimumSize(side, side);
+    text->setMinimumSize(side, side);
+  }
+  // A window dragged to its least width keeps its title readable in the
+  // frame, with the frame's buttons beside it (as a message box does), up to
+  // 380 pixels: a longer title (a file's path) may be cut, so that the
+  // window can still be made 400 pixels narrow.
+  void keep_room_for_title() {
+    const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle().trimmed());
+    centralWidget()->setMinimumWidth(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380));
   }
   // The drawing area's least size: the window's own, and the height and
   // width of the running text lines of its drawing, which are placed in
@@ -367,6 +389,7 @@ class qt_backend final : public kit::backend {
     auto* q = new kit_window(w.handle);
     windows_[w.handle] = q;
     q->setWindowTitle(QString::fromStdString(w.title));
+    q->keep_room_for_title();
     if (QIcon icon = picture_icon(w.icon); !icon.isNull()) q->setWindowIcon(icon);
     if (w.font) q->text->setFont(qfont(w.font));
     else q->text->setFont(QFont(QString::fromStdString(kit::installed_face("Courier New")), 9));
@@ -412,7 +435,10 @@ class qt_backend final : public kit::backend {
     if (it == windows_.end()) return;
     kit_window* q = it->second;
     switch (what) {
-      case change::title: q->setWindowTitle(QString::fromStdString(w.title)); break;
+      case change::title:
+        q->setWindowTitle(QString::fromStdString(w.title));
+        q->keep_room_for_title();
+        break;
       case change::lines:
         q->show_text();
         q->text->appendPlainText(QString::fromStdString(w.lines.back()));
@@ -1173,6 +1199,10 @@ class qt_backend final : public kit::backend {
       cap = std::max(cap, 1);  // a least width of 0 would stand for the text's own
       for (int& m : min_w) m = std::min(m, cap);
     }
+    keep_short_parts_whole(text_w, min_w);
+    int floor_total = 24 + 8 * static_cast<int>(w.status.size());
+    for (size_t i = 0; i < w.status.size(); ++i) floor_total += std::min(text_w[i], short_status_part);
+    bar->setMinimumWidth(floor_total);
     for (size_t i = 0; i < w.status.size(); ++i) {
       QLabel* l = labels[static_cast<qsizetype>(i)];
       l->setMinimumWidth(min_w[i]);
@@ -1188,6 +1218,18 @@ class qt_backend final : public kit::backend {
     }
     // A shorter layout: the fields after it are not shown.
     for (qsizetype i = static_cast<qsizetype>(w.status.size()); i < labels.size(); ++i) labels[i]->setVisible(false);
+  }
+  // The parts of a status bar give way to a narrow window only down to a
+  // floor, so that the window dragged to its least size still shows them:
+  // a part whose text is short (a date, a time, a name) keeps its whole
+  // text, a longer one the width of a short one, and the bar the room for
+  // them all (a least width the window keeps). Without it each drag gave
+  // the parts less room, and the window went on down to parts a few pixels
+  // wide that showed nothing.
+  static constexpr int short_status_part = 120;  // pixels: a date, a time, an element's name
+  static void keep_short_parts_whole(const std::vector<int>& text_w, std::vector<int>& min_w) {
+    for (size_t i = 0; i < min_w.size() && i < text_w.size(); ++i)
+      min_w[i] = std::max(min_w[i], std::min(text_w[i], short_status_part));
   }
   // The menu command entry of number id, nullptr when the menu has none.
   static const kit::menu_entry* menu_entry_of(const std::vector<kit::menu_entry>& menu, int id) {

@@ -429,8 +429,10 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
   std::vector<std::string> faults;
   auto fault = [&](const std::string& what) { faults.push_back(name + ": " + what); };
   std::vector<QWidget*> items;
+  // The items of this window only: a dialog owned by a window is among its
+  // children, but stands in a window of its own.
   for (QWidget* w : dialog->findChildren<QWidget*>())
-    if (is_item(w) && w->isVisibleTo(dialog)) items.push_back(w);
+    if (is_item(w) && w->isVisibleTo(dialog) && w->window() == dialog->window()) items.push_back(w);
   // An item of a scrolling body lies in the body, reached by its scroll bar.
   auto frame = [dialog](QWidget* w) -> QWidget* {
     for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget())
