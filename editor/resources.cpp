@@ -761,22 +761,24 @@ namespace {
 
 std::vector<kit::form> phases_forms() {
   std::vector<kit::form> all;
-  kit::form ph = dialog(IDD_DialogInfoPhases, "Phases Information", 330, 196);
-  ph.fields = {group("General Information on Phases", 6, 4, 318, 96), label("Name of Phase :", 12, 18, 60),
-               field(ID_PHSNM, FieldString, "", 76, 16, 242, 12), label("Calculation:", 12, 34, 60)};
+  // The list of calculations as wide as its longest kind, so that the kind
+  // chosen reads whole in the closed list.
+  kit::form ph = dialog(IDD_DialogInfoPhases, "Phases Information", 466, 196);
+  ph.fields = {group("General Information on Phases", 6, 4, 454, 96), label("Name of Phase :", 12, 18, 60),
+               field(ID_PHSNM, FieldString, "", 76, 16, 378, 12), label("Calculation:", 12, 34, 60)};
   std::vector<std::string> kinds;
   for (const auto& k : scrivel_phases::calculation_kinds) kinds.emplace_back(k.text);
-  ph.fields.push_back(menu(ID_JBT, kinds, 76, 32, 242));
+  ph.fields.push_back(menu(ID_JBT, kinds, 76, 32, 378));
   ph.fields.push_back(label("Coefficient to calculate the weight percentage of the Phase:", 12, 50, 200));
   ph.fields.push_back(field(ID_ATZMode1, RadioButton, "Calculated automatically", 12, 62, 120, 10));
   ph.fields.push_back(field(ID_ATZMode2, RadioButton, "Provided by user", 12, 74, 120, 10));
   ph.fields.push_back(field(ID_ATZ, FieldReal, "", 140, 72, 80, 12));
-  navigation_strip(ph.fields, "Phase", 50, 104, 44);
+  navigation_strip(ph.fields, "Phase", 78, 104, 44);
   ph.fields.push_back(field(IDB_SymmetryDialog, PushButton, "Symmetry", 12, 136, 100, 14));
-  ph.fields.push_back(label("Space Group symbol/number, symmetry operators, basis functions, etc", 118, 136, 200, 16));
+  ph.fields.push_back(label("Space Group symbol/number, symmetry operators, basis functions, etc", 118, 136, 336, 16));
   ph.fields.push_back(field(IDB_ProfileContribDialog, PushButton, "Contribution to Patterns", 12, 156, 100, 14));
   ph.fields.push_back(
-      label("Contribution to patterns, preferred orientation direction, reflection list, ...", 118, 156, 200, 16));
+      label("Contribution to patterns, preferred orientation direction, reflection list, ...", 118, 156, 336, 16));
   ph.fields.push_back(ok_cancel_help(ph.fields, 176));
   ph.fields.back().y = 176;
   // "Calculated automatically" is the resource's choice.
