@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -189,6 +190,9 @@ class kit_window : public QMainWindow {
     lay->addWidget(area, 1);
     lay->addWidget(text, 1);
     lay->addWidget(input);
+    // (no widget: it takes no spacing, and hides nothing it would stand for)
+    title_room = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    lay->addItem(title_room);
     text->hide();
     input->hide();
     setCentralWidget(centre);
@@ -223,9 +227,14 @@ class kit_window : public QMainWindow {
   // frame, with the frame's buttons beside it (as a message box does), up to
   // 380 pixels: a longer title (a file's path) may be cut, so that the
   // window can still be made 400 pixels narrow.
+  // The room is a spacer of the window's layout, a floor beside what the
+  // layout holds: a least width set on the window's body would stand in
+  // place of the one a form shown in the window asks for, and cut it.
   void keep_room_for_title() {
     const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle().trimmed());
-    centralWidget()->setMinimumWidth(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380));
+    title_room->changeSize(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380), 0, QSizePolicy::Minimum,
+                           QSizePolicy::Fixed);
+    centralWidget()->layout()->invalidate();
   }
   // The drawing area's least size: the window's own, and the height and
   // width of the running text lines of its drawing, which are placed in
@@ -257,6 +266,7 @@ class kit_window : public QMainWindow {
   QScrollArea* area;
   QPlainTextEdit* text;
   QLineEdit* input;
+  QSpacerItem* title_room = nullptr;  // the least width of the window's title (keep_room_for_title)
   QString typed;
   bool have_line = false;
   QEventLoop* line_loop = nullptr;
