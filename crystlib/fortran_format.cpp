@@ -222,6 +222,7 @@ class parser {
   std::size_t p_ = 0;
 
   [[noreturn]] void fail(const std::string& m) const { throw format_error(m); }
+  static constexpr int max_group_depth = 100;
 
   // The ')' closing the '(' at open, passing over quoted texts and Hollerith
   // constants ("4Hab)c" at the start of an item), whose parentheses are text.
@@ -375,6 +376,11 @@ class parser {
     }
     if (has_sign) fail("Sign only allowed before P in format");
     if (c == '(') {
+      // Each group is a level of the parser's own recursion (and of the
+      // walk's): a format read from a file could nest deep enough to overflow
+      // the stack.
+      if (depth >= max_group_depth) fail("Too many nested parentheses in format (more than " +
+                                         std::to_string(max_group_depth) + ")");
       ++p_;
       std::size_t at = out.size();
       node n{op::open};

@@ -897,6 +897,16 @@ TEST(FortranFormatParse, TextsAsTheProgramsWriteThem) {
     EXPECT_FALSE(st.message.empty()) << bad;
   }
   EXPECT_THROW(ff::write("(I5", {1}), std::invalid_argument);
+  // Groups nest up to 100 deep within the format's own parentheses; deeper
+  // (a format line of a file made of thousands of parentheses overflowed the
+  // stack) is an error.
+  auto nested = [](int n) { return std::string(static_cast<std::size_t>(n), '(') + "I3" + std::string(static_cast<std::size_t>(n), ')'); };
+  EXPECT_EQ(ff::write(nested(101), {7}), "  7");
+  for (int n : {102, 100000}) {
+    const ff::io_status st = ff::check_format(nested(n));
+    EXPECT_GT(st.iostat, 0) << n;
+    EXPECT_NE(st.message.find("Too many nested parentheses"), std::string::npos) << st.message;
+  }
 }
 
 // Quoted texts of a format: a doubled quote stands for one, the other quote

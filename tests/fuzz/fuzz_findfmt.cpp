@@ -3,12 +3,14 @@
 // hangs and out-of-bounds accesses (AddressSanitizer), it checks what the
 // readers of the control file rely on: a line the scanner accepts reads with
 // the format it built (and with the scanner's own reader of that format, to
-// the same values), the message record stays within its five lines of 132
+// the same values), a line read with a format of one record gives what the
+// reader of a sequence of records gives, the message record stays within its five lines of 132
 // characters, and no count passes the caller's capacity.
 //
 // Input: byte 0 the line limit (0 none), byte 1 the format limit (0 none),
 // byte 2 the array capacity, bytes 3..10 two floats for the writers; then
 // the pattern up to the first newline and the data line after it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,54 @@ bool reads_with(const std::string& line, const std::string& fmt) {
   return true;
 }
 
+// The pattern taken as a format, when it is one in parentheses: the line
+// read with it into ints for its I fields and floats for its F fields (a
+// repeat count counted), by the one-record reader and by the reader of a
+// sequence of records, which takes no short cut: where the first reads the
+// record, so does the second, to the same values bit for bit, every item
+// starting from the same value.
+void one_record_reads_as_records(const std::string& line, const std::string& fmt) {
+  // (A '/' or ':' read past the items' end is taken apart by the two, the
+  // one record having no next one: such formats are left out.)
+  if (fmt.size() < 2 || fmt.front() != '(' || fmt.back() != ')' || fmt.find_first_of("/:") != std::string::npos)
+    return;
+  std::vector<char> kinds;
+  int count = 0;
+  for (char c : fmt) {
+    if (c >= '0' && c <= '9') {
+      count = std::min(count * 10 + (c - '0'), 64);
+      continue;
+    }
+    const char u = static_cast<char>(c & ~0x20);
+    if ((u == 'I' || u == 'F') && kinds.size() < 64)
+      for (int k = 0; k < std::max(count, 1) && kinds.size() < 64; ++k) kinds.push_back(u);
+    count = 0;
+  }
+  if (kinds.empty()) return;
+  auto read_with = [&](bool one, std::vector<int>& iv, std::vector<float>& rv) {
+    iv.assign(kinds.size(), -12345);
+    rv.assign(kinds.size(), -7.25f);
+    std::vector<fortran_format::in_item> items;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      if (kinds[i] == 'I')
+        items.emplace_back(iv[i]);
+      else
+        items.emplace_back(rv[i]);
+    }
+    const std::span<const fortran_format::in_item> s(items);
+    if (one) return fortran_format::read(line, fmt, s).iostat;
+    const std::string records[1] = {line};
+    return fortran_format::read_records(records, fmt, s).iostat;
+  };
+  std::vector<int> i1, i2;
+  std::vector<float> r1, r2;
+  const int st1 = read_with(true, i1, r1), st2 = read_with(false, i2, r2);
+  if (st1 != 0) return;
+  check(st2 == 0);
+  check(i1 == i2);
+  check(std::memcmp(r1.data(), r2.data(), r1.size() * sizeof(float)) == 0);
+}
+
 void check_messages() {
   check(Mess_FindFMT.nlines >= 0 && Mess_FindFMT.nlines <= 5);
   for (int i = 1; i <= 5; ++i) check(Mess_FindFMT.txt(i).size() <= message_line_length);
@@ -115,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   findfmt(0, line, pattern, fmt);
   check_messages();
   if (iErr_fmt == 0) check(reads_with(line, fmt));
+
+  one_record_reads_as_records(original, pattern);
 
   // The number readers, with the caller's capacity.
   std::vector<float> v(cap), d(cap);
