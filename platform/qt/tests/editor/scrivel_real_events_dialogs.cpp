@@ -103,26 +103,8 @@ std::vector<player::step> save_steps(const fs::path& pcr, std::vector<std::strin
   };
 }
 
-// Ends a play that went wrong: a box answered OK (or No: nothing saved), a
-// dialog cancelled (OK might be refused again and again), else Exit.
-void wind_down() {
-  if (auto* box = qobject_cast<QMessageBox*>(qt_input::modal())) {
-    for (const char* t : {"No", "OK", "Cancel"})
-      if (QAbstractButton* b = qt_input::button(box, t)) {
-        b->click();
-        return;
-      }
-    box->close();
-    return;
-  }
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && qobject_cast<QDialog*>(top)) {
-      if (QAbstractButton* b = qt_input::button(top, "Cancel")) b->click();
-      else top->close();
-      return;
-    }
-  qt_input::wind_down();
-}
+// Ends a play that went wrong, a dialog cancelled.
+void wind_down() { scrivel_real_events::wind_down("Cancel"); }
 
 // The play's end: Exit from the File menu, No to saving when asked.
 void play(std::vector<player::step> steps, const fs::path& pcr, std::string& failure) {

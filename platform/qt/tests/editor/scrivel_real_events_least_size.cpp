@@ -372,24 +372,7 @@ TEST_P(ScrivelLeastSize, EveryDialogShowsItsItemsWholeAtItsLeastSizeAndEnlarged)
                      if (qt_input::modal()) return false;
                      return qt_input::choose_menu(qt_input::main_window(), {"File", "Exit"});
                    }});
-  player p(std::move(steps), [] {
-    if (auto* box = qobject_cast<QMessageBox*>(qt_input::modal())) {
-      for (const char* t : {"No", "OK", "Cancel"})
-        if (QAbstractButton* b = qt_input::button(box, t)) {
-          b->click();
-          return;
-        }
-      box->close();
-      return;
-    }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible() && qobject_cast<QDialog*>(top)) {
-        if (QAbstractButton* b = qt_input::button(top, "Exit")) b->click();
-        else top->close();
-        return;
-      }
-    qt_input::wind_down();
-  });
+  player p(std::move(steps), [] { scrivel_real_events::wind_down("Exit"); });
   EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({pcr.string()}), 0);
   EXPECT_EQ(p.failure(), "");
   std::string all;

@@ -1,7 +1,12 @@
 // What the editor's real-event tests share: the lines of a file written,
-// and a click on a dialog's tab by its text.
+// a click on a dialog's tab by its text, and the end of a play that went
+// wrong.
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QWidget>
 #include <filesystem>
@@ -30,6 +35,29 @@ inline bool click_tab(QWidget* d, const QString& start) {
         return bar->currentIndex() == i;
       }
   return false;
+}
+
+// Ends a play that went wrong: a box answered (No: nothing saved, else OK
+// or Cancel), an open dialog left by its button named leave (Cancel, as OK
+// might be refused again and again; Exit for the main window's own), else
+// the kit's own ending.
+inline void wind_down(const char* leave) {
+  if (auto* box = qobject_cast<QMessageBox*>(qt_input::modal())) {
+    for (const char* t : {"No", "OK", "Cancel"})
+      if (QAbstractButton* b = qt_input::button(box, t)) {
+        b->click();
+        return;
+      }
+    box->close();
+    return;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QDialog*>(top)) {
+      if (QAbstractButton* b = qt_input::button(top, leave)) b->click();
+      else top->close();
+      return;
+    }
+  qt_input::wind_down();
 }
 
 }  // namespace scrivel_real_events
