@@ -33,15 +33,9 @@ namespace fs = std::filesystem;
 using qt_input::player;
 using scrivel_real_events::click_tab;
 
-namespace {
+using qt_input::item_name;
 
-// The kit's name of the item a widget belongs to (a spinner's edit is part
-// of its spinner).
-QString item_name(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget())
-    if (p->property("kit_item").toBool()) return p->objectName();
-  return w->objectName();
-}
+namespace {
 
 // The values a shown dialog cuts: a field's text wider than the room its
 // edit draws text in, a list entry wider than the list's view, a drop-down

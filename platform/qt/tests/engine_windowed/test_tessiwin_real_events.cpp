@@ -22,13 +22,9 @@
 namespace fs = std::filesystem;
 using qt_input::player;
 
-namespace {
-QWidget* window_starting(const QString& title) {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
-  return nullptr;
-}
+using qt_input::window_starting;
 
+namespace {
 // The bundled example with the live plot (its control file and its data)
 // copied into a folder.
 void copy_live_example(const fs::path& dir) {

@@ -20,13 +20,9 @@
 namespace fs = std::filesystem;
 using qt_input::player;
 
-namespace {
+using qt_input::window_starting;
 
-QWidget* window_starting(const QString& title) {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
-  return nullptr;
-}
+namespace {
 
 // What a window is called in a fault: its title and its labels' texts.
 std::string called(QWidget* w) { return w->windowTitle().trimmed().toStdString() + " [" + tessiwin_play::labels_of(w) + "]"; }

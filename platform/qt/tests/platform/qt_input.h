@@ -63,6 +63,21 @@ inline QWidget* window_titled(const QString& title) {
   return nullptr;
 }
 
+// The visible top-level window whose title begins with that text, or null.
+inline QWidget* window_starting(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
+  return nullptr;
+}
+
+// The kit's name of the item a widget belongs to (a spinner's edit is part
+// of its spinner).
+inline QString item_name(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (p->property("kit_item").toBool()) return p->objectName();
+  return w->objectName();
+}
+
 inline QMainWindow* main_window() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* m = qobject_cast<QMainWindow*>(top); m && m->isVisible() && m->menuBar() &&

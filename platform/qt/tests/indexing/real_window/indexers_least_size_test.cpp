@@ -23,13 +23,9 @@
 namespace fs = std::filesystem;
 using qt_input::player;
 
-namespace {
+using qt_input::window_starting;
 
-QWidget* window_starting(const QString& title) {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
-  return nullptr;
-}
+namespace {
 
 std::string labels_of(QWidget* w) {
   std::string s;

@@ -29,6 +29,8 @@
 namespace fs = std::filesystem;
 using qt_input::player;
 
+using qt_input::item_name;
+
 namespace {
 
 // MnF2 with its magnetic phase, the two atoms of the cell and a bond rule
@@ -51,14 +53,6 @@ const char* const scene =
     "MATOM Mn    MN      0.00000  0.00000  0.00000   GROUP\n"
     "SKP           1  1  0.00000  0.00000  4.52859    0.00000  0.00000  0.00000    0.00000\n"
     "}\n";
-
-// The kit's name of the item a widget belongs to (a spinner's edit is part
-// of its spinner).
-QString item_name(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget())
-    if (p->property("kit_item").toBool()) return p->objectName();
-  return w->objectName();
-}
 
 // The values a shown dialog cuts: a field's text wider than the room its
 // edit draws text in, a list entry wider than the list's view, a tab

@@ -23,13 +23,9 @@ namespace obj = viewer::wotgl_objects_definition;
 using qt_input::player;
 using namespace vistrelle_play;
 
+using qt_input::window_starting;
+
 namespace {
-// A visible top-level window whose title begins with that text, or null.
-QWidget* window_starting(const QString& title) {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith(title)) return top;
-  return nullptr;
-}
 }  // namespace
 
 // Edit *.tvs file shows the scene file in a window of its own; a click in
