@@ -33,6 +33,8 @@ using qt_input::player;
 using scrivel_real_events::click_tab;
 using scrivel_real_events::lines_of;
 
+using scrivel_real_events::answer_box;
+
 namespace {
 
 // The visible, enabled widget of that object name in a resource dialog
@@ -130,19 +132,6 @@ player::step click_step(int dialog, const char* id) {
           }};
 }
 
-// A step that answers a message box that a dialog shows: its text kept,
-// its first button of OK, No, Cancel clicked.
-bool answer_box(std::vector<std::string>& texts) {
-  auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
-  if (!box) return false;
-  texts.push_back(box->text().toStdString());
-  for (const char* t : {"OK", "No", "Cancel"})
-    if (QAbstractButton* b = qt_input::button(box, t)) {
-      qt_input::click(b);
-      return true;
-    }
-  return true;
-}
 
 // Each dialog of a path: the button clicked in the dialog before it (0: the
 // main window) that opens it.

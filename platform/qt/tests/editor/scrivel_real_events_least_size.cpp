@@ -35,6 +35,8 @@ using scrivel_real_events::click_tab;
 
 using qt_input::item_name;
 
+using scrivel_real_events::answer_box;
+
 namespace {
 
 // The values a shown dialog cuts: a field's text wider than the room its
@@ -128,18 +130,6 @@ struct file_case {
 void PrintTo(const file_case& c, std::ostream* os) { *os << c.name; }
 class ScrivelLeastSize : public ::testing::TestWithParam<file_case> {};
 
-// A box a dialog shows on its way: its text kept, answered.
-bool answer_box(std::vector<std::string>& texts) {
-  auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
-  if (!box) return false;
-  texts.push_back(box->text().toStdString());
-  for (const char* t : {"OK", "No", "Cancel"})
-    if (QAbstractButton* b = qt_input::button(box, t)) {
-      qt_input::click(b);
-      return true;
-    }
-  return true;
-}
 
 // The window a walk looks at: its innermost dialog's, or the main window.
 QWidget* looked_at(const walk& w) {

@@ -37,6 +37,20 @@ inline bool click_tab(QWidget* d, const QString& start) {
   return false;
 }
 
+// A step that answers a message box that a dialog shows: its text kept,
+// its first button of OK, No, Cancel clicked; false while no box is shown.
+inline bool answer_box(std::vector<std::string>& texts) {
+  auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+  if (!box) return false;
+  texts.push_back(box->text().toStdString());
+  for (const char* t : {"OK", "No", "Cancel"})
+    if (QAbstractButton* b = qt_input::button(box, t)) {
+      qt_input::click(b);
+      return true;
+    }
+  return true;
+}
+
 // Ends a play that went wrong: a box answered (No: nothing saved, else OK
 // or Cancel), an open dialog left by its button named leave (Cancel, as OK
 // might be refused again and again; Exit for the main window's own), else
