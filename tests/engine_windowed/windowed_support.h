@@ -14,6 +14,7 @@
 #include "crystlib/program_stop.h"
 #include "engine/fcal1.h"
 #include "crystlib/units.h"
+#include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
 #include "engine/windowed/windowed.h"
@@ -43,8 +44,12 @@ inline run_result run_tessiwin(const std::vector<std::string>& args, const std::
   fs::create_directories(cfg);
   ::setenv("TESSIVAL", cfg.string().c_str(), 1);
   run_result r;
-  // As a new process starts: no sequential mode left from an earlier run.
+  // As a new process starts: no sequential mode left from an earlier run,
+  // and no arrays (a larger job of an earlier test leaves them sized for it,
+  // and the listing gives the memory they hold).
   engine::tessival_inout::L_CYCLIC = 0;
+  engine::tessival_params::deallocate_all();
+  engine::tessival_params::memo = engine::tessival_params::memo_fixed;
   engine::windowed::install();
   if (after_install) after_install();
   platform::script::install(answers);
