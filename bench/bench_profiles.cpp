@@ -115,6 +115,46 @@ void BM_AxialDivergenceWindowAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_AxialDivergenceWindowAgain)->Arg(10)->Arg(264);
 
+// A window of 30 widths either side of a peak at 30 degrees (S/L = D/L =
+// 0.0264), walked as a cycle walks it: the runs of points with the
+// derivatives but those by S/L and D/L (argument 1), or the values alone
+// (argument 0), nothing kept for a later walk. Most points lie in the tails,
+// where the Gaussian adds nothing. Each iteration takes another mixing, so
+// that no block of the iteration before answers.
+void BM_AxialDivergenceWideWindow(benchmark::State& state) {
+  if (!pf::quad_tables_ready) pf::init_prof_val();
+  const bool derivs = state.range(0) == 1;
+  const float tth0 = 30.0f, H = 0.08f, L = 0.0264f;
+  std::vector<float> grid;
+  for (int i = 0; i <= 1000; ++i) grid.push_back(25.0f + 0.01f * static_cast<float>(i));
+  pf::set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const bool lists = pf::keep_pass_lists(false), alone = pf::keep_values_alone(false);
+  const float* window = grid.data() + 260;  // 27.6 .. 32.4 degrees
+  constexpr int kWindow = 480;
+  std::vector<float> P(kWindow);
+  float points[8], values[8][6];
+  int turn = 0;
+  for (auto _ : state) {
+    const float eta = (turn++ & 1) != 0 ? 0.41f : 0.4f;
+    if (derivs) {
+      for (int q = 0; q < kWindow;) {
+        const int m = pf::prof_val_asym_run(eta, H, L, L, window[q], tth0, points, values, false);
+        benchmark::DoNotOptimize(values[0][0]);
+        q += std::max(m, 1);
+      }
+    } else {
+      for (int b = 0; b < kWindow; b += 64)
+        pf::prof_values(eta, H, L, L, tth0, window + b, P.data() + b, std::min(64, kWindow - b), true);
+      benchmark::DoNotOptimize(P.data());
+    }
+  }
+  pf::keep_pass_lists(lists);
+  pf::keep_values_alone(alone);
+  pf::set_pattern_points(nullptr, 0);
+  state.SetItemsProcessed(state.iterations() * kWindow);
+}
+BENCHMARK(BM_AxialDivergenceWideWindow)->Arg(0)->Arg(1);
+
 // Time of flight: 0 Jorgensen-Von Dreele, 1 Ikeda-Carpenter; with the
 // Lorentzian component and all derivatives.
 void BM_TimeOfFlight(benchmark::State& state) {

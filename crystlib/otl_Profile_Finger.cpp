@@ -938,7 +938,12 @@ struct lorentz_lanes {
 __attribute__((target("avx"), always_inline)) inline lorentz_lanes lorentz_8(__m256 d, const point_terms& p) {
   const __m256 v_h2 = _mm256_set1_ps(p.h2);
   lorentz_lanes z;
-  z.sq = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(4.0f), d), d);
+  // 4*d*d as (d + d)*(d + d): both doublings are exact, so either product is
+  // the exact 4d^2 rounded once (the same bits, overflow and underflow
+  // included), and an addition takes the place of a multiplication in the
+  // node loops, which the multiplications bound.
+  const __m256 d2 = _mm256_add_ps(d, d);
+  z.sq = _mm256_mul_ps(d2, d2);
   z.invd = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(v_h2, z.sq));
   z.L = _mm256_mul_ps(_mm256_set1_ps(p.lg), z.invd);
   z.dLdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(p.ld), d), z.invd), z.invd);
@@ -977,8 +982,9 @@ __attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_
   const __m256 v_invh = _mm256_set1_ps(p.invh), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
   const __m256 t = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kSqrt4Ln2), d), v_invh);
   __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
+  // (2t as t + t, exact either way)
   __m256 dGdH = _mm256_mul_ps(
-      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t), _mm256_set1_ps(1.0f)), G),
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(t, t), t), _mm256_set1_ps(1.0f)), G),
       v_invh);
   __m256 dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), d), G), _mm256_set1_ps(p.invh2));
   G = _mm256_andnot_ps(far, G);

@@ -615,6 +615,45 @@ TEST(FingerProfile, AWindowsValuesAskedForTogetherAreTheNodeByNodeSum) {
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, PointsFarBeyondAnyWindowGiveTheNodeByNodeSum) {
+  load();
+  // The block sums form 4d^2 as (2d)^2 and 2t^2 as (t + t)*t; the node-by-node
+  // sum as (4d)*d and (2t)*t. Both are the exact product rounded once, also
+  // where 4d overflows and 2d does not (|d| from 8.5e37 to 1.7e38), where
+  // both do, and where the width itself squares to infinity: points out to
+  // the limits of the floats on both sides, with widths that keep those
+  // distances beyond the Gaussian's cut-off and within it.
+  const std::vector<float> grid = {-3.0e38f, -1.5e38f, -1.0e38f, -9.0e37f, -5.0e37f, -1.0e20f, 29.98f, 29.99f,
+                                   30.0f,    30.01f,   1.0e20f,  5.0e37f,  9.0e37f,  1.0e38f,  1.2e38f, 1.6e38f,
+                                   2.0e38f,  3.0e38f};
+  set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const auto same = [](const pv_result& a, const pv_result& b) {
+    return same_bits(a.P, b.P) && same_bits(a.dt, b.dt) && same_bits(a.dh, b.dh) && same_bits(a.de, b.de) &&
+           same_bits(a.ds, b.ds) && same_bits(a.dd, b.dd);
+  };
+  const struct {
+    float eta, H;
+  } shapes[] = {{0.4f, 0.08f}, {0.0f, 0.08f}, {0.4f, 5.0e37f}, {0.0f, 1.0e19f}, {1.0f, 3.0e38f}};
+  for (const bool lengths : {true, false}) {
+    finger_reflection r;
+    finger_prepare(r, 0.0264f, 0.0264f, 30.0f, true);
+    for (const auto& c : shapes)
+      for (const float tth : grid) {
+        pv_result want = plain_node_sum(r, c.eta, c.H, tth);
+        if (!lengths) want.ds = want.dd = 0.0f;
+        float points[8], values[8][6];
+        const int n = prof_val_asym_run(c.eta, c.H, 0.0264f, 0.0264f, tth, 30.0f, points, values, lengths);
+        ASSERT_GT(n, 0) << tth;
+        const pv_result got{values[0][0], values[0][1], values[0][2], values[0][3], values[0][4], values[0][5]};
+        EXPECT_TRUE(same(got, want)) << "eta " << c.eta << " H " << c.H << " at " << tth << ": " << got.P
+                                     << " against " << want.P;
+        EXPECT_TRUE(same_bits(prof_value(c.eta, c.H, 0.0264f, 0.0264f, tth, 30.0f, true), want.P))
+            << "eta " << c.eta << " H " << c.H << " at " << tth;
+      }
+  }
+  set_pattern_points(nullptr, 0);
+}
+
 TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) {
   load();
   // The Bragg walk asks for a reflection's window in runs of consecutive
