@@ -995,6 +995,29 @@ __attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_
           _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, z.dLdH)), _mm256_sub_ps(z.L, G)};
 }
 
+// pseudo_voigt_8 with the lanes' -t*t (tq, as the exponentials' arguments
+// are formed) in place of t: 2t*t - 1 is -((tq + tq) + 1), the same bits.
+// The doubling of t*t is exact, and the sum of 2t^2 and -1 rounds as its
+// negation does: where t*t is so small that doubling it after its rounding
+// differs, it is far below half the last place of 1 and the difference is
+// -1 either way; where it overflows, both are infinite.
+__attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_tq_8(const lorentz_lanes& z,
+                                                                                    __m256 ex, __m256 far,
+                                                                                    __m256 tq, __m256 d,
+                                                                                    const point_terms& p) {
+  const __m256 v_invh = _mm256_set1_ps(p.invh), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
+  const __m256 tt1 = _mm256_xor_ps(_mm256_add_ps(_mm256_add_ps(tq, tq), _mm256_set1_ps(1.0f)), _mm256_set1_ps(-0.0f));
+  __m256 dGdH = _mm256_mul_ps(_mm256_mul_ps(tt1, G), v_invh);
+  __m256 dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), d), G), _mm256_set1_ps(p.invh2));
+  G = _mm256_andnot_ps(far, G);
+  dGdH = _mm256_andnot_ps(far, dGdH);
+  dGdx0 = _mm256_andnot_ps(far, dGdx0);
+  return {_mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, z.L)),
+          _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, z.dLdx0)),
+          _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, z.dLdH)), _mm256_sub_ps(z.L, G)};
+}
+
 __attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const point_terms& p, node_sums& acc_out) {
   const __m256 v_tth = _mm256_set1_ps(p.twoth), v_tth0 = _mm256_set1_ps(p.twoth0);
   const __m256 v_invh = _mm256_set1_ps(p.invh);
@@ -1346,6 +1369,9 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
   // the arguments -t*t of the others, then their exponentials.
   alignas(32) float ex[max_finger_nodes][8];
   alignas(32) float gauss_off[max_finger_nodes][8];
+  // With the derivatives, the arguments -t*t kept apart (ex then holds the
+  // exponentials): the width's derivative takes them in place of t.
+  alignas(32) float gauss_tq[Derivs ? max_finger_nodes : 1][8];
   std::uint8_t far_of[max_finger_nodes];
   int near_nodes = 0;
   // Where a bound of a Gaussian term (of om*G to R, of G to L - G, and with
@@ -1402,8 +1428,10 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     if (far_lanes != 255 && !bounded) {
       // Every exponential within the cut-off, eight at a time.
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
-      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t)));
+      const __m256 tq = _mm256_mul_ps(_mm256_xor_ps(t, _mm256_set1_ps(-0.0f)), t);
+      _mm256_store_ps(ex[e], _mm256_andnot_ps(far, tq));
       _mm256_store_ps(gauss_off[e], far);
+      if constexpr (Derivs) _mm256_store_ps(gauss_tq[e], tq);
       ++near_nodes;
     } else if (far_lanes != 255) {
       const __m256 t = _mm256_mul_ps(_mm256_mul_ps(v_s4, d), v_invh);
@@ -1431,6 +1459,7 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
       if (far_lanes != 255) {
         _mm256_store_ps(ex[e], _mm256_andnot_ps(far, tq));
         _mm256_store_ps(gauss_off[e], far);
+        if constexpr (Derivs) _mm256_store_ps(gauss_tq[e], tq);
         ++near_nodes;
       }
     }
@@ -1467,9 +1496,13 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
           const int far_lanes = all_far ? 255 : far_of[e];
           if (far_lanes == 255 && p.om_finite) return lorentz_profile_8(z, p);
           const bool kept = far_lanes != 255;
-          return pseudo_voigt_8(z, kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps(),
-                                kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1)), d,
-                                p);
+          const __m256 ex_e = kept ? _mm256_load_ps(ex[e]) : _mm256_setzero_ps();
+          const __m256 off_e = kept ? _mm256_load_ps(gauss_off[e]) : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+          if constexpr (Derivs) {
+            return pseudo_voigt_tq_8(z, ex_e, off_e, kept ? _mm256_load_ps(gauss_tq[e]) : _mm256_setzero_ps(), d, p);
+          } else {
+            return pseudo_voigt_8(z, ex_e, off_e, d, p);
+          }
         }
       };
       if constexpr (Derivs) {
