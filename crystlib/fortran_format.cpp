@@ -3243,7 +3243,66 @@ int read_int_field(std::string_view f, int& v) {
   return st;
 }
 
+namespace {
+
+// The usual real field in one pass: blanks, an optional sign, digits with at
+// most one point among them, then the field's end, with at most 7 digits
+// from the first non-zero one and at most 10 after the point. Its value (the
+// one read_real_field's loop below forms for the same characters) goes to v
+// and whether it holds a point to point; false, with v untouched, for any
+// other field (blanks after or inside the number, an exponent, more digits),
+// which the general reading takes.
+inline bool plain_real_field(std::string_view f, float& v, bool& point) {
+  const char* q = f.data();
+  const char* const e = q + f.size();
+  // (The blanks that right-justify a wide field eight at a time, then one by
+  // one.)
+  while (e - q >= 8) {
+    std::uint64_t b;
+    std::memcpy(&b, q, 8);
+    const std::uint64_t x = b ^ 0x2020202020202020ull;
+    if (x != 0) {
+      if constexpr (std::endian::native == std::endian::little) q += std::countr_zero(x) / 8;
+      break;
+    }
+    q += 8;
+  }
+  while (q < e && is_blank(*q)) ++q;
+  bool neg = false;
+  if (q < e && (*q == '-' || *q == '+')) neg = *q++ == '-';
+  const char* const first = q;
+  while (q < e && *q == '0') ++q;  // leading zeros are not significant
+  const char* lead = q;
+  // (A run too long for m wraps it, unsigned, and is refused below.)
+  std::uint32_t m = 0;
+  for (unsigned c; q < e && (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
+  std::ptrdiff_t significant = q - lead;
+  bool digit = q > first;
+  std::ptrdiff_t after = 0;
+  const bool has_point = q < e && *q == '.';
+  if (has_point) {
+    const char* const at = ++q;
+    if (significant == 0)
+      while (q < e && *q == '0') ++q;
+    lead = q;
+    for (unsigned c; q < e && (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
+    significant += q - lead;
+    after = q - at;
+    digit = digit || after > 0;
+  }
+  if (q != e || !digit || significant > 7 || after > 10) return false;
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const float mv = static_cast<float>(m);
+  const float r = after > 0 ? mv / powers[after] : mv;
+  v = neg ? -r : r;
+  point = has_point;
+  return true;
+}
+
+}  // namespace
+
 int read_real_field(std::string_view f, float& v) {
+  if (bool point; plain_real_field(f, v, point)) return 0;
   // A field of blanks, an optional sign, digits and at most one point, with
   // at most 7 digits from the first non-zero one and at most 10 after the
   // point: the value decimal_value's short conversion gives for these digits,
@@ -3326,7 +3385,13 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
     const flat_step* d = next_data();
     if (!d || d->code != op::F) return false;
     const std::string_view f = field(d->w);
-    // With a point in the field (or d = 0) the value is that of Fw.0.
+    // With a point in the field (or d = 0) the value is that of Fw.0. (The
+    // usual field is read, and its point found, in one pass.)
+    float plain;
+    if (bool point; plain_real_field(f, plain, point) && (point || d->d <= 0)) {
+      v = plain;
+      return true;
+    }
     if (d->d <= 0 || f.find('.') != std::string_view::npos) return read_real_field(f, v) == 0;
     std::string msg;
     return read_real(f, d->d, 0, false, v, msg) == 0;
