@@ -3299,10 +3299,19 @@ inline bool plain_real_field(std::string_view f, float& v, bool& point) {
   return true;
 }
 
+// read_real_field for the fields plain_real_field leaves.
+int real_field_beyond_plain(std::string_view f, float& v);
+
 }  // namespace
 
 int read_real_field(std::string_view f, float& v) {
   if (bool point; plain_real_field(f, v, point)) return 0;
+  return real_field_beyond_plain(f, v);
+}
+
+namespace {
+
+int real_field_beyond_plain(std::string_view f, float& v) {
   // A field of blanks, an optional sign, digits and at most one point, with
   // at most 7 digits from the first non-zero one and at most 10 after the
   // point: the value decimal_value's short conversion gives for these digits,
@@ -3344,6 +3353,8 @@ int read_real_field(std::string_view f, float& v) {
   std::string msg;
   return read_real(f, 0, 0, false, v, msg);
 }
+
+}  // namespace
 
 io_status read(std::string_view record, std::string_view fmt, in_list items) {
   return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));
@@ -3392,7 +3403,7 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
       v = plain;
       return true;
     }
-    if (d->d <= 0 || f.find('.') != std::string_view::npos) return read_real_field(f, v) == 0;
+    if (d->d <= 0 || f.find('.') != std::string_view::npos) return real_field_beyond_plain(f, v) == 0;
     std::string msg;
     return read_real(f, d->d, 0, false, v, msg) == 0;
   };
