@@ -3277,6 +3277,7 @@ inline bool plain_real_field(std::string_view f, float& v, bool& point) {
   std::uint32_t m = 0;
   for (unsigned c; q < e && (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
   std::ptrdiff_t significant = q - lead;
+  if (significant > 7) return false;
   bool digit = q > first;
   std::ptrdiff_t after = 0;
   const bool has_point = q < e && *q == '.';
