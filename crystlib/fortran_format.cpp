@@ -3218,24 +3218,32 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 
 }  // namespace
 
-int read_int_field(std::string_view f, int& v) {
-  // A field of blanks, an optional sign and 1 to 9 digits that end it (no
-  // overflow): its value, as read_integer gives it. Any other field takes
-  // read_integer.
-  {
-    std::size_t p = 0;
-    const std::size_t n = f.size();
-    while (p < n && f[p] == ' ') ++p;
-    bool neg = false;
-    if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
-    const std::size_t first = p;
-    unsigned m = 0;
-    for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
-    if (p == n && p > first && p - first <= 9) {
-      v = neg ? -static_cast<int>(m) : static_cast<int>(m);
-      return 0;
-    }
+namespace {
+
+// A field of blanks, an optional sign and 1 to 9 digits that end it (no
+// overflow): its value, as read_integer gives it, into v; false, v
+// untouched, for any other field.
+[[gnu::always_inline]] inline bool plain_int_field(std::string_view f, int& v) {
+  std::size_t p = 0;
+  const std::size_t n = f.size();
+  while (p < n && f[p] == ' ') ++p;
+  bool neg = false;
+  if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+  const std::size_t first = p;
+  unsigned m = 0;
+  for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
+  if (p == n && p > first && p - first <= 9) {
+    v = neg ? -static_cast<int>(m) : static_cast<int>(m);
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+int read_int_field(std::string_view f, int& v) {
+  // Any field but the plain one takes read_integer.
+  if (plain_int_field(f, v)) return 0;
   long long w = 0;
   std::string msg;
   const int st = read_integer(f, false, false, w, msg);
@@ -3391,7 +3399,10 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
   };
   auto take_int = [&](int& v) {
     const flat_step* d = next_data();
-    return d && d->code == op::I && read_int_field(field(d->w), v) == 0;
+    if (!d || d->code != op::I) return false;
+    // (The plain field read in line.)
+    const std::string_view f = field(d->w);
+    return plain_int_field(f, v) || read_int_field(f, v) == 0;
   };
   auto take_real = [&](float& v) {
     const flat_step* d = next_data();
