@@ -64,6 +64,20 @@ static void BM_ReadFixedColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFixedColumns);
 
+// A line of an integrated-intensity list: indices, F2 and sigma, the
+// propagation-vector number and three right-justified extra reals.
+static void BM_ReadReflectionLine(benchmark::State& state) {
+  int h = 0, k = 0, l = 0, ivk = 0;
+  float f2 = 0, sig = 0, r[3] = {};
+  for (auto _ : state) {
+    ff::read("  -7   1   9        109.83         14.38    1  0.0000  0.0000  0.0000", "(3i4,2f14.2,i5,3f8.4)",
+             {h, k, l, f2, sig, ivk, r[0], r[1], r[2]});
+    benchmark::DoNotOptimize(r[2]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadReflectionLine);
+
 static void BM_ReadListDirected(benchmark::State& state) {
   int n = 0;
   double a = 0, b = 0;

@@ -3218,24 +3218,32 @@ io_status run_read(std::string_view fmt, std::span<const in_item> items, in_sour
 
 }  // namespace
 
-int read_int_field(std::string_view f, int& v) {
-  // A field of blanks, an optional sign and 1 to 9 digits that end it (no
-  // overflow): its value, as read_integer gives it. Any other field takes
-  // read_integer.
-  {
-    std::size_t p = 0;
-    const std::size_t n = f.size();
-    while (p < n && f[p] == ' ') ++p;
-    bool neg = false;
-    if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
-    const std::size_t first = p;
-    unsigned m = 0;
-    for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
-    if (p == n && p > first && p - first <= 9) {
-      v = neg ? -static_cast<int>(m) : static_cast<int>(m);
-      return 0;
-    }
+namespace {
+
+// A field of blanks, an optional sign and 1 to 9 digits that end it (no
+// overflow): its value, as read_integer gives it, into v; false, v
+// untouched, for any other field.
+[[gnu::always_inline]] inline bool plain_int_field(std::string_view f, int& v) {
+  std::size_t p = 0;
+  const std::size_t n = f.size();
+  while (p < n && f[p] == ' ') ++p;
+  bool neg = false;
+  if (p < n && (f[p] == '-' || f[p] == '+')) neg = f[p++] == '-';
+  const std::size_t first = p;
+  unsigned m = 0;
+  for (unsigned c; p < n && (c = static_cast<unsigned char>(f[p]) - unsigned{'0'}) < 10; ++p) m = m * 10 + c;
+  if (p == n && p > first && p - first <= 9) {
+    v = neg ? -static_cast<int>(m) : static_cast<int>(m);
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+int read_int_field(std::string_view f, int& v) {
+  // Any field but the plain one takes read_integer.
+  if (plain_int_field(f, v)) return 0;
   long long w = 0;
   std::string msg;
   const int st = read_integer(f, false, false, w, msg);
@@ -3243,7 +3251,76 @@ int read_int_field(std::string_view f, int& v) {
   return st;
 }
 
+namespace {
+
+// The usual real field in one pass: blanks, an optional sign, digits with at
+// most one point among them, then the field's end, with at most 7 digits
+// from the first non-zero one and at most 10 after the point. Its value (the
+// one read_real_field's loop below forms for the same characters) goes to v
+// and whether it holds a point to point; false, with v untouched, for any
+// other field (blanks after or inside the number, an exponent, more digits),
+// which the general reading takes.
+inline bool plain_real_field(std::string_view f, float& v, bool& point) {
+  const char* q = f.data();
+  const char* const e = q + f.size();
+  // (The blanks that right-justify a wide field eight at a time, then one by
+  // one.)
+  while (e - q >= 8) {
+    std::uint64_t b;
+    std::memcpy(&b, q, 8);
+    const std::uint64_t x = b ^ 0x2020202020202020ull;
+    if (x != 0) {
+      if constexpr (std::endian::native == std::endian::little) q += std::countr_zero(x) / 8;
+      break;
+    }
+    q += 8;
+  }
+  while (q < e && is_blank(*q)) ++q;
+  bool neg = false;
+  if (q < e && (*q == '-' || *q == '+')) neg = *q++ == '-';
+  const char* const first = q;
+  while (q < e && *q == '0') ++q;  // leading zeros are not significant
+  const char* lead = q;
+  // (A run too long for m wraps it, unsigned, and is refused below.)
+  std::uint32_t m = 0;
+  for (unsigned c; q < e && (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
+  std::ptrdiff_t significant = q - lead;
+  if (significant > 7) return false;
+  bool digit = q > first;
+  std::ptrdiff_t after = 0;
+  const bool has_point = q < e && *q == '.';
+  if (has_point) {
+    const char* const at = ++q;
+    if (significant == 0)
+      while (q < e && *q == '0') ++q;
+    lead = q;
+    for (unsigned c; q < e && (c = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) m = m * 10 + c;
+    significant += q - lead;
+    after = q - at;
+    digit = digit || after > 0;
+  }
+  if (q != e || !digit || significant > 7 || after > 10) return false;
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const float mv = static_cast<float>(m);
+  const float r = after > 0 ? mv / powers[after] : mv;
+  v = neg ? -r : r;
+  point = has_point;
+  return true;
+}
+
+// read_real_field for the fields plain_real_field leaves.
+int real_field_beyond_plain(std::string_view f, float& v);
+
+}  // namespace
+
 int read_real_field(std::string_view f, float& v) {
+  if (bool point; plain_real_field(f, v, point)) return 0;
+  return real_field_beyond_plain(f, v);
+}
+
+namespace {
+
+int real_field_beyond_plain(std::string_view f, float& v) {
   // A field of blanks, an optional sign, digits and at most one point, with
   // at most 7 digits from the first non-zero one and at most 10 after the
   // point: the value decimal_value's short conversion gives for these digits,
@@ -3286,6 +3363,8 @@ int read_real_field(std::string_view f, float& v) {
   return read_real(f, 0, 0, false, v, msg);
 }
 
+}  // namespace
+
 io_status read(std::string_view record, std::string_view fmt, in_list items) {
   return read(record, fmt, std::span<const in_item>(items.begin(), items.size()));
 }
@@ -3320,14 +3399,23 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
   };
   auto take_int = [&](int& v) {
     const flat_step* d = next_data();
-    return d && d->code == op::I && read_int_field(field(d->w), v) == 0;
+    if (!d || d->code != op::I) return false;
+    // (The plain field read in line.)
+    const std::string_view f = field(d->w);
+    return plain_int_field(f, v) || read_int_field(f, v) == 0;
   };
   auto take_real = [&](float& v) {
     const flat_step* d = next_data();
     if (!d || d->code != op::F) return false;
     const std::string_view f = field(d->w);
-    // With a point in the field (or d = 0) the value is that of Fw.0.
-    if (d->d <= 0 || f.find('.') != std::string_view::npos) return read_real_field(f, v) == 0;
+    // With a point in the field (or d = 0) the value is that of Fw.0. (The
+    // usual field is read, and its point found, in one pass.)
+    float plain;
+    if (bool point; plain_real_field(f, plain, point) && (point || d->d <= 0)) {
+      v = plain;
+      return true;
+    }
+    if (d->d <= 0 || f.find('.') != std::string_view::npos) return real_field_beyond_plain(f, v) == 0;
     std::string msg;
     return read_real(f, d->d, 0, false, v, msg) == 0;
   };

@@ -610,6 +610,17 @@ TEST(FortranFormatRead, FlatFormatsReadAsTheWalk) {
       {"   1  2.5", "(i4,f5.1)", "if"},
       {"   1  2.5", "(i4,f5.1)", "fi"},
       {"   1  2.5", "(i4,f5.1)", "ii"},
+      // The usual field read in one pass, next to the fields it leaves to
+      // the general reading: implied decimals against a point at either
+      // end, leading zeros, a tab, 7 and 8 significant digits, 10 and 11
+      // digits after the point, blanks after the number.
+      {"     -.5      +5.   00012.50  -0.0000", "(f8.3,f8.3,f10.3,f9.2)", "ffff"},
+      {"\t   12.5    1234567   12345678", "(f8.1,f11.2,f11.2)", "fff"},
+      {" 1234567. 12345678. 0.1234567 0.12345678", "(f9.1,f10.1,f10.1,f11.1)", "ffff"},
+      {"0.0000000001 0.00000000001 0.00000000000", "(f12.0,f14.0,f14.0)", "fff"},
+      {"   12.5     7   ", "(f8.2,f8.2)", "ff"},
+      {"  0000000000123", "(f15.2)", "f"},
+      {"   .   -  +.", "(f4.1,f4.1,f4.1)", "fff"},
   };
   struct values {
     int i[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
