@@ -1746,6 +1746,21 @@ const tofp::detail::jv_plan* record_plan(int k, const shape_args& a) {
   return r.args == a && r.H > 0.0f ? &r.plan : nullptr;
 }
 
+// The shape at the last r (< 4) time differences dt of a run into om: three
+// of them formed as four lanes (the last repeated; each lane's value is the
+// one-point form's at its time difference, and four lanes cost less than
+// three single points), fewer one by one.
+void values_tail(const tofp::detail::jv_plan& p, const float* dt, float* om, int r) {
+  if (r == 3) {
+    const float t4[4] = {dt[0], dt[1], dt[2], dt[2]};
+    float o4[4];
+    tofp::tof_jorgensen_vondreele4(p, t4, o4);
+    om[0] = o4[0], om[1] = o4[1], om[2] = o4[2];
+    return;
+  }
+  for (int q = 0; q < r; ++q) tofp::tof_jorgensen_vondreele(p, dt[q], om[q]);
+}
+
 // The back-to-back shape of arguments a (alpha, beta, H, eta, the
 // Lorentzian half on or off) of reflection k at the points at[0..m-1] for
 // their time differences dt, into om: the values row holds (none where it is
@@ -1776,7 +1791,7 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
       const tofp::detail::jv_plan& p = plan_of();
       int q = q0;
       for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
-      for (; q < q1; ++q) tofp::tof_jorgensen_vondreele(p, dt[q], om[q]);
+      values_tail(p, dt + q, om + q, q1 - q);
       continue;
     }
     int nt = 0;
@@ -1789,7 +1804,7 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     const tofp::detail::jv_plan& p = plan_of();
     int t = 0;
     for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
-    for (; t < nt; ++t) tofp::tof_jorgensen_vondreele(p, tdt[t], tom[t]);
+    values_tail(p, tdt + t, tom + t, nt - t);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
     if (into != nullptr) into->keep_run(at, todo, a, tdt, tom, nt);
   }
