@@ -9,6 +9,7 @@
 #include "crystlib/otl_file_checks.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/otl_string_util_findfmt.h"
+#include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
@@ -202,6 +203,17 @@ bool read_model() {
   return true;
 }
 
+// The code of a control file chosen in a save dialog: the name without its
+// ".pcr" (in any case); a name whose own extension is another one keeps it,
+// and the file is that name with ".pcr" (job.v2 writes job.v2.pcr: cut at
+// its last full stop, the file written was job.pcr, another job's control
+// file, replaced without a question).
+std::string saved_code_of(const std::string& chosen) {
+  const std::string code = code_of(chosen), t = crystlib::trim(chosen);
+  if (code.size() == t.size()) return code;
+  return crystlib::string_utilities::l_case(t.substr(code.size())) == ".pcr" ? code : t;
+}
+
 bool choose_save_name(std::string& chosen) {
   chosen = crystlib::trim(pw::var_lastdir).empty() ? std::string() : crystlib::trim(pw::var_lastdir) + pw::var_sep;
   return wselectfile(pcr_filter, chosen, pcr_title, true);
@@ -370,7 +382,7 @@ bool save_pcrfile() {
   if (crystlib::trim(ti::FILENAM).empty()) {
     std::string chosen;
     if (!choose_save_name(chosen)) return false;
-    ti::FILENAM = code_of(chosen);
+    ti::FILENAM = saved_code_of(chosen);
   }
   if (!write_sequence(pcr_file())) return false;
   info_filenam = info_of(pcr_file());
@@ -382,7 +394,7 @@ void saveas_pcrfile() {
   std::string chosen;
   if (!choose_save_name(chosen)) return;  // Cancel writes nothing
   pw::var_lastdir = folder_of(chosen);
-  ti::FILENAM = code_of(chosen);
+  ti::FILENAM = saved_code_of(chosen);
   if (write_sequence(pcr_file())) info_filenam = info_of(pcr_file());
   call(hooks.writeinfo_statusbar);
 }

@@ -41,12 +41,13 @@ void failed(const std::string& file) {
   }
 }
 
-// Renders to a temporary beside the file and renames it into place.
+// Renders to a temporary beside the file and renames it into place (a short
+// temporary when the file's own name leaves no room for ".part").
 template <class F>
 bool staged(const std::string& file, F render) {
   namespace fs = std::filesystem;
   const fs::path target(file);
-  const fs::path part = target.string() + ".part";
+  const fs::path part = kit::staging_name(target.string());
   std::error_code ec;
   if (!render(part.string())) {
     fs::remove(part, ec);

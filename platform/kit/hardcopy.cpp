@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "crystlib/otl_string_util_text.h"
@@ -795,6 +796,13 @@ bool write_pcx(const std::vector<colour>& pixels, int width, int height, const s
   return write_bytes(file, b, why);
 }
 
+std::string staging_name(const std::string& file, const std::string& suffix) {
+  constexpr std::size_t name_max = 255;
+  const std::filesystem::path p(file);
+  if (p.filename().string().size() + suffix.size() <= name_max) return file + suffix;
+  return (p.parent_path() / (".tessival-" + std::to_string(::getpid()) + suffix)).string();
+}
+
 bool write_bitmap(const drawable& d, int width, int height, const std::string& file, std::string* why) {
   const std::string ext = crystlib::string_utilities::l_case(std::filesystem::path(file).extension().string());
   auto failed = [&](const std::string& m) {
@@ -802,7 +810,7 @@ bool write_bitmap(const drawable& d, int width, int height, const std::string& f
     return false;
   };
   if (ext == ".png" || ext == ".bmp") {
-    const std::string part = file + ".part";
+    const std::string part = staging_name(file);
     const bool ok = platform::qt::render_image(d, width, height, part, ext == ".png" ? "PNG" : "BMP");
     std::error_code ec;
     if (ok) std::filesystem::rename(part, file, ec);
@@ -813,7 +821,7 @@ bool write_bitmap(const drawable& d, int width, int height, const std::string& f
     return true;
   }
   if (ext != ".pcx") return failed("no bitmap format for the extension \"" + ext + "\" of " + file);
-  const std::string part = file + ".part.bmp";
+  const std::string part = staging_name(file, ".part.bmp");
   std::vector<colour> px;
   int w = 0, h = 0;
   const bool rendered = platform::qt::render_image(d, width, height, part, "BMP") && read_bmp(part, px, w, h);

@@ -38,6 +38,11 @@ bool write_pcx(const std::vector<colour>& pixels, int width, int height, const s
 // the Qt image path, .pcx the same pixels run-length encoded. False with
 // *why set for another extension or a write failure.
 bool write_bitmap(const drawable& d, int width, int height, const std::string& file, std::string* why = nullptr);
+// The name of the temporary a picture of `file` is rendered to before it is
+// renamed into place: the file's name and `suffix` when they fit the 255
+// bytes a name holds, else a short name of the same folder (a file name of
+// 251 to 255 bytes left no room for ".part", and its picture was refused).
+std::string staging_name(const std::string& file, const std::string& suffix = ".part");
 // Appends the operations of one list to another (its texts and polygon
 // points re-indexed).
 void append_drawing(drawable& to, const drawable& from);

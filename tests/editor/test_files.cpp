@@ -361,6 +361,34 @@ TEST_F(Files, MissingFileAndTheFileTimeCheck) {
   EXPECT_TRUE(si::model_loaded);
 }
 
+// Save As writes the file named in the dialog, and only that file: a name
+// with a full stop of its own gets ".pcr" after it (job.v2 was cut to job
+// and replaced job.pcr, which stood beside it), a ".pcr" in any case is the
+// extension, a name without one gets it.
+TEST_F(Files, SaveAsWritesTheNameChosenAndNoOtherJob) {
+  pcr_phase_test::scratch_dir dir("scrivel_save_names_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
+  if (!fs::exists(src)) GTEST_SKIP() << "no example";
+  const fs::path folder = dir.path() / "run.2026 l'\xc3\xa9";
+  fs::create_directories(folder);
+  fs::copy_file(src, folder / "job.pcr");
+  const std::string other = slurp(folder / "job.pcr");
+  struct row {
+    std::string chosen, written;
+  };
+  for (const row& r : {row{"job.v2", "job.v2.pcr"}, row{"my job.v2.v3", "my job.v2.v3.pcr"}, row{"next.PCR", "next.pcr"},
+                       row{"plain", "plain.pcr"}, row{"x.y.pcr", "x.y.pcr"}}) {
+    ti::FILENAM = (folder / "job").string();
+    ASSERT_TRUE(si::read_pcrfile()) << r.chosen;
+    tp::TITLE = "saved as " + r.chosen;
+    script::add_answers({"file " + (folder / r.chosen).string()});
+    si::saveas_pcrfile();
+    EXPECT_EQ(ti::FILENAM + ".pcr", (folder / r.written).string()) << r.chosen;
+    EXPECT_NE(slurp(folder / r.written).find("saved as " + r.chosen), std::string::npos) << r.chosen;
+    EXPECT_EQ(slurp(folder / "job.pcr"), other) << r.chosen;
+  }
+}
+
 TEST(FileNames, CodesAndFolders) {
   EXPECT_EQ(si::code_of("/data/x.y.pcr"), "/data/x.y");
   EXPECT_EQ(si::folder_of("/data/x.y.pcr"), "/data");

@@ -254,6 +254,34 @@ TEST(HardcopyWriters, PcxRunLengthsReadBack) {
   fs::remove_all(dir);
 }
 
+TEST(HardcopyWriters, PicturesOfTheLongestNameAFolderTakes) {
+  // Names of 255 bytes (the most a name holds) and of 250, in a folder with a
+  // full stop, a blank and an apostrophe: each picture is written under its
+  // own name and no temporary stays beside it (".part" did not fit the
+  // longest names, and their pictures were refused).
+  const fs::path dir = test_temp_path("bitmap_long_names") / "run.2026 l'x";
+  fs::create_directories(dir);
+  kit::drawable d;
+  d.ops.push_back({op::rectangle, false, false, 0, 0.1, 0.1, 0.8, 0.8});
+  struct row {
+    const char* extension;
+    std::size_t length;
+  };
+  for (const row& r : {row{".png", 255}, row{".bmp", 255}, row{".pcx", 255}, row{".PNG", 250}, row{".pcx", 247}}) {
+    const std::string name = std::string(r.length - 4, 'L') + r.extension;
+    std::string why;
+    EXPECT_TRUE(kit::write_bitmap(d, 10, 10, (dir / name).string(), &why)) << r.extension << " " << r.length << " " << why;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    ASSERT_EQ(files.size(), 1u) << r.extension << " " << r.length;
+    EXPECT_EQ(files[0], name);
+    EXPECT_GT(fs::file_size(dir / name), 0u);
+    fs::remove(dir / name);
+  }
+  EXPECT_EQ(kit::staging_name("a/b.png"), "a/b.png.part");
+  fs::remove_all(dir.parent_path());
+}
+
 TEST(HardcopyWriters, AppendedListKeepsItsTextsAndPoints) {
   list_builder a, b;
   a.text(1, 2, "first");

@@ -5,6 +5,7 @@
 // their dialogs, and the tool-bar navigation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -556,6 +557,22 @@ TEST_F(TqrCommands, ExportsOfAFixedPlot) {
   bmp.read(magic, 2);
   EXPECT_EQ(std::string(magic, 2), "BM");
   EXPECT_FALSE(fs::exists(dir / "plot.bmp.part"));
+  // A bitmap and a printed page of the longest name a folder takes (255
+  // bytes, no room for the temporary's ".part") are written under their
+  // names, and nothing else is left beside them.
+  const fs::path longest = dir / "longest";
+  fs::create_directories(longest);
+  const std::string bmp_name = std::string(251, 'L') + ".bmp", pdf_name = std::string(251, 'P') + ".pdf";
+  platform::script::clear_log();
+  command(1193, {"file " + (longest / bmp_name).string(), "no"});
+  EXPECT_EQ(count("! Error writing"), 0);
+  EXPECT_GT(count("Launch the BMP viewer ?"), 0);
+  command(118, {"file " + (longest / pdf_name).string()});
+  EXPECT_EQ(count("print plot to \"" + (longest / pdf_name).string() + "\" -> 1"), 1);
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(longest)) written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{bmp_name, pdf_name}));
   // scripts/compare_tqr_exports.py renders the PostScript golden and
   // compares it with this bitmap: TQR_EXPORT_KEEP=<folder> keeps a copy.
   if (const char* keep = std::getenv("TQR_EXPORT_KEEP"))
