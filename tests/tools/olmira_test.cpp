@@ -801,40 +801,6 @@ TEST(Olmira, FileNamesWithBlanks) {
   EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
 }
 
-// An output code given as the name of one of its files names those files
-// (res.int.int was written for the code res.int); the other dots stay.
-TEST(Olmira, OutputCodeWithTheExtensionOfAnOutput) {
-  rc::scratch_dir dir("olmira_code_ext");
-  rc::write_file("d.dat", "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
-  fs::create_directories("a.b/c d");
-  const struct {
-    const char* code;
-    std::string files;  // the files written, without their extension
-  } rows[] = {
-      {"res.int", "res"},
-      {"res.OUT", "res"},
-      {"a.b/c d/run.v2.rej", "a.b/c d/run.v2"},
-      {"run.v2", "run.v2"},
-      {"run.intx", "run.intx"},
-  };
-  for (const auto& r : rows) {
-    control("job", "d.dat", r.code, {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
-    std::string console;
-    ASSERT_EQ(run_olmira("job", &console), 0) << r.code << "\n" << console;
-    for (const char* e : {".out", ".int", ".rej"}) {
-      EXPECT_TRUE(fs::is_regular_file(r.files + e)) << r.code << " " << e;
-      EXPECT_NE(console.find("file: " + r.files + e), std::string::npos) << r.code << "\n" << console;
-      fs::remove(r.files + e);
-    }
-    EXPECT_EQ(rc::read_lines("d.dat").size(), 3u);
-    for (const auto& e : fs::recursive_directory_iterator("."))
-      if (e.is_regular_file()) {
-        const std::string n = e.path().filename().string();
-        EXPECT_TRUE(n == "d.dat" || n == "job.red" || n == "console.txt") << r.code << ": " << e.path();
-      }
-  }
-}
-
 // Files in a deep folder (names far over 256 characters): the control file,
 // the input file and the output code are taken whole, from the control file
 // and from the dialogue alike.

@@ -321,16 +321,6 @@ void read_control(const std::vector<std::string>& args) {
     stop(" => File: " + crystlib::escape_control(trim(infile)) + why +
          (control_file ? " (the name on line 2 of " + trim(filcon) + ")" : std::string()));
   if (!scale_given) scale = 1.0f;
-  // A code given as the name of one of its files (res.int, res.OUT) names
-  // those files: res.int, res.out, res.rej, not res.int.int. Other dots of
-  // the file's own name stay (run.v2 gives run.v2.int).
-  if (const std::size_t dot = outcode.rfind('.'); dot != std::string::npos && dot + 4 == outcode.size()) {
-    const std::size_t sep = outcode.find_last_of("/\\");
-    const std::size_t own = sep == std::string::npos ? 0 : sep + 1;
-    std::string ext = outcode.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (dot > own && (ext == ".int" || ext == ".out" || ext == ".rej")) outcode.erase(dot);
-  }
   if (outcode.empty())
     refuse(settings_source(), control_file ? 3 : 0, code_line,
            "No code given for the output files");
