@@ -108,6 +108,65 @@ TEST_F(Pindrel, KeywordArgumentAndDialogueStarts) {
   EXPECT_EQ(lines_of(slurp("pnma_new.ocf")), settings);
 }
 
+// The settings file gives the numbers back to their last digit (fixed fields
+// cut a wavelength of 1.540562 to 1.54056), values its fields hold stay in
+// them, and a run from a keyword file named <code>_new.ocf keeps that file
+// with its comment: its settings go to <code>_new_new.ocf.
+TEST_F(Pindrel, SettingsFileKeepsEveryDigitAndTheFileItRead) {
+  copy("pnma.hkl");
+  std::ofstream("pnma.ocf") << pnma_keys;
+  const std::string keys =
+      "! my note\nFILE pnma\nSYST o\nCENT y\nANGM 80.125\nDFWH 1.255\nTHRE 3.125\nLAMB 1.540562\n"
+      "CELL 5.471234 7.61 5.381255 90 90 90\n";
+  std::ofstream("pnma_new.ocf") << keys;
+  ASSERT_EQ(run({"-f", "pnma_new"}), 0) << screen;
+  EXPECT_EQ(slurp("pnma_new.ocf"), keys);
+  EXPECT_NE(screen.find(" => The settings of the run are in the file: pnma_new_new.ocf"), std::string::npos) << screen;
+  const std::vector<std::string> settings = {
+      "FILE pnma",
+      "SYST O",
+      "CENT Y",
+      "ANGM   80.125",   // F8.2 would write 80.12
+      "DFWH    1.255",   // 1.25 or 1.26
+      "THRE    3.125",   // the per cent as given, not recomputed from the intensity
+      "LAMB  1.540562",  // a blank before a number that fills the field
+      "CELL  5.471234  7.61000 5.381255   90.000   90.000   90.000"};
+  EXPECT_EQ(lines_of(slurp("pnma_new_new.ocf")), settings);
+  // Read again, the file gives the same settings back.
+  ASSERT_EQ(run({"-f", "pnma_new_new"}), 0) << screen;
+  EXPECT_EQ(lines_of(slurp("pnma_new.ocf")), settings);
+}
+
+// Codes given with the extension of their file, which the program adds:
+// pnma.hkl names pnma.hkl, not pnma.hkl.hkl, and k.ocf the keyword file k.ocf;
+// a code whose doubled name stands is that file's code.
+TEST_F(Pindrel, CodesGivenWithTheirExtension) {
+  copy("pnma.hkl");
+  std::ofstream("k.ocf") << pnma_keys;
+  const struct {
+    const char* how;
+    std::vector<std::string> args;
+    std::string answers;
+  } rows[] = {
+      {"keyword file", {"-f", "k.ocf"}, ""},
+      {"keyword file, upper case", {"-f", "k.OCF"}, ""},
+      {"reflections", {"pnma.hkl", "o", "y", "80"}, "n\n"},
+      {"dialogue", {}, "pnma.hkl\no\ny\n80\n1.5\n3\nn\n"},
+  };
+  for (const auto& r : rows) {
+    fs::remove("pnma.spg");
+    ASSERT_EQ(run(r.args, r.answers), 0) << r.how << "\n" << screen;
+    EXPECT_TRUE(fs::exists("pnma.spg")) << r.how;
+    EXPECT_NE(slurp("pnma.spg").find("Input hkl-file      : pnma.hkl\n"), std::string::npos) << r.how;
+    EXPECT_EQ(lines_of(slurp(fs::exists("pnma_new.ocf") ? "pnma_new.ocf" : "pnma.ocf"))[0], "FILE pnma") << r.how;
+    EXPECT_EQ(slurp("k.ocf"), pnma_keys) << r.how;
+  }
+  // A file named x.hkl.hkl is the reflections of the code x.hkl.
+  fs::copy_file("pnma.hkl", "x.hkl.hkl");
+  ASSERT_EQ(run({"x.hkl", "o", "y", "80"}, "n\n"), 0) << screen;
+  EXPECT_TRUE(fs::exists("x.hkl.spg"));
+}
+
 // Tabs after the keywords of the keyword file and between its values stand
 // for blanks, with Windows line ends and a last line without its end: the
 // run and the settings it writes are those of the file written with blanks

@@ -31,6 +31,7 @@ inline std::string csystem;       // M, O, T, R, H or C after the checks
 inline std::string cent;          // "Y" or "N" after the checks
 inline bool check_cent = true;
 inline float angmax = 0, dfw = 0, threshold = 0, lambda = 0;
+inline float threshold_percent = 0;  // the threshold as given, before it becomes an intensity
 inline vec3f cell{}, ang{};
 inline bool filegiven = false;
 inline std::string keyfile;       // the keyword file read in keyword mode

@@ -2,6 +2,7 @@
 // arguments or a dialogue, the reflection file, the settings file written at
 // the end, and the run as a whole.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -61,7 +62,7 @@ void init_state() {
   csystem.clear();
   cent.clear();
   check_cent = true;
-  angmax = dfw = threshold = lambda = 0.0f;
+  angmax = dfw = threshold = lambda = threshold_percent = 0.0f;
   cell = ang = vec3f{};
   filegiven = lamb_given = cell_line_given = false;
   keyfile.clear();
@@ -81,6 +82,19 @@ bool open_input(int unit, const std::string& name) {
   if (problem.empty() && un::open_unit(unit, name, "old", "rewind", "read") == 0) return true;
   say(" => Error opening the file: " + name + (problem.empty() || problem == "not found" ? "" : ": " + problem));
   return false;
+}
+
+// A code given with its file's extension (pnma.hkl for pnma): the code,
+// when no <code>.hkl.hkl stands and the file it names does.
+std::string code_of(const std::string& code, std::string_view ext) {
+  const std::string c = rtrim(code);
+  if (c.size() <= ext.size() || su::u_case(c.substr(c.size() - ext.size())) != su::u_case(std::string(ext))) return c;
+  const std::string stem = c.substr(0, c.size() - ext.size());
+  if (stem.back() == '/' || stem.back() == '\\') return c;
+  if (un::file_exists(un::native_path(c + std::string(ext))) ||
+      !un::file_exists(un::native_path(stem + std::string(ext))))
+    return c;
+  return stem;
 }
 
 // The first character of a text, blank when it is empty.
@@ -132,7 +146,7 @@ std::string cell_against_system(const rc::place& at) {
 }
 
 bool read_keyword_file(const std::string& code) {
-  keyfile = rtrim(code) + ".ocf";
+  keyfile = code_of(code, ".ocf") + ".ocf";
   if (!open_input(lun_ocf, keyfile)) return false;
   filehkl.clear();
   csystem = "M";
@@ -274,6 +288,7 @@ bool check_settings() {
 }
 
 bool read_reflections() {
+  filehkl = code_of(filehkl, ".hkl");
   const std::string name = rtrim(filehkl) + ".hkl";
   if (!open_input(lun_hkl, name)) return false;
   if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
@@ -347,12 +362,28 @@ bool read_reflections() {
   return true;
 }
 
+// A setting in its fixed field when the field reads back as the same value,
+// else in the fewest digits that do (a wavelength of 1.540562 lost its last
+// digit in F8.5, and the next run with the file used another wavelength).
+std::string setting(float v, int width, int decimals) {
+  const std::string fixed = ff::write("(f" + std::to_string(width) + "." + std::to_string(decimals) + ")", {v});
+  float back = 0;
+  if (ff::read(trim(fixed), "*", {back}) && back == v) return fixed;
+  char digits[40];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  std::string exact(digits, end);
+  const std::size_t pad = exact.size() < static_cast<std::size_t>(width) ? width - exact.size() : 1;
+  return std::string(pad, ' ') + exact;
+}
+
 bool write_settings_file() {
   std::string name = rtrim(filehkl) + ".ocf";
   // The keyword file the run started from keeps its own lines and comments,
   // and so does one that stands under that name in a run from the command
   // line or the dialogue (the keyword file of the same code, whose wavelength
   // and cell such a run does not know): the settings go beside it.
+  // When the keyword file is itself <code>_new.ocf, the settings take its
+  // name with _new added, so that they never replace the file the run read.
   const bool own = filegiven && un::same_file(name, keyfile);
   const bool beside = own || un::file_exists(un::native_path(name));
   if (own) {
@@ -360,6 +391,10 @@ bool write_settings_file() {
     name = (k.parent_path() / (k.stem().string() + "_new.ocf")).string();
   } else if (beside) {
     name = rtrim(filehkl) + "_new.ocf";
+    if (filegiven && un::same_file(name, keyfile)) {
+      const std::filesystem::path k(un::native_path(keyfile));
+      name = (k.parent_path() / (k.stem().string() + "_new.ocf")).string();
+    }
   }
   const float thre = 100.0f * threshold / maxint;
   // The settings file holds the threshold in an F8.2 field.
@@ -372,11 +407,12 @@ bool write_settings_file() {
       "FILE " + rtrim(filehkl),
       "SYST " + csystem,
       "CENT " + cent,
-      ff::write("(a,f8.2)", {"ANGM ", angmax}),
-      ff::write("(a,f8.2)", {"DFWH ", dfw}),
-      ff::write("(a,f8.2)", {"THRE ", thre}),
-      ff::write("(a,f8.5)", {"LAMB ", lambda}),
-      ff::write("(a,3f9.5,3f9.3)", {"CELL ", std::span<const float>(cell.a), std::span<const float>(ang.a)}),
+      "ANGM " + setting(angmax, 8, 2),
+      "DFWH " + setting(dfw, 8, 2),
+      "THRE " + setting(threshold_percent, 8, 2),
+      "LAMB " + setting(lambda, 8, 5),
+      "CELL " + setting(cell(1), 9, 5) + setting(cell(2), 9, 5) + setting(cell(3), 9, 5) + setting(ang(1), 9, 3) +
+          setting(ang(2), 9, 3) + setting(ang(3), 9, 3),
   };
   if (un::write_file_replacing(name, lines) != 0) {
     say(" => Error writing the settings file: " + name);

@@ -135,6 +135,7 @@ bool candidates() {
   }
 
   st::set_spgr_info();
+  threshold_percent = threshold;
   threshold = threshold * maxint * 0.01f;
   n_group = 0;
   for (int r = i1; r <= i2; ++r) {
