@@ -975,17 +975,12 @@ __attribute__((target("avx"), always_inline)) inline profile_lanes lorentz_profi
   const __m256 v_eta = _mm256_set1_ps(p.eta);
   return {_mm256_mul_ps(v_eta, z.L), _mm256_mul_ps(v_eta, z.dLdx0), _mm256_mul_ps(v_eta, z.dLdH), z.L};
 }
-// With the Gaussian: ex its exponentials, its terms zero in the lanes of far.
-__attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_8(const lorentz_lanes& z, __m256 ex,
-                                                                                 __m256 far, __m256 d,
-                                                                                 const point_terms& p) {
-  const __m256 v_invh = _mm256_set1_ps(p.invh), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
-  const __m256 t = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kSqrt4Ln2), d), v_invh);
-  __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
-  // (2t as t + t, exact either way)
-  __m256 dGdH = _mm256_mul_ps(
-      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(t, t), t), _mm256_set1_ps(1.0f)), G),
-      v_invh);
+// The mixing of the Gaussian G (its width derivative dGdH) with the
+// Lorentzian z, the Gaussian's terms zero in the lanes of far.
+__attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_mix_8(const lorentz_lanes& z, __m256 G,
+                                                                                     __m256 dGdH, __m256 far,
+                                                                                     __m256 d, const point_terms& p) {
+  const __m256 v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
   __m256 dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), d), G), _mm256_set1_ps(p.invh2));
   G = _mm256_andnot_ps(far, G);
   dGdH = _mm256_andnot_ps(far, dGdH);
@@ -993,6 +988,20 @@ __attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_
   return {_mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, z.L)),
           _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, z.dLdx0)),
           _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, z.dLdH)), _mm256_sub_ps(z.L, G)};
+}
+
+// With the Gaussian: ex its exponentials, its terms zero in the lanes of far.
+__attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_8(const lorentz_lanes& z, __m256 ex,
+                                                                                 __m256 far, __m256 d,
+                                                                                 const point_terms& p) {
+  const __m256 v_invh = _mm256_set1_ps(p.invh);
+  const __m256 t = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kSqrt4Ln2), d), v_invh);
+  __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
+  // (2t as t + t, exact either way)
+  __m256 dGdH = _mm256_mul_ps(
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(t, t), t), _mm256_set1_ps(1.0f)), G),
+      v_invh);
+  return pseudo_voigt_mix_8(z, G, dGdH, far, d, p);
 }
 
 // pseudo_voigt_8 with the lanes' -t*t (tq, as the exponentials' arguments
@@ -1005,17 +1014,11 @@ __attribute__((target("avx"), always_inline)) inline profile_lanes pseudo_voigt_
                                                                                     __m256 ex, __m256 far,
                                                                                     __m256 tq, __m256 d,
                                                                                     const point_terms& p) {
-  const __m256 v_invh = _mm256_set1_ps(p.invh), v_om = _mm256_set1_ps(p.om), v_eta = _mm256_set1_ps(p.eta);
+  const __m256 v_invh = _mm256_set1_ps(p.invh);
   __m256 G = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(kGaussNorm), ex), v_invh);
   const __m256 tt1 = _mm256_xor_ps(_mm256_add_ps(_mm256_add_ps(tq, tq), _mm256_set1_ps(1.0f)), _mm256_set1_ps(-0.0f));
   __m256 dGdH = _mm256_mul_ps(_mm256_mul_ps(tt1, G), v_invh);
-  __m256 dGdx0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(k8Ln2), d), G), _mm256_set1_ps(p.invh2));
-  G = _mm256_andnot_ps(far, G);
-  dGdH = _mm256_andnot_ps(far, dGdH);
-  dGdx0 = _mm256_andnot_ps(far, dGdx0);
-  return {_mm256_add_ps(_mm256_mul_ps(v_om, G), _mm256_mul_ps(v_eta, z.L)),
-          _mm256_add_ps(_mm256_mul_ps(v_om, dGdx0), _mm256_mul_ps(v_eta, z.dLdx0)),
-          _mm256_add_ps(_mm256_mul_ps(v_om, dGdH), _mm256_mul_ps(v_eta, z.dLdH)), _mm256_sub_ps(z.L, G)};
+  return pseudo_voigt_mix_8(z, G, dGdH, far, d, p);
 }
 
 __attribute__((target("avx"))) int node_sums_8(const finger_nodes& r, const point_terms& p, node_sums& acc_out) {
