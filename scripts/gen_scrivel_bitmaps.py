@@ -18,7 +18,6 @@ import gen_tarquilgl_bitmaps as tqn  # noqa: E402,F401  (adds its pictures to tq
 Pic, page, cycle = tq.Pic, tq.page, tq.cycle
 tq.FONT.update({
     'N': ["#.#", "###", "###", "###", "#.#"], 'U': ["#.#", "#.#", "#.#", "#.#", "###"],
-    'X': ["#.#", "#.#", ".#.", "#.#", "#.#"], '?': ["###", "..#", ".##", "...", ".#."],
 })
 
 # The plotters' pictures the editor shows as they are: its name -> theirs.
