@@ -4,6 +4,7 @@
 
 #include "crystlib/ftext.h"
 #include "editor/rc/scrivel_rc.h"
+#include "editor/scrivel_bitmaps.h"
 #include "editor/resources.h"
 #include "editor/scrivel_files.h"
 #include "editor/scrivel_general.h"
@@ -103,10 +104,16 @@ std::vector<kit::menu_entry> menu_bar() {
   };
 }
 
+// Each button shows its picture (the kit's standard one for open, save,
+// print and close, else the editor's own), its text the tip: buttons of
+// text alone did not fit the window's first width, and those from Modarix
+// on were hidden behind the bar's overflow.
 std::vector<kit::toolbar_button> tool_bar() {
-  auto b = [](int id, const char* tip) {
+  auto b = [](int id, const char* bitmap, int picture, const char* tip) {
     kit::toolbar_button t;
     t.id = id;
+    t.bitmap = bitmap;
+    t.picture = picture;
     t.tooltip = tip;
     return t;
   };
@@ -115,14 +122,28 @@ std::vector<kit::toolbar_button> tool_bar() {
     t.style = 1;
     return t;
   };
-  return {b(ID_F_New, "New Data"), b(ID_F_Reload, "Reload Data"), b(ID_F_Open, "Open Data File"),
-          b(ID_F_Save, "Save Data"), b(ID_F_SaveAs, "Save Data as..."), sep(),
-          b(ID_E_Pcr, "View control file"), b(ID_E_Out, "View listing"), b(ID_F_Print, "Print file"), sep(),
-          b(ID_T_Tessiv, "Run Tessival program"), b(ID_T_Modarix, "Run Modarix profram"),
-          b(ID_T_Cordanel, "Run Cordanel program"), b(ID_T_Mapelle, "Mapelle Program"),
-          b(ID_T_Quarvel, "Run Quarvel program"), sep(), b(ID_TC_Cif2Pcr, "Load CIF file"),
-          b(ID_TC_Ins2Pcr, "Load SHELX file"), sep(), b(ID_H_Manual, "Help"), sep(),
-          b(ID_Exit, "Exit of the Scrivel program")};
+  return {b(ID_F_New, "scrivel_new", 0, "New Data"),
+          b(ID_F_Reload, "scrivel_reload", 0, "Reload Data"),
+          b(ID_F_Open, "std", 8, "Open Data File"),
+          b(ID_F_Save, "std", 9, "Save Data"),
+          b(ID_F_SaveAs, "scrivel_save_as", 0, "Save Data as..."),
+          sep(),
+          b(ID_E_Pcr, "scrivel_edit_pcr", 0, "View control file"),
+          b(ID_E_Out, "scrivel_listing", 0, "View listing"),
+          b(ID_F_Print, "std", 15, "Print file"),
+          sep(),
+          b(ID_T_Tessiv, "scrivel_tessival", 0, "Run Tessival program"),
+          b(ID_T_Modarix, "scrivel_modarix", 0, "Run Modarix profram"),
+          b(ID_T_Cordanel, "scrivel_cordanel", 0, "Run Cordanel program"),
+          b(ID_T_Mapelle, "scrivel_mapelle", 0, "Mapelle Program"),
+          b(ID_T_Quarvel, "scrivel_quarvel", 0, "Run Quarvel program"),
+          sep(),
+          b(ID_TC_Cif2Pcr, "scrivel_cif", 0, "Load CIF file"),
+          b(ID_TC_Ins2Pcr, "scrivel_shelx", 0, "Load SHELX file"),
+          sep(),
+          b(ID_H_Manual, "scrivel_help", 0, "Help"),
+          sep(),
+          b(ID_Exit, "std", 6, "Exit of the Scrivel program")};
 }
 
 void writeinfo_statusbar();
@@ -239,6 +260,7 @@ void main_window() {
   set_resources(resources());
   main_win = windowopen("Editor of PCR Files", menu_bar());
   adding_menuoptions();
+  scrivel::bitmaps::register_toolbar_pictures();
   wmenutoolbar(1, tool_bar());
   wstatusbar({kit::status_field{12, 0.64, ""}, kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""},
               kit::status_field{12, 0.09, ""}, kit::status_field{12, 0.09, ""}});

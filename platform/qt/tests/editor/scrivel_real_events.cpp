@@ -7,7 +7,9 @@
 // window presses its marked default button (General), not the focused one.
 // Open with no last folder starts in the working folder. The Patterns and
 // Phases dialogs are driven by clicks on their buttons and typing, and the
-// pattern dialogs' number fields refuse values outside their ranges.
+// pattern dialogs' number fields refuse values outside their ranges. At the
+// main window's first size every button of its tool bar shows its picture
+// on the bar, none behind the bar's overflow.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -16,6 +18,8 @@
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -348,6 +352,58 @@ TEST(ScrivelRealEvents, TypingAfterAClickReplacesTheCellAndKeepsTheRest) {
   }
   EXPECT_EQ(si.substr(0, 53), "Si   SI      0.00000  0.00000  0.00000  0.70000   0.0") << si;
   EXPECT_EQ(c.substr(0, 53), "C    C       0.30000  0.25000  0.21000  0.50000   0.0") << c;
+  ::unsetenv("TESSIVAL");
+}
+
+// The main window at the size it opens with (80 % of the screen's width):
+// every tool-bar button is on the bar with its picture, its text the tip,
+// in the bar's order; none is left behind the overflow arrow (buttons of
+// text alone hid the eight from Modarix on).
+TEST(ScrivelRealEvents, EveryToolBarButtonIsOnTheBarAtTheFirstSize) {
+  const fs::path dir = example_session("scrivel_real_events_tool_bar");
+  const QStringList want = {"New Data", "Reload Data", "Open Data File", "Save Data", "Save Data as...",
+                            "View control file", "View listing", "Print file", "Run Tessival program",
+                            "Run Modarix profram", "Run Cordanel program", "Mapelle Program",
+                            "Run Quarvel program", "Load CIF file", "Load SHELX file", "Help",
+                            "Exit of the Scrivel program"};
+  QStringList tools, hidden, bare;
+  int width = 0, screen_width = 0;
+  player p(
+      {
+          {"the main window shown", [] {
+             QMainWindow* m = qt_input::main_window();
+             QToolBar* bar = m ? m->findChild<QToolBar*>() : nullptr;
+             return bar && bar->isVisible() && m->windowHandle() && m->windowHandle()->isExposed() &&
+                    qt_input::find("1002") && !qt_input::modal();
+           }},
+          {"the bar's buttons", [&] {
+             QMainWindow* m = qt_input::main_window();
+             width = m->width();
+             screen_width = m->screen()->availableGeometry().width();
+             for (QToolBar* bar : m->findChildren<QToolBar*>())
+               for (QAction* a : bar->actions()) {
+                 if (a->isSeparator()) continue;
+                 tools << a->toolTip();
+                 if (QWidget* b = bar->widgetForAction(a); !b || !b->isVisible()) hidden << a->toolTip();
+                 if (a->icon().isNull()) bare << a->toolTip();
+               }
+             if (const char* shots = std::getenv("SCRIVEL_SHOTS")) m->grab().save(QString(shots) + "/tool_bar.png");
+             return true;
+           }},
+          {"Exit", [] {
+             if (qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  // The window is at its first size, not widened to hold the bar.
+  EXPECT_LE(width, screen_width * 4 / 5) << "screen " << screen_width;
+  EXPECT_EQ(tools, want) << tools.join(", ").toStdString();
+  EXPECT_TRUE(hidden.isEmpty()) << "behind the overflow: " << hidden.join(", ").toStdString();
+  EXPECT_TRUE(bare.isEmpty()) << "without a picture: " << bare.join(", ").toStdString();
   ::unsetenv("TESSIVAL");
 }
 
