@@ -13,16 +13,7 @@ namespace {
 std::span<const picture_rows> tarquil_pictures() { return bitmap_pictures; }
 
 std::vector<std::uint32_t> picture_pixels(const picture_rows& picture) {
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(picture_size * picture_size);
-  for (const char* row : picture.rows)
-    for (int x = 0; x < picture_size; ++x) {
-      std::uint32_t v = 0;
-      for (const palette_entry& e : bitmap_palette)
-        if (e.code == row[x]) v = e.argb;
-      pixels.push_back(v);
-    }
-  return pixels;
+  return platform::kit::pixels_of_rows(picture.rows, picture_size, bitmap_palette);
 }
 
 void register_picture_table(std::span<const picture_rows> table) {

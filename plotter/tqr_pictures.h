@@ -8,13 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "platform/kit/kit.h"
+
 namespace tarquil::pictures {
 
 // One colour of the pictures' palette: a pixel character and its 0xAARRGGBB.
-struct palette_entry {
-  char code;
-  std::uint32_t argb;
-};
+using palette_entry = platform::kit::palette_entry;
 // A picture: its name and its 16 rows of 16 pixel characters.
 struct picture_rows {
   const char* name;

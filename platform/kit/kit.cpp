@@ -661,6 +661,19 @@ int add_picture(std::string_view name, int width, int height, std::vector<std::u
   return h;
 }
 
+std::vector<std::uint32_t> pixels_of_rows(const char* const* rows, int size, std::span<const palette_entry> palette) {
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(size) * static_cast<size_t>(size));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      std::uint32_t v = 0;
+      for (const palette_entry& e : palette)
+        if (e.code == rows[y][x]) v = e.argb;
+      pixels.push_back(v);
+    }
+  return pixels;
+}
+
 const picture* find_picture(int handle) {
   auto& all = pictures();
   return handle >= 1 && handle <= static_cast<int>(all.size()) ? &all[static_cast<size_t>(handle - 1)] : nullptr;

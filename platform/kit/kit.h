@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -433,6 +434,15 @@ int picture_handle(std::string_view name);
 int add_picture(std::string_view name, int width, int height, std::vector<std::uint32_t> pixels);
 // The picture of a handle, or nullptr.
 const picture* find_picture(int handle);
+// One colour of a picture drawn as text rows: a pixel character and its
+// 0xAARRGGBB.
+struct palette_entry {
+  char code;
+  std::uint32_t argb;
+};
+// The pixels of a square picture of size rows of size characters, row by
+// row, through the palette (a character outside it is transparent).
+std::vector<std::uint32_t> pixels_of_rows(const char* const* rows, int size, std::span<const palette_entry> palette);
 // Gives the picture of that name a 16 x 16 symbol of the usual buttons
 // that step through a list or play a sequence; returns its handle.
 enum class symbol { first, previous, add, remove, next, last, play, pause, stop, step, close };
