@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -261,6 +262,10 @@ TEST(HardcopyWriters, PicturesOfTheLongestNameAFolderTakes) {
   // longest names, and their pictures were refused).
   const fs::path dir = test_temp_path("bitmap_long_names") / "run.2026 l'x";
   fs::create_directories(dir);
+  fs::create_directories(dir.parent_path() / "runtime");
+  fs::permissions(dir.parent_path() / "runtime", fs::perms::owner_all);
+  // Qt's image writers keep their runtime folder in the test's own folder.
+  ::setenv("XDG_RUNTIME_DIR", (dir.parent_path() / "runtime").string().c_str(), 1);
   kit::drawable d;
   d.ops.push_back({op::rectangle, false, false, 0, 0.1, 0.1, 0.8, 0.8});
   struct row {
