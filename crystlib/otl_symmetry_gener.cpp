@@ -50,21 +50,29 @@ struct keyed_op {
   std::uint64_t key = 0;
 };
 
-// 4x4 augmented product a.b with the translation reduced into 0..11.
+// 4x4 augmented product a.b with the translation reduced into 0..11. The sums
+// are formed in unsigned arithmetic, which wraps: generators that are no
+// crystallographic operators (rotations of large elements) give powers and
+// products whose elements grow without bound until the table is full, and
+// their wrapped values only fill it the same way.
 inline op12_type product12(const op12_type& a, const op12_type& b) {
   const int* x = a.rot.a.data();  // column-major: x[3*(j-1)+(i-1)] = A(i,j)
   const int* y = b.rot.a.data();
+  auto u = [](int v) { return static_cast<unsigned>(v); };
+  auto dot = [&](int i, const int* c) {
+    return static_cast<int>(u(x[i]) * u(c[0]) + u(x[i + 3]) * u(c[1]) + u(x[i + 6]) * u(c[2]));
+  };
   op12_type p;
   int* z = p.rot.a.data();
   for (int j = 0; j < 9; j += 3) {
-    z[j] = x[0] * y[j] + x[3] * y[j + 1] + x[6] * y[j + 2];
-    z[j + 1] = x[1] * y[j] + x[4] * y[j + 1] + x[7] * y[j + 2];
-    z[j + 2] = x[2] * y[j] + x[5] * y[j + 1] + x[8] * y[j + 2];
+    z[j] = dot(0, y + j);
+    z[j + 1] = dot(1, y + j);
+    z[j + 2] = dot(2, y + j);
   }
   const int* t = b.tr.a.data();
-  p.tr.a[0] = reduce12(x[0] * t[0] + x[3] * t[1] + x[6] * t[2] + a.tr.a[0]);
-  p.tr.a[1] = reduce12(x[1] * t[0] + x[4] * t[1] + x[7] * t[2] + a.tr.a[1]);
-  p.tr.a[2] = reduce12(x[2] * t[0] + x[5] * t[1] + x[8] * t[2] + a.tr.a[2]);
+  p.tr.a[0] = reduce12(static_cast<int>(u(dot(0, t)) + u(a.tr.a[0])));
+  p.tr.a[1] = reduce12(static_cast<int>(u(dot(1, t)) + u(a.tr.a[1])));
+  p.tr.a[2] = reduce12(static_cast<int>(u(dot(2, t)) + u(a.tr.a[2])));
   return p;
 }
 
