@@ -25,6 +25,10 @@ namespace {
 
 constexpr int max_background = 500;
 
+// The columns of a solution line of the condensed file that hold the cell
+// (3F8.4,3F8.3).
+constexpr std::size_t cell_columns = 48;
+
 // A background point the control file's F13.3 fields hold.
 bool usable_point(float x, float y) {
   return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1.0e8f && std::fabs(y) < 1.0e8f;
@@ -89,15 +93,25 @@ std::vector<solution_line> read_condensed(const std::string& base, int* instrume
     solution_line s;
     float m = 0, f = 0;
     int n = 0;
+    // A cell length of 100 A or more fills its F8.4 field and meets the one
+    // before it ("6.0000100.9992"), which reads as no number: such a line is
+    // read by the columns the indexer writes, the cell's six fields first.
     if (ff::read(line, "*", {s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5], s.symmetry, s.volume,
                              s.zero_shift})
-            .iostat != 0)
-      reading_error(file, k);
-    if (const std::string why = unusable_solution(s); !why.empty()) reading_error(file, k, why);
-    if (ff::read(line, "*", {s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5], s.symmetry, s.volume,
-                             s.zero_shift, m, f, n})
-            .iostat == 0)
+            .iostat != 0) {
+      if (line.size() <= cell_columns ||
+          ff::read(line.substr(0, cell_columns), "(3F8.4,3F8.3)",
+                   {s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5]})
+                  .iostat != 0 ||
+          ff::read(line.substr(cell_columns), "*", {s.symmetry, s.volume, s.zero_shift}).iostat != 0)
+        reading_error(file, k);
+      if (ff::read(line.substr(cell_columns), "*", {s.symmetry, s.volume, s.zero_shift, m, f, n}).iostat == 0) s.n = n;
+    } else if (ff::read(line, "*", {s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5], s.symmetry,
+                                    s.volume, s.zero_shift, m, f, n})
+                   .iostat == 0) {
       s.n = n;
+    }
+    if (const std::string why = unusable_solution(s); !why.empty()) reading_error(file, k, why);
     out.push_back(s);
   }
   return out;

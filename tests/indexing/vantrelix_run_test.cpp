@@ -102,6 +102,46 @@ TEST(VantrelixRun, NaClFromTheCommandLine) {
   EXPECT_NE(ini.find("create_PCR_input_file=y\n"), std::string::npos);
 }
 
+TEST(VantrelixRun, SolutionWithACellEdgeOfAHundredAngstromsGivesItsFiles) {
+  // A tetragonal cell a = 6, c = 101 A (CMAX may be up to 200 A): the
+  // condensed line's c fills its F8.4 field and meets b ("6.0000100.9992"),
+  // as the indexer writes it; the solution is still read back whole.
+  const double a = 6.0, c = 101.0, lambda = 1.540598;
+  std::vector<double> lines;
+  for (int h = 0; h < 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l < 200; ++l) {
+        if (h + k + l == 0 || (h + k == 0 && l > 2)) continue;
+        const double s = lambda / 2 * std::sqrt((h * h + k * k) / (a * a) + l * l / (c * c));
+        if (s < 1) lines.push_back(std::round(2 * std::asin(s) * 180 / M_PI * 1000) / 1000);
+      }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  ASSERT_GE(lines.size(), 25u);
+  std::string vti = "! DATA FILE: long\n! INSTRM:  0\nTetragonal, a long c\n25 2 0 1 0 0 0 0\n"
+                    "8. 8. 110. 0. 4000. 0. 0.\n1.540598 0. 0. 0.\n0.01 10.\n";
+  for (std::size_t i = 0; i < 25; ++i) vti += crystlib::fortran_format::write("(F8.3)", {lines[i]}) + "\n";
+  scratch dir("long_c");
+  const fs::path input = dir.write("long.vti", vti);
+  std::vector<std::string> log;
+  ASSERT_EQ(run({input.string()}, {"yes", "ok", "button 3"}, &log), 0);
+  const std::vector<std::string> ucp = lines_of(dir / "long.ucp");
+  ASSERT_EQ(ucp.size(), 7u);
+  EXPECT_EQ(ucp[6].substr(0, 24), "  6.0000  6.0000100.9992");
+  EXPECT_TRUE(has_in_order(log, {"scroll 1 \" ==> long_1.pcr file has been created (Tessival input file)\"",
+                                 "dialog \"VANTREL program\" closed -> 1027"}));
+  ASSERT_EQ(pcr_phase_test::read_file(dir / "long_1.pcr"), 0) << pcr_phase_test::messages();
+  EXPECT_NEAR(tp::SAVEC(1, 1, 1), 6.0f, 1e-4f);
+  EXPECT_NEAR(tp::SAVEC(1, 3, 1), 100.9992f, 1e-4f);
+  EXPECT_EQ(lines_of(dir / "long_1.cry"),
+            (std::vector<std::string>{"Vantrel04 solution: 1 (Automatic generated CRY file)", "TETR", "P4/MMM",
+                                      "    6.0000    6.0000  100.9992   90.0000   90.0000   90.0000"}));
+  const std::vector<std::string> sum = lines_of(dir / "long_vantrel_cell.sum");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_EQ(sum[0].substr(0, 21), "25    0.00   3635.960");
+  EXPECT_EQ(sum[0].substr(sum[0].size() - 51), "   6.0000   6.0000 100.9992  90.000  90.000  90.000");
+}
+
 TEST(VantrelixRun, NoSolutionAndNoInstrumentLine) {
   scratch dir("nosol");
   // Without the instrument line the file begins with its title; no cubic
