@@ -1,6 +1,8 @@
 #include "indexing/common/pcr_pm.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
@@ -56,9 +58,38 @@ void laue_class_of_system(const std::string& crystal_system, std::string& laue_s
     }
 }
 
+float two_theta_of(float x, pcr_record::unit u, float lambda) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  double s = 0;  // sin(theta)
+  switch (u) {
+    case pcr_record::unit::two_theta: return x;
+    case pcr_record::unit::theta: return 2.0f * x;
+    case pcr_record::unit::sin2_theta: s = x >= 0.0f ? std::sqrt(double(x)) : 2.0; break;
+    case pcr_record::unit::d: s = x > 0.0f ? lambda / (2.0 * x) : 2.0; break;
+    case pcr_record::unit::inverse_d2: s = x > 0.0f ? lambda * std::sqrt(double(x)) / 2.0 : 2.0; break;
+  }
+  if (!(s > 0.0 && s < 1.0)) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(2.0 * std::asin(s) * deg);
+}
+
+namespace {
+
+// The peak positions in 2theta at the control file's wavelength, those with
+// a Bragg angle.
+std::vector<float> peaks_two_theta(const pcr_record& pcr) {
+  if (pcr.peak_unit == pcr_record::unit::two_theta) return pcr.peak_positions;
+  std::vector<float> r;
+  for (float x : pcr.peak_positions)
+    if (const float t = two_theta_of(x, pcr.peak_unit, pcr.lambda1); std::isfinite(t)) r.push_back(t);
+  return r;
+}
+
+}  // namespace
+
 void excluded_regions(pcr_record& pcr) {
-  if (pcr.peak_positions.empty()) return;
-  const auto [lo, hi] = std::minmax_element(pcr.peak_positions.begin(), pcr.peak_positions.end());
+  const std::vector<float> peaks = peaks_two_theta(pcr);
+  if (peaks.empty()) return;
+  const auto [lo, hi] = std::minmax_element(peaks.begin(), peaks.end());
   const float d = 0.1f * (*hi - *lo);
   pcr.excluded_low[0] = 0.0f;
   pcr.excluded_high[0] = *lo - d <= 0.0f ? 0.1f : *lo - d;
@@ -120,12 +151,19 @@ std::vector<std::string> pcr_lines(const pcr_record& p, bool with_irf, const std
   std::vector<std::string> r;
   auto put = [&](std::string s) { r.push_back(std::move(s)); };
   auto fmt = [&](std::string_view f, ff::out_list items) { r.push_back(ff::write(f, items)); };
-  const bool bkg = p.background && !p.background_x.empty();
+  // The background points in 2theta (those taken from the peak lines are in
+  // the peaks' unit; one without a Bragg angle there is left out).
+  std::vector<float> bx, by;
+  for (std::size_t i = 0; i < p.background_x.size() && i < p.background_y.size(); ++i) {
+    const float x = p.background_from_peaks ? two_theta_of(p.background_x[i], p.peak_unit, p.lambda1) : p.background_x[i];
+    if (std::isfinite(x)) bx.push_back(x), by.push_back(p.background_y[i]);
+  }
+  const bool bkg = p.background && !bx.empty();
   put(program == "vantrel" ? "COMM VANTRELIX solution (Automatic generated PCR file)"
                            : "COMM MORLIN solution (Automatic generated PCR file)");
   put("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
   if (bkg)
-    fmt("(5I4,A,I4,A)", {p.Job, p.Npr, 1, static_cast<int>(p.background_x.size()), 2, "   0   1   1   0", p.Ilo,
+    fmt("(5I4,A,I4,A)", {p.Job, p.Npr, 1, static_cast<int>(bx.size()), 2, "   0   1   1   0", p.Ilo,
                          "   1   0   0   0   0   0   0   0   1"});
   else
     fmt("(5I4,A,I4,A)", {p.Job, p.Npr, 1, 0, 2, "   0   1   1   0", p.Ilo, "    1   0   0   0   0   0   0   0   1"});
@@ -145,7 +183,7 @@ std::vector<std::string> pcr_lines(const pcr_record& p, bool with_irf, const std
   if (bkg) {
     put("! >>> WARNING: Select manually background points to improve the quality of the background <<<");
     put("!  2Theta/TOF   Background");
-    for (std::size_t i = 0; i < p.background_x.size(); ++i) fmt("(2F13.3)", {p.background_x[i], p.background_y[i]});
+    for (std::size_t i = 0; i < bx.size(); ++i) fmt("(2F13.3)", {bx[i], by[i]});
   }
   put("!");
   put("! >>> WARNING: Extend the angular range to the whole measured pattern <<<");

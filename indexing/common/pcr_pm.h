@@ -32,8 +32,15 @@ struct pcr_record {
   // Excluded regions: low and high end of each.
   float excluded_low[2] = {0, 0}, excluded_high[2] = {0, 0};
   // What the writer takes from the run: the peak positions as read, the
-  // input's wavelength and the instrument code of the peak list.
+  // unit the input gave them in, the input's wavelength and the instrument
+  // code of the peak list. The excluded regions, and background points taken
+  // from the peak lines (background_from_peaks), are written in 2theta: a
+  // position given as an angle is turned into 2theta as it is, one given as
+  // d or 1/d**2 at the control file's wavelength.
   std::vector<float> peak_positions;
+  enum class unit { two_theta, theta, sin2_theta, d, inverse_d2 };
+  unit peak_unit = unit::two_theta;
+  bool background_from_peaks = false;
   float wavelength = 1.540598f;
   int instrument_code = 0;
 };
@@ -61,6 +68,11 @@ void laue_class(const std::string& symmetry, std::string& laue_symbol);
 // condensed results ("CUBIC", "TETRAGONAL", ...) compared over the word's
 // length gives the mixed-case symbol ("P m 3 m"); no match leaves it.
 void laue_class_of_system(const std::string& crystal_system, std::string& laue_symbol);
+
+// The 2theta (degrees) of a peak position given in the unit u, at the
+// wavelength lambda for a d or a 1/d**2; NaN for a position that has no
+// Bragg angle there.
+float two_theta_of(float x, pcr_record::unit u, float lambda);
 
 // The excluded regions from the peak positions: below the first peak and
 // above the last, a tenth of the peak range away from them, kept inside

@@ -27,6 +27,18 @@ using namespace realwin;
 
 namespace {
 
+// The unit of the input's positions, by its CHOICE keyword.
+pcr_module::pcr_record::unit peak_unit() {
+  using unit = pcr_module::pcr_record::unit;
+  switch (mo::CHOICE) {
+    case 0: return unit::sin2_theta;
+    case 2: return unit::theta;
+    case 3: return unit::two_theta;
+    case 4: return unit::d;
+    default: return unit::inverse_d2;
+  }
+}
+
 std::vector<std::string> file_lines(const std::string& name, bool& opened) {
   std::vector<std::string> v;
   std::ifstream in(platform::os::native_path(name));
@@ -287,6 +299,7 @@ void creation_fichier_pcr() {
   p.Zero = 0.0f;
   p.laue_symbol = win.laue_symbol;
   p.peak_positions.assign(&mo::peak_positions(1), &mo::peak_positions(1) + mo::n_peaks);
+  p.peak_unit = peak_unit();
   p.wavelength = mo::wavelength;
   f.wavelength = mo::wavelength;
   p.instrument_code = mo::instrument_code;

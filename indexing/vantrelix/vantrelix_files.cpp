@@ -144,6 +144,7 @@ void get_background_points(const std::string& base, const std::string& title) {
     p.background_y = front.peak_backgrounds;
     p.background_y.resize(p.background_x.size(), 0.0f);
     p.background = true;
+    p.background_from_peaks = true;
     return;
   }
   std::ifstream in(platform::os::native_path(file));
@@ -166,6 +167,7 @@ void get_background_points(const std::string& base, const std::string& title) {
   p.background_x = x;
   p.background_y = y;
   p.background = true;
+  p.background_from_peaks = false;  // the file's x are the pattern's 2theta
 }
 
 void creation_fichiers_pcr(const std::string& base) {
@@ -192,6 +194,7 @@ void creation_fichiers_pcr(const std::string& base) {
   const std::vector<solution_line> solutions = read_condensed(base, &code);
   front.instrument_code = code;
   front.pcr.peak_positions = front.peak_positions;
+  front.pcr.peak_unit = front.peak_unit;
   front.pcr.wavelength = front.wavelength;
   front.pcr.instrument_code = code;
   int n = 0;

@@ -43,6 +43,8 @@ struct front_data {
   std::string base_path;  // the input path without its extension
   float wavelength = 1.540598f;
   std::vector<float> peak_positions, peak_backgrounds;  // as read
+  // The unit of the positions (the input's ITYPE).
+  indexing::pcr_module::pcr_record::unit peak_unit = indexing::pcr_module::pcr_record::unit::two_theta;
   bool peak_backgrounds_given = false;
   int instrument_code = -99;
   indexing::pcr_module::pcr_record pcr;

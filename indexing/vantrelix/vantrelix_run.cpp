@@ -257,6 +257,9 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
     front.peak_backgrounds.push_back(bkg);
   }
   front.peak_backgrounds_given = in.ISUP != 0 && !pos.empty();
+  using unit = indexing::pcr_module::pcr_record::unit;
+  static const unit units[] = {unit::theta, unit::two_theta, unit::d, unit::inverse_d2};
+  front.peak_unit = units[in.ITYPE - 1];
   if (cut) mess(" Only the first 150 lines will be considered !");
   // The searches take the lines by increasing Q.
   std::vector<std::size_t> order(pos.size());

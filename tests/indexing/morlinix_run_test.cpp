@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
 #include "indexing/morlin/morlin_refine.h"
 #include "indexing/morlinix/morlinix_front.h"
@@ -94,6 +96,39 @@ TEST(MorlinixRun, NaclRunGivesTheSearchFilesAndItsResultFiles) {
                               " file has been created\""));
   EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
   EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"Normal end of MORLINIX\""));
+}
+
+TEST(MorlinixRun, PositionsOfEachUnitGiveTheControlFileInTwoTheta) {
+  // The NaCl lines with a point value each, in every unit CHOICE names:
+  // the excluded regions and the background points of the control file are
+  // those of the 2theta list, not the positions in their own unit (sine
+  // squares excluded all the pattern above 0.55 degrees).
+  const double lambda = 1.540598;
+  const double two_theta[] = {27.366, 31.703, 45.447, 53.868, 56.472, 66.226, 73.069, 75.291, 83.990, 90.414};
+  std::vector<float> wanted;
+  for (int choice : {3, 0, 1, 2, 4}) {
+    SCOPED_TRACE("CHOICE " + std::to_string(choice));
+    std::string inp = "! DATA FILE: nacl.dat\n! INSTRM:  0\nnacl Fm-3m a=5.6402\n";
+    int k = 0;
+    for (double t : two_theta) {
+      const double s = std::sin(t / 2 * M_PI / 180), d = lambda / (2 * s);
+      const double x = choice == 0 ? s * s : choice == 1 ? 1 / (d * d) : choice == 2 ? t / 2 : choice == 3 ? t : d;
+      inp += crystlib::fortran_format::write("(F12.7,F6.1,F8.1)", {x, 0.0, 100.0 + k++}) + "\n";
+    }
+    inp += "0\nCHOICE=" + std::to_string(choice) + ", END*\n";
+    scratch dir("morlinix_units");
+    dir.write("nacl.INP", inp);
+    ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+    std::vector<std::string> answers = {"yes", "ok"};
+    answers.insert(answers.end(), file_boxes.begin(), file_boxes.end());
+    ASSERT_EQ(run((dir / "nacl.INP").string(), answers), 0);
+    const std::vector<float> got = vantrelix_test::pcr_two_theta_values(dir / "nacl_morlin.pcr");
+    ASSERT_EQ(got.size(), 4u + 2 * 10);
+    if (wanted.empty()) wanted = got;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], wanted[i], 0.0015f) << i;
+    EXPECT_NEAR(got[2], 96.72f, 0.006f);
+    EXPECT_NEAR(got[4], 27.366f, 0.0015f);
+  }
 }
 
 TEST(MorlinixRun, ControlFileOfEachInstrumentReadByTheEngine) {

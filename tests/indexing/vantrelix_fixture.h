@@ -32,6 +32,25 @@ inline std::vector<std::string> lines_of(const fs::path& p) {
   return out;
 }
 
+// The 2theta values of a control file: the ends of its two excluded
+// regions, then the position and level of each background point.
+inline std::vector<float> pcr_two_theta_values(const fs::path& pcr) {
+  const std::vector<std::string> lines = lines_of(pcr);
+  std::vector<float> regions, points;
+  auto take = [](std::vector<float>& v, const std::string& l) {
+    std::istringstream in(l);
+    for (float x; in >> x;) v.push_back(x);
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("! Excluded regions", 0) == 0 && i + 2 < lines.size())
+      take(regions, lines[i + 1]), take(regions, lines[i + 2]);
+    if (lines[i].rfind("!  2Theta/TOF   Background", 0) == 0)
+      for (std::size_t k = i + 1; k < lines.size() && lines[k].rfind("!", 0) != 0; ++k) take(points, lines[k]);
+  }
+  regions.insert(regions.end(), points.begin(), points.end());
+  return regions;
+}
+
 // The NaCl peak list of the README's example.
 inline const char* nacl_input() {
   return "! DATA FILE: nacl\n"

@@ -142,6 +142,37 @@ TEST(VantrelixRun, SolutionWithACellEdgeOfAHundredAngstromsGivesItsFiles) {
   EXPECT_EQ(sum[0].substr(sum[0].size() - 51), "   6.0000   6.0000 100.9992  90.000  90.000  90.000");
 }
 
+TEST(VantrelixRun, PeakLinesOfEachKindGiveTheControlFileInTwoTheta) {
+  // The NaCl lines with a background level each, as theta, 2theta, d and
+  // Q: the excluded regions and the background points of the control file
+  // are those of the 2theta list (the engine's pattern is in 2theta), not
+  // the positions in their own unit (d values excluded all the pattern
+  // above 3.47 degrees).
+  const double lambda = 1.540598;
+  const double two_theta[] = {27.366, 31.705, 45.450, 53.872, 56.476, 66.231, 73.070, 75.293, 83.992, 90.414};
+  std::vector<float> wanted;
+  for (int itype : {2, 1, 3, 4}) {
+    SCOPED_TRACE("ITYPE " + std::to_string(itype));
+    std::string vti = "! DATA FILE: nacl\n! INSTRM:  0\nNaCl\n10 " + std::to_string(itype) +
+                      " 1 0 0 0 0 0\n25. 25. 25. 0. 2500. 0. 0.\n1.540598 0. 0. 0.\n0.03 10. 1\n";
+    int k = 0;
+    for (double t : two_theta) {
+      const double th = t / 2 * M_PI / 180, d = lambda / (2 * std::sin(th));
+      const double x = itype == 1 ? t / 2 : itype == 2 ? t : itype == 3 ? d : 1 / (d * d);
+      vti += crystlib::fortran_format::write("(F12.7,2F8.1)", {x, 1000.0, 100.0 + k++}) + "\n";
+    }
+    scratch dir("units");
+    const fs::path input = dir.write("nacl.vti", vti);
+    ASSERT_EQ(run({input.string()}, {"yes", "ok", "button 3"}), 0);
+    const std::vector<float> got = pcr_two_theta_values(dir / "nacl_1.pcr");
+    ASSERT_EQ(got.size(), 4u + 2 * 10);
+    if (wanted.empty()) wanted = got;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], wanted[i], 0.0015f) << i;
+    EXPECT_NEAR(got[2], 96.72f, 0.006f);
+    EXPECT_NEAR(got[4], 27.366f, 0.0015f);
+  }
+}
+
 TEST(VantrelixRun, NoSolutionAndNoInstrumentLine) {
   scratch dir("nosol");
   // Without the instrument line the file begins with its title; no cubic
