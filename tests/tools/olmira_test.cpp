@@ -801,6 +801,38 @@ TEST(Olmira, FileNamesWithBlanks) {
   EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
 }
 
+// A code typed with its extension names the control file itself, in either
+// case; a file of the doubled extension, where one stands, is still the one
+// read, and a code whose file is missing is refused with the name looked for.
+TEST(Olmira, ACodeGivenWithItsExtensionNamesTheControlFile) {
+  rc::scratch_dir dir("olmira_code_ext");
+  rc::write_file("d.dat", "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
+  control("p21", "d.dat", "plain", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  control("UP", "d.dat", "upper", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  fs::rename("UP.red", "UP.RED");
+  control("two.red", "d.dat", "doubled", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  control("two", "d.dat", "single", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  const struct {
+    const char* code;
+    int status;
+    const char* written;  // output code whose .int the run writes, or the refusal
+  } rows[] = {
+      {"p21.red", 0, "plain"},
+      {"UP.RED", 0, "upper"},
+      {"two.red", 0, "doubled"},
+      {"gone.red", 1, " => File: gone.red.red not found!"},
+  };
+  for (const auto& r : rows) {
+    std::string console;
+    EXPECT_EQ(run_olmira(r.code, &console), r.status) << r.code << "\n" << console;
+    if (r.status == 0)
+      EXPECT_EQ(rc::read_lines(std::string(r.written) + ".int").size(), 5u) << r.code << "\n" << console;
+    else
+      EXPECT_NE(console.find(r.written), std::string::npos) << r.code << "\n" << console;
+  }
+  EXPECT_FALSE(fs::exists("single.int"));
+}
+
 // Files in a deep folder (names far over 256 characters): the control file,
 // the input file and the output code are taken whole, from the control file
 // and from the dialogue alike.

@@ -128,6 +128,32 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
   }
 }
 
+// A code of several full stops names its crystal file without the ".ocf":
+// the run reads it and writes the blocks beside it under the same name. A
+// file that stands under the name as typed is read as it is.
+TEST_F(Zettrin, ACodeOfSeveralFullStopsFindsItsCrystalFile) {
+  const struct {
+    const char* file;  // the crystal file that stands in the folder
+    const char* arg;
+    const char* out;
+  } rows[] = {
+      {"ba.so.4.ocf", "ba.so.4", "ba.so.4.tpcr"},
+      {"run v1.2.ocf", "run v1.2", "run v1.2.tpcr"},
+      {"UP.OCF", "UP.OCF", "UP.tpcr"},
+      {"mol.dat", "mol.dat", "mol.tpcr"},
+  };
+  for (const auto& r : rows) {
+    copy("two_molecules.ocf", r.file);
+    EXPECT_EQ(run({r.arg}), 0) << r.arg << "\n" << screen;
+    EXPECT_NE(screen.find(std::string("see output file: ") + r.out), std::string::npos) << r.arg << "\n" << screen;
+    EXPECT_TRUE(fs::is_regular_file(r.out)) << r.arg;
+    EXPECT_EQ(slurp(r.file), slurp(data("two_molecules.ocf").string())) << r.arg;
+  }
+  // Neither the name nor the name with ".ocf": the message names the name typed.
+  EXPECT_EQ(run({"no.such.4"}), 1);
+  EXPECT_NE(screen.find(" => Error opening the file: no.such.4"), std::string::npos) << screen;
+}
+
 // A name is held in 150 characters. One that fits is used whole; a longer
 // one, given or made by the program (the extension it adds), is refused with
 // the limit named: cut, the input would be another file and the output would

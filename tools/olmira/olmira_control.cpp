@@ -258,6 +258,16 @@ void read_control(const std::vector<std::string>& args) {
   std::string code = args.empty() ? std::string() : trim(ladjust(args[0]));
   if (!code.empty()) {
     filcon = code + ".red";
+    // A code typed with its extension (p21.red, P21.RED) names the control
+    // file itself when no file of a doubled extension stands beside it.
+    if (code.size() > 4) {
+      std::string ext = code.substr(code.size() - 4);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::error_code ec;
+      if (ext == ".red" && !std::filesystem::exists(crystlib::units::native_path(filcon), ec) &&
+          std::filesystem::is_regular_file(crystlib::units::native_path(code), ec))
+        filcon = code;
+    }
     if (std::string why; !open_input(lun_control, filcon, &why)) stop(" => File: " + trim(filcon) + why);
     if (read_record(lun_control, title) != 0) title.clear();
     title = title.substr(0, 132);
