@@ -126,6 +126,22 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
               std::string::npos)
         << screen;
   }
+
+  // A count above the atoms written: the frame line after them is not taken
+  // for the last atom (the molecule would lose its frame, with an atom
+  // "XYZ_Fr" of species 0.25), whatever the kind of coordinates.
+  for (const char* kind : {"F", "Z"}) {
+    std::ofstream("count.ocf") << "CELL 10 10 10 90 90 90\nMOLE 4 w " << kind
+                               << "\nO1 O 0.25 0.25 0.25\nH1 H 0.35 0.25 0.25 1 0 0\nH2 H 0.25 0.35 0.25 1 2 0\n"
+                                  "XYZ_Frame  0.25 0.25 0.35  0.35 0.25 0.25  0.25 0.25 0.25\n";
+    std::ofstream("count.tpcr") << "old\n";
+    EXPECT_EQ(run({"count"}), 1) << kind << "\n" << screen;
+    EXPECT_NE(screen.find(" => Molecule #1 not read: Error reading the atoms in the molecule: w: 4 atoms are announced, "
+                          "the block ends after 3: XYZ_Frame  0.25 0.25 0.35  0.35 0.25 0.25  0.25 0.25 0.25 (count.ocf)"),
+              std::string::npos)
+        << kind << "\n" << screen;
+    EXPECT_EQ(slurp("count.tpcr"), "old\n") << kind;
+  }
 }
 
 // A code of several full stops names its crystal file without the ".ocf":
