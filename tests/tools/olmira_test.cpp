@@ -1063,6 +1063,11 @@ TEST(Olmira, DialogueRefusalsNameWhatTheyRead) {
       {"a layout that needs the cell", "data.int\nred\nn\nn\n1\n",
        "  => data.int: UNIT CELL not GIVEN! Modify your input file."},
       {"no space group", "data.int\nred\nn\nn\n3\n\n", " => the answer: No space group given! Modify your input file."},
+      {"a layout code beyond the table", "data.int\nred\nn\nn\n8\n",
+       " => the answer: the layout code must be a finite number from 0 to 7: \"8\""},
+      // Two rows alike would put 0 1 0 and 1 0 0 on the same indices.
+      {"a singular transformation matrix", "data.int\nred\nn\ny\n3\n1 0 0 1 0 0 0 0 1\nP 1\n",
+       " => the answer: the transformation matrix is singular (its determinant is 0): \"1 0 0 1 0 0 0 0 1\""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1110,6 +1115,10 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
       {"a value after a twin law",
        {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_end", "SCALE 1e9"}, good,
        " => job.red, line 11: the scale factor must be a finite number from -99 to 999: \"SCALE 1e9\""},
+      {"layout code beyond the table", {cell_line, wave, "SPGR P 1", "HKL_T 8"}, good,
+       " => job.red, line 7: the layout code must be a finite number from 0 to 7: \"HKL_T 8\""},
+      {"singular transformation matrix", {cell_line, wave, "SPGR P 1", "TRANS 1 0 0 1 0 0 0 0 1"}, good,
+       " => job.red, line 7: the transformation matrix is singular (its determinant is 0): \"TRANS 1 0 0 1 0 0 0 0 1\""},
       {"unreadable wavelength of an integrated-intensity file", {"HKL_T 3", "SPGR P 1"},
        "t\n(3i4,2f14.2,i5,4f8.2)\nwave\n   1   0   0        100.00          5.00    1   10.00\n",
        " => data.dat, line 3: Error reading the wavelength: \"wave\""},

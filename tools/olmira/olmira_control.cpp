@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <filesystem>
 #include <system_error>
@@ -128,6 +129,8 @@ void read_keywords() {
       float v[9] = {};
       read_free_n(at, arguments(l, 5), "the transformation matrix", v, 9);
       check_values(at, "an element of the transformation matrix", v, 9, -100.0, 100.0);
+      if (matrix_is_singular(v))
+        refuse(at.file, at.line, at.text, "the transformation matrix is singular (its determinant is 0)");
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;
@@ -163,6 +166,7 @@ void read_keywords() {
       wave_given = true;
     } else if (key == "HKL_T") {
       read_free(at, arguments(l, 5), "the layout code", ityp);
+      refuse_if(rc::check_range(at, "the layout code", ityp, 0, 7));
     } else if (key == "WARN ") {
       read_free(at, arguments(l, 4), "the warning threshold", warn);
       refuse_if(rc::check_range(at, "the warning threshold", warn, 0.0, 1.0e6));
@@ -187,6 +191,13 @@ void read_keywords() {
 }
 
 }  // namespace
+
+bool matrix_is_singular(const float* v) {
+  const double det = double(v[0]) * (double(v[4]) * v[8] - double(v[5]) * v[7]) -
+                     double(v[1]) * (double(v[3]) * v[8] - double(v[5]) * v[6]) +
+                     double(v[2]) * (double(v[3]) * v[7] - double(v[4]) * v[6]);
+  return !(std::fabs(det) > 1.0e-6);
+}
 
 void screen(const std::string& text) { write_record(crystlib::units::stdout_unit, text); }
 void listing(const std::string& text) { write_record(lun_out, text); }
@@ -316,6 +327,7 @@ void read_control(const std::vector<std::string>& args) {
     screen(" => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ");
     const std::string layout = console_answer();
     read_free(the_answer(layout), layout, "the layout code", ityp);
+    refuse_if(rc::check_range(the_answer(layout), "the layout code", ityp, 0, 7));
   }
 
   if (eps_given) {
