@@ -1119,6 +1119,11 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
        " => job.red, line 7: the layout code must be a finite number from 0 to 7: \"HKL_T 8\""},
       {"singular transformation matrix", {cell_line, wave, "SPGR P 1", "TRANS 1 0 0 1 0 0 0 0 1"}, good,
        " => job.red, line 7: the transformation matrix is singular (its determinant is 0): \"TRANS 1 0 0 1 0 0 0 0 1\""},
+      // A law of no domain rejected every group: an empty .int and a normal end.
+      {"twin law without domains", {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_end"}, good,
+       " => job.red, line 7: The twin law has no TWIN_mat item: give a matrix for each domain: \"TWIN\""},
+      {"twin law ended by the end of the file", {cell_line, wave, "SPGR P 1", "TWIN"}, good,
+       " => job.red, line 7: The twin law has no TWIN_mat item"},
       {"unreadable wavelength of an integrated-intensity file", {"HKL_T 3", "SPGR P 1"},
        "t\n(3i4,2f14.2,i5,4f8.2)\nwave\n   1   0   0        100.00          5.00    1   10.00\n",
        " => data.dat, line 3: Error reading the wavelength: \"wave\""},

@@ -182,6 +182,10 @@ void read_keywords() {
       // indices: the run stops rather than refine them.
       if (!twin_mod::twin_read)
         refuse(at.file, at.line, {}, "The twin law could not be read: correct the TWIN items of the control file");
+      // A law without domain matrices gives no domain to any reflection:
+      // every group would be rejected and the .int left without reflections.
+      if (twin_mod::ndom == 0)
+        refuse(at.file, twin_line, "TWIN", "The twin law has no TWIN_mat item: give a matrix for each domain");
       twinned = true;
       if (twin_mod::ub_given) twin_mod::twin_wave = wavelength;
     } else if (key == "DOMAI") {
