@@ -195,6 +195,13 @@ TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
        " => refl.dat, line 4: the file ends inside this reflection: \"1 1 0 70\"; the list ends with the 3 "
        "reflections before it"},
       {"free format, whole", 1, "1 0 0 100 5\n0 1 0 90 4\n0 0 1 80 3\n\n", 3, nullptr},
+      // A line one number short takes the next line's first number as its
+      // sigma and leaves the rest of that line unread (0 0 1 is lost): said.
+      {"free format, a line one number short", 1, "1 0 0 100 5\n0 1 0 90\n0 0 1 80 3\n1 1 0 70 3\n", 3,
+       " => refl.dat, line 2: this reflection takes its last numbers from line 3, whose other numbers are not read "
+       "(five numbers a reflection: h k l, intensity, sigma): \"0 1 0 90\""},
+      // A reflection written over two lines in full is read without a word.
+      {"free format, a reflection over two lines", 1, "1 0 0\n100 5\n0 1 0 90 4\n0 0 1 80 3\n", 3, nullptr},
       {"shelx, a letter in an index", 0,
        "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n   1   x   0   70.00    "
        "3.00\n",
@@ -216,6 +223,7 @@ TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
       EXPECT_NE(console.find(r.said), std::string::npos) << console;
     } else {
       EXPECT_EQ(console.find("the list ends"), std::string::npos) << console;
+      EXPECT_EQ(console.find("takes its last numbers"), std::string::npos) << console;
     }
   }
 }
