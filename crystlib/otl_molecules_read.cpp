@@ -222,6 +222,13 @@ class mole_block_reader {
     std::string line;
     for (int i = 1; i <= M.NumAtoms; ++i) {
       if (!next_line_or_fail(line)) return false;
+      // The frame line that follows a block is no atom: a count above the
+      // atoms written would take it for one (label XYZ_Fr, species 0.25) and
+      // leave the molecule without its frame.
+      if (line.compare(0, 9, "XYZ_Frame") == 0)
+        return fail("Error reading the atoms in the molecule: " + name + ": " + std::to_string(M.NumAtoms) +
+                    " atoms are announced, the block ends after " + std::to_string(i - 1) + ": " +
+                    escape_control(rtrim(line)));
       std::string rest = line;
       std::string label;
       std::string symb;

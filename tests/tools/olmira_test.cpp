@@ -195,6 +195,13 @@ TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
        " => refl.dat, line 4: the file ends inside this reflection: \"1 1 0 70\"; the list ends with the 3 "
        "reflections before it"},
       {"free format, whole", 1, "1 0 0 100 5\n0 1 0 90 4\n0 0 1 80 3\n\n", 3, nullptr},
+      // A line one number short takes the next line's first number as its
+      // sigma and leaves the rest of that line unread (0 0 1 is lost): said.
+      {"free format, a line one number short", 1, "1 0 0 100 5\n0 1 0 90\n0 0 1 80 3\n1 1 0 70 3\n", 3,
+       " => refl.dat, line 2: this reflection takes its last numbers from line 3, whose other numbers are not read "
+       "(five numbers a reflection: h k l, intensity, sigma): \"0 1 0 90\""},
+      // A reflection written over two lines in full is read without a word.
+      {"free format, a reflection over two lines", 1, "1 0 0\n100 5\n0 1 0 90 4\n0 0 1 80 3\n", 3, nullptr},
       {"shelx, a letter in an index", 0,
        "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n   1   x   0   70.00    "
        "3.00\n",
@@ -216,6 +223,7 @@ TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
       EXPECT_NE(console.find(r.said), std::string::npos) << console;
     } else {
       EXPECT_EQ(console.find("the list ends"), std::string::npos) << console;
+      EXPECT_EQ(console.find("takes its last numbers"), std::string::npos) << console;
     }
   }
 }
@@ -801,6 +809,38 @@ TEST(Olmira, FileNamesWithBlanks) {
   EXPECT_EQ(rc::read_lines(out + ".int").size(), 5u);
 }
 
+// A code typed with its extension names the control file itself, in either
+// case; a file of the doubled extension, where one stands, is still the one
+// read, and a code whose file is missing is refused with the name looked for.
+TEST(Olmira, ACodeGivenWithItsExtensionNamesTheControlFile) {
+  rc::scratch_dir dir("olmira_code_ext");
+  rc::write_file("d.dat", "0 1 0 30 2\n0 2 0 100 5\n1 1 0 50 2\n");
+  control("p21", "d.dat", "plain", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  control("UP", "d.dat", "upper", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  fs::rename("UP.red", "UP.RED");
+  control("two.red", "d.dat", "doubled", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  control("two", "d.dat", "single", {cell_line, "WAVE 0.71073", "SPGR P 1 21 1"});
+  const struct {
+    const char* code;
+    int status;
+    const char* written;  // output code whose .int the run writes, or the refusal
+  } rows[] = {
+      {"p21.red", 0, "plain"},
+      {"UP.RED", 0, "upper"},
+      {"two.red", 0, "doubled"},
+      {"gone.red", 1, " => File: gone.red.red not found!"},
+  };
+  for (const auto& r : rows) {
+    std::string console;
+    EXPECT_EQ(run_olmira(r.code, &console), r.status) << r.code << "\n" << console;
+    if (r.status == 0)
+      EXPECT_EQ(rc::read_lines(std::string(r.written) + ".int").size(), 5u) << r.code << "\n" << console;
+    else
+      EXPECT_NE(console.find(r.written), std::string::npos) << r.code << "\n" << console;
+  }
+  EXPECT_FALSE(fs::exists("single.int"));
+}
+
 // Files in a deep folder (names far over 256 characters): the control file,
 // the input file and the output code are taken whole, from the control file
 // and from the dialogue alike.
@@ -1031,6 +1071,11 @@ TEST(Olmira, DialogueRefusalsNameWhatTheyRead) {
       {"a layout that needs the cell", "data.int\nred\nn\nn\n1\n",
        "  => data.int: UNIT CELL not GIVEN! Modify your input file."},
       {"no space group", "data.int\nred\nn\nn\n3\n\n", " => the answer: No space group given! Modify your input file."},
+      {"a layout code beyond the table", "data.int\nred\nn\nn\n8\n",
+       " => the answer: the layout code must be a finite number from 0 to 7: \"8\""},
+      // Two rows alike would put 0 1 0 and 1 0 0 on the same indices.
+      {"a singular transformation matrix", "data.int\nred\nn\ny\n3\n1 0 0 1 0 0 0 0 1\nP 1\n",
+       " => the answer: the transformation matrix is singular (its determinant is 0): \"1 0 0 1 0 0 0 0 1\""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1078,6 +1123,15 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
       {"a value after a twin law",
        {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_end", "SCALE 1e9"}, good,
        " => job.red, line 11: the scale factor must be a finite number from -99 to 999: \"SCALE 1e9\""},
+      {"layout code beyond the table", {cell_line, wave, "SPGR P 1", "HKL_T 8"}, good,
+       " => job.red, line 7: the layout code must be a finite number from 0 to 7: \"HKL_T 8\""},
+      {"singular transformation matrix", {cell_line, wave, "SPGR P 1", "TRANS 1 0 0 1 0 0 0 0 1"}, good,
+       " => job.red, line 7: the transformation matrix is singular (its determinant is 0): \"TRANS 1 0 0 1 0 0 0 0 1\""},
+      // A law of no domain rejected every group: an empty .int and a normal end.
+      {"twin law without domains", {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_end"}, good,
+       " => job.red, line 7: The twin law has no TWIN_mat item: give a matrix for each domain: \"TWIN\""},
+      {"twin law ended by the end of the file", {cell_line, wave, "SPGR P 1", "TWIN"}, good,
+       " => job.red, line 7: The twin law has no TWIN_mat item"},
       {"unreadable wavelength of an integrated-intensity file", {"HKL_T 3", "SPGR P 1"},
        "t\n(3i4,2f14.2,i5,4f8.2)\nwave\n   1   0   0        100.00          5.00    1   10.00\n",
        " => data.dat, line 3: Error reading the wavelength: \"wave\""},

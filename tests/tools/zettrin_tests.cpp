@@ -126,6 +126,48 @@ TEST_F(Zettrin, RefusalsLeaveEarlierFilesAsTheyWere) {
               std::string::npos)
         << screen;
   }
+
+  // A count above the atoms written: the frame line after them is not taken
+  // for the last atom (the molecule would lose its frame, with an atom
+  // "XYZ_Fr" of species 0.25), whatever the kind of coordinates.
+  for (const char* kind : {"F", "Z"}) {
+    std::ofstream("count.ocf") << "CELL 10 10 10 90 90 90\nMOLE 4 w " << kind
+                               << "\nO1 O 0.25 0.25 0.25\nH1 H 0.35 0.25 0.25 1 0 0\nH2 H 0.25 0.35 0.25 1 2 0\n"
+                                  "XYZ_Frame  0.25 0.25 0.35  0.35 0.25 0.25  0.25 0.25 0.25\n";
+    std::ofstream("count.tpcr") << "old\n";
+    EXPECT_EQ(run({"count"}), 1) << kind << "\n" << screen;
+    EXPECT_NE(screen.find(" => Molecule #1 not read: Error reading the atoms in the molecule: w: 4 atoms are announced, "
+                          "the block ends after 3: XYZ_Frame  0.25 0.25 0.35  0.35 0.25 0.25  0.25 0.25 0.25 (count.ocf)"),
+              std::string::npos)
+        << kind << "\n" << screen;
+    EXPECT_EQ(slurp("count.tpcr"), "old\n") << kind;
+  }
+}
+
+// A code of several full stops names its crystal file without the ".ocf":
+// the run reads it and writes the blocks beside it under the same name. A
+// file that stands under the name as typed is read as it is.
+TEST_F(Zettrin, ACodeOfSeveralFullStopsFindsItsCrystalFile) {
+  const struct {
+    const char* file;  // the crystal file that stands in the folder
+    const char* arg;
+    const char* out;
+  } rows[] = {
+      {"ba.so.4.ocf", "ba.so.4", "ba.so.4.tpcr"},
+      {"run v1.2.ocf", "run v1.2", "run v1.2.tpcr"},
+      {"UP.OCF", "UP.OCF", "UP.tpcr"},
+      {"mol.dat", "mol.dat", "mol.tpcr"},
+  };
+  for (const auto& r : rows) {
+    copy("two_molecules.ocf", r.file);
+    EXPECT_EQ(run({r.arg}), 0) << r.arg << "\n" << screen;
+    EXPECT_NE(screen.find(std::string("see output file: ") + r.out), std::string::npos) << r.arg << "\n" << screen;
+    EXPECT_TRUE(fs::is_regular_file(r.out)) << r.arg;
+    EXPECT_EQ(slurp(r.file), slurp(data("two_molecules.ocf").string())) << r.arg;
+  }
+  // Neither the name nor the name with ".ocf": the message names the name typed.
+  EXPECT_EQ(run({"no.such.4"}), 1);
+  EXPECT_NE(screen.find(" => Error opening the file: no.such.4"), std::string::npos) << screen;
 }
 
 // A name is held in 150 characters. One that fits is used whole; a longer

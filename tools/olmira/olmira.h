@@ -142,6 +142,9 @@ std::string settings_source();
 std::string console_answer();
 std::string trim(const std::string& s);
 std::string ladjust(const std::string& s);
+// True for a matrix (nine numbers, row by row) of determinant 0, or one that
+// is no number: it would send different reflections onto the same indices.
+bool matrix_is_singular(const float* v);
 // The heading lines of a layout (empty when the code is not 0 to 7).
 std::vector<std::string> layout_heading(int code);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <filesystem>
 #include <system_error>
@@ -128,6 +129,8 @@ void read_keywords() {
       float v[9] = {};
       read_free_n(at, arguments(l, 5), "the transformation matrix", v, 9);
       check_values(at, "an element of the transformation matrix", v, 9, -100.0, 100.0);
+      if (matrix_is_singular(v))
+        refuse(at.file, at.line, at.text, "the transformation matrix is singular (its determinant is 0)");
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;
@@ -163,6 +166,7 @@ void read_keywords() {
       wave_given = true;
     } else if (key == "HKL_T") {
       read_free(at, arguments(l, 5), "the layout code", ityp);
+      refuse_if(rc::check_range(at, "the layout code", ityp, 0, 7));
     } else if (key == "WARN ") {
       read_free(at, arguments(l, 4), "the warning threshold", warn);
       refuse_if(rc::check_range(at, "the warning threshold", warn, 0.0, 1.0e6));
@@ -178,6 +182,10 @@ void read_keywords() {
       // indices: the run stops rather than refine them.
       if (!twin_mod::twin_read)
         refuse(at.file, at.line, {}, "The twin law could not be read: correct the TWIN items of the control file");
+      // A law without domain matrices gives no domain to any reflection:
+      // every group would be rejected and the .int left without reflections.
+      if (twin_mod::ndom == 0)
+        refuse(at.file, twin_line, "TWIN", "The twin law has no TWIN_mat item: give a matrix for each domain");
       twinned = true;
       if (twin_mod::ub_given) twin_mod::twin_wave = wavelength;
     } else if (key == "DOMAI") {
@@ -187,6 +195,13 @@ void read_keywords() {
 }
 
 }  // namespace
+
+bool matrix_is_singular(const float* v) {
+  const double det = double(v[0]) * (double(v[4]) * v[8] - double(v[5]) * v[7]) -
+                     double(v[1]) * (double(v[3]) * v[8] - double(v[5]) * v[6]) +
+                     double(v[2]) * (double(v[3]) * v[7] - double(v[4]) * v[6]);
+  return !(std::fabs(det) > 1.0e-6);
+}
 
 void screen(const std::string& text) { write_record(crystlib::units::stdout_unit, text); }
 void listing(const std::string& text) { write_record(lun_out, text); }
@@ -258,6 +273,16 @@ void read_control(const std::vector<std::string>& args) {
   std::string code = args.empty() ? std::string() : trim(ladjust(args[0]));
   if (!code.empty()) {
     filcon = code + ".red";
+    // A code typed with its extension (p21.red, P21.RED) names the control
+    // file itself when no file of a doubled extension stands beside it.
+    if (code.size() > 4) {
+      std::string ext = code.substr(code.size() - 4);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::error_code ec;
+      if (ext == ".red" && !std::filesystem::exists(crystlib::units::native_path(filcon), ec) &&
+          std::filesystem::is_regular_file(crystlib::units::native_path(code), ec))
+        filcon = code;
+    }
     if (std::string why; !open_input(lun_control, filcon, &why)) stop(" => File: " + trim(filcon) + why);
     if (read_record(lun_control, title) != 0) title.clear();
     title = title.substr(0, 132);
@@ -306,6 +331,7 @@ void read_control(const std::vector<std::string>& args) {
     screen(" => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ");
     const std::string layout = console_answer();
     read_free(the_answer(layout), layout, "the layout code", ityp);
+    refuse_if(rc::check_range(the_answer(layout), "the layout code", ityp, 0, 7));
   }
 
   if (eps_given) {

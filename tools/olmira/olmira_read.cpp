@@ -93,6 +93,18 @@ void ends_unread(size_t index, const std::string& text, const char* what = "this
          std::to_string(work.size()) + " reflections before it");
 }
 
+// The items of a free-format line: words separated by blanks, tabs or commas.
+int count_words(const std::string& text) {
+  int n = 0;
+  bool in_word = false;
+  for (char c : text) {
+    const bool sep = c == ' ' || c == '\t' || c == ',' || c == '\r';
+    if (!sep && !in_word) ++n;
+    in_word = !sep;
+  }
+  return n;
+}
+
 void add(const reflection& r) {
   check_reflection(r);
   if (static_cast<int>(work.size()) == max_ref)
@@ -214,6 +226,20 @@ void read_free_layout(const std::vector<std::string>& lines) {
         }
     }
     if (!st || used == 0) return;
+    // A line of fewer than five numbers takes the first ones of the next
+    // lines, and the rest of the last line it reaches is not read: said,
+    // since a number left out of a line shifts its values and drops a
+    // reflection.
+    if (used > 1) {
+      int words = 0;
+      for (int k = 0; k < used; ++k) words += count_words(lines[at + static_cast<size_t>(k)]);
+      if (words > 5)
+        screen(" => " + rc::refusal(rc::place{infile, static_cast<int>(at) + 1, lines[at]},
+                                    "this reflection takes its last numbers from line " +
+                                        std::to_string(at + static_cast<size_t>(used)) +
+                                        ", whose other numbers are not read (five numbers a reflection: h k l, "
+                                        "intensity, sigma)"));
+    }
     at += static_cast<size_t>(used);
     reflection r;
     r.hkl = {v[0], v[1], v[2]};

@@ -63,6 +63,7 @@ void set_up() {
       float v[9] = {};
       const std::string a = console_answer();
       if (!ff::read(a, "*", {std::span<float>(v, 9)})) refuse("the answer", 0, a, "Error reading the transformation matrix");
+      if (matrix_is_singular(v)) refuse("the answer", 0, a, "the transformation matrix is singular (its determinant is 0)");
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) trmat(i, j) = v[(i - 1) * 3 + (j - 1)];
       transform = true;

@@ -3,6 +3,8 @@
 #include "tools/zettrin/mol_param.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <span>
@@ -165,7 +167,14 @@ void getinfo_command(const std::vector<std::string>& args) {
   const auto has_extension = [](const std::string& path) {
     return crystlib::file_names::name_extension_dot(path) != std::string::npos;
   };
-  if (!has_extension(infile)) infile += ".ocf";
+  // A name of several full stops (ba.so.4 for ba.so.4.ocf) ends in what looks
+  // like an extension: when no file stands under the name as typed and one
+  // stands under it with ".ocf", that one is the crystal file.
+  const auto is_file = [](const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(un::native_path(path), ec);
+  };
+  if (!has_extension(infile) || (!is_file(infile) && is_file(infile + ".ocf"))) infile += ".ocf";
   if (outfile.empty()) outfile = infile;
   // The last full stop, which lies in the file's own name when that has one.
   outfile = has_extension(outfile) ? outfile.substr(0, outfile.rfind('.') + 1) + "tpcr" : outfile + ".tpcr";
