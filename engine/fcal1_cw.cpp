@@ -1874,15 +1874,14 @@ struct cw_general_sum {
       // The records from k on that are of the session, ax7 and well inside
       // their windows, as many as the pending ones have room for: they join
       // the pending ones one after the other without a flush, the first
-      // continuing the run or starting one, the others continuing it.
-      const int jmax = std::min(kend, k + (kPending - q_end));
-      int j = k;
-      while (j < jmax) {
-        const detail::cw_refl_record& r = recs[j];
-        if (!(r.stamp == sid && r.ax7 && xv >= r.win.in_lo && xv <= r.win.in_hi)) break;
-        ++j;
-      }
-      if (j > k) {
+      // continuing the run or starting one, the others continuing it. The
+      // first takes its values as any other; each one after it has the
+      // record before it as the pending one before it, with the axial values.
+      const auto simple = [&](const detail::cw_refl_record& r) __attribute__((always_inline)) {
+        return r.stamp == sid && r.ax7 && xv >= r.win.in_lo && xv <= r.win.in_hi;
+      };
+      if (q_end < kPending && simple(recs[k])) {
+        const int jmax = std::min(kend, k + (kPending - q_end));
         if (!(rn > 0 && k == rk0 + rn)) {
           if (rn > 0) {
             put();
@@ -1892,14 +1891,14 @@ struct cw_general_sum {
           rk0 = k;
           rn = 0;
         }
-        // The first as any other; each one after it has the record before it
-        // as the pending one before it, with the axial values.
         ++rn;
         take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
         ++q_end;
-        for (++k; k < j; ++k) {
+        for (++k; k < jmax; ++k) {
+          const detail::cw_refl_record& r = recs[k];
+          if (!simple(r)) break;
           ++rn;
-          take_values(recs[k], k, q_end, recs[k].twin_prev);
+          take_values(r, k, q_end, r.twin_prev);
           ++q_end;
         }
         continue;
