@@ -2027,9 +2027,20 @@ struct cw_general_sum {
           const int l = std::countr_zero(m);
           if (within_window(refl[k + l])) pushed |= 1u << l;
         }
-        for (unsigned m = pushed; m != 0; m &= m - 1) {
-          const int l = std::countr_zero(m);
-          push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+        // (The pushes do not depend on the phase: consecutive ones that
+        // continue the run or start it join it at once, as above.)
+        const int a = std::countr_zero(pushed | 256u);
+        const unsigned s = pushed >> a;
+        const int cnt = std::countr_one(s);
+        if (pushed != 0 && (s & (s + 1)) == 0 && npend + run_n + cnt <= kPending &&
+            (run_n == 0 || k + a == run_k0 + run_n)) {
+          if (run_n == 0) run_k0 = k + a;
+          run_n += cnt;
+        } else {
+          for (unsigned m = pushed; m != 0; m &= m - 1) {
+            const int l = std::countr_zero(m);
+            push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+          }
         }
         for (unsigned m = lanes; m != 0;) {
           const int l = 31 - std::countl_zero(m);
