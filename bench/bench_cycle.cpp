@@ -4,10 +4,12 @@
 // pattern with its normal matrix alone. The same cycle with the engine's own
 // structure factor of the silicon structure on each calculation path: the
 // general pair (mode 0), the routine-task path (5), the pseudo-Voigt path
-// (10), by profile number. Counters: points, reflections, refined
-// parameters.
+// (10), by profile number. The calculated pattern with its normal matrix of
+// two phases whose reflections alternate. Counters: points, reflections,
+// refined parameters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #define TESSICON_PATH ""
@@ -75,6 +77,79 @@ void BM_pattern_and_normal_matrix_silicon(benchmark::State& state) {
   crystlib::units::redirect_standard(6, "");
 }
 BENCHMARK(BM_pattern_and_normal_matrix_silicon)->Unit(benchmark::kMillisecond);
+
+// The calculated pattern with its normal matrix of two phases of one cell
+// whose profile-7 reflections alternate reflection by reflection (2600
+// points, 86 reflections a phase, window of 30 widths, 8 refined parameters), as a
+// nuclear and a magnetic phase of one structure do: symmetric (Arg 0) or with
+// the axial divergence S_L = D_L = 0.0264 (Arg 1).
+void BM_pattern_two_phases(benchmark::State& state) {
+  ensure_arrays();
+  pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q < 3 || q > 40) continue;
+        for (int c = 0; c < 2; ++c)
+          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 700.0f + 53.0f * static_cast<float>((q + 5 * c) % 11)});
+      }
+  std::stable_sort(d.refl.begin(), d.refl.end(), [](const reflection& a, const reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 15.0f;
+  d.step = 0.02f;
+  d.counts.assign(2600, 120.0f);
+  cw_job job;
+  job.a = 9.0f;
+  job.wdt = 30.0f;
+  set_model(job, d);
+  tp::NPHASE = 2;
+  for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+  tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
+  tp::PAR(2, 15, 1) = 0.045f;
+  tp::PAR(2, 16, 1) = 0.03f;
+  const float axial = state.range(0) != 0 ? 0.0264f : 0.0f;
+  for (int ph = 1; ph <= 2; ++ph) tp::PAR(ph, 41, 1) = tp::PAR(ph, 42, 1) = axial;
+  tp::RLIM(1) = state.range(0) != 0 ? 180.0f : 0.0f;  // the angle below which the divergence acts
+  tp::NPRO(2, 1) = 7;
+  tp::JCONTR(2, 1) = 1;
+  tp::JBT(2) = 0;
+  tp::NATOM(2) = 1;
+  for (size_t t = 1; t < d.refl.size(); t += 2) {
+    const reflection& x = d.refl[t];
+    tp::IREFS(static_cast<int>(t) + 1, 1) = pack_code(2, 1, x.h, x.k, x.l);
+  }
+  refine_phase(1, 1);
+  for (int c = 6; c <= 8; ++c) refine_phase(c, 2);
+  refine_phase(3, 3);
+  refine_phase(5, 4);
+  refine_phase(15, 5);
+  refine_pattern(1, 6);
+  tp::LPAR(2, 1, 1) = 7;
+  tp::APAR(2, 1, 1) = 1.0f;
+  tp::LPAR(2, 15, 1) = 8;
+  tp::APAR(2, 15, 1) = 1.0f;
+  tp::MAXS = 8;
+  prepare_reflections();
+  crystlib::units::redirect_standard(6, "/dev/null");
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  for (auto _ : state) {
+    int hg = 0, hl = 0;
+    fc::n_pts_used(1) = fc::n_pts_bragg(1) = 0;
+    fc::calc_background(1);
+    fc::calc_patterns_2theta(1, hg, hl);
+    benchmark::DoNotOptimize(tp::RJAC(1, 1));
+  }
+  counters(state);
+  crystlib::units::redirect_standard(6, "");
+  for (int ph = 1; ph <= 2; ++ph) tp::PAR(ph, 41, 1) = tp::PAR(ph, 42, 1) = 0.0f;
+  tp::RLIM(1) = 0.0f;
+  tp::JCONTR(2, 1) = 0;
+  tp::NPHASE = 1;
+}
+BENCHMARK(BM_pattern_two_phases)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const strfac_test::fixture_block& silicon_structure() {
   static const std::vector<strfac_test::fixture_block> blocks = strfac_test::read_fixture();

@@ -1839,16 +1839,81 @@ struct cw_general_sum {
       pax = pend_axial;
       axl = ax_last;
     };
+    // Pending one q (record r, the k-th) takes its values: the twin before
+    // it (push_ax7), the reflection's run of values (axial_pending), or a
+    // new run.
+    // Pending one q (record r, the kr-th) takes its values: the twin before
+    // it (push_ax7), the reflection's run of values (axial_pending), or a
+    // new run. Twin: whether it is the twin of the pending one before it
+    // (next: the record before it is that one, with the axial values).
+    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin) __attribute__((always_inline)) {
+      pax |= std::uint64_t{1} << q;
+      if (twin) {
+        axl = &r;
+        ax_row[q] = ax_row[q - 1];
+        return;
+      }
+      axl = &r;
+      if (static_cast<size_t>(kr) < axial_runs_count && sid == axial_runs_session) {
+        axial_run& run = axial_runs[static_cast<size_t>(kr)];
+        if (run.session == sid && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
+          take_run_values(run, q);
+          return;
+        }
+      }
+      put();
+      axial_values(r, kr, r.T, r.H, q);
+      get();
+    };
+    const auto twin_of_before = [&](const detail::cw_refl_record& r, int q) __attribute__((always_inline)) {
+      return r.twin_prev && q > 0 && axl == &r - 1 && ((pax >> (q - 1)) & 1u) != 0;
+    };
     // (k to k2 and within the records)
     const int kend = static_cast<int>(std::min(static_cast<std::ptrdiff_t>(k2) + 1, static_cast<std::ptrdiff_t>(nrecs)));
-    for (; k < kend; ++k) {
+    while (k < kend) {
+      // The records from k on that are of the session, ax7 and well inside
+      // their windows, as many as the pending ones have room for: they join
+      // the pending ones one after the other without a flush, the first
+      // continuing the run or starting one, the others continuing it. The
+      // first takes its values as any other; each one after it has the
+      // record before it as the pending one before it, with the axial values.
+      const auto simple = [&](const detail::cw_refl_record& r) __attribute__((always_inline)) {
+        return r.stamp == sid && r.ax7 && xv >= r.win.in_lo && xv <= r.win.in_hi;
+      };
+      if (q_end < kPending && simple(recs[k])) {
+        const int jmax = std::min(kend, k + (kPending - q_end));
+        if (!(rn > 0 && k == rk0 + rn)) {
+          if (rn > 0) {
+            put();
+            materialize_run();
+            get();
+          }
+          rk0 = k;
+          rn = 0;
+        }
+        ++rn;
+        take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
+        ++q_end;
+        for (++k; k < jmax; ++k) {
+          const detail::cw_refl_record& r = recs[k];
+          if (!simple(r)) break;
+          ++rn;
+          take_values(r, k, q_end, r.twin_prev);
+          ++q_end;
+        }
+        continue;
+      }
+      // Record k alone: not of the run, near or outside its window's edge,
+      // or with the pending ones full.
       const detail::cw_refl_record& r = recs[k];
       if (!(r.stamp == sid && r.ax7)) break;
-      // (within_window: well inside its window first, as most of them are,
-      // the inner bounds lying within the outer ones)
+      // (within_window: well inside its window first, the inner bounds
+      // lying within the outer ones)
       if (!(xv >= r.win.in_lo && xv <= r.win.in_hi) &&
-          (xv < r.win.out_lo || xv > r.win.out_hi || !within_window(r)))
+          (xv < r.win.out_lo || xv > r.win.out_hi || !within_window(r))) {
+        ++k;
         continue;
+      }
       if (q_end == kPending) [[unlikely]] {
         put();
         flush_pending(yB, deriv);
@@ -1867,26 +1932,8 @@ struct cw_general_sum {
         rn = 1;
       }
       ++q_end;
-      // The twin before it (push_ax7), the reflection's run of values
-      // (axial_pending), or a new run.
-      if (r.twin_prev && q > 0 && axl == &r - 1 && ((pax >> (q - 1)) & 1u) != 0) {
-        pax |= std::uint64_t{1} << q;
-        axl = &r;
-        ax_row[q] = ax_row[q - 1];
-        continue;
-      }
-      pax |= std::uint64_t{1} << q;
-      axl = &r;
-      if (static_cast<size_t>(k) < axial_runs_count && sid == axial_runs_session) {
-        axial_run& run = axial_runs[static_cast<size_t>(k)];
-        if (run.session == sid && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
-          take_run_values(run, q);
-          continue;
-        }
-      }
-      put();
-      axial_values(r, k, r.T, r.H, q);
-      get();
+      take_values(r, k, q, twin_of_before(r, q));
+      ++k;
     }
     put();
     // The last record of each phase among them.
@@ -1980,9 +2027,20 @@ struct cw_general_sum {
           const int l = std::countr_zero(m);
           if (within_window(refl[k + l])) pushed |= 1u << l;
         }
-        for (unsigned m = pushed; m != 0; m &= m - 1) {
-          const int l = std::countr_zero(m);
-          push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+        // (The pushes do not depend on the phase: consecutive ones that
+        // continue the run or start it join it at once, as above.)
+        const int a = std::countr_zero(pushed | 256u);
+        const unsigned s = pushed >> a;
+        const int cnt = std::countr_one(s);
+        if (pushed != 0 && (s & (s + 1)) == 0 && npend + run_n + cnt <= kPending &&
+            (run_n == 0 || k + a == run_k0 + run_n)) {
+          if (run_n == 0) run_k0 = k + a;
+          run_n += cnt;
+        } else {
+          for (unsigned m = pushed; m != 0; m &= m - 1) {
+            const int l = std::countr_zero(m);
+            push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
+          }
         }
         for (unsigned m = lanes; m != 0;) {
           const int l = 31 - std::countl_zero(m);

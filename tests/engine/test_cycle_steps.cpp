@@ -1900,7 +1900,10 @@ std::vector<float> pattern_walk(bool session) {
 // symmetric ones' walk; the zero moved after the points' ranges of
 // reflections were made (as a cycle moves it: reflections of a point's range
 // then lie outside their windows there); S_L and D_L not refined (their
-// derivatives then not formed; Y and the size term refined in their place).
+// derivatives then not formed; Y and the size term refined in their place);
+// a larger cell with a wide window, where a point's window holds more
+// reflections than are pending at once (they are swept in several lots, the
+// lot of a point ending within a run of reflections).
 TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflection) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
@@ -1911,6 +1914,10 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
     float s_l, d_l, rlim, p14, zero;
     bool low_angle_refined;
     bool lengths_refined = true;
+    // The cell, the window (in widths) and the largest h^2+k^2+l^2 of the
+    // reflections.
+    float a = 10.0f, wdt = 40.0f;
+    int q_max = 36;
   };
   const row rows[] = {
       {"S_L = D_L = 0.0264", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true},
@@ -1923,27 +1930,32 @@ TEST_F(CycleSteps, AxialDivergenceSumsTakenTogetherAreTheSumsReflectionByReflect
       {"no low-angle coefficient, S_L 0.001, D_L 0.002, zero moved", 0.001f, 0.002f, 180.0f, 0.0f, -0.2f, false},
       {"no low-angle coefficient, divergence below 40 degrees only", 0.02f, 0.015f, 40.0f, 0.0f, 0.1f, false},
       {"S_L and D_L not refined", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, true, false},
-      {"S_L and D_L not refined, no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.2f, false, false}};
+      {"S_L and D_L not refined, no low-angle coefficient", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.2f, false, false},
+      // More reflections within a point's window than the pending ones
+      // hold: the point's reflections are swept in several lots.
+      {"more reflections at a point than are pending at once", 0.0264f, 0.0264f, 180.0f, 0.0f, 0.0f, false, true,
+       14.0f, 400.0f, 72}};
   pf::init_prof_val();
-  ct::pattern_data d;
-  for (int h = 0; h <= 6; ++h)
-    for (int k = 0; k <= h; ++k)
-      for (int l = 0; l <= k; ++l) {
-        const int q = h * h + k * k + l * l;
-        if (q >= 5 && q <= 36) d.refl.push_back({h, k, l, 6 + (h + k + l) % 5, 900.0f + 97.0f * static_cast<float>(q % 13)});
-      }
-  std::sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
-    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
-  });
-  d.thmin = 18.0f;
-  d.step = 0.02f;
-  d.counts.assign(2200, 150.0f);
-  ct::cw_job job;
-  job.a = 10.0f;
-  job.wdt = 40.0f;
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
+    ct::pattern_data d;
+    for (int h = 0; h * h <= r.q_max; ++h)
+      for (int k = 0; k <= h; ++k)
+        for (int l = 0; l <= k; ++l) {
+          const int q = h * h + k * k + l * l;
+          if (q >= 5 && q <= r.q_max)
+            d.refl.push_back({h, k, l, 6 + (h + k + l) % 5, 900.0f + 97.0f * static_cast<float>(q % 13)});
+        }
+    std::sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+      return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+    });
+    d.thmin = 18.0f;
+    d.step = 0.02f;
+    d.counts.assign(2200, 150.0f);
+    ct::cw_job job;
+    job.a = r.a;
+    job.wdt = r.wdt;
     ct::set_model(job, d);
     tp::RLIM(1) = r.rlim;
     tp::PAR(1, 41, 1) = r.s_l;
