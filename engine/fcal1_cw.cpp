@@ -1839,9 +1839,6 @@ struct cw_general_sum {
       pax = pend_axial;
       axl = ax_last;
     };
-    // Pending one q (record r, the k-th) takes its values: the twin before
-    // it (push_ax7), the reflection's run of values (axial_pending), or a
-    // new run.
     // Pending one q (record r, the kr-th) takes its values: the twin before
     // it (push_ax7), the reflection's run of values (axial_pending), or a
     // new run. Twin: whether it is the twin of the pending one before it
