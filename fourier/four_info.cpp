@@ -2,6 +2,8 @@
 #include "fourier/four_info.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -242,11 +244,15 @@ bool distance_listing_fits() {
   // capacity), counted without being listed; the count stops as soon as
   // the listing would be too long, since the search of one pair compares
   // every image with those it accepted and would take minutes itself.
-  int capacity = 0;
-  gc::allocate_coordination_type(n, spg.Multip, dist_max, capacity);
-  gc::deallocate_coordination_type();
-  gc::init_err_geom();
-  if (capacity <= 0) return true;  // the listing says the limit is beyond the record
+  // The record's capacity, max(n m, (2.5 dmax)^3), as its allocation forms
+  // it (without making the record, which a large limit makes gigabytes); a
+  // limit beyond the record is said by the listing.
+  const double cube = std::pow(2.5 * static_cast<double>(dist_max), 3);
+  const double nm = static_cast<double>(n) * static_cast<double>(spg.Multip);
+  if (!(cube < 2147483648.0) || nm > static_cast<double>(INT_MAX)) return true;
+  const float edge = 2.5f * dist_max;
+  const int capacity = std::max(n * spg.Multip, static_cast<int>(edge * edge * edge));
+  if (capacity <= 0) return true;
   const bool centric = spg.Centred == 0 || spg.Centred == 2;
   const int nop = std::clamp(centric ? 2 * spg.NumOps : spg.NumOps, 0, crystlib::crystallographic_symmetry::Max_SymOps);
   const std::vector<crystlib::vec3f> lat = gc::detail::centring_vectors(spg);
