@@ -1,5 +1,6 @@
 #include "editor/scrivel_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,32 @@ file_info info_of(const std::string& file) {
   return f;
 }
 
-std::string pcr_file() { return crystlib::trim(ti::FILENAM) + ".pcr"; }
+// The last control file of a code found with its extension in other
+// capitals than ".pcr", so that the check after every window message does
+// not search the folder again.
+struct found_control {
+  std::string code, file;
+};
+found_control last_found;
+
+bool regular_file(const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(crystlib::units::native_path(name), ec);
+}
+
+// The control file of the job, as the engine finds it when it runs the job
+// by its code: the code with ".pcr", else the file of the code whose
+// extension is ".pcr" in other capitals (next.PCR); the code with ".pcr"
+// when neither stands.
+std::string pcr_file() {
+  const std::string code = crystlib::trim(ti::FILENAM), name = code + ".pcr";
+  if (regular_file(name)) return name;
+  if (last_found.code == code && regular_file(last_found.file)) return last_found.file;
+  const std::string found = ti::existing_file(name);
+  if (found.empty()) return name;
+  last_found = {code, found};
+  return found;
+}
 
 // The format-error lines the reader left, one a line, at most 800 characters.
 std::string format_errors() {
@@ -217,6 +243,27 @@ std::string saved_code_of(const std::string& chosen) {
 bool choose_save_name(std::string& chosen) {
   chosen = crystlib::trim(pw::var_lastdir).empty() ? std::string() : crystlib::trim(pw::var_lastdir) + pw::var_sep;
   return wselectfile(pcr_filter, chosen, pcr_title, true);
+}
+
+// The code and the control file a name chosen in a save dialog writes. A
+// name whose extension is ".pcr" in other capitals (next.PCR) is the file
+// written, as typed, where the engine, which runs the job by its code, will
+// read it: where another control file of the code stands (next.pcr, which
+// the engine takes first, or next.Pcr) an error box says so and nothing is
+// written (the file made was next.pcr, which replaced that other file, or
+// stood beside the one chosen).
+bool saved_file_of(const std::string& chosen, std::string& code, std::string& file) {
+  code = saved_code_of(chosen);
+  file = code + ".pcr";
+  const std::string t = crystlib::trim(chosen), ext = t.substr(std::min(code.size(), t.size()));
+  if (ext == ".pcr" || crystlib::string_utilities::l_case(ext) != ".pcr") return true;
+  file = t;
+  const std::string found = ti::existing_file(code + ".pcr");
+  if (found.empty() || (regular_file(file) && crystlib::units::same_file(found, file))) return true;
+  error_box("The control file " + found + " stands beside the name chosen, " + file +
+            ": the engine runs the job by its code and would read " + found +
+            ". Nothing is written: choose another name, or that file");
+  return false;
 }
 
 }  // namespace
@@ -379,13 +426,16 @@ bool read_pcrfile() {
 
 bool save_pcrfile() {
   if (!model_loaded) return false;
+  std::string file;
   if (crystlib::trim(ti::FILENAM).empty()) {
-    std::string chosen;
-    if (!choose_save_name(chosen)) return false;
-    ti::FILENAM = saved_code_of(chosen);
+    std::string chosen, code;
+    if (!choose_save_name(chosen) || !saved_file_of(chosen, code, file)) return false;
+    ti::FILENAM = code;
+  } else {
+    file = pcr_file();
   }
-  if (!write_sequence(pcr_file())) return false;
-  info_filenam = info_of(pcr_file());
+  if (!write_sequence(file)) return false;
+  info_filenam = info_of(file);
   return true;
 }
 
@@ -394,8 +444,11 @@ void saveas_pcrfile() {
   std::string chosen;
   if (!choose_save_name(chosen)) return;  // Cancel writes nothing
   pw::var_lastdir = folder_of(chosen);
-  ti::FILENAM = saved_code_of(chosen);
-  if (write_sequence(pcr_file())) info_filenam = info_of(pcr_file());
+  std::string code, file;
+  if (saved_file_of(chosen, code, file)) {
+    ti::FILENAM = code;
+    if (write_sequence(file)) info_filenam = info_of(file);
+  }
   call(hooks.writeinfo_statusbar);
 }
 

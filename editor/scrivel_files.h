@@ -58,7 +58,8 @@ bool saved_data();
 
 void new_pcrfile();
 void select_pcrfile();
-// Reads FILENAM.pcr; false (and no model) when it is missing or unreadable.
+// Reads the control file of FILENAM (its ".pcr" in any capitals, as the
+// engine finds it); false (and no model) when it is missing or unreadable.
 bool read_pcrfile();
 // The message of an input file that cannot be read: it names the file, or
 // says that the name is a folder's.

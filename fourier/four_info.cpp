@@ -1,7 +1,12 @@
 // Module four_info: the listing of the Fourier-map program.
 #include "fourier/four_info.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/fortran_format_fit.h"
@@ -9,8 +14,10 @@
 #include "crystlib/otl_atom_mod.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_geom_calc.h"
+#include "crystlib/otl_geom_calc_search.h"
 #include "crystlib/otl_symmetry_list.h"
 #include "crystlib/units.h"
+#include "fourier/four_operations.h"
 #include "fourier/four_parametros.h"
 
 namespace fourier::four_info {
@@ -209,9 +216,85 @@ void print_info(std::optional<int> lun) {
     am::merge_atoms_peaks(cell, atoms, npeaks_found, peaks, spg, merged);
     am::write_atom_list(merged, 0, u);
     line(u, " ");
-    if (merged.natoms > 0) crystlib::geom_calculations::calc_dist_angle(dist_max, dist_max, cell, spg, merged, u);
+    if (merged.natoms > 0) {
+      namespace gc = crystlib::geom_calculations;
+      gc::calc_dist_angle(dist_max, dist_max, cell, spg, merged, u);
+      // An atom with more neighbours than the record holds ends the listing
+      // at its last distance, and a limit beyond the record leaves it empty:
+      // said where it stops.
+      if (gc::err_geom && gc::coord_info.Max_Coor > 0)
+        line(u, gc::err_mess_geom + ": the listing stops there (at most " + std::to_string(gc::coord_info.Max_Coor) +
+                    " distances an atom)");
+      else if (gc::err_geom)
+        line(u, gc::err_mess_geom);
+    }
     line(u, " ");
   }
+}
+
+bool distance_listing_fits() {
+  if (!(list_code == 2 || list_code == 3)) return true;
+  namespace gc = crystlib::geom_calculations;
+  am::atom_set_type merged;
+  am::merge_atoms_peaks(cell, atoms, npeaks_found, peaks, spg, merged);
+  const int n = merged.natoms;
+  if (n <= 0) return true;
+  // The neighbours of every atom as the listing's search finds them (the
+  // same operators, centring vectors and translations, the same record
+  // capacity), counted without being listed; the count stops as soon as
+  // the listing would be too long, since the search of one pair compares
+  // every image with those it accepted and would take minutes itself.
+  // The record's capacity, max(n m, (2.5 dmax)^3), as its allocation forms
+  // it (without making the record, which a large limit makes gigabytes); a
+  // limit beyond the record is said by the listing.
+  const double cube = std::pow(2.5 * static_cast<double>(dist_max), 3);
+  const double nm = static_cast<double>(n) * static_cast<double>(spg.Multip);
+  if (!(cube < 2147483648.0) || nm > static_cast<double>(INT_MAX)) return true;
+  const float edge = 2.5f * dist_max;
+  const int capacity = std::max(n * spg.Multip, static_cast<int>(edge * edge * edge));
+  if (capacity <= 0) return true;
+  const bool centric = spg.Centred == 0 || spg.Centred == 2;
+  const int nop = std::clamp(centric ? 2 * spg.NumOps : spg.NumOps, 0, crystlib::crystallographic_symmetry::Max_SymOps);
+  const std::vector<crystlib::vec3f> lat = gc::detail::centring_vectors(spg);
+  gc::detail::neighbour_search search(dist_max, cell, spg.SymOp.span().subspan(0, static_cast<std::size_t>(nop)), lat);
+  // Bytes of the listing: a distance line, an angle group of six lines, the
+  // headers of an atom.
+  constexpr double distance_line = 86.0, angle_group = 274.0, headers = 500.0;
+  const bool angles = dist_max > 0.001f;
+  double bytes = 0.0;
+  int most = 0, most_at = 1;
+  for (int i = 1; i <= n && bytes <= max_distance_listing_bytes; ++i) {
+    const crystlib::vec3f xo = merged.atom(i).X;
+    int nc = 0;
+    double near = 0.0, before = bytes;
+    bool full = false;
+    for (int k = 1; k <= n && !full; ++k) {
+      search.run(xo, merged.atom(k).X, [&](const gc::detail::image& im) {
+        // An atom with more neighbours than the record holds ends the
+        // listing at its last distance, without its angles.
+        if (nc + 1 > capacity) return !(full = true);
+        ++nc;
+        if (angles && im.dist >= 0.001f && im.dist <= dist_max) near += 1.0;
+        bytes = before + headers + distance_line * nc + angle_group * near * (near - 1.0) / 2.0;
+        return bytes <= max_distance_listing_bytes;
+      });
+      if (bytes > max_distance_listing_bytes) break;
+    }
+    if (nc > most) most = nc, most_at = i;
+    if (full) {
+      bytes = before + headers + distance_line * nc;
+      break;
+    }
+  }
+  if (bytes <= max_distance_listing_bytes) return true;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "List Dist: the distances and angles up to %.4f angstrom would take more than the %.0f GB a listing "
+                "may hold (at least %d neighbours around %s): give a smaller largest distance",
+                static_cast<double>(dist_max), max_distance_listing_bytes / 1.0e9, most,
+                rtrim(merged.atom(most_at).Lab).c_str());
+  four_operations::report_error(text);
+  return false;
 }
 
 void print_final(std::optional<int> lun) {

@@ -24,6 +24,14 @@ void print_header(std::optional<int> lun = std::nullopt);
 void print_info(std::optional<int> lun = std::nullopt);
 void print_final(std::optional<int> lun = std::nullopt);
 
+// The most the distance section (list dist) may take of the listing, in
+// bytes: the angles between every pair of neighbours grow with the square of
+// their number, which a large distance limit or a flat cell makes millions.
+inline constexpr double max_distance_listing_bytes = 1.0e9;
+// Whether the distance section of the listing stays within that; false, with
+// the error reported and nothing of the section written, when it would not.
+bool distance_listing_fits();
+
 // The lines of the peak block (the peaks file holds exactly these).
 std::vector<std::string> peaks_block();
 

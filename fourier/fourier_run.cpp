@@ -1,6 +1,7 @@
 // The Fourier-map program's chain of steps: defaults, command line, files,
-// input, data files, synthesis, optional peak search, listing, optional
-// binary map; then always freeing, the closing lines and closing the files.
+// input, data files, synthesis, optional peak search, the check that the
+// distance listing fits, listing, optional binary map; then always freeing,
+// the closing lines and closing the files.
 #include "fourier/fourier_run.h"
 
 #include "crystlib/units.h"
@@ -23,6 +24,7 @@ int run(const std::vector<std::string>& args) {
   if (err_four == 0) four_operations::testing_data();
   if (err_four == 0) four_fft::do_fft();
   if (err_four == 0 && scan_given == 1) four_peaks::searching_peaks();
+  if (err_four == 0) four_info::distance_listing_fits();
   if (err_four == 0) four_info::print_info(lun_out);
   if (err_four == 0 && bin_given == 1) four_operations::generate_filebin();
   four_operations::deallocating_array();

@@ -191,13 +191,17 @@ std::string scene_name(const std::vector<std::string>& args) {
 }
 
 std::string picture_name(const std::string& chosen) {
-  // The dialog offers ".bmp": a name given without an extension, or with the
-  // scene's, is the BMP picture of that name (the picture had no format to
-  // take, and was refused).
+  // The dialog offers ".bmp". A name whose extension is a picture format of
+  // the drawing area (".bmp" or ".png", in any case) keeps it; the scene's
+  // ".tvs", or a bare full stop, gives way to ".bmp"; any other name gets
+  // ".bmp" after it: pic.v2 is pic.v2.bmp (the kit found no picture format
+  // in ".v2", and the picture was refused).
   fs::path p(crystlib::trim(chosen));
+  if (p.filename().empty() || p.filename() == "." || p.filename() == "..") return chosen;
   const std::string ext = crystlib::string_utilities::l_case(p.extension().string());
-  if (p.filename().empty() || (!ext.empty() && ext != ".tvs")) return chosen;
-  return p.replace_extension(".bmp").string();
+  if (ext == ".bmp" || ext == ".png") return chosen;
+  if (ext.empty() || ext == "." || ext == ".tvs") return p.replace_extension(".bmp").string();
+  return p.string() + ".bmp";
 }
 
 void start_up(const std::vector<std::string>& args) {

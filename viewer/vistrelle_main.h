@@ -42,8 +42,9 @@ inline program_state S;
 // ".tvs" appended when the upper-case name holds no ".TVS".
 std::string scene_name(const std::vector<std::string>& args);
 // The picture's name Export bitmap proposes for the scene file, and the file
-// it writes for the name chosen: a name without an extension, or with the
-// scene's ".tvs", gets ".bmp" in its place.
+// it writes for the name chosen: a name with ".bmp" or ".png" (in any case)
+// keeps it, one without an extension or with the scene's ".tvs" gets ".bmp"
+// in its place, and one with another extension gets ".bmp" after it.
 std::string picture_name(const std::string& chosen);
 
 // Start-up (window, dialogs, splash, GL, the scene), the loop, and the exit.

@@ -376,17 +376,102 @@ TEST_F(Files, SaveAsWritesTheNameChosenAndNoOtherJob) {
   struct row {
     std::string chosen, written;
   };
-  for (const row& r : {row{"job.v2", "job.v2.pcr"}, row{"my job.v2.v3", "my job.v2.v3.pcr"}, row{"next.PCR", "next.pcr"},
+  for (const row& r : {row{"job.v2", "job.v2.pcr"}, row{"my job.v2.v3", "my job.v2.v3.pcr"}, row{"next.PCR", "next.PCR"},
                        row{"plain", "plain.pcr"}, row{"x.y.pcr", "x.y.pcr"}}) {
     ti::FILENAM = (folder / "job").string();
     ASSERT_TRUE(si::read_pcrfile()) << r.chosen;
     tp::TITLE = "saved as " + r.chosen;
     script::add_answers({"file " + (folder / r.chosen).string()});
     si::saveas_pcrfile();
-    EXPECT_EQ(ti::FILENAM + ".pcr", (folder / r.written).string()) << r.chosen;
+    EXPECT_EQ(ti::FILENAM, si::code_of((folder / r.written).string())) << r.chosen;
     EXPECT_NE(slurp(folder / r.written).find("saved as " + r.chosen), std::string::npos) << r.chosen;
     EXPECT_EQ(slurp(folder / "job.pcr"), other) << r.chosen;
   }
+  EXPECT_FALSE(fs::exists(folder / "next.pcr"));
+}
+
+// A control file whose extension is in capitals (next.PCR) is the job's file
+// for the editor as it is for the engine, which runs the job by its code and
+// finds it: Save As over it replaces it (a next.pcr was made beside it, which
+// the engine then read in its place), Save, Open and the file-time check
+// use it, and after a run of the engine, which rewrites it, the editor reads
+// and saves the run's values there. Where a next.pcr stands, which the
+// engine would read, Save As next.PCR is refused with a box and writes
+// nothing (next.pcr was replaced without a question).
+TEST_F(Files, ControlFileWithItsExtensionInCapitalsIsTheOneWritten) {
+  pcr_phase_test::scratch_dir dir("scrivel_capitals_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
+  if (!fs::exists(src)) GTEST_SKIP() << "no example";
+  const fs::path folder = dir.path() / "jobs";
+  fs::create_directories(folder);
+  fs::copy_file(src, folder / "job.pcr");
+  fs::copy_file(src.parent_path() / "sic_zn.dat", folder / "next.dat");
+  std::ofstream(folder / "next.PCR") << "an older job\n";
+  ti::FILENAM = (folder / "job").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  tp::TITLE = "saved as next.PCR";
+  script::add_answers({"file " + (folder / "next.PCR").string()});
+  si::saveas_pcrfile();
+  EXPECT_EQ(ti::FILENAM, (folder / "next").string());
+  EXPECT_NE(slurp(folder / "next.PCR").find("saved as next.PCR"), std::string::npos);
+  tp::TITLE = "saved again";
+  ASSERT_TRUE(si::save_pcrfile());
+  EXPECT_NE(slurp(folder / "next.PCR").find("saved again"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "next.pcr"));
+  si::close_pcrfile();
+
+  // Open by the dialog: the file chosen is read (it was not found).
+  script::clear_log();
+  script::add_answers({"file " + (folder / "next.PCR").string()});
+  si::select_pcrfile();
+  EXPECT_TRUE(si::model_loaded);
+  EXPECT_FALSE(logged("wasn't found"));
+  EXPECT_EQ(crystlib::trim(tp::TITLE), "saved again");
+  // Another program's change of next.PCR is seen.
+  const auto t0 = fs::last_write_time(folder / "next.PCR");
+  fs::last_write_time(folder / "next.PCR", t0 + std::chrono::seconds(60));
+  script::add_answers({"no"});
+  si::was_modifypcr();
+  EXPECT_TRUE(logged("Re-load PCR File?"));
+
+  // The engine run by the code reads next.PCR and writes it again.
+  const std::string saved = slurp(folder / "next.PCR");
+  const auto run = platform::os::spawn_empty_input(TESSICON_PATH, {"next"}, folder.string(), true);
+  ASSERT_TRUE(run.started);
+  ASSERT_EQ(run.exit_status, 0);
+  EXPECT_FALSE(fs::exists(folder / "next.pcr"));
+  const std::string rewritten = slurp(folder / "next.PCR");
+  EXPECT_NE(rewritten.find("saved again"), std::string::npos);
+  EXPECT_NE(rewritten, saved);
+  ASSERT_TRUE(si::read_pcrfile());
+  ASSERT_TRUE(si::save_pcrfile());
+  EXPECT_EQ(slurp(folder / "next.PCR"), rewritten);
+  EXPECT_FALSE(fs::exists(folder / "next.pcr"));
+
+  // A next.pcr beside it: the engine reads that one; Save As next.PCR is
+  // refused, both files stay as they are and the model keeps its code.
+  fs::copy_file(src, folder / "next.pcr");
+  const std::string lower = slurp(folder / "next.pcr");
+  ti::FILENAM = (folder / "job").string();
+  ASSERT_TRUE(si::read_pcrfile());
+  tp::TITLE = "not written";
+  script::clear_log();
+  script::add_answers({"file " + (folder / "next.PCR").string(), "ok"});
+  si::saveas_pcrfile();
+  EXPECT_TRUE(logged("The control file " + (folder / "next.pcr").string() + " stands beside the name chosen, " +
+                     (folder / "next.PCR").string() + ": the engine runs the job by its code and would read " +
+                     (folder / "next.pcr").string() + ". Nothing is written"));
+  EXPECT_EQ(slurp(folder / "next.pcr"), lower);
+  EXPECT_EQ(slurp(folder / "next.PCR"), rewritten);
+  EXPECT_EQ(ti::FILENAM, (folder / "job").string());
+  // Without a file of that name the control file written is next.PCR, no
+  // next.pcr beside it.
+  fs::remove(folder / "next.pcr");
+  fs::remove(folder / "next.PCR");
+  script::add_answers({"file " + (folder / "next.PCR").string()});
+  si::saveas_pcrfile();
+  EXPECT_NE(slurp(folder / "next.PCR").find("not written"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "next.pcr"));
 }
 
 TEST(FileNames, CodesAndFolders) {

@@ -84,10 +84,10 @@ TEST_F(Main, CommandLineOpensThatFileInItsFolder) {
     fs::path start;
     std::string argument;
     std::string code;
-    bool readable;  // a control file of that code (".pcr") is there
+    bool readable;  // a control file of that code (".pcr" in any capitals) is there
   };
   const std::vector<row> rows = {
-      {"absolute, extension in capitals", dir.path(), (job / "x.y.PCR").string(), "x.y", false},
+      {"absolute, extension in capitals", dir.path(), (job / "x.y.PCR").string(), "x.y", true},
       {"absolute", dir.path() / "elsewhere", (job / "sic_zn.pcr").string(), "sic_zn", true},
       {"relative to the start folder", dir.path(), "jobs/a b/sic_zn.pcr", "sic_zn", true},
       {"relative, without extension", dir.path(), "jobs/a b/sic_zn", "sic_zn", true},

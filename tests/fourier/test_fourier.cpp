@@ -923,6 +923,70 @@ TEST_F(FourierRun, UnusableValuesAreRefusedWhereTheyAreRead) {
   EXPECT_GT(crystlib::reflections_utilities::hs_i(big, c), 1.0e8f);
 }
 
+// The distance section lists the angles between every pair of neighbours of
+// an atom: a distance limit that takes in a whole sphere of cells, or a flat
+// cell that packs thousands of images within it, made listings of terabytes
+// that filled the disk. Such a run is refused before the listing's body is
+// written, with the limit and the neighbours found; a listing within bounds
+// is written as always; an atom with more neighbours than the coordination
+// record holds ends the listing where it stops, and says so.
+TEST_F(FourierRun, DistanceListingsBeyondWhatAListingHoldsAreRefused) {
+  write_file("t.hkl", " 1 0 0 10 9 0\n 0 1 0 8 7 90\n 0 0 1 6 5 180\n 1 1 0 4 3 270\n 1 1 1 2 2 45\n");
+  write_file("a.atm", "Na 0 0 0\nCl 0.5 0.5 0.5 1\n");
+  const std::string tail = "four fcal\nform h k l fo fc ph\nfile fou t.hkl\nfile atom a.atm\nscan 4\nend\n";
+  const struct {
+    const char* name;
+    std::string inp, limit;
+  } refused[] = {
+      {"flat cell", "cell 5.64 5.64 5.64 90 20 90\nspgr F m -3 m\nlIst dist 22 3\n" + tail, "22.0000"},
+      {"sound cell, a sphere of many cells", "cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nlist dist 1 30\n" + tail,
+       "30.0000"},
+  };
+  for (const auto& t : refused) {
+    SCOPED_TRACE(t.name);
+    std::string err;
+    {
+      stderr_capture cap;
+      EXPECT_EQ(run(t.inp), 1);
+      err = cap.text();
+    }
+    const std::string message = " **** ERROR: List Dist: the distances and angles up to " + t.limit +
+                                " angstrom would take more than the 1 GB a listing may hold (at least ";
+    const std::string fout = read_file("t.fout");
+    EXPECT_LT(fout.size(), 10000u);
+    EXPECT_NE(fout.find(message), std::string::npos) << fout;
+    EXPECT_NE(fout.find(" neighbours around "), std::string::npos) << fout;
+    EXPECT_NE(fout.find("): give a smaller largest distance"), std::string::npos) << fout;
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(fout.find("Distances less than"), std::string::npos);
+    EXPECT_NE(fout.find("Fourier Program finished in Error"), std::string::npos);
+    fs::remove("stderr.txt");
+  }
+  // Within bounds: the distances and angles are listed.
+  ASSERT_EQ(run("cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nlist dist 0.5 3.5\n" + tail), 0);
+  std::string fout = read_file("t.fout");
+  EXPECT_NE(fout.find("    Distances less than  3.5000  to atom: Na     0.0000  0.0000  0.0000"), std::string::npos);
+  EXPECT_NE(fout.find("   -  Angles around atom: Cl     0.5000  0.5000  0.5000"), std::string::npos);
+  EXPECT_EQ(fout.find("ERROR"), std::string::npos);
+  // Two edges of 0.1 angstrom: the atom has more images within 2.5 angstrom
+  // than the record's 244 places; its distances stop at the last one, and
+  // the listing says so.
+  ASSERT_EQ(run("cell 0.1 0.1 8 90 90 90\nspgr P 1\nfour fobs\nform h k l fo fc ph\nfile fou t.hkl\natom Na 0 0 0\n"
+                "list dist\nend\n"),
+            0);
+  fout = read_file("t.fout");
+  const std::vector<std::string> lines = lines_of(fout);
+  const auto at = std::find(lines.begin(), lines.end(),
+                            " => Too many distances around atom: Na: the listing stops there (at most 244 distances an atom)");
+  ASSERT_NE(at, lines.end()) << fout;
+  ASSERT_NE(at, lines.begin());
+  EXPECT_EQ((at - 1)->rfind("    1   1   1  (Na   )-(Na   ):", 0), 0u) << *(at - 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("    1   1   1  (Na   )-(Na   ):", 0) == 0; }),
+            244);
+  EXPECT_EQ(fout.find("Angles around atom"), std::string::npos);
+}
+
 // A map strong enough that its densities or its peaks are too wide for their
 // fixed fields (a negative density needs the sign's column too) is listed in
 // the exponent form of the same width: every value readable, none lost to

@@ -555,6 +555,39 @@ TEST_F(Vistrelle, ContinuousRereading) {
 }
 
 
+// Export bitmap saves the picture under the name chosen when its extension
+// is a picture format (".bmp" in any case, ".png"); the scene's ".tvs" and a
+// name without an extension take ".bmp" in its place, and a name with a full
+// stop of its own gets ".bmp" after it (pic.v2 was refused: no picture
+// format for ".v2"). The scene's name stays the scene's.
+TEST_F(Vistrelle, ExportBitmapNamesThePictureFile) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  const struct {
+    const char* chosen;
+    const char* saved;
+  } rows[] = {{"pic.v2", "pic.v2.bmp"},   {"my.scene.v3", "my.scene.v3.bmp"}, {"Shot.BMP", "Shot.BMP"},
+              {"shot.bmp", "shot.bmp"},   {"view.png", "view.png"},          {"View.PNG", "View.PNG"},
+              {"bare", "bare.bmp"},       {"other.tvs", "other.bmp"},        {"Other.TVS", "Other.bmp"},
+              {"pic.", "pic.bmp"},        {"pic.bmp.old", "pic.bmp.old.bmp"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.chosen);
+    EXPECT_EQ(vs::picture_name(r.chosen), r.saved);
+    const std::string dir = (dir_->path() / "run.2026").string();
+    platform::script::clear_log();
+    // The script kit draws no picture: the box that says so names the file
+    // the picture was to go to, and is answered.
+    platform::kit::kit().script.add_lines({"file " + dir + "/" + r.chosen, "ok"});
+    send(MenuSelect, 40028);
+    EXPECT_TRUE(logged(" The picture cannot be saved in " + dir + "/" + r.saved + " ")) << r.saved;
+    EXPECT_EQ(vs::S.scene_file, "sc.tvs");
+  }
+  // The name proposed for the scene's picture.
+  EXPECT_EQ(vs::picture_name("sc.tvs"), "sc.bmp");
+  EXPECT_EQ(rc::read_file("sc.tvs"), scene_text);
+  vs::leave();
+}
+
 // A picture in a folder the user may not write: the message names the file
 // and says what to do. The save runs in a child that is not the superuser.
 TEST_F(Vistrelle, PictureInAReadOnlyFolderSaysWhatToDo) {

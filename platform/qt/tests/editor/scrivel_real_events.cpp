@@ -9,7 +9,8 @@
 // Phases dialogs are driven by clicks on their buttons and typing, and the
 // pattern dialogs' number fields refuse values outside their ranges. At the
 // main window's first size every button of its tool bar shows its picture
-// on the bar, none behind the bar's overflow.
+// on the bar, none behind the bar's overflow. Save As of a name whose
+// extension is in capitals writes that file.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -18,12 +19,14 @@
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "crystlib/ftext.h"
@@ -520,6 +523,83 @@ TEST(ScrivelRealEvents, OpenWithNoLastFolderStartsInTheWorkingFolder) {
   EXPECT_TRUE(listed.contains("sic_zn.pcr")) << listed.join(' ').toStdString();
   EXPECT_FALSE(listed.contains("sic_zn.dat"));
   EXPECT_TRUE(loaded);
+  ::unsetenv("TESSIVAL");
+}
+
+// File > Save As with the name next.PCR typed over a next.PCR that stands,
+// and Yes to the dialog's question whether to replace it: the job goes to
+// next.PCR (it went to a next.pcr made beside it), and Save after it too.
+TEST(ScrivelRealEvents, SaveAsANameInCapitalsWritesThatFile) {
+  const fs::path dir = example_session("scrivel_real_events_capitals");
+  const fs::path chosen = dir / "next.PCR";
+  std::ofstream(chosen) << "an older job\n";
+  const std::string example = lines_of(dir / "sic_zn.pcr").front();
+  QString question;
+  std::function<void()> answer_box = [&question, &answer_box] {
+    QWidget* box = qt_input::modal();
+    if (!box || box->inherits("QFileDialog")) {
+      if (question.isEmpty()) QTimer::singleShot(200, answer_box);
+      return;
+    }
+    for (QLabel* l : box->findChildren<QLabel*>()) question += l->text();
+    qt_input::click_modal_button("Yes");
+  };
+  player p(
+      {
+          {"Save As from the menu", [] {
+             QMainWindow* m = qt_input::main_window();
+             QAction* save = m ? qt_input::action(m, "Save") : nullptr;
+             if (!save || !save->isEnabled() || qt_input::modal()) return false;
+             return qt_input::choose_menu(m, {"File", "Save As..."});
+           }},
+          {"the name typed, and Yes to replacing it", [&] {
+             // The dialog's question is raised inside the Enter that names
+             // the file: read and answered from a timer.
+             QTimer::singleShot(200, answer_box);
+             return qt_input::choose_file(QString::fromStdString(chosen.string()));
+           }},
+          {"the file written", [&] {
+             if (qt_input::modal()) return false;
+             if (fs::exists(dir / "next.pcr")) return true;  // written beside it: the checks below say so
+             const std::vector<std::string> now = lines_of(chosen);
+             return !now.empty() && now.front() != "an older job";
+           }},
+          {"General", [] {
+             QWidget* general = qt_input::find("1002");
+             if (!general || !general->isEnabled() || qt_input::modal()) return false;
+             qt_input::click(general);
+             return true;
+           }},
+          {"a new title and OK", [] {
+             QWidget* d = qt_input::dialog(103);
+             QWidget* title = d ? d->findChild<QWidget*>("1023") : nullptr;
+             QWidget* ok = d ? d->findChild<QWidget*>("1") : nullptr;
+             if (!title || !ok) return false;
+             qt_input::type(title, "Typed by hand");
+             qt_input::click(ok);
+             return true;
+           }},
+          {"Save", [] {
+             if (qt_input::dialog(103) || qt_input::modal()) return false;
+             qt_input::action(qt_input::main_window(), "Save")->trigger();
+             return true;
+           }},
+          {"Exit once saved", [&] {
+             const std::vector<std::string> now = lines_of(chosen);
+             if (qt_input::modal()) return false;
+             if (!fs::exists(dir / "next.pcr") && (now.empty() || now.front().rfind("COMM Typed by hand", 0) != 0))
+               return false;
+             qt_input::action(qt_input::main_window(), "Exit")->trigger();
+             return true;
+           }},
+      },
+      qt_input::wind_down);
+  EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(question.contains("next.PCR")) << question.toStdString();
+  EXPECT_EQ(lines_of(chosen).front().substr(0, 18), "COMM Typed by hand");
+  EXPECT_FALSE(fs::exists(dir / "next.pcr"));
+  EXPECT_EQ(lines_of(dir / "sic_zn.pcr").front(), example);
   ::unsetenv("TESSIVAL");
 }
 

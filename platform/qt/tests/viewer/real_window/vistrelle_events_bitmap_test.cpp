@@ -1,6 +1,7 @@
 // vistrelle run in this process on the Qt backend on a scene of two atoms and
 // driven by real clicks: File > Export bitmap, its dialog's proposed name
-// taken as it is and then a name typed without an extension.
+// taken as it is, then names typed without an extension, with a full stop of
+// their own and with ".BMP" in capitals.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -28,8 +29,10 @@ using namespace vistrelle_play;
 // Export bitmap proposes the scene's name as a picture's, sic.bmp (it
 // proposed sic.tvs, asked to replace the scene, and then refused the name):
 // Save at once, or a name typed without an extension, writes a BMP picture
-// (sic.bmp, picture.bmp) beside the scene, which stays as it was; no box
-// asks or refuses.
+// (sic.bmp, picture.bmp) beside the scene, which stays as it was; a name with
+// a full stop of its own gets ".bmp" after it (pic.v2.bmp: pic.v2 was
+// refused, "The picture cannot be saved in"), one with ".BMP" keeps it; no
+// box asks or refuses.
 TEST(VistrelleFilesEvents, ExportBitmapOfTheProposedNameAndOfANameWithoutExtension) {
   real_session session("vistrelle_events_bitmap_names", {});
   const fs::path dir = session.dir();
@@ -79,6 +82,9 @@ TEST(VistrelleFilesEvents, ExportBitmapOfTheProposedNameAndOfANameWithoutExtensi
   std::vector<player::step> steps{first_picture(first, "bitmap_names_first")};
   for (auto& s : export_as("Export bitmap, the proposed name", "")) steps.push_back(std::move(s));
   for (auto& s : export_as("Export bitmap, a bare name", (dir / "picture").string())) steps.push_back(std::move(s));
+  for (auto& s : export_as("Export bitmap, a name with a full stop", (dir / "pic.v2").string()))
+    steps.push_back(std::move(s));
+  for (auto& s : export_as("Export bitmap, .BMP in capitals", (dir / "Shot.BMP").string())) steps.push_back(std::move(s));
   steps.push_back(exit_step());
   player p(std::move(steps), qt_input::wind_down);
   vistrelle::vistrelle_main({(dir / "sic.tvs").string()});
@@ -86,12 +92,12 @@ TEST(VistrelleFilesEvents, ExportBitmapOfTheProposedNameAndOfANameWithoutExtensi
 
   EXPECT_EQ(proposed.toStdString(), "sic.bmp");
   EXPECT_EQ(boxes.toStdString(), "");
-  for (const char* name : {"sic.bmp", "picture.bmp"}) {
+  for (const char* name : {"sic.bmp", "picture.bmp", "pic.v2.bmp", "Shot.BMP"}) {
     SCOPED_TRACE(name);
     const std::string bmp = indexer_play::slurp(dir / name);
     ASSERT_GE(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
   }
-  EXPECT_FALSE(fs::exists(dir / "picture"));
+  for (const char* name : {"picture", "pic.v2", "Shot.BMP.bmp", "Shot.bmp"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
   EXPECT_EQ(indexer_play::slurp(dir / "sic.tvs"), sic_scene);
 }
