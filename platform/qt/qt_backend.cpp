@@ -1490,11 +1490,14 @@ class qt_backend final : public kit::backend {
     }
     // The whole dialog stays on the screen, with the room a window manager's
     // title bar and frame take: placed at its parent's corner, a tall
-    // dialog reached past the screen's bottom and hid its buttons there.
+    // dialog reached past the screen's bottom and hid its buttons there, and
+    // one placed near the right edge had the frame's right border and the
+    // title bar's button cut (the frame's sides were not counted).
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = d->testAttribute(Qt::WA_Resized) ? d->size() : d->sizeHint();
-    const int frame = 40;
-    const int left = std::max(room.left(), std::min(static_cast<int>(x * sw), room.right() + 1 - size.width()));
+    const int frame = 40, sides = 8;
+    const int left =
+        std::max(room.left(), std::min(static_cast<int>(x * sw), room.right() + 1 - sides - size.width()));
     const int top = std::max(room.top(), std::min(static_cast<int>(y * sh), room.bottom() + 1 - frame - size.height()));
     d->move(left, top);
   }

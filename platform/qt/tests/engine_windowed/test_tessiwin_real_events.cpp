@@ -74,6 +74,41 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
 }
 
+// The questions after a run stand at 0.78 of the screen's width, where they
+// do not fit: each is moved left until its frame is wholly on the screen,
+// with room for a window manager's borders at the right edge (they stood
+// flush with the edge, and the frame's right border and its title bar's
+// button were cut).
+TEST(TessiwinRealEvents, TheQuestionsAfterARunStayWhollyOnTheScreen) {
+  real_session session("tessiwin_real_events_edge", {"TESSIVAL"});
+  copy_live_example(session.dir());
+  std::vector<std::pair<std::string, QRect>> boxes;
+  auto answered_no = [&boxes](const char* text) {
+    return [&boxes, text] {
+      QWidget* d = qt_input::modal_titled("Tessival Refinement");
+      if (!d || tessiwin_play::labels_of(d).find(text) == std::string::npos) return false;
+      boxes.emplace_back(text, d->frameGeometry());
+      return tessiwin_play::click_in(d, "NO");
+    };
+  };
+  std::vector<player::step> steps{{"the same control file", answered_no("Continue with the same PCR file?")},
+                                  {"other data", answered_no("Continue with other data?")},
+                                  {"OK to the end box", [] { return qt_input::click_modal_button("OK"); }}};
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  for (const auto& [text, frame] : boxes) {
+    SCOPED_TRACE(text);
+    EXPECT_GE(frame.left(), screen.left());
+    // The box keeps its place at 0.78 of the screen as far as it fits.
+    EXPECT_GE(frame.left(), screen.width() / 2);
+    EXPECT_LE(frame.right() + 8, screen.right()) << "box " << frame.right() << " screen " << screen.right();
+  }
+}
+
 // A run of the job holds its lock: tessiwin says so in its stop box, names
 // the process, and the user's OK ends the program with nothing written.
 TEST(TessiwinRealEvents, AJobRunningAlreadyIsSaidInTheStopBox) {
