@@ -157,8 +157,12 @@ float vantrel_wave_preset(int peak_type, float lambda1) {
 
 std::string vantrel_file_name(std::string_view data_file) {
   std::string name = rtrim(data_file);
+  // The extension is the file's own: a dot of a folder of the path starts
+  // none (a name without extension in "run.2026/" was proposed as
+  // "run.vti04", beside that folder).
+  const size_t folder_end = name.find_last_of("/\\");
   const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
+  if (dot != std::string::npos && (folder_end == std::string::npos || dot > folder_end)) name.erase(dot);
   // Whole: cut short, the name would be another file.
   return name + ".vti04";
 }

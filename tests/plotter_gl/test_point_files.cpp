@@ -135,6 +135,12 @@ TEST_F(PointFiles, IndexingInputWithPresetsAndTypedValues) {
   // A name of a deep folder is proposed whole.
   const std::string deep = "/" + std::string(250, 'd') + "/sample";
   EXPECT_EQ(pf::vantrel_file_name(deep + ".dat"), deep + ".vti04");
+  // Only the file's own extension is replaced: a folder's dot starts none.
+  for (const auto& [data, proposed] : std::vector<std::pair<std::string, std::string>>{
+           {"/data/run.2026/sample", "/data/run.2026/sample.vti04"},
+           {"C:\\data\\run.2026\\sample", "C:\\data\\run.2026\\sample.vti04"},
+           {"/data/run.2026/sample.v2.DAT", "/data/run.2026/sample.v2.vti04"}})
+    EXPECT_EQ(pf::vantrel_file_name(data), proposed) << data;
   // Typed values reach their fields; d-spacing is the third button.
   sc::add_answers({"answer 150 1023 1", "answer 150 1384 12", "answer 150 1364 1", "answer 150 1360 0",
                    "answer 150 1373 1.2", "answer 150 1381 0", "ok", "file " + (dir / "t.vti04").string()});
