@@ -157,8 +157,12 @@ float vantrel_wave_preset(int peak_type, float lambda1) {
 
 std::string vantrel_file_name(std::string_view data_file) {
   std::string name = rtrim(data_file);
+  // The extension is the file's own: a dot of a folder of the path starts
+  // none (a name without extension in "run.2026/" was proposed as
+  // "run.vti04", beside that folder).
+  const size_t folder_end = name.find_last_of("/\\");
   const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
+  if (dot != std::string::npos && (folder_end == std::string::npos || dot > folder_end)) name.erase(dot);
   // Whole: cut short, the name would be another file.
   return name + ".vti04";
 }
@@ -187,9 +191,9 @@ std::vector<std::string> free_peaks_lines() {
 // values between blanks, so either line would not read back. Such a line
 // (its part before a comment) is named in the message and nothing is
 // written. counts[i] is the number of values of line first + i; lines past
-// the list hold a peak's three values.
-static bool overflowing_value(const std::vector<std::string>& lines, size_t first, const std::vector<size_t>& counts,
-                              std::string& message) {
+// the list hold `rest` values each (a peak's three, a background point's two).
+bool overflowing_value(const std::vector<std::string>& lines, size_t first, const std::vector<size_t>& counts,
+                       std::string& message, size_t rest) {
   for (size_t i = first; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (!l.empty() && (l[0] == '!' || l[0] == '#')) continue;
@@ -198,7 +202,7 @@ static bool overflowing_value(const std::vector<std::string>& lines, size_t firs
     std::istringstream in(fields);
     for (std::string w; in >> w;) ++values;
     const size_t k = i - first;
-    if (fields.find('*') == std::string::npos && values == (k < counts.size() ? counts[k] : 3)) continue;
+    if (fields.find('*') == std::string::npos && values == (k < counts.size() ? counts[k] : rest)) continue;
     message = "A value does not fit its field: " + crystlib::trim(fields);
     return true;
   }
@@ -295,10 +299,12 @@ void save_background_file(int& flag, std::string& message) {
     message = "No background points has been selected";
     return;
   }
+  const std::vector<std::string> lines = background_lines();
+  if (overflowing_value(lines, 0, {}, message, 2)) return;
   std::string name = "background.xy";
   if (!choose_file("Background points data file (*.xy)|*.xy|", "Save Background Points Data File", name, message))
     return;
-  if (crystlib::units::write_file_replacing(name, background_lines()) != 0) {
+  if (crystlib::units::write_file_replacing(name, lines) != 0) {
     message = "Unable to write background points data file!";
     return;
   }

@@ -44,4 +44,13 @@ std::string vantrel_date(const platform::os::date_time& t);
 void save_peaks_file(std::string_view format, int& flag, std::string& message, std::string* written_name = nullptr);
 void save_background_file(int& flag, std::string& message);
 
+// True when a line of values of a file about to be written would not read
+// back: a value too wide for its field (asterisks) or one that fills it and
+// runs into the value before. Lines beginning with "!" or "#" are headings.
+// counts[i] is the number of values of line first + i, every later line
+// holds `rest`; the line at fault is named in message ("A value does not fit
+// its field: " and its values).
+bool overflowing_value(const std::vector<std::string>& lines, size_t first, const std::vector<size_t>& counts,
+                       std::string& message, size_t rest = 3);
+
 }  // namespace tarquilgl::tqn_point_files

@@ -14,6 +14,7 @@
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_math_gen_sort.h"
 #include "crystlib/units.h"
+#include "plotter_gl/tqn_point_files.h"
 
 namespace tarquilgl::search_points {
 
@@ -193,9 +194,23 @@ void sort_by_increasing_order(fv& a, fv& b, int n, fv* c) {
       }
 }
 
+namespace {
+
+// A value wider than its field (asterisks) or filling it (run into the one
+// before) would not read back: said, and no file is written.
+bool values_fit(const std::vector<std::string>& lines, size_t per_line) {
+  std::string why;
+  if (!tarquilgl::tqn_point_files::overflowing_value(lines, 0, {}, why, per_line)) return true;
+  fail(why);
+  return false;
+}
+
+}  // namespace
+
 bool write_background_file(const pg::typebas& pattern, int nb) {
   auto lines = head_lines(pattern, "! position      background_value");
   for (int j = 1; j <= nb; ++j) lines.push_back(ff::write("(2F15.5)", {background_X(j), background_Y(j)}));
+  if (!values_fit(lines, 2)) return false;
   return write_result("background.xy", std::move(lines), " Problem opening the 'background.xy' file",
                       " Problem writing in the 'background.xy' file: please check file properties !");
 }
@@ -204,6 +219,7 @@ bool write_peak_file(const pg::typebas& pattern, int np) {
   auto lines = head_lines(pattern, "! peak_position   peak_intensity   background");
   for (int j = 1; j <= np; ++j)
     lines.push_back(ff::write("(3F15.5)", {peak_position(j), peak_intensity(j), peak_background(j)}));
+  if (!values_fit(lines, 3)) return false;
   return write_result("peak.aps", std::move(lines),
                       " Problem opening the 'peak.aps' file: please check the file properties.",
                       " Problem writing in the 'peak.aps' file: please check file properties !");

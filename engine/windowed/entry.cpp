@@ -223,6 +223,13 @@ void dialog_continue(entry_state& e) {
 // continue dialogs nor by "NORMAL END OF TESSIVAL".
 void run_once(entry_state& e) {
   remove_stale_stop_request();
+  // Each run starts as a new process of the console engine does: the work
+  // arrays of an earlier (larger) job are given back, so that this run reads
+  // its own dimension file and its listing counts the memory of this job.
+  tp::deallocate_all();
+  tp::hkl_sp.deallocate();
+  tp::BK_pr.deallocate();
+  tp::memo = tp::memo_fixed;
   io::job_lock lock(io::FILENAM);
   tessival(e.run_argument);
   close_stop_dialog();

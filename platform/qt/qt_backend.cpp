@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -672,6 +675,35 @@ class qt_backend final : public kit::backend {
     if (it != dialogs_.end()) sync_widgets(it->second);
   }
 
+  // The columns after the name in the chooser's list (size, type, date) as
+  // wide as what they show once a folder is read, the dialog widened by as
+  // much as the screen allows: at their default widths the type and the
+  // date were cut short ("pla...ent", "2 Jan 2...2:21:09").
+  static void fit_file_columns(QFileDialog& fd) {
+    auto* view = fd.findChild<QTreeView*>("treeView");
+    auto* model = fd.findChild<QFileSystemModel*>();
+    if (!view || !model) return;
+    QPointer<QFileDialog> dialog(&fd);
+    QPointer<QTreeView> list(view);
+    auto fit = [dialog, list] {
+      if (!dialog || !list) return;
+      QHeaderView* head = list->header();
+      for (int c = 1; c < head->count(); ++c) {
+        if (head->isSectionHidden(c)) continue;
+        const int had = head->sectionSize(c);
+        list->resizeColumnToContents(c);
+        if (head->sectionSize(c) < had) head->resizeSection(c, had);  // never narrower
+      }
+      // The dialog as much wider as the columns pass the list's width.
+      const int over = head->length() - list->viewport()->width();
+      const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+      const int room = screen ? screen->availableGeometry().width() - 16 : dialog->width();
+      if (over > 0 && dialog->width() < room) dialog->resize(std::min(dialog->width() + over, room), dialog->height());
+    };
+    // Once the folder is read and the dialog laid out on the screen.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &fd, [&fd, fit] { QTimer::singleShot(0, &fd, fit); });
+  }
+
   bool file_dialog(kit::file_request& req) override {
     const keep_active focus;
     // The dialog belongs to the window it is opened from (dialog_owner), as
@@ -708,6 +740,7 @@ class qt_backend final : public kit::backend {
     filters << "All files (*)";
     fd.setNameFilters(filters);
     if (!req.name.empty()) fd.selectFile(QString::fromStdString(req.name));
+    fit_file_columns(fd);
     screenshots_of(fd);
     std::string scripted;
     bool have = false, cancel = false;
@@ -1490,11 +1523,14 @@ class qt_backend final : public kit::backend {
     }
     // The whole dialog stays on the screen, with the room a window manager's
     // title bar and frame take: placed at its parent's corner, a tall
-    // dialog reached past the screen's bottom and hid its buttons there.
+    // dialog reached past the screen's bottom and hid its buttons there, and
+    // one placed near the right edge had the frame's right border and the
+    // title bar's button cut (the frame's sides were not counted).
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = d->testAttribute(Qt::WA_Resized) ? d->size() : d->sizeHint();
-    const int frame = 40;
-    const int left = std::max(room.left(), std::min(static_cast<int>(x * sw), room.right() + 1 - size.width()));
+    const int frame = 40, sides = 8;
+    const int left =
+        std::max(room.left(), std::min(static_cast<int>(x * sw), room.right() + 1 - sides - size.width()));
     const int top = std::max(room.top(), std::min(static_cast<int>(y * sh), room.bottom() + 1 - frame - size.height()));
     d->move(left, top);
   }

@@ -378,6 +378,49 @@ TEST(TessiwinRun, AnotherProblemAfterAMultiPatternOneAsksForItsDataFile) {
   EXPECT_TRUE(fs::exists(dir.path() / "single" / "sic_zn.sum"));
 }
 
+// The dimensions and memory a listing gives, from its dynamic arrays' heading
+// to the fixed arrays' heading.
+std::string dimension_block(const fs::path& out) {
+  const std::string text = rc::read_file(out);
+  const size_t from = text.find(" => Dimensions of dynamic allocated arrays");
+  const size_t to = text.find(" => Dimensions of fixed arrays");
+  if (from == std::string::npos || to == std::string::npos || to < from) return "";
+  return text.substr(from, to - from);
+}
+
+// A second problem run in the same process lists the dimensions and the
+// memory of its own job, as a run of it alone does: the two patterns of the
+// first job (and the larger dimensions of its own dimension file) are not
+// counted again.
+TEST(TessiwinRun, AnotherProblemListsTheDimensionsAndMemoryOfItsOwnJob) {
+  rc::scratch_dir dir("win_own_memory");
+  const fs::path joint = fs::path(EXAMPLES_DIR).parent_path() / "tests" / "data" / "engine" / "joint_job";
+  fs::create_directories("multi");
+  for (const char* f : {"joint.pcr", "xray.dat", "neutron.dat"}) fs::copy_file(joint / f, fs::path("multi") / f);
+  std::ofstream("multi/tessival.dim") << "MaxPOINT = 90000 ! points\nMaxREFLT = 30000 ! reflections\n"
+                                         "MaxPARAM = 600 ! parameters\nMaxOVERL = 3000 ! overlaps\n";
+  for (const char* sub : {"single", "alone"}) {
+    fs::create_directories(sub);
+    wt::write_example_pcr(fs::path(sub) / "sic_zn.pcr", 0);
+    wt::copy_example_data(fs::path(sub) / "meas.dat");
+  }
+  const std::string d = dir.path().string();
+  const wt::run_result both =
+      wt::run_tessiwin({}, {"file " + d + "/multi/joint.pcr", "no", "ok", "file " + d + "/single/sic_zn.pcr",
+                            "file " + d + "/single/meas.dat", "no", "no", "ok"},
+                       dir.path() / "cfg");
+  ASSERT_EQ(both.status, 0) << both.stop << both.error << wt::joined(both.log);
+  const wt::run_result alone = wt::run_tessiwin(
+      {}, {"file " + d + "/alone/sic_zn.pcr", "file " + d + "/alone/meas.dat", "no", "no", "ok"}, dir.path() / "cfg");
+  ASSERT_EQ(alone.status, 0) << alone.stop << alone.error << wt::joined(alone.log);
+  const std::string own = dimension_block(dir.path() / "alone" / "sic_zn.out");
+  ASSERT_NE(own.find("MaxPOINT=    70000"), std::string::npos) << own;
+  EXPECT_EQ(dimension_block(dir.path() / "single" / "sic_zn.out"), own);
+  // The first job listed its own, larger, figures.
+  const std::string first = dimension_block(dir.path() / "multi" / "joint.out");
+  EXPECT_NE(first.find("MaxPOINT=    90000"), std::string::npos) << first;
+}
+
 // The windowed engine takes the job's lock as tessicon does: refused while
 // a run holds it, run when only a file left by a run that ended stands.
 TEST(TessiwinRun, TheJobLockIsTheOneOfTheConsoleEngine) {

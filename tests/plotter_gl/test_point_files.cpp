@@ -135,6 +135,12 @@ TEST_F(PointFiles, IndexingInputWithPresetsAndTypedValues) {
   // A name of a deep folder is proposed whole.
   const std::string deep = "/" + std::string(250, 'd') + "/sample";
   EXPECT_EQ(pf::vantrel_file_name(deep + ".dat"), deep + ".vti04");
+  // Only the file's own extension is replaced: a folder's dot starts none.
+  for (const auto& [data, proposed] : std::vector<std::pair<std::string, std::string>>{
+           {"/data/run.2026/sample", "/data/run.2026/sample.vti04"},
+           {"C:\\data\\run.2026\\sample", "C:\\data\\run.2026\\sample.vti04"},
+           {"/data/run.2026/sample.v2.DAT", "/data/run.2026/sample.v2.vti04"}})
+    EXPECT_EQ(pf::vantrel_file_name(data), proposed) << data;
   // Typed values reach their fields; d-spacing is the third button.
   sc::add_answers({"answer 150 1023 1", "answer 150 1384 12", "answer 150 1364 1", "answer 150 1360 0",
                    "answer 150 1373 1.2", "answer 150 1381 0", "ok", "file " + (dir / "t.vti04").string()});
@@ -247,6 +253,31 @@ TEST_F(PointFiles, RefusalsAndFailures) {
   EXPECT_EQ(wide_message.rfind("A value does not fit its field: ***************", 0), 0u) << wide_message;
   EXPECT_EQ(sc::answers_left(), 0u);
   pg::peak_points[1].x = 12.25f;
+  // Background points beyond the F15.5 of their file, or filling it (the
+  // value runs into the position before it): refused before the file is
+  // chosen, as the peaks are.
+  const struct {
+    const char* what;
+    pg::xy_point point;
+    const char* message;
+  } wide_backs[] = {
+      {"a position beyond", {2.0e10f, 12.5f}, "A value does not fit its field: ***************       12.50000"},
+      {"a value beyond", {10.0f, -3.0e9f}, "A value does not fit its field: 10.00000***************"},
+      {"a value filling", {10.0f, 123456792.0f}, "A value does not fit its field: 10.00000123456792.00000"},
+  };
+  pg::back_count = 2;
+  for (const auto& w : wide_backs) {
+    SCOPED_TRACE(w.what);
+    const pg::xy_point kept = pg::back_points[0];
+    pg::back_points[0] = w.point;
+    int back_flag = -1;
+    std::string back_message;
+    pf::save_background_file(back_flag, back_message);
+    pg::back_points[0] = kept;
+    EXPECT_EQ(back_flag, 1);
+    EXPECT_EQ(back_message, w.message);
+    EXPECT_EQ(sc::answers_left(), 0u);
+  }
   // Yes replaces the file.
   sc::add_answers({"file " + existing.string(), "yes"});
   int flag = -1;

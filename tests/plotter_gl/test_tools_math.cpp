@@ -646,6 +646,55 @@ TEST_F(MathTools, ResultFilesAreGoldenAndReadBack) {
   }
 }
 
+// A value of a search beyond the F15.5 of its result file (asterisks), or
+// filling it (run into the value before), would not read back: the search
+// says so and writes no file, and a file that stood there is kept.
+TEST_F(MathTools, ResultFilesRefuseValuesThatDoNotReadBack) {
+  pg::typebas pattern;
+  pattern.filename = "sample.dat";
+  pattern.instrument = "10 XYSIGMA";
+  const struct {
+    const char* what;
+    bool peaks;
+    float x, y;
+    const char* message;
+  } rows[] = {
+      {"a background position beyond", false, 2.0e10f, 251.5f,
+       "A value does not fit its field: ***************      251.50000"},
+      {"a background value filling", false, 60.125f, 123456792.0f,
+       "A value does not fit its field: 60.12500123456792.00000"},
+      {"a peak intensity beyond", true, 74.03125f, 4.0e9f,
+       "A value does not fit its field: 74.03125***************       -1.00000"},
+      {"a peak intensity filling", true, 74.03125f, -12345678.0f,
+       "A value does not fit its field: 74.03125-12345678.00000       -1.00000"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const char* file = r.peaks ? "peak.aps" : "background.xy";
+    std::ofstream(file) << "kept\n";
+    sp::err_points = false;
+    sp::err_mess_points.clear();
+    bool written = true;
+    if (r.peaks) {
+      sp::peak_position.allocate(1);
+      sp::peak_intensity.allocate(1);
+      sp::peak_background.allocate(1);
+      sp::peak_position(1) = r.x, sp::peak_intensity(1) = r.y, sp::peak_background(1) = -1.0f;
+      written = sp::write_peak_file(pattern, 1);
+    } else {
+      sp::background_X.allocate(1);
+      sp::background_Y.allocate(1);
+      sp::background_X(1) = r.x, sp::background_Y(1) = r.y;
+      written = sp::write_background_file(pattern, 1);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(sp::err_points);
+    EXPECT_EQ(sp::err_mess_points, r.message);
+    EXPECT_EQ(lines_of(file), std::vector<std::string>{"kept"});
+    fs::remove(file);
+  }
+}
+
 TEST_F(MathTools, SortByIncreasingOrderCarriesCompanions) {
   farray<float, 1> a(5), b(5), c(5);
   const float av[] = {3, 1, 2, 1, 0}, bv[] = {30, 10, 20, 11, 0};

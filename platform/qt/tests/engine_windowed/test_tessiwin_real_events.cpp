@@ -4,7 +4,12 @@
 // over it; the run ends normally and writes its profile file.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -72,6 +77,105 @@ TEST(TessiwinRealEvents, TheLivePlotBesideTheMainWindowAndTheQuestionsClicked) {
   // The plot begins below the main window's frame and lies on the screen.
   EXPECT_GE(plot_frame.top(), main_frame.bottom()) << "main " << main_frame.bottom() << " plot " << plot_frame.top();
   EXPECT_LE(plot_frame.bottom(), QApplication::primaryScreen()->geometry().bottom());
+}
+
+// The questions after a run stand at 0.78 of the screen's width, where they
+// do not fit: each is moved left until its frame is wholly on the screen,
+// with room for a window manager's borders at the right edge (they stood
+// flush with the edge, and the frame's right border and its title bar's
+// button were cut).
+TEST(TessiwinRealEvents, TheQuestionsAfterARunStayWhollyOnTheScreen) {
+  real_session session("tessiwin_real_events_edge", {"TESSIVAL"});
+  copy_live_example(session.dir());
+  std::vector<std::pair<std::string, QRect>> boxes;
+  auto answered_no = [&boxes](const char* text) {
+    return [&boxes, text] {
+      QWidget* d = qt_input::modal_titled("Tessival Refinement");
+      if (!d || tessiwin_play::labels_of(d).find(text) == std::string::npos) return false;
+      boxes.emplace_back(text, d->frameGeometry());
+      return tessiwin_play::click_in(d, "NO");
+    };
+  };
+  std::vector<player::step> steps{{"the same control file", answered_no("Continue with the same PCR file?")},
+                                  {"other data", answered_no("Continue with other data?")},
+                                  {"OK to the end box", [] { return qt_input::click_modal_button("OK"); }}};
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({"sic_zn_live", "sic_zn.dat"});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  for (const auto& [text, frame] : boxes) {
+    SCOPED_TRACE(text);
+    EXPECT_GE(frame.left(), screen.left());
+    // The box keeps its place at 0.78 of the screen as far as it fits.
+    EXPECT_GE(frame.left(), screen.width() / 2);
+    EXPECT_LE(frame.right() + 8, screen.right()) << "box " << frame.right() << " screen " << screen.right();
+  }
+}
+
+// tessiwin started without arguments asks for its files in choosers whose
+// list shows the size, type and date of a file whole (at their default
+// widths the type and the date were cut short), the chooser widened to hold
+// them; the files chosen, the run goes on as usual.
+TEST(TessiwinRealEvents, TheFileChoosersShowTheColumnsOfAFileWhole) {
+  real_session session("tessiwin_real_events_chooser", {"TESSIVAL"});
+  const fs::path& dir = session.dir();
+  copy_live_example(dir);
+  fs::rename(dir / "sic_zn.dat", dir / "measured.dat");  // not the control file's name: the data is asked
+  struct seen_column {
+    std::string text;
+    int width, needed;
+  };
+  std::vector<std::vector<seen_column>> choosers;
+  int list_length = 0, list_width = 0;
+  QElapsedTimer since_listed;
+  // The row of that file in the chooser once its folder is read, the
+  // columns given a moment to fit (their widths taken even when they do
+  // not, so that a fault fails the checks and does not hang the play).
+  auto columns_of = [&](const fs::path& file) {
+    return [&, file] {
+      auto* fd = qobject_cast<QFileDialog*>(qt_input::modal());
+      auto* view = fd ? fd->findChild<QTreeView*>("treeView") : nullptr;
+      auto* model = fd ? fd->findChild<QFileSystemModel*>() : nullptr;
+      if (!view || !model) return false;
+      const QModelIndex row = model->index(QString::fromStdString(file.string()));
+      if (!row.isValid() || row.siblingAtColumn(3).data().toString().isEmpty()) return false;
+      if (!since_listed.isValid()) since_listed.start();
+      std::vector<seen_column> seen;
+      bool fit = true;
+      for (int c = 1; c < view->header()->count(); ++c) {
+        if (view->header()->isSectionHidden(c)) continue;
+        const QString text = row.siblingAtColumn(c).data().toString();
+        // The text and the margins the item's frame keeps on either side.
+        const int needed = view->fontMetrics().horizontalAdvance(text) + 4;
+        seen.push_back({text.toStdString(), view->header()->sectionSize(c), needed});
+        fit = fit && seen.back().width >= needed;
+      }
+      fit = fit && view->header()->length() <= view->viewport()->width();
+      if (!fit && since_listed.elapsed() < 3000) return false;
+      since_listed.invalidate();
+      choosers.push_back(std::move(seen));
+      list_length = view->header()->length();
+      list_width = view->viewport()->width();
+      return qt_input::choose_file(QString::fromStdString(file.string()));
+    };
+  };
+  std::vector<player::step> steps{{"the control-file chooser", columns_of(dir / "sic_zn_live.pcr")},
+                                  {"the data-file chooser", columns_of(dir / "measured.dat")}};
+  for (auto& s : tessiwin_play::no_further_run()) steps.push_back(std::move(s));
+  steps.push_back({"OK to the end box", [] { return qt_input::click_modal_button("OK"); }});
+  player p(std::move(steps), tessiwin_play::answer_no_or_ok);
+  const int status = tessiwin_play::run({});
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir / "sic_zn_live.prf"));
+  ASSERT_EQ(choosers.size(), 2u);
+  for (const auto& columns : choosers) {
+    ASSERT_GE(columns.size(), 3u);
+    for (const seen_column& c : columns) EXPECT_GE(c.width, c.needed) << "'" << c.text << "' in " << c.width << " px";
+  }
+  EXPECT_LE(list_length, list_width);
 }
 
 // A run of the job holds its lock: tessiwin says so in its stop box, names
