@@ -1866,6 +1866,21 @@ struct cw_general_sum {
       return r.twin_prev && q > 0 && axl == &r - 1 && ((pax >> (q - 1)) & 1u) != 0;
     };
     // (k to k2 and within the records)
+    // Record kr joins the run of records pending, continuing it or, after the
+    // run before it is made, starting a new one.
+    const auto join_run = [&](int kr) __attribute__((always_inline)) {
+      if (rn > 0 && kr == rk0 + rn) {
+        ++rn;
+        return;
+      }
+      if (rn > 0) {
+        put();
+        materialize_run();
+        get();
+      }
+      rk0 = kr;
+      rn = 1;
+    };
     const int kend = static_cast<int>(std::min(static_cast<std::ptrdiff_t>(k2) + 1, static_cast<std::ptrdiff_t>(nrecs)));
     while (k < kend) {
       // The records from k on that are of the session, ax7 and well inside
@@ -1879,16 +1894,7 @@ struct cw_general_sum {
       };
       if (q_end < kPending && simple(recs[k])) {
         const int jmax = std::min(kend, k + (kPending - q_end));
-        if (!(rn > 0 && k == rk0 + rn)) {
-          if (rn > 0) {
-            put();
-            materialize_run();
-            get();
-          }
-          rk0 = k;
-          rn = 0;
-        }
-        ++rn;
+        join_run(k);
         take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
         ++q_end;
         for (++k; k < jmax; ++k) {
@@ -1917,17 +1923,7 @@ struct cw_general_sum {
         get();
       }
       const int q = q_end;
-      if (rn > 0 && k == rk0 + rn) {
-        ++rn;
-      } else {
-        if (rn > 0) {
-          put();
-          materialize_run();
-          get();
-        }
-        rk0 = k;
-        rn = 1;
-      }
+      join_run(k);
       ++q_end;
       take_values(r, k, q, twin_of_before(r, q));
       ++k;
