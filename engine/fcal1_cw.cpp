@@ -1970,6 +1970,8 @@ struct cw_general_sum {
     int last_ph = 0;
     const __m256d vx = _mm256_set1_pd(xd);
     const __m128i sid = _mm_set1_epi32(static_cast<int>(session_id));
+    const int k_start = k;
+    bool mixed = false;  // phases changed somewhere among the records passed
     while (k < kend) {
       const int len = std::min(8, kend - k);
       const unsigned tagged = equal8(&c.tag[k], sid) & ((1u << len) - 1u);
@@ -2008,13 +2010,9 @@ struct cw_general_sum {
       } else {
         // Phases change within the eight. Of the state each passed-over
         // record sets, that of the last record of each phase stands at the
-        // end (nothing reads it before): the last before the eight, then the
-        // last of each phase among them, are noted once each, the whole of
-        // it set at the end from the last record (mark_passed7).
-        if (last7 != nullptr) {
-          eta_rec[last_ph] = last7;
-          eta_skipped |= 1u << last_ph;
-        }
+        // end (nothing reads it before): noted once for the whole run, at
+        // its end.
+        mixed = true;
         unsigned pushed = lanes & ~out & in;
         for (unsigned m = lanes & ~out & ~in; m != 0; m &= m - 1) {
           const int l = std::countr_zero(m);
@@ -2035,20 +2033,29 @@ struct cw_general_sum {
             push_sym7(refl[k + l], c.ph[kk + static_cast<size_t>(l)], yB, deriv);
           }
         }
-        for (unsigned m = lanes; m != 0;) {
-          const int l = 31 - std::countl_zero(m);
-          const int ph = c.ph[kk + static_cast<size_t>(l)];
-          eta_rec[ph] = &refl[k + l];
-          eta_skipped |= 1u << ph;
-          m &= ~equal8(&c.ph[kk], _mm_set1_epi32(ph));
-        }
         last7 = &refl[k + run - 1];
         last_ph = c.ph[kk + static_cast<size_t>(run - 1)];
       }
       k += run;
       if (run < len) break;
     }
-    if (last7 != nullptr) mark_passed7(last_ph, *last7);
+    if (last7 == nullptr) return k;
+    if (mixed) {
+      // The last record of each phase among those passed, from the end back
+      // until every phase of the pattern is found or the first is reached;
+      // the last record itself is set by mark_passed7.
+      const unsigned every = tp::NPHASE >= 31 ? ~1u : (2u << tp::NPHASE) - 2u;
+      unsigned found = 0;
+      for (int j = k - 1; j >= k_start && found != every; --j) {
+        const int ph = c.ph[static_cast<size_t>(j)];
+        if (((found >> ph) & 1u) == 0) {
+          found |= 1u << ph;
+          eta_rec[ph] = &refl[j];
+        }
+      }
+      eta_skipped |= found;
+    }
+    mark_passed7(last_ph, *last7);
     return k;
   }
 #endif

@@ -132,12 +132,6 @@ std::string title_line() {
 // begins with "COMM".
 std::string title_trimmed() { return rtrim(title_line()); }
 
-std::string padded(const std::string& s, size_t len) {
-  std::string t = s;
-  t.resize(std::max(len, t.size()), ' ');
-  return t;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- background and difference files
@@ -157,8 +151,10 @@ void write_bac_file(int n, int kind, float zero) {
   for (int i = 1; i <= np; ++i) ymax = std::max(ymax, std::fabs(tp::Y(i, n)));
   const bool small = np > 0 && ymax < 100.0f;
   const bool constant = tp::ICONSTEP(n) != 0;
-  const std::string data = padded(io::FILEDAT(n), io::len_file);
-  const std::string code = padded(io::FILENAM, io::len_file);
+  // The names end at their last character: the heading is read as a title
+  // (skipped whole), so the blanks of the names' fields would only pad it.
+  const std::string data = rtrim(io::FILEDAT(n));
+  const std::string code = rtrim(io::FILENAM);
   if (kind == 4) {
     f.text("XYDATA");
     f.text("Zero-corrected difference pattern + background of:" + code);

@@ -584,29 +584,29 @@ TEST_F(Outputs, BackgroundAndDifferenceFiles) {
       {2, true,
        [&](const std::vector<std::string>& L) {
          EXPECT_EQ(L[0].substr(0, 48), "        9.900000        0.500000       10.900000");
-         EXPECT_EQ(crystlib::rtrim(L[0].substr(48)), "  Background of: data2");
+         EXPECT_EQ(L[0].substr(48), "  Background of: data2");
          EXPECT_EQ(L[1].substr(0, 8), crystlib::fortran_format::write("(i8)", {crystlib::nint(b[0])}));
        }},
       {2, false,
        [&](const std::vector<std::string>& L) {
-         EXPECT_EQ(crystlib::rtrim(L[0]), "!  Background of: data2");
+         EXPECT_EQ(L[0], "!  Background of: data2");
          EXPECT_EQ(L[2], crystlib::fortran_format::write("(2f14.4)", {10.5f - zero, b[1]}));
        }},
       {3, true,
        [&](const std::vector<std::string>& L) {
-         EXPECT_EQ(crystlib::rtrim(L[0].substr(48)), "  Difference of: job");
+         EXPECT_EQ(L[0].substr(48), "  Difference of: job");
          EXPECT_EQ(L[1].substr(8, 8), crystlib::fortran_format::write("(i8)", {crystlib::nint(102.0f - 40.0f - b[1])}));
        }},
       {3, false,
        [&](const std::vector<std::string>& L) {
-         EXPECT_EQ(crystlib::rtrim(L[0]), "!  Difference pattern for : job");
+         EXPECT_EQ(L[0], "!  Difference pattern for : job");
          EXPECT_EQ(L[3], crystlib::fortran_format::write("(2f14.4)", {11.0f - zero, 103.0f - 40.0f - b[2]}));
        }},
       {4, true,
        [&](const std::vector<std::string>& L) {
          ASSERT_EQ(L.size(), 9u);
          EXPECT_EQ(L[0], "XYDATA");
-         EXPECT_EQ(crystlib::rtrim(L[1]), "Zero-corrected difference pattern + background of:job");
+         EXPECT_EQ(L[1], "Zero-corrected difference pattern + background of:job");
          EXPECT_EQ(L[2], "INTER   1.0  1.0  0      0.5000");
          EXPECT_EQ(L[3], "TEMP      295.0000");
          EXPECT_EQ(L[5], std::string(45, '-'));
