@@ -81,6 +81,18 @@ bool valid_slot(int s) { return s >= 1 && s <= tp::nombre_de_points.size(); }
 std::string f(float v, const char* fmt) { return ff::write(fmt, {v}); }
 std::string i(int v, const char* fmt) { return ff::write(fmt, {v}); }
 
+// A real in the layout's field Fw.d. The free-format readers need a blank
+// between two numbers: a value that fills its field (a count of 10000 or more
+// in F10.4) would run into the number before it, and one too wide for it would
+// turn into asterisks. Such a value is written, after a blank, in as many
+// columns as it needs with the same decimals. `after_blank` says that the
+// layout already puts a blank before the field (the line's first number).
+std::string column(float v, int w, int d, bool after_blank = false) {
+  const std::string field = ff::write("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {v});
+  if (field.find('*') == std::string::npos && (after_blank || field.front() == ' ')) return field;
+  return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));
+}
+
 
 // The file named without a directory, put in the directory of the data file
 // `data_name` (unchanged when that name has no directory).
@@ -367,7 +379,7 @@ void save_as_xy_file() {
     const float x = tp::X(k, a);
     if (x < save_xmin || x > save_xmax) continue;
     ++count;
-    lines.push_back(ff::write("(1X,F10.4,F10.0)", {x, tp::Y(k, a)}));
+    lines.push_back(" " + column(x, 10, 4, true) + column(tp::Y(k, a), 10, 0));
   }
   const std::string path = beside_data_file(file, tp::data_file(a).name);
   if (!write_lines(path, lines, false)) return;
@@ -532,7 +544,7 @@ void save_as_single_scans() {
     for (int p = 1; p <= tp::nombre_de_points(k); ++p) {
       const float y = tp::Y(p, k);
       // A negative intensity takes the deviation of its size.
-      lines.push_back(ff::write("(1X,3F10.4)", {tp::X(p, k), y, std::sqrt(std::fabs(y))}));
+      lines.push_back(" " + column(tp::X(p, k), 10, 4, true) + column(y, 10, 4) + column(std::sqrt(std::fabs(y)), 10, 4));
     }
     if (!write_lines(beside_data_file(name, data_name), lines, false)) return;
     listed.push_back(name);

@@ -526,6 +526,56 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
   }
 }
 
+TEST_F(WriteFiles, LargeValuesKeepTheirColumnsInTheXyAndSingleScanFiles) {
+  // A count that fills its field (10000 and more in F10.4, a time of flight of
+  // 100000 us in F10.4) keeps a blank before it and all its digits, so that
+  // the free-format reader finds every column; values that fit keep the
+  // layout's own columns.
+  struct row {
+    float x, y;
+  } rows[] = {{10.0f, 9999.0f}, {10.5f, 10000.0f}, {11.0f, 123456.25f}, {11.5f, -12345.25f}, {123456.75f, 250.0f}};
+  std::vector<float> x, y;
+  for (const row& r : rows) x.push_back(r.x), y.push_back(r.y);
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("big.uxd");
+  tp::scroll_name.raw = "big.uxd";
+  tp::longueur_d_onde(1) = 1.5406f;
+  slot(1, x, y);
+  answers({"ok"});
+  fo::save_as_single_scans();
+  const std::vector<std::string> scan = read_lines(dir / "big_s1.dat");
+  ASSERT_EQ(scan.size(), 12u);
+  EXPECT_EQ(scan[7], "    10.0000 9999.0000   99.9950");
+  EXPECT_EQ(scan[8], "    10.5000 10000.0000  100.0000");
+  EXPECT_EQ(scan[9], "    11.0000 123456.2500  351.3634");
+
+  tp::data_file(1).name = file("big.dat");
+  tp::Xmini = 0, tp::Xmaxi = 200000;
+  answers({"answer * 2 0", "answer * 4 200000", "ok", "ok"});
+  fo::save_as_xy_file();
+  ASSERT_EQ(fo::last_written, file("big_dat.XY"));
+  const std::vector<std::string> xy = read_lines(dir / "big_dat.XY");
+  ASSERT_EQ(xy.size(), 5u);
+  EXPECT_EQ(xy[0], "    10.0000     9999.");
+  EXPECT_EQ(xy[4], " 123456.7500      250.");
+
+  for (const char* name : {"big_s1.dat", "big_dat.XY"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 5) << name;
+    const bool scans = std::string(name) == "big_s1.dat";
+    for (int i = 1; i <= 5; ++i) {
+      const row& r = rows[i - 1];
+      EXPECT_FLOAT_EQ(tp::X(i, 1), r.x) << name << " " << i;
+      // The XY file writes no decimals of the intensity.
+      EXPECT_FLOAT_EQ(tp::Y(i, 1), scans ? r.y : std::round(r.y)) << name << " " << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- zelfit peak files
 
 TEST_F(WriteFiles, ZelfitCwlFileGivesTheModelAndTheModeInTheFitLayout) {
