@@ -152,7 +152,8 @@ void save_peak_search_results() {
     lines.push_back("!" + std::string(76, '-'));
   }
   for (int k = 1; k <= n; ++k)
-    peaks.push_back(ff::write("(10X,3(2X,F12.5))", {tp::position_pic(k), tp::intensite_pic(k), tp::background_pic(k)}));
+    peaks.push_back(std::string(10, ' ') + "  " + column(tp::position_pic(k), 12, 5, true) + "  " +
+                    column(tp::intensite_pic(k), 12, 5, true) + "  " + column(tp::background_pic(k), 12, 5, true));
   lines.insert(lines.end(), peaks.begin(), peaks.end());
   if (!write_lines(name, lines, true)) return;
   last_written = name;
@@ -185,7 +186,8 @@ void save_background_points() {
                                     "! Number of background points: " + i(n, "(I6)"),
                                     "! background:  positions   intensity: ", "!" + std::string(38, '-')};
   std::vector<std::string> points;
-  for (int k = 1; k <= n; ++k) points.push_back(ff::write("(2(2X,F12.5))", {tp::X(k, s), tp::Y(k, s)}));
+  for (int k = 1; k <= n; ++k)
+    points.push_back("  " + column(tp::X(k, s), 12, 5, true) + "  " + column(tp::Y(k, s), 12, 5, true));
   lines.insert(lines.end(), points.begin(), points.end());
   if (!write_lines(name, lines, true)) return;
   last_written = name;
@@ -274,7 +276,7 @@ std::vector<float> pic_values(int space, int kind, float lambda, float c, float 
 
 std::string pic_line(int k, const std::vector<float>& values) {
   std::string line = ff::write("(1X,I3)", {k});
-  for (float v : values) line += ff::write("(1X,F12.5)", {v});
+  for (float v : values) line += " " + column(v, 12, 5, true);
   return rtrim(line);
 }
 

@@ -126,6 +126,12 @@ TEST_F(WriteFiles, PeakFileAppendsOneBlockASaveAndPrnIsTheBareTable) {
   fo::save_peak_search_results();
   EXPECT_EQ(fo::last_written, (dir / "run.1" / "table.prn").string());
   EXPECT_EQ(tp::working_directory, (dir / "run.1").string() + "/");
+
+  // An intensity too wide for F12.5 keeps its digits between its blanks.
+  tp::intensite_pic(2) = 12345678.0f;
+  answers({"file " + file("big")});
+  fo::save_peak_search_results();
+  EXPECT_EQ(read_lines(dir / "big.prn").back(), "                20.00000  12345678.00000       9.00000");
 }
 
 // ---------------------------------------------------------------- background points
@@ -135,14 +141,16 @@ TEST_F(WriteFiles, BackgroundFileHasItsHeaderAndTheSaveEndsTheMode) {
   tf::active_pattern = 1;
   tp::data_file(1).name = "/data/sample.dat";
   tp::data_file(1).format = 1;
-  slot(2, {10.0f, 35.25f}, {120.5f, 98.0f});
+  // The third point's background is too wide for F12.5: written wider.
+  slot(2, {10.0f, 35.25f, 40.0f}, {120.5f, 98.0f, 2500000.0f});
   fo::background_points_pending = fo::background_mode = true;
   answers({"yes", "file " + file("back"), "ok", "no"});
   fo::save_background_points();
   const std::vector<std::string> expected = {"! Data file : /data/sample.dat", "! Format:       1",
-                                             "! Number of background points:      2",
+                                             "! Number of background points:      3",
                                              "! background:  positions   intensity: ", "!" + std::string(38, '-'),
-                                             "      10.00000     120.50000", "      35.25000      98.00000"};
+                                             "      10.00000     120.50000", "      35.25000      98.00000",
+                                             "      40.00000  2500000.00000"};
   EXPECT_EQ(read_lines(dir / "back.BGR"), expected);
   EXPECT_EQ(expected[5].size(), 28u);
   EXPECT_TRUE(boxed(" The back.BGR has been created"));
@@ -317,6 +325,7 @@ TEST_F(WriteFiles, SelectedPointEdgeCases) {
   }
   EXPECT_EQ(fo::pic_values(3, 2, 0, 0, 2.0f, 7.0f), (std::vector<float>{2.0f, 7.0f}));  // space 3 writes d and y
   EXPECT_EQ(fo::pic_line(1000, {1.0f}), " ***      1.00000");
+  EXPECT_EQ(fo::pic_line(3, {123456.5f, 2000000.0f}), "   3 123456.50000 2000000.00000");
 }
 
 // ---------------------------------------------------------------- XY exports
