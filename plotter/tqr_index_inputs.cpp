@@ -110,12 +110,22 @@ void run_program(int entry, const std::string& program, const std::string& file)
   services::execute(entry, rtrim(program), area, file);
 }
 
+// Two blanks and a value in F12.5; one too wide for the field (an
+// intensity of a million counts) in as many columns as it needs, which the
+// indexers, reading in free format, take as well as the field's asterisks
+// would have been lost.
+std::string peak_field(float v) {
+  const std::string field = ff::write("(F12.5)", {v});
+  if (field.find('*') == std::string::npos) return "  " + field;
+  return "  " + crystlib::trim(ff::write("(F60.5)", {v}));
+}
+
 // One line a peak: (2X,F12.5) for its position, and for its intensity and
 // background when the source gives them.
 void peak_lines(std::vector<std::string>& l, const peak_source& peaks) {
   for (int i = 0; i < peaks.count(); ++i) {
-    std::string line = ff::write("(2X,F12.5)", {peaks.position[i]});
-    if (peaks.three) line += ff::write("(2(2X,F12.5))", {peaks.intensity[i], peaks.background[i]});
+    std::string line = peak_field(peaks.position[i]);
+    if (peaks.three) line += peak_field(peaks.intensity[i]) + peak_field(peaks.background[i]);
     l.push_back(line);
   }
 }
@@ -227,7 +237,7 @@ std::vector<std::string> mcmaille_lines(std::string_view title, float wavelength
   l.push_back("! List of 2theta positions, intensity (min.=20)");
   for (int i = 0; i < peaks.count(); ++i) {
     if (peaks.three)
-      l.push_back(ff::write("(2X,F12.5,2X,F12.5)", {peaks.position[i], peaks.intensity[i]}));
+      l.push_back(peak_field(peaks.position[i]) + peak_field(peaks.intensity[i]));
     else
       l.push_back(ff::write("(F10.5,2X,A)", {peaks.position[i], " 100.0"}));
   }

@@ -131,8 +131,9 @@ bool starts(const std::string& line, std::string_view label) { return line.rfind
 // keep a blank before them in it; else two wider fields, so that no value
 // is lost to a field of asterisks.
 std::string point_line(float x, float y) {
-  const float ax = std::abs(x), ay = std::abs(y);
-  if (ax < 99.9999995f && ay < 999999.9999995f) return ff::write("(f10.6,f14.6)", {x, y});
+  // A y of -100000 or below fills its 14 columns and would run into the x.
+  const float ax = std::abs(x);
+  if (ax < 99.9999995f && y < 999999.9999995f && y > -99999.9999995f) return ff::write("(f10.6,f14.6)", {x, y});
   return ff::write("(2(1x,es15.7))", {x, y});
 }
 

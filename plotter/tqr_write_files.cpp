@@ -81,6 +81,18 @@ bool valid_slot(int s) { return s >= 1 && s <= tp::nombre_de_points.size(); }
 std::string f(float v, const char* fmt) { return ff::write(fmt, {v}); }
 std::string i(int v, const char* fmt) { return ff::write(fmt, {v}); }
 
+// A real in the layout's field Fw.d. The free-format readers need a blank
+// between two numbers: a value that fills its field (a count of 10000 or more
+// in F10.4) would run into the number before it, and one too wide for it would
+// turn into asterisks. Such a value is written, after a blank, in as many
+// columns as it needs with the same decimals. `after_blank` says that the
+// layout already puts a blank before the field (the line's first number).
+std::string column(float v, int w, int d, bool after_blank = false) {
+  const std::string field = ff::write("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {v});
+  if (field.find('*') == std::string::npos && (after_blank || field.front() == ' ')) return field;
+  return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));
+}
+
 
 // The file named without a directory, put in the directory of the data file
 // `data_name` (unchanged when that name has no directory).
@@ -140,7 +152,8 @@ void save_peak_search_results() {
     lines.push_back("!" + std::string(76, '-'));
   }
   for (int k = 1; k <= n; ++k)
-    peaks.push_back(ff::write("(10X,3(2X,F12.5))", {tp::position_pic(k), tp::intensite_pic(k), tp::background_pic(k)}));
+    peaks.push_back(std::string(10, ' ') + "  " + column(tp::position_pic(k), 12, 5, true) + "  " +
+                    column(tp::intensite_pic(k), 12, 5, true) + "  " + column(tp::background_pic(k), 12, 5, true));
   lines.insert(lines.end(), peaks.begin(), peaks.end());
   if (!write_lines(name, lines, true)) return;
   last_written = name;
@@ -173,7 +186,8 @@ void save_background_points() {
                                     "! Number of background points: " + i(n, "(I6)"),
                                     "! background:  positions   intensity: ", "!" + std::string(38, '-')};
   std::vector<std::string> points;
-  for (int k = 1; k <= n; ++k) points.push_back(ff::write("(2(2X,F12.5))", {tp::X(k, s), tp::Y(k, s)}));
+  for (int k = 1; k <= n; ++k)
+    points.push_back("  " + column(tp::X(k, s), 12, 5, true) + "  " + column(tp::Y(k, s), 12, 5, true));
   lines.insert(lines.end(), points.begin(), points.end());
   if (!write_lines(name, lines, true)) return;
   last_written = name;
@@ -262,7 +276,7 @@ std::vector<float> pic_values(int space, int kind, float lambda, float c, float 
 
 std::string pic_line(int k, const std::vector<float>& values) {
   std::string line = ff::write("(1X,I3)", {k});
-  for (float v : values) line += ff::write("(1X,F12.5)", {v});
+  for (float v : values) line += " " + column(v, 12, 5, true);
   return rtrim(line);
 }
 
@@ -367,7 +381,7 @@ void save_as_xy_file() {
     const float x = tp::X(k, a);
     if (x < save_xmin || x > save_xmax) continue;
     ++count;
-    lines.push_back(ff::write("(1X,F10.4,F10.0)", {x, tp::Y(k, a)}));
+    lines.push_back(" " + column(x, 10, 4, true) + column(tp::Y(k, a), 10, 0));
   }
   const std::string path = beside_data_file(file, tp::data_file(a).name);
   if (!write_lines(path, lines, false)) return;
@@ -532,7 +546,7 @@ void save_as_single_scans() {
     for (int p = 1; p <= tp::nombre_de_points(k); ++p) {
       const float y = tp::Y(p, k);
       // A negative intensity takes the deviation of its size.
-      lines.push_back(ff::write("(1X,3F10.4)", {tp::X(p, k), y, std::sqrt(std::fabs(y))}));
+      lines.push_back(" " + column(tp::X(p, k), 10, 4, true) + column(y, 10, 4) + column(std::sqrt(std::fabs(y)), 10, 4));
     }
     if (!write_lines(beside_data_file(name, data_name), lines, false)) return;
     listed.push_back(name);

@@ -427,6 +427,35 @@ TEST_F(TqrCommands, TheLastPlotReopensZoomedOnlyWhereItWasZoomed) {
   }
 }
 
+// The points of a tgf read back as written: the engine's columns where both
+// numbers keep a blank before them, wider fields where one would fill its
+// column (a difference curve of -100000 counts in F14.6, an x of 100 or more).
+TEST_F(TqrCommands, TgfPointsReadBackWithEveryValue) {
+  struct point {
+    float x, y;
+  } points[] = {{10.5f, 250.25f}, {11.0f, -99999.5f}, {11.5f, -100000.5f}, {12.0f, -654321.25f},
+                {12.5f, 999999.5f}, {150.25f, 12.5f}, {13.0f, 1234567.0f}};
+  const int n = static_cast<int>(std::size(points));
+  load(1, n);
+  for (int i = 1; i <= n; ++i) tp::X(i, 1) = points[i - 1].x, tp::Y(i, 1) = points[i - 1].y;
+  pf::save_as_tgf("last");
+  const std::vector<std::string> lines = read_lines(dir / "last.tgf");
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].find("DATA: X Y") == std::string::npos) ++at;
+  ASSERT_LT(at + n, lines.size());
+  EXPECT_EQ(lines[at + 1], ff_point(10.5f, 250.25f));
+  EXPECT_EQ(lines[at + 2], ff_point(11.0f, -99999.5f));
+  command(115, {});
+  tf::ligne_commande({"last"});
+  ASSERT_TRUE(tp::io_ok);
+  ASSERT_EQ(tp::nombre_de_points(1), n);
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_FLOAT_EQ(tp::X(i, 1), points[i - 1].x) << lines[at + i];
+    EXPECT_FLOAT_EQ(tp::Y(i, 1), points[i - 1].y) << lines[at + i];
+  }
+  fs::remove(dir / "last.tgf");
+}
+
 // A tgf in the engine's layout: the leading empty line, two main-legend
 // lines, no font lines; the first legend is the title.
 TEST_F(TqrCommands, EngineLayoutTgfOpens) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/farray.h"
+#include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "indexing/morlin/morlin_data.h"
@@ -202,6 +203,19 @@ TEST_F(IndexInputs, PeakSearchSourceWritesThreeValuesAndTheSmallerCount) {
   EXPECT_EQ(m[4], "      10.12500    1000.00000");
   const auto i = ii::ito_lines("t", 1.5406f, 0.0f, ii::current_peaks());
   EXPECT_EQ(i[3], "  10.12500");
+
+  // An intensity too wide for F12.5 keeps its digits and its blanks, and the
+  // indexers' free-format read of a peak line gives the three values back.
+  tp::intensite_pic(2) = 12345678.0f;
+  tp::background_pic(2) = -1234567.5f;
+  const auto big = ii::vantrel_lines(s, "t", "a.xy", 0, {2026, 1, 2, 3, 4, 5, 0}, ii::current_peaks());
+  EXPECT_EQ(big[10], "      20.12500  12345678.00000  -1234567.50000");
+  EXPECT_EQ(ii::mcmaille_lines("t", 1.5406f, 0.0f, ii::current_peaks())[5], "      20.12500  12345678.00000");
+  float x = 0, y = 0, b = 0;
+  ASSERT_EQ(crystlib::fortran_format::read(big[10], "*", {x, y, b}).iostat, 0) << big[10];
+  EXPECT_FLOAT_EQ(x, 20.125f);
+  EXPECT_FLOAT_EQ(y, 12345678.0f);
+  EXPECT_FLOAT_EQ(b, -1234567.5f);
 }
 
 // Each input is named after the active pattern's data file, whatever the

@@ -126,6 +126,12 @@ TEST_F(WriteFiles, PeakFileAppendsOneBlockASaveAndPrnIsTheBareTable) {
   fo::save_peak_search_results();
   EXPECT_EQ(fo::last_written, (dir / "run.1" / "table.prn").string());
   EXPECT_EQ(tp::working_directory, (dir / "run.1").string() + "/");
+
+  // An intensity too wide for F12.5 keeps its digits between its blanks.
+  tp::intensite_pic(2) = 12345678.0f;
+  answers({"file " + file("big")});
+  fo::save_peak_search_results();
+  EXPECT_EQ(read_lines(dir / "big.prn").back(), "                20.00000  12345678.00000       9.00000");
 }
 
 // ---------------------------------------------------------------- background points
@@ -135,14 +141,16 @@ TEST_F(WriteFiles, BackgroundFileHasItsHeaderAndTheSaveEndsTheMode) {
   tf::active_pattern = 1;
   tp::data_file(1).name = "/data/sample.dat";
   tp::data_file(1).format = 1;
-  slot(2, {10.0f, 35.25f}, {120.5f, 98.0f});
+  // The third point's background is too wide for F12.5: written wider.
+  slot(2, {10.0f, 35.25f, 40.0f}, {120.5f, 98.0f, 2500000.0f});
   fo::background_points_pending = fo::background_mode = true;
   answers({"yes", "file " + file("back"), "ok", "no"});
   fo::save_background_points();
   const std::vector<std::string> expected = {"! Data file : /data/sample.dat", "! Format:       1",
-                                             "! Number of background points:      2",
+                                             "! Number of background points:      3",
                                              "! background:  positions   intensity: ", "!" + std::string(38, '-'),
-                                             "      10.00000     120.50000", "      35.25000      98.00000"};
+                                             "      10.00000     120.50000", "      35.25000      98.00000",
+                                             "      40.00000  2500000.00000"};
   EXPECT_EQ(read_lines(dir / "back.BGR"), expected);
   EXPECT_EQ(expected[5].size(), 28u);
   EXPECT_TRUE(boxed(" The back.BGR has been created"));
@@ -317,6 +325,7 @@ TEST_F(WriteFiles, SelectedPointEdgeCases) {
   }
   EXPECT_EQ(fo::pic_values(3, 2, 0, 0, 2.0f, 7.0f), (std::vector<float>{2.0f, 7.0f}));  // space 3 writes d and y
   EXPECT_EQ(fo::pic_line(1000, {1.0f}), " ***      1.00000");
+  EXPECT_EQ(fo::pic_line(3, {123456.5f, 2000000.0f}), "   3 123456.50000 2000000.00000");
 }
 
 // ---------------------------------------------------------------- XY exports
@@ -523,6 +532,56 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
     EXPECT_FLOAT_EQ(tp::Y(1, k), 100.0f * k);
     EXPECT_FLOAT_EQ(tp::Y(2, k), k == 3 ? -4.0f : 25.0f);
     EXPECT_FLOAT_EQ(tp::X(3, k), 11.0f);
+  }
+}
+
+TEST_F(WriteFiles, LargeValuesKeepTheirColumnsInTheXyAndSingleScanFiles) {
+  // A count that fills its field (10000 and more in F10.4, a time of flight of
+  // 100000 us in F10.4) keeps a blank before it and all its digits, so that
+  // the free-format reader finds every column; values that fit keep the
+  // layout's own columns.
+  struct row {
+    float x, y;
+  } rows[] = {{10.0f, 9999.0f}, {10.5f, 10000.0f}, {11.0f, 123456.25f}, {11.5f, -12345.25f}, {123456.75f, 250.0f}};
+  std::vector<float> x, y;
+  for (const row& r : rows) x.push_back(r.x), y.push_back(r.y);
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("big.uxd");
+  tp::scroll_name.raw = "big.uxd";
+  tp::longueur_d_onde(1) = 1.5406f;
+  slot(1, x, y);
+  answers({"ok"});
+  fo::save_as_single_scans();
+  const std::vector<std::string> scan = read_lines(dir / "big_s1.dat");
+  ASSERT_EQ(scan.size(), 12u);
+  EXPECT_EQ(scan[7], "    10.0000 9999.0000   99.9950");
+  EXPECT_EQ(scan[8], "    10.5000 10000.0000  100.0000");
+  EXPECT_EQ(scan[9], "    11.0000 123456.2500  351.3634");
+
+  tp::data_file(1).name = file("big.dat");
+  tp::Xmini = 0, tp::Xmaxi = 200000;
+  answers({"answer * 2 0", "answer * 4 200000", "ok", "ok"});
+  fo::save_as_xy_file();
+  ASSERT_EQ(fo::last_written, file("big_dat.XY"));
+  const std::vector<std::string> xy = read_lines(dir / "big_dat.XY");
+  ASSERT_EQ(xy.size(), 5u);
+  EXPECT_EQ(xy[0], "    10.0000     9999.");
+  EXPECT_EQ(xy[4], " 123456.7500      250.");
+
+  for (const char* name : {"big_s1.dat", "big_dat.XY"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 5) << name;
+    const bool scans = std::string(name) == "big_s1.dat";
+    for (int i = 1; i <= 5; ++i) {
+      const row& r = rows[i - 1];
+      EXPECT_FLOAT_EQ(tp::X(i, 1), r.x) << name << " " << i;
+      // The XY file writes no decimals of the intensity.
+      EXPECT_FLOAT_EQ(tp::Y(i, 1), scans ? r.y : std::round(r.y)) << name << " " << i;
+    }
   }
 }
 
