@@ -101,13 +101,34 @@ std::vector<player::step> ok_save_exit(const fs::path& file, fs::file_time_type 
 }
 }  // namespace
 
+// The General dialog opened from the main window, "Typed by hand" typed as
+// its title and OK clicked.
+std::vector<player::step> title_typed_in_general() {
+  return {
+          {"General", [] {
+             QWidget* general = qt_input::find("1002");
+             if (!general || !general->isEnabled() || qt_input::modal()) return false;
+             qt_input::click(general);
+             return true;
+           }},
+          {"a new title and OK", [] {
+             QWidget* d = qt_input::dialog(103);
+             QWidget* title = d ? d->findChild<QWidget*>("1023") : nullptr;
+             QWidget* ok = d ? d->findChild<QWidget*>("1") : nullptr;
+             if (!title || !ok) return false;
+             qt_input::type(title, "Typed by hand");
+             qt_input::click(ok);
+             return true;
+           }},
+  };
+}
+
 TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   const fs::path dir = example_session("scrivel_real_events");
 
   std::vector<std::string> before;  // the file as the editor writes it, before the change
   fs::file_time_type copied;         // when the copy was made, before the first save
-  player p(
-      {
+  std::vector<player::step> steps{
           {"a first Save", [&] {
              QMainWindow* m = qt_input::main_window();
              QWidget* general = qt_input::find("1002");
@@ -130,33 +151,19 @@ TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
              before = lines_of(dir / "sic_zn.pcr");
              return !before.empty();
            }},
-          {"General", [] {
-             QWidget* general = qt_input::find("1002");
-             if (!general || !general->isEnabled() || qt_input::modal()) return false;
-             qt_input::click(general);
-             return true;
-           }},
-          {"a new title and OK", [] {
-             QWidget* d = qt_input::dialog(103);
-             QWidget* title = d ? d->findChild<QWidget*>("1023") : nullptr;
-             QWidget* ok = d ? d->findChild<QWidget*>("1") : nullptr;
-             if (!title || !ok) return false;
-             qt_input::type(title, "Typed by hand");
-             qt_input::click(ok);
-             return true;
-           }},
-          {"Save", [] {
-             if (qt_input::dialog(103)) return false;
-             qt_input::action(qt_input::main_window(), "Save")->trigger();
-             return true;
-           }},
-          {"Exit", [] {
-             if (qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Exit")->trigger();
-             return true;
-           }},
-      },
-      qt_input::wind_down);
+  };
+  for (player::step& s : title_typed_in_general()) steps.push_back(std::move(s));
+  steps.push_back({"Save", [] {
+                     if (qt_input::dialog(103)) return false;
+                     qt_input::action(qt_input::main_window(), "Save")->trigger();
+                     return true;
+                   }});
+  steps.push_back({"Exit", [] {
+                     if (qt_input::modal()) return false;
+                     qt_input::action(qt_input::main_window(), "Exit")->trigger();
+                     return true;
+                   }});
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
   EXPECT_EQ(p.failure(), "");
   const std::vector<std::string> after = lines_of(dir / "sic_zn.pcr");
@@ -544,8 +551,7 @@ TEST(ScrivelRealEvents, SaveAsANameInCapitalsWritesThatFile) {
     for (QLabel* l : box->findChildren<QLabel*>()) question += l->text();
     qt_input::click_modal_button("Yes");
   };
-  player p(
-      {
+  std::vector<player::step> steps{
           {"Save As from the menu", [] {
              QMainWindow* m = qt_input::main_window();
              QAction* save = m ? qt_input::action(m, "Save") : nullptr;
@@ -564,36 +570,22 @@ TEST(ScrivelRealEvents, SaveAsANameInCapitalsWritesThatFile) {
              const std::vector<std::string> now = lines_of(chosen);
              return !now.empty() && now.front() != "an older job";
            }},
-          {"General", [] {
-             QWidget* general = qt_input::find("1002");
-             if (!general || !general->isEnabled() || qt_input::modal()) return false;
-             qt_input::click(general);
-             return true;
-           }},
-          {"a new title and OK", [] {
-             QWidget* d = qt_input::dialog(103);
-             QWidget* title = d ? d->findChild<QWidget*>("1023") : nullptr;
-             QWidget* ok = d ? d->findChild<QWidget*>("1") : nullptr;
-             if (!title || !ok) return false;
-             qt_input::type(title, "Typed by hand");
-             qt_input::click(ok);
-             return true;
-           }},
-          {"Save", [] {
-             if (qt_input::dialog(103) || qt_input::modal()) return false;
-             qt_input::action(qt_input::main_window(), "Save")->trigger();
-             return true;
-           }},
-          {"Exit once saved", [&] {
+  };
+  for (player::step& s : title_typed_in_general()) steps.push_back(std::move(s));
+  steps.push_back({"Save", [] {
+                     if (qt_input::dialog(103) || qt_input::modal()) return false;
+                     qt_input::action(qt_input::main_window(), "Save")->trigger();
+                     return true;
+                   }});
+  steps.push_back({"Exit once saved", [&] {
              const std::vector<std::string> now = lines_of(chosen);
              if (qt_input::modal()) return false;
              if (!fs::exists(dir / "next.pcr") && (now.empty() || now.front().rfind("COMM Typed by hand", 0) != 0))
                return false;
              qt_input::action(qt_input::main_window(), "Exit")->trigger();
              return true;
-           }},
-      },
-      qt_input::wind_down);
+           }});
+  player p(std::move(steps), qt_input::wind_down);
   EXPECT_EQ(scrivel::scrivel_initialize::scrivel_main({(dir / "sic_zn.pcr").string()}), 0);
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(question.contains("next.PCR")) << question.toStdString();
