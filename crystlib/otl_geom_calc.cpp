@@ -261,18 +261,23 @@ void get_euler_from_fract(const vec3f& r1, const vec3f& r2, const vec3f& r3, con
 
 // ---------------------------------------------------------------- records: life cycle
 
+int coordination_capacity(int n, int m, float dmax) {
+  const double cube = std::pow(2.5 * static_cast<double>(dmax), 3);
+  const double nm = static_cast<double>(n) * static_cast<double>(m);
+  if (!(cube < 2147483648.0) || nm > static_cast<double>(INT_MAX)) return -1;
+  // (2.5 dmax)^3 in 32 bits, as the record's capacity rule states.
+  const float c = 2.5f * dmax;
+  return std::max(n * m, static_cast<int>(c * c * c));
+}
+
 void allocate_coordination_type(int n, int m, float dmax, int& capacity) {
   deallocate_coordination_type();
   capacity = 0;
-  const double cube = std::pow(2.5 * static_cast<double>(dmax), 3);
-  const double nm = static_cast<double>(n) * static_cast<double>(m);
-  if (!(cube < 2147483648.0) || nm > static_cast<double>(INT_MAX)) {
+  const int maxc = coordination_capacity(n, m, dmax);
+  if (maxc < 0) {
     set_err_geom(" => Distance limit too large for the coordination record");
     return;
   }
-  // (2.5 dmax)^3 in 32 bits, as the record's capacity rule states.
-  const float c = 2.5f * dmax;
-  const int maxc = std::max(n * m, static_cast<int>(c * c * c));
   const int na = std::max(n, 0);
   try {
     coord_info.Coord_Num.allocate(na);

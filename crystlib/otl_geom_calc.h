@@ -170,6 +170,9 @@ void get_euler_from_fract(const vec3f& r1, const vec3f& r2, const vec3f& r3, con
 // record empty (capacity 0).
 void allocate_coordination_type(int n, int m, float dmax, int& capacity);
 void deallocate_coordination_type();
+// The capacity allocate_coordination_type gives n atoms of m operators at
+// the limit dmax, without making the record; -1 where it sets err_geom.
+int coordination_capacity(int n, int m, float dmax);
 
 // Gives the list room for n points (arrays smaller than n are made anew) and
 // clears it: blank labels, npts 0, values and coordinates 0. n <= 0, or memory
@@ -200,6 +203,32 @@ void calc_dist_angle(float dmax, float dang, const Cell_Type& cell, const group_
 void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const group_symmetry_type& spg,
                            const atom_set_type& a, std::optional<int> lun = std::nullopt,
                            std::optional<int> lun_cons = std::nullopt);
+
+// The size of a listing of the distances around every atom of a (its
+// headers, a line for each neighbour the search finds) and of the angles
+// between the neighbours within dangl (a group of lines for each pair; none
+// where dangl <= 0.001): an atom with more neighbours than capacity ends the
+// listing at its last distance, as the analyses end it. The count stops as
+// soon as it passes limit: the search of one pair compares every image with
+// those it accepted, so counting a listing of terabytes whole would itself
+// take minutes.
+namespace detail {
+class neighbour_search;
+}
+struct listing_layout {
+  double headers;        // bytes of the headers of one atom
+  double distance_line;  // of a distance line
+  double angle_group;    // of the lines of one angle
+};
+struct listing_size {
+  bool fits = true;  // at most limit bytes
+  int most = 0;      // the most neighbours counted around one atom
+  int most_at = 1;   // that atom
+};
+// The bytes a listing may take (a larger one fills a disk, and nobody reads it).
+inline constexpr double max_listing_bytes = 1.0e9;
+listing_size distance_listing_size(detail::neighbour_search& search, const atom_set_type& a, float dangl,
+                                   int capacity, const listing_layout& layout, double limit = max_listing_bytes);
 
 // Distance between the fractional points x0 and x1 with its standard deviation
 // from the deviations s0, s1 of their coordinates and those of the cell;

@@ -4,6 +4,7 @@
 // through the one neighbour search of otl_geom_calc_search.h.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,6 +314,37 @@ void angle_sigma(const Cell_Type& cellp, const farray<float, 3>& derm, const vec
   s = static_cast<float>(std::sqrt(sum) * to_deg_f);
 }
 
+listing_size distance_listing_size(detail::neighbour_search& search, const atom_set_type& a, float dangl,
+                                   int capacity, const listing_layout& layout, double limit) {
+  listing_size r;
+  const int n = a.natoms;
+  const bool angles = dangl > 0.001f;
+  double bytes = 0.0;
+  for (int i = 1; i <= n && bytes <= limit; ++i) {
+    const vec3f xo = a.atom(i).X;
+    int nc = 0;
+    double near = 0.0;
+    const double before = bytes;
+    bool full = false;
+    for (int k = 1; k <= n && !full && bytes <= limit; ++k) {
+      search.run(xo, a.atom(k).X, [&](const detail::image& im) {
+        if (nc + 1 > capacity) return !(full = true);
+        ++nc;
+        if (angles && im.dist >= 0.001f && im.dist <= dangl) near += 1.0;
+        bytes = before + layout.headers + layout.distance_line * nc + layout.angle_group * near * (near - 1.0) / 2.0;
+        return bytes <= limit;
+      });
+    }
+    if (nc > r.most) r.most = nc, r.most_at = i;
+    if (full) {
+      bytes = before + layout.headers + layout.distance_line * nc;
+      break;
+    }
+  }
+  r.fits = bytes <= limit;
+  return r;
+}
+
 void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const group_symmetry_type& spg,
                            const atom_set_type& a, std::optional<int> lun, std::optional<int> lun_cons) {
   init_err_geom();
@@ -329,6 +361,22 @@ void calc_dist_angle_sigma(float dmax, float dangl, const Cell_Type& cell, const
 
   const std::vector<vec3f> lat(1);
   detail::neighbour_search search(dmax, cell, op_range(spg, all_op_count(spg)), lat);
+  // A listing or restraint file past the bound is refused before a line of
+  // it is written (limits of tens of angstroms give tens of gigabytes).
+  if (list || rl) {
+    constexpr listing_layout sigma_layout{700.0, 92.0, 333.0};
+    const listing_size size = distance_listing_size(search, a, dangl, max_coor, sigma_layout);
+    if (!size.fits) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    " => Distances up to %.4f and angles up to %.4f angstrom would take more than %.0f GB "
+                    "(at least %d neighbours around %s): give smaller limits",
+                    static_cast<double>(dmax), static_cast<double>(dangl), max_listing_bytes / 1.0e9, size.most,
+                    rtrim(a.atom(size.most_at).Lab).c_str());
+      fail(text);
+      return;
+    }
+  }
   std::vector<vec3f> bcoo(static_cast<std::size_t>(max_coor) + 1), sbcoo(bcoo.size());
 
   for (int i = 1; i <= n; ++i) {

@@ -153,6 +153,11 @@ void glisk(int i) {
     f.commit();
   }
   if (!usable) return;
+  // Within the end of run's batch of files the structure file is only
+  // pending: the reader below looks for it by name in the folder, so it is
+  // put in place first (else a run where no such file stood yet finds
+  // none, and the analysis ends on "contains nothing").
+  if (un::replacement_pending(un::native_path(base + ".ocf"))) (void)un::finish_replacements();
 
   crystlib::crystal_types::Cell_Type cell;
   crystlib::crystallographic_symmetry::group_symmetry_type spg;

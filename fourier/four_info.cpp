@@ -241,52 +241,21 @@ bool distance_listing_fits() {
   if (n <= 0) return true;
   // The neighbours of every atom as the listing's search finds them (the
   // same operators, centring vectors and translations, the same record
-  // capacity), counted without being listed; the count stops as soon as
-  // the listing would be too long, since the search of one pair compares
-  // every image with those it accepted and would take minutes itself.
-  // The record's capacity, max(n m, (2.5 dmax)^3), as its allocation forms
-  // it (without making the record, which a large limit makes gigabytes); a
-  // limit beyond the record is said by the listing.
-  const double cube = std::pow(2.5 * static_cast<double>(dist_max), 3);
-  const double nm = static_cast<double>(n) * static_cast<double>(spg.Multip);
-  if (!(cube < 2147483648.0) || nm > static_cast<double>(INT_MAX)) return true;
-  const float edge = 2.5f * dist_max;
-  const int capacity = std::max(n * spg.Multip, static_cast<int>(edge * edge * edge));
+  // capacity), counted without being listed; a limit beyond the record is
+  // said by the listing.
+  const int capacity = gc::coordination_capacity(n, spg.Multip, dist_max);
   if (capacity <= 0) return true;
   const bool centric = spg.Centred == 0 || spg.Centred == 2;
   const int nop = std::clamp(centric ? 2 * spg.NumOps : spg.NumOps, 0, crystlib::crystallographic_symmetry::Max_SymOps);
   const std::vector<crystlib::vec3f> lat = gc::detail::centring_vectors(spg);
   gc::detail::neighbour_search search(dist_max, cell, spg.SymOp.span().subspan(0, static_cast<std::size_t>(nop)), lat);
-  // Bytes of the listing: a distance line, an angle group of six lines, the
-  // headers of an atom.
-  constexpr double distance_line = 86.0, angle_group = 274.0, headers = 500.0;
-  const bool angles = dist_max > 0.001f;
-  double bytes = 0.0;
-  int most = 0, most_at = 1;
-  for (int i = 1; i <= n && bytes <= max_distance_listing_bytes; ++i) {
-    const crystlib::vec3f xo = merged.atom(i).X;
-    int nc = 0;
-    double near = 0.0, before = bytes;
-    bool full = false;
-    for (int k = 1; k <= n && !full; ++k) {
-      search.run(xo, merged.atom(k).X, [&](const gc::detail::image& im) {
-        // An atom with more neighbours than the record holds ends the
-        // listing at its last distance, without its angles.
-        if (nc + 1 > capacity) return !(full = true);
-        ++nc;
-        if (angles && im.dist >= 0.001f && im.dist <= dist_max) near += 1.0;
-        bytes = before + headers + distance_line * nc + angle_group * near * (near - 1.0) / 2.0;
-        return bytes <= max_distance_listing_bytes;
-      });
-      if (bytes > max_distance_listing_bytes) break;
-    }
-    if (nc > most) most = nc, most_at = i;
-    if (full) {
-      bytes = before + headers + distance_line * nc;
-      break;
-    }
-  }
-  if (bytes <= max_distance_listing_bytes) return true;
+  // Bytes of the listing: the headers of an atom, a distance line, an angle
+  // group of six lines.
+  constexpr gc::listing_layout layout{500.0, 86.0, 274.0};
+  const gc::listing_size size = gc::distance_listing_size(search, merged, dist_max, capacity, layout,
+                                                          max_distance_listing_bytes);
+  if (size.fits) return true;
+  const int most = size.most, most_at = size.most_at;
   char text[400];
   std::snprintf(text, sizeof text,
                 "List Dist: the distances and angles up to %.4f angstrom would take more than the %.0f GB a listing "

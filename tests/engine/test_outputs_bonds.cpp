@@ -1,7 +1,8 @@
 // The bond analysis of a refined phase: its structure file with the refined
 // values and deviations, read back by the library, and the listing with the
-// distances and bond-valence sums of MgO; an unknown group and an unreadable
-// file end the analysis with a note.
+// distances and bond-valence sums of MgO, also among the end of run's files
+// put in place together; an unknown group, an unreadable file and limits
+// whose listing would fill a disk end the analysis with a note.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +123,40 @@ TEST_F(BondFiles, FailuresEndTheAnalysisWithANote) {
   const std::string dis = rc::read_file("abc_2.dis");
   EXPECT_NE(dis.find(" => PROGRAM GLISK finished in error!"), std::string::npos) << dis;
   EXPECT_FALSE(fs::exists("abc_2.dis.part"));
+}
+
+
+TEST_F(BondFiles, AmongTheEndOfRunFilesTheStructureFileIsReadBack) {
+  // The end of the run writes its files as one batch put in place at its
+  // end: the structure file written there is read back, though no file of
+  // that name stood before.
+  ASSERT_FALSE(fs::exists("abc_2.ocf"));
+  {
+    crystlib::units::replacement_batch files_together;
+    bd::glisk(2);
+  }
+  const std::string dis = rc::read_file("abc_2.dis");
+  EXPECT_NE(dis.find("( Mg1 )-( O1  ): 2.10560(20)"), std::string::npos) << dis;
+  EXPECT_EQ(dis.find("contains nothing"), std::string::npos);
+  EXPECT_EQ(rc::read_file("abc.out").find("GLISK finished in error"), std::string::npos);
+}
+
+TEST_F(BondFiles, LimitsWhoseListingWouldFillADiskAreRefused) {
+  // Distances and angles up to 30 A around the ions of MgO: some 12,000
+  // neighbours each, tens of gigabytes of angles. The listing says why it
+  // stops and holds no distance; the bond-valence sums still follow.
+  tp::dis_max(2) = 30.0f;
+  tp::ang_max(2) = 30.0f;
+  bd::glisk(2);
+  const std::string dis = rc::read_file("abc_2.dis");
+  EXPECT_NE(dis.find(" => Distances up to 30.0000 and angles up to 30.0000 angstrom would take more than 1 GB (at "
+                     "least "),
+            std::string::npos)
+      << dis;
+  EXPECT_NE(dis.find("neighbours around Mg1): give smaller limits"), std::string::npos) << dis;
+  EXPECT_EQ(dis.find("( Mg1 )-( O1  ):"), std::string::npos);
+  EXPECT_LT(fs::file_size("abc_2.dis"), 100000u);
+  if (fs::exists("OTL_Restraints.tpcr")) EXPECT_LT(fs::file_size("OTL_Restraints.tpcr"), 100000u);
 }
 
 }  // namespace
