@@ -1958,8 +1958,13 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   if (l == 0) {
     // The block from its first lane (the run formed now): all eight lanes,
     // a copy of fixed size (those past n are not read).
-    std::memcpy(points, b.point, sizeof b.point);
-    std::memcpy(values, b.v, sizeof b.v);
+    // (Eight floats a move: the copy's 56 floats in seven.)
+    static_assert(sizeof b.v == 6 * 8 * sizeof(float));
+    _mm256_storeu_ps(points, _mm256_loadu_ps(b.point));
+    const float* from = &b.v[0].P;
+    float* to = values[0];
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) _mm256_storeu_ps(to + 8 * j, _mm256_loadu_ps(from + 8 * j));
   } else {
     std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
     std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
