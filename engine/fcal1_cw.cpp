@@ -1897,13 +1897,33 @@ struct cw_general_sum {
         join_run(k);
         take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
         ++q_end;
+        // As take_values for each, their bits among the axial ones set
+        // together: from q_bits on at the end, and before each call that
+        // reads them.
+        int q_bits = q_end;
         for (++k; k < jmax; ++k) {
           const detail::cw_refl_record& r = recs[k];
           if (!simple(r)) break;
           ++rn;
-          take_values(r, k, q_end, r.twin_prev);
+          axl = &r;
+          if (r.twin_prev) {
+            ax_row[q_end] = ax_row[q_end - 1];
+          } else if (axial_run* run = k < static_cast<int>(axial_runs_count) && sid == axial_runs_session
+                                          ? &axial_runs[static_cast<size_t>(k)]
+                                          : nullptr;
+                     run != nullptr && run->session == sid && run->next < run->count &&
+                     same_bits(run->point[run->next], pr::twotheta)) {
+            take_run_values(*run, q_end);
+          } else {
+            pax |= low_bits(q_end + 1) & ~low_bits(q_bits);
+            put();
+            axial_values(r, k, r.T, r.H, q_end);
+            get();
+            q_bits = q_end + 1;
+          }
           ++q_end;
         }
+        pax |= low_bits(q_end) & ~low_bits(q_bits);
         continue;
       }
       // Record k alone: not of the run, near or outside its window's edge,
