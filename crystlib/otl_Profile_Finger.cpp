@@ -2076,6 +2076,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     float* const out = P + q;
     int l = 0;
     if (take == 8) {
+      // The whole block formed now: its values as they lie side by side.
       _mm256_storeu_ps(out, _mm256_loadu_ps(b.alone));
       l = 8;
     }
