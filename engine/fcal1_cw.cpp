@@ -1843,8 +1843,12 @@ struct cw_general_sum {
     // it (push_ax7), the reflection's run of values (axial_pending), or a
     // new run. Twin: whether it is the twin of the pending one before it
     // (next: the record before it is that one, with the axial values).
-    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin) __attribute__((always_inline)) {
-      pax |= std::uint64_t{1} << q;
+    // With bits_from, the record's bit among the axial pending ones is left
+    // to the caller, which sets those from *bits_from on together; here only
+    // before the call that reads them.
+    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin,
+                                 int* bits_from = nullptr) __attribute__((always_inline)) {
+      if (bits_from == nullptr) pax |= std::uint64_t{1} << q;
       if (twin) {
         axl = &r;
         ax_row[q] = ax_row[q - 1];
@@ -1857,6 +1861,10 @@ struct cw_general_sum {
           take_run_values(run, q);
           return;
         }
+      }
+      if (bits_from != nullptr) {
+        pax |= low_bits(q + 1) & ~low_bits(*bits_from);
+        *bits_from = q + 1;
       }
       put();
       axial_values(r, kr, r.T, r.H, q);
@@ -1905,22 +1913,7 @@ struct cw_general_sum {
           const detail::cw_refl_record& r = recs[k];
           if (!simple(r)) break;
           ++rn;
-          axl = &r;
-          if (r.twin_prev) {
-            ax_row[q_end] = ax_row[q_end - 1];
-          } else if (axial_run* run = k < static_cast<int>(axial_runs_count) && sid == axial_runs_session
-                                          ? &axial_runs[static_cast<size_t>(k)]
-                                          : nullptr;
-                     run != nullptr && run->session == sid && run->next < run->count &&
-                     same_bits(run->point[run->next], pr::twotheta)) {
-            take_run_values(*run, q_end);
-          } else {
-            pax |= low_bits(q_end + 1) & ~low_bits(q_bits);
-            put();
-            axial_values(r, k, r.T, r.H, q_end);
-            get();
-            q_bits = q_end + 1;
-          }
+          take_values(r, k, q_end, r.twin_prev, &q_bits);
           ++q_end;
         }
         pax |= low_bits(q_end) & ~low_bits(q_bits);
