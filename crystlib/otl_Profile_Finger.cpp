@@ -422,6 +422,10 @@ struct finger_store {
       float P, dt, dg, de, ds, dd;
     };
     lane_values v[8];
+    // The lanes' values side by side, as the last block of values alone
+    // formed them (their copy in v[l].P): a walk that takes a whole block
+    // copies them at once.
+    float alone[8];
     // The lane of twoth, or -1.
     int lane_of(float twoth) {
       const std::uint32_t t = std::bit_cast<std::uint32_t>(twoth);
@@ -1578,9 +1582,8 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     for (int l = 0; l < 7; ++l) _mm256_storeu_ps(to + 6 * l, cols[l]);
     _mm256_maskstore_ps(to + 42, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), cols[7]);
   } else {
-    alignas(32) float pv[8];
-    _mm256_store_ps(pv, P);
-    for (int l = 0; l < 8; ++l) b.v[l].P = pv[l];
+    _mm256_storeu_ps(b.alone, P);
+    for (int l = 0; l < 8; ++l) b.v[l].P = b.alone[l];
   }
 }
 #endif
@@ -1955,8 +1958,13 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
   if (l == 0) {
     // The block from its first lane (the run formed now): all eight lanes,
     // a copy of fixed size (those past n are not read).
-    std::memcpy(points, b.point, sizeof b.point);
-    std::memcpy(values, b.v, sizeof b.v);
+    // (Eight floats a move: the copy's 56 floats in seven.)
+    static_assert(sizeof b.v == 6 * 8 * sizeof(float));
+    _mm256_storeu_ps(points, _mm256_loadu_ps(b.point));
+    const float* from = &b.v[0].P;
+    float* to = values[0];
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) _mm256_storeu_ps(to + 8 * j, _mm256_loadu_ps(from + 8 * j));
   } else {
     std::memcpy(points, b.point + l, static_cast<std::size_t>(n) * sizeof(float));
     std::memcpy(values, b.v + l, static_cast<std::size_t>(n) * sizeof values[0]);
@@ -2067,6 +2075,11 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
     take = std::min(m, n - q);
     float* const out = P + q;
     int l = 0;
+    if (take == 8) {
+      // The whole block formed now: its values as they lie side by side.
+      _mm256_storeu_ps(out, _mm256_loadu_ps(b.alone));
+      l = 8;
+    }
     for (; l + 4 <= take; l += 4) {
       out[l] = b.v[l].P;
       out[l + 1] = b.v[l + 1].P;

@@ -1843,8 +1843,12 @@ struct cw_general_sum {
     // it (push_ax7), the reflection's run of values (axial_pending), or a
     // new run. Twin: whether it is the twin of the pending one before it
     // (next: the record before it is that one, with the axial values).
-    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin) __attribute__((always_inline)) {
-      pax |= std::uint64_t{1} << q;
+    // With bits_from, the record's bit among the axial pending ones is left
+    // to the caller, which sets those from *bits_from on together; here only
+    // before the call that reads them.
+    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin,
+                                 int* bits_from = nullptr) __attribute__((always_inline)) {
+      if (bits_from == nullptr) pax |= std::uint64_t{1} << q;
       if (twin) {
         axl = &r;
         ax_row[q] = ax_row[q - 1];
@@ -1857,6 +1861,10 @@ struct cw_general_sum {
           take_run_values(run, q);
           return;
         }
+      }
+      if (bits_from != nullptr) {
+        pax |= low_bits(q + 1) & ~low_bits(*bits_from);
+        *bits_from = q + 1;
       }
       put();
       axial_values(r, kr, r.T, r.H, q);
@@ -1897,13 +1905,18 @@ struct cw_general_sum {
         join_run(k);
         take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
         ++q_end;
+        // As take_values for each, their bits among the axial ones set
+        // together: from q_bits on at the end, and before each call that
+        // reads them.
+        int q_bits = q_end;
         for (++k; k < jmax; ++k) {
           const detail::cw_refl_record& r = recs[k];
           if (!simple(r)) break;
           ++rn;
-          take_values(r, k, q_end, r.twin_prev);
+          take_values(r, k, q_end, r.twin_prev, &q_bits);
           ++q_end;
         }
+        pax |= low_bits(q_end) & ~low_bits(q_bits);
         continue;
       }
       // Record k alone: not of the run, near or outside its window's edge,

@@ -722,6 +722,54 @@ TEST(FingerProfile, AWindowAskedForInRunsOfConsecutivePointsIsTheNodeByNodeSum) 
   set_pattern_points(nullptr, 0);
 }
 
+TEST(FingerProfile, AWindowsValuesAloneBetweenRunsWithDerivativesOfTheSameReflectionAreTheNodeByNodeSum) {
+  load();
+  // A walk of a window in runs of 64 points takes whole blocks of eight
+  // values alone as they are formed. Between its runs a sum with the
+  // derivatives asks for the same reflection at a point of the next run
+  // (the reflection's block then holds that sum's lanes), with the walk's
+  // mixing or another, the values alone kept for a later walk or not, the
+  // pass's lists kept or not: no value may come from a block formed for
+  // other points or another mixing.
+  std::vector<float> grid;
+  for (int i = 0; i <= 2000; ++i) grid.push_back(10.0f + 0.05f * static_cast<float>(i));
+  set_pattern_points(grid.data(), static_cast<int>(grid.size()));
+  const float tth0 = 40.0f, H = 0.3f, L = 0.0264f, eta = 0.35f;
+  finger_reflection r;
+  finger_prepare(r, L, L, tth0, true);
+  const struct {
+    float eta_derivs;  // the mixing of the sums with the derivatives
+    int into;          // the point of the next run they ask for
+    bool keep, lists;
+  } cases[] = {{0.35f, 0, true, true}, {0.35f, 3, false, false}, {0.35f, 8, true, false},
+               {0.5f, 0, false, true},  {0.5f, 5, true, true},    {0.5f, 9, false, false}};
+  for (const auto& c : cases) {
+    init_prof_val();
+    const bool before = keep_values_alone(c.keep), lists_before = keep_pass_lists(c.lists);
+    const std::size_t first = static_cast<std::size_t>((tth0 - 30.0f * H - 10.0f) / 0.05f + 0.5f);
+    const std::size_t last = static_cast<std::size_t>((tth0 + 30.0f * H - 10.0f) / 0.05f + 0.5f);
+    for (int twice = 0; twice < 2; ++twice)
+      for (std::size_t i = first; i <= last; i += 64) {
+        const int n = static_cast<int>(std::min<std::size_t>(64, last + 1 - i));
+        float points[8], values[8][6];
+        prof_val_asym_run(c.eta_derivs, H, L, L, grid[i + static_cast<std::size_t>(std::min(c.into, n - 1))], tth0,
+                          points, values, false);
+        std::vector<float> got(static_cast<std::size_t>(n), -1.0f);
+        prof_values(eta, H, L, L, tth0, grid.data() + i, got.data(), n, true);
+        for (int q = 0; q < n; ++q) {
+          const float x = grid[i + static_cast<std::size_t>(q)];
+          ASSERT_TRUE(same_bits(got[static_cast<std::size_t>(q)], plain_node_sum(r, eta, H, x).P))
+              << "sums at mixing " << c.eta_derivs << " point " << c.into << (c.keep ? " kept" : "")
+              << (c.lists ? "" : " without the pass's lists") << ": at " << x;
+        }
+      }
+    keep_values_alone(before);
+    keep_pass_lists(lists_before);
+  }
+  init_prof_val();
+  set_pattern_points(nullptr, 0);
+}
+
 TEST(FingerProfile, ThePassesValuesBelongToTheirPointsWhateverThePatternsPoints) {
   load();
   // The values a pass of the sums keeps name their points by the pattern's
