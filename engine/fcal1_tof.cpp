@@ -1258,9 +1258,9 @@ struct kept_values {
     if (n <= 0) return;
     keep(pts[0], a, dt[0], value[0]);
     const size_t size0 = at.size();
-    if (pts[0] >= i0) {
+    if (pts[0] >= i0 && pts[n - 1] >= pts[0]) {
       const size_t need = static_cast<size_t>(pts[n - 1] - i0) + 1;
-      if (need <= size0 || entries + (need - size0) <= kMaxEntries) {
+      if (need <= size0 || need - size0 <= kMaxEntries - entries) {
         if (need > size0) {
           at.resize(need);
           entries += need - size0;
@@ -1877,7 +1877,7 @@ void tof_profile_values(int n, int npr, int k, const int* at, const float* dt, f
   if (row != nullptr && !row->holds(a)) row = nullptr;
   if (carpenter) {
     for (int q = 0; q < m; ++q) {
-      if (row->at_point(at[q], dt[q], om[q])) continue;
+      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
       tofp::tof_carpenter(dt[q], d, alpha, beta, H, eta, kappa, twosin, om[q]);
       if (into != nullptr) into->keep(at[q], a, dt[q], om[q]);
     }
