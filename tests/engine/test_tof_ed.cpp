@@ -472,6 +472,69 @@ TEST_F(TofEd, ValuesKeptByTheLastWalkServeTheEndOfTheRun) {
   }
 }
 
+// The report that the final cycle of statistics will follow keeps its
+// time-of-flight values, and the report after it takes them: the agreement
+// factors are the same bits as those formed afresh (the centre moved since
+// the sums, as a refined zero moves it, so that the sums' values do not
+// serve), and the values kept are the shapes at the report's own points.
+TEST_F(TofEd, ValuesOfAReportServeTheReportAfterIt) {
+  namespace tofp = crystlib::tof_profiles;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int npr : {9, 10}) {
+    SCOPED_TRACE(testing::Message() << "npr " << npr);
+    tof_ed_case c{"report", 1, npr, {}};
+    set_pattern(c);
+    (void)calculated(1, false, nullptr);
+    const int np = tp::NPTS(1);
+    for (int i = 1; i <= np; ++i)
+      tp::Y(i, 1) = tp::YC(i, 1) + fc::backa(i, 1) + 3.0f * static_cast<float>(i % 5) - 4.0f;
+    // (a structure phase: the report leaves the intensities as they are)
+    tp::JBT(1) = 0;
+    tp::GLB(1, 1) += 0.37f;
+    if (npr == 10) {
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) tp::REFS(k, 2, 1) += 0.37f;
+    }
+    // The point nearest the centre of each reflection as the report takes
+    // it, and whether its value is kept.
+    auto kept_at_centres = [&]() {
+      int found_n = 0;
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+        const float d = tp::REFS(k, 4, 1);
+        const float centre =
+            npr == 10 ? tp::REFS(k, 2, 1) : tp::GLB(1, 1) + tp::zero_i(1) + tp::DTT2(1) * d * d + tp::REFS(k, 2, 1);
+        int at = 1;
+        for (int i = 2; i <= np; ++i)
+          if (std::fabs(tp::TXV(i, 1) - centre) < std::fabs(tp::TXV(at, 1) - centre)) at = i;
+        const float dt = tp::TXV(at, 1) - centre;
+        tofp::lorentz_component_on = tp::HALFL(k, 1) > 0.001f;
+        bool found = false;
+        const float v = fc::tof_kept_value(1, k, at, dt, false, tp::REFS(k, 5, 1), tp::REFS(k, 6, 1),
+                                           tp::REFS(k, 1, 1), tp::GAM(k, 1), 0.0f, 0.0f, 0.0f, found);
+        if (!found) continue;
+        ++found_n;
+        float own;
+        tofp::tof_jorgensen_vondreele(dt, tp::REFS(k, 5, 1), tp::REFS(k, 6, 1), tp::REFS(k, 1, 1), tp::GAM(k, 1),
+                                      own);
+        EXPECT_EQ(bits(v), bits(own)) << "reflection " << k;
+      }
+      return found_n;
+    };
+    rc::console_capture con;
+    fc::bragg(0, false);
+    const float fresh = fc::bragg_r(1, 1);
+    EXPECT_GT(fresh, 0.0f);
+    EXPECT_EQ(kept_at_centres(), 0) << "an earlier cycle's report keeps nothing";
+    fc::bragg_values_asked_again = true;
+    fc::bragg(0, false);
+    fc::bragg_values_asked_again = false;
+    const float keeping = fc::bragg_r(1, 1);
+    EXPECT_EQ(kept_at_centres(), tp::Num_refl(1, 1)) << "the report before the final cycle keeps its values";
+    fc::bragg(0, true);
+    EXPECT_EQ(bits(keeping), bits(fresh));
+    EXPECT_EQ(bits(fc::bragg_r(1, 1)), bits(fresh));
+  }
+}
+
 // The end of the run's integrated intensities of a time-of-flight or
 // energy-dispersive reflection take the shapes of the window's points in
 // blocks: the same sums, to the bit, as the window's points taken one at a
