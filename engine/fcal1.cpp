@@ -515,9 +515,45 @@ void iter(int& ier, int nrefpar) {
     // Oscillation damping.
     if (nrefpar > 0) detail::damp_shifts(&tp::VX(1), prev_shift.data() + 1, nrefpar);
 
+    // Whether the shift test below will find the run converged (the report
+    // reads the shifts and the matrix and changes neither): the final cycle
+    // of statistics then reports again. The last cycle's report keeps its
+    // values in any case.
+    // The largest shift over eps times its standard deviation (its
+    // parameter in imax), and whether chi-square has stopped moving: the two
+    // tests of convergence.
+    const auto largest_shift_ratio = [&](int& imax) {
+      float rmax = 0.0f;
+      imax = 0;
+      for (int i = 1; i <= nrefpar; ++i) {
+        const float d = std::max(tp::EPS * std::sqrt(std::fabs(tp::RJAC(i, i))), 1.0e-7f);
+        const float r = tp::VX(i) / d;
+        if (std::fabs(r) > std::fabs(rmax)) {
+          rmax = r;
+          imax = i;
+        }
+      }
+      return rmax;
+    };
+    const auto chi2_moves = [&]() { return std::fabs(prev_chi2 - static_cast<double>(chi)) > 0.001; };
+    bool converging = false;
+    if (c < tp::MCYCLE) {
+      int imax = 0;
+      if (shift_test_on != 0)
+        converging = !(tp::IDUM == 2 && !(prev_chi2 > chi)) && !(std::fabs(largest_shift_ratio(imax)) > 1.0f);
+      else
+        converging = !chi2_moves();
+    }
     io::message_cons(" Writing results for cycle", c, 0.0f, 1);
     if (!links::outptr) links::missing("outptr (cycle report and shifts)");
-    links::outptr(c, 0);
+    {
+      // (left unset however the report ends)
+      struct asked_again {
+        explicit asked_again(bool on) { bragg_values_asked_again = on; }
+        ~asked_again() { bragg_values_asked_again = false; }
+      } during_report{converging};
+      links::outptr(c, 0);
+    }
     const int ls2 = tp::LST2(1);
     if (ls2 == 4 || ls2 == -4) links::plot_patterns(ICYCLE);
     if (ls2 == 5) scene_files();
@@ -542,16 +578,8 @@ void iter(int& ier, int nrefpar) {
           return;
         }
       }
-      float rmax = 0.0f;
       int imax = 0;
-      for (int i = 1; i <= nrefpar; ++i) {
-        const float d = std::max(tp::EPS * std::sqrt(std::fabs(tp::RJAC(i, i))), 1.0e-7f);
-        const float r = tp::VX(i) / d;
-        if (std::fabs(r) > std::fabs(rmax)) {
-          rmax = r;
-          imax = i;
-        }
-      }
+      const float rmax = largest_shift_ratio(imax);
       if (std::fabs(rmax) > 1.0f) {
         io::mess_cons(" Conv. not yet reached -> [Max] Shift(" + trimmed(tp::NAMPAR(imax)) +
                       ")/(eps*Sigma)=" + ff::write("(f8.2)", {rmax}) + " abs> 1");
@@ -559,7 +587,7 @@ void iter(int& ier, int nrefpar) {
         converged = true;
       }
     } else {
-      if (std::fabs(prev_chi2 - static_cast<double>(chi)) > 0.001) {
+      if (chi2_moves()) {
         prev_chi2 = chi;
       } else {
         converged = true;

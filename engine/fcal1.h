@@ -181,6 +181,12 @@ inline int neg_fwhm_seen = 0;
 // 1: convergence by the largest shift over its standard deviation; 0 (a
 // phase in profile matching with fixed scale): by the change of chi-square.
 inline int shift_test_on = 1;
+// Set while a cycle's report runs that the final cycle of statistics will
+// follow (its shift test, taken beforehand, ends the run): that report asks
+// the agreement factors for the same shapes at the same points again, so
+// this one keeps its time-of-flight values (a hint only: a kept value serves
+// where its arguments and time difference are the same bits).
+inline bool bragg_values_asked_again = false;
 // Per pattern: background derivatives formed at every point (the heights of
 // the interpolated background refined, or the control-file background code
 // 0, -1, -3 or -4); background read from a file and transformed (code +1).

@@ -1219,35 +1219,63 @@ struct kept_values {
     }
     at[q] = {bits(dt), value, true};
   }
-  // keep(pts[todo[t]], a, dt[t], value[t]) for t < n in that order: a run
-  // of increasing points at or past the row's first takes its room at once
+  // keep(pt(t), a, dt[t], value[t]) for t < n in that order: a run of
+  // increasing points at or past the row's first takes its room at once
   // (the points the bound lets in are a leading part of the run: each needs
   // the room up to its own), the others one by one.
-  void keep_run(const int* pts, const int* todo, const shape_args& a, const float* dt, const float* value, int n) {
+  template <class Point>
+  void keep_run(Point pt, const shape_args& a, const float* dt, const float* value, int n) {
     int t = 0;
     while (t < n) {
-      keep(pts[todo[t]], a, dt[t], value[t]);
+      keep(pt(t), a, dt[t], value[t]);
       ++t;
-      if (pts[todo[t - 1]] < i0) continue;
+      if (pt(t - 1) < i0) continue;
       int e = t;
-      while (e < n && pts[todo[e]] > pts[todo[e - 1]]) ++e;
+      while (e < n && pt(e) > pt(e - 1)) ++e;
       if (e == t) continue;
       const size_t size0 = at.size();
       int end = t;
       while (end < e) {
-        const size_t q = static_cast<size_t>(pts[todo[end]] - i0);
+        const size_t q = static_cast<size_t>(pt(end) - i0);
         if (q >= size0 && entries + (q + 1 - size0) > kMaxEntries) break;
         ++end;
       }
-      const size_t need = static_cast<size_t>(pts[todo[std::max(end, t + 1) - 1]] - i0) + 1;
+      const size_t need = static_cast<size_t>(pt(std::max(end, t + 1) - 1) - i0) + 1;
       if (end > t && need > size0) {
         at.resize(need);
         entries += need - size0;
       }
-      for (int u = t; u < end; ++u) at[static_cast<size_t>(pts[todo[u]] - i0)] = {bits(dt[u]), value[u], true};
+      for (int u = t; u < end; ++u) at[static_cast<size_t>(pt(u) - i0)] = {bits(dt[u]), value[u], true};
       // (past the bound the rest of the run takes no room: keep refuses each)
       t = e;
     }
+  }
+  // keep(pts[t], a, dt[t], value[t]) for t < n in that order, for points
+  // that increase (as a window's do): the room up to the last taken at once
+  // where the bound lets it all in, and each point put in its place; points
+  // out of order are taken as keep_run takes them.
+  void keep_increasing(const int* pts, const shape_args& a, const float* dt, const float* value, int n) {
+    if (n <= 0) return;
+    keep(pts[0], a, dt[0], value[0]);
+    const size_t size0 = at.size();
+    if (pts[0] >= i0 && pts[n - 1] >= pts[0]) {
+      const size_t need = static_cast<size_t>(pts[n - 1] - i0) + 1;
+      if (need <= size0 || need - size0 <= kMaxEntries - entries) {
+        if (need > size0) {
+          at.resize(need);
+          entries += need - size0;
+        }
+        const int last = pts[n - 1];
+        int t = 1;
+        for (; t < n && pts[t] >= pts[t - 1] && pts[t] <= last; ++t)
+          at[static_cast<size_t>(pts[t] - i0)] = {bits(dt[t]), value[t], true};
+        if (t == n) return;
+        // (points out of order: the rest one by one)
+        keep_run([pts, t](int u) { return pts[t + u]; }, a, dt + t, value + t, n - t);
+        return;
+      }
+    }
+    keep_run([pts](int t) { return pts[t + 1]; }, a, dt + 1, value + 1, n - 1);
   }
   bool holds(const shape_args& a) const { return used && args == a; }
   // The value at point i for dt, where the row holds the arguments.
@@ -1785,18 +1813,22 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
   };
   for (int q0 = 0; q0 < m; q0 += 64) {
     const int q1 = std::min(m, q0 + 64);
-    if (row == nullptr && into == nullptr) {
-      // Every point formed and none kept: the same calls on the points in
-      // place (four at a time from the block's first, the rest one by one).
+    if (row == nullptr) {
+      // Nothing to look up: every point formed, the same calls on the
+      // points in place (four at a time from the block's first, the rest
+      // one by one), then kept in the points' order where asked.
       const tofp::detail::jv_plan& p = plan_of();
       int q = q0;
       for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
       values_tail(p, dt + q, om + q, q1 - q);
+      if (into != nullptr) {
+        into->keep_increasing(at + q0, a, dt + q0, om + q0, q1 - q0);
+      }
       continue;
     }
     int nt = 0;
     for (int q = q0; q < q1; ++q) {
-      if (row != nullptr && row->at_point(at[q], dt[q], om[q])) continue;
+      if (row->at_point(at[q], dt[q], om[q])) continue;
       todo[nt] = q;
       tdt[nt++] = dt[q];
     }
@@ -1806,7 +1838,7 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
     values_tail(p, tdt + t, tom + t, nt - t);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
-    if (into != nullptr) into->keep_run(at, todo, a, tdt, tom, nt);
+    if (into != nullptr) into->keep_run([at, &todo](int t) { return at[todo[t]]; }, a, tdt, tom, nt);
   }
 }
 

@@ -414,9 +414,10 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   const float eta_f = finger ? shape_eta(ph, p) : 0.0f;
   // Time of flight: the same walk, the values the cycle's sums formed at the
   // points where they serve (the centre has not moved since), and at the
-  // last cycle's walk kept for the end of the run.
+  // last cycle's walk kept for the end of the run (and at a walk the final
+  // cycle of statistics will follow, for its walk).
   const bool tof = tp::IXUNIT(p) == 1 && !split && H > 0.0f;
-  const bool tof_keep = tof && last;
+  const bool tof_keep = tof && (last || bragg_values_asked_again);
   if (tof) crystlib::tof_profiles::lorentz_component_on = tp::HALFL(r, p) > 0.001f;
   // The window's values formed for an earlier reflection (kept: false), or
   // those formed now, kept as they come.

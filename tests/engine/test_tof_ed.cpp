@@ -395,6 +395,146 @@ TEST_F(TofEd, ShapeValuesAfterTheSumsAreTheShapesOwn) {
   }
 }
 
+// The values the last walk forms for a reflection's points serve the end of
+// the run: each asked for again at its point and time difference is found,
+// with the shape's own bits, whatever order and room the windows came in
+// (a window of rising points, one reaching below and past the first, points
+// out of order, one past the bound on the values kept: the points the bound
+// lets in are found, the one beyond it formed again); a point no window
+// asked for, or another time difference, is not.
+TEST_F(TofEd, ValuesKeptByTheLastWalkServeTheEndOfTheRun) {
+  namespace tofp = crystlib::tof_profiles;
+  namespace pr = engine::prfx;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  tof_ed_case c{"kept", 1, 9, {}};
+  set_pattern(c);
+  (void)calculated(1, false, nullptr);
+  ASSERT_GE(tp::Num_refl(1, 1), 2);
+  struct window_case {
+    const char* what;
+    std::vector<std::vector<int>> windows;  // asked for in turn, each kept
+    std::vector<int> found, not_found;       // points then asked for again
+  };
+  const window_case cases[] = {
+      {"rising points with gaps", {{5, 6, 7, 9, 12, 13, 14, 15, 16, 17, 30}}, {5, 9, 12, 30}, {8, 10, 31, 4}},
+      {"a window below and past the first", {{20, 21, 22}, {12, 14, 26, 27}}, {12, 14, 20, 22, 26, 27}, {13, 23}},
+      {"points out of order", {{30, 25, 40, 26}}, {25, 26, 30, 40}, {27, 41}},
+      {"a point past the bound", {{10, 20, 10 + 2'000'000}}, {10, 20}, {10 + 2'000'000}},
+  };
+  const int k = 2;
+  const float H = tp::REFS(k, 1, 1), alpha = tp::REFS(k, 5, 1), beta = tp::REFS(k, 6, 1), eta = tp::GAM(k, 1);
+  const bool lorentz = tp::HALFL(k, 1) > 0.001f;
+  pr::dspacing = tp::REFS(k, 4, 1);
+  pr::tof_gamma = H;
+  pr::tof_eta = eta;
+  pr::tof_alfa = alpha;
+  pr::tof_beta = beta;
+  // A time difference for each point: the shape is a function of it alone.
+  auto dt_of = [](int i) { return -40.0f + 3.25f * static_cast<float>(i % 1000); };
+  auto own = [&](float dt) {
+    tofp::lorentz_component_on = lorentz;
+    float v;
+    tofp::tof_jorgensen_vondreele(dt, alpha, beta, H, eta, v);
+    return v;
+  };
+  for (const window_case& wc : cases) {
+    SCOPED_TRACE(wc.what);
+    // (the row starts afresh: its arguments moved)
+    pr::tof_alfa = std::nextafter(alpha, 1.0f);
+    {
+      const int at = 1;
+      const float dt = 0.0f;
+      float om;
+      fc::tof_profile_values(1, 9, k, &at, &dt, &om, 1, true);
+    }
+    pr::tof_alfa = alpha;
+    for (const std::vector<int>& w : wc.windows) {
+      std::vector<float> dt, om(w.size());
+      for (int i : w) dt.push_back(dt_of(i));
+      fc::tof_profile_values(1, 9, k, w.data(), dt.data(), om.data(), static_cast<int>(w.size()), true);
+      for (size_t q = 0; q < w.size(); ++q) ASSERT_EQ(bits(om[q]), bits(own(dt[q]))) << "point " << w[q];
+    }
+    tofp::lorentz_component_on = lorentz;
+    for (int i : wc.found) {
+      bool found = false;
+      const float v = fc::tof_kept_value(1, k, i, dt_of(i), false, alpha, beta, H, eta, 0.0f, 0.0f, 0.0f, found);
+      EXPECT_TRUE(found) << "point " << i;
+      EXPECT_EQ(bits(v), bits(own(dt_of(i)))) << "point " << i;
+      (void)fc::tof_kept_value(1, k, i, std::nextafter(dt_of(i), 1.0e9f), false, alpha, beta, H, eta, 0.0f, 0.0f,
+                               0.0f, found);
+      EXPECT_FALSE(found) << "point " << i << " at another time difference";
+    }
+    for (int i : wc.not_found) {
+      bool found = true;
+      (void)fc::tof_kept_value(1, k, i, dt_of(i), false, alpha, beta, H, eta, 0.0f, 0.0f, 0.0f, found);
+      EXPECT_FALSE(found) << "point " << i;
+    }
+  }
+}
+
+// The report that the final cycle of statistics will follow keeps its
+// time-of-flight values, and the report after it takes them: the agreement
+// factors are the same bits as those formed afresh (the centre moved since
+// the sums, as a refined zero moves it, so that the sums' values do not
+// serve), and the values kept are the shapes at the report's own points.
+TEST_F(TofEd, ValuesOfAReportServeTheReportAfterIt) {
+  namespace tofp = crystlib::tof_profiles;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int npr : {9, 10}) {
+    SCOPED_TRACE(testing::Message() << "npr " << npr);
+    tof_ed_case c{"report", 1, npr, {}};
+    set_pattern(c);
+    (void)calculated(1, false, nullptr);
+    const int np = tp::NPTS(1);
+    for (int i = 1; i <= np; ++i)
+      tp::Y(i, 1) = tp::YC(i, 1) + fc::backa(i, 1) + 3.0f * static_cast<float>(i % 5) - 4.0f;
+    // (a structure phase: the report leaves the intensities as they are)
+    tp::JBT(1) = 0;
+    tp::GLB(1, 1) += 0.37f;
+    if (npr == 10) {
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) tp::REFS(k, 2, 1) += 0.37f;
+    }
+    // The point nearest the centre of each reflection as the report takes
+    // it, and whether its value is kept.
+    auto kept_at_centres = [&]() {
+      int found_n = 0;
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) {
+        const float d = tp::REFS(k, 4, 1);
+        const float centre =
+            npr == 10 ? tp::REFS(k, 2, 1) : tp::GLB(1, 1) + tp::zero_i(1) + tp::DTT2(1) * d * d + tp::REFS(k, 2, 1);
+        int at = 1;
+        for (int i = 2; i <= np; ++i)
+          if (std::fabs(tp::TXV(i, 1) - centre) < std::fabs(tp::TXV(at, 1) - centre)) at = i;
+        const float dt = tp::TXV(at, 1) - centre;
+        tofp::lorentz_component_on = tp::HALFL(k, 1) > 0.001f;
+        bool found = false;
+        const float v = fc::tof_kept_value(1, k, at, dt, false, tp::REFS(k, 5, 1), tp::REFS(k, 6, 1),
+                                           tp::REFS(k, 1, 1), tp::GAM(k, 1), 0.0f, 0.0f, 0.0f, found);
+        if (!found) continue;
+        ++found_n;
+        float own;
+        tofp::tof_jorgensen_vondreele(dt, tp::REFS(k, 5, 1), tp::REFS(k, 6, 1), tp::REFS(k, 1, 1), tp::GAM(k, 1),
+                                      own);
+        EXPECT_EQ(bits(v), bits(own)) << "reflection " << k;
+      }
+      return found_n;
+    };
+    rc::console_capture con;
+    fc::bragg(0, false);
+    const float fresh = fc::bragg_r(1, 1);
+    EXPECT_GT(fresh, 0.0f);
+    EXPECT_EQ(kept_at_centres(), 0) << "an earlier cycle's report keeps nothing";
+    fc::bragg_values_asked_again = true;
+    fc::bragg(0, false);
+    fc::bragg_values_asked_again = false;
+    const float keeping = fc::bragg_r(1, 1);
+    EXPECT_EQ(kept_at_centres(), tp::Num_refl(1, 1)) << "the report before the final cycle keeps its values";
+    fc::bragg(0, true);
+    EXPECT_EQ(bits(keeping), bits(fresh));
+    EXPECT_EQ(bits(fc::bragg_r(1, 1)), bits(fresh));
+  }
+}
+
 // The end of the run's integrated intensities of a time-of-flight or
 // energy-dispersive reflection take the shapes of the window's points in
 // blocks: the same sums, to the bit, as the window's points taken one at a
