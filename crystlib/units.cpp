@@ -120,7 +120,9 @@ unit_table units_table;
 unit_table& table() { return units_table; }
 
 // The record of an open unit, null when the unit is closed or out of range.
-unit_rec* open_rec(int unit) {
+// (In line: a reader of a data file asks for it at each of thousands of
+// records.)
+[[gnu::always_inline]] inline unit_rec* open_rec(int unit) {
   if (unit < 0 || unit > max_unit) return nullptr;
   unit_rec* u;
   if (unit == stdin_unit || unit == stdout_unit || unit == stderr_unit) u = &table()[static_cast<std::size_t>(unit)];
