@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/units.h"
@@ -139,3 +141,36 @@ static void BM_ScanDataLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
 }
 BENCHMARK(BM_ScanDataLines)->Unit(benchmark::kMicrosecond);
+
+// The scanner reading an x, y, sigma data file from its unit, as the
+// pattern readers do: each record taken from the file's text, found,
+// checked against the layout of the lines before it and read (8000 lines
+// of one layout, the file opened afresh for each pass).
+static void BM_ScanDataFileOnUnit(benchmark::State& state) {
+  namespace su = crystlib::string_utilities;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bench_scan_file_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "points.dat").string();
+  constexpr int points = 8000;
+  if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+    for (int i = 0; i < points; ++i)
+      std::fprintf(f, "%9.3f  %9.1f  %9.4f\n", 20.0 + 0.01 * i, 400.0 + (i * 37) % 500, 20.0 + 0.001 * i);
+    std::fclose(f);
+  }
+  std::string line, fmt;
+  for (auto _ : state) {
+    const int u = crystlib::units::free_unit();
+    crystlib::units::open_unit(u, path, "old", "asis", "read");
+    su::init_findfmt(0);
+    for (;;) {
+      su::findfmt(u, line, "fff", fmt, 132, 80);
+      if (su::iErr_fmt != 0) break;
+      benchmark::DoNotOptimize(su::findfmt_reals().data());
+    }
+    crystlib::units::close_unit(u);
+  }
+  fs::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_ScanDataFileOnUnit)->Unit(benchmark::kMicrosecond);

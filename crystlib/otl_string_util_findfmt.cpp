@@ -740,6 +740,25 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   return true;
 }
 
+// Whether two texts are the same: a format text (a few tens of characters)
+// compared by words in place, without a call, as each line of a layout
+// checks the caller's format against the kept one.
+[[gnu::always_inline]] inline bool same_text(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8 || n > 32) return a == b;
+  const char *p = a.data(), *q = b.data();
+  auto word = [](const char* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+  };
+  // (The last word may overlap the one before it.)
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (word(p + i) != word(q + i)) return false;
+  return word(p + n - 8) == word(q + n - 8);
+}
+
 // A line of the layout kept in shape (see scan_work), its reals taken from
 // their digits; false for any other line.
 [[gnu::always_inline]] inline bool same_layout_as(scan_work& w, const scan_work::layout& shape, const std::string& line,
@@ -781,7 +800,7 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
     if (!fortran_format::detail::decimal_to_float(m, -r.after, v)) return false;
     reals[k] = r.neg ? -v : v;
   }
-  if (fmtstring != shape.fmt) fmtstring = shape.fmt;
+  if (!same_text(fmtstring, shape.fmt)) fmtstring = shape.fmt;
   return true;
 }
 

@@ -120,7 +120,9 @@ unit_table units_table;
 unit_table& table() { return units_table; }
 
 // The record of an open unit, null when the unit is closed or out of range.
-unit_rec* open_rec(int unit) {
+// (In line: a reader of a data file asks for it at each of thousands of
+// records.)
+[[gnu::always_inline]] inline unit_rec* open_rec(int unit) {
   if (unit < 0 || unit > max_unit) return nullptr;
   unit_rec* u;
   if (unit == stdin_unit || unit == stdout_unit || unit == stderr_unit) u = &table()[static_cast<std::size_t>(unit)];
@@ -440,14 +442,13 @@ bool load_text(unit_rec& u) {
   return true;
 }
 
-// The next record of a read-only file unit from its text; false when the
-// text does not serve (not held, or at its end: the stream then says whether
-// the file ends there).
-bool record_from_text(unit_rec& u, std::string& line) {
-  if (u.text_as == unit_rec::text_state::refused || u.pushed_back) return false;
-  if (u.text_as == unit_rec::text_state::not_read && !load_text(u)) return false;
-  if (u.pos < 0) u.pos = std::ftell(u.f);
-  if (u.pos < 0 || static_cast<std::size_t>(u.pos) >= u.text_size) return false;
+// The next record of a unit whose text is held, from its known position;
+// false at the text's end, with a record pushed back or with the position
+// unknown (the general reading then takes it). (Inlined into the record
+// readers: a data file's reader asks for thousands of records in turn, and
+// this part needs no frame of its own.)
+[[gnu::always_inline]] inline bool record_from_held_text(unit_rec& u, std::string& line) {
+  if (u.pushed_back || u.pos < 0 || static_cast<std::size_t>(u.pos) >= u.text_size) return false;
   const std::size_t start = static_cast<std::size_t>(u.pos);
   const char* const d = u.text.get();
   const void* nl = std::memchr(d + start, '\n', u.text_size - start);
@@ -462,6 +463,16 @@ bool record_from_text(unit_rec& u, std::string& line) {
   u.pos = static_cast<long>(nl ? end + 1 : end);
   u.stream_behind = true;
   return true;
+}
+
+// The next record of a read-only file unit from its text; false when the
+// text does not serve (not held, or at its end: the stream then says whether
+// the file ends there).
+bool record_from_text(unit_rec& u, std::string& line) {
+  if (u.text_as == unit_rec::text_state::refused || u.pushed_back) return false;
+  if (u.text_as == unit_rec::text_state::not_read && !load_text(u)) return false;
+  if (u.pos < 0) u.pos = std::ftell(u.f);
+  return record_from_held_text(u, line);
 }
 
 int read_record_upto(int unit, std::string& line, std::size_t max_length) {
@@ -534,7 +545,7 @@ int read_record(int unit, std::string& line) {
   if (unit_rec* open = open_rec(unit)) {
     unit_rec& u = *open;
     if (u.text_as == unit_rec::text_state::held && u.f && u.can_read && !u.can_write && u.owned && !u.standard &&
-        record_from_text(u, line))
+        record_from_held_text(u, line))
       return iostat_ok;
   }
   return read_record_upto(unit, line, std::numeric_limits<std::size_t>::max());

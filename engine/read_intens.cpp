@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_findfmt.h"
@@ -164,10 +168,35 @@ bool detail::all_points_hold(const float* x, const float* y, const float* v, int
   if (!(sigma_high > 0.0) || !(y_high >= 0.0)) return false;
   const double square = sigma_high * sigma_high * (1.0 - 1.0e-6);
   const float v_high = static_cast<float>(std::min(square, static_cast<double>(std::numeric_limits<float>::max())));
-  bool hold = true;
-  for (int i = 0; i < np; ++i)
-    hold = hold & std::isfinite(x[i]) & (static_cast<double>(std::fabs(y[i])) <= y_high) & (std::fabs(v[i]) <= v_high);
-  return hold;
+  // The intensity's bound as the largest float not above it: a float is at
+  // most y_high exactly when it is at most that float, so the pass compares
+  // floats alone, several points a step.
+  constexpr float fmax = std::numeric_limits<float>::max();
+  float y_f = std::numeric_limits<float>::infinity();
+  if (y_high < static_cast<double>(fmax)) {
+    y_f = static_cast<float>(y_high);
+    if (static_cast<double>(y_f) > y_high) y_f = std::nextafter(y_f, 0.0f);
+  } else if (y_high < static_cast<double>(std::numeric_limits<float>::infinity())) {
+    y_f = fmax;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  // Four points a step: each lane's "not within" (true for NaN) gathered
+  // in one mask, tested at the end.
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 x_m = _mm_set1_ps(fmax), y_m = _mm_set1_ps(y_f), v_m = _mm_set1_ps(v_high);
+  __m128 out = _mm_setzero_ps();
+  for (; i + 4 <= np; i += 4) {
+    out = _mm_or_ps(out, _mm_cmpnle_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), x_m));
+    out = _mm_or_ps(out, _mm_cmpnle_ps(_mm_and_ps(_mm_loadu_ps(y + i), magnitude), y_m));
+    out = _mm_or_ps(out, _mm_cmpnle_ps(_mm_and_ps(_mm_loadu_ps(v + i), magnitude), v_m));
+  }
+  if (_mm_movemask_ps(out) != 0) return false;
+#endif
+  int bad = 0;
+  for (; i < np; ++i)
+    bad |= !(std::fabs(x[i]) <= fmax) | !(std::fabs(y[i]) <= y_f) | !(std::fabs(v[i]) <= v_high);
+  return bad == 0;
 }
 
 // Every point read (its x, intensity and variance) and the range of the

@@ -666,6 +666,41 @@ TEST(FindFmt, LinesOfEitherOfTheTwoLayoutsBefore) {
   }
 }
 
+// A line of a kept layout leaves the layout's format in the caller's text
+// whatever the text held before, above all a text of the format's length
+// that differs from it in a single character: in its first, a middle or its
+// last eight characters (formats of 8 to 32 characters are compared by
+// words), or beside a word's edge.
+TEST(FindFmt, LayoutFormatReplacesACallersTextOfItsLength) {
+  struct Layout {
+    const char *first, *second, *pattern;
+  };
+  const Layout layouts[] = {
+      {"  1.5  2.5", "  7.5  8.5", "ff"},
+      {"   15.00       400.0000    20.0000", "   15.01       399.9999    19.9999", "fff"},
+      {"1.5 22.25 333.125 4444.0625 5", "9.9 99.99 999.999 9999.9999 7", "ffffi"},
+      {"  1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7", "  9 8 7 6 5 4 3 2 1 9 8 7 6 5 4 3", "iiiiiiiiiiiiiiii"},
+  };
+  for (const Layout& l : layouts) {
+    std::string line = l.first, kept;
+    init_findfmt();
+    findfmt(0, line, l.pattern, kept, 132, 80);
+    ASSERT_EQ(iErr_fmt, 0) << l.first;
+    const std::size_t n = kept.size();
+    std::vector<std::size_t> places = {0, n / 2, n - 1};
+    for (std::size_t p : {std::size_t{7}, std::size_t{8}, n - 8, n - 9})
+      if (p < n) places.push_back(p);
+    for (std::size_t p : places) {
+      std::string fmt = kept;
+      fmt[p] = fmt[p] == 'x' ? 'y' : 'x';
+      line = l.second;
+      findfmt(0, line, l.pattern, fmt, 132, 80);
+      ASSERT_EQ(iErr_fmt, 0) << l.second;
+      EXPECT_EQ(fmt, kept) << l.second << " (caller's text changed at " << p << ")";
+    }
+  }
+}
+
 // A successful scan leaves the message lines of an earlier error alone, and
 // the caller's line is scanned with its count carried over.
 TEST(FindFmt, StateAcrossCalls) {

@@ -605,7 +605,8 @@ TEST(PatternValues, OnePassAgreesWithThePointByPointRule) {
     variances.push_back(sq * 0.999f);
     variances.push_back(-sq * 0.999f);
     const float yb = static_cast<float>(b.y_high);
-    const float ys[] = {0.0f, 1.0f, -yb, yb, std::nextafter(yb, inf), -std::nextafter(yb, inf), inf, nan};
+    const float ys[] = {0.0f,      1.0f, -yb, yb, std::nextafter(yb, inf), -std::nextafter(yb, inf), std::nextafter(yb, 0.0f),
+                        -std::nextafter(yb, 0.0f), inf, nan};
     const float xs[] = {20.0f, -1.0f, inf, nan};
     for (float x : xs)
       for (float y : ys)
@@ -613,6 +614,16 @@ TEST(PatternValues, OnePassAgreesWithThePointByPointRule) {
           const bool rule = by_rule(x, y, v, b.y_high, b.sigma_high);
           const bool pass = engine::read_intens::detail::all_points_hold(&x, &y, &v, 1, b.y_high, b.sigma_high);
           EXPECT_TRUE(!pass || rule) << x << " " << y << " " << v << " bounds " << b.y_high << " " << b.sigma_high;
+          // The same point among ordinary ones, where the pass takes several
+          // points a step and where it takes the last ones one by one.
+          for (const std::size_t at : {std::size_t{2}, std::size_t{8}}) {
+            std::vector<float> xr(9, 30.0f), yr(9, 5.0f), vr(9, 1.0f);
+            xr[at] = x, yr[at] = y, vr[at] = v;
+            EXPECT_EQ(engine::read_intens::detail::all_points_hold(xr.data(), yr.data(), vr.data(), 9, b.y_high,
+                                                                   b.sigma_high),
+                      pass)
+                << x << " " << y << " " << v << " at " << at << " bounds " << b.y_high << " " << b.sigma_high;
+          }
           if (rule && std::fabs(v) <= sq * 0.999f) {
             EXPECT_TRUE(pass) << x << " " << y << " " << v << " bounds " << b.y_high << " " << b.sigma_high;
           }
