@@ -99,7 +99,10 @@ void viewdis(int iph) {
   const int mode = std::abs(tp::JVIEW(iph));
   int nat0 = 0;
   for (int q = 1; q < iph; ++q) nat0 += tp::NATOM(q);
-  const std::string name = cut(crystlib::rtrim(tp::PHSNM(iph)), 70);
+  // The name's first 70 characters, blank-padded: a shorter name stands at
+  // the start of its field (a field wider than its text would put the text
+  // at the field's end).
+  const std::string name = padded(cut(crystlib::rtrim(tp::PHSNM(iph)), 70), 70);
   const std::string symb = padded(tp::SYMB(iph), 20);
   const crystlib::crystal_types::Cell_Type& cell = tp::cellp(iph);
   const auto& grp = tp::Spgr(iph);

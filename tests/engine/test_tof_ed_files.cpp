@@ -83,6 +83,19 @@ TEST_F(TofEdFiles, DrawingFileSplitsLabelsAfterTheElementOfTheAtomType) {
   EXPECT_EQ(v[14].substr(0, 4), "O  1");
 }
 
+TEST_F(TofEdFiles, DrawingFileTitleStartsWithAShortPhaseName) {
+  // Both layouts: the name at the start of its 70 columns, blanks after it.
+  for (const int layout : {1, 2}) {
+    set_drawing_phase(layout, "I m -3 m");
+    tp::PHSNM(1) = "Nickel";
+    fc::viewdis(1);
+    const auto v = lines("mix1.sch");
+    ASSERT_FALSE(v.empty()) << layout;
+    const std::string title = "TITL Nickel" + std::string(64, ' ');
+    EXPECT_EQ(v[0], layout == 1 ? title : title + "   I") << layout;
+  }
+}
+
 TEST_F(TofEdFiles, DrawingFileCentringRecordsByLattice) {
   struct row {
     const char* symbol;
