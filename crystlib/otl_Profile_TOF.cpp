@@ -967,23 +967,30 @@ class taylor_grid {
     return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  // node() and ref() of four real parts x of one row at once, where the grid
-  // takes all of them, their nodes are formed and start Horner's rule at the
-  // same term k0: their columns m, the start P of each node's coefficients
-  // from term k0 on and the last lane's node's coefficients c3. False, with
-  // nothing formed, where a lane does not (one at a time then forms it).
-  __attribute__((target("avx"), always_inline)) bool refs4(__m256d x, const detail::expi_e1_row::part& p, __m128i& m,
-                                                            const double** P, const double*& c3, int& k0) const {
+  // node() of four real parts x of one row at once: bit j set where the grid
+  // takes lane j, with the lanes' columns m and t = m - m0 (of no meaning in
+  // the lanes it does not take).
+  __attribute__((target("avx"), always_inline)) int takes4(__m256d x, const detail::expi_e1_row::part& p, __m128i& t,
+                                                            __m128i& m) const {
+    if (!p.ok) return 0;
     const __m256d u = _mm256_mul_pd(x, _mm256_set1_pd(inv_));
-    if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(u, _mm256_set1_pd(ulo_), _CMP_GT_OQ),
-                                         _mm256_cmp_pd(u, _mm256_set1_pd(uhi_), _CMP_LT_OQ))) != 0xF)
-      return false;
-    // Truncation of the positive sums, as node() takes them: t = m - m0.
-    const __m128i t = _mm256_cvttpd_epi32(_mm256_add_pd(u, _mm256_set1_pd(uoff_)));
+    const int in = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(u, _mm256_set1_pd(ulo_), _CMP_GT_OQ),
+                                                    _mm256_cmp_pd(u, _mm256_set1_pd(uhi_), _CMP_LT_OQ)));
+    if (in == 0) return 0;
+    // Truncation of the positive sums, as node() takes them.
+    t = _mm256_cvttpd_epi32(_mm256_add_pd(u, _mm256_set1_pd(uoff_)));
     m = _mm_add_epi32(t, _mm_set1_epi32(m0_));
-    const __m128i near = _mm_cmplt_epi32(_mm_add_epi32(_mm_mullo_epi32(m, m), _mm_set1_epi32(p.nn)),
-                                         _mm_set1_epi32(kMinNode2));
-    if (!_mm_testz_si128(near, near)) return false;
+    const __m128i far = _mm_cmpgt_epi32(_mm_add_epi32(_mm_mullo_epi32(m, m), _mm_set1_epi32(p.nn)),
+                                        _mm_set1_epi32(kMinNode2 - 1));
+    return in & _mm_movemask_ps(_mm_castsi128_ps(far));
+  }
+  // ref() of the nodes of four lanes that the grid takes (columns m0 + t),
+  // where all of them are formed and start Horner's rule at the same term k0:
+  // the start P of each node's coefficients from term k0 on and the last
+  // lane's node's coefficients c3. False, with nothing formed, where they
+  // are not (one at a time then forms them).
+  __attribute__((target("avx"), always_inline)) bool refs4(__m128i t, const detail::expi_e1_row::part& p,
+                                                            const double** P, const double*& c3, int& k0) const {
     alignas(16) int at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
                     _mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(ny_)), _mm_set1_epi32(p.n)));
@@ -1334,44 +1341,74 @@ __attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256
   taylor4(_mm256_sub_pd(x, _mm256_set1_pd(r.zr)), _mm256_set1_pd(r.y - r.zi), r.k0,
           [P](int j) __attribute__((target("avx"), always_inline)) { return chain4_load(P + 4 * j); }, fre, fim);
 }
-// expi_e1_along at four real parts of one row where each of them takes a
-// node of the unit grid and the four nodes start Horner's rule at the same
-// term (the common case where the points are more than a step of the grid
-// apart, so that they do not share the last node): false, with nothing
-// formed or changed, where a lane does not. Each lane finds the node
-// expi_e1_along finds (a point within the stretch of the row's last node,
-// there of the unit grid, lies in that node's cell) and takes its sum; the
-// row keeps the last lane's node, as expi_e1_along would leave it.
-__attribute__((target("avx"), always_inline)) inline bool unit_nodes4(const double* x, const expi_e1_row& r,
-                                                                      __m256d& fre, __m256d& fim) {
-  const expi_e1_row::part& p = r.g[0];
-  if (!r.upper || !p.ok) return false;
-  const __m256d vx = _mm256_loadu_pd(x);
-  const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_set1_pd(r.yy));
-  if (_mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(25.0), _CMP_GE_OQ)) != 0xF) return false;
-  const taylor_grid& g = grids().unit;
-  __m128i m;
+// The Taylor sums of four points of one row on nodes of grid g whose
+// columns are m0 + t and m (as takes4 gives them): false, with nothing
+// formed, where the nodes are not all formed or do not start Horner's rule
+// at the same term; c3 the last lane's node's coefficients.
+__attribute__((target("avx"), always_inline)) inline bool grid_sums4(__m256d vx, const expi_e1_row& r,
+                                                                     const taylor_grid& g,
+                                                                     const expi_e1_row::part& p, __m128i t, __m128i m,
+                                                                     const double*& c3, int& k0, __m256d& fre,
+                                                                     __m256d& fim) {
   const double* P[4];
-  const double* c3;
-  int k0;
-  if (!g.refs4(vx, p, m, P, c3, k0)) return false;
+  if (!g.refs4(t, p, P, c3, k0)) return false;
   // The nodes' real parts m step, as node_ref forms them.
   const __m256d zr = _mm256_mul_pd(_mm256_cvtepi32_pd(m), _mm256_set1_pd(g.step()));
   taylor4(_mm256_sub_pd(vx, zr), _mm256_set1_pd(r.y - p.zi), k0,
           [&P](int j) __attribute__((target("avx"), always_inline)) { return chain4_gather(P, j); }, fre, fim);
-  constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+  return true;
+}
+// expi_e1_along at four real parts of one row where the lookup takes the
+// unit grid for every one of them, or the grid of step 2 past its right end,
+// each lane on a formed node of its own (points more than a step of the
+// grid apart seldom share the row's last node), the nodes starting Horner's
+// rule at the same term: false, with nothing formed or changed, where they
+// do not. The lanes' tests are expi_e1_along's, four at a time (a point
+// within the stretch of the row's last node lies in that node's cell, and
+// the unit grid takes every point of its cells 5 or more from the origin);
+// the row keeps the last lane's node, as expi_e1_along leaves it.
+__attribute__((target("avx"), always_inline)) inline bool grid_nodes4(const double* x, const expi_e1_row& r,
+                                                                      __m256d& fre, __m256d& fim) {
+  if (!r.upper) return false;
+  const taylor_grids& g = grids();
+  const __m256d vx = _mm256_loadu_pd(x);
+  const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_set1_pd(r.yy));
+  __m128i t, m;
+  const double* c3;
+  int k0;
+  const int r25 = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(25.0), _CMP_GE_OQ));
+  const int unit = r25 & g.unit.takes4(vx, r.g[0], t, m);
+  if (unit == 0xF) {
+    if (!grid_sums4(vx, r, g.unit, r.g[0], t, m, c3, k0, fre, fim)) return false;
+    constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+    const int m3 = _mm_extract_epi32(m, 3);
+    r.c = c3;
+    r.k0 = k0;
+    r.zr = m3 * g.unit.step();
+    r.zi = r.g[0].zi;
+    r.lo = (m3 - 0.5) + margin;
+    r.hi = (m3 + 0.5) - margin;
+    return true;
+  }
+  // Past the unit grid's right end (x above 24) the grid of step 2, its
+  // node's stretch cut at 24.5, where the unit grid ends.
+  if (unit != 0 || r25 != 0xF ||
+      _mm256_movemask_pd(_mm256_cmp_pd(vx, _mm256_set1_pd(24.0), _CMP_GT_OQ)) != 0xF ||
+      g.right.takes4(vx, r.g[1], t, m) != 0xF || !grid_sums4(vx, r, g.right, r.g[1], t, m, c3, k0, fre, fim))
+    return false;
+  constexpr double margin = 1.0E-9;
   const int m3 = _mm_extract_epi32(m, 3);
   r.c = c3;
   r.k0 = k0;
-  r.zr = m3 * g.step();
-  r.zi = p.zi;
-  r.lo = (m3 - 0.5) + margin;
-  r.hi = (m3 + 0.5) - margin;
+  r.zr = m3 * g.right.step();
+  r.zi = r.g[1].zi;
+  r.lo = std::max(24.5, 2.0 * m3 - 1.0) + margin;
+  r.hi = (2.0 * m3 + 1.0) - margin;
   return true;
 }
 // expi_e1_along at four real parts of one row, lane by lane, or the four
 // at once where all of them lie within the stretch of the row's last node,
-// all take formed nodes of the unit grid of as many terms, or all take the
+// all take formed nodes of one grid of as many terms, or all take the
 // asymptotic series.
 __attribute__((target("avx"), always_inline)) inline void along4_avx(const double* x, const expi_e1_row& r,
                                                                      double* re, double* im) {
@@ -1384,7 +1421,7 @@ __attribute__((target("avx"), always_inline)) inline void along4_avx(const doubl
     _mm256_storeu_pd(im, fi);
     return;
   }
-  if (unit_nodes4(x, r, fr, fi) || asymptotic_along4(x, r, fr, fi)) {
+  if (grid_nodes4(x, r, fr, fi) || asymptotic_along4(x, r, fr, fi)) {
     _mm256_storeu_pd(re, fr);
     _mm256_storeu_pd(im, fi);
     return;
