@@ -1,12 +1,16 @@
 // One refinement cycle of a time-of-flight job against one of a
-// constant-wavelength job of similar size, each run as a user runs it, one
-// process a run: PbSO4 on one backscattering time-of-flight bank (5,000
-// points, back-to-back exponentials convoluted with a pseudo-Voigt, 27
+// constant-wavelength job, each run as a user runs it, one process a run:
+// PbSO4 on one backscattering time-of-flight bank (5,000 points, d from 0.85
+// to 3.6 A, back-to-back exponentials convoluted with a pseudo-Voigt, 27
 // parameters, tests/data/engine/tof_cycle_job, made by
-// scripts/gen_tof_cycle_job.py) and PbSO4 on a neutron constant-wavelength
+// scripts/gen_tof_cycle_job.py); PbSO4 on a neutron constant-wavelength
 // pattern (2,901 points, the Thompson-Cox-Hastings pseudo-Voigt, 27
-// parameters); beside them the corundum time-of-flight job of the engine's
-// tests (3,471 points, a window of 20 full widths, 13 parameters).
+// parameters); the corundum time-of-flight job of the engine's tests (3,471
+// points, a window of 20 full widths, 13 parameters); and PbSO4 on a neutron
+// constant-wavelength pattern of the time-of-flight job's size (5,000 points
+// over the same d range, the instrument and the 27 parameters of the neutron
+// PbSO4 job, tests/data/engine/cw_cycle_job, made by
+// scripts/gen_cw_cycle_job.py).
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
@@ -32,6 +36,7 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/tof_cycle_job", "pbso4_tof"},
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron"},
     {TEST_DATA_DIR "/engine/tof_job", "al2o3_tof"},
+    {TEST_DATA_DIR "/engine/cw_cycle_job", "pbso4_cw"},
 };
 
 void BM_tof_cycle(benchmark::State& state) {
@@ -52,6 +57,6 @@ void BM_tof_cycle(benchmark::State& state) {
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_tof_cycle)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tof_cycle)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -966,6 +966,44 @@ class taylor_grid {
     const node_ref r = ref(m, p);
     return taylor_sum(r.c, r.k0, x - r.zr, y - r.zi);
   }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // node() of four real parts x of one row at once: bit j set where the grid
+  // takes lane j, with the lanes' columns m and t = m - m0 (of no meaning in
+  // the lanes it does not take).
+  __attribute__((target("avx"), always_inline)) int takes4(__m256d x, const detail::expi_e1_row::part& p, __m128i& t,
+                                                            __m128i& m) const {
+    if (!p.ok) return 0;
+    const __m256d u = _mm256_mul_pd(x, _mm256_set1_pd(inv_));
+    const int in = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(u, _mm256_set1_pd(ulo_), _CMP_GT_OQ),
+                                                    _mm256_cmp_pd(u, _mm256_set1_pd(uhi_), _CMP_LT_OQ)));
+    if (in == 0) return 0;
+    // Truncation of the positive sums, as node() takes them.
+    t = _mm256_cvttpd_epi32(_mm256_add_pd(u, _mm256_set1_pd(uoff_)));
+    m = _mm_add_epi32(t, _mm_set1_epi32(m0_));
+    const __m128i far = _mm_cmpgt_epi32(_mm_add_epi32(_mm_mullo_epi32(m, m), _mm_set1_epi32(p.nn)),
+                                        _mm_set1_epi32(kMinNode2 - 1));
+    return in & _mm_movemask_ps(_mm_castsi128_ps(far));
+  }
+  // ref() of the nodes of four lanes that the grid takes (columns m0 + t),
+  // where all of them are formed and start Horner's rule at the same term k0:
+  // the start P of each node's coefficients from term k0 on and the last
+  // lane's node's coefficients c3. False, with nothing formed, where they
+  // are not (one at a time then forms them).
+  __attribute__((target("avx"), always_inline)) bool refs4(__m128i t, const detail::expi_e1_row::part& p,
+                                                            const double** P, const double*& c3, int& k0) const {
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(ny_)), _mm_set1_epi32(p.n)));
+    const int k = first_[at[0]];
+    if (k == kNotFormed || first_[at[1]] != k || first_[at[2]] != k || first_[at[3]] != k) return false;
+    const double* c = c_.get();
+    for (int j = 0; j < 4; ++j) P[j] = c + std::size_t(at[j]) * kTaylorTerms * 2 + 2 * k;
+    c3 = c + std::size_t(at[3]) * kTaylorTerms * 2;
+    k0 = k;
+    return true;
+  }
+  double step() const { return step_; }
+#endif
 
  private:
   std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
@@ -1232,44 +1270,54 @@ struct chain4 {
 __attribute__((target("avx"), always_inline)) inline chain4 chain4_load(const double* g) {
   return {_mm256_broadcast_sd(g), _mm256_broadcast_sd(g + 1), _mm256_broadcast_sd(g + 2), _mm256_broadcast_sd(g + 3)};
 }
+// The coefficients (odd re, im, even re, im) of step j of four lanes' own
+// nodes P[0..3], each lane's four in one register of its field.
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_gather(const double* const* P, int j) {
+  const __m256d r0 = _mm256_loadu_pd(P[0] + 4 * j), r1 = _mm256_loadu_pd(P[1] + 4 * j);
+  const __m256d r2 = _mm256_loadu_pd(P[2] + 4 * j), r3 = _mm256_loadu_pd(P[3] + 4 * j);
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  return {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+          _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+}
 // A step a W + g: (a_re Wr + a_im (-Wi)) + g_re and (a_im Wr + a_re Wi) + g_im,
 // as the halves of taylor_avx's registers take it.
-__attribute__((target("avx"), always_inline)) inline chain4 chain4_step(const chain4& a, const double* g, __m256d Wr,
+__attribute__((target("avx"), always_inline)) inline chain4 chain4_step(const chain4& a, const chain4& g, __m256d Wr,
                                                                         __m256d Wi, __m256d nWi) {
-  return {_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ore, Wr), _mm256_mul_pd(a.oim, nWi)), _mm256_broadcast_sd(g)),
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.oim, Wr), _mm256_mul_pd(a.ore, Wi)), _mm256_broadcast_sd(g + 1)),
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ere, Wr), _mm256_mul_pd(a.eim, nWi)), _mm256_broadcast_sd(g + 2)),
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.eim, Wr), _mm256_mul_pd(a.ere, Wi)), _mm256_broadcast_sd(g + 3))};
+  return {_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ore, Wr), _mm256_mul_pd(a.oim, nWi)), g.ore),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.oim, Wr), _mm256_mul_pd(a.ore, Wi)), g.oim),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.ere, Wr), _mm256_mul_pd(a.eim, nWi)), g.ere),
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.eim, Wr), _mm256_mul_pd(a.ere, Wi)), g.eim)};
 }
-// The Taylor sums of expi_e1_along at four real parts x that all lie within
-// the stretch of the row's last node: taylor_avx's products and sums lane by
-// lane, each lane's real and imaginary parts in registers of their own (the
-// node's coefficients the same for all four lanes).
-__attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256d x, const expi_e1_row& r,
-                                                                          __m256d& fre, __m256d& fim) {
-  const __m256d hr = _mm256_sub_pd(x, _mm256_set1_pd(r.zr)), hi = _mm256_set1_pd(r.y - r.zi);
+// The Taylor sums of expi_e1_along at four points x + iy of one row from
+// their nodes' coefficients, Horner's rule from the same term k0 in every
+// lane: hr = x - zr and hi = y - zi the points' offsets from their nodes,
+// coef(j) the coefficients of step j. taylor_avx's products and sums lane
+// by lane, each lane's real and imaginary parts in registers of their own.
+template <class Coef>
+__attribute__((target("avx"), always_inline)) inline void taylor4(__m256d hr, __m256d hi, int k0, Coef coef,
+                                                                  __m256d& fre, __m256d& fim) {
   const __m256d two = _mm256_set1_pd(2.0), sign = _mm256_set1_pd(-0.0);
   const __m256d wr = _mm256_sub_pd(_mm256_mul_pd(hr, hr), _mm256_mul_pd(hi, hi));
   const __m256d wi = _mm256_mul_pd(_mm256_mul_pd(two, hr), hi);
   const __m256d Wr = _mm256_sub_pd(_mm256_mul_pd(wr, wr), _mm256_mul_pd(wi, wi));
   const __m256d Wi = _mm256_mul_pd(_mm256_mul_pd(two, wr), wi), nWi = _mm256_xor_pd(sign, Wi);
-  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - r.k0) / 2u);
-  const double* P = r.c + 2 * r.k0;
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   // Chain A takes the even steps, chain B the odd ones; the chain of step L
   // is the first of taylor_avx.
-  chain4 A = chain4_load(P), B;
+  chain4 A = coef(0), B;
   if (L == 0) {
     const __m256d zero = _mm256_setzero_pd();
     B = {zero, zero, zero, zero};
   } else {
-    B = chain4_load(P + 4);
+    B = coef(1);
   }
   int s = 2;
   for (; s + 1 <= L; s += 2) {
-    A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
-    B = chain4_step(B, P + 4 * s + 4, Wr, Wi, nWi);
+    A = chain4_step(A, coef(s), Wr, Wi, nWi);
+    B = chain4_step(B, coef(s + 1), Wr, Wi, nWi);
   }
-  if (s == L) A = chain4_step(A, P + 4 * s, Wr, Wi, nWi);
+  if (s == L) A = chain4_step(A, coef(s), Wr, Wi, nWi);
   const bool even = (L & 1) == 0;
   const chain4& a1 = even ? A : B;
   const chain4& a2 = even ? B : A;
@@ -1284,9 +1332,84 @@ __attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256
   fre = _mm256_add_pd(ere, _mm256_add_pd(_mm256_mul_pd(ore, hr), _mm256_mul_pd(oim, nhi)));
   fim = _mm256_add_pd(eim, _mm256_add_pd(_mm256_mul_pd(oim, hr), _mm256_mul_pd(ore, hi)));
 }
+// The Taylor sums of expi_e1_along at four real parts x that all lie within
+// the stretch of the row's last node (the node's coefficients the same for
+// all four lanes).
+__attribute__((target("avx"), always_inline)) inline void taylor_stretch4(__m256d x, const expi_e1_row& r,
+                                                                          __m256d& fre, __m256d& fim) {
+  const double* P = r.c + 2 * r.k0;
+  taylor4(_mm256_sub_pd(x, _mm256_set1_pd(r.zr)), _mm256_set1_pd(r.y - r.zi), r.k0,
+          [P](int j) __attribute__((target("avx"), always_inline)) { return chain4_load(P + 4 * j); }, fre, fim);
+}
+// The Taylor sums of four points of one row on nodes of grid g whose
+// columns are m0 + t and m (as takes4 gives them): false, with nothing
+// formed, where the nodes are not all formed or do not start Horner's rule
+// at the same term; c3 the last lane's node's coefficients.
+__attribute__((target("avx"), always_inline)) inline bool grid_sums4(__m256d vx, const expi_e1_row& r,
+                                                                     const taylor_grid& g,
+                                                                     const expi_e1_row::part& p, __m128i t, __m128i m,
+                                                                     const double*& c3, int& k0, __m256d& fre,
+                                                                     __m256d& fim) {
+  const double* P[4];
+  if (!g.refs4(t, p, P, c3, k0)) return false;
+  // The nodes' real parts m step, as node_ref forms them.
+  const __m256d zr = _mm256_mul_pd(_mm256_cvtepi32_pd(m), _mm256_set1_pd(g.step()));
+  taylor4(_mm256_sub_pd(vx, zr), _mm256_set1_pd(r.y - p.zi), k0,
+          [&P](int j) __attribute__((target("avx"), always_inline)) { return chain4_gather(P, j); }, fre, fim);
+  return true;
+}
+// expi_e1_along at four real parts of one row where the lookup takes the
+// unit grid for every one of them, or the grid of step 2 past its right end,
+// each lane on a formed node of its own (points more than a step of the
+// grid apart seldom share the row's last node), the nodes starting Horner's
+// rule at the same term: false, with nothing formed or changed, where they
+// do not. The lanes' tests are expi_e1_along's, four at a time (a point
+// within the stretch of the row's last node lies in that node's cell, and
+// the unit grid takes every point of its cells 5 or more from the origin);
+// the row keeps the last lane's node, as expi_e1_along leaves it.
+__attribute__((target("avx"), always_inline)) inline bool grid_nodes4(const double* x, const expi_e1_row& r,
+                                                                      __m256d& fre, __m256d& fim) {
+  if (!r.upper) return false;
+  const taylor_grids& g = grids();
+  const __m256d vx = _mm256_loadu_pd(x);
+  const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_set1_pd(r.yy));
+  __m128i t, m;
+  const double* c3;
+  int k0;
+  const int r25 = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(25.0), _CMP_GE_OQ));
+  const int unit = r25 & g.unit.takes4(vx, r.g[0], t, m);
+  if (unit == 0xF) {
+    if (!grid_sums4(vx, r, g.unit, r.g[0], t, m, c3, k0, fre, fim)) return false;
+    constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+    const int m3 = _mm_extract_epi32(m, 3);
+    r.c = c3;
+    r.k0 = k0;
+    r.zr = m3 * g.unit.step();
+    r.zi = r.g[0].zi;
+    r.lo = (m3 - 0.5) + margin;
+    r.hi = (m3 + 0.5) - margin;
+    return true;
+  }
+  // Past the unit grid's right end (x above 24) the grid of step 2, its
+  // node's stretch cut at 24.5, where the unit grid ends.
+  if (unit != 0 || r25 != 0xF ||
+      _mm256_movemask_pd(_mm256_cmp_pd(vx, _mm256_set1_pd(24.0), _CMP_GT_OQ)) != 0xF ||
+      g.right.takes4(vx, r.g[1], t, m) != 0xF || !grid_sums4(vx, r, g.right, r.g[1], t, m, c3, k0, fre, fim))
+    return false;
+  constexpr double margin = 1.0E-9;
+  const int m3 = _mm_extract_epi32(m, 3);
+  r.c = c3;
+  r.k0 = k0;
+  r.zr = m3 * g.right.step();
+  r.zi = r.g[1].zi;
+  r.lo = std::max(24.5, 2.0 * m3 - 1.0) + margin;
+  r.hi = (2.0 * m3 + 1.0) - margin;
+  return true;
+}
 // expi_e1_along at four real parts of one row, lane by lane, or the four
-// at once where all of them take the asymptotic series or all of them lie
-// within the stretch of the row's last node.
+// at once where all of them lie within the stretch of the row's last node,
+// all take formed nodes of one grid of as many terms, or all take the
+// asymptotic series.
 __attribute__((target("avx"), always_inline)) inline void along4_avx(const double* x, const expi_e1_row& r,
                                                                      double* re, double* im) {
   __m256d fr, fi;
@@ -1298,7 +1421,7 @@ __attribute__((target("avx"), always_inline)) inline void along4_avx(const doubl
     _mm256_storeu_pd(im, fi);
     return;
   }
-  if (asymptotic_along4(x, r, fr, fi)) {
+  if (grid_nodes4(x, r, fr, fi) || asymptotic_along4(x, r, fr, fi)) {
     _mm256_storeu_pd(re, fr);
     _mm256_storeu_pd(im, fi);
     return;

@@ -121,7 +121,8 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& row);
 // expi_e1_along at the four real parts x[0..3] of one row into re[0..3] and
 // im[0..3], each lane bit for bit the value expi_e1_along gives it (on
 // processors with AVX the four at once where they all lie within the stretch
-// of the row's last node or all past the grids).
+// of the row's last node, all on formed nodes of the unit grid that take as
+// many terms, or all past the grids).
 void expi_e1_along4(const double* x, const expi_e1_row& row, double* re, double* im);
 struct tof_shape_dp {
   double value = 0.0;

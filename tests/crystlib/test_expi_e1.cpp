@@ -259,7 +259,8 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
 // each bound), groups with a lane on a grid of step 2, at its far edge or
 // just past it, on rows either side of the grids' top row, next to the real
 // axis and the cut, below the axis, past the series' range, and with lanes no
-// window gives (NaN, infinities).
+// window gives (NaN, infinities), and lanes more than a step of the unit grid
+// apart, each on a node of its own.
 TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForBit) {
   namespace dt = crystlib::tof_profiles::detail;
   const double inf = HUGE_VAL, nan = std::nan("");
@@ -374,6 +375,27 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
         const std::complex<double> want = dt::expi_e1_along(x[j], one);
         ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
             << "z = " << x[j] << " + " << y << "i";
+      }
+    }
+  }
+  // Walks of four points a step and a half apart, as the rise's row of a
+  // sharp reflection takes them: every lane on a node of its own, across the
+  // unit grid's ends (the grids of step 2, the origin's neighbourhood), its
+  // top row and nodes of different numbers of terms. The first walk of a
+  // row forms its nodes, the second takes them formed; the row's last node
+  // carries from one group to the next.
+  for (const double y : {0.0, 0.31, 4.4, 15.0, 21.2, 21.6}) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(y), one = dt::expi_e1_row_of(y);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (double x0 = -58.0; x0 < 30.0; x0 += 0.37) {
+        const double x[4] = {x0, x0 + 1.6, x0 + 3.2, x0 + 4.8};
+        double re[4], im[4];
+        dt::expi_e1_along4(x, four, re, im);
+        for (int j = 0; j < 4; ++j) {
+          const std::complex<double> want = dt::expi_e1_along(x[j], one);
+          ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+              << "z = " << x[j] << " + " << y << "i, walk " << pass;
+        }
       }
     }
   }
