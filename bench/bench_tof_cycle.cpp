@@ -7,10 +7,10 @@
 // pattern (2,901 points, the Thompson-Cox-Hastings pseudo-Voigt, 27
 // parameters); the corundum time-of-flight job of the engine's tests (3,471
 // points, a window of 20 full widths, 13 parameters); and PbSO4 on a neutron
-// constant-wavelength pattern of the time-of-flight job's size (5,000 points
-// over the same d range, the instrument and the 27 parameters of the neutron
-// PbSO4 job, tests/data/engine/cw_cycle_job, made by
-// scripts/gen_cw_cycle_job.py).
+// constant-wavelength pattern of the time-of-flight job's size (5,000 points,
+// 535 reflections generated against its 536 over the same range of 1/d, the
+// instrument and the 27 parameters of the neutron PbSO4 job,
+// tests/data/engine/cw_cycle_job, made by scripts/gen_cw_cycle_job.py).
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
