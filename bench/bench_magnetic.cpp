@@ -2,8 +2,9 @@
 // atoms, 8 operators with their magnetic matrices and phases, a vector
 // (0, 0, 0.3) with -k, over 2,000 satellites, with the derivatives of
 // positions, Biso, occupancy, the six components and the magnetic phase (240
-// parameters) and without derivatives. One iteration is one pass over all
-// reflections; the rate counted is atom-operator terms.
+// parameters) and without derivatives, and of its first atom alone. One
+// iteration is one pass over all reflections; the rate counted is
+// atom-operator terms.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -76,20 +77,25 @@ const std::vector<refl>& setup(bool derivatives) {
   return list;
 }
 
-void run(benchmark::State& state, bool derivatives) {
-  strfac_bench::time_passes(state, setup(derivatives), [](int, const refl& r) {
+void run(benchmark::State& state, bool derivatives, int natm = kAtoms) {
+  strfac_bench::time_passes(state, setup(derivatives), [natm](int, const refl& r) {
     tp::IHKL(1, 1) = r.v;
     float f2 = 0;
-    zm::calmag(1, 1, 1, kOps, kAtoms, 0, 1, r.h, r.s2, f2);
+    zm::calmag(1, 1, 1, kOps, natm, 0, 1, r.h, r.s2, f2);
     return f2;
   });
-  state.SetItemsProcessed(state.iterations() * kRefl * kAtoms * kOps);
+  state.SetItemsProcessed(state.iterations() * kRefl * natm * kOps);
 }
 
 void BM_calmag_derivatives(benchmark::State& state) { run(state, true); }
 void BM_calmag(benchmark::State& state) { run(state, false); }
+// The first atom alone, as in a small magnetic phase of one site: the
+// per-reflection work (operators applied, magnetic matrices formed) weighs
+// as much as the atom's sums.
+void BM_calmag_one_atom(benchmark::State& state) { run(state, false, 1); }
 
 }  // namespace
 
 BENCHMARK(BM_calmag_derivatives);
 BENCHMARK(BM_calmag);
+BENCHMARK(BM_calmag_one_atom);

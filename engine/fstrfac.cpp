@@ -407,6 +407,31 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   stfac(pat, ref, iph, nsym, natoms, atom_offset, cen, h, stl2, f2, stfac_variant{});
 }
 
+namespace {
+
+// The 73 signed rotations (index n + 36; entry 36, n = 0, stays zero),
+// formed once from the library's integer table: each entry is an integer
+// times +-1, exact in single precision.
+struct rotation_rows {
+  alignas(16) float rows[73][12] = {};
+  rotation_rows() {
+    for (int n = -36; n <= 36; ++n) {
+      if (n == 0) continue;
+      const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(std::abs(n));
+      const float sg = n < 0 ? -1.0f : 1.0f;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) rows[n + 36][3 * (i - 1) + (j - 1)] = sg * static_cast<float>(R(i, j));
+    }
+  }
+};
+
+}  // namespace
+
+const rotation_row* rotation_table() {
+  static const rotation_rows table;
+  return table.rows;
+}
+
 void symmetry_factors(int iph, int cen, float& m, float& M) {
   m = FLAT(iph);
   M = static_cast<float>(NLATTI(iph));
@@ -441,20 +466,26 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   }
 
   // Operators applied to the reflection, once per call.
+  // h R by rows of R (the rotation unsigned, its sign applied to the sum as
+  // a whole), the three columns side by side.
   rot_refl ops[N_EQ];
-  for (int k = 1; k <= nsym; ++k) {
-    const int ref_no = IVEC(iph, k);
-    const int m = std::abs(ref_no);
-    const int sg = ref_no < 0 ? -1 : 1;
-    rot_refl& o = ops[k - 1];
-    if (m < 1 || m > 36) {
-      o.hp[0] = h[0], o.hp[1] = h[1], o.hp[2] = h[2];
-    } else {
-      const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(m);
-      for (int j = 1; j <= 3; ++j)
-        o.hp[j - 1] = static_cast<float>(sg) * (h[0] * R(1, j) + h[1] * R(2, j) + h[2] * R(3, j));
+  {
+    const rotation_row* const rot = rotation_table();
+    const v4f h0 = {h[0], h[0], h[0], h[0]}, h1 = {h[1], h[1], h[1], h[1]}, h2 = {h[2], h[2], h[2], h[2]};
+    for (int k = 1; k <= nsym; ++k) {
+      const int ref_no = IVEC(iph, k);
+      const int m = std::abs(ref_no);
+      rot_refl& o = ops[k - 1];
+      if (m < 1 || m > 36) {
+        o.hp[0] = h[0], o.hp[1] = h[1], o.hp[2] = h[2];
+      } else {
+        const float* R = rot[m + 36];
+        const v4f sg = ref_no < 0 ? v4f{-1.0f, -1.0f, -1.0f, -1.0f} : v4f{1.0f, 1.0f, 1.0f, 1.0f};
+        const v4f hp = sg * ((h0 * load4(R) + h1 * load4(R + 3)) + h2 * load4(R + 6));
+        o.hp[0] = hp[0], o.hp[1] = hp[1], o.hp[2] = hp[2];
+      }
+      o.ht = h[0] * TR(iph, k, 1) + h[1] * TR(iph, k, 2) + h[2] * TR(iph, k, 3);
     }
-    o.ht = h[0] * TR(iph, k, 1) + h[1] * TR(iph, k, 2) + h[2] * TR(iph, k, 3);
   }
 
   // Scattering factors per species, formed once per call.

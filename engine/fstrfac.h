@@ -47,6 +47,14 @@ namespace engine::structure_factors_mod {
 void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int cen, const float h[3], float stl2,
            float& f2);
 
+// The reference rotations as floats by rows: row n + 36 of the table is
+// rotation |n| (n = +-1 to 36) times the sign of n, entry 3 (i - 1) + (j - 1)
+// the coefficient of coordinate j in coordinate i (Ref_Rotations of the
+// library); entries 9 to 11 are 0, so that each row is read four entries at
+// a time. Row 36 (n = 0) is all 0. Taken once by a caller that looks up many.
+using rotation_row = float[12];
+const rotation_row* rotation_table();
+
 // The symmetry factors of the nuclear structure factor of phase iph summed
 // over its operators without the centre (cen 2 for a centric phase): m the
 // amplitude factor and M that of F^2.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "crystlib/otl_symmetry.h"
 #include "engine/dfinou.h"
 #include "engine/fscat.h"
+#include "engine/fstrfac.h"
 
 namespace engine::zv_mag {
 
@@ -68,6 +70,27 @@ cvec3 real_vec(const vec3f& v, cplx f) {
   return r;
 }
 
+// x[e] += c * m[e] and y[e] += s * m[e] for the nine entries of a matrix:
+// two four-wide steps and the last entry, each entry formed by the same
+// product and sum as a scalar loop would form it.
+typedef float v4f __attribute__((vector_size(16)));
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+inline void accumulate9(float* x, float* y, float c, float s, const float* m) {
+  const v4f vc = {c, c, c, c}, vs = {s, s, s, s};
+  const v4f m0 = load4(m), m1 = load4(m + 4);
+  store4(x, load4(x) + vc * m0);
+  store4(x + 4, load4(x + 4) + vc * m1);
+  store4(y, load4(y) + vs * m0);
+  store4(y + 4, load4(y + 4) + vs * m1);
+  x[8] += c * m[8];
+  y[8] += s * m[8];
+}
+
 bool refined_any(int j, int from, int to) {
   for (int k = from; k <= to; ++k)
     if (tp::LP(j, k) != 0) return true;
@@ -93,9 +116,14 @@ atom_work* work_for(int natm) {
 // The magnetic matrices of a call, set s and operator g at s * nsym + g
 // (from 0), kept in the same way: each call writes the entries it reads, so
 // that no call clears room for every set and operator a phase may hold.
-std::vector<mat3f> matrices;
+// Each matrix is kept by rows (entry 3 r + c), padded to twelve entries so
+// that its rows are read four entries at a time.
+struct row_matrix {
+  float e[12];
+};
+std::vector<row_matrix> matrices;
 
-mat3f* matrices_for(int nm, int nsym) {
+row_matrix* matrices_for(int nm, int nsym) {
   const size_t n = static_cast<size_t>(std::max(nm, 0)) * static_cast<size_t>(std::max(nsym, 0));
   if (matrices.size() < n) matrices.resize(n);
   return matrices.data();
@@ -171,6 +199,7 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
     mc.q[i] = cell.cell(i + 1) != 0.0f ? hvec(i + 1) / cell.cell(i + 1) : 0.0f;
   }
   // Operators applied to the scattering vector; operator 1 is the identity.
+  const structure_factors_mod::rotation_row* const rot = structure_factors_mod::rotation_table();
   for (int g = 1; g <= nsym; ++g) {
     vec3f& H = mc.H[g - 1];
     if (g == 1) {
@@ -183,9 +212,9 @@ void setup(mag_call& mc, int ipat, int iref, int iph, int nsym, int natm, int ia
     if (m < 1 || m > 36)
       fail(" => Rotation number " + std::to_string(n) + " of symmetry operator " + std::to_string(g) +
            phase_text(iph) + " is not one of +/-1 to 36");
-    const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(m);
+    const float* R = rot[m + 36];
     const float sg = n < 0 ? -1.0f : 1.0f;
-    for (int q = 1; q <= 3; ++q) H(q) = sg * (hvec(1) * R(1, q) + hvec(2) * R(2, q) + hvec(3) * R(3, q));
+    for (int q = 0; q < 3; ++q) H(q + 1) = sg * (hvec(1) * R[q] + hvec(2) * R[3 + q] + hvec(3) * R[6 + q]);
     mc.tau[g - 1] = hvec(1) * tp::TR(iph, g, 1) + hvec(2) * tp::TR(iph, g, 2) + hvec(3) * tp::TR(iph, g, 3);
   }
   mc.have_dom = false;
@@ -236,22 +265,22 @@ void reduce_phase_slot(int iat0, int natm, int slot) {
 
 namespace {
 
-// The magnetic matrix of operator g and set m (with the domain matrix).
-mat3f mag_matrix(const mag_call& mc, int m, int g) {
+// The magnetic matrix of operator g and set m (with the domain matrix) by
+// rows into e (twelve entries, the last three 0).
+void mag_matrix(const mag_call& mc, const structure_factors_mod::rotation_row* rot, int m, int g, float* e) {
   const int n = tp::MVEC(mc.iph, m, g);
   if (std::abs(n) < 1 || std::abs(n) > 36)
     fail(" => Magnetic matrix number " + std::to_string(n) + " of operator " + std::to_string(g) + " and set " +
          std::to_string(m) + phase_text(mc.iph) + " is not one of +/-1 to 36");
-  const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(std::abs(n));
-  const float sg = n < 0 ? -1.0f : 1.0f;
-  mat3f M;
-  for (int i = 1; i <= 3; ++i)
-    for (int k = 1; k <= 3; ++k) M(i, k) = sg * static_cast<float>(R(i, k));
-  if (!mc.have_dom) return M;
-  mat3f P;
-  for (int i = 1; i <= 3; ++i)
-    for (int k = 1; k <= 3; ++k) P(i, k) = M(i, 1) * mc.D(1, k) + M(i, 2) * mc.D(2, k) + M(i, 3) * mc.D(3, k);
-  return P;
+  const float* R = rot[n + 36];
+  if (!mc.have_dom) {
+    std::memcpy(e, R, 12 * sizeof(float));
+    return;
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int k = 1; k <= 3; ++k)
+      e[3 * i + k - 1] = R[3 * i] * mc.D(1, k) + R[3 * i + 1] * mc.D(2, k) + R[3 * i + 2] * mc.D(3, k);
+  e[9] = e[10] = e[11] = 0.0f;
 }
 
 }  // namespace
@@ -295,9 +324,10 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
   if (nm > tp::NMAGM)
     fail(" => Too many magnetic matrix sets" + phase_text(mc.iph) + ": " + std::to_string(nm) + " (at most " +
          std::to_string(tp::NMAGM) + ")");
-  mat3f* M = matrices_for(nm, mc.nsym);
+  row_matrix* M = matrices_for(nm, mc.nsym);
+  const structure_factors_mod::rotation_row* const rot = structure_factors_mod::rotation_table();
   for (int m = 1; m <= nm; ++m)
-    for (int g = 1; g <= mc.nsym; ++g) M[(m - 1) * mc.nsym + g - 1] = mag_matrix(mc, m, g);
+    for (int g = 1; g <= mc.nsym; ++g) mag_matrix(mc, rot, m, g, M[(m - 1) * mc.nsym + g - 1].e);
 
   atom_work* aw = work_for(mc.natm);
   form_cache form{mc.ipat, mc.s2};
@@ -318,7 +348,9 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
     const bool dpos = mc.deriv && refined_any(j, 1, 3);
     const double mp = tp::XL(j, magph_slot);
     a.W = cmat3{};
-    for (auto& w : a.Wq) w = cmat3{};
+    // The position parts are read only for an atom whose positions are refined.
+    if (dpos)
+      for (auto& w : a.Wq) w = cmat3{};
     for (int g = 1; g <= mc.nsym; ++g) {
       const vec3f& H = mc.H[g - 1];
       const double t = H(1) * x[0] + H(2) * x[1] + H(3) * x[2] + mc.tau[g - 1] +
@@ -329,16 +361,13 @@ float fourier_sum(mag_call& mc, const fourier_moments& mom, const float* ffs, in
                        2.0f * b13 * H(1) * H(3) + 2.0f * b23 * H(2) * H(3)));
       const float arg = twopi * static_cast<float>(t - std::floor(t));
       const float ec = T * std::cos(arg), es = T * std::sin(arg);
-      const mat3f& Mg = M[(m - 1) * mc.nsym + g - 1];
-      float Mr[9];
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) Mr[3 * r + c] = Mg(r + 1, c + 1);
-      for (int e = 0; e < 9; ++e) a.W.re[e] += ec * Mr[e], a.W.im[e] += es * Mr[e];
+      const float* Mr = M[(m - 1) * mc.nsym + g - 1].e;
+      accumulate9(a.W.re, a.W.im, ec, es, Mr);
       if (dpos) {
         // d/dx_q of exp(i phi) = 2 pi i H_q exp(i phi).
         for (int q = 0; q < 3; ++q) {
           const float hq = twopi * H(q + 1), qc = -hq * es, qs = hq * ec;
-          for (int e = 0; e < 9; ++e) a.Wq[q].re[e] += qc * Mr[e], a.Wq[q].im[e] += qs * Mr[e];
+          accumulate9(a.Wq[q].re, a.Wq[q].im, qc, qs, Mr);
         }
       }
     }

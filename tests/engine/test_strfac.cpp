@@ -520,3 +520,30 @@ TEST(StructureFactor, ObjectAtomsThroughTheFormFactorPath) {
 }
 
 }  // namespace
+
+// The float rotations the structure factors apply to the indices: each signed
+// rotation is the library's integer matrix times the sign, by rows, with its
+// padding and the row of n = 0 all zero, and a reflection turned by it is the
+// same bits as the integer matrix applied entry by entry.
+TEST(StructureFactor, RotationTableIsTheSignedReferenceRotations) {
+  const sf::rotation_row* rot = sf::rotation_table();
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>(rot[36][k]), 0u) << "n = 0, entry " << k;
+  const float hs[][3] = {{1.0f, -2.0f, 3.0f}, {0.5f, 0.25f, -7.75f}, {-3.0f, 0.0f, 1.0e-3f}};
+  for (int n = -36; n <= 36; ++n) {
+    if (n == 0) continue;
+    const auto& R = crystlib::crystallographic_symmetry::Ref_Rotations(std::abs(n));
+    const float sg = n < 0 ? -1.0f : 1.0f;
+    const float* e = rot[n + 36];
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j)
+        EXPECT_EQ(e[3 * (i - 1) + (j - 1)], sg * static_cast<float>(R(i, j))) << "n = " << n << " (" << i << "," << j << ")";
+    for (int k = 9; k < 12; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>(e[k]), 0u) << "n = " << n << ", entry " << k;
+    const float* u = rot[std::abs(n) + 36];
+    for (const auto& h : hs)
+      for (int j = 1; j <= 3; ++j) {
+        const float want = sg * (h[0] * R(1, j) + h[1] * R(2, j) + h[2] * R(3, j));
+        const float got = sg * (h[0] * u[j - 1] + h[1] * u[3 + j - 1] + h[2] * u[6 + j - 1]);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << "n = " << n << ", j = " << j;
+      }
+  }
+}
