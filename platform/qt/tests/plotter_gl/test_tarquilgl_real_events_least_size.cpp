@@ -94,7 +94,14 @@ TEST(TarquilglLeastSize, EveryWindowOfTheMenusAtItsLeastAndLargeSizeShowsItsText
     least_size::keep(w, "tarquilgl " + name + " large");
   };
   // The commands, each by its menu path; what it shows is looked at.
+  // (A path whose first word is "-" shows nothing: a mode switched on.)
   const std::vector<QStringList> commands{
+      {"File", "Open pattern file (*.dat)"},
+      {"File", "Open Rietveld/profile file (*.prf)"},
+      {"File", "Open Buffer file (*.buf)"},
+      {"File", "Open Raw Data file"},
+      {"File", "Save Buffer file..."},
+      {"File", "Quick View PRF"},
       {"File", "Save graphic into file..."},
       {"File", "Print..."},
       {"Profiles", "Offset/Align"},
@@ -115,13 +122,29 @@ TEST(TarquilglLeastSize, EveryWindowOfTheMenusAtItsLeastAndLargeSizeShowsItsText
       {"Calculations", "Difference"},
       {"Calculations", "Fourier filtering"},
       {"Calculations", "Polynomial filtering"},
+      {"-", "Calculations", "Peak detection", "Enable"},
+      {"Calculations", "Peak detection", "Auto detection"},
+      {"Calculations", "Peak detection", "Save peaks", "Free format"},
+      {"Calculations", "Peak detection", "Save peaks", "Vantrel04 format"},
+      {"-", "Calculations", "Peak detection", "Disabled"},
+      {"-", "Calculations", "Background", "Enable"},
+      {"Calculations", "Background", "Auto detection"},
+      {"Calculations", "Background", "Save background"},
+      {"-", "Calculations", "Background", "Disabled"},
       {"Tools", "HKL Gen"},
       {"Help", "About"},
       {"File", "Exit"},
   };
   std::vector<player::step> steps{tarquilgl_play::started(), tarquilgl_play::open_pattern("the pattern", data, 1),
                                   tarquilgl_play::open_pattern("the second pattern", second, 2)};
-  for (const QStringList& path : commands) {
+  for (QStringList path : commands) {
+    if (path.front() == "-") {
+      path.pop_front();
+      steps.push_back({path.join(" > ").toStdString(), [path] {
+                         return !qt_input::modal() && qt_input::choose_menu(qt_input::main_window(), path);
+                       }});
+      continue;
+    }
     auto before = std::make_shared<std::set<QWidget*>>();
     auto clock = std::make_shared<QElapsedTimer>();
     auto seen = std::make_shared<int>(0);
