@@ -117,6 +117,7 @@ TEST(TarquilglLeastSize, EveryWindowOfTheMenusAtItsLeastAndLargeSizeShowsItsText
       {"Options", "Playing"},
       {"Options", "Preferences..."},
       {"X space", "Change wavelength"},
+      {"Plot", "OpenGL 3D model"},
       {"Calculations", "Summation"},
       {"Calculations", "Average"},
       {"Calculations", "Difference"},
