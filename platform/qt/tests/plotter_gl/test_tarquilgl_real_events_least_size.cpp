@@ -3,8 +3,10 @@
 // a window or a box chosen by clicks, and each window it shows (the boxes
 // that follow it too) dragged to the least size it takes, then made large,
 // and looked at: no label, button, field or list cuts its text, nothing lies
-// over anything else, the scroll bars have room. Each is then left by its
-// Cancel (else Close, No, OK), as a user who only looks does.
+// over anything else, the scroll bars have room (the file choosers' lists
+// too), and a grid of a dialog laid out in one column keeps every column in
+// sight. Each is then left by its Cancel (else Close, No, OK), as a user who
+// only looks does.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
