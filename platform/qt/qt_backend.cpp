@@ -741,6 +741,22 @@ class qt_backend final : public kit::backend {
     fd.setNameFilters(filters);
     if (!req.name.empty()) fd.selectFile(QString::fromStdString(req.name));
     fit_file_columns(fd);
+    // Dragged to Qt's own least size the chooser kept a list of two names,
+    // its scroll bar without room for its handle, and cut the chosen file
+    // type: its least size keeps a list to choose from and the widest type
+    // whole (within the screen).
+    {
+      int types = 0;
+      if (auto* combo = fd.findChild<QComboBox*>("fileTypeCombo")) {
+        const QFontMetrics fm(combo->font());
+        for (const QString& f : filters) types = std::max(types, fm.horizontalAdvance(f));
+        types += fd.minimumSizeHint().width() - combo->minimumSizeHint().width() + 40;
+      }
+      const QScreen* screen = fd.screen() ? fd.screen() : QGuiApplication::primaryScreen();
+      const QSize room = screen ? screen->availableGeometry().size() - QSize(16, 48) : QSize(1264, 976);
+      fd.setMinimumSize(QSize(std::max({fd.minimumSizeHint().width(), 480, types}), std::max(fd.minimumSizeHint().height(), 320))
+                            .boundedTo(room));
+    }
     screenshots_of(fd);
     std::string scripted;
     bool have = false, cancel = false;

@@ -622,6 +622,18 @@ class grid_fitter : public QObject {
       least[i] = std::max({top->sectionSizeHint(c), kind == kit::c_check ? box : 0, values});
       want[i] = std::max(least[i], chars * digit + margin);
     }
+    // In a dialog laid out in one column, whose width follows the window,
+    // the grid keeps room for every column at its least width (its label
+    // and its values whole): dragged to its least size the window stops
+    // there instead of hiding the columns after the first behind a
+    // sideways scroll bar. A very wide grid is held at 900 pixels and
+    // scrolls.
+    if (given && t_->property("kit_column_field").toBool()) {
+      int need = t_->width() - room();
+      for (int w : least) need += w;
+      need = std::min(need, 900);
+      if (t_->minimumWidth() != need) t_->setMinimumWidth(need);
+    }
     const std::vector<int> widths = given ? squeezed(want, least, room()) : want;
     set_.assign(static_cast<size_t>(n), 0);
     for (int c = 0; c < n; ++c) {
