@@ -4,6 +4,7 @@
 #include "crystlib/simd_transpose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -1223,9 +1224,18 @@ bool exp_rows_agree() {
       if (std::bit_cast<std::uint32_t>(ex[e][l]) != std::bit_cast<std::uint32_t>(want[e][l])) return false;
   return true;
 }
-bool exp_rows_ok() {
-  static const bool ok = exp_rows_agree();
+// Whether exp_rows is in use: 0 not yet found, 1 yes, 2 no. Each sum asks,
+// so the answer is a load and a test there (a racing second finding gives
+// the same answer).
+std::atomic<signed char> exp_rows_state{0};
+[[gnu::noinline]] bool exp_rows_find() {
+  const bool ok = exp_rows_agree();
+  exp_rows_state.store(ok ? 1 : 2, std::memory_order_relaxed);
   return ok;
+}
+[[gnu::always_inline]] inline bool exp_rows_ok() {
+  const signed char s = exp_rows_state.load(std::memory_order_relaxed);
+  return s != 0 ? s == 1 : exp_rows_find();
 }
 }  // namespace
 
