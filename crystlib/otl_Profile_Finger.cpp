@@ -1358,9 +1358,9 @@ __attribute__((target("avx"), always_inline)) inline int gaussian_below_lanes(__
 // where the Gaussian can change the sums, then the sums: the library calls
 // then come in one run, without the vector state to keep across each of them.
 template <bool Derivs, bool Lengths = Derivs>
-__attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
-                                                        const float* twoth, int m,
-                                                        finger_store::point_block& b) {
+__attribute__((target("avx"), always_inline)) inline void point_sums_8_in(const finger_nodes& r, float eta,
+                                                                         float gamma, const float* twoth, int m,
+                                                                         finger_store::point_block& b) {
   // With the exponentials eight at a time the bound below costs more than
   // the exponentials it spares: it is taken only with the library's calls.
   // (Asked first, while no vector is held across the call.)
@@ -1595,6 +1595,14 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     _mm256_storeu_ps(b.alone, P);
     for (int l = 0; l < 8; ++l) b.v[l].P = b.alone[l];
   }
+}
+
+// point_sums_8_in out of line, for the callers that form a block now and then.
+template <bool Derivs, bool Lengths = Derivs>
+[[gnu::noinline]] __attribute__((target("avx"))) void point_sums_8(const finger_nodes& r, float eta, float gamma,
+                                                                  const float* twoth, int m,
+                                                                  finger_store::point_block& b) {
+  point_sums_8_in<Derivs, Lengths>(r, eta, gamma, twoth, m, b);
 }
 #endif
 #endif
@@ -1955,9 +1963,9 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
     if (i < 0) return 0;
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i));
     if (lengths) {
-      point_sums_8<true>(r, eta, gamma, grid.x.data() + i, m, b);
+      point_sums_8_in<true>(r, eta, gamma, grid.x.data() + i, m, b);
     } else {
-      point_sums_8<true, false>(r, eta, gamma, grid.x.data() + i, m, b);
+      point_sums_8_in<true, false>(r, eta, gamma, grid.x.data() + i, m, b);
     }
     l = b.lane_of(twoth);
     if (l < 0) return 0;
@@ -2080,7 +2088,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
   int take = 0;
   for (std::ptrdiff_t i = i0; q < n; i += 8) {
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
-    point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
+    point_sums_8_in<false>(r, eta, gamma, grid.x.data() + i, m, b);
     b.grid_at = i;
     take = std::min(m, n - q);
     float* const out = P + q;
@@ -2200,9 +2208,9 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
         ++q;
         continue;
       }
-      point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
-                          static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
-                          b);
+      point_sums_8_in<false>(r, eta, gamma, grid.x.data() + i,
+                             static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                             b);
       b.grid_at = i;
       if (listed)
         fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
