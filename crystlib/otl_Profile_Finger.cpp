@@ -1598,6 +1598,10 @@ __attribute__((target("avx"), always_inline)) inline void point_sums_8_in(const 
 }
 
 // point_sums_8_in out of line, for the callers that form a block now and then.
+// The runs' and the values' walks take the sums inline: there the reflection's
+// fields go straight to the sums, not laid out on the stack for a call, and
+// a block of a rule of few nodes costs about as much around its nodes as in
+// them.
 template <bool Derivs, bool Lengths = Derivs>
 [[gnu::noinline]] __attribute__((target("avx"))) void point_sums_8(const finger_nodes& r, float eta, float gamma,
                                                                   const float* twoth, int m,
