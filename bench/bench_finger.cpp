@@ -10,6 +10,11 @@
 // nothing kept). Each iteration takes another mixing, so that nothing an
 // iteration before formed answers. The rate is points per second of the
 // walks that form values.
+//
+// BM_FingerCycleRuns: the cycle's runs alone, with the axial lengths of the
+// pattern (argument 0) or S/L = D/L = 0.001 (argument 1), where every
+// reflection's rule has few nodes and what each run costs apart from its
+// nodes is most of its cost. The rate is points per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -92,5 +97,21 @@ void BM_FingerLastCycleWalks(benchmark::State& state) {
   state.SetItemsProcessed(formed);
 }
 BENCHMARK(BM_FingerLastCycleWalks)->Arg(0)->Arg(1);
+
+void BM_FingerCycleRuns(benchmark::State& state) {
+  if (!pf::quad_tables_ready) pf::init_prof_val();
+  walk_model m;
+  if (state.range(0) == 1) m.L = 0.001f;
+  pf::set_pattern_points(m.grid.data(), static_cast<int>(m.grid.size()));
+  long long formed = 0;
+  float eta = 0.4f;
+  for (auto _ : state) {
+    eta = std::nextafter(eta, 1.0f);
+    formed += cycle_runs(m, eta);
+  }
+  pf::set_pattern_points(nullptr, 0);
+  state.SetItemsProcessed(formed);
+}
+BENCHMARK(BM_FingerCycleRuns)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "crystlib/simd_transpose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -1223,9 +1224,18 @@ bool exp_rows_agree() {
       if (std::bit_cast<std::uint32_t>(ex[e][l]) != std::bit_cast<std::uint32_t>(want[e][l])) return false;
   return true;
 }
-bool exp_rows_ok() {
-  static const bool ok = exp_rows_agree();
+// Whether exp_rows is in use: 0 not yet found, 1 yes, 2 no. Each sum asks,
+// so the answer is a load and a test there (a racing second finding gives
+// the same answer).
+std::atomic<signed char> exp_rows_state{0};
+[[gnu::noinline]] bool exp_rows_find() {
+  const bool ok = exp_rows_agree();
+  exp_rows_state.store(ok ? 1 : 2, std::memory_order_relaxed);
   return ok;
+}
+[[gnu::always_inline]] inline bool exp_rows_ok() {
+  const signed char s = exp_rows_state.load(std::memory_order_relaxed);
+  return s != 0 ? s == 1 : exp_rows_find();
 }
 }  // namespace
 
@@ -1348,9 +1358,9 @@ __attribute__((target("avx"), always_inline)) inline int gaussian_below_lanes(__
 // where the Gaussian can change the sums, then the sums: the library calls
 // then come in one run, without the vector state to keep across each of them.
 template <bool Derivs, bool Lengths = Derivs>
-__attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, float eta, float gamma,
-                                                        const float* twoth, int m,
-                                                        finger_store::point_block& b) {
+__attribute__((target("avx"), always_inline)) inline void point_sums_8_in(const finger_nodes& r, float eta,
+                                                                         float gamma, const float* twoth, int m,
+                                                                         finger_store::point_block& b) {
   // With the exponentials eight at a time the bound below costs more than
   // the exponentials it spares: it is taken only with the library's calls.
   // (Asked first, while no vector is held across the call.)
@@ -1585,6 +1595,18 @@ __attribute__((target("avx"))) inline void point_sums_8(const finger_nodes& r, f
     _mm256_storeu_ps(b.alone, P);
     for (int l = 0; l < 8; ++l) b.v[l].P = b.alone[l];
   }
+}
+
+// point_sums_8_in out of line, for the callers that form a block now and then.
+// The runs' and the values' walks take the sums inline: there the reflection's
+// fields go straight to the sums, not laid out on the stack for a call, and
+// a block of a rule of few nodes costs about as much around its nodes as in
+// them.
+template <bool Derivs, bool Lengths = Derivs>
+[[gnu::noinline]] __attribute__((target("avx"))) void point_sums_8(const finger_nodes& r, float eta, float gamma,
+                                                                  const float* twoth, int m,
+                                                                  finger_store::point_block& b) {
+  point_sums_8_in<Derivs, Lengths>(r, eta, gamma, twoth, m, b);
 }
 #endif
 #endif
@@ -1945,9 +1967,9 @@ __attribute__((target("avx"))) int asym_run_wide(float eta, float gamma, float a
     if (i < 0) return 0;
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i));
     if (lengths) {
-      point_sums_8<true>(r, eta, gamma, grid.x.data() + i, m, b);
+      point_sums_8_in<true>(r, eta, gamma, grid.x.data() + i, m, b);
     } else {
-      point_sums_8<true, false>(r, eta, gamma, grid.x.data() + i, m, b);
+      point_sums_8_in<true, false>(r, eta, gamma, grid.x.data() + i, m, b);
     }
     l = b.lane_of(twoth);
     if (l < 0) return 0;
@@ -2070,7 +2092,7 @@ __attribute__((target("avx"))) int values_on_grid(finger_store& fs, finger_store
   int take = 0;
   for (std::ptrdiff_t i = i0; q < n; i += 8) {
     const int m = static_cast<int>(std::min<std::ptrdiff_t>(8, size - i));
-    point_sums_8<false>(r, eta, gamma, grid.x.data() + i, m, b);
+    point_sums_8_in<false>(r, eta, gamma, grid.x.data() + i, m, b);
     b.grid_at = i;
     take = std::min(m, n - q);
     float* const out = P + q;
@@ -2190,9 +2212,9 @@ __attribute__((target("avx"))) void values_asym_wide(float eta, float gamma, flo
         ++q;
         continue;
       }
-      point_sums_8<false>(r, eta, gamma, grid.x.data() + i,
-                          static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
-                          b);
+      point_sums_8_in<false>(r, eta, gamma, grid.x.data() + i,
+                             static_cast<int>(std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(grid.x.size()) - i)),
+                             b);
       b.grid_at = i;
       if (listed)
         fs.keep_walk_values(fs.last, eta_bits, gamma_bits, b.point, b.v, b.count);
