@@ -933,7 +933,10 @@ void phase_sections(int n, rfactor_tables& t) {
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (!phase_in_use(ph) || tp::JCONTR(ph, n) == 0) continue;
     const int jbt = tp::JBT(ph);
-    const std::string name = tp::PHSNM(ph);
+    // The name padded to its full length: every field that takes it (A15 to
+    // A30) then holds its first characters from the field's start, where a
+    // short unpadded name would be pushed to the field's end.
+    const std::string name = crystlib::pad(tp::PHSNM(ph), tp::len_PHSNM);
     std::unique_ptr<text_file> phase_file;
     if (std::abs(jbt) == 2) {
       phase_file = std::make_unique<text_file>(run_file(".hkl", n, ph));

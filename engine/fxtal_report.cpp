@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fexpu.h"
@@ -75,7 +76,7 @@ float integ_output(int p, int ph, int mode) {
     }
     // The SHELX reflection file (Fou +-2) holds rows only.
     if (std::abs(tp::JFOU(p)) == 1 && un::is_connected(fou))
-      ff::write_unit(fou, "(a,i3,1x,a30)", {" Phase no.: ", ph, tp::PHSNM(ph).substr(0, 30)});
+      ff::write_unit(fou, "(a,i3,1x,a30)", {" Phase no.: ", ph, crystlib::pad(tp::PHSNM(ph), 30)});
     if (ipow == 2) {
       un::write_record(listing, " => Ical= scale*j*LP*Corr*F2  (C.W.)");
       un::write_record(listing, "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)      Dif/sig"

@@ -148,6 +148,28 @@ std::string next_word(std::string& text) {
   return w;
 }
 
+// The file an input names (file fou, file atom), as found from the folder the
+// program runs in, in any case of its letters. A relative name found nowhere
+// there is looked for, under its own name, beside the input file: the engine
+// names its reflection file with the folder it was started with ("f s/x.fou"),
+// which does not hold from inside that folder, and a bare name written there
+// does not hold from another folder. The name is returned unchanged when
+// neither place has the file.
+std::string named_input_file(const std::string& name) {
+  namespace fs = std::filesystem;
+  if (std::string found = un::find_any_case(name); !found.empty()) return found;
+  const fs::path own(un::native_path(name));
+  if (own.is_absolute() || !own.has_filename()) return name;
+  const fs::path beside = fs::path(un::native_path(file_inp)).parent_path() / own.filename();
+  if (beside == own) return name;
+  if (std::string found = un::find_any_case(beside.string()); !found.empty()) return found;
+  return name;
+}
+
+bool named_file_found(const std::string& name) {
+  return un::file_exists(un::native_path(named_input_file(name)));
+}
+
 // The file name of a "file" line after its kind: the text between double
 // quotes when it starts with one, else its first word, or the whole rest of
 // the line when only that names a file (a name with blanks).
@@ -157,9 +179,7 @@ std::string file_name_word(std::string& text) {
     if (const std::size_t q = whole.find('"', 1); q != std::string::npos) return whole.substr(1, q - 1);
   }
   const std::string first = next_word(text);
-  if (first != whole && !un::file_exists(un::native_path(first)) && un::file_exists(un::native_path(whole)) &&
-      un::find_any_case(first).empty())
-    return whole;
+  if (first != whole && !named_file_found(first) && named_file_found(whole)) return whole;
   return first;
 }
 
@@ -569,7 +589,7 @@ void load_data() {
         // A "file fou" without a name leaves the reflection file unnamed.
         file_hkl = name;
         if (!name.empty()) {
-          if (const std::string found = un::find_any_case(name); !found.empty()) file_hkl = found;
+          file_hkl = named_input_file(name);
           if (const std::string p = crystlib::file_checks::input_file_problem(file_hkl); !p.empty())
             return fail_here(p == "not found" ? std::string("Opening the HKL - F's Data File") : "Opening the HKL - F's Data File " + rtrim(file_hkl) + ": " + p);
           files_code = (files_code == 2 || files_code == 3) ? 3 : 1;
@@ -582,7 +602,7 @@ void load_data() {
         file_atm = name;
         if (!name.empty()) {
           if (atoms_given == 1) return fail_here("Atom directive incompatible with atoms file");
-          if (const std::string found = un::find_any_case(name); !found.empty()) file_atm = found;
+          file_atm = named_input_file(name);
           if (const std::string p = crystlib::file_checks::input_file_problem(file_atm); !p.empty())
             return fail_here(p == "not found" ? std::string("Opening the ATM Data File") : "Opening the ATM Data File " + rtrim(file_atm) + ": " + p);
           files_code = (files_code == 1 || files_code == 3) ? 3 : 2;

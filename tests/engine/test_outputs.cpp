@@ -1086,6 +1086,7 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
   for (int i = 1; i <= tp::NPTS(1); ++i) tp::YC(i, 1) += fc::backa(i, 1);
   tp::JLKH(1) = 1;
   tp::JFOU(1) = 1;
+  tp::PHSNM(1) = "Si";
   std::vector<int> in_range;
   for (int r = 1; r <= tp::Num_refl(1, 1); ++r) {
     float x, wl, wr;
@@ -1102,13 +1103,17 @@ TEST_F(Outputs, ReflectionFilesOfTheRefinedPattern) {
     }
     const auto hkl = rc::read_lines("job.hkl");
     ASSERT_EQ(hkl.size(), 2 + in_range.size() + 1);
-    EXPECT_EQ(hkl[0].substr(0, 15), ">Phase no.:   1");
+    // A short phase name starts its field (A15 in ".hkl", A30 in ".fou",
+    // A20 in the per-phase file), blanks after it.
+    EXPECT_EQ(hkl[0].substr(0, 32), ">Phase no.:   1 Si" + std::string(14, ' ')) << hkl[0];
     EXPECT_EQ(hkl[1], " Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
     EXPECT_EQ(hkl.back(), "        ");
     const auto fou = rc::read_lines("job.fou");
     ASSERT_EQ(fou.size(), 1 + in_range.size());
+    EXPECT_EQ(fou[0], " Phase no.:   1 Si" + std::string(28, ' ')) << fou[0];
     const auto ph = rc::read_lines("job1.hkl");
     ASSERT_EQ(ph.size(), 2 + in_range.size());
+    EXPECT_EQ(ph[0].substr(0, 55), " Pattern#  1 Phase No:   1 Si" + std::string(18, ' ') + " Lambda:") << ph[0];
     for (size_t k = 0; k < in_range.size(); ++k) {
       const int r = in_range[k];
       const fx::reflection_values v = integrated(r);

@@ -312,7 +312,8 @@ TEST(XtalJob, FourierFileOfTheRefinedStructure) {
   ASSERT_EQ(static_cast<int>(table.size()), nobs);
   const std::vector<std::string> fou = rc::read_lines("xtal.fou");
   ASSERT_EQ(static_cast<int>(fou.size()), 1 + nobs);
-  EXPECT_EQ(fou[0].rfind(" Phase no.:   1", 0), 0u) << fou[0];
+  // The phase name starts its 30 columns, blanks after it.
+  EXPECT_EQ(fou[0], " Phase no.:   1 Fe-N-O-C fragment" + std::string(13, ' ')) << fou[0];
   for (size_t i = 1; i < fou.size(); ++i) {
     std::istringstream w(fou[i]);
     hkl h{};

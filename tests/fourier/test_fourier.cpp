@@ -718,6 +718,46 @@ TEST_F(FourierRun, FileNames) {
   EXPECT_EQ(read_file("maps/t.hkl"), P1_hkl);
 }
 
+// The reflection file named with the folder the engine was started with
+// ("f s/t.hkl") is found when fourier runs inside that folder, and a bare name
+// is found when it runs from another folder: a name that does not hold from
+// the working folder is looked for beside the input file. A file that is in
+// neither place still ends the run with its message.
+TEST_F(FourierRun, ReflectionFileFoundBesideTheInput) {
+  const struct {
+    const char* folder;  // of the input and of the reflection file
+    const char* named;   // as the input's file line names it
+    const char* run_in;  // the folder fourier is started in
+    int status;
+  } table[] = {
+      {"maps", "maps/t.hkl", "maps", 0},
+      {"f s", "f s/t.hkl", "f s", 0},
+      {"maps", "t.hkl", ".", 0},
+      {"f s", "t.hkl", ".", 0},
+      {"maps", "T.HKL", ".", 0},
+      {"maps", "other/t.hkl", "maps", 0},
+      {"maps", "none.hkl", ".", 1},
+      {"maps", "maps/none.hkl", "maps", 1},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(std::string(t.named) + " from " + t.run_in);
+    fs::create_directories(t.folder);
+    write_file(fs::path(t.folder) / "t.hkl", P1_hkl);
+    write_file(fs::path(t.folder) / "run.inp",
+               std::string("cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou ") + t.named + "\nend\n");
+    fs::current_path(t.run_in);
+    const fs::path inp = std::string(t.run_in) == "." ? fs::path(t.folder) / "run.inp" : fs::path("run.inp");
+    const int status = fourier::run({inp.string()});
+    const std::string listing = read_file(inp.parent_path() / "run.fout");
+    fs::current_path(dir_);
+    EXPECT_EQ(status, t.status) << listing;
+    if (t.status == 0) {
+      EXPECT_NE(listing.find("Reflections used:        3"), std::string::npos) << listing;
+    }
+    fs::remove_all(t.folder);
+  }
+}
+
 // File lines past the 80 columns of the other instructions: the reflection
 // file the engine names after a long job, a file in a deep folder, a quoted
 // name with blanks and a long binary file's name are read whole (the line was
