@@ -122,7 +122,7 @@ const bool has_avx2_fma = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }();
-__attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out) {
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void exp4_avx2(const double* x, double* out) {
   const __m256d lo = _mm256_set1_pd(-746.0), hi = _mm256_set1_pd(710.0);
   // max and min return their second operand where either is a NaN: the NaN.
   __m256d v = _mm256_min_pd(hi, _mm256_max_pd(lo, _mm256_loadu_pd(x)));
@@ -150,6 +150,8 @@ __attribute__((target("avx2,fma"))) void exp4_avx2(const double* x, double* out)
   const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k2), bias), 52));
   _mm256_storeu_pd(out, _mm256_mul_pd(_mm256_mul_pd(p, s1), s2));
 }
+// exp4_avx2 for callers of no particular target.
+__attribute__((target("avx2,fma"))) void exp4_avx2_call(const double* x, double* out) { exp4_avx2(x, out); }
 #endif
 
 }  // namespace
@@ -161,7 +163,7 @@ double erfc_fit_exponent(double t, double lead, bool short_chain) {
 void exp4(const double* x, double* out) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx2_fma) {
-    exp4_avx2(x, out);
+    exp4_avx2_call(x, out);
     return;
   }
 #endif
@@ -434,11 +436,11 @@ __attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, co
   b2b_lead_avx2(dt, c, s.y, s.z, ge, ty, tz, xy, xz);
   split_exp sn[4];
   const bool single = factor_splits4(dt, c, s.y, s.z, sn, xs);
-  detail::exp4(xy, ey);
-  detail::exp4(xz, ez);
-  detail::exp4(ge, eg);
+  exp4_avx2(xy, ey);
+  exp4_avx2(xz, ez);
+  exp4_avx2(ge, eg);
   if (takes_factor4(s.y, s.z)) {
-    detail::exp4(xs, es);
+    exp4_avx2(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
   }
@@ -530,10 +532,10 @@ void back_to_back4(const double* dt, const b2b_consts& c, bool want_deriv, b2b_g
   b2b_lead_avx2(dt, c, y, z, ge, ty, tz, xy, xz);
   split_exp sn[4];
   const bool single = factor_splits4(dt, c, y, z, sn, xs);
-  detail::exp4(xy, ey);
-  detail::exp4(xz, ez);
+  exp4_avx2(xy, ey);
+  exp4_avx2(xz, ez);
   if (takes_factor4(y, z)) {
-    detail::exp4(xs, es);
+    exp4_avx2(xs, es);
   } else {
     es[0] = es[1] = es[2] = es[3] = 0.0;  // read by no lane
   }

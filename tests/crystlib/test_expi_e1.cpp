@@ -378,6 +378,39 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
       }
     }
   }
+  // Four points far apart on formed nodes of the unit grid, or of the grid
+  // of step 2 past its right end, whose nodes keep different numbers of
+  // terms (more near the origin, fewer far out), in either order; then a
+  // point within the last lane's node's stretch, which the row takes from
+  // the node the group left in it.
+  const struct {
+    double y;
+    double x[4];
+    double after;
+  } spread[] = {
+      {0.31, {6.1, 12.2, 18.3, 23.9}, 23.8},
+      {0.31, {23.9, 18.3, 12.2, 6.1}, 6.2},
+      {0.31, {-6.1, -15.2, -31.3, -49.9}, -49.7},
+      {4.4, {5.0, 9.3, 14.7, 22.1}, 22.3},
+      {15.0, {-40.2, -20.1, 3.3, 21.4}, 21.2},
+      {0.0, {5.2, 7.9, 16.4, 23.6}, 23.7},
+      {3.0, {25.1, 40.3, 70.2, 99.8}, 100.3},
+      {3.0, {99.8, 70.2, 40.3, 25.1}, 24.9},
+  };
+  for (const auto& g : spread) {
+    const dt::expi_e1_row four = dt::expi_e1_row_of(g.y), one = dt::expi_e1_row_of(g.y);
+    for (int j = 0; j < 4; ++j) (void)dt::expi_e1_along(g.x[j], four);  // forms the nodes
+    double re[4], im[4];
+    dt::expi_e1_along4(g.x, four, re, im);
+    for (int j = 0; j < 4; ++j) {
+      const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
+      EXPECT_EQ(bits(re[j]), bits(want.real())) << "z = " << g.x[j] << " + " << g.y << "i";
+      EXPECT_EQ(bits(im[j]), bits(want.imag())) << "z = " << g.x[j] << " + " << g.y << "i";
+    }
+    const std::complex<double> next = dt::expi_e1_along(g.after, four), want = dt::expi_e1_along(g.after, one);
+    EXPECT_EQ(bits(next.real()), bits(want.real())) << "z = " << g.after << " + " << g.y << "i after the group";
+    EXPECT_EQ(bits(next.imag()), bits(want.imag())) << "z = " << g.after << " + " << g.y << "i after the group";
+  }
   // Walks of four points a step and a half apart, as the rise's row of a
   // sharp reflection takes them: every lane on a node of its own, across the
   // unit grid's ends (the grids of step 2, the origin's neighbourhood), its
