@@ -271,16 +271,9 @@ void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) 
 
 namespace {
 
-// Four lanes of floats and of ints: the group loops take four atoms at a
-// time, each lane the scalar operations in the same order.
-typedef float v4f __attribute__((vector_size(16)));
+// Four lanes of ints beside the floats (v4f): the group loops take four
+// atoms at a time, each lane the scalar operations in the same order.
 typedef int v4i __attribute__((vector_size(16)));
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 
 // sincos_turns_nb (with reduce_turns) lane by lane: the same operations, the
 // comparisons of std::min and std::max kept as they are.

@@ -12,6 +12,8 @@
 // PTR(atom, 1, pattern) (see engine/fscat.h).
 #pragma once
 
+#include <cstring>
+
 #include "crystlib/farray.h"
 
 // The record of the oriented-object atoms (kinds CYLI, PARA, ELLI): per atom
@@ -54,6 +56,17 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
 // a time. Row 36 (n = 0) is all 0. Taken once by a caller that looks up many.
 using rotation_row = float[12];
 const rotation_row* rotation_table();
+
+// Four floats side by side, loaded and stored from any address: the sums
+// over operators and atoms take four at a time, each lane the scalar
+// operations in the same order.
+typedef float v4f __attribute__((vector_size(16)));
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 
 // The symmetry factors of the nuclear structure factor of phase iph summed
 // over its operators without the centre (cen 2 for a centric phase): m the

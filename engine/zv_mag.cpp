@@ -73,13 +73,9 @@ cvec3 real_vec(const vec3f& v, cplx f) {
 // x[e] += c * m[e] and y[e] += s * m[e] for the nine entries of a matrix:
 // two four-wide steps and the last entry, each entry formed by the same
 // product and sum as a scalar loop would form it.
-typedef float v4f __attribute__((vector_size(16)));
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+using structure_factors_mod::load4;
+using structure_factors_mod::store4;
+using structure_factors_mod::v4f;
 inline void accumulate9(float* x, float* y, float c, float s, const float* m) {
   const v4f vc = {c, c, c, c}, vs = {s, s, s, s};
   const v4f m0 = load4(m), m1 = load4(m + 4);
