@@ -99,7 +99,6 @@ std::vector<player::step> ok_save_exit(const fs::path& file, fs::file_time_type 
              return true;
            }}};
 }
-}  // namespace
 
 // The General dialog opened from the main window, "Typed by hand" typed as
 // its title and OK clicked.
@@ -122,6 +121,7 @@ std::vector<player::step> title_typed_in_general() {
            }},
   };
 }
+}  // namespace
 
 TEST(ScrivelRealEvents, ATitleTypedInTheGeneralDialogIsSaved) {
   const fs::path dir = example_session("scrivel_real_events");
