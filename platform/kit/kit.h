@@ -321,6 +321,13 @@ class backend {
   virtual void wake() {}
   // Messages of the backend's own queue the program has not taken yet.
   virtual bool messages_waiting() const { return false; }
+  // Whether the program is where it takes a user's input: waiting for or
+  // polling its messages, or inside a modal window's own loop. Inside its
+  // other calls (a dialog being shown, a picture drawn) the backend still
+  // handles the window system's events on the way, but the program is not
+  // yet ready for what the user does (a dialog just shown may not yet have
+  // its field changes turned on).
+  virtual bool taking_input() const { return true; }
   // OpenGL: the drawing surface of a form's drawable or of an off-screen
   // bitmap becomes current; 0 detaches. False when there is no GL.
   virtual bool gl_select(int /*form*/, int /*field*/, int /*bitmap_w*/, int /*bitmap_h*/) { return false; }

@@ -45,6 +45,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QStyle>
 #include <QToolBar>
@@ -884,6 +885,7 @@ class qt_backend final : public kit::backend {
   }
 
   kit::message next_message(bool wait) override {
+    const input_point here(input_depth_);
     for (;;) {
       QCoreApplication::processEvents();
       gl_resume();
@@ -907,7 +909,12 @@ class qt_backend final : public kit::backend {
     }
   }
   bool messages_waiting() const override { return !queue_.empty(); }
+  // A modal window's own loop (a message box, a file chooser, a wait for a
+  // line) is an event loop run by exec; the program's own code runs outside
+  // any, between its calls.
+  bool taking_input() const override { return input_depth_ > 0 || QThread::currentThread()->loopLevel() > 0; }
   void process_pending() override {
+    const input_point here(input_depth_);
     QCoreApplication::processEvents();
     gl_resume();
   }
@@ -1626,6 +1633,15 @@ class qt_backend final : public kit::backend {
   std::vector<QDialog*> modal_running_;  // the modal dialogs waiting, innermost last
   std::deque<kit::message> queue_;
   QEventLoop* wait_loop_ = nullptr;
+  // Calls of the program that take its input, as they nest.
+  int input_depth_ = 0;
+  struct input_point {
+    explicit input_point(int& d) : depth(d) { ++depth; }
+    ~input_point() { --depth; }
+    input_point(const input_point&) = delete;
+    input_point& operator=(const input_point&) = delete;
+    int& depth;
+  };
   QTimer* timer_ = nullptr;
   bool syncing_ = false;
   QElapsedTimer repaint_clock_;

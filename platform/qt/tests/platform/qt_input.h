@@ -413,7 +413,14 @@ class player {
     // a step finds the windows as the program leaves them after those (a
     // slow run handles fewer messages between two ticks). A program in a
     // modal wait takes none: the player waits a few ticks at most for it.
-    if ((!platform::kit::kit().posted.empty() || platform::kit::be().messages_waiting()) && ++held_ <= 50) return;
+    // Nor does a step run while the program is inside one of its calls
+    // (showing a dialog handles events on the way) rather than where it
+    // takes input: a click there would come before the program is ready
+    // for it, as no user's click can.
+    if ((!platform::kit::kit().posted.empty() || platform::kit::be().messages_waiting() ||
+         !platform::kit::be().taking_input()) &&
+        ++held_ <= 50)
+      return;
     held_ = 0;
     busy_ = true;  // a step that runs a nested loop does not start the next one
     const bool done = steps_[next_].run();

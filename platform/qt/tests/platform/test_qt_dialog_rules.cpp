@@ -1277,6 +1277,44 @@ TEST_F(QtDialogRules, ActivationWaitsUntilADialogJustShownIsTheActiveWindow) {
   EXPECT_LT(clock.elapsed(), 1000);
 }
 
+// Where the program takes a user's input: in its wait for a message and in
+// a modal box's own loop, not inside its call that shows a dialog, which
+// handles events on the way before the program has turned on the dialog's
+// field changes (the real-event players hold their clicks until then; a
+// click let through there was lost in a slow run).
+TEST_F(QtDialogRules, TheProgramTakesInputInItsWaitsAndModalLoopsOnly) {
+  EXPECT_FALSE(kit::be().taking_input());
+  std::vector<std::string> seen;
+  auto note = [&seen](const char* where) {
+    seen.push_back(std::string(where) + (kit::be().taking_input() ? " yes" : " no"));
+  };
+  QTimer::singleShot(0, [&] {
+    note("box");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->button(QMessageBox::Ok)->click();
+  });
+  wi::wmessagebox(0, "A box", "Box");
+  kit::form f = wi::dialog(9340, "Smoothing", 200, 90);
+  f.fields = {wi::field(1020, wi::RadioButton, "First profile", 10, 26, 90, 10),
+              wi::field(1, wi::PushButton, "OK", 80, 70, 40, 14)};
+  wi::set_resources({f});
+  wi::wdialogload(f.id);
+  wi::wdialogselect(f.id);
+  QTimer::singleShot(0, [&] { note("show"); });
+  wi::wdialogshow(-1, -1, 0, wi::SemiModeless);
+  QTimer::singleShot(0, [&] {
+    note("wait");
+    kit::message m;
+    m.kind = kit::msg_kind::press;
+    kit::post_message(m);
+  });
+  (void)kit::be().next_message(true);
+  EXPECT_FALSE(kit::be().taking_input());
+  EXPECT_EQ(seen, (std::vector<std::string>{"box yes", "show no", "wait yes"}));
+  wi::wdialogunload(f.id);
+  kit::kit().posted.clear();
+}
+
 }  // namespace
 
 namespace {
