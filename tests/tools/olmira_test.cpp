@@ -987,17 +987,6 @@ TEST(Olmira, StructureFactorAndDomainAveragedFiles) {
     EXPECT_NE(rc::read_file("red.int").find("   0   1   0     2        4.0000        0.2500"), std::string::npos);
   }
   {
-    // A negative scale leaves no positive mean: every group is rejected
-    // with its reason and no square root of a negative mean is taken.
-    rc::scratch_dir dir("olmira_powder_negative");
-    rc::write_file("data.dat", "1 0 0 100 5\n0 1 0 16 2\n0 0 1 25 1\n");
-    control("job", "data.dat", "red", {cell_line, "WAVE 0.71073", "SPGR P 1", "POWDE", "SCALE -1"});
-    ASSERT_EQ(run_olmira("job"), 0);
-    EXPECT_EQ(rc::read_lines("red.int").size(), 2u);
-    const std::string rej = rc::read_file("red.rej");
-    EXPECT_NE(rej.find("rejected: mean intensity <= 0, no F"), std::string::npos) << rej;
-  }
-  {
     // Domain average with -k equivalent to k: one vector line, satellites
     // of class 1, the intensities times the arms of the class (1 here).
     rc::scratch_dir dir("olmira_domains");
@@ -1119,10 +1108,17 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
       {"KVEC Inf", {cell_line, wave, "SPGR P 1", "KVEC 0 Inf 0"}, good,
        " => job.red, line 7: a component of the propagation vector must be a finite number from -10 to 10"},
       {"SCALE beyond its field", {cell_line, wave, "SPGR P 1", "SCALE 1e9"}, good,
-       " => job.red, line 7: the scale factor must be a finite number from -99 to 999"},
+       " => job.red, line 7: the scale factor must be a finite number above 0 and at most 999"},
+      {"SCALE 0", {cell_line, wave, "SPGR P 1", "SCALE 0"}, good,
+       " => job.red, line 7: the scale factor must be a finite number above 0 and at most 999: \"SCALE 0\""},
+      {"negative SCALE", {cell_line, wave, "SPGR P 1", "SCALE -2"}, good,
+       " => job.red, line 7: the scale factor must be a finite number above 0 and at most 999"},
+      // A powder's groups had no positive mean left: all were rejected.
+      {"negative SCALE of a powder", {cell_line, wave, "SPGR P 1", "POWDE", "SCALE -1"}, good,
+       " => job.red, line 8: the scale factor must be a finite number above 0 and at most 999"},
       {"a value after a twin law",
        {cell_line, wave, "SPGR P 1", "TWIN", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_end", "SCALE 1e9"}, good,
-       " => job.red, line 11: the scale factor must be a finite number from -99 to 999: \"SCALE 1e9\""},
+       " => job.red, line 11: the scale factor must be a finite number above 0 and at most 999: \"SCALE 1e9\""},
       {"layout code beyond the table", {cell_line, wave, "SPGR P 1", "HKL_T 8"}, good,
        " => job.red, line 7: the layout code must be a finite number from 0 to 7: \"HKL_T 8\""},
       {"singular transformation matrix", {cell_line, wave, "SPGR P 1", "TRANS 1 0 0 1 0 0 0 0 1"}, good,

@@ -137,8 +137,10 @@ void read_keywords() {
       ans = 'y';
     } else if (key == "SCALE") {
       read_free(at, arguments(l, 5), "the scale factor", scale);
-      // The listing prints it in an F8.4 field.
-      refuse_if(rc::check_range(at, "the scale factor", scale, -99.0, 999.0));
+      // The listing prints it in an F8.4 field. A factor of 0 gave every
+      // merged intensity as NaN and a negative one negative sigmas, on a
+      // run that said it ended well.
+      refuse_if(rc::check_above(at, "the scale factor", scale, 0.0, 999.0));
       scale_given = true;
     } else if (key == "SPGR ") {
       spgsymb = trim(ladjust(l.size() > 5 ? l.substr(5) : std::string()).substr(0, 20));
