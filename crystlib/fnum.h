@@ -37,6 +37,17 @@ inline int int_part_held(double x) {
   if (x < -1.0e9) return -1000000000;
   return static_cast<int>(x);
 }
+// exp(x), 0 without the library's call where the result rounds to 0 (the
+// same value): far from a peak a Gaussian's exponent runs to -5000 and
+// beyond, where the library takes the slow path of an underflow each call.
+// Below ln 2^-1075 (-745.13) a double's exp is 0, below ln 2^-150 (-103.97)
+// a float's.
+template <class T>
+[[gnu::always_inline]] inline T exp_or_zero(T x) {
+  static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
+  constexpr T below = std::is_same_v<T, double> ? T(-746) : T(-104);
+  return x < below ? T(0) : std::exp(x);
+}
 // Largest integer not above x (floor) and smallest not below (ceiling).
 inline int ifloor(double x) { return static_cast<int>(std::floor(x)); }
 inline int iceiling(double x) { return static_cast<int>(std::ceil(x)); }

@@ -59,7 +59,7 @@ template <class T>
 template <class T>
 T erfc_cheb_lead(T a, T lead) {
   const T t = T(1) / (T(1) + T(0.5) * a);
-  return t * std::exp(erfc_cheb_exponent(t, lead));
+  return t * crystlib::exp_or_zero(erfc_cheb_exponent(t, lead));
 }
 
 template <class T>
@@ -190,7 +190,7 @@ double exp_erfc(double y, double dt, double sigma, const split_exp& su) {
   return y < kScaledErfc ? times_exp(derfcc(y), su) : erfc_cheb_lead(y, gauss_exponent(dt, sigma));
 }
 double exp_erfcp(double y, double dt, double sigma, const split_exp& su) {
-  return y < kScaledErfc ? times_exp(derfccp(y), su) : -1.128379167096 * std::exp(gauss_exponent(dt, sigma));
+  return y < kScaledErfc ? times_exp(derfccp(y), su) : -1.128379167096 * crystlib::exp_or_zero(gauss_exponent(dt, sigma));
 }
 
 // The parts of one term E = exp(u)*erfc(y), P = exp(u)*erfc'(y) of rate r
@@ -209,7 +209,7 @@ term_parts exp_erfc_parts(double r, double y, double d, double sigma, double s, 
   }
   const double w = 1.0 / (2.0 * y * y);
   const double q = w * (-1.0 + w * (3.0 + w * (-15.0 + w * 105.0)));
-  const double c = std::exp(gauss_exponent(d, sigma)) / std::sqrt(kPi);
+  const double c = crystlib::exp_or_zero(gauss_exponent(d, sigma)) / std::sqrt(kPi);
   return {c * (r * q - d / sigma) / y, c * q, c * (r * r * q + d * d / (sigma * sigma)) / y};
 }
 
@@ -1705,7 +1705,7 @@ tof_shape_dp carpenter_dp(double dt, double d, double alpha, double beta, double
     const split_exp su = split(u);
     if (y[i] >= kAsymptoticErfc) {
       const double w = 2.0 * y[i] * y[i];
-      E[i] = std::exp(u - y[i] * y[i]) / (std::sqrt(kPi) * y[i]) * (1.0 - 1.0 / w + 3.0 / (w * w) - 15.0 / (w * w * w));
+      E[i] = crystlib::exp_or_zero(u - y[i] * y[i]) / (std::sqrt(kPi) * y[i]) * (1.0 - 1.0 / w + 3.0 / (w * w) - 15.0 / (w * w * w));
     } else {
       E[i] = exp_erfc(y[i], dt, sigma, su);
     }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "crystlib/fnum.h"
+
 namespace engine::pseudo_voigt_mod {
 
 // Total width and mixing fraction. The fifth root is taken of |P|, so that a
@@ -36,7 +38,7 @@ inline constexpr float gauss_norm = 0.9394373f;  // 2 sqrt(ln 2 / pi)
 inline constexpr float four_ln2 = 2.7725887f;
 inline constexpr float eight_over_pi = 2.5464790f;
 inline constexpr float four_ln2_g0 = 2.6046731f;
-inline float gauss(float x2) { return std::exp(-four_ln2 * x2); }
+inline float gauss(float x2) { return crystlib::exp_or_zero(-four_ln2 * x2); }
 }  // namespace detail
 
 // H times the unit-area pseudo-Voigt of width H at x2 (g: its Gaussian

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cmath>
 #include <cstdint>
@@ -531,6 +532,22 @@ TEST(Rounding, HalvesAwayFromZeroAndRemainderSigns) {
   EXPECT_FLOAT_EQ(sign(2.0f, -0.0f), -2.0f);
 }
 
+
+// The exponential that skips the library's underflow path gives the
+// library's own value to the bit on both sides of where it starts to give 0,
+// for floats and doubles.
+TEST(Rounding, ExponentialWithoutUnderflowCallsIsTheLibrarysToTheBit) {
+  for (double x : {0.0, -1.0, -700.0, -708.5, -745.0, -745.13, -745.1332191019411, -745.1332191019412, -745.2,
+                   -745.99999, -746.0, -746.00001, -5498.74, -1.0e300, -HUGE_VAL, std::nan(""), 1.0, 709.0, 710.0}) {
+    const double a = exp_or_zero(x), b = std::exp(x);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)) << x;
+  }
+  for (float x : {0.0f, -1.0f, -87.0f, -103.0f, -103.27f, -103.9f, -103.97f, -103.9721f, -103.99f, -104.0f,
+                  -104.001f, -1109.0f, -INFINITY, NAN, 88.0f, 89.0f}) {
+    const float a = exp_or_zero(x), b = std::exp(x);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << x;
+  }
+}
 TEST(Texts, FixedLengthHelpers) {
   EXPECT_EQ(len_trim("ab  "), 2);
   EXPECT_EQ(len_trim("   "), 0);
