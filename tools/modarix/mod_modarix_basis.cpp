@@ -307,10 +307,15 @@ void projection_operators(int s) {
     un::write_record(zv, "! Nsym   Cen  Laue Ireps N_Bas ");
     ff::write_unit(zv, "(5i6)", {n, 1, 1, -1, nbas});
     un::write_record(zv, "! Real(0)-Imaginary(1) indicator for Ci");
+    // The indicators go twelve to a line: the engine reads them from one line
+    // of at most twelve, the most functions a phase of its can hold, so that
+    // a site of ten to twelve functions (nine to a line put the last ones on
+    // a line of their own, which the engine took for the first SYMM line)
+    // pastes as it stands.
     if (nbas == 0) un::write_record(zv, "");
-    for (int b0 = 1; b0 <= nbas; b0 += 9) {
+    for (int b0 = 1; b0 <= nbas; b0 += 12) {
       std::string l;
-      for (int b = b0; b <= std::min(nbas, b0 + 8); ++b) l += "  0";
+      for (int b = b0; b <= std::min(nbas, b0 + 11); ++b) l += "  0";
       un::write_record(zv, l);
     }
     for (int j = 1; j <= n; ++j) {
