@@ -12,6 +12,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_numbers.h"
+#include "crystlib/otl_symmetry_analysis.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
@@ -305,7 +306,17 @@ void projection_operators(int s) {
     if (lat.empty()) lat = "P";
     un::write_record(zv, crystlib::pad(lat + " -1                     <--Space group symbol", 65));
     un::write_record(zv, "! Nsym   Cen  Laue Ireps N_Bas ");
-    ff::write_unit(zv, "(5i6)", {n, 1, 1, -1, nbas});
+    // The Laue class is 1, but for a group of hexagonal axes: the engine
+    // looks up the rotations of the operators in the hexagonal table only
+    // for a hexagonal or trigonal Laue class, and with 1 it refused the
+    // block at the first operator of order 3 or 6 ("has no rotation of the
+    // phase's crystal family").
+    int laue = 1;
+    if (kp::SpG.Hexa) {
+      laue = crystlib::crystallographic_symmetry::get_laue_num(kp::SpG.Laue);
+      if (laue < 6 || laue > 12) laue = 12;
+    }
+    ff::write_unit(zv, "(5i6)", {n, 1, laue, -1, nbas});
     un::write_record(zv, "! Real(0)-Imaginary(1) indicator for Ci");
     // The indicators go twelve to a line: the engine reads them from one line
     // of at most twelve, the most functions a phase of its can hold, so that
