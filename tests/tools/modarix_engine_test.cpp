@@ -74,6 +74,134 @@ TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
   EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
 }
 
+namespace {
+
+// The blocks of a block file, each the lines between its two marks.
+std::vector<std::string> blocks_of(const std::string& zv_text) {
+  std::istringstream zv(zv_text);
+  std::vector<std::string> blocks;
+  std::string line;
+  bool inside = false;
+  while (std::getline(zv, line)) {
+    if (line.rfind(" ----- Block-of-lines", 0) == 0) {
+      blocks.emplace_back();
+      inside = true;
+    } else if (line.rfind(" ----- End-of-block", 0) == 0) {
+      inside = false;
+    } else if (inside) {
+      blocks.back() += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// A site of twelve basis functions, the most a phase of the engine holds (a
+// representation of dimension 2 held six times on a general position): its
+// twelve real-or-imaginary indicators stand on the one line the engine reads
+// (nine to a line put three on a line of their own, which the engine read as
+// the first operator, "Blank operator field", and the block could not be
+// pasted), and the engine holds every function of every operator.
+TEST(ModarixEngine, BlockOfTwelveFunctionsIsRead) {
+  pcr_phase_test::scratch_dir dir("modarix_twelve_");
+  dir.write("gp.opr", "TITLE general position\nSPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
+  ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "gp"), 0);
+  std::string block;
+  for (const std::string& b : blocks_of(pcr_phase_test::slurp(dir.path() / "gp.zv")))
+    if (b.find("\n    16     1     1    -1    12\n") != std::string::npos) block = b;
+  ASSERT_FALSE(block.empty()) << pcr_phase_test::slurp(dir.path() / "gp.zv");
+  EXPECT_NE(block.find("indicator for Ci\n  0  0  0  0  0  0  0  0  0  0  0  0\nSYMM x,y,z"), std::string::npos)
+      << block;
+  // The real parts of every operator's functions, as the block writes them.
+  std::vector<std::vector<float>> basr;
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("BASR", 0) == 0) {
+      std::istringstream is(line.substr(4));
+      std::vector<float> v;
+      for (float x; is >> x;) v.push_back(x);
+      basr.push_back(v);
+    }
+  ASSERT_EQ(basr.size(), 16u);
+  std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
+  const std::string old_block =
+      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
+      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
+      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
+      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
+      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
+      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
+  pcr = pcr_phase_test::replaced(pcr, old_block, block);
+  const auto file = dir.write("gp.pcr", pcr);
+  ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+  EXPECT_EQ(tp::N_BAS(4), 12);
+  EXPECT_EQ(tp::MLTG(4), 16);
+  for (int f = 1; f <= 12; ++f) EXPECT_EQ(tp::ICOMPL(f, 4), 0) << f;
+  for (int op = 1; op <= 16; ++op) {
+    ASSERT_EQ(basr[op - 1].size(), 36u) << op;
+    for (int f = 1; f <= 12; ++f)
+      for (int c = 1; c <= 3; ++c)
+        EXPECT_FLOAT_EQ(tp::BASR(c, f, 1, op), basr[op - 1][3 * (f - 1) + c - 1]) << op << " " << f << " " << c;
+  }
+}
+
+// A site of a group of hexagonal axes: the block gives the group's Laue class
+// (12, 6/mmm, for P 63/m m c), so that the engine finds the rotations of
+// order 3 and 6 of its operators in the hexagonal table; with the Laue class
+// 1 it refused the block at the first of them ("has no rotation of the
+// phase's crystal family"). The engine holds the real and imaginary parts of
+// every function on every operator.
+TEST(ModarixEngine, BlockOfAHexagonalGroupIsRead) {
+  pcr_phase_test::scratch_dir dir("modarix_hexagonal_");
+  dir.write("hx.opr", "TITLE general position\nSPGR P 63/m m c\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
+  ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "hx"), 0);
+  std::string block;
+  for (const std::string& b : blocks_of(pcr_phase_test::slurp(dir.path() / "hx.zv")))
+    if (b.find("\n    12     1    12    -1     6\n") != std::string::npos) block = b;
+  ASSERT_FALSE(block.empty()) << pcr_phase_test::slurp(dir.path() / "hx.zv");
+  std::vector<std::vector<float>> parts[2];
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);) {
+    const bool re = line.rfind("BASR", 0) == 0, im = line.rfind("BASI", 0) == 0;
+    if (!re && !im) continue;
+    std::istringstream is(line.substr(4));
+    std::vector<float> v;
+    for (float x; is >> x;) v.push_back(x);
+    parts[re ? 0 : 1].push_back(v);
+  }
+  ASSERT_EQ(parts[0].size(), 12u);
+  ASSERT_EQ(parts[1].size(), 12u);
+  std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
+  const std::string old_block =
+      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
+      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
+      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
+      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
+      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
+      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
+  pcr = pcr_phase_test::replaced(pcr, old_block, block);
+  const auto file = dir.write("hx.pcr", pcr);
+  ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+  EXPECT_EQ(tp::N_BAS(4), 6);
+  EXPECT_EQ(tp::MLTG(4), 12);
+  EXPECT_EQ(tp::NUMSPG(4), 12);
+  for (int op = 1; op <= 12; ++op)
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_EQ(parts[p][op - 1].size(), 18u) << op;
+      for (int f = 1; f <= 6; ++f)
+        for (int c = 1; c <= 3; ++c)
+          EXPECT_FLOAT_EQ(p == 0 ? tp::BASR(c, f, 1, op) : tp::BASI(c, f, 1, op), parts[p][op - 1][3 * (f - 1) + c - 1])
+              << op << " " << f << " " << c << " " << p;
+    }
+}
+
 // The block pasted as it stands in place of a magnetic phase's symmetry and
 // atoms gives that phase's model: MnF2 with the moments along c, opposite on
 // the two Mn atoms (the representation whose functions are (0 0 1) and

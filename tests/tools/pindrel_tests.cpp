@@ -167,6 +167,37 @@ TEST_F(Pindrel, CodesGivenWithTheirExtension) {
   EXPECT_TRUE(fs::exists("x.hkl.spg"));
 }
 
+// Files whose extension is in upper case, named with it: PNMA.HKL and K.OCF
+// are read (the code PNMA.HKL looked for PNMA.HKL.hkl and the run ended at
+// once), the listing names the file it read, the outputs take the code PNMA
+// and both inputs stay as they were.
+TEST_F(Pindrel, FilesWithUpperCaseExtensionsAreRead) {
+  fs::copy_file(data("pnma.hkl"), "PNMA.HKL");
+  const std::string reflections = slurp("PNMA.HKL");
+  std::string keys = pnma_keys;
+  keys.replace(0, 9, "FILE PNMA.HKL");
+  std::ofstream("K.OCF") << keys;
+  const struct {
+    const char* how;
+    std::vector<std::string> args;
+    std::string answers;
+  } rows[] = {
+      {"keyword file", {"-f", "K.OCF"}, ""},
+      {"reflections", {"PNMA.HKL", "o", "y", "80"}, "n\n"},
+      {"dialogue", {}, "PNMA.HKL\no\ny\n80\n1.5\n3\nn\n"},
+  };
+  for (const auto& r : rows) {
+    fs::remove("PNMA.spg");
+    ASSERT_EQ(run(r.args, r.answers), 0) << r.how << "\n" << screen;
+    ASSERT_TRUE(fs::exists("PNMA.spg")) << r.how;
+    EXPECT_NE(slurp("PNMA.spg").find("Input hkl-file      : PNMA.HKL\n"), std::string::npos) << r.how;
+    EXPECT_NE(slurp("PNMA.spg").find("a total of  13 groups are possible"), std::string::npos) << r.how;
+    EXPECT_EQ(lines_of(slurp(fs::exists("PNMA_new.ocf") ? "PNMA_new.ocf" : "PNMA.ocf"))[0], "FILE PNMA") << r.how;
+    EXPECT_EQ(slurp("K.OCF"), keys) << r.how;
+    EXPECT_EQ(slurp("PNMA.HKL"), reflections) << r.how;
+  }
+}
+
 // Tabs after the keywords of the keyword file and between its values stand
 // for blanks, with Windows line ends and a last line without its end: the
 // run and the settings it writes are those of the file written with blanks

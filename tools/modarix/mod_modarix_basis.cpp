@@ -12,6 +12,7 @@
 #include "crystlib/otl_math_gen.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/otl_string_util_numbers.h"
+#include "crystlib/otl_symmetry_analysis.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
@@ -305,12 +306,27 @@ void projection_operators(int s) {
     if (lat.empty()) lat = "P";
     un::write_record(zv, crystlib::pad(lat + " -1                     <--Space group symbol", 65));
     un::write_record(zv, "! Nsym   Cen  Laue Ireps N_Bas ");
-    ff::write_unit(zv, "(5i6)", {n, 1, 1, -1, nbas});
+    // The Laue class is 1, but for a group of hexagonal axes: the engine
+    // looks up the rotations of the operators in the hexagonal table only
+    // for a hexagonal or trigonal Laue class, and with 1 it refused the
+    // block at the first operator of order 3 or 6 ("has no rotation of the
+    // phase's crystal family").
+    int laue = 1;
+    if (kp::SpG.Hexa) {
+      laue = crystlib::crystallographic_symmetry::get_laue_num(kp::SpG.Laue);
+      if (laue < 6 || laue > 12) laue = 12;
+    }
+    ff::write_unit(zv, "(5i6)", {n, 1, laue, -1, nbas});
     un::write_record(zv, "! Real(0)-Imaginary(1) indicator for Ci");
+    // The indicators go twelve to a line: the engine reads them from one line
+    // of at most twelve, the most functions a phase of its can hold, so that
+    // a site of ten to twelve functions (nine to a line put the last ones on
+    // a line of their own, which the engine took for the first SYMM line)
+    // pastes as it stands.
     if (nbas == 0) un::write_record(zv, "");
-    for (int b0 = 1; b0 <= nbas; b0 += 9) {
+    for (int b0 = 1; b0 <= nbas; b0 += 12) {
       std::string l;
-      for (int b = b0; b <= std::min(nbas, b0 + 8); ++b) l += "  0";
+      for (int b = b0; b <= std::min(nbas, b0 + 11); ++b) l += "  0";
       un::write_record(zv, l);
     }
     for (int j = 1; j <= n; ++j) {

@@ -27,6 +27,7 @@ inline constexpr int lun_ocf = 1, lun_hkl = 2, lun_spg = 3;
 
 // Settings of the run.
 inline std::string filehkl;       // code of the reflection file (256 characters)
+inline std::string hkl_name;      // the reflection file read: <code>.hkl, or the name given with its extension
 inline std::string csystem;       // M, O, T, R, H or C after the checks
 inline std::string cent;          // "Y" or "N" after the checks
 inline bool check_cent = true;

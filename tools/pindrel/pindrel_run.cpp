@@ -59,6 +59,7 @@ namespace {
 // message, if any, already on the screen).
 void init_state() {
   filehkl.clear();
+  hkl_name.clear();
   csystem.clear();
   cent.clear();
   check_cent = true;
@@ -85,15 +86,20 @@ bool open_input(int unit, const std::string& name) {
 }
 
 // A code given with its file's extension (pnma.hkl for pnma): the code,
-// when no <code>.hkl.hkl stands and the file it names does.
-std::string code_of(const std::string& code, std::string_view ext) {
+// when no <code>.hkl.hkl stands and the file it names does. The file to
+// read goes to *file: <code>.hkl, or the name as given when its extension is
+// written in another case (PNMA.HKL, which <code>.hkl would not find).
+std::string code_of(const std::string& code, std::string_view ext, std::string* file = nullptr) {
   const std::string c = rtrim(code);
-  if (c.size() <= ext.size() || su::u_case(c.substr(c.size() - ext.size())) != su::u_case(std::string(ext))) return c;
+  const std::string e(ext);
+  if (file) *file = c + e;
+  if (c.size() <= ext.size() || su::u_case(c.substr(c.size() - ext.size())) != su::u_case(e)) return c;
   const std::string stem = c.substr(0, c.size() - ext.size());
   if (stem.back() == '/' || stem.back() == '\\') return c;
-  if (un::file_exists(un::native_path(c + std::string(ext))) ||
-      !un::file_exists(un::native_path(stem + std::string(ext))))
-    return c;
+  if (un::file_exists(un::native_path(c + e))) return c;
+  const bool as_given = un::file_exists(un::native_path(c));
+  if (!as_given && !un::file_exists(un::native_path(stem + e))) return c;
+  if (file) *file = as_given ? c : stem + e;
   return stem;
 }
 
@@ -146,7 +152,7 @@ std::string cell_against_system(const rc::place& at) {
 }
 
 bool read_keyword_file(const std::string& code) {
-  keyfile = code_of(code, ".ocf") + ".ocf";
+  code_of(code, ".ocf", &keyfile);
   if (!open_input(lun_ocf, keyfile)) return false;
   filehkl.clear();
   csystem = "M";
@@ -288,8 +294,8 @@ bool check_settings() {
 }
 
 bool read_reflections() {
-  filehkl = code_of(filehkl, ".hkl");
-  const std::string name = rtrim(filehkl) + ".hkl";
+  filehkl = code_of(filehkl, ".hkl", &hkl_name);
+  const std::string name = hkl_name;
   if (!open_input(lun_hkl, name)) return false;
   if (un::open_unit_staged(lun_spg, rtrim(filehkl) + ".spg") != 0) {
     say(" => Error creating the listing: " + rtrim(filehkl) + ".spg" +

@@ -104,7 +104,7 @@ bool candidates() {
   put(hyphens_3);
   put("   ");
   put("   Conditions: ");
-  put("                Input hkl-file      : " + rtrim(filehkl) + ".hkl");
+  put("                Input hkl-file      : " + hkl_name);
   put("                Crystal System      : " + system_n);
   put("                Check centred cells?: " + cent);
   put(ff::write("(a,f8.4)", {"                Maximum angle       : ", angmax}));
