@@ -718,7 +718,7 @@ void wyckoff_positions(int table_row, group_symmetry_type& g, bool fill) {
 void build_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
                       std::optional<std::span<const std::string>> gen_texts, std::optional<int> n_gen,
                       std::optional<std::string_view> mode, std::optional<std::string_view> use_hall,
-                      bool with_wyckoff) {
+                      bool with_wyckoff, bool closure_checked = true) {
   init_err_symm();
   // The record emptied in place, as assigning a fresh one would leave it:
   // every field of the record has its default written with it (the arrays
@@ -983,7 +983,7 @@ void build_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
   // symbols found nowhere in the table, a table a caller has changed) is
   // checked.
   const bool closed_by_table = table_build && !mode && !user_ops && !Spgr_Info.allocated();
-  if (!closed_by_table) {
+  if (!closed_by_table && closure_checked) {
     const int reps = full ? group.Multip : group.Multip / std::max(group.NumLat, 1);
     if (!group_is_closed(group, reps)) {
       set_err_symm(" The operators built from " + (user_ops && (full || work_mode == "GEN") ? std::string("the operator texts") : shown) +
@@ -1022,6 +1022,11 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
 
 void set_spacegroup_operators(std::string_view symbol_text, group_symmetry_type& group) {
   build_spacegroup(symbol_text, group, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+}
+
+void set_spacegroup_listed(std::string_view symbol_text, group_symmetry_type& group,
+                           std::span<const std::string> texts, int n_texts) {
+  build_spacegroup(symbol_text, group, texts, n_texts, "FIX", std::nullopt, true, false);
 }
 
 }  // namespace crystlib::crystallographic_symmetry

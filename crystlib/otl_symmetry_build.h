@@ -39,7 +39,8 @@ inline constexpr int Max_Gen_Texts = 192;
 //   use_hall: when present (its value is not looked at) and mode is absent,
 //     a tabulated symbol is built from the table's Hall symbol.
 // Every group a builder returns is checked to be closed (modulo the lattice
-// translations); an open list is an error, never a result. The groups of the
+// translations); an open list is an error, never a result (but for
+// set_spacegroup_listed). The groups of the
 // constant settings table built from their own symbols with mode and
 // gen_texts absent are closed (the tests check every row), and are not
 // checked again. Failures set
@@ -55,5 +56,13 @@ void set_spacegroup(std::string_view symbol_text, group_symmetry_type& group,
 // operators, lattice and classes (the group whose reflections are listed),
 // forming every orbit's positions costs more than the rest of the build.
 void set_spacegroup_operators(std::string_view symbol_text, group_symmetry_type& group);
+
+// As set_spacegroup(symbol_text, group, texts, n_texts, "FIX"), the list
+// taken as it stands, without the check that it is closed: the operators of
+// a magnetic phase's atoms (each carrying the first atom of a site to one of
+// the others, with its moment's matrices or basis functions) are one per
+// atom of the orbit, which need not make a group.
+void set_spacegroup_listed(std::string_view symbol_text, group_symmetry_type& group,
+                           std::span<const std::string> texts, int n_texts);
 
 }  // namespace crystlib::crystallographic_symmetry

@@ -795,7 +795,13 @@ void read_symmetry(int n, const std::string& symb, int nmat) {
     cs::init_err_symm();
     Spgr(n) = cs::group_symmetry_type{};
     const int ntexts = static_cast<int>(texts.size());
-    cs::set_spacegroup(symb, Spgr(n), std::span<const std::string>(texts), ntexts, mode);
+    // A magnetic phase lists an operator for each atom of its orbit, which
+    // need not make a group (a modarix block of a site off the general
+    // position, or of a vector whose group keeps few operators).
+    if (magj && mode == "FIX")
+      cs::set_spacegroup_listed(symb, Spgr(n), std::span<const std::string>(texts), ntexts);
+    else
+      cs::set_spacegroup(symb, Spgr(n), std::span<const std::string>(texts), ntexts, mode);
     if (cs::Err_Symm || Spgr(n).NumOps < 1) {
       set_pcr_error({" The space group of phase" + ph + " cannot be built from its symmetry operators",
                      " " + cs::Err_Mess_Symm},

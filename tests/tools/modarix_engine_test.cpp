@@ -16,64 +16,6 @@ namespace mm = modarix::mod_modarix;
 namespace un = crystlib::units;
 namespace fs = std::filesystem;
 
-TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
-  pcr_phase_test::scratch_dir dir("modarix_engine_");
-  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
-  const int rc = modarix_test::run_modarix_in(dir.path(), "co");
-  ASSERT_EQ(rc, 0);
-  // The lines of the second representation's block, from the space-group
-  // line to the last BASI line.
-  std::istringstream zv(pcr_phase_test::slurp(dir.path() / "co.zv"));
-  std::string line, block;
-  int nblock = 0;
-  bool inside = false;
-  std::vector<std::vector<float>> basr;
-  while (std::getline(zv, line)) {
-    if (line.rfind(" ----- Block-of-lines", 0) == 0) {
-      ++nblock;
-      inside = nblock == 2;
-      continue;
-    }
-    if (line.rfind(" ----- End-of-block", 0) == 0) inside = false;
-    if (!inside) continue;
-    block += line + "\n";
-    if (line.rfind("BASR", 0) == 0) {
-      std::istringstream is(line.substr(4));
-      std::vector<float> v;
-      for (float x; is >> x;) v.push_back(x);
-      basr.push_back(v);
-    }
-  }
-  ASSERT_EQ(basr.size(), 2u);
-  ASSERT_EQ(basr[0].size(), 9u);
-  std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
-  const std::string old_block =
-      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
-      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
-      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
-      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
-      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
-      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
-      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
-      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
-      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
-  pcr = pcr_phase_test::replaced(pcr, old_block, block);
-  const auto file = dir.write("co.pcr", pcr);
-  ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
-  EXPECT_EQ(tp::N_BAS(4), 3);
-  EXPECT_EQ(tp::MLTG(4), 2);
-  for (int f = 1; f <= 3; ++f) EXPECT_EQ(tp::ICOMPL(f, 4), 0);
-  for (int op = 1; op <= 2; ++op)
-    for (int f = 1; f <= 3; ++f)
-      for (int c = 1; c <= 3; ++c) {
-        EXPECT_FLOAT_EQ(tp::BASR(c, f, 1, op), basr[op - 1][3 * (f - 1) + c - 1]) << op << " " << f << " " << c;
-        EXPECT_FLOAT_EQ(tp::BASI(c, f, 1, op), 0.0f);
-      }
-  // The representation odd under -1: the moment of the second atom is the
-  // opposite of the first.
-  EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
-}
-
 namespace {
 
 // The blocks of a block file, each the lines between its two marks.
@@ -95,7 +37,67 @@ std::vector<std::string> blocks_of(const std::string& zv_text) {
   return blocks;
 }
 
+// The numbers of a block's lines that begin with key (BASR, BASI), a line each.
+std::vector<std::vector<float>> rows_of(const std::string& block, const std::string& key) {
+  std::vector<std::vector<float>> rows;
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key, 0) == 0) {
+      std::istringstream is(line.substr(key.size()));
+      std::vector<float> v;
+      for (float x; is >> x;) v.push_back(x);
+      rows.push_back(v);
+    }
+  return rows;
+}
+
+// The corpus job of a magnetic phase in basis functions, the block pasted
+// in place of that phase's symmetry and atom (phase 4).
+std::string pasted_into_corpus(const std::string& block) {
+  const std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
+  const std::string old_block =
+      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
+      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
+      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
+      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
+      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
+      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
+      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
+      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
+  return pcr_phase_test::replaced(pcr, old_block, block);
+}
+
 }  // namespace
+
+TEST(ModarixEngine, BlockIsReadAsAMagneticPhase) {
+  pcr_phase_test::scratch_dir dir("modarix_engine_");
+  dir.write("co.opr", "TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 0.1 0.2 0.3\n");
+  const int rc = modarix_test::run_modarix_in(dir.path(), "co");
+  ASSERT_EQ(rc, 0);
+  // The second representation's block, from the space-group line to the
+  // last BASI line.
+  const std::vector<std::string> blocks = blocks_of(pcr_phase_test::slurp(dir.path() / "co.zv"));
+  ASSERT_GE(blocks.size(), 2u);
+  const std::string& block = blocks[1];
+  const std::vector<std::vector<float>> basr = rows_of(block, "BASR");
+  ASSERT_EQ(basr.size(), 2u);
+  ASSERT_EQ(basr[0].size(), 9u);
+  const auto file = dir.write("co.pcr", pasted_into_corpus(block));
+  ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+  EXPECT_EQ(tp::N_BAS(4), 3);
+  EXPECT_EQ(tp::MLTG(4), 2);
+  for (int f = 1; f <= 3; ++f) EXPECT_EQ(tp::ICOMPL(f, 4), 0);
+  for (int op = 1; op <= 2; ++op)
+    for (int f = 1; f <= 3; ++f)
+      for (int c = 1; c <= 3; ++c) {
+        EXPECT_FLOAT_EQ(tp::BASR(c, f, 1, op), basr[op - 1][3 * (f - 1) + c - 1]) << op << " " << f << " " << c;
+        EXPECT_FLOAT_EQ(tp::BASI(c, f, 1, op), 0.0f);
+      }
+  // The representation odd under -1: the moment of the second atom is the
+  // opposite of the first.
+  EXPECT_FLOAT_EQ(tp::BASR(1, 1, 1, 2), -1.0f);
+}
 
 // A site of twelve basis functions, the most a phase of the engine holds (a
 // representation of dimension 2 held six times on a general position): its
@@ -114,29 +116,9 @@ TEST(ModarixEngine, BlockOfTwelveFunctionsIsRead) {
   EXPECT_NE(block.find("indicator for Ci\n  0  0  0  0  0  0  0  0  0  0  0  0\nSYMM x,y,z"), std::string::npos)
       << block;
   // The real parts of every operator's functions, as the block writes them.
-  std::vector<std::vector<float>> basr;
-  std::istringstream lines(block);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("BASR", 0) == 0) {
-      std::istringstream is(line.substr(4));
-      std::vector<float> v;
-      for (float x; is >> x;) v.push_back(x);
-      basr.push_back(v);
-    }
+  const std::vector<std::vector<float>> basr = rows_of(block, "BASR");
   ASSERT_EQ(basr.size(), 16u);
-  std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
-  const std::string old_block =
-      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
-      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
-      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
-      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
-      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
-      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
-      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
-      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
-      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
-  pcr = pcr_phase_test::replaced(pcr, old_block, block);
-  const auto file = dir.write("gp.pcr", pcr);
+  const auto file = dir.write("gp.pcr", pasted_into_corpus(block));
   ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
   EXPECT_EQ(tp::N_BAS(4), 12);
   EXPECT_EQ(tp::MLTG(4), 16);
@@ -163,31 +145,10 @@ TEST(ModarixEngine, BlockOfAHexagonalGroupIsRead) {
   for (const std::string& b : blocks_of(pcr_phase_test::slurp(dir.path() / "hx.zv")))
     if (b.find("\n    12     1    12    -1     6\n") != std::string::npos) block = b;
   ASSERT_FALSE(block.empty()) << pcr_phase_test::slurp(dir.path() / "hx.zv");
-  std::vector<std::vector<float>> parts[2];
-  std::istringstream lines(block);
-  for (std::string line; std::getline(lines, line);) {
-    const bool re = line.rfind("BASR", 0) == 0, im = line.rfind("BASI", 0) == 0;
-    if (!re && !im) continue;
-    std::istringstream is(line.substr(4));
-    std::vector<float> v;
-    for (float x; is >> x;) v.push_back(x);
-    parts[re ? 0 : 1].push_back(v);
-  }
+  const std::vector<std::vector<float>> parts[2] = {rows_of(block, "BASR"), rows_of(block, "BASI")};
   ASSERT_EQ(parts[0].size(), 12u);
   ASSERT_EQ(parts[1].size(), 12u);
-  std::string pcr = pcr_phase_test::slurp(pcr_phase_test::corpus("operators_magnetic_multi.pcr"));
-  const std::string old_block =
-      "P -1                      Basis functions\n! Nsym   Cen  Laue Ireps N_Bas\n     2     1     1    -1     2\n"
-      "! Real(0)-Imaginary(1) indicator for Ci\n  0  1\n!\nSYMM x,y,z\nBASR  1 0 0   0 1 0\nBASI  0 0 0   0 0 1\n"
-      "SYMM -x,-y,-z\nBASR -1 0 0   0 -1 0\nBASI  0 0 0   0 0 -1\n!\n"
-      "!Atom Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3\n"
-      "!     C4     C5     C6      C7      C8      C9     MagPh\n"
-      "Co1  MCO2  1  1 0.10000 0.20000 0.30000 0.50000 1.00000   1.000   2.000   0.000\n"
-      "                0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
-      "   0.000   0.000   0.000   0.000   0.000   0.000 0.00000\n"
-      "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n";
-  pcr = pcr_phase_test::replaced(pcr, old_block, block);
-  const auto file = dir.write("hx.pcr", pcr);
+  const auto file = dir.write("hx.pcr", pasted_into_corpus(block));
   ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
   EXPECT_EQ(tp::N_BAS(4), 6);
   EXPECT_EQ(tp::MLTG(4), 12);
@@ -202,6 +163,45 @@ TEST(ModarixEngine, BlockOfAHexagonalGroupIsRead) {
     }
 }
 
+// A site whose operators, one for each of its atoms, are no group: MnF2's
+// Mn for an incommensurate vector along c (the identity and the fourfold
+// screw, whose square is not among them) and a site of the garnet group off
+// its general position. The engine reads such a block as it stands (it
+// refused it as "not a group"), with every operator's functions.
+TEST(ModarixEngine, BlockOfASiteWhoseOperatorsAreNoGroupIsRead) {
+  const struct {
+    const char* name;
+    const char* opr;
+    int operators;
+  } table[] = {
+      {"MnF2, k = (0 0 0.3)", "TITLE MnF2\nSPGR P 42/m n m\nKVEC 0 0 0.3\nBASIR AXI\nATOM Mn MMN2 0 0 0\n", 2},
+      {"I a -3 d, 16b-like site", "TITLE site\nSPGR I a -3 d\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Fe MFE3 0.125 0 0.25\n", 12},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    pcr_phase_test::scratch_dir dir("modarix_no_group_");
+    dir.write("s.opr", c.opr);
+    ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "s"), 0);
+    const std::vector<std::string> blocks = blocks_of(pcr_phase_test::slurp(dir.path() / "s.zv"));
+    ASSERT_FALSE(blocks.empty());
+    const std::string& block = blocks.front();
+    const std::vector<std::vector<float>> parts[2] = {rows_of(block, "BASR"), rows_of(block, "BASI")};
+    ASSERT_EQ(parts[0].size(), static_cast<size_t>(c.operators)) << block;
+    const auto file = dir.write("s.pcr", pasted_into_corpus(block));
+    ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages();
+    EXPECT_EQ(tp::MLTG(4), c.operators);
+    const int nbas = tp::N_BAS(4);
+    for (int op = 1; op <= c.operators; ++op)
+      for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(parts[p][op - 1].size(), static_cast<size_t>(3 * nbas)) << op;
+        for (int f = 1; f <= nbas; ++f)
+          for (int k = 1; k <= 3; ++k)
+            EXPECT_FLOAT_EQ(p == 0 ? tp::BASR(k, f, 1, op) : tp::BASI(k, f, 1, op), parts[p][op - 1][3 * (f - 1) + k - 1])
+                << op << " " << f << " " << k << " " << p;
+      }
+  }
+}
+
 // The block pasted as it stands in place of a magnetic phase's symmetry and
 // atoms gives that phase's model: MnF2 with the moments along c, opposite on
 // the two Mn atoms (the representation whose functions are (0 0 1) and
@@ -212,23 +212,9 @@ TEST(ModarixEngine, PastedBlockRefinesLikeTheControlFileItReplaces) {
   pcr_phase_test::scratch_dir dir("modarix_paste_");
   dir.write("mnf2.opr", "TITLE MnF2\nSPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn MMN2 0 0 0\n");
   ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "mnf2"), 0);
-  // The blocks of the file; the one of the antiferromagnet along c.
-  std::istringstream zv(pcr_phase_test::slurp(dir.path() / "mnf2.zv"));
-  std::vector<std::string> blocks;
-  std::string line;
-  bool inside = false;
-  while (std::getline(zv, line)) {
-    if (line.rfind(" ----- Block-of-lines", 0) == 0) {
-      blocks.emplace_back();
-      inside = true;
-    } else if (line.rfind(" ----- End-of-block", 0) == 0) {
-      inside = false;
-    } else if (inside) {
-      blocks.back() += line + "\n";
-    }
-  }
+  // The block of the antiferromagnet along c.
   std::string block;
-  for (const std::string& b : blocks)
+  for (const std::string& b : blocks_of(pcr_phase_test::slurp(dir.path() / "mnf2.zv")))
     if (b.find("BASR   0  0  1\nBASI   0  0  0\nSYMM -x+1/2,y+1/2,-z+1/2") != std::string::npos &&
         b.find("BASR   0  0 -1\n") != std::string::npos)
       block = b;
