@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt.h"
@@ -480,10 +481,15 @@ void lecture_fichier_tampon() {
       break;
     }
     // The first item: a quoted name, or the text up to a blank or a comma
-    // (a slash belongs to the name: folders are written with it).
+    // (a slash belongs to the name: folders are written with it). A quoted
+    // name ends at its quote that the line's end, a blank or a comma follows,
+    // so that a name may hold the quote itself (it's "x".dat).
     std::string item = trimmed(line);
     if (item.front() == '"' || item.front() == '\'') {
-      const std::size_t close = item.find(item.front(), 1);
+      std::size_t close = item.find(item.front(), 1);
+      while (close != std::string::npos && close + 1 < item.size() &&
+             std::string_view(" ,\t").find(item[close + 1]) == std::string_view::npos)
+        close = item.find(item.front(), close + 1);
       if (close == std::string::npos) break;
       item = item.substr(1, close - 1);
     } else {

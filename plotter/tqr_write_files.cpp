@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,6 +94,25 @@ std::string column(float v, int w, int d, bool after_blank = false) {
   return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));
 }
 
+
+// A file's name as a line of a buffer file: the reader takes the line's first
+// item, up to a blank, a comma or a tab, or a name between quotes that ends at
+// the quote followed by one of those or by the line's end. A name holding a
+// separator, or starting with a quote, is written between double quotes, or
+// single ones when a double quote inside it would end it there.
+std::string buffer_list_line(const std::string& name) {
+  if (name.empty()) return name;
+  const char* separators = " ,\t";
+  const bool plain = name.find_first_of(separators) == std::string::npos && name.front() != '"' && name.front() != '\'';
+  if (plain) return name;
+  auto closes_inside = [&](char q) {
+    for (std::size_t k = name.find(q); k != std::string::npos; k = name.find(q, k + 1))
+      if (k + 1 == name.size() || std::strchr(separators, name[k + 1])) return true;
+    return false;
+  };
+  const char q = closes_inside('"') && !closes_inside('\'') ? '\'' : '"';
+  return q + name + q;
+}
 
 // The file named without a directory, put in the directory of the data file
 // `data_name` (unchanged when that name has no directory).
@@ -549,7 +569,7 @@ void save_as_single_scans() {
       lines.push_back(" " + column(tp::X(p, k), 10, 4, true) + column(y, 10, 4) + column(std::sqrt(std::fabs(y)), 10, 4));
     }
     if (!write_lines(beside_data_file(name, data_name), lines, false)) return;
-    listed.push_back(name);
+    listed.push_back(buffer_list_line(name));
   }
   const std::string buffer = beside_data_file(base + "_scans.buf", data_name);
   if (!write_lines(buffer, listed, false)) return;

@@ -535,6 +535,53 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
   }
 }
 
+TEST_F(WriteFiles, SingleScansOfNamesWithBlanksCommasAndQuotesReadBackThroughTheirList) {
+  // The buffer reader ends a name at a blank or a comma unless it is quoted:
+  // the list names every scan so that each one reads back from its own file.
+  struct row {
+    const char* uxd;
+    const char* line;  // the list's first line
+    const char* scan;  // the first scan's file
+  } rows[] = {
+      {"my scans.uxd", "\"my scans_s1.dat\"", "my scans_s1.dat"},
+      {"run,2.uxd", "\"run,2_s1.dat\"", "run,2_s1.dat"},
+      {"'quoted.uxd", "\"'quoted_s1.dat\"", "'quoted_s1.dat"},
+      {"it's \"x\" \xc3\xa9.v1.UXD", "'it's \"x\" \xc3\xa9.v1_s1.dat'", "it's \"x\" \xc3\xa9.v1_s1.dat"},
+      {"plain.uxd", "plain_s1.dat", "plain_s1.dat"},
+  };
+  for (const row& r : rows) {
+    dims(15, 6000);
+    fresh_script();
+    tf::pattern_index = tf::nb_patterns = 2;
+    tf::active_pattern = 1;
+    tp::data_file(1).name = file(r.uxd);
+    tp::scroll_name.raw = r.uxd;
+    tp::longueur_d_onde(1) = 1.5406f;
+    for (int k = 1; k <= 2; ++k) slot(k, {10.0f, 10.5f}, {100.0f * k, 7.0f});
+    answers({"ok"});
+    fo::save_as_single_scans();
+    ASSERT_FALSE(fo::last_written.empty()) << r.uxd;
+    const std::vector<std::string> list = read_lines(fo::last_written);
+    ASSERT_EQ(list.size(), 2u) << r.uxd;
+    EXPECT_EQ(list[0], r.line) << r.uxd;
+    ASSERT_TRUE(std::filesystem::exists(dir / r.scan)) << r.uxd;
+
+    dims(15, 6000);
+    fresh_script();
+    tf::data_file_name = fo::last_written;
+    tf::lecture_fichier_tampon();
+    ASSERT_TRUE(tp::io_ok) << r.uxd;
+    ASSERT_EQ(tf::nb_patterns, 2) << r.uxd;
+    const std::string first = tp::data_file(1).name, second = tp::data_file(2).name;
+    EXPECT_EQ(first, file(r.scan)) << r.uxd;
+    dims(15, 6000);
+    ASSERT_TRUE(load(first, 1)) << r.uxd;
+    ASSERT_TRUE(load(second, 1)) << r.uxd;
+    EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f) << r.uxd;
+    EXPECT_FLOAT_EQ(tp::Y(1, 2), 200.0f) << r.uxd;
+  }
+}
+
 TEST_F(WriteFiles, LargeValuesKeepTheirColumnsInTheXyAndSingleScanFiles) {
   // A count that fills its field (10000 and more in F10.4, a time of flight of
   // 100000 us in F10.4) keeps a blank before it and all its digits, so that
