@@ -1001,10 +1001,17 @@ void lecture_fichier_format1() {
       lecture_lignes_commentaires();
     }
   }
-  // The first data line decides the layout.
+  // The first data line decides the layout. Its columns are counted as the
+  // free-format read takes them, a tab or a comma separating two as a blank
+  // does (a tab- or comma-separated x y file is not one column of counts).
   if (!next_line(line)) { short_data(0, 0); return; }
   int ncol = 0;
-  macros::nombre_de_colonnes(line, ncol);
+  {
+    std::string blanks = line;
+    for (char& c : blanks)
+      if (c == '\t' || c == ',') c = ' ';
+    macros::nombre_de_colonnes(blanks, ncol);
+  }
   if (!tp::io_ok) return;
   if (heading_lines > 0) {
     // The heading is fixed; when its last lines read as points of the data,
