@@ -530,8 +530,13 @@ void save_as_instrm_0_file() {
   for (int k = 1; k <= N; ++k) {
     float value = m == 1 ? ydom(1) : 0.0f;
     if (m >= 2) tarquil::math::splint(xdom, ydom, m, y2, save_xmin + static_cast<float>(k - 1) * save_step, value);
-    // A count is the nearest integer of the interpolated value.
-    row += ff::write("(I8)", {crystlib::nint(value)});
+    // A count is the nearest integer of the interpolated value, in I8; one
+    // that fills the field (ten million and more, or minus a million) would
+    // run into the count before it for the free-format reader: it is written
+    // after a blank in as many columns as it needs.
+    const int count = crystlib::nint(value);
+    const std::string field = ff::write("(I8)", {count});
+    row += field.front() == ' ' ? field : " " + std::to_string(count);
     if (k % 10 == 0 || k == N) {
       lines.push_back(row);
       row.clear();

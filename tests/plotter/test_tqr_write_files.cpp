@@ -490,6 +490,36 @@ TEST_F(WriteFiles, InstrumentCode0CheckcellLayoutAndZeroCounts) {
   EXPECT_EQ(lines[7], "       0");
 }
 
+TEST_F(WriteFiles, InstrumentCode0CountsThatFillTheirFieldKeepABlankAndReadBack) {
+  // Counts of eight digits (or a minus and seven) in I8 would run into the
+  // count before them: each keeps a blank before it and all its digits, and
+  // the file reads back as format 2, count for count.
+  const std::vector<float> counts = {9999999.0f, 12345678.0f, -1234567.0f, 250.0f, 16000000.0f, -999999.0f, 7.0f};
+  std::vector<float> x;
+  for (std::size_t k = 0; k < counts.size(); ++k) x.push_back(5.0f + 0.5f * static_cast<float>(k));
+  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
+  tp::data_file(1).name = file("big.dat");
+  slot(1, x, counts);
+  tp::num_file_on_screen = 1;
+  tp::Xmini = 5, tp::Xmaxi = 8;
+  tp::mean_counters = 1;
+  answers({"answer * 6 0.5", "ok", "ok"});
+  fo::save_as_instrm_0_file();
+  ASSERT_EQ(fo::last_written, file("big_INSTRM0.dat"));
+  const std::vector<std::string> lines = read_lines(dir / "big_INSTRM0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " 9999999 12345678 -1234567     250 16000000 -999999       7");
+
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load(dir / "big_INSTRM0.dat", 2));
+  ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(counts.size()));
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    EXPECT_FLOAT_EQ(tp::X(static_cast<int>(k) + 1, 1), x[k]) << k;
+    EXPECT_FLOAT_EQ(tp::Y(static_cast<int>(k) + 1, 1), counts[k]) << k;
+  }
+}
+
 // ---------------------------------------------------------------- single scans
 
 TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
