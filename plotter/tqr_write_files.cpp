@@ -373,7 +373,9 @@ void save_as_sup_file(int p) {
                                     "!  Saved in Directory:" + trim(tp::working_directory),
                                     "!  File:" + trim(tf::short_file_name), "! " + std::string(80, '-')};
   const int n = valid_slot(p) ? tp::nombre_de_points(p) : 0;
-  for (int k = 1; k <= n; ++k) lines.push_back(ff::write("(10X,2(2X,F15.5))", {tp::X(k, p), tp::Y(k, p)}));
+  // The layout (10X,2(2X,F15.5)); a value too wide for F15.5 keeps its digits.
+  for (int k = 1; k <= n; ++k)
+    lines.push_back(std::string(12, ' ') + column(tp::X(k, p), 15, 5, true) + "  " + column(tp::Y(k, p), 15, 5, true));
   if (!write_lines(name, lines, false)) return;
   last_written = name;
   if (tp::log_on) {
@@ -450,12 +452,12 @@ void save_as_multi_file() {
       const bool has = k <= tp::nombre_de_points(j);
       any_point = any_point || has;
       if (xs[j - 1]) {
-        row += has ? " " + f(tp::X(k, j), "(F15.5)") : blank;
+        row += has ? " " + column(tp::X(k, j), 15, 5, true) : blank;
         any_number = any_number || has;
       }
       if (ys[j - 1]) {
         const bool shown = has && tp::first_X < tp::X(k, j) && tp::X(k, j) < tp::last_X;
-        row += shown ? " " + f(tp::Y(k, j), "(F15.5)") : blank;
+        row += shown ? " " + column(tp::Y(k, j), 15, 5, true) : blank;
         any_number = any_number || shown;
       }
     }

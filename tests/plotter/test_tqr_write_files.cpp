@@ -346,6 +346,44 @@ TEST_F(WriteFiles, SupFileOfAnEmptyPatternIsItsHeader) {
   EXPECT_EQ(read_lines(dir / "calc.XY").back(), "                    1.50000          2.25000");
 }
 
+TEST_F(WriteFiles, SupAndMulticolumnFilesKeepValuesTooWideForF15_5) {
+  // A scaled or summed pattern can hold values of a billion and more: F15.5
+  // turned them into asterisks. They are written wider after a blank and the
+  // files read back, value for value, as free-format files.
+  const std::vector<float> x = {10.0f, 10.5f, 11.0f};
+  const std::vector<float> y = {1.0e9f, -2.5e9f, 123.25f};
+  slot(3, x, y);
+  answers({"file " + file("wide.XY"), "ok"});
+  fo::save_as_sup_file(3);
+  std::vector<std::string> lines = read_lines(dir / "wide.XY");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[6], "                   10.00000  1000000000.00000");
+  EXPECT_EQ(lines[8], "                   11.00000        123.25000");
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("wide.dat");
+  slot(1, x, y);
+  tp::first_X = 0, tp::last_X = 100;
+  answers({"answer * 3 1", "answer * 4 1", "ok", "file " + file("wide.XYN"), "ok"});
+  fo::save_as_multi_file();
+  ASSERT_EQ(fo::last_written, file("wide.XYN"));
+  lines = read_lines(dir / "wide.XYN");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "        11.00000       123.25000");
+
+  for (const char* name : {"wide.XY", "wide.XYN"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 3) << name;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_FLOAT_EQ(tp::X(k, 1), x[static_cast<std::size_t>(k - 1)]) << name << k;
+      EXPECT_FLOAT_EQ(tp::Y(k, 1), y[static_cast<std::size_t>(k - 1)]) << name << k;
+    }
+  }
+}
+
 TEST_F(WriteFiles, XyFileHoldsTheRangeWithBothEndsAndReadsBack) {
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
   tp::data_file(1).name = file("scan.raw.dat");
