@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt.h"
@@ -480,10 +481,15 @@ void lecture_fichier_tampon() {
       break;
     }
     // The first item: a quoted name, or the text up to a blank or a comma
-    // (a slash belongs to the name: folders are written with it).
+    // (a slash belongs to the name: folders are written with it). A quoted
+    // name ends at its quote that the line's end, a blank or a comma follows,
+    // so that a name may hold the quote itself (it's "x".dat).
     std::string item = trimmed(line);
     if (item.front() == '"' || item.front() == '\'') {
-      const std::size_t close = item.find(item.front(), 1);
+      std::size_t close = item.find(item.front(), 1);
+      while (close != std::string::npos && close + 1 < item.size() &&
+             std::string_view(" ,\t").find(item[close + 1]) == std::string_view::npos)
+        close = item.find(item.front(), close + 1);
       if (close == std::string::npos) break;
       item = item.substr(1, close - 1);
     } else {
@@ -995,10 +1001,17 @@ void lecture_fichier_format1() {
       lecture_lignes_commentaires();
     }
   }
-  // The first data line decides the layout.
+  // The first data line decides the layout. Its columns are counted as the
+  // free-format read takes them, a tab or a comma separating two as a blank
+  // does (a tab- or comma-separated x y file is not one column of counts).
   if (!next_line(line)) { short_data(0, 0); return; }
   int ncol = 0;
-  macros::nombre_de_colonnes(line, ncol);
+  {
+    std::string blanks = line;
+    for (char& c : blanks)
+      if (c == '\t' || c == ',') c = ' ';
+    macros::nombre_de_colonnes(blanks, ncol);
+  }
   if (!tp::io_ok) return;
   if (heading_lines > 0) {
     // The heading is fixed; when its last lines read as points of the data,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,6 +94,25 @@ std::string column(float v, int w, int d, bool after_blank = false) {
   return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));
 }
 
+
+// A file's name as a line of a buffer file: the reader takes the line's first
+// item, up to a blank, a comma or a tab, or a name between quotes that ends at
+// the quote followed by one of those or by the line's end. A name holding a
+// separator, or starting with a quote, is written between double quotes, or
+// single ones when a double quote inside it would end it there.
+std::string buffer_list_line(const std::string& name) {
+  if (name.empty()) return name;
+  const char* separators = " ,\t";
+  const bool plain = name.find_first_of(separators) == std::string::npos && name.front() != '"' && name.front() != '\'';
+  if (plain) return name;
+  auto closes_inside = [&](char q) {
+    for (std::size_t k = name.find(q); k != std::string::npos; k = name.find(q, k + 1))
+      if (k + 1 == name.size() || std::strchr(separators, name[k + 1])) return true;
+    return false;
+  };
+  const char q = closes_inside('"') && !closes_inside('\'') ? '\'' : '"';
+  return q + name + q;
+}
 
 // The file named without a directory, put in the directory of the data file
 // `data_name` (unchanged when that name has no directory).
@@ -353,7 +373,9 @@ void save_as_sup_file(int p) {
                                     "!  Saved in Directory:" + trim(tp::working_directory),
                                     "!  File:" + trim(tf::short_file_name), "! " + std::string(80, '-')};
   const int n = valid_slot(p) ? tp::nombre_de_points(p) : 0;
-  for (int k = 1; k <= n; ++k) lines.push_back(ff::write("(10X,2(2X,F15.5))", {tp::X(k, p), tp::Y(k, p)}));
+  // The layout (10X,2(2X,F15.5)); a value too wide for F15.5 keeps its digits.
+  for (int k = 1; k <= n; ++k)
+    lines.push_back(std::string(12, ' ') + column(tp::X(k, p), 15, 5, true) + "  " + column(tp::Y(k, p), 15, 5, true));
   if (!write_lines(name, lines, false)) return;
   last_written = name;
   if (tp::log_on) {
@@ -430,12 +452,12 @@ void save_as_multi_file() {
       const bool has = k <= tp::nombre_de_points(j);
       any_point = any_point || has;
       if (xs[j - 1]) {
-        row += has ? " " + f(tp::X(k, j), "(F15.5)") : blank;
+        row += has ? " " + column(tp::X(k, j), 15, 5, true) : blank;
         any_number = any_number || has;
       }
       if (ys[j - 1]) {
         const bool shown = has && tp::first_X < tp::X(k, j) && tp::X(k, j) < tp::last_X;
-        row += shown ? " " + f(tp::Y(k, j), "(F15.5)") : blank;
+        row += shown ? " " + column(tp::Y(k, j), 15, 5, true) : blank;
         any_number = any_number || shown;
       }
     }
@@ -510,8 +532,13 @@ void save_as_instrm_0_file() {
   for (int k = 1; k <= N; ++k) {
     float value = m == 1 ? ydom(1) : 0.0f;
     if (m >= 2) tarquil::math::splint(xdom, ydom, m, y2, save_xmin + static_cast<float>(k - 1) * save_step, value);
-    // A count is the nearest integer of the interpolated value.
-    row += ff::write("(I8)", {crystlib::nint(value)});
+    // A count is the nearest integer of the interpolated value, in I8; one
+    // that fills the field (ten million and more, or minus a million) would
+    // run into the count before it for the free-format reader: it is written
+    // after a blank in as many columns as it needs.
+    const int count = crystlib::nint(value);
+    const std::string field = ff::write("(I8)", {count});
+    row += field.front() == ' ' ? field : " " + std::to_string(count);
     if (k % 10 == 0 || k == N) {
       lines.push_back(row);
       row.clear();
@@ -549,7 +576,7 @@ void save_as_single_scans() {
       lines.push_back(" " + column(tp::X(p, k), 10, 4, true) + column(y, 10, 4) + column(std::sqrt(std::fabs(y)), 10, 4));
     }
     if (!write_lines(beside_data_file(name, data_name), lines, false)) return;
-    listed.push_back(name);
+    listed.push_back(buffer_list_line(name));
   }
   const std::string buffer = beside_data_file(base + "_scans.buf", data_name);
   if (!write_lines(buffer, listed, false)) return;

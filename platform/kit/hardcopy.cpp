@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +98,52 @@ std::string ps_escape(const std::string& t) {
   return r;
 }
 
+// The Latin-1 bytes of a UTF-8 text, for the standard faces reencoded to
+// ISOLatin1Encoding: a character beyond Latin-1, or a byte that is not part
+// of a UTF-8 character, becomes '?'. False for a plain ASCII text, which is
+// drawn as it stands.
+bool latin1_of(const std::string& t, std::string& out) {
+  out.clear();
+  bool wide = false;
+  for (size_t k = 0; k < t.size();) {
+    const unsigned char c = static_cast<unsigned char>(t[k]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++k;
+      continue;
+    }
+    wide = true;
+    int n = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (c >= 0xF8) n = -1;
+    unsigned code = n == 3 ? c & 0x07u : n == 2 ? c & 0x0Fu : c & 0x1Fu;
+    size_t j = k + 1;
+    for (int m = 0; m < n && j < t.size() && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80; ++m, ++j)
+      code = (code << 6) | (static_cast<unsigned char>(t[j]) & 0x3Fu);
+    const bool whole = n > 0 && j == k + 1 + static_cast<size_t>(n);
+    out += whole && code >= 0xA0 && code <= 0xFF ? static_cast<char>(code) : '?';
+    k = n > 0 ? j : k + 1;
+  }
+  return wide;
+}
+
+// A PostScript string of Latin-1 bytes: the bytes above 127 as octal
+// escapes, so that the file stays 7-bit text.
+std::string ps_escape_latin1(const std::string& t) {
+  std::string r;
+  for (char c : t) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      const char octal[5] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                             static_cast<char>('0' + (b & 7)), 0};
+      r += octal;
+      continue;
+    }
+    if (c == '(' || c == ')' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r;
+}
+
 // PostScript's standard faces for the faces the programs name.
 std::string ps_font(const font_spec& f) {
   const std::string l = crystlib::string_utilities::l_case(f.face);
@@ -113,6 +161,7 @@ std::string ps_font(const font_spec& f) {
 
 struct ps_sink : sink {
   std::vector<std::string> out;
+  std::set<std::string> latin1_faces;  // the faces reencoded so far
   int h;
   explicit ps_sink(int height) : h(height) {}
   double Y(double y) const { return h - y; }
@@ -146,10 +195,22 @@ struct ps_sink : sink {
   void text(double x, double y, const std::string& t, double angle, bool centred) override {
     const font_spec& f = platform::kit::font(this->font);
     const int size = f.size > 0 ? f.size : 10;
-    out.push_back("/" + ps_font(f) + " findfont " + std::to_string(size) + " scalefont setfont " + rgb_of(text_col));
+    std::string face = ps_font(f), shown = ps_escape(t), latin;
+    // A text beyond ASCII (a folder's or a file's name in UTF-8) is drawn in
+    // the face reencoded to Latin-1, defined once in the file before its
+    // first use; the Symbol face keeps its own encoding.
+    if (face != "Symbol" && latin1_of(t, latin)) {
+      const std::string reencoded = face + "-Latin1";
+      if (latin1_faces.insert(face).second)
+        out.push_back("/" + face + " findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
+                      "/Encoding ISOLatin1Encoding def currentdict end /" + reencoded + " exch definefont pop");
+      face = reencoded;
+      shown = ps_escape_latin1(latin);
+    }
+    out.push_back("/" + face + " findfont " + std::to_string(size) + " scalefont setfont " + rgb_of(text_col));
     // The position is the top left corner of the text: the baseline lies an ascent below.
     out.push_back("gsave " + num(x) + " " + num(Y(y)) + " translate " + num(angle) + " rotate 0 " +
-                  num(-0.8 * size) + " moveto (" + ps_escape(t) + ")" +
+                  num(-0.8 * size) + " moveto (" + shown + ")" +
                   (centred ? " dup stringwidth pop -2 div 0 rmoveto" : "") + " show grestore");
   }
   void clear(colour c) override {

@@ -9,8 +9,11 @@
 // takes the mark of its family: 99.0 for x -> 2 pi / x and x -> 1 / (2 x),
 // 180 degrees for d -> 2theta; nothing is ever divided by zero.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -600,12 +603,29 @@ void after_reading_in_space(bool) {
 // ---- The wavelength change ----
 
 namespace {
+// The data file's name with the extension .NWL in place of its own. A data
+// file that is itself an .NWL file (a pattern converted once and opened again)
+// is not written over: the new one is <name>_new.NWL.
 std::string nwl_name(const std::string& data_name) {
-  std::string name = crystlib::trim(data_name);
+  const std::string data = crystlib::trim(data_name);
+  std::string name = data;
   const std::size_t slash = name.find_last_of("/\\");
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  return crystlib::trim(name) + ".NWL";
+  name = crystlib::trim(name);
+  const std::string file = name + ".NWL";
+  std::error_code ec;
+  const bool same = file == data || std::filesystem::equivalent(crystlib::units::native_path(file),
+                                                                crystlib::units::native_path(data), ec);
+  return same ? name + "_new.NWL" : file;
+}
+
+// A value in F15.5; one that fills the field or is too wide for it is
+// written after a blank with its digits, so that the two columns stay apart.
+std::string nwl_column(float v) {
+  const std::string field = ff::write("(F15.5)", {v});
+  if (field.front() == ' ' && field.find('*') == std::string::npos) return field;
+  return " " + crystlib::trim(ff::write("(F60.5)", {v}));
 }
 }  // namespace
 
@@ -643,7 +663,7 @@ int change_wave_length() {
     const ld s2 = static_cast<ld>(s) * s;
     if (s2 >= 1.0L) continue;
     const float angle = static_cast<float>(2.0L * std::atan(s / std::sqrt(1.0L - s2)) * 180.0L / pi);
-    lines.push_back(ff::write("(2F15.5)", {angle, tp::Y(i, c)}));
+    lines.push_back(nwl_column(angle) + nwl_column(tp::Y(i, c)));
     ++kept;
     tp::X(kept, n) = angle;
     tp::Y(kept, n) = tp::Y(i, c);

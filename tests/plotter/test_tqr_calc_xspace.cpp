@@ -320,6 +320,49 @@ TEST_F(XSpace, WavelengthChangeWritesTheNwlFile) {
   }
 }
 
+TEST_F(XSpace, WavelengthChangeOfAnNwlFileKeepsItAndWideCountsKeepTheirColumns) {
+  // A pattern converted once, opened again and converted again: its own file
+  // stands as it was and the new one is <name>_new.NWL. Counts that fill or
+  // pass F15.5 keep a blank before them and read back.
+  const fs::path data = dir / "scan v1.NWL";
+  const std::vector<std::string> held = {"! held", "20.0 10.0", "60.0 20.0"};
+  struct row {
+    const char* name;  // the data file's name as loaded
+    const char* written;
+  } rows[] = {{"scan v1.NWL", "scan v1_new.NWL"}, {"./scan v1.NWL", "./scan v1_new.NWL"}, {"scan v1.xy", "scan v1.NWL"}};
+  for (const row& r : rows) {
+    write_lines(data, held);
+    tp::Npat = 0;
+    pattern(1, {20.0f, 60.0f}, {123456789.0f, -12345678.0f});
+    const std::string name = r.name[0] == '.' ? (dir / ".." / dir.filename() / (r.name + 2)).string()
+                                              : (dir / r.name).string();
+    tp::data_file(1).name = name;
+    tp::num_file_on_screen = 1;
+    tp::longueur_d_onde(1) = 1.54056f;
+    platform::script::add_answers({"answer * 2 1.0", "ok", "ok"});
+    calc::change_wave_length();
+    ASSERT_EQ(tp::Npat, 2) << r.name;
+    const fs::path out = fs::path(name).parent_path() / fs::path(r.written).filename();
+    EXPECT_EQ(tp::data_file(2).name, out.string()) << r.name;
+    if (out != data) EXPECT_EQ(read_lines(data), held) << r.name;
+    const std::vector<std::string> lines = read_lines(out);
+    ASSERT_EQ(lines.size(), 5u) << r.name;
+    EXPECT_EQ(lines[3], "       12.94399 123456792.00000") << r.name;  // 2 asin(sin(x / 2) / 1.54056)
+    EXPECT_EQ(lines[4], "       37.87751 -12345678.00000") << r.name;
+    const std::vector<float> x2 = xs(2), y2 = ys(2);
+    tp::deallocate_arrays();
+    tp::allocate_arrays();
+    tarquil::tqr_file::pattern_index = tarquil::tqr_file::nb_patterns = tarquil::tqr_file::active_pattern = 0;
+    tarquil::tqr_file::data_file_name = out.string();
+    tarquil::tqr_file::numero_format = 1;
+    tarquil::tqr_file::lecture_fichier();
+    ASSERT_TRUE(tp::io_ok) << r.name;
+    ASSERT_EQ(tp::nombre_de_points(1), 2) << r.name;
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(tp::Y(i, 1), y2[static_cast<std::size_t>(i - 1)]) << r.name;
+    if (out != data) fs::remove(out);
+  }
+}
+
 TEST_F(XSpace, WavelengthChangeCancelledOrUnwritable) {
   pattern(1, {20.0f, 60.0f}, {1, 2});
   tp::data_file(1).name = (dir / "none" / "p.dat").string();  // a folder that does not exist

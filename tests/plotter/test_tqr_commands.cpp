@@ -550,6 +550,33 @@ TEST_F(TqrCommands, EngineLayoutTgfOpens) {
 
 // ---------------------------------------------------------------- 33.112
 
+// A title in UTF-8 (a name such as Zé, or a sign beyond Latin-1) is drawn in
+// the PostScript file with its face reencoded to Latin-1, its letters as
+// octal escapes; the face is defined once, and texts in ASCII keep the plain
+// face (as the golden file of the fixed plot shows).
+TEST_F(TqrCommands, PostScriptTextsBeyondAsciiAreDrawnInLatin1) {
+  load(1, 41);
+  tp::legend_main.text = "Z\xc3\xa9 \xe2\x9c\x93 (\xc3\xa0)";
+  tarquil::tqr_plot::dessin();
+  tp::orientation_paysage = true;
+  platform::script::clear_log();
+  command(1191, {"answer * 1 1", "ok", "file " + (dir / "utf8").string(), "no"});
+  const std::vector<std::string> ps = read_lines(dir / "utf8.ps");
+  ASSERT_FALSE(ps.empty());
+  int definitions = 0, shown = 0, plain_faces = 0;
+  std::string texts;  // the texts drawn, for the message of a failure
+  for (const std::string& l : ps) {
+    if (l.find(" show") != std::string::npos) texts += l.substr(l.find('(')) + "\n";
+    if (l.find("/Encoding ISOLatin1Encoding def") != std::string::npos) ++definitions;
+    if (l.find(" moveto (Z\\351 ? \\(\\340\\))") != std::string::npos) ++shown;
+    if (l.rfind("/Times-Roman findfont", 0) == 0 || l.rfind("/Courier findfont", 0) == 0) ++plain_faces;
+    for (char c : l) ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << l;
+  }
+  EXPECT_EQ(definitions, 1);
+  EXPECT_EQ(shown, 1) << texts;
+  EXPECT_GT(plain_faces, 0);  // the graduations, in ASCII
+}
+
 // PostScript and HPGL of a fixed plot are golden texts; the BMP is a
 // bitmap; the viewer of each kind is asked for after the file.
 TEST_F(TqrCommands, ExportsOfAFixedPlot) {

@@ -272,6 +272,45 @@ TEST_F(PatternFiles, FreeFormatLayouts) {
   EXPECT_TRUE(logged("(line 2)"));
 }
 
+TEST_F(PatternFiles, TabsAndCommasSeparateTheColumnsOfAFreeFormatFile) {
+  // The layout is taken from the first data line with the separators the
+  // free-format read knows: a tab- or comma-separated file is read as its
+  // x, y [, sigma] or column patterns, not as one column of counts at x = 1, 2, ...
+  struct row {
+    const char* name;
+    std::vector<std::string> lines;
+    int patterns;
+    float sigma;  // of the first point, from the third column (0: none)
+  } rows[] = {
+      {"tabs.xy", {"10.0\t100.5", "10.5\t200.25", "11.0\t150"}, 1, 0},
+      {"commas.csv", {"10.0,100.5", "10.5,200.25", "11.0,150"}, 1, 0},
+      {"comma_blank.xy", {"! heading", "10.0, 100.5", "10.5, 200.25", "11.0, 150"}, 1, 0},
+      {"tabs.xye", {"10.0\t100.5\t3.5", "10.5\t200.25\t4.5", "11.0\t150\t5.5"}, 1, 3.5f},
+      {"crlf_tabs.xye", {"10.0\t100.5\t3.5\r", "10.5\t200.25\t4.5\r", "11.0\t150\t5.5\r"}, 1, 3.5f},
+      {"commas.dat", {"10.0,100.5,7", "10.5,200.25,8", "11.0,150,9"}, 1, 7.0f},
+      {"columns.dat", {"10.0\t100.5\t1\t2", "10.5\t200.25\t3\t4", "11.0\t150\t5\t6"}, 3, 0},
+  };
+  for (const row& r : rows) {
+    tp::deallocate_arrays();
+    dims(15, 6000);
+    fresh_script();
+    write_lines(dir / r.name, r.lines);
+    ASSERT_TRUE(load(dir / r.name, 1)) << r.name << ::testing::PrintToString(boxes());
+    ASSERT_EQ(tf::pattern_index, r.patterns) << r.name;
+    ASSERT_EQ(tp::nombre_de_points(1), 3) << r.name;
+    EXPECT_FLOAT_EQ(tp::X(1, 1), 10.0f) << r.name;
+    EXPECT_FLOAT_EQ(tp::X(3, 1), 11.0f) << r.name;
+    EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.5f) << r.name;
+    EXPECT_FLOAT_EQ(tp::Y(2, 1), 200.25f) << r.name;
+    if (r.sigma > 0) EXPECT_FLOAT_EQ(tp::sigY(1, 1), r.sigma) << r.name;
+    if (r.patterns == 3) {
+      EXPECT_FLOAT_EQ(tp::Y(1, 2), 1.0f) << r.name;
+      EXPECT_FLOAT_EQ(tp::Y(3, 3), 6.0f) << r.name;
+      EXPECT_FLOAT_EQ(tp::X(2, 3), 10.5f) << r.name;
+    }
+  }
+}
+
 TEST_F(PatternFiles, XydataHeadingThatTakesInPointsIsReported) {
   // One comment line after XYDATA where the layout has five heading lines:
   // the heading keeps its six lines, so points 1 to 4 of xylib's reading

@@ -346,6 +346,44 @@ TEST_F(WriteFiles, SupFileOfAnEmptyPatternIsItsHeader) {
   EXPECT_EQ(read_lines(dir / "calc.XY").back(), "                    1.50000          2.25000");
 }
 
+TEST_F(WriteFiles, SupAndMulticolumnFilesKeepValuesTooWideForF15_5) {
+  // A scaled or summed pattern can hold values of a billion and more: F15.5
+  // turned them into asterisks. They are written wider after a blank and the
+  // files read back, value for value, as free-format files.
+  const std::vector<float> x = {10.0f, 10.5f, 11.0f};
+  const std::vector<float> y = {1.0e9f, -2.5e9f, 123.25f};
+  slot(3, x, y);
+  answers({"file " + file("wide.XY"), "ok"});
+  fo::save_as_sup_file(3);
+  std::vector<std::string> lines = read_lines(dir / "wide.XY");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[6], "                   10.00000  1000000000.00000");
+  EXPECT_EQ(lines[8], "                   11.00000        123.25000");
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("wide.dat");
+  slot(1, x, y);
+  tp::first_X = 0, tp::last_X = 100;
+  answers({"answer * 3 1", "answer * 4 1", "ok", "file " + file("wide.XYN"), "ok"});
+  fo::save_as_multi_file();
+  ASSERT_EQ(fo::last_written, file("wide.XYN"));
+  lines = read_lines(dir / "wide.XYN");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "        11.00000       123.25000");
+
+  for (const char* name : {"wide.XY", "wide.XYN"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 3) << name;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_FLOAT_EQ(tp::X(k, 1), x[static_cast<std::size_t>(k - 1)]) << name << k;
+      EXPECT_FLOAT_EQ(tp::Y(k, 1), y[static_cast<std::size_t>(k - 1)]) << name << k;
+    }
+  }
+}
+
 TEST_F(WriteFiles, XyFileHoldsTheRangeWithBothEndsAndReadsBack) {
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
   tp::data_file(1).name = file("scan.raw.dat");
@@ -490,6 +528,36 @@ TEST_F(WriteFiles, InstrumentCode0CheckcellLayoutAndZeroCounts) {
   EXPECT_EQ(lines[7], "       0");
 }
 
+TEST_F(WriteFiles, InstrumentCode0CountsThatFillTheirFieldKeepABlankAndReadBack) {
+  // Counts of eight digits (or a minus and seven) in I8 would run into the
+  // count before them: each keeps a blank before it and all its digits, and
+  // the file reads back as format 2, count for count.
+  const std::vector<float> counts = {9999999.0f, 12345678.0f, -1234567.0f, 250.0f, 16000000.0f, -999999.0f, 7.0f};
+  std::vector<float> x;
+  for (std::size_t k = 0; k < counts.size(); ++k) x.push_back(5.0f + 0.5f * static_cast<float>(k));
+  tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
+  tp::data_file(1).name = file("big.dat");
+  slot(1, x, counts);
+  tp::num_file_on_screen = 1;
+  tp::Xmini = 5, tp::Xmaxi = 8;
+  tp::mean_counters = 1;
+  answers({"answer * 6 0.5", "ok", "ok"});
+  fo::save_as_instrm_0_file();
+  ASSERT_EQ(fo::last_written, file("big_INSTRM0.dat"));
+  const std::vector<std::string> lines = read_lines(dir / "big_INSTRM0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " 9999999 12345678 -1234567     250 16000000 -999999       7");
+
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load(dir / "big_INSTRM0.dat", 2));
+  ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(counts.size()));
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    EXPECT_FLOAT_EQ(tp::X(static_cast<int>(k) + 1, 1), x[k]) << k;
+    EXPECT_FLOAT_EQ(tp::Y(static_cast<int>(k) + 1, 1), counts[k]) << k;
+  }
+}
+
 // ---------------------------------------------------------------- single scans
 
 TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
@@ -532,6 +600,53 @@ TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
     EXPECT_FLOAT_EQ(tp::Y(1, k), 100.0f * k);
     EXPECT_FLOAT_EQ(tp::Y(2, k), k == 3 ? -4.0f : 25.0f);
     EXPECT_FLOAT_EQ(tp::X(3, k), 11.0f);
+  }
+}
+
+TEST_F(WriteFiles, SingleScansOfNamesWithBlanksCommasAndQuotesReadBackThroughTheirList) {
+  // The buffer reader ends a name at a blank or a comma unless it is quoted:
+  // the list names every scan so that each one reads back from its own file.
+  struct row {
+    const char* uxd;
+    const char* line;  // the list's first line
+    const char* scan;  // the first scan's file
+  } rows[] = {
+      {"my scans.uxd", "\"my scans_s1.dat\"", "my scans_s1.dat"},
+      {"run,2.uxd", "\"run,2_s1.dat\"", "run,2_s1.dat"},
+      {"'quoted.uxd", "\"'quoted_s1.dat\"", "'quoted_s1.dat"},
+      {"it's \"x\" \xc3\xa9.v1.UXD", "'it's \"x\" \xc3\xa9.v1_s1.dat'", "it's \"x\" \xc3\xa9.v1_s1.dat"},
+      {"plain.uxd", "plain_s1.dat", "plain_s1.dat"},
+  };
+  for (const row& r : rows) {
+    dims(15, 6000);
+    fresh_script();
+    tf::pattern_index = tf::nb_patterns = 2;
+    tf::active_pattern = 1;
+    tp::data_file(1).name = file(r.uxd);
+    tp::scroll_name.raw = r.uxd;
+    tp::longueur_d_onde(1) = 1.5406f;
+    for (int k = 1; k <= 2; ++k) slot(k, {10.0f, 10.5f}, {100.0f * k, 7.0f});
+    answers({"ok"});
+    fo::save_as_single_scans();
+    ASSERT_FALSE(fo::last_written.empty()) << r.uxd;
+    const std::vector<std::string> list = read_lines(fo::last_written);
+    ASSERT_EQ(list.size(), 2u) << r.uxd;
+    EXPECT_EQ(list[0], r.line) << r.uxd;
+    ASSERT_TRUE(std::filesystem::exists(dir / r.scan)) << r.uxd;
+
+    dims(15, 6000);
+    fresh_script();
+    tf::data_file_name = fo::last_written;
+    tf::lecture_fichier_tampon();
+    ASSERT_TRUE(tp::io_ok) << r.uxd;
+    ASSERT_EQ(tf::nb_patterns, 2) << r.uxd;
+    const std::string first = tp::data_file(1).name, second = tp::data_file(2).name;
+    EXPECT_EQ(first, file(r.scan)) << r.uxd;
+    dims(15, 6000);
+    ASSERT_TRUE(load(first, 1)) << r.uxd;
+    ASSERT_TRUE(load(second, 1)) << r.uxd;
+    EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f) << r.uxd;
+    EXPECT_FLOAT_EQ(tp::Y(1, 2), 200.0f) << r.uxd;
   }
 }
 
