@@ -446,8 +446,12 @@ void saveas_pcrfile() {
   pw::var_lastdir = folder_of(chosen);
   std::string code, file;
   if (saved_file_of(chosen, code, file)) {
+    // A name that cannot be written is not the job's: the model keeps the
+    // code of its own file, which Save and Close then write.
+    const std::string before = ti::FILENAM;
     ti::FILENAM = code;
     if (write_sequence(file)) info_filenam = info_of(file);
+    else ti::FILENAM = before;
   }
   call(hooks.writeinfo_statusbar);
 }
