@@ -427,6 +427,7 @@ bool read_pcrfile() {
 bool save_pcrfile() {
   if (!model_loaded) return false;
   std::string file;
+  const std::string before = ti::FILENAM;
   if (crystlib::trim(ti::FILENAM).empty()) {
     std::string chosen, code;
     if (!choose_save_name(chosen) || !saved_file_of(chosen, code, file)) return false;
@@ -434,7 +435,10 @@ bool save_pcrfile() {
   } else {
     file = pcr_file();
   }
-  if (!write_sequence(file)) return false;
+  if (!write_sequence(file)) {
+    ti::FILENAM = before;  // a name chosen that cannot be written is not the model's
+    return false;
+  }
   info_filenam = info_of(file);
   return true;
 }

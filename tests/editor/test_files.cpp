@@ -344,6 +344,12 @@ TEST_F(Files, SaveAsThatCannotWriteKeepsTheJobsOwnName) {
     EXPECT_NE(slurp(dir.path() / "job.pcr").find("edited for " + chosen.filename().string()), std::string::npos);
     si::close_pcrfile();
   }
+  // A new model saved the first time to such a name stays without one.
+  si::new_pcrfile();
+  script::add_answers({"file " + (dir.path() / "none" / "new.pcr").string(), "ok"});
+  EXPECT_FALSE(si::save_pcrfile());
+  EXPECT_TRUE(ti::FILENAM.empty());
+  EXPECT_FALSE(fs::exists(dir.path() / "none"));
 }
 
 TEST_F(Files, MissingFileAndTheFileTimeCheck) {
