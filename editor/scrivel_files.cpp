@@ -350,12 +350,16 @@ bool saved_data() {
 
 bool offer_save() {
   if (saved_data()) return true;
-  if (scrivel::dialog_aids::question_message("The model has changed. Save it first?", "Scrivel")) save_pcrfile();
+  // Yes and a save that did not happen (the name dialog left, the file not
+  // written): the command that asked does not go on, so that the model is
+  // not dropped with its changes.
+  if (scrivel::dialog_aids::question_message("The model has changed. Save it first?", "Scrivel"))
+    return save_model() == save_end::saved;
   return true;
 }
 
 void new_pcrfile() {
-  offer_save();
+  if (!offer_save()) return;
   new_data = true;
   ti::FILENAM.clear();
   try {
@@ -388,7 +392,7 @@ void new_pcrfile() {
 }
 
 void select_pcrfile() {
-  offer_save();
+  if (!offer_save()) return;
   std::string name = crystlib::trim(pw::var_lastdir) + pw::var_sep + "*.pcr";
   if (!wselectfile(pcr_filter, name, pcr_title)) return;
   pw::var_lastdir = folder_of(name);
@@ -424,20 +428,27 @@ bool read_pcrfile() {
   return true;
 }
 
-bool save_pcrfile() {
-  if (!model_loaded) return false;
+save_end save_model() {
+  if (!model_loaded) return save_end::failed;
   std::string file;
+  const std::string before = ti::FILENAM;
   if (crystlib::trim(ti::FILENAM).empty()) {
     std::string chosen, code;
-    if (!choose_save_name(chosen) || !saved_file_of(chosen, code, file)) return false;
+    if (!choose_save_name(chosen)) return save_end::cancelled;
+    if (!saved_file_of(chosen, code, file)) return save_end::failed;
     ti::FILENAM = code;
   } else {
     file = pcr_file();
   }
-  if (!write_sequence(file)) return false;
+  if (!write_sequence(file)) {
+    ti::FILENAM = before;  // a name chosen that cannot be written is not the model's
+    return save_end::failed;
+  }
   info_filenam = info_of(file);
-  return true;
+  return save_end::saved;
 }
+
+bool save_pcrfile() { return save_model() == save_end::saved; }
 
 void saveas_pcrfile() {
   if (!model_loaded) return;
@@ -446,8 +457,12 @@ void saveas_pcrfile() {
   pw::var_lastdir = folder_of(chosen);
   std::string code, file;
   if (saved_file_of(chosen, code, file)) {
+    // A name that cannot be written is not the job's: the model keeps the
+    // code of its own file, which Save and Close then write.
+    const std::string before = ti::FILENAM;
     ti::FILENAM = code;
     if (write_sequence(file)) info_filenam = info_of(file);
+    else ti::FILENAM = before;
   }
   call(hooks.writeinfo_statusbar);
 }
@@ -458,7 +473,10 @@ void reload_pcrfile() {
 }
 
 void close_pcrfile() {
-  if (model_loaded && !saved_data()) save_pcrfile();
+  // A model whose file could not be written stays open with its changes
+  // (the error box said why); Cancel in the name dialog of a new model
+  // drops it.
+  if (model_loaded && !saved_data() && save_model() == save_end::failed) return;
   try {
     engine::tessival_init::init_val();
   } catch (const crystlib::program_stop&) {

@@ -64,14 +64,20 @@ bool read_pcrfile();
 // The message of an input file that cannot be read: it names the file, or
 // says that the name is a folder's.
 std::string input_not_found(const std::string& file);
-bool save_pcrfile();
+// Save: the control file of FILENAM written from the model (a new model
+// asks for its name first); the end of it: written, the name dialog left,
+// or not written (an error box said why; the model keeps its name).
+enum class save_end { saved, cancelled, failed };
+save_end save_model();
+bool save_pcrfile();  // save_model() gave saved
 void saveas_pcrfile();
 void reload_pcrfile();
 void close_pcrfile();
 void print_pcrfile();
 void was_modifypcr();
 // When the model differs from its file: asks whether to save it first; false
-// when the user chose Cancel.
+// when the user chose Yes and the model was not saved (the name dialog
+// left, or the file not written): the command that asked stops there.
 bool offer_save();
 
 }  // namespace scrivel::scrivel_initialize

@@ -155,7 +155,7 @@ void active_buttonoptions(bool on);
 // has a pattern and a phase.
 void structure_template(int id) {
   namespace st = scrivel::scrivel_templates;
-  offer_save();
+  if (!offer_save()) return;
   if (id == ID_TC_Cif2Pcr) st::convert_cif2pcr();
   if (id == ID_TC_Ins2Pcr) st::convert_ins2pcr();
   if (id == ID_TP_SC)
@@ -166,9 +166,12 @@ void structure_template(int id) {
   if (model_loaded && tp::N_PATT >= 1 && tp::NPHASE >= 1) active_buttonoptions(true);
 }
 
-void leave() {
-  offer_save();
+// The end of the run: false (the run goes on) when the model was to be
+// saved first and was not.
+bool leave() {
+  if (!offer_save()) return false;
   pw::save_settings();
+  return true;
 }
 
 }  // namespace
@@ -337,7 +340,9 @@ void run_tessiv() {
     if (!wselectfile("Tessival Input File|*.pcr|", name, "Tessival Files (PCR)")) return;
     code = code_of(name);
   }
-  if (model_loaded && !saved_data()) save_pcrfile();
+  // A model that could not be written is not run: the engine would run the
+  // file as it stands, and the re-read after the run replace the changes.
+  if (model_loaded && !saved_data() && save_model() == save_end::failed) return;
   std::string data;
   if (tp::S_format && model_loaded) {
     bool found = false;
@@ -425,13 +430,14 @@ void main_loop() {
     int kind = 0;
     win_message m;
     wmessage(kind, m);
-    if (kind == CloseRequest) break;
-    if (kind == MenuSelect && !menu_command(m.value1)) break;
+    if (kind == CloseRequest || (kind == MenuSelect && !menu_command(m.value1))) {
+      if (leave()) break;
+      continue;
+    }
     if (kind == PushButtonMsg) button_command(m.value1);
     if (kind == Expose) writeinfo_statusbar();
     was_modifypcr();
   }
-  leave();
   windowclose();
   main_win = 0;
 }

@@ -28,6 +28,12 @@ TEST_F(General, TitleWithAndWithoutTheKeywordInBothLayouts) {
       {false, "COMM word", "", "word", "COMM word"},
       {false, "Four patterns", "Three patterns", "Four patterns", "Three patterns"},
       {false, "Four patterns", long_text, "Four patterns", std::string(80, 'x')},
+      // A letter of two or three bytes across the limit is left out whole:
+      // its first bytes alone were written, a broken character.
+      {true, "COMM old", std::string(74, 'x') + "\xc3\xa9t\xc3\xa9", "", "COMM " + std::string(74, 'x')},
+      {false, "Four patterns", std::string(79, 'x') + "\xc3\xa9", "", std::string(79, 'x')},
+      {false, "Four patterns", std::string(78, 'x') + "\xe2\x82\xac", "", std::string(78, 'x')},
+      {false, "Four patterns", std::string(77, 'x') + "\xe2\x82\xac", "", std::string(77, 'x') + "\xe2\x82\xac"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(open_copy(c.single ? single_file : four_file));

@@ -68,6 +68,26 @@ TEST_F(Phases, TypedValuesAreStoredWhenMovingAndAtOk) {
   EXPECT_EQ(crystlib::rtrim(tp::PHSNM(1)), "first renamed");
 }
 
+// A name longer than the model holds is cut between letters: a letter of
+// several bytes across the limit is left out whole, and the saved file
+// reads back to that name.
+TEST_F(Phases, ALongNameIsCutBetweenLetters) {
+  const std::string a(tp::len_PHSNM - 1, 'a'), b(tp::len_PHSNM - 2, 'b');
+  struct row {
+    std::string typed, kept;
+  };
+  for (const row& r : {row{a + "\xc3\xa9", a}, row{b + "\xe2\x82\xac", b}, row{b + "\xc3\xa9", b + "\xc3\xa9"},
+                       row{"Phase \xce\xb1", "Phase \xce\xb1"}}) {
+    ASSERT_TRUE(open_copy(groups_file));
+    script::add_answers({"answer 101 1239 " + r.typed, "ok"});
+    sph::info_phases();
+    EXPECT_EQ(crystlib::rtrim(tp::PHSNM(1)), r.kept);
+    save_and_reread();
+    EXPECT_EQ(crystlib::rtrim(tp::PHSNM(1)), r.kept);
+    si::close_pcrfile();
+  }
+}
+
 TEST_F(Phases, TheCoefficientChoiceByItsSize) {
   ASSERT_TRUE(open_copy(groups_file));
   for (const auto& [atz, automatic] : std::vector<std::pair<float, bool>>{{0.0005f, true}, {0.002f, false}, {3.5f, false}}) {

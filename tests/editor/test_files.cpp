@@ -315,6 +315,43 @@ TEST_F(Files, SaveAsCancelWritesNothingAndAReadOnlyTargetKeepsItsFile) {
   EXPECT_TRUE(si::save_pcrfile());
 }
 
+// Save As to a name that cannot be written (a folder that does not exist,
+// a folder standing in the file's place): the error box, nothing made
+// there, and the model keeps the code of its own file, which the next Save
+// writes (the failed name had become the job's code, so that Save and
+// Close wrote to it again and the file opened was left behind).
+TEST_F(Files, SaveAsThatCannotWriteKeepsTheJobsOwnName) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
+  if (!fs::exists(src)) GTEST_SKIP() << "no example";
+  fs::copy_file(src, dir.path() / "job.pcr");
+  fs::create_directory(dir.path() / "blocked.pcr");
+  std::ofstream(dir.path() / "blocked.pcr" / "inside") << "x";
+  for (const fs::path& chosen : {dir.path() / "none" / "next.pcr", dir.path() / "blocked.pcr"}) {
+    SCOPED_TRACE(chosen.string());
+    ti::FILENAM = (dir.path() / "job").string();
+    ASSERT_TRUE(si::read_pcrfile());
+    tp::TITLE = "edited for " + chosen.filename().string();
+    script::clear_log();
+    script::add_answers({"file " + chosen.string(), "ok"});
+    si::saveas_pcrfile();
+    EXPECT_TRUE(logged("message_box \"Error Message\" \"Error writing file: " + chosen.string()));
+    EXPECT_EQ(ti::FILENAM, (dir.path() / "job").string());
+    EXPECT_FALSE(si::saved_data());
+    EXPECT_FALSE(fs::exists(dir.path() / "none"));
+    EXPECT_EQ(slurp(dir.path() / "blocked.pcr" / "inside"), "x");
+    ASSERT_TRUE(si::save_pcrfile());
+    EXPECT_NE(slurp(dir.path() / "job.pcr").find("edited for " + chosen.filename().string()), std::string::npos);
+    si::close_pcrfile();
+  }
+  // A new model saved the first time to such a name stays without one.
+  si::new_pcrfile();
+  script::add_answers({"file " + (dir.path() / "none" / "new.pcr").string(), "ok"});
+  EXPECT_FALSE(si::save_pcrfile());
+  EXPECT_TRUE(ti::FILENAM.empty());
+  EXPECT_FALSE(fs::exists(dir.path() / "none"));
+}
+
 TEST_F(Files, MissingFileAndTheFileTimeCheck) {
   pcr_phase_test::scratch_dir dir("scrivel_files_");
   ti::FILENAM = (dir.path() / "none").string();

@@ -24,6 +24,21 @@ struct Import : Dialogs {
   }
 };
 
+// A line longer than the reader takes is cut between letters: a letter of
+// several bytes across the limit is left out whole from the title.
+TEST_F(Import, ALongTitleIsCutBetweenLetters) {
+  fs::current_path(dir.path());
+  struct row {
+    std::string title, kept;
+  };
+  for (const row& r : {row{std::string(73, 'x') + "\xc3\xa9", "COMM " + std::string(73, 'x')},
+                       row{std::string(72, 'x') + "\xe2\x82\xac", "COMM " + std::string(72, 'x')},
+                       row{std::string(71, 'x') + "\xe2\x82\xac", "COMM " + std::string(71, 'x') + "\xe2\x82\xac"}}) {
+    ASSERT_TRUE(si::read_asciifile(write("t.str", "title " + r.title + "\ncell 5 5 5 90 90 90\n").string()));
+    EXPECT_EQ(crystlib::rtrim(tp::TITLE), r.kept);
+  }
+}
+
 TEST_F(Import, KeywordFileTitleCellAndAtoms) {
   fs::current_path(dir.path());
   ASSERT_TRUE(si::read_asciifile(write("t.str", "title Test\ncell 5 5 5 90 90 90\n").string()));

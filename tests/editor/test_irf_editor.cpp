@@ -249,6 +249,10 @@ TEST_F(Irf, ReaderEdgeCasesAndLimits) {
   std::vector<std::string> warn;
   ASSERT_TRUE(st::read_irf_record(file("a.irf", "  Title ireso 1\njobt xrc\nGEOM SYNC   0.8500\nGEOM TRMB\n"), 1, r, why, warn));
   EXPECT_EQ(r.irf_title, "Title ireso 1");
+  // A title beyond 150 bytes is cut between letters.
+  ASSERT_TRUE(st::read_irf_record(file("t.irf", std::string(149, 'x') + "\xc3\xa9\nJOBT XRAY\n"), 1, r, why, warn));
+  EXPECT_EQ(r.irf_title, std::string(149, 'x'));
+  ASSERT_TRUE(st::read_irf_record(file("a.irf", "  Title ireso 1\njobt xrc\nGEOM SYNC   0.8500\nGEOM TRMB\n"), 1, r, why, warn));
   EXPECT_EQ(r.irf_jobt, 2);
   EXPECT_EQ(r.irf_geom, 5);
   ASSERT_TRUE(st::read_irf_record(file("b.irf", "T\nJOBT XRAY\nGEOM SYNC   0.8500\n"), 1, r, why, warn));

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "editor/rc/scrivel_rc.h"
@@ -13,6 +14,7 @@
 #include "editor/scrivel_main.h"
 #include "editor/scrivel_par_win.h"
 #include "editor/scrivel_views.h"
+#include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "platform/os/os.h"
 #include "platform/kit/kit.h"
@@ -102,6 +104,55 @@ TEST_F(Main, CommandLineOpensThatFileInItsFolder) {
     EXPECT_TRUE(fs::equivalent(fs::current_path(), job));
     if (r.start != job) { EXPECT_TRUE(fs::equivalent(pw::var_lastdir, job)); }
     if (r.readable) { EXPECT_TRUE(si::read_pcrfile()); }
+  }
+}
+
+// An edited model whose control file cannot be written (a folder stands in
+// its place): Yes to the question of New, Open and Exit, Close and the
+// engine run each try to save it, the error box says why, and the command
+// stops there with the model and its changes kept (they were dropped with
+// the model, and the run re-read the file over them). No still lets the
+// command go on.
+TEST_F(Main, AModelThatCannotBeSavedIsNotDropped) {
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  fs::copy_file(src / "sic_zn.pcr", dir.path() / "job.pcr");
+  fs::copy_file(src / "sic_zn.dat", dir.path() / "job.dat");
+  fs::create_directory(dir.path() / "blocked.pcr");
+  std::ofstream(dir.path() / "blocked.pcr" / "inside") << "x";
+  namespace tp = engine::tessival_params;
+  struct row {
+    const char* command;
+    std::function<void()> run;
+    std::vector<std::string> answers;  // the question's Yes, the error box's OK
+  };
+  const std::vector<row> rows = {
+      {"New", [] { si::new_pcrfile(); }, {"yes", "ok"}},
+      {"Open", [] { si::select_pcrfile(); }, {"yes", "ok"}},
+      {"Close", [] { si::close_pcrfile(); }, {"ok"}},
+      {"Run", [] { si::run_tessiv(); }, {"ok"}},
+      {"Exit", [] { si::main_loop(); }, {"menu 40012", "yes", "ok", "menu 40012", "no"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    fs::current_path(dir.path());
+    ti::FILENAM = (dir.path() / "job").string();
+    ASSERT_TRUE(si::read_pcrfile());
+    ti::FILENAM = (dir.path() / "blocked").string();
+    tp::TITLE = "edited";
+    script::clear_log();
+    script::add_answers(r.answers);
+    r.run();
+    EXPECT_EQ(script::answers_left(), 0u);
+    EXPECT_TRUE(logged("message_box \"Error Message\" \"Error writing file: "));
+    EXPECT_FALSE(logged("file_open"));
+    EXPECT_FALSE(logged("spawn"));
+    EXPECT_TRUE(si::model_loaded);
+    EXPECT_EQ(ti::FILENAM, (dir.path() / "blocked").string());
+    EXPECT_EQ(tp::TITLE, "edited");
+    std::string inside;
+    std::getline(std::ifstream(dir.path() / "blocked.pcr" / "inside"), inside);
+    EXPECT_EQ(inside, "x");
+    si::model_loaded = false;
   }
 }
 
