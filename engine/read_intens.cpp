@@ -121,8 +121,12 @@ void read_panalytical(int n) {
 // A data file without a single non-blank line holds no pattern at all.
 void check_not_empty() {
   std::ifstream in(un::native_path(data_name()), std::ios::binary);
-  for (std::string l; std::getline(in, l);)
+  bool first = true;
+  for (std::string l; std::getline(in, l); first = false) {
+    // (The byte-order mark before the first line is no part of it.)
+    if (first && l.compare(0, 3, "\xEF\xBB\xBF") == 0) l.erase(0, 3);
     if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
+  }
   stop_here(" No observed points in the intensity file", {" => Data file " + data_name() + " holds no points"});
 }
 

@@ -1,0 +1,118 @@
+// Data files as text editors and other programs leave them: a byte-order
+// mark before the first line, and the separators of a GSAS BANK line; a
+// GSAS data line that cannot be read in its layout is named as such.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_patterns_support.h"
+
+namespace {
+
+using namespace patterns_test;
+
+const std::string bom = "\xEF\xBB\xBF";
+
+// The points of pattern 1 as read.
+struct points {
+  int npts = 0, iconstep = 0;
+  std::vector<float> x, y, v;
+};
+
+points read_points_of(const std::string& text, int code, const std::string& ext, std::string& stop) {
+  pattern_scratch s("text_bom");
+  stop = read_text(text, code, ext).stop;
+  points p;
+  if (!stop.empty()) return p;
+  p.npts = tp::NPTS(1);
+  p.iconstep = tp::ICONSTEP(1);
+  for (int i = 1; i <= p.npts; ++i) {
+    p.x.push_back(tp::TXV(i, 1));
+    p.y.push_back(tp::Y(i, 1));
+    p.v.push_back(tp::VAR(i, 1));
+  }
+  return p;
+}
+
+// A file saved with a UTF-8 byte-order mark reads as the same file without
+// it: the mark would otherwise hide the first line's numbers (a range line
+// taken for a comment, the next line for the range) or its keyword (an
+// XYDATA heading whose INTER line is then a comment, a BANK or _2THETA= line
+// not found).
+TEST(PatternText, ByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+  struct row {
+    const char* what;
+    std::string text;
+    int code;
+    std::string ext;
+    int npts;
+  } rows[] = {
+      {"free format, range line first", "20.0 0.02 20.1\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n", 0, ".dat", 6},
+      {"free format, comment first", "! counts\n20.0 0.02 20.1\n1 2 3 4 5 6\n", 0, ".dat", 6},
+      {"x y sigma with XYDATA and INTER", "XYDATA\nINTER 1.0 2.0 0 0.02\nh\nh\nh\nh\n10.0 100 10\n10.02 200 20\n"
+       "10.04 300 3\n", 10, ".dat", 3},
+      {"cells and counts, range line first", "10.0 0.5 11.5\n 1   100 2 200.5 1  1E+3 1 1.5D2\n", 1, ".dat", 4},
+      {"GSAS, BANK on line 1", "BANK 1 4 1 CONST 1000.0 5.0 0 0 STD\n 1   100 2 200.5 1  1E+3 1 1.5D2\n", 12, ".gsa",
+       4},
+      {"UXD, _2THETA= on line 1", "_2THETA=5\n_STEPSIZE=0.5\n_COUNTS\n10 20 30\n", 9, ".uxd", 3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string plain_stop, marked_stop;
+    const points plain = read_points_of(r.text, r.code, r.ext, plain_stop);
+    const points marked = read_points_of(bom + r.text, r.code, r.ext, marked_stop);
+    ASSERT_EQ(plain_stop, "");
+    ASSERT_EQ(marked_stop, "");
+    ASSERT_EQ(plain.npts, r.npts);
+    EXPECT_EQ(marked.npts, plain.npts);
+    EXPECT_EQ(marked.iconstep, plain.iconstep);
+    EXPECT_EQ(marked.x, plain.x);
+    EXPECT_EQ(marked.y, plain.y);
+    EXPECT_EQ(marked.v, plain.v);
+  }
+  // The mark alone is no pattern.
+  expect_refusals({{"a mark and blanks", bom + "  \n\n", " No observed points in the intensity file",
+                    " => Data file pat.dat holds no points"}},
+                  0, ".dat");
+}
+
+TEST(PatternText, GsasBankLineItemsSeparatedByTabs) {
+  pattern_scratch s("text_gsas_tabs");
+  ASSERT_EQ(read_text("title\nBANK\t1\t4\t1\tCONST\t1000.0\t5.0\t0\t0\tSTD\n 1   100 2 200.5 1  1E+3 1 1.5D2\n", 12,
+                      ".gsa")
+                .stop,
+            "");
+  EXPECT_EQ(tp::NPTS(1), 4);
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 10.0f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.05f);
+  EXPECT_EQ(tp::IWW(2, 1), 2);
+  EXPECT_FLOAT_EQ(tp::Y(4, 1), 150.0f);
+}
+
+// A data line of a bank that its layout cannot read is named with the
+// layout, not taken for the end of a short bank at the BANK line; the next
+// bank's BANK line still ends a bank.
+TEST(PatternText, GsasDataLineThatCannotBeReadIsNamed) {
+  expect_refusals(
+      {
+          {"STD, a bad field on line 4",
+           "title\nBANK 1 12 2 CONST 1000.0 5.0 0 0 STD\n 1   100 1   100 1   100 1   100 1   100 1   100 1   100 1   100"
+           " 1   100 1   100\n 1   100 1 1.x5D2\n",
+           " Error on Intensity file, check your instr parameter!",
+           " => A data line of the bank cannot be read in its layout (10(i2,f6.0))"},
+          {"STD, the line named", "title\nBANK 1 12 2 CONST 1000.0 5.0 0 0 STD\n 1   100 1   100 1   100 1   100 1   100 1"
+           "   100 1   100 1   100 1   100 1   100\n 1   100 1 1.x5D2\n",
+           " Error on Intensity file, check your instr parameter!", " => Data file pat.gsa, line 4"},
+          {"ESD, a word", "title\nBANK 1 2 1 CONST 1000.0 5.0 0 0 ESD\n   100.0    10.0   abc      14.0\n",
+           " Error on Intensity file, check your instr parameter!",
+           " => A data line of the bank cannot be read in its layout (10f8.0)"},
+          {"STD, the next BANK line", "title\nBANK 1 4 1 CONST 1000.0 5.0 0 0 STD\n 1   100 1   100\nBANK 2 4 1 CONST"
+           " 1000.0 5.0 0 0 STD\n",
+           " The data file ends before the points its BANK line declares",
+           " => The BANK line declares 4 points, the data file holds 2 of them"},
+      },
+      12, ".gsa");
+}
+
+}  // namespace
