@@ -49,8 +49,12 @@ void read_free_format(int n) {
     if (line.compare(0, 4, "BANK") == 0) {
       int ib[2];
       float rv[2];
+      // (Fixed columns: a BANK line whose start and step stand before
+      // column 47 is refused with the columns it needs.)
       if (!free_ints(crystlib::substr1(line, 5, 41), ib) || !free_reals(crystlib::substr1(line, 47, 90), rv))
-        error_exit();
+        stop_here(" Error on Intensity file, check your instr parameter!",
+                  {" => A BANK line holds the bank and the number of points in columns 5 to 41,",
+                   "    the first x and the step in columns 47 to 90"});
       bank_number = ib[0];
       NPTS(n) = ib[1];
       THMIN(n) = rv[0];

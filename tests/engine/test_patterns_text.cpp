@@ -1,6 +1,7 @@
 // Data files as text editors and other programs leave them: a byte-order
 // mark before the first line, and the separators of a GSAS BANK line; a
-// GSAS data line that cannot be read in its layout is named as such.
+// GSAS data line that cannot be read in its layout is named as such, and a
+// free-format BANK line written without its columns is refused with them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,6 +114,22 @@ TEST(PatternText, GsasDataLineThatCannotBeReadIsNamed) {
            " => The BANK line declares 4 points, the data file holds 2 of them"},
       },
       12, ".gsa");
+}
+
+// The BANK line of free-format data is read from fixed columns: the same
+// numbers written one after the other are refused with the columns they
+// need, and the line laid out in them reads.
+TEST(PatternText, FreeFormatBankLineNeedsItsColumns) {
+  expect_refusals({{"the start and the step right after the count", "BANK 1 4 20.0 0.02\n1 2 3 4\n",
+                    " Error on Intensity file, check your instr parameter!",
+                    " => A BANK line holds the bank and the number of points in columns 5 to 41,"}},
+                  0, ".dat");
+  pattern_scratch s("text_free_bank");
+  ASSERT_EQ(read_text("BANK 1 4" + std::string(38, ' ') + "20.0 0.02\n1 2 3 4\n", 0).stop, "");
+  EXPECT_EQ(tp::NPTS(1), 4);
+  EXPECT_FLOAT_EQ(tp::THMIN(1), 20.0f);
+  EXPECT_FLOAT_EQ(tp::STEP(1), 0.02f);
+  EXPECT_FLOAT_EQ(tp::Y(4, 1), 4.0f);
 }
 
 }  // namespace
