@@ -220,6 +220,13 @@ void detail::check_values(int n) {
   auto line_of = [](int i) {
     return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
   };
+  // The line of point i's standard deviation: its own where the layout
+  // gives it on another line, else the point's.
+  auto sigma_line_of = [&](int i) {
+    const int own =
+        static_cast<std::size_t>(i) <= sigma_lines.size() ? sigma_lines[static_cast<std::size_t>(i - 1)] : 0;
+    return own > 0 ? own : line_of(i);
+  };
   // (The pattern's columns taken once: point i is at i - 1 of each.)
   const float* const tx = TXV.column(n).data();
   const float* const ty = Y.column(n).data();
@@ -230,7 +237,7 @@ void detail::check_values(int n) {
   if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
-    line_no = line_of(i);
+    line_no = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) ? sigma_line_of(i) : line_of(i);
     stop_here(" A value of the intensity file is not a finite number",
               {ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"})});
   }
@@ -238,7 +245,7 @@ void detail::check_values(int n) {
     const float sigma = std::sqrt(std::fabs(tv[i - 1]));
     const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);
     if (!y_bad && sigma <= sigma_high) continue;
-    const int line = line_of(i);
+    const int line = y_bad ? line_of(i) : sigma_line_of(i);
     std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
     for (const std::string& t :
          finite_input::range_refusal(y_bad ? Y(i, n) : sigma, y_bad ? finite_input::intensity_range : finite_input::sigma_range,
@@ -324,6 +331,7 @@ void readint(int n) {
   const std::span<int> cells = IWW.column(n);
   crystlib::detail::zero_bytes(cells.data(), cells.size_bytes());
   point_lines.clear();
+  sigma_lines.clear();
   value_lines.clear();
 
   const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(n));

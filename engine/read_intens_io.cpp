@@ -48,6 +48,13 @@ void note_line_at(int i, int line) {
   point_lines[at] = line;
 }
 
+void note_sigma_line(int i, int line) {
+  if (i < 1 || line <= 0) return;
+  const auto at = static_cast<std::size_t>(i - 1);
+  if (sigma_lines.size() < at + 1) sigma_lines.resize(at + 1, 0);
+  sigma_lines[at] = line;
+}
+
 int line_of_value(const void* place) {
   const auto it = value_lines.find(place);
   return it == value_lines.end() ? 0 : it->second;

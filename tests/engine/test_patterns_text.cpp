@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
 #include "test_patterns_support.h"
 
 namespace {
@@ -130,6 +131,46 @@ TEST(PatternText, FreeFormatBankLineNeedsItsColumns) {
   EXPECT_FLOAT_EQ(tp::THMIN(1), 20.0f);
   EXPECT_FLOAT_EQ(tp::STEP(1), 0.02f);
   EXPECT_FLOAT_EQ(tp::Y(4, 1), 4.0f);
+}
+
+// A value refused after reading names the line that holds it, in the
+// layouts whose values are first read into a store of their own (the
+// variable-time pairs, the one-point lines of the multi-scan file, the lines
+// of cells and counts before their end marker) and in those that give the
+// standard deviations on lines of their own.
+TEST(PatternText, RefusedValueNamesItsOwnLine) {
+  const std::string out_of_range = " An intensity of the data file lies outside its range";
+  // Ten fields of a line, the eighth (counted from 1) given as text.
+  auto fields = [](const char* fmt, float first, const std::string& eighth) {
+    std::string l;
+    for (int k = 0; k < 10; ++k)
+      l += k == 7 ? eighth : crystlib::fortran_format::write(fmt, {first + static_cast<float>(k)});
+    return l + "\n";
+  };
+  const std::string pairs = fields("(' 1',f6.0)", 50, " 1  50."), bad_pairs = fields("(' 1',f6.0)", 50, " 12.0e10");
+  expect_refusals(
+      {
+          {"variable time, a count", "h\nh\nh\nh\n10 1 12\n   1.0     100.0   1.0     2.0e9   1.0     300.0\n", out_of_range,
+           " => Data file pat.dat, line 6", 11},
+          {"intensities then deviations, a deviation",
+           "10 1 12\n     100     200     300\n    10.0 2.0e+09    17.0\n", out_of_range, " => Data file pat.dat, line 3",
+           4},
+          {"intensities then deviations, an intensity",
+           "10 1 12\n     100 2.0e+10     300\n    10.0    14.0    17.0\n", out_of_range, " => Data file pat.dat, line 2",
+           4},
+          {"blocks of intensities and of deviations, a deviation",
+           "h1\nh2\n10 1 29\n" + fields("(f8.0)", 100, "    107.") + fields("(f8.0)", 200, "    207.") +
+               fields("(f8.0)", 10, "     17.") + fields("(f8.0)", 20, " 2.0e+09"),
+           out_of_range, " => Data file pat.dat, line 7", 8},
+          {"multi-scan, one point a line", "OCT85 title\n       11000000.       0.0\n"
+           "    10.0     1.0    12.0     1.0     0.0     0.0\n" + std::string(24, ' ') + "    100       1\n" +
+               std::string(24, ' ') + "   2000       1\n" + std::string(24, ' ') + "    100       1\n",
+           out_of_range, " => Data file pat.dat, line 5", -4},
+          {"cells and counts up to the marker", "title\n" + std::string(16, ' ') + "   1.000\n  10.000\n     100     100\n" +
+               pairs + bad_pairs + pairs + " 0-1000.\n",
+           out_of_range, " => Data file pat.dat, line 6", 6},
+      },
+      0, ".dat");
 }
 
 }  // namespace
