@@ -1,9 +1,15 @@
 // Data files as text editors and other programs leave them: a byte-order
 // mark before the first line, and the separators of a GSAS BANK line; a
 // GSAS data line that cannot be read in its layout is named as such, and a
-// free-format BANK line written without its columns is refused with them.
+// free-format BANK line written without its columns is refused with them;
+// a refused value names its own line; the calculated profile of a phase
+// that a run writes reads back as free-format data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +177,54 @@ TEST(PatternText, RefusedValueNamesItsOwnLine) {
            out_of_range, " => Data file pat.dat, line 6", 6},
       },
       0, ".dat");
+}
+
+// The calculated profile a run writes for a phase (Ipr 2: first x, step and
+// last x, then the counts ten to a line) is a free-format data file: read
+// back as one, it gives the points and the counts it prints, at the x its
+// range gives them.
+TEST(PatternText, PhaseProfileOfARunReadsBackAsFreeFormatData) {
+  pattern_scratch s("text_sub_readback", 1, 5000);
+  namespace fs = std::filesystem;
+  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, f, fs::copy_options::overwrite_existing);
+  {
+    std::ifstream in("sic_zn.pcr");
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string pcr = all.str();
+    // One cycle, and Ipr 2 on the output line.
+    const std::string cycle = "\n 20  0.10", output = "\n   0   0   1   0   1   0   0   0   0   1  10";
+    ASSERT_NE(pcr.find(cycle), std::string::npos);
+    ASSERT_NE(pcr.find(output), std::string::npos);
+    pcr.replace(pcr.find(cycle), cycle.size(), "\n  1  0.10");
+    pcr.replace(pcr.find(output), output.size(), "\n   2   0   1   0   1   0   0   0   0   1  10");
+    write_file("sic_zn.pcr", pcr);
+  }
+  ASSERT_EQ(run_control_test::run_tessicon({"sic_zn"}, "console.txt"), 0);
+  for (const char* sub : {"sic_zn1", "sic_zn2"}) {
+    SCOPED_TRACE(sub);
+    std::ifstream in(std::string(sub) + ".sub");
+    ASSERT_TRUE(in.good());
+    std::string head;
+    std::getline(in, head);
+    float first = 0, step = 0, last = 0;
+    ASSERT_EQ(std::sscanf(head.c_str(), "%f %f %f", &first, &step, &last), 3) << head;
+    std::vector<float> counts;
+    for (float c; in >> c;) counts.push_back(c);
+    ASSERT_GT(counts.size(), 1000u);
+    name_pattern(1, sub, ".sub", 0);
+    const outcome r = read_pattern(1);
+    ASSERT_EQ(r.stop, "");
+    ASSERT_EQ(tp::NPTS(1), static_cast<int>(counts.size()));
+    EXPECT_EQ(tp::THMIN(1), first);
+    EXPECT_EQ(tp::STEP(1), step);
+    EXPECT_EQ(tp::THMAX(1), last);
+    for (int i = 1; i <= tp::NPTS(1); ++i) {
+      ASSERT_EQ(tp::Y(i, 1), counts[static_cast<std::size_t>(i - 1)]) << i;
+      ASSERT_EQ(tp::TXV(i, 1), first + static_cast<float>(i - 1) * step) << i;
+    }
+  }
 }
 
 }  // namespace
