@@ -49,8 +49,12 @@ void read_free_format(int n) {
     if (line.compare(0, 4, "BANK") == 0) {
       int ib[2];
       float rv[2];
+      // (Fixed columns: a BANK line whose start and step stand before
+      // column 47 is refused with the columns it needs.)
       if (!free_ints(crystlib::substr1(line, 5, 41), ib) || !free_reals(crystlib::substr1(line, 47, 90), rv))
-        error_exit();
+        stop_here(" Error on Intensity file, check your instr parameter!",
+                  {" => A BANK line holds the bank and the number of points in columns 5 to 41,",
+                   "    the first x and the step in columns 47 to 90"});
       bank_number = ib[0];
       NPTS(n) = ib[1];
       THMIN(n) = rv[0];
@@ -121,8 +125,12 @@ void read_panalytical(int n) {
 // A data file without a single non-blank line holds no pattern at all.
 void check_not_empty() {
   std::ifstream in(un::native_path(data_name()), std::ios::binary);
-  for (std::string l; std::getline(in, l);)
+  bool first = true;
+  for (std::string l; std::getline(in, l); first = false) {
+    // (The byte-order mark before the first line is no part of it.)
+    if (first && l.compare(0, 3, "\xEF\xBB\xBF") == 0) l.erase(0, 3);
     if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
+  }
   stop_here(" No observed points in the intensity file", {" => Data file " + data_name() + " holds no points"});
 }
 
@@ -212,6 +220,13 @@ void detail::check_values(int n) {
   auto line_of = [](int i) {
     return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
   };
+  // The line of point i's standard deviation: its own where the layout
+  // gives it on another line, else the point's.
+  auto sigma_line_of = [&](int i) {
+    const int own =
+        static_cast<std::size_t>(i) <= sigma_lines.size() ? sigma_lines[static_cast<std::size_t>(i - 1)] : 0;
+    return own > 0 ? own : line_of(i);
+  };
   // (The pattern's columns taken once: point i is at i - 1 of each.)
   const float* const tx = TXV.column(n).data();
   const float* const ty = Y.column(n).data();
@@ -222,7 +237,7 @@ void detail::check_values(int n) {
   if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
-    line_no = line_of(i);
+    line_no = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) ? sigma_line_of(i) : line_of(i);
     stop_here(" A value of the intensity file is not a finite number",
               {ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"})});
   }
@@ -230,7 +245,7 @@ void detail::check_values(int n) {
     const float sigma = std::sqrt(std::fabs(tv[i - 1]));
     const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);
     if (!y_bad && sigma <= sigma_high) continue;
-    const int line = line_of(i);
+    const int line = y_bad ? line_of(i) : sigma_line_of(i);
     std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
     for (const std::string& t :
          finite_input::range_refusal(y_bad ? Y(i, n) : sigma, y_bad ? finite_input::intensity_range : finite_input::sigma_range,
@@ -316,6 +331,7 @@ void readint(int n) {
   const std::span<int> cells = IWW.column(n);
   crystlib::detail::zero_bytes(cells.data(), cells.size_bytes());
   point_lines.clear();
+  sigma_lines.clear();
   value_lines.clear();
 
   const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(n));

@@ -211,11 +211,13 @@ void read_code4(int n) {
   // VAR/Y divides by at least 0.001, as the other layouts do.
   Y(1, n) = y[0];
   note_line(1, line_of_value(&y[0]));
+  note_sigma_line(1, line_of_value(&s[0]));
   VAR(1, n) = s[0] * s[0];
   float sum = VAR(1, n) / std::max(Y(1, n), 0.001f);
   for (int i = 2; i <= NPTS(n); ++i) {
     Y(i, n) = y[ix(i)] < 1.0E-5f ? Y(i - 1, n) : y[ix(i)];
     note_line(i, line_of_value(&y[ix(i)]));
+    note_sigma_line(i, line_of_value(&s[ix(i)]));
     const float sg = s[ix(i)] < 1.0E-5f ? 1.0f : s[ix(i)];
     VAR(i, n) = sg * sg;
     sum += VAR(i, n) / std::max(Y(i, n), 0.001f);
@@ -277,6 +279,7 @@ void read_code_m4(int n) {
         error_exit();
       }
       TXV(j, n) = THMIN(n) + static_cast<float>(j - 1) * STEP(n);
+      note_line(j, line_no);  // one point a line
       VAR(j, n) = t * y / (k * k);
       Y(j, n) = (y / f - c) * g / d;
       if (std::abs(Y(j, n)) < 0.01f) Y(j, n) = 1.0f;
@@ -330,6 +333,7 @@ void read_code5(int n) {
     for (int i = 1; i <= NPTS(n); ++i) {
       Y(i, n) = std::max(y[ix(i)], 1.0E-4f);
       note_line(i, line_of_value(&y[ix(i)]));
+      note_sigma_line(i, line_of_value(&s[ix(i)]));
       const float v = s[ix(i)] * s[ix(i)];
       VAR(i, n) = v >= 1.0E-6f ? v : 1.0f;
       sum += VAR(i, n) / Y(i, n);
@@ -364,6 +368,9 @@ void read_code6(int n) {
   const int maxlines = nearest_count(18.0f / STEP(n));
   std::vector<int> cells;
   std::vector<float> y;
+  // The file line of each line's points (the values are read into a
+  // line's own store, then appended: their places are not those read).
+  std::vector<int> point_line;
   int lines = 0;
   for (int l = 1; l <= maxlines; ++l) {
     std::vector<int> c(10);
@@ -379,12 +386,14 @@ void read_code6(int n) {
     check_capacity(10 * lines - 10);
     cells.insert(cells.end(), c.begin(), c.end());
     y.insert(y.end(), v.begin(), v.end());
+    point_line.insert(point_line.end(), 10, line_no);
   }
   // The last complete line before the marker is not used.
   NPTS(n) = 10 * lines - 10;
   check_points(NPTS(n));
   THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
   store_pairs(n, cells, y, CNORM(n));
+  for (int i = 1; i <= NPTS(n); ++i) note_line_at(i, point_line[ix(i)]);
   write_datt(n, bank_number);
 }
 
@@ -449,6 +458,7 @@ void read_code8(int n) {
   for (int i = 1; i <= NPTS(n); ++i) {
     Y(i, n) = y[ix(i)];
     note_line(i, line_of_value(&y[ix(i)]));
+    note_sigma_line(i, line_of_value(&s[ix(i)]));
     VAR(i, n) = s[ix(i)] * s[ix(i)];
   }
   CNORM(n) = mean_var_over_y(n);

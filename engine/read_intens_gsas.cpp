@@ -30,15 +30,17 @@ std::array<float, 4> COEFFS{};
 
 void gsas_stop(std::string_view text) { stop_here(text); }
 
-// Splits columns 5 to 80 of the BANK line into its items and reads them.
+// Splits columns 5 to 80 of the BANK line into its items (separated by
+// blanks or tabs) and reads them.
 void read_bank_line(const std::string& line) {
   std::string_view cols = line.size() > 4 ? std::string_view(line).substr(4, 76) : std::string_view();
   std::vector<std::string_view> items;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
   std::size_t i = 0;
   while (i < cols.size() && items.size() < 9) {
-    while (i < cols.size() && cols[i] == ' ') ++i;
+    while (i < cols.size() && blank(cols[i])) ++i;
     std::size_t j = i;
-    while (j < cols.size() && cols[j] != ' ') ++j;
+    while (j < cols.size() && !blank(cols[j])) ++j;
     if (j > i) items.push_back(cols.substr(i, j - i));
     i = j;
   }
@@ -67,11 +69,13 @@ void read_bank_line(const std::string& line) {
 }
 
 // Reads up to count points of per_line points a line in the layout fmt, each
-// point `width` columns (integers first when cells is given). A line that
-// cannot be read (the next bank's BANK line) or the end of the file ends the
-// data; the unit is then stepped back so that the next bank starts at that
-// line (the caller refuses a bank that ends before its count). Returns the number of points read; first_line gets the file line of
-// the first data line.
+// point `width` columns (integers first when cells is given). The next
+// bank's BANK line or the end of the file ends the data; the unit is then
+// stepped back so that the next bank starts at that line (the caller refuses
+// a bank that ends before its count). Any other line that cannot be read in
+// the layout is a data line gone wrong: the stop names it and its layout
+// (it is not taken for the end of a short bank). Returns the number of points
+// read; first_line gets the file line of the first data line.
 int read_points(std::string_view fmt, int per_line, int width, int count, std::vector<int>* cells,
                 std::vector<std::vector<float>*> cols, int& first_line) {
   first_line = line_no + 1;
@@ -92,6 +96,9 @@ int read_points(std::string_view fmt, int per_line, int width, int count, std::v
       for (auto* c : cols) items.emplace_back((*c)[static_cast<std::size_t>(j)]);
     }
     if (ff::read(line, fmt, items).iostat != 0) {
+      if (line.compare(0, 4, "BANK") != 0)
+        stop_here(" Error on Intensity file, check your instr parameter!",
+                  {" => A data line of the bank cannot be read in its layout " + std::string(fmt)});
       back_line();
       break;
     }

@@ -20,9 +20,14 @@ namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 using crystlib::rtrim;
 
+// The UTF-8 byte-order mark some editors put before the first line of a text
+// file: it is no part of the line, whose first item or keyword it would hide
+// (a range line read as a comment, an XYDATA heading not recognised).
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
 int get_line(std::string& line) {
   int ios = un::read_record(data_unit, line);
-  if (ios == 0) ++line_no;
+  if (ios == 0 && ++line_no == 1 && line.compare(0, utf8_bom.size(), utf8_bom) == 0) line.erase(0, utf8_bom.size());
   return ios;
 }
 
@@ -43,6 +48,13 @@ void note_line_at(int i, int line) {
   point_lines[at] = line;
 }
 
+void note_sigma_line(int i, int line) {
+  if (i < 1 || line <= 0) return;
+  const auto at = static_cast<std::size_t>(i - 1);
+  if (sigma_lines.size() < at + 1) sigma_lines.resize(at + 1, 0);
+  sigma_lines[at] = line;
+}
+
 int line_of_value(const void* place) {
   const auto it = value_lines.find(place);
   return it == value_lines.end() ? 0 : it->second;
@@ -54,6 +66,7 @@ std::string line_text(int line) {
   for (int k = 1; k <= line && std::getline(in, l); ++k)
     if (k == line) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (k == 1 && l.compare(0, utf8_bom.size(), utf8_bom) == 0) l.erase(0, utf8_bom.size());
       return l;
     }
   return {};

@@ -37,6 +37,12 @@ void note_line_at(int i, int line);
   else
     note_line_at(i, line);
 }
+// The data-file line of each point's standard deviation where a layout
+// gives it on another line than the intensity (point i at index i-1; 0, or
+// no entry, where it is the intensity's line): a standard deviation refused
+// is named by its own line.
+inline std::vector<int> sigma_lines;
+void note_sigma_line(int i, int line);
 // The text of line `line` of the data file (empty when it cannot be read).
 std::string line_text(int line);
 // The data-file line each value read by read_free and read_block came from,

@@ -323,6 +323,7 @@ void read_code11(int n) {
     if (t[static_cast<std::size_t>(i - 1)] < 1.0E-6f) stop_at(first + (i - 1) / 5, " Zero time in *.DAT");
     tsum += t[static_cast<std::size_t>(i - 1)];
     TXV(i, n) = THMIN(n) + static_cast<float>(i - 1) * STEP(n);
+    note_line(i, first + (i - 1) / 5);  // five points a line
   }
   const float tnorm = static_cast<float>(tsum / NPTS(n));
   // The count normalised to the mean time, T*count/time; its variance follows
