@@ -459,6 +459,8 @@ bool load_text(unit_rec& u) {
   // assign would check for each record.)
   line.clear();
   line.append(d + start, n);
+  if (start == 0) [[unlikely]]
+    drop_utf8_bom(line);
   u.starts.push_back(u.pos);
   u.pos = static_cast<long>(nl ? end + 1 : end);
   u.stream_behind = true;
@@ -527,6 +529,7 @@ int read_record_upto(int unit, std::string& line, std::size_t max_length) {
     return iostat_end;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (seekable(*u) && start == 0) drop_utf8_bom(line);
   if (seekable(*u)) {
     u->starts.push_back(start);
   } else {

@@ -52,9 +52,17 @@ std::string name_of_unit(int unit);
 // A unit in [first, last] that is not connected, 0 if none is free.
 int free_unit(int first = 10, int last = max_unit);
 
+// The UTF-8 byte-order mark some editors write before a text file's first
+// line: no part of the line, whose first keyword or number it would hide.
+inline constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+// The line without a byte-order mark at its start (the first line of a file).
+inline void drop_utf8_bom(std::string& line) {
+  if (line.starts_with(utf8_bom)) line.erase(0, utf8_bom.size());
+}
+
 // Reads the next record into line (without the line end). Returns 0, or -1 at
 // end of file, or a positive value on error (unit not connected or not
-// readable).
+// readable). The record at the start of a file drops a byte-order mark.
 int read_record(int unit, std::string& line);
 // As read_record, for a reader whose records cannot be longer than
 // max_length characters (the line end and a CR before it not counted): a

@@ -128,7 +128,7 @@ void check_not_empty() {
   bool first = true;
   for (std::string l; std::getline(in, l); first = false) {
     // (The byte-order mark before the first line is no part of it.)
-    if (first && l.compare(0, 3, "\xEF\xBB\xBF") == 0) l.erase(0, 3);
+    if (first) un::drop_utf8_bom(l);
     if (l.find_first_not_of(" \t\r\f\v") != std::string::npos) return;
   }
   stop_here(" No observed points in the intensity file", {" => Data file " + data_name() + " holds no points"});

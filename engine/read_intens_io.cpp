@@ -20,14 +20,11 @@ namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 using crystlib::rtrim;
 
-// The UTF-8 byte-order mark some editors put before the first line of a text
-// file: it is no part of the line, whose first item or keyword it would hide
-// (a range line read as a comment, an XYDATA heading not recognised).
-constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
-
+// (The unit's first record drops a byte-order mark: a range line is not read
+// as a comment behind it, nor an XYDATA heading missed.)
 int get_line(std::string& line) {
   int ios = un::read_record(data_unit, line);
-  if (ios == 0 && ++line_no == 1 && line.compare(0, utf8_bom.size(), utf8_bom) == 0) line.erase(0, utf8_bom.size());
+  if (ios == 0) ++line_no;
   return ios;
 }
 
@@ -66,7 +63,7 @@ std::string line_text(int line) {
   for (int k = 1; k <= line && std::getline(in, l); ++k)
     if (k == line) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (k == 1 && l.compare(0, utf8_bom.size(), utf8_bom) == 0) l.erase(0, utf8_bom.size());
+      if (k == 1) un::drop_utf8_bom(l);
       return l;
     }
   return {};

@@ -583,6 +583,40 @@ class UnitTable : public ::testing::Test {
   fs::path dir;
 };
 
+// A byte-order mark before a file's first line is no part of that line,
+// whichever way the file is read (held read-only, read and written, or a
+// text given as a file), after a rewind and a backspace too; the same bytes
+// further on are the line's own.
+TEST_F(UnitTable, FirstRecordDropsAByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string f = path("bom.txt");
+  { std::ofstream(f, std::ios::binary) << bom << "COMM title\r\n" << bom << "second\nthird"; }
+  auto check = [&](int unit) {
+    std::string line;
+    EXPECT_EQ(units::read_record(unit, line), 0);
+    EXPECT_EQ(line, "COMM title");
+    EXPECT_EQ(units::backspace_unit(unit), 0);
+    EXPECT_EQ(units::read_record(unit, line), 0);
+    EXPECT_EQ(line, "COMM title");
+    EXPECT_EQ(units::read_record(unit, line), 0);
+    EXPECT_EQ(line, bom + "second");
+    EXPECT_EQ(units::rewind_unit(unit), 0);
+    EXPECT_EQ(units::read_record(unit, line), 0);
+    EXPECT_EQ(line, "COMM title");
+    units::close_unit(unit);
+  };
+  for (const char* action : {"read", "readwrite"}) {
+    SCOPED_TRACE(action);
+    ASSERT_EQ(units::open_unit(21, f, "old", "asis", action), 0);
+    check(21);
+  }
+  ASSERT_EQ(units::open_unit_on_text(22, "given.txt", bom + "COMM title\n" + bom + "second\n"), 0);
+  check(22);
+  std::string line = bom + "x";
+  units::drop_utf8_bom(line);
+  EXPECT_EQ(line, "x");
+}
+
 TEST_F(UnitTable, WriteReadBackspaceRewind) {
   const std::string f = path("a.txt");
   ASSERT_EQ(units::open_unit(20, f, "replace", "asis", "readwrite"), 0);
