@@ -15,6 +15,7 @@
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/otl_symmetry_build.h"
 #include "crystlib/otl_symmetry_site.h"
+#include "crystlib/units.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_files.h"
 #include "engine/afpd_par.h"
@@ -43,6 +44,7 @@ std::vector<std::string> file_lines(const std::string& file) {
   std::vector<std::string> lines;
   std::ifstream in(file, std::ios::binary);
   for (std::string l; std::getline(in, l);) {
+    if (lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l.substr(0, scrivel::dialog_aids::whole_letters(l, line_width)));
   }

@@ -12,6 +12,7 @@
 
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util_numbers.h"
+#include "crystlib/units.h"
 #include "editor/rc/scrivel_rc.h"
 #include "editor/rc/scrivel_rc_refine.h"
 #include "editor/scrivel_codewords.h"
@@ -465,7 +466,9 @@ bool read_background_file(const std::string& file, std::vector<background_point>
   three_columns = false;
   std::ifstream in(file);
   if (!in) return false;
-  for (std::string line; std::getline(in, line);) {
+  bool first = true;
+  for (std::string line; std::getline(in, line); first = false) {
+    if (first) crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
     if (line.size() > 150) line.resize(150);
     const std::string t = crystlib::trim(line);
     if (t.empty() || t[0] == '!') continue;

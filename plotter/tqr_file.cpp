@@ -16,6 +16,7 @@
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_diffpatt.h"
 #include "crystlib/otl_file_checks.h"
+#include "crystlib/units.h"
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_macr.h"
@@ -60,6 +61,7 @@ bool open_data(const std::string& name, std::string* why) {
       unit1 = {};
       return false;
     }
+    if (unit1.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     unit1.lines.push_back(std::move(l));
   }
   unit1.open = true;
@@ -475,6 +477,7 @@ void lecture_fichier_tampon() {
   bool beyond = false;
   for (std::string line; crystlib::file_checks::read_line_bounded(in, line, max_data_line) ==
                          crystlib::file_checks::line_status::ok;) {
+    if (n == 0) crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
     if (trimmed(line).empty()) break;
     if (n == tp::Max_Patterns) {
       beyond = true;

@@ -152,6 +152,7 @@ void get_background_points(const std::string& base, const std::string& title) {
   std::vector<float> x, y;
   std::string line;
   for (int k = 1; std::getline(in, line); ++k) {
+    if (k == 1) crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
     line = trimmed(line);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     float a = 0, b = 0;

@@ -63,6 +63,8 @@ class input_reader {
     if (st == crystlib::file_checks::line_status::end) return false;
     if (st == crystlib::file_checks::line_status::too_long)
       reading_error(path_, count_ + 1, "(A LINE LONGER THAN " + std::to_string(max_line) + " CHARACTERS)");
+    // A byte-order mark some editors put before the first line is no text.
+    if (count_ == 0) crystlib::units::drop_utf8_bom(line);
     ++count_;
     line = rtrim(line);
     return true;

@@ -2,12 +2,15 @@
 // (against the cctbx/gemmi reference of the library's CIF fixtures), each
 // saved and read back by the engine's reader.
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "crystlib/ftext.h"
 #include "dialogs_support.h"
 #include "editor/scrivel_import.h"
 #include "editor/scrivel_main.h"
+#include "editor/scrivel_refine.h"
 #include "editor/scrivel_template.h"
 #include "crystlib/otl_symmetry_build.h"
 #include "engine/afpd_par.h"
@@ -600,6 +603,58 @@ TEST_F(Template, TheToolsMenuConvertsAndOpensTheTemplate) {
   EXPECT_EQ(tp::JOBTYP(1), 3);
   EXPECT_EQ(crystlib::trim(ti::FILENAM), (dir.path() / "s").string());
   EXPECT_TRUE(logged("Save it first?"));
+}
+
+// A byte-order mark an editor wrote before the first line is no text: each
+// structure file gives the model it gives without it, and a background file
+// keeps its first point.
+TEST_F(Import, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  fs::current_path(dir.path());
+  const std::string bom = "\xEF\xBB\xBF";
+  auto fixture = [](const char* name) {
+    std::ifstream in(fs::path(TEST_DATA_DIR) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // What the reader made of the file: its answer, title, cell, group and atoms.
+  auto model = [](bool ok) {
+    std::ostringstream o;
+    o << ok << '|' << crystlib::rtrim(tp::TITLE) << '|' << crystlib::trim(tp::SYMB(1)) << '|';
+    for (int k = 1; k <= 6; ++k) o << tp::SAVEC(1, k, 1) << ' ';
+    o << '|' << tp::NATOM(1);
+    return o.str();
+  };
+  const struct {
+    const char* file;
+    std::string text;
+    std::function<bool(const std::string&)> read;
+  } files[] = {
+      {"m.str", "title Marked\ncell 5 5 6 90 90 120\nspgr P 63\natom Fe1 Fe 0 0 0 0.35\n",
+       [](const std::string& f) { return si::read_asciifile(f); }},
+      {"m.res", fixture("editor_riding.res"), [](const std::string&) { return si::read_shxfile(".res"); }},
+      {"m.cif", fixture("cif_aniso_first.cif"), [](const std::string&) { return si::read_ciffile(); }},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.file);
+    ti::FILENAM = (dir.path() / "m").string();
+    script::add_answers({"ok", "ok", "ok"});
+    const std::string plain = model(c.read(write(c.file, c.text).string()));
+    platform::kit::kit().script.clear();
+    EXPECT_EQ(plain.find(bom), std::string::npos);
+    ti::FILENAM = (dir.path() / "m").string();
+    script::add_answers({"ok", "ok", "ok"});
+    EXPECT_EQ(model(c.read(write(c.file, bom + c.text).string())), plain);
+    platform::kit::kit().script.clear();
+  }
+  namespace sr = scrivel::scrivel_refinement;
+  for (const std::string& mark : {std::string(), bom}) {
+    SCOPED_TRACE(mark.size());
+    std::vector<sr::background_point> pts;
+    bool three = false;
+    ASSERT_TRUE(sr::read_background_file(write("m.bgr", mark + "10.0 100 1.0\n20 200 1.0\n").string(), pts, three));
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_FLOAT_EQ(pts[0].pos, 10.0f);
+    EXPECT_TRUE(three);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/units.h"
 #include "engine/afpd_par.h"
 #include "engine/test_pcr_phase_support.h"
 #include "indexing/common/pcr_pm.h"
+#include "indexing/vantrel/vantrel04.h"
+#include "indexing/vantrel/vt04_main.h"
 #include "vantrelix_fixture.h"
 
 using namespace vantrelix_test;
@@ -341,4 +344,64 @@ TEST(VantrelixFiles, CondensedSolutionsOutsideTheirFieldsAreRefused) {
   EXPECT_FLOAT_EQ(read[0].cell[0], 5.64f);
   EXPECT_FLOAT_EQ(read[0].zero_shift, -0.012f);
   EXPECT_EQ(read[0].n, 10);
+}
+
+// A byte-order mark an editor wrote before the first line is no text: the
+// peak list (its comment line, the free line, or the title when neither
+// instrument line is given) and the background points read as without it.
+TEST(VantrelixFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  scratch dir("bom");
+  namespace v4 = indexing::vantrel04;
+  namespace un = crystlib::units;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string nacl = nacl_input();
+  const std::string body = nacl.substr(nacl.find("NaCl,"));
+  // What a peak list gives: its values, the instrument, the listing and
+  // the condensed results it starts.
+  auto peak_list = [&](const std::string& text) {
+    const fs::path input = dir.write("p.vti", text);
+    platform::script::install(std::vector<std::string>(8, "ok"));
+    vx::front = vx::front_data{};
+    v4::init_vantrel04();
+    un::open_unit(v4::dsd.listing_unit, (dir / "p.ind").string(), "replace");
+    un::open_unit(v4::condensed_unit, (dir / "p.ucp").string(), "replace");
+    indexing::vt04_main::vantrel_input in;
+    std::string stop;
+    try {
+      vx::read_peak_list(input.string(), in);
+    } catch (const crystlib::program_stop& e) {
+      stop = e.what();
+    }
+    un::close_unit(v4::condensed_unit);
+    un::close_unit(v4::dsd.listing_unit);
+    platform::script::uninstall();
+    std::ostringstream o;
+    o << stop << '|' << vx::front.instrument_code << '|' << in.N << ' ' << in.ITYPE << ' ' << in.AMAX << ' '
+      << in.VOLMAX << ' ' << in.WAVE << ' ' << in.EPS << ' ' << in.FOM << '|' << slurp(dir / "p.ind") << '|'
+      << slurp(dir / "p.ucp");
+    return o.str();
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } lists[] = {
+      {"free and instrument lines", nacl},
+      {"a comment line first", "# made by hand\n" + nacl},
+      {"the title first", body},
+  };
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = peak_list(c.text);
+    EXPECT_EQ(plain.find(bom), std::string::npos);
+    EXPECT_EQ(peak_list(bom + c.text), plain);
+  }
+  // The background points: the first point is kept.
+  for (const std::string& mark : {std::string(), bom}) {
+    SCOPED_TRACE(mark.size());
+    vx::front = vx::front_data{};
+    dir.write("b_background.xy", mark + " 10.0 120.0\n 20.0 110.5\n");
+    vx::get_background_points((dir / "b").string());
+    EXPECT_EQ(vx::front.pcr.background_x, (std::vector<float>{10.0f, 20.0f}));
+    EXPECT_EQ(vx::front.pcr.background_y, (std::vector<float>{120.0f, 110.5f}));
+  }
 }

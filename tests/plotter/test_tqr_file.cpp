@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -604,5 +605,58 @@ TEST_F(PatternFiles, TruncatedFilesNeverShowOldPoints) {
         for (int i = 1; i <= tp::nombre_de_points(k); ++i)
           ASSERT_NE(tp::Y(i, k), marker) << f.name << " cut " << cut << " point " << i;
     }
+  }
+}
+
+// A byte-order mark an editor wrote before the first line is no text: each
+// pattern file reads the points, title and format it reads without it, and a
+// buffer file names the same first file.
+TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // What a load gave: its answer, the patterns' points, titles and formats.
+  auto loaded = [&](const fs::path& file, int format) {
+    dims(15, 6000);
+    fresh_script();
+    std::ostringstream o;
+    o << load(file, format) << '|' << tf::pattern_index << '|' << tf::plot_title;
+    for (int k = 1; k <= tf::pattern_index; ++k) {
+      o << '|' << tp::data_file(k).comment << ' ' << tp::ZV_Format(k) << ' ' << tp::nombre_de_points(k);
+      for (int i = 1; i <= tp::nombre_de_points(k); ++i) o << ' ' << tp::X(i, k) << ',' << tp::Y(i, k);
+    }
+    return o.str();
+  };
+  const struct {
+    const char* name;
+    int format;
+  } files[] = {{"two_columns.xy", 1}, {"three_columns.xye", 1}, {"one_column.dat", 1}, {"riet7.dat", 2},
+               {"code0.dat", 2},      {"code1.dat", 3},         {"code3.dat", 4},      {"code4.dat", 5},
+               {"code5.dat", 6},      {"scan.cpi", 12}};
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.name);
+    const std::string text = bytes(data_dir / c.name);
+    const fs::path plain = dir / "plain" / c.name, marked = dir / "marked" / c.name;
+    fs::create_directories(plain.parent_path());
+    fs::create_directories(marked.parent_path());
+    std::ofstream(plain, std::ios::binary) << text;
+    std::ofstream(marked, std::ios::binary) << bom << text;
+    const std::string want = loaded(plain, c.format);
+    EXPECT_EQ(want.rfind("1|", 0), 0u) << want.substr(0, 200);
+    EXPECT_EQ(want.find(bom), std::string::npos);
+    EXPECT_EQ(loaded(marked, c.format), want);
+  }
+  fs::copy_file(data_dir / "code0.dat", dir / "a.dat");
+  for (const std::string& mark : {std::string(), bom}) {
+    SCOPED_TRACE(mark.size());
+    std::ofstream(dir / "list.buf", std::ios::binary) << mark << "a.dat\n";
+    dims(15, 6000);
+    tf::data_file_name = (dir / "list.buf").string();
+    tf::lecture_fichier_tampon();
+    ASSERT_TRUE(tp::io_ok);
+    ASSERT_EQ(tf::nb_patterns, 1);
+    EXPECT_EQ(tp::data_file(1).name, (dir / "a.dat").string());
   }
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "as_unprivileged.h"
 #include "supercell_support.h"
@@ -242,4 +244,36 @@ TEST_F(ProgramTest, ResultFileInAReadOnlyFolderSaysWhatToDo) {
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   ::unsetenv("TESSIVAL");
   EXPECT_FALSE(fs::exists(dir / "abc.sup"));
+}
+
+// A byte-order mark an editor wrote before the first line is no text: the
+// input file's title and the plotter's working directory read as without it.
+TEST_F(ProgramTest, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  const fs::path dir = test_temp_path("supercell_bom");
+  const std::string bom = "\xEF\xBB\xBF";
+  std::ifstream f(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", std::ios::binary);
+  const std::string input(std::istreambuf_iterator<char>(f), {});
+  // The result file, the file dialog and the working-directory file a run gives.
+  auto run_with = [&](const std::string& mark) {
+    fs::current_path(here);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "plot");
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "abc.sat", std::ios::binary) << mark << input;
+    std::ofstream(dir / "plot" / "tarquil.dir", std::ios::binary) << mark << (dir / "data").string() << "\nlast.dat\n";
+    ::setenv("TARQUIL", (dir / "plot").c_str(), 1);
+    platform::script::install({"file " + (dir / "data" / "abc.sat").string(), "line"});
+    EXPECT_EQ(sv::run({}), 0);
+    std::vector<std::string> got = read_lines(dir / "data" / "abc.sup");
+    for (const std::string& l : platform::script::log())
+      if (l.rfind("file_open", 0) == 0) got.push_back(l);
+    for (const std::string& l : read_lines(dir / "plot" / "tarquil.dir")) got.push_back(l);
+    return got;
+  };
+  const std::vector<std::string> plain = run_with("");
+  ASSERT_TRUE(contains(plain, " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
+  for (const std::string& l : plain) EXPECT_EQ(l.find(bom), std::string::npos) << l;
+  EXPECT_EQ(run_with(bom), plain);
+  fs::current_path(here);
+  fs::remove_all(dir);
 }

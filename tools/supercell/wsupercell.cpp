@@ -446,6 +446,7 @@ int run(const std::vector<std::string>& args) {
       std::ifstream in(platform::os::native_path(dirfile));
       std::string first;
       std::getline(in, first);
+      crystlib::units::drop_utf8_bom(first);  // an editor's byte-order mark
       if (!first.empty() && first.back() == '\r') first.pop_back();
       const std::size_t b = first.find_first_not_of(' ');
       workdir = b == std::string::npos ? std::string() : rtrim(first.substr(b));
@@ -503,6 +504,7 @@ int run(const std::vector<std::string>& args) {
         if (st == fc::line_status::too_long)
           stop(" => " + s.infile + ", line " + std::to_string(lines.size() + 1) + ": a line longer than " +
                std::to_string(max_input_line) + " characters");
+        if (lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
         lines.push_back(std::move(l));
       }
     }
