@@ -15,6 +15,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_diffpatt_io.h"
 #include "crystlib/otl_read_checks.h"
+#include "crystlib/units.h"
 #include "plotter_gl/tqn_oper_profiles.h"
 
 namespace tarquilgl::tqn_format_files {
@@ -366,6 +367,7 @@ void read_format_prf(std::string_view filename_in, typebas& bas, typeadd& add, i
     if (!in) return fail(ierr, msg, "Error open file");
     std::string l;
     while (std::getline(in, l)) {
+      if (src.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
       if (!l.empty() && l.back() == '\r') l.pop_back();
       src.lines.push_back(std::move(l));
     }
@@ -625,6 +627,7 @@ void read_format_rawdata_instr(std::string_view filename_in, int& ndet, int& num
       return;
     }
     for (std::string l; std::getline(in, l);) {
+      if (src.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
       if (!l.empty() && l.back() == '\r') l.pop_back();
       src.lines.push_back(std::move(l));
     }

@@ -175,6 +175,7 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
   }
   std::vector<std::string> records;
   for (std::string r; std::getline(in, r);) {
+    if (records.empty()) crystlib::units::drop_utf8_bom(r);  // an editor's byte-order mark
     if (!r.empty() && r.back() == '\r') r.pop_back();
     records.push_back(std::move(r));
   }
@@ -596,7 +597,9 @@ void open_buf_file(std::string_view name_in) {
     return;
   }
   const bool was_empty = pg::NumProfiles == 0;
-  for (std::string line; std::getline(in, line);) {
+  bool first = true;
+  for (std::string line; std::getline(in, line); first = false) {
+    if (first) crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (rtrim(line).empty()) break;
     if (pg::NumProfiles + 1 > pg::max_profiles) {

@@ -489,6 +489,7 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
     if (st == fc::line_status::too_long)
       return refuse("line " + std::to_string(r.lines.size() + 1) + " is longer than " + std::to_string(max_line) +
                     " characters");
+    if (r.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (l.size() > 256) l.resize(256);
     r.lines.push_back(std::move(l));
   }

@@ -3,6 +3,7 @@
 // files and the recent-files entries that reopen them.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -447,6 +448,34 @@ TEST_F(Loaders, RecentEntriesOpenByTheirExtension) {
   EXPECT_EQ(log_with("Unknown file extension").size(), 1u);
   EXPECT_FALSE(io::file_menu_command(40122));
   EXPECT_EQ(sc::answers_left(), 0u);
+}
+
+// A byte-order mark an editor wrote before the first line is no text: a
+// buffer file names the same first pattern, a profile file keeps its title.
+TEST_F(Loaders, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  pattern("a.dat", 10.0f, 3);
+  std::ifstream prf_in(fs::path(TEST_DATA_DIR) / "engine" / "outputs" / "si_refined.prf", std::ios::binary);
+  const std::string prf(std::istreambuf_iterator<char>(prf_in), {});
+  for (const std::string& mark : {std::string(), bom}) {
+    SCOPED_TRACE(mark.size());
+    tarquilgl::tqn_initialize::init_val();
+    std::ofstream(dir / "list.buf", std::ios::binary) << mark << "a.dat\n";
+    for (const std::string& s : format(1)) sc::add_answers({s});
+    io::open_buf_file((dir / "list.buf").string());
+    ASSERT_EQ(pg::NumProfiles, 1);
+    EXPECT_EQ(pg::ProfileAdd(1).filename, "a.dat");
+    EXPECT_EQ(pg::ProfileBas(1).y(1), 3.0f);
+
+    std::ofstream(dir / "run.prf", std::ios::binary) << mark << prf;
+    pg::typebas b;
+    pg::typeadd a;
+    int ierr = 7;
+    std::string msg;
+    fmt::read_format_prf((dir / "run.prf").string(), b, a, ierr, msg);
+    ASSERT_EQ(ierr, 0) << msg;
+    EXPECT_EQ(b.title.rfind(prf.substr(0, 10), 0), 0u) << b.title;
+  }
 }
 
 }  // namespace

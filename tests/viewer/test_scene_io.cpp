@@ -219,6 +219,30 @@ TEST_F(SceneFile, ReaderCases) {
 // Values no scene can be drawn with: the line reads as one that cannot be
 // read (the default cell, no atom), and the first such line is the message,
 // with the file and the line quoted.
+// A byte-order mark an editor wrote before the first line is no text: each
+// scene gives what it gives without it, its first line's keyword kept.
+TEST_F(SceneFile, ByteOrderMarkBeforeTheFirstLineIsNoText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string text;
+  } scenes[] = {
+      {"cell first", "CELL 5 6 7 90 100 90\nSPACEG P 21/c\nATOM Fe1 Fe 0.1 0.2 0.3\n"},
+      {"an atom first", "ATOM O1 O 0 0 0\nATOM Fe1 Fe 0.5 0.5 0.5\nBOND O1 Fe1 1.5 2.2\n"},
+      {"a view first", "ROTXYZ 0 0 90\nATOM O1 O 0 0 0\n"},
+  };
+  for (const auto& c : scenes) {
+    SCOPED_TRACE(c.name);
+    quaternion q{1, 0, 0, 0};
+    read_text(c.text, &q);
+    const std::string plain = write_text(q);
+    ASSERT_EQ(plain.find(bom), std::string::npos);
+    quaternion qm{1, 0, 0, 0};
+    read_text(bom + c.text, &qm);
+    EXPECT_EQ(write_text(qm), plain);
+  }
+}
+
 TEST_F(SceneFile, UnusableValuesAreRefusedWithTheirLine) {
   const struct {
     const char* name;
