@@ -76,7 +76,10 @@ void read_dimensions() {
   if (os::file_exists(tarquil_dir)) {
     std::ifstream in(tarquil_dir);
     std::string first;
-    if (in && std::getline(in, first)) data_directory = trimmed(first);
+    if (in && std::getline(in, first)) {
+      crystlib::units::drop_utf8_bom(first);  // an editor's byte-order mark
+      data_directory = trimmed(first);
+    }
   }
   get_dimensions_arrays();
 }

@@ -47,6 +47,7 @@ bool read_engine_dir(std::string& folder, std::string& code) {
   std::ifstream in(file);
   std::string l1, l2;
   if (!in || !std::getline(in, l1)) return false;
+  crystlib::units::drop_utf8_bom(l1);  // an editor's byte-order mark
   if (!l1.empty() && l1.back() == '\r') l1.pop_back();
   folder = trim(l1);
   if (!std::getline(in, l2)) {
@@ -121,6 +122,7 @@ void run_tessival() {
       std::ifstream in(file);
       std::string l;
       if (in && std::getline(in, l)) {
+        crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
         if (!l.empty() && l.back() == '\r') l.pop_back();
         tp::data_directory = trim(l);
       }

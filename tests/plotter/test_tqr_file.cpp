@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_file.h"
 #include "plotter/tqr_file_detail.h"
+#include "plotter/tqr_ini.h"
+#include "plotter/tqr_launch.h"
 #include "test_pattern_files.h"
 
 namespace tp = tarquil::tarquil_params;
@@ -658,5 +661,22 @@ TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
     ASSERT_TRUE(tp::io_ok);
     ASSERT_EQ(tf::nb_patterns, 1);
     EXPECT_EQ(tp::data_file(1).name, (dir / "a.dat").string());
+  }
+  // The plotter's and the engine's working-directory files: the folder on
+  // their first line.
+  for (const std::string& mark : {std::string(), bom}) {
+    SCOPED_TRACE(mark.size());
+    std::ofstream(dir / "tarquil.dir", std::ios::binary) << mark << "/data/\nlast.dat\n";
+    std::ofstream(dir / "tessival.dir", std::ios::binary) << mark << "/runs/\nabc\n";
+    ::setenv("TARQUIL", dir.c_str(), 1);
+    const int curves = tp::MaxCourbes, points = tp::MaxPoints, refl = tp::MaxRefl;
+    tp::read_dimensions();  // the store's sizes of the folder's settings: kept as allocated
+    tp::MaxCourbes = curves, tp::MaxPoints = points, tp::MaxRefl = refl;
+    ::unsetenv("TARQUIL");
+    EXPECT_EQ(tp::data_directory, "/data/");
+    tp::tessival_dir = (dir / "tessival.dir").string();
+    tarquil::launch::get_dernier_fichier_pcr();
+    EXPECT_TRUE(tp::Lecture_ok);
+    EXPECT_EQ(tarquil::launch::file_of(tarquil::launch::PCR), "/runs/abc.pcr");
   }
 }
