@@ -220,7 +220,8 @@ TEST_F(SceneFile, ReaderCases) {
 // read (the default cell, no atom), and the first such line is the message,
 // with the file and the line quoted.
 // A byte-order mark an editor wrote before the first line is no text: each
-// scene gives what it gives without it, its first line's keyword kept.
+// scene gives what it gives without it (a bang that begins the first line
+// still makes it a comment).
 TEST_F(SceneFile, ByteOrderMarkBeforeTheFirstLineIsNoText) {
   const std::string bom = "\xEF\xBB\xBF";
   const struct {
@@ -230,6 +231,7 @@ TEST_F(SceneFile, ByteOrderMarkBeforeTheFirstLineIsNoText) {
       {"cell first", "CELL 5 6 7 90 100 90\nSPACEG P 21/c\nATOM Fe1 Fe 0.1 0.2 0.3\n"},
       {"an atom first", "ATOM O1 O 0 0 0\nATOM Fe1 Fe 0.5 0.5 0.5\nBOND O1 Fe1 1.5 2.2\n"},
       {"a view first", "ROTXYZ 0 0 90\nATOM O1 O 0 0 0\n"},
+      {"a comment first", "!ATOM O2 O 0.5 0 0\nATOM O1 O 0 0 0\n"},
   };
   for (const auto& c : scenes) {
     SCOPED_TRACE(c.name);
