@@ -12,6 +12,7 @@
 #include <sstream>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/script/script.h"
@@ -664,6 +665,10 @@ TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
   }
   // The plotter's and the engine's working-directory files: the folder on
   // their first line.
+  const auto names = std::make_tuple(tp::tessival_path_name, tp::tessival_dir, tp::tarquil_path_name, tp::tarquil_dir,
+                                     tp::tarquil_file_setup, tp::vantrelix_file_setup, tp::morlinix_file_setup,
+                                     tp::data_directory, tp::file_name);
+  const auto flags = std::make_tuple(tp::tessival_getenv, tp::tarquil_getenv);
   for (const std::string& mark : {std::string(), bom}) {
     SCOPED_TRACE(mark.size());
     std::ofstream(dir / "tarquil.dir", std::ios::binary) << mark << "/data/\nlast.dat\n";
@@ -679,4 +684,10 @@ TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
     EXPECT_TRUE(tp::Lecture_ok);
     EXPECT_EQ(tarquil::launch::file_of(tarquil::launch::PCR), "/runs/abc.pcr");
   }
+  // The state the next tests start from: no buffer file, the folders as they were.
+  dims(15, 6000);
+  std::tie(tp::tessival_path_name, tp::tessival_dir, tp::tarquil_path_name, tp::tarquil_dir, tp::tarquil_file_setup,
+           tp::vantrelix_file_setup, tp::morlinix_file_setup, tp::data_directory, tp::file_name) = names;
+  std::tie(tp::tessival_getenv, tp::tarquil_getenv) = flags;
+  tarquil::launch::file_of(tarquil::launch::PCR).clear();
 }
