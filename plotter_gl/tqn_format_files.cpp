@@ -627,7 +627,6 @@ void read_format_rawdata_instr(std::string_view filename_in, int& ndet, int& num
       return;
     }
     for (std::string l; std::getline(in, l);) {
-      if (src.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
       if (!l.empty() && l.back() == '\r') l.pop_back();
       src.lines.push_back(std::move(l));
     }

@@ -175,7 +175,6 @@ void open_pref_file(std::string_view path, int& flag, std::string& message) {
   }
   std::vector<std::string> records;
   for (std::string r; std::getline(in, r);) {
-    if (records.empty()) crystlib::units::drop_utf8_bom(r);  // an editor's byte-order mark
     if (!r.empty() && r.back() == '\r') r.pop_back();
     records.push_back(std::move(r));
   }
