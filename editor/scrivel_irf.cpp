@@ -119,6 +119,7 @@ bool read_irf_record(const std::string& file, int kind, irf_record& rec, std::st
     message = "Error reading IRF File!";
     return false;
   }
+  crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
   if (!line.empty() && line.back() == '\r') line.pop_back();
   rec.irf_title = scrivel::dialog_aids::cut_text(crystlib::adjustl(line), 150);
   int number = 1, points = 0;

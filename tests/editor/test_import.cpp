@@ -10,6 +10,7 @@
 #include "dialogs_support.h"
 #include "editor/scrivel_import.h"
 #include "editor/scrivel_main.h"
+#include "editor/scrivel_irf.h"
 #include "editor/scrivel_refine.h"
 #include "editor/scrivel_template.h"
 #include "crystlib/otl_symmetry_build.h"
@@ -606,8 +607,8 @@ TEST_F(Template, TheToolsMenuConvertsAndOpensTheTemplate) {
 }
 
 // A byte-order mark an editor wrote before the first line is no text: each
-// structure file gives the model it gives without it, and a background file
-// keeps its first point.
+// structure file gives the model it gives without it, a background file
+// keeps its first point and a resolution file its title.
 TEST_F(Import, ByteOrderMarkBeforeTheFirstLineIsNoText) {
   fs::current_path(dir.path());
   const std::string bom = "\xEF\xBB\xBF";
@@ -654,6 +655,14 @@ TEST_F(Import, ByteOrderMarkBeforeTheFirstLineIsNoText) {
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_FLOAT_EQ(pts[0].pos, 10.0f);
     EXPECT_TRUE(three);
+    // The resolution file's title.
+    scrivel::scrivel_templates::irf_record rec;
+    std::string why;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(scrivel::scrivel_templates::read_irf_record(
+        write("m.irf", mark + "Title ireso 1\njobt xrc\nGEOM SYNC   0.8500\n").string(), 1, rec, why, warnings))
+        << why;
+    EXPECT_EQ(crystlib::rtrim(rec.irf_title), "Title ireso 1");
   }
 }
 
