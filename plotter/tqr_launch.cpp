@@ -86,6 +86,7 @@ bool read_lines(const std::string& file, std::vector<std::string>& lines) {
   std::ifstream in(file);
   if (!in) return false;
   for (std::string l; std::getline(in, l);) {
+    if (lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }

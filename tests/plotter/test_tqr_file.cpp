@@ -684,6 +684,17 @@ TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
     EXPECT_TRUE(tp::Lecture_ok);
     EXPECT_EQ(tarquil::launch::file_of(tarquil::launch::PCR), "/runs/abc.pcr");
   }
+  // The text files the plotter reads line by line (sequential runs, reflection
+  // lists, the programs' summaries): the same lines.
+  for (const std::string& text : {std::string("SEQ  runs of a series\nFILES 1 3\n"), std::string("  1  0  0  3.1\n")}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> plain, marked;
+    std::ofstream(dir / "plain.txt", std::ios::binary) << text;
+    std::ofstream(dir / "marked.txt", std::ios::binary) << bom << text;
+    ASSERT_TRUE(tarquil::launch::read_lines((dir / "plain.txt").string(), plain));
+    ASSERT_TRUE(tarquil::launch::read_lines((dir / "marked.txt").string(), marked));
+    EXPECT_EQ(marked, plain);
+  }
   // The state the next tests start from: no buffer file, the folders as they were.
   dims(15, 6000);
   std::tie(tp::tessival_path_name, tp::tessival_dir, tp::tarquil_path_name, tp::tarquil_dir, tp::tarquil_file_setup,
