@@ -701,4 +701,5 @@ TEST_F(PatternFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
            tp::vantrelix_file_setup, tp::morlinix_file_setup, tp::data_directory, tp::file_name) = names;
   std::tie(tp::tessival_getenv, tp::tarquil_getenv) = flags;
   tarquil::launch::file_of(tarquil::launch::PCR).clear();
+  fs::remove_all(dir);
 }
