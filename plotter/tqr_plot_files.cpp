@@ -282,6 +282,7 @@ std::string read_tgf_lines(const std::string& file, std::size_t& k, std::size_t&
   if (!in) return "opening";
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
+    if (lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
@@ -652,6 +653,7 @@ void lecture_fichier_tqr() {
   }
   tqr_reader r;
   for (std::string l; std::getline(in, l);) {
+    if (r.lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (!l.empty() && l.back() == '\r') l.pop_back();
     r.lines.push_back(l);
   }

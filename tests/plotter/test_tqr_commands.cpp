@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,39 @@ TEST_F(TqrCommands, PlotFilesRoundTrip) {
 // "tarquil last" shows the last plot as it was: a whole plot as a whole one
 // (no zoom in force, the navigation buttons of the tool bar hidden, the same
 // picture), a zoomed plot zoomed on the same window with the buttons shown.
+// A byte-order mark an editor wrote before the first line is no text: the
+// plot files open and draw as they do without it.
+TEST_F(TqrCommands, PlotFilesWithAByteOrderMarkOpenAsWithout) {
+  const std::string bom = "\xEF\xBB\xBF";
+  fs::copy_file(data_dir + "three_columns.xye", dir / "a.xy");
+  open_pattern((dir / "a.xy").string(), 1);
+  ASSERT_EQ(tp::Npat, 1);
+  command(1141, {"file " + (dir / "plot").string()});
+  ASSERT_TRUE(fs::exists(dir / "plot.TQR"));
+  const std::string tgf = (dir / "plot.tgf").string();
+  command(1142, {"file " + tgf});
+  ASSERT_TRUE(fs::exists(tgf));
+  const struct {
+    const char* file;
+    int menu;
+  } files[] = {{"plot.TQR", 106}, {"plot.tgf", 107}};
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(dir / c.file, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const fs::path marked = dir / (std::string("marked_") + c.file);
+    std::ofstream(marked, std::ios::binary) << bom << text;
+    command(115, {});
+    command(c.menu, {"file " + (dir / c.file).string()});
+    ASSERT_EQ(tp::Npat, 1);
+    const std::vector<std::string> drawn = draw_lines();
+    command(115, {});
+    command(c.menu, {"file " + marked.string()});
+    EXPECT_EQ(tp::Npat, 1);
+    EXPECT_EQ(draw_lines(), drawn);
+  }
+}
+
 TEST_F(TqrCommands, TheLastPlotReopensZoomedOnlyWhereItWasZoomed) {
   auto button = [](int id) {
     for (const auto& b : platform::kit::find(tp::main_window)->toolbar)
