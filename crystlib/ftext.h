@@ -41,6 +41,24 @@ inline std::string adjustr(std::string_view s) {
 }
 // Stored value of a text of length len: cut at len, trailing blanks dropped.
 inline std::string cut(std::string_view s, std::size_t len) { return rtrim(s.substr(0, len)); }
+// The length, at most len bytes, of the start of a UTF-8 text that ends
+// between characters: a letter of several bytes across len is left out
+// whole (a cut inside it would keep its first bytes, a broken character).
+inline std::size_t whole_letters(std::string_view text, std::size_t len) {
+  std::size_t n = len < text.size() ? len : text.size();
+  // The first byte left out continues a letter: the cut goes back to that
+  // letter's first byte (at most three bytes back; bytes that continue no
+  // letter are not looked at further).
+  auto continues = [&](std::size_t k) { return (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
+  if (n < text.size() && continues(n)) {
+    std::size_t k = n;
+    while (k > 0 && n - k < 3 && continues(k)) --k;
+    if (static_cast<unsigned char>(text[k]) >= 0xC0) n = k;
+  }
+  return n;
+}
+// As cut, between characters of a UTF-8 text.
+inline std::string cut_letters(std::string_view s, std::size_t len) { return rtrim(s.substr(0, whole_letters(s, len))); }
 // The text padded with blanks (or cut) to exactly len characters, for output.
 inline std::string pad(std::string_view s, std::size_t len) {
   std::string r(s.substr(0, len));

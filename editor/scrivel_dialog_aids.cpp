@@ -53,24 +53,6 @@ std::string exact_format(float v, int w, int d) {
 
 }  // namespace
 
-std::size_t whole_letters(std::string_view text, std::size_t len) {
-  std::size_t n = std::min(len, text.size());
-  // The first byte left out continues a letter: the cut goes back to that
-  // letter's first byte (at most three bytes back; bytes that continue no
-  // letter are not looked at further).
-  auto continues = [&](std::size_t k) { return (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
-  if (n < text.size() && continues(n)) {
-    std::size_t k = n;
-    while (k > 0 && n - k < 3 && continues(k)) --k;
-    if (static_cast<unsigned char>(text[k]) >= 0xC0) n = k;
-  }
-  return n;
-}
-
-std::string cut_text(std::string_view text, std::size_t len) {
-  return crystlib::rtrim(text.substr(0, whole_letters(text, len)));
-}
-
 std::string exact_text(float v, int w, int d) {
   return crystlib::trim(crystlib::fortran_format::write(exact_format(v, w, d), {v}));
 }

@@ -25,14 +25,9 @@ void help_page(const std::string& page);
 // argument), else with the desktop's opener.
 void help_file(const std::string& file);
 
-// The text cut to at most len bytes without splitting a character of
-// several bytes (UTF-8): a letter that does not fit whole is left out, as
-// are the blanks that then end the text. The control file keeps bytes, the
-// dialogs show characters: a cut inside a letter wrote its first bytes, a
-// broken character that came back as another one.
-std::string cut_text(std::string_view text, std::size_t len);
-// The length of that cut, the blanks kept.
-std::size_t whole_letters(std::string_view text, std::size_t len);
+// (Texts cut to the bytes the control file keeps are cut between letters:
+// crystlib::cut_letters. The dialogs show characters: a cut inside a letter
+// wrote its first bytes, a broken character that came back as another one.)
 
 // The text of a real in Fw.d, with more decimals when d do not give back the
 // same single-precision value (the text is left-adjusted).

@@ -81,9 +81,9 @@ void info_general() {
           case IDOK: {
             std::string text;
             wdialoggetstring(ID_TITLE, text);
-            text = scrivel::dialog_aids::cut_text(text, 80);
+            text = crystlib::cut_letters(text, 80);
             // The keyword stays where the title had it, in either layout.
-            tp::TITLE = keyword ? crystlib::rtrim("COMM " + scrivel::dialog_aids::cut_text(text, 75)) : crystlib::rtrim(text);
+            tp::TITLE = keyword ? crystlib::rtrim("COMM " + crystlib::cut_letters(text, 75)) : crystlib::rtrim(text);
             int code = 0;
             if (get_radio(calculations, code)) tp::ICRYG = code;
             int opt = 0;

@@ -46,7 +46,7 @@ std::vector<std::string> file_lines(const std::string& file) {
   for (std::string l; std::getline(in, l);) {
     if (lines.empty()) crystlib::units::drop_utf8_bom(l);  // an editor's byte-order mark
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l.substr(0, scrivel::dialog_aids::whole_letters(l, line_width)));
+    lines.push_back(l.substr(0, crystlib::whole_letters(l, line_width)));
   }
   return lines;
 }
@@ -304,7 +304,7 @@ bool read_asciifile(const std::string& file) {
   }
   new_structure_model();
   std::string value;
-  tp::TITLE = find_keyword(lines, 1, "title", value) ? scrivel::dialog_aids::cut_text("COMM " + value, tp::len_TITLE) : "COMM";
+  tp::TITLE = find_keyword(lines, 1, "title", value) ? crystlib::cut_letters("COMM " + value, tp::len_TITLE) : "COMM";
   std::vector<float> v;
   bool extra = false;
   if (!find_keyword(lines, 1, "cell", value) || numbers(value, v, extra) != 6 || !usable_cell(v)) {
@@ -430,8 +430,8 @@ bool read_ciffile() {
     }
   }
   new_structure_model();
-  tp::PHSNM(1) = scrivel::dialog_aids::cut_text(title, tp::len_PHSNM);
-  tp::TITLE = scrivel::dialog_aids::cut_text("COMM " + scrivel::dialog_aids::cut_text(title, 75), tp::len_TITLE);
+  tp::PHSNM(1) = crystlib::cut_letters(title, tp::len_PHSNM);
+  tp::TITLE = crystlib::cut_letters("COMM " + crystlib::cut_letters(title, 75), tp::len_TITLE);
   for (int k = 1; k <= 3; ++k) {
     tp::SAVEC(1, k, 1) = cell.cell(k);
     tp::SAVEC(1, k + 3, 1) = cell.ang(k);
@@ -550,8 +550,8 @@ bool read_shxfile(const std::string& chosen_extension) {
   if (const int bad = unusable_atom(atoms)) return refuse(unusable_atom_message(crystlib::trim(atoms.atom(bad).Lab), file));
 
   new_structure_model();
-  tp::PHSNM(1) = scrivel::dialog_aids::cut_text(title, tp::len_PHSNM);
-  tp::TITLE = scrivel::dialog_aids::cut_text("COMM " + scrivel::dialog_aids::cut_text(title, 75), tp::len_TITLE);
+  tp::PHSNM(1) = crystlib::cut_letters(title, tp::len_PHSNM);
+  tp::TITLE = crystlib::cut_letters("COMM " + crystlib::cut_letters(title, 75), tp::len_TITLE);
   for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = rcell(k);
   tp::LAMDA(1, 1) = wave;
   tp::LAMDA(2, 1) = wave;

@@ -121,7 +121,7 @@ bool read_irf_record(const std::string& file, int kind, irf_record& rec, std::st
   }
   crystlib::units::drop_utf8_bom(line);  // an editor's byte-order mark
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  rec.irf_title = scrivel::dialog_aids::cut_text(crystlib::adjustl(line), 150);
+  rec.irf_title = crystlib::cut_letters(crystlib::adjustl(line), 150);
   int number = 1, points = 0;
   while (std::getline(in, line)) {
     ++number;
@@ -490,7 +490,7 @@ bool read_irf_dialog(irf_record& rec) {
   rec = irf_record{};
   wdialogselect(IDD_DialogIRFTemplate);
   wdialoggetstring(ID_TP_Title, rec.irf_title);
-  rec.irf_title = scrivel::dialog_aids::cut_text(rec.irf_title, 150);
+  rec.irf_title = crystlib::cut_letters(rec.irf_title, 150);
   infoerror();
   wdialoggetinteger(ID_TP_IRESO, rec.irf_ireso);
   infoerror();

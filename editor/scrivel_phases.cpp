@@ -68,7 +68,7 @@ void store_page() {
   if (n_ph < 1) return;
   std::string name;
   wdialoggetstring(ID_PHSNM, name);
-  tp::PHSNM(n_ph) = scrivel::dialog_aids::cut_text(name, tp::len_PHSNM);
+  tp::PHSNM(n_ph) = crystlib::cut_letters(name, tp::len_PHSNM);
   int code = 0;
   if (code_of_item(calculation_kinds, menu_item(ID_JBT), code)) tp::JBT(n_ph) = code;
   tp::ATZ(n_ph) = automatic_atz() ? 0.0f : get_real(ID_ATZ, tp::ATZ(n_ph));

@@ -863,7 +863,8 @@ void read_pcr() {
       return;
     }
     su::scan_line_count = 1;
-    TITLE = crystlib::cut(title, 80);
+    // (Cut between the letters of a UTF-8 title.)
+    TITLE = crystlib::cut_letters(title, 80);
   }
 
   bool multi = false;

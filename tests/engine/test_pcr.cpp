@@ -478,6 +478,8 @@ TEST(PcrCorpus, LineEndsTabsAndTrailingBlanksReadLikeThePlainFile) {
        }},
       {"trailing_blanks",
        [&](const std::string& t) { return per_line(t, [](const std::string& l) { return l + "    "; }); }},
+      // An editor's byte-order mark before the title line.
+      {"byte_order_mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
   };
   for (const char* file : corpus_files) {
     ASSERT_EQ(read_file(corpus(file)), 0) << file << "\n" << messages();
@@ -511,6 +513,24 @@ const char* const small_file =
     "  0.00000    0.00  0.00000    0.00  0.00000    0.00 1.540560    0.00   0\n"  // 11
     "  120.50     -1.2300      0.45600      0.0000      0.0000      0.0000\n"  // 12
     "    21.000      31.000       0.000       0.000       0.000       0.000\n";  // 13
+
+// The title keeps its 80 bytes, cut between the letters of a UTF-8 text: a
+// letter across the 80th byte is left out whole (its first byte was kept, a
+// broken character in the listing and in every file the title heads).
+TEST(PcrCorpus, TitleIsCutBetweenLetters) {
+  scratch_dir dir;
+  const std::string start = "COMM " + std::string(74, 'x');  // 79 bytes
+  for (const std::string& letter : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC")}) {
+    std::string text = small_file;
+    text.replace(0, text.find('\n'), start + letter + "yz");
+    ASSERT_EQ(read_file(dir.write("title.pcr", text)), 0) << messages();
+    EXPECT_EQ(tp::TITLE, start);
+  }
+  std::string text = small_file;
+  text.replace(0, text.find('\n'), "COMM " + std::string(73, 'x') + "\xC3\xA9z");
+  ASSERT_EQ(read_file(dir.write("title.pcr", text)), 0) << messages();
+  EXPECT_EQ(tp::TITLE, "COMM " + std::string(73, 'x') + "\xC3\xA9");
+}
 
 std::string replace_line(const std::string& text, int n, const std::string& by) {
   std::istringstream in(text);
