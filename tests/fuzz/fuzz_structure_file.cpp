@@ -24,6 +24,7 @@
 #include "fuzz_check.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_io_formats.h"
+#include "crystlib/units.h"
 
 using namespace crystlib;
 using namespace crystlib::io_formats;
@@ -32,8 +33,8 @@ namespace {
 
 
 // The records of the text as the unit table reads them (split at line ends,
-// a CR before a line end dropped, no record after a final line end), kept
-// without trailing blanks.
+// a CR before a line end dropped, a byte-order mark before the first record
+// dropped, no record after a final line end), kept without trailing blanks.
 std::vector<std::string> records(std::string_view text) {
   std::vector<std::string> r;
   std::size_t p = 0;
@@ -41,6 +42,7 @@ std::vector<std::string> records(std::string_view text) {
     const std::size_t nl = std::min(text.find('\n', p), text.size());
     std::string l(text.substr(p, nl - p));
     if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (p == 0) units::drop_utf8_bom(l);
     r.push_back(rtrim(l));
     p = nl + 1;
   }
