@@ -28,10 +28,13 @@ using namespace detail;
 
 namespace detail {
 
+// Carriage returns at a text's end go with the blanks: the record reader
+// takes one as part of a CRLF line end, so a text written with more would
+// lose one at every save.
 std::string trim(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') + 1 - b));
+  return std::string(s.substr(b, s.find_last_not_of(" \r") + 1 - b));
 }
 
 std::string upper(std::string s) {
@@ -355,7 +358,15 @@ void user_files_section(int unit) {
     }
     const std::size_t p = line.find('!');
     if (p == std::string::npos) continue;
-    tp::user_file_extension(tp::nb_user_files) = entry(std::string_view(line).substr(0, p));
+    // The entries are written before most sections, each on a line of its
+    // own, and a section is found at the first line holding its name. An
+    // entry whose line would read as a comment line (no extension, so "!"
+    // first, or an extension beginning with "#") or as a section header (an
+    // extension beginning with "[") is left blank: saved, it would hide or
+    // stand for the section it names.
+    const std::string extension = entry(std::string_view(line).substr(0, p));
+    if (extension.empty() || extension.starts_with('#') || extension.starts_with('[')) continue;
+    tp::user_file_extension(tp::nb_user_files) = extension;
     tp::user_file_type(tp::nb_user_files) = entry(std::string_view(line).substr(p + 1));
   }
 }
@@ -378,7 +389,7 @@ void data_format_section(int unit) {
       std::string type = line.substr(p + 1);
       if (!type.empty() && type[0] == ' ') type.erase(0, 1);
       type.resize(std::min<std::size_t>(type.size(), 37));
-      tp::tarquil_data_file(k) = {trim(extension), type.substr(0, type.find_last_not_of(' ') + 1)};
+      tp::tarquil_data_file(k) = {trim(extension), type.substr(0, type.find_last_not_of(" \r") + 1)};
     }
   }
   for (const tqr_file::data_kind& d : tqr_file::data_kinds()) {

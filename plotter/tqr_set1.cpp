@@ -170,6 +170,11 @@ void programs(int unit, bool exists) {
       const std::string t = trim(line);
       if (t.empty() || t[0] == '!') break;
       if (t.find('=') == std::string::npos) continue;  // a line without "=" names nothing
+      // A line beginning with "#" is a comment line of the file: taken as a
+      // program named "#...", it would be saved before the later sections
+      // and hide the one it names (a section is found at the first line
+      // holding its name, and not when that line is a comment).
+      if (t[0] == '#') continue;
       program_line pl = split_program(t);
       for (std::string* f : {&pl.path, &pl.help, &pl.kind}) *f = trim(f->substr(0, kText));
       // A name is kept to the 16 characters the menu shows, and those are
@@ -280,11 +285,15 @@ void web_sites(int unit, bool exists) {
   while (next_line(unit, line, kLine)) {
     const std::size_t p = line.find('=');
     if (p == std::string::npos) return;
+    // A comment line of the file ("!" or "#" first) names no site: saved as
+    // one, it would hide the later section it names.
+    const std::string name = trim(line.substr(0, p));
+    if (name.starts_with('!') || name.starts_with('#')) continue;
     if (tp::nb_web_sites >= tp::n_web_sites - 1) continue;  // four sites are kept
     std::size_t q = line.find('!', p);
     if (q == std::string::npos) q = line.size();
     const int k = ++tp::nb_web_sites;
-    tp::web_site_name(k) = trim(line.substr(0, p)).substr(0, 32);
+    tp::web_site_name(k) = name.substr(0, 32);
     tp::web_site_address(k) = text(std::string_view(line).substr(p + 1, q - p - 1));
     tp::web_site_comment(k) = q < line.size() ? text(std::string_view(line).substr(q + 1)) : std::string();
   }

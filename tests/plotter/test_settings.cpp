@@ -427,6 +427,48 @@ TEST_F(Settings, WrittenSettingsReadBackTheSame) {
       {"a viewer's long path after a short label",
        {"[SYSTEM APPLICATIONS]", "Browser=/opt/" + std::string(240, 'b')},
        [] { EXPECT_EQ(tp::system_browser, "/opt/" + std::string(240, 'b')); }},
+      // Programs and sites are saved before the fonts section: a comment
+      // line among them that names it is passed over, not taken as a
+      // program or a site whose saved line would hide the fonts.
+      {"comment lines among programs and sites naming the fonts section",
+       {"[TEXT FONTS]    Typeface               point     italic  underline  strikeout       bold",
+        " main title   :  Arial                     16          T          F          F          T", "",
+        "[RUN PROGRAMS]", "#TEXT FONTS = /bin/true ! help ! w", "MYTOOL = /bin/true ! help ! w", "",
+        "[WEB SITES]", "# text fonts = https://a.example", "Site = https://b.example ! notes"},
+       [] {
+         ASSERT_EQ(tp::nb_user_progr, 1);
+         EXPECT_EQ(tp::user_progr_name(1), "MYTOOL");
+         ASSERT_EQ(tp::nb_web_sites, 1);
+         EXPECT_EQ(tp::web_site_name(1), "Site");
+         EXPECT_EQ(realwin::get_font_data(tp::legend_main.font).face, "Arial");
+       }},
+      // Carriage returns after a text are line ends the record reader drops
+      // one at a time: they are no part of the text.
+      {"texts ending in carriage returns",
+       {"[DATA FILES EXTENSIONS]", "!", "       5     *.ABC   ! my kind\r\r\r",
+        "[EDIT FILES]", "!", "     *.log   !my log\r\r"},
+       [] {
+         EXPECT_EQ(tp::tarquil_data_file(5).type, "my kind");
+         EXPECT_EQ(tp::user_file_type(1), "my log");
+       }},
+      // Edit-file entries are saved before the fonts and the grid: an entry
+      // whose line reads as a comment (no extension, or one beginning with
+      // "#") or as a section header (an extension beginning with "[") is
+      // left blank, and hides no section when the settings are read again.
+      {"edit-file entries naming later sections",
+       {"[TEXT FONTS]    Typeface               point     italic  underline  strikeout       bold",
+        " main title   :  Arial                     16          T          F          F          T", "[GRID]",
+        " 1 0", "[EDIT FILES]", "!", "  ! my TEXT FONTS notes", "[GRID]  ! grid notes", "#x ! [TEXT FONTS]",
+        "*.log ! my log"},
+       [] {
+         EXPECT_EQ(tp::nb_user_files, 4);
+         for (int k = 1; k <= 3; ++k) EXPECT_EQ(tp::user_file_extension(k) + tp::user_file_type(k), "") << k;
+         EXPECT_EQ(tp::user_file_extension(4), "*.log");
+         EXPECT_EQ(tp::user_file_type(4), "my log");
+         EXPECT_EQ(realwin::get_font_data(tp::legend_main.font).face, "Arial");
+         EXPECT_TRUE(tp::grille_X);
+         EXPECT_FALSE(tp::grille_Y);
+       }},
       {"a user program named as the grid section",
        {"[RUN PROGRAMS]", " [GRID] = /bin/true ! help ! w", "", "[GRID]", " 1 0"},
        [] {
