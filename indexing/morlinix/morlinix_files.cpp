@@ -185,7 +185,7 @@ void creation_fichier_cry() {
 std::string summary_file_name(const std::string& listing) {
   std::string name, dir;
   text_helpers::get_name_directory(listing, name, dir);
-  return dir + name.substr(0, name.find('.')) + "_morlin_cell.sum";
+  return dir + name.substr(0, name.find('.', 1)) + "_morlin_cell.sum";  // a leading dot belongs to the name
 }
 
 void lecture_fichier_out() {
@@ -272,7 +272,7 @@ void get_background_points() {
   const std::size_t dot = win.input_file_name.find_last_of('.');
   std::string name, dir;
   text_helpers::get_name_directory(win.input_file_name, name, dir);
-  if (dot == std::string::npos || name.find('.') == std::string::npos) return;
+  if (dot == std::string::npos || name.find('.', 1) == std::string::npos) return;  // no extension (a leading dot is none)
   // Its reading errors are morlinix's own: a box without title.
   vx::get_background_points(win.input_file_name.substr(0, dot), "");
 }

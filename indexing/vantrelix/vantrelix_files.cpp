@@ -120,7 +120,7 @@ std::vector<solution_line> read_condensed(const std::string& base, int* instrume
 std::string solution_file_name(const std::string& base, int n, const std::string& suffix) {
   std::string name, dir;
   text_helpers::get_name_directory(base, name, dir);
-  const std::size_t dot = name.find('.');
+  const std::size_t dot = name.find('.', 1);  // a leading dot belongs to the name
   if (dot != std::string::npos) name.resize(dot);
   return dir + name + "_" + std::to_string(n) + suffix;
 }

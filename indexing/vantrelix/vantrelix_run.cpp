@@ -390,7 +390,9 @@ void main_program(const std::vector<std::string>& args) {
   text_helpers::get_name_directory(path, name, front.working_directory);
   front.file_name = name;
   front.file_extension.clear();
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+  // A dot that begins the name (a hidden file's) is part of it: ".run.vti"
+  // gives ".run.ind", where the cut at it named every file ".ind", "_1.pcr".
+  if (const std::size_t dot = name.find('.', 1); dot != std::string::npos) {
     front.file_name = name.substr(0, dot);
     front.file_extension = name.substr(dot + 1);
   }

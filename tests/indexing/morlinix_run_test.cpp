@@ -494,6 +494,40 @@ TEST(MorlinixFiles, SummaryOfAnUnreadableBlockIsSaid) {
   EXPECT_EQ(lines_of(dir / "s_morlin_cell.sum").size(), 1u);  // the block before it
 }
 
+// The files of a run are named after the input's name up to its first dot,
+// in the input's folder: a dot that begins the name (a hidden file's) is
+// part of it (".m.INP" named them ".out", ".cnd", "_morlin.pcr" ...).
+TEST(MorlinixRun, FilesAreNamedAfterTheInput) {
+  struct name_case {
+    std::string input, base;
+  };
+  const name_case cases[] = {
+      {"my run's \u00fc.v2.INP", "my run's \u00fc"},
+      {".m.INP", ".m"},
+      {std::string(200, 'm') + ".inp", std::string(200, 'm')},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch dir("morlinix_names");
+    ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+    const fs::path folder = dir / "m c.d" / "\u00fc'x";
+    fs::create_directories(folder);
+    std::ofstream(folder / c.input) << nacl_input();
+    std::vector<std::string> answers = {"yes", "ok"};
+    answers.insert(answers.end(), file_boxes.begin(), file_boxes.end());
+    ASSERT_EQ(run((folder / c.input).string(), answers), 0);
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(folder)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> wanted = {c.input};
+    for (const char* tail : {".out", ".cnd", "_morlin.cry", "_morlin.pcr", "_morlin_cell.sum"})
+      wanted.push_back(c.base + tail);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(made, wanted);
+    ::unsetenv("TARQUIL");
+  }
+}
+
 TEST(MorlinixSettings, KeysAndTheirDefaults) {
   struct setting_case {
     std::string text;

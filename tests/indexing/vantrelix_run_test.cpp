@@ -352,6 +352,40 @@ TEST(VantrelixRun, RepeatedLineIsSaid) {
   EXPECT_EQ(lines_of(dir / "one.ucp").at(6).substr(0, 24), "  7.4000  6.3000  5.1000");
 }
 
+// The files of a run are named after the input's name up to its first dot,
+// in the input's folder, whatever the folder and the name hold: blanks,
+// dots, UTF-8 letters, an apostrophe, 200 characters, an upper-case
+// extension. A dot that begins the name (a hidden file's) is part of it:
+// ".hidden.vti" named every file ".ind", ".ucp", "_1.pcr" ..., the same for
+// every such input.
+TEST(VantrelixRun, FilesAreNamedAfterTheInput) {
+  struct name_case {
+    std::string input, base;
+  };
+  const name_case cases[] = {
+      {"my run's \u00fc.v1.VTI", "my run's \u00fc"},
+      {".hidden.vti", ".hidden"},
+      {".hidden", ".hidden"},
+      {std::string(200, 'n') + ".vti", std::string(200, 'n')},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch dir("names");
+    const fs::path folder = dir / "a b.c" / "\u00fc'x";
+    fs::create_directories(folder);
+    std::ofstream(folder / c.input) << nacl_input();
+    ASSERT_EQ(run({(folder / c.input).string()}, {"yes", "ok", "button 3"}), 0);
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(folder)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> wanted = {c.input};
+    for (const char* tail : {".ind", ".ucp", "_1.cry", "_1.pcr", "_vantrel_cell.sum"}) wanted.push_back(c.base + tail);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(made, wanted);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);  // cfg, a b.c
+  }
+}
+
 TEST(VantrelixRun, CancelledFileDialogWritesNothing) {
   scratch dir("cancel");
   std::vector<std::string> log;
