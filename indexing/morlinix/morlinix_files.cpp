@@ -122,7 +122,7 @@ void lecture_fichier_cnd() {
   if (!opened) return;
   const int found = find_line(lines, "CYCLE RESULTS");
   if (found < 0 || found + 10 >= static_cast<int>(lines.size())) return;
-  float cell[6] = {};
+  double cell[6] = {};  // the digits of the file: a float wrote 98.001000 as 98.000999
   for (int k = 0; k < 3; ++k) {
     float sa = 0, sb = 0;
     if (ff::read(lines[found + 8 + k], "(6X,2F10.6,11X,2F10.6)", {cell[k], sa, cell[k + 3], sb}).iostat != 0) return;
@@ -168,7 +168,7 @@ void creation_fichier_cry() {
   pcr_module::laue_class_of_system(win.crystal_system, win.laue_symbol);
   std::string symbol = trimmed(win.laue_symbol);
   vx::chaine_sans_blanc(symbol);
-  const float* c = win.solution_cell;
+  const double* c = win.solution_cell;
   const std::vector<std::string> lines{"Morlin solution (Automatic generated CRY file)",
                                        win.crystal_system.substr(0, 4), symbol,
                                        ff::write("(6F10.4)", {c[0], c[1], c[2], c[3], c[4], c[5]})};

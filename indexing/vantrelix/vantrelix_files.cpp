@@ -237,7 +237,7 @@ void create_fichier_cry(const std::string& name, int n, const std::string& symme
   std::string symbol = laue;
   chaine_sans_blanc(symbol);
   lines.push_back(symbol);
-  const float* c = front.pcr.cell;
+  const double* c = front.pcr.cell;
   lines.push_back(ff::write("(6F10.4)", {c[0], c[1], c[2], c[3], c[4], c[5]}));
   if (crystlib::units::write_file_replacing(platform::os::native_path(name), lines) != 0)
     mess(" ! ERROR WRITING THE " + name + " FILE !");
@@ -298,7 +298,7 @@ void create_expo_input_file(const std::string& name, int choice) {
   expo_info_box();
   if (!front.expo_accepted) return;
   const settings_record& s = front.settings;
-  const float* c = front.pcr.cell;
+  const double* c = front.pcr.cell;
   const std::vector<std::string> lines{
       "%struct  " + trimmed(s.structure),
       "%job     " + trimmed(s.structure),
