@@ -13,6 +13,11 @@ namespace indexing::pcr_module {
 namespace ff = crystlib::fortran_format;
 
 std::string unusable_cell(const float cell[6]) {
+  const double c[6] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+  return unusable_cell(c);
+}
+
+std::string unusable_cell(const double cell[6]) {
   for (int k = 0; k < 3; ++k)
     if (!(cell[k] > 0.0f && cell[k] < 1000.0f)) return "(a cell length is not between 0 and 1000 A)";
   for (int k = 3; k < 6; ++k)

@@ -13,7 +13,9 @@
 namespace indexing::pcr_module {
 
 struct pcr_record {
-  float cell[6] = {0, 0, 0, 90, 90, 90};  // a, b, c (A), alpha, beta, gamma (deg)
+  // a, b, c (A), alpha, beta, gamma (deg), as the result file gives them: a
+  // double keeps their digits (a float wrote 98.001 as 98.000999).
+  double cell[6] = {0, 0, 0, 90, 90, 90};
   float Zero = 0;                          // the control file's zero: minus the solution's total correction
   std::string laue_symbol;                 // blank until a symmetry text matched
   int Job = 0;
@@ -50,6 +52,7 @@ struct pcr_record {
 // F8.4 and F10.6 fields the indexers write them in), angles between 0 and
 // 180 degrees; empty when the cell is usable.
 std::string unusable_cell(const float cell[6]);
+std::string unusable_cell(const double cell[6]);
 
 // A cell-summary line whose first field, the count of lines in two
 // columns, was written as "**" because the count has more digits: the count

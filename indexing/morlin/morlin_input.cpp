@@ -194,7 +194,9 @@ void ffccr(std::string& table, farray<int, 1>& int_values, farray<float, 1>& rea
       col = 1;
     }
     const char c = card[col - 1];
-    if (c == ' ') continue;
+    // A tab parts the items as a blank does (it was taken into the name,
+    // and "CHOICE=3,<tab>END*" stopped on an invalid card).
+    if (c == ' ' || c == '\t') continue;
     if (c != ',' && c != '*') {
       token += c;
       if (token.size() > 26) {
@@ -535,6 +537,17 @@ void read_data_set(label_list& line_labels, label_list& saved_labels) {
                    "THE LINE POSITION GIVES D = " + range_text(d) + " ANGSTROMS, BEYOND 1000");
     sin2_obs(i) = s;
   }
+
+  // The lines are taken in the order given, which the search needs by
+  // increasing sin**2(theta): a list out of that order (a reversed one)
+  // finds no cell. The first line out of order is said.
+  for (int i = 2; i <= nlines; ++i)
+    if (sin2_obs(i) < sin2_obs(i - 1)) {
+      put(LC2, " WARNING: LINE " + std::to_string(i) + " (FILE LINE " + std::to_string(line_where[i - 1].first) +
+                   ") LIES BELOW THE LINE BEFORE IT.");
+      put(LC2, " THE LINES ARE NOT SORTED: GIVE THEM BY INCREASING ANGLE (DECREASING D).");
+      break;
+    }
 
   // 12. Base-line sets.
   int use_copy = USE, iq_copy = IQ;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "indexing/morlin/morlin_io.h"
 #include "indexing/morlin/morlin_reduce.h"
@@ -499,6 +500,18 @@ void generate_lines(indexed_line_store& store, merit_limits& lim, float q_limit)
   }
 }
 
+namespace {
+
+// "Fw.0" where v fits w columns, else the fixed form of the columns its
+// digits need: a figure of merit of 123456 is "123456.", not "*****".
+std::string whole_f0(float v, int w) {
+  if (!std::isfinite(v) || std::fabs(v) < std::pow(10.0f, float(w - 1)) - 0.5f) return "F" + std::to_string(w) + ".0";
+  const std::string digits = std::to_string(static_cast<long long>(std::llround(std::fabs(v))));
+  return "F" + std::to_string(digits.size() + 1 + (v < 0 ? 1 : 0)) + ".0";
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- 38.116
 
 void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& lim, int confirm_flag,
@@ -595,8 +608,12 @@ void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& l
     const float ce = 2.0f * static_cast<float>(counts[m]) * eps;
     const int M = ce > 0.0f ? static_cast<int>(lims[m] / ce + 0.5f) : 0;
     const float Fv = static_cast<float>(Ns[m]) / (del * static_cast<float>(counts[m]));
-    out(fmtw("(1X,A,I3,A,I4,A,F10.7)", {"M(", Ns[m], ")=", M, "  AV.EPS.=", eps}));
-    out(fmtw("(1X,A,I3,A,F5.0,A,F8.6,A,I5,A)", {"F", Ns[m], " =", Fv, "(", del, ",", counts[m], ")"}));
+    // Figures of merit past their columns (lines computed from a cell, whose
+    // errors are rounding only) are written whole, not as asterisks: the
+    // cell summary reads F(N) back from these lines.
+    out(fmtw("(1X,A,I3,A," + crystlib::fortran_format::fitting_int(M, 4) + ",A,F10.7)",
+             {"M(", Ns[m], ")=", M, "  AV.EPS.=", eps}));
+    out(fmtw("(1X,A,I3,A," + whole_f0(Fv, 5) + ",A,F8.6,A,I5,A)", {"F", Ns[m], " =", Fv, "(", del, ",", counts[m], ")"}));
     if (m == 0) {
       m20 = M;
       if (M > 5 && t < 4) print_flag = 1;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/units.h"
 #include "indexing/common/pcr_pm.h"
 #include "indexing/morlin/morlin_data.h"
@@ -121,7 +122,7 @@ void lecture_fichier_cnd() {
   if (!opened) return;
   const int found = find_line(lines, "CYCLE RESULTS");
   if (found < 0 || found + 10 >= static_cast<int>(lines.size())) return;
-  float cell[6] = {};
+  double cell[6] = {};  // the digits of the file: a float wrote 98.001000 as 98.000999
   for (int k = 0; k < 3; ++k) {
     float sa = 0, sb = 0;
     if (ff::read(lines[found + 8 + k], "(6X,2F10.6,11X,2F10.6)", {cell[k], sa, cell[k + 3], sb}).iostat != 0) return;
@@ -167,7 +168,7 @@ void creation_fichier_cry() {
   pcr_module::laue_class_of_system(win.crystal_system, win.laue_symbol);
   std::string symbol = trimmed(win.laue_symbol);
   vx::chaine_sans_blanc(symbol);
-  const float* c = win.solution_cell;
+  const double* c = win.solution_cell;
   const std::vector<std::string> lines{"Morlin solution (Automatic generated CRY file)",
                                        win.crystal_system.substr(0, 4), symbol,
                                        ff::write("(6F10.4)", {c[0], c[1], c[2], c[3], c[4], c[5]})};
@@ -184,7 +185,7 @@ void creation_fichier_cry() {
 std::string summary_file_name(const std::string& listing) {
   std::string name, dir;
   text_helpers::get_name_directory(listing, name, dir);
-  return dir + name.substr(0, name.find('.')) + "_morlin_cell.sum";
+  return dir + name.substr(0, name.find('.', 1)) + "_morlin_cell.sum";  // a leading dot belongs to the name
 }
 
 void lecture_fichier_out() {
@@ -207,6 +208,11 @@ void lecture_fichier_out() {
     const int calc = ok ? find_line(lines, "NUMBER OF CALC. LINES =", i + 5) : -1;
     ok = ok && calc >= 0 && calc + 2 < n && number_after_equal(lines[calc + 2], '(', fom);
     if (!ok) {
+      // A block the summary cannot read is said, not passed over in silence
+      // (the summary would stop there with no word of it).
+      message_box("! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
+                      "! (a solution's block cannot be read)",
+                  "MORLINIX");
       complete = false;
       break;
     }
@@ -214,7 +220,7 @@ void lecture_fichier_out() {
     // count, a cell, volume or figure of merit out of range) end it there,
     // named with the block's line.
     if (!(nl >= 0.0f && nl < 1.0e6f) || !pcr_module::unusable_cell(cell).empty() || !(vol > 0.0f && vol < 1.0e7f) ||
-        !(fom > -1.0e4f && fom < 1.0e5f)) {
+        !(fom > -1.0e4f && fom < 1.0e7f)) {
       message_box("! ERROR READING THE " + trimmed(win.listing_file_name) + " FILE AT LINE " + std::to_string(i + 1) +
                       "! (the solution's values are out of range)",
                   "MORLINIX");
@@ -224,9 +230,14 @@ void lecture_fichier_out() {
     const platform::os::date_time t = platform::os::local_date_time();
     const std::string date = ff::write("(I2.2,'/',I2.2,'/',I2.2)", {t.day, t.month, t.year % 100});
     const std::string time = ff::write("(I2.2,':',I2.2,':',I2.2)", {t.hour, t.minute, t.second});
+    // A figure of merit of 10000 or more fills its 8 columns and would run
+    // into the count before it: a blank comes first and the rest of the line
+    // is one column further on, as after a count of three digits.
+    const std::string fom_text =
+        fom < 9999.995f ? ff::write("(F8.2)", {fom}) : " " + crystlib::fortran_format::fitting_text(fom, 8, 2);
     out.push_back(pcr_module::summary_with_count(
-        ff::write("(I2,F8.2,F11.3,F6.2,A2,A12,A9,A9,7X,3F9.4,3F8.3)",
-                  {static_cast<int>(nl), fom, vol, 1.0f, " P", " WinMORLINIX", " " + date, " " + time, cell[0],
+        ff::write("(I2,A,F11.3,F6.2,A2,A12,A9,A9,7X,3F9.4,3F8.3)",
+                  {static_cast<int>(nl), fom_text, vol, 1.0f, " P", " WinMORLINIX", " " + date, " " + time, cell[0],
                    cell[1], cell[2], cell[3], cell[4], cell[5]}),
         static_cast<int>(nl)));
   }
@@ -261,7 +272,7 @@ void get_background_points() {
   const std::size_t dot = win.input_file_name.find_last_of('.');
   std::string name, dir;
   text_helpers::get_name_directory(win.input_file_name, name, dir);
-  if (dot == std::string::npos || name.find('.') == std::string::npos) return;
+  if (dot == std::string::npos || name.find('.', 1) == std::string::npos) return;  // no extension (a leading dot is none)
   // Its reading errors are morlinix's own: a box without title.
   vx::get_background_points(win.input_file_name.substr(0, dot), "");
 }

@@ -18,7 +18,7 @@ struct morlinix_data {
   std::string listing_file_name, condensed_file_name, pcr_file_name, cry_file_name, expo_file_name;
   bool name_from_command_line = false;
   int result_flag = 0;
-  float solution_cell[6] = {0, 0, 0, 90, 90, 90};
+  double solution_cell[6] = {0, 0, 0, 90, 90, 90};  // as the condensed file gives them
   std::string crystal_system, laue_symbol;
   std::string condensed_refusal;  // the refusal of the condensed file shown last
 };

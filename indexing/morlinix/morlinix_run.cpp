@@ -54,7 +54,9 @@ void split_input_name(const std::string& path) {
   if (!win.working_directory.empty() && win.working_directory.front() == '"') win.working_directory.erase(0, 1);
   if (!name.empty() && name.front() == '"') name.erase(0, 1);
   if (!name.empty() && name.back() == '"') name.pop_back();
-  win.base_name = name.substr(0, name.find('.'));
+  // A dot that begins the name (a hidden file's) is part of it: ".run.INP"
+  // gives ".run.out", where the cut at it named the files ".out", "_morlin.pcr".
+  win.base_name = name.substr(0, name.find('.', 1));
   std::string in = path;
   if (!in.empty() && in.front() == '"') in.erase(0, 1);
   if (!in.empty() && in.back() == '"') in.pop_back();

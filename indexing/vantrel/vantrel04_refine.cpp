@@ -914,9 +914,12 @@ void write_condensed(refinement& r, const solution_form& s, const figures& fg) {
     for (int i = 0; i < 6; ++i) c[i] = d(i + 1);
   }
   const float vol = r.system <= 4 ? s.volume : s.volume_red;
+  // The unindexed lines are counted among the lines indexed here: those
+  // searched and a harmonic second line set aside behind them, which the
+  // searched count alone left out (a negative count when it was indexed).
   ff::write_unit(condensed_unit, "(3F8.4,3F8.3,4X,A,F11.2,5X,F8.4,2(1X,F10.1),2I8)",
                  {c[0], c[1], c[2], c[3], c[4], c[5], system_label[r.system], vol, jcount.zero_applied + 2.0f * dsd.rad_to_deg * r.z, fg.m,
-                  fg.f, fg.n_ind, dsd.n_lines - fg.n_ind});
+                  fg.f, fg.n_ind, r.considered - fg.n_ind});
 }
 
 // More than 30 solutions: the warning, the time and the references end the run.

@@ -529,7 +529,11 @@ void run_pass(vantrel_input& in, int p, int n_pass, float shift, float zero, boo
     }
   }
   if (dsd.n_lines < 6) {
-    const std::string t = " TOO FEW LINES LEFT TO SEARCH AFTER THE HARMONIC LINES ARE SET ASIDE (AT LEAST 6) !";
+    // The text says whether harmonic lines were set aside or too few lines
+    // were given to begin with.
+    const std::string t = dsd.n_lines < jcount.n_used
+                              ? " TOO FEW LINES LEFT TO SEARCH AFTER THE HARMONIC LINES ARE SET ASIDE (AT LEAST 6) !"
+                              : " TOO FEW LINES TO SEARCH: N = " + std::to_string(dsd.n_lines) + " (AT LEAST 6) !";
     line(t);
     mess(t);
     throw crystlib::program_stop(t);

@@ -120,7 +120,7 @@ std::vector<solution_line> read_condensed(const std::string& base, int* instrume
 std::string solution_file_name(const std::string& base, int n, const std::string& suffix) {
   std::string name, dir;
   text_helpers::get_name_directory(base, name, dir);
-  const std::size_t dot = name.find('.');
+  const std::size_t dot = name.find('.', 1);  // a leading dot belongs to the name
   if (dot != std::string::npos) name.resize(dot);
   return dir + name + "_" + std::to_string(n) + suffix;
 }
@@ -237,7 +237,7 @@ void create_fichier_cry(const std::string& name, int n, const std::string& symme
   std::string symbol = laue;
   chaine_sans_blanc(symbol);
   lines.push_back(symbol);
-  const float* c = front.pcr.cell;
+  const double* c = front.pcr.cell;
   lines.push_back(ff::write("(6F10.4)", {c[0], c[1], c[2], c[3], c[4], c[5]}));
   if (crystlib::units::write_file_replacing(platform::os::native_path(name), lines) != 0)
     mess(" ! ERROR WRITING THE " + name + " FILE !");
@@ -298,7 +298,7 @@ void create_expo_input_file(const std::string& name, int choice) {
   expo_info_box();
   if (!front.expo_accepted) return;
   const settings_record& s = front.settings;
-  const float* c = front.pcr.cell;
+  const double* c = front.pcr.cell;
   const std::vector<std::string> lines{
       "%struct  " + trimmed(s.structure),
       "%job     " + trimmed(s.structure),

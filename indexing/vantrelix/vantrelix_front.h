@@ -29,7 +29,7 @@ struct settings_record {
 
 // One solution line of the condensed results.
 struct solution_line {
-  float cell[6] = {};
+  double cell[6] = {};  // as the condensed line gives them
   std::string symmetry;
   float volume = 0, zero_shift = 0;
   int n = 0;  // the N of M(N), 0 when the line does not give it

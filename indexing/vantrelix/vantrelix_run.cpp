@@ -186,6 +186,9 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   // The error line: its values are counted up to its comment.
   std::string err = r.required();
   if (const std::size_t bang = err.find('!'); bang != std::string::npos) err.resize(bang);
+  // A tab between two values parts them as a blank does (the column count
+  // knew only blanks, so "0.03<tab>10." was one value and stopped the run).
+  std::replace(err.begin(), err.end(), '\t', ' ');
   int columns = 1;
   bool ok = true;
   text_helpers::nombre_de_colonnes(err, columns, ok, false);
@@ -271,6 +274,21 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   });
   std::vector<float> sp, se;
   for (std::size_t k : order) sp.push_back(pos[k]), se.push_back(errs[k]);
+  // A line written twice among those searched cannot be indexed by the one
+  // reflection it is: the search then ends on a larger cell (twice or four
+  // times the volume) with a high figure of merit. Each repeat is said in
+  // the window and, below the lines, in the listing.
+  std::vector<std::string> repeats;
+  for (std::size_t k = 1; k < order.size() && static_cast<int>(k) < in.N; ++k)
+    if (sp[k] == sp[k - 1]) {
+      const int a = std::min(where[order[k - 1]].first, where[order[k]].first);
+      const int b = std::max(where[order[k - 1]].first, where[order[k]].first);
+      const std::string t = " WARNING: THE LINE AT FILE LINE " + std::to_string(b) + " REPEATS THE POSITION " +
+                            number_text(sp[k]) + " OF FILE LINE " + std::to_string(a) +
+                            ": A REPEATED LINE LEADS TO A LARGER CELL, REMOVE IT !";
+      mess(t);
+      repeats.push_back(t);
+    }
   v4::solut.n_stored = 0;
   std::vector<float> windows;
   vm::set_lines(in, sp, se, &windows);
@@ -305,6 +323,8 @@ void read_input(input_reader& r, vm::vantrel_input& in) {
   const std::vector<float>& xs = sp;
   for (int i = 0; i < in.N; ++i)
     lst(ff::write(in.ITYPE == 3 ? "(11X,F10.4,37X,F10.4)" : "(11X,F10.3,36X,F10.3)", {xs[i], windows[i]}));
+  if (!repeats.empty()) lst("");
+  for (const std::string& t : repeats) lst(t);
 }
 
 }  // namespace
@@ -370,7 +390,9 @@ void main_program(const std::vector<std::string>& args) {
   text_helpers::get_name_directory(path, name, front.working_directory);
   front.file_name = name;
   front.file_extension.clear();
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+  // A dot that begins the name (a hidden file's) is part of it: ".run.vti"
+  // gives ".run.ind", where the cut at it named every file ".ind", "_1.pcr".
+  if (const std::size_t dot = name.find('.', 1); dot != std::string::npos) {
     front.file_name = name.substr(0, dot);
     front.file_extension = name.substr(dot + 1);
   }

@@ -74,6 +74,10 @@ TEST(MorlinKeywords, ReaderCases) {
       {"NIX=99999999999, END*\n", 3, "NIX", -777},    // beyond 32 bits
       {"ABCDEFGHIJK=1, END*\n", 1, "NIX", -777},      // name of 11 characters
       {"NIX=1234567890123456, END*\n", 1, "NIX", -777},
+      // A tab parts the items as a blank does, before, inside or after one.
+      {"MERIT=8,\tNIX=2,\tEND*\n", 0, "NIX", 2},
+      {"\tVOL =\t1500.,\nEND*\n", 0, "VOL", 1500.0},
+      {"MERIT=8,\tEND*\n", 0, "MERIT", 8},
   };
   for (const auto& c : cases) {
     double v = 0;
@@ -150,6 +154,39 @@ TEST(MorlinInput, LayoutLabelsAndPointPairs) {
   ASSERT_GE(lst.size(), 3u);
   EXPECT_EQ(lst[1].substr(0, 9), "The title");
   EXPECT_EQ(lst[2], "        0.010000   AB  ");
+}
+
+// The search takes the lines in the order given, by increasing sine
+// square: the first line out of that order is said in the listing, the
+// condensed file and the window, whatever the unit (a d list must
+// decrease); a list in order says nothing.
+TEST(MorlinInput, LinesOutOfOrderAreSaid) {
+  struct order_case {
+    const char* lines;
+    int choice;
+    const char* said;  // "" for none
+  };
+  const order_case cases[] = {
+      {"27.366\n31.703\n45.447\n53.868\n56.472\n66.226\n", 3, ""},
+      {"27.366\n31.703\n53.868\n45.447\n56.472\n66.226\n", 3, " WARNING: LINE 4 (FILE LINE 7) LIES BELOW"},
+      {"3.2567\n2.8201\n1.9941\n1.7005\n1.6282\n1.4101\n", 4, ""},
+      {"2.8201\n3.2567\n1.9941\n1.7005\n1.6282\n1.4101\n", 4, " WARNING: LINE 2 (FILE LINE 5) LIES BELOW"},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    run_files f(std::string("! DATA FILE: x\n! INSTRM:  0\nt\n") + c.lines + "0\nCHOICE=" +
+                std::to_string(c.choice) + ", END*\n");
+    ASSERT_TRUE(read_set(f));
+    for (const auto& text : {f.listing(), f.condensed()}) {
+      int said = 0;
+      for (const std::string& l : text)
+        if (l.find("WARNING: LINE") != std::string::npos) {
+          ++said;
+          EXPECT_EQ(l.rfind(c.said, 0), 0u) << l;
+        }
+      EXPECT_EQ(said, *c.said ? 1 : 0);
+    }
+  }
 }
 
 TEST(MorlinInput, NoInstrumentLineReadsTheTitleFromLineOneAndSetsFollow) {

@@ -419,6 +419,115 @@ TEST(MorlinixFiles, SummaryCountsOfAHundredLinesReadBack) {
   EXPECT_EQ(lines[1].substr(0, 12), "100 99999.00");
 }
 
+// Lines computed from a cell and written with many decimals give figures of
+// merit past the columns of the listing (M in four, F in five: "****" and
+// "*****"), from which the cell summary read no F and was left empty with no
+// word. They are written whole, and the summary holds each solution with its
+// F(N) apart from the count before it, as the listing gives it.
+TEST(MorlinixRun, FiguresOfMeritOfAnExactCellAreWrittenWhole) {
+  scratch dir("morlinix_exact");
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  std::string text = "! DATA FILE: c.dat\n! INSTRM:  0\ncubic 4.05, 1/d**2 of the cell\n";
+  for (const vantrelix_test::cell_line& l : vantrelix_test::cell_lines({4.05, 4.05, 4.05, 90, 90, 90}, 20))
+    text += crystlib::fortran_format::write("(3X,F10.8)", {l.q}) + "\n";
+  text += "0\nCHOICE=1, END*\n";
+  dir.write("c.INP", text);
+  std::vector<std::string> answers = {"yes", "ok"};
+  answers.insert(answers.end(), file_boxes.begin(), file_boxes.end());
+  std::vector<std::string> log;
+  ASSERT_EQ(run((dir / "c.INP").string(), answers, &log), 0);
+  EXPECT_TRUE(logged(log, "c_morlin_cell.sum file has been created"));
+  // Every figure of the listing, as a number.
+  std::vector<double> listed;
+  int m_lines = 0;
+  for (const std::string& l : lines_of(dir / "c.out")) {
+    if (l.rfind(" M(", 0) == 0) {
+      ++m_lines;
+      EXPECT_EQ(l.find('*'), std::string::npos) << l;
+    }
+    if (l.rfind(" F", 0) == 0 && l.find(" =") == 5) {
+      EXPECT_EQ(l.find('*'), std::string::npos) << l;
+      listed.push_back(std::stod(l.substr(l.find('=') + 1)));
+    }
+  }
+  EXPECT_GT(m_lines, 0);
+  const std::vector<std::string> sum = lines_of(dir / "c_morlin_cell.sum");
+  ASSERT_FALSE(sum.empty());
+  ASSERT_FALSE(listed.empty());
+  for (const std::string& l : sum) {
+    SCOPED_TRACE(l);
+    std::istringstream in(l);
+    double count = 0, f = 0, v = 0;
+    in >> count >> f >> v;
+    ASSERT_TRUE(in);
+    EXPECT_EQ(count == 17 || count == 20, true);
+    EXPECT_GE(f, 10000.0);  // past the five columns of the listing
+    EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end());
+    EXPECT_NEAR(v, 66.430, 1e-9);
+    EXPECT_EQ(l.substr(l.size() - 51), "   4.0500   4.0500   4.0500  90.000  90.000  90.000");
+  }
+  ::unsetenv("TARQUIL");
+}
+
+// A solution's block of the listing the summary cannot read (a cell line cut
+// short) is said in a box naming the file and line, not passed over.
+TEST(MorlinixFiles, SummaryOfAnUnreadableBlockIsSaid) {
+  scratch dir("morlinix_sum_cut");
+  std::string listing = slurp(fs::path(TEST_DATA_DIR) / "indexing" / "morlin_nacl_listing.txt");
+  const std::size_t block = listing.find("TOTAL NUMBER OF LINES =   10");
+  ASSERT_NE(block, std::string::npos);
+  const std::size_t cell = listing.find('\n', block) + 1;
+  listing.replace(cell, listing.find('\n', cell) - cell, "   A =  5.640");
+  mx::win = mx::morlinix_data{};
+  mx::win.listing_file_name = dir.write("s.out", listing).string();
+  platform::script::install({"ok"});
+  mx::lecture_fichier_out();
+  bool named = false, announced = false;
+  for (const std::string& l : platform::script::log()) {
+    named = named || l.find("s.out FILE AT LINE 68! (a solution's block cannot be read)") != std::string::npos;
+    announced = announced || l.find("file has been created") != std::string::npos;
+  }
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  platform::script::uninstall();
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(announced);
+  EXPECT_EQ(lines_of(dir / "s_morlin_cell.sum").size(), 1u);  // the block before it
+}
+
+// The files of a run are named after the input's name up to its first dot,
+// in the input's folder: a dot that begins the name (a hidden file's) is
+// part of it (".m.INP" named them ".out", ".cnd", "_morlin.pcr" ...).
+TEST(MorlinixRun, FilesAreNamedAfterTheInput) {
+  struct name_case {
+    std::string input, base;
+  };
+  const name_case cases[] = {
+      {"my run's \u00fc.v2.INP", "my run's \u00fc"},
+      {".m.INP", ".m"},
+      {std::string(200, 'm') + ".inp", std::string(200, 'm')},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch dir("morlinix_names");
+    ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+    const fs::path folder = dir / "m c.d" / "\u00fc'x";
+    fs::create_directories(folder);
+    std::ofstream(folder / c.input) << nacl_input();
+    std::vector<std::string> answers = {"yes", "ok"};
+    answers.insert(answers.end(), file_boxes.begin(), file_boxes.end());
+    ASSERT_EQ(run((folder / c.input).string(), answers), 0);
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(folder)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> wanted = {c.input};
+    for (const char* tail : {".out", ".cnd", "_morlin.cry", "_morlin.pcr", "_morlin_cell.sum"})
+      wanted.push_back(c.base + tail);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(made, wanted);
+    ::unsetenv("TARQUIL");
+  }
+}
+
 TEST(MorlinixSettings, KeysAndTheirDefaults) {
   struct setting_case {
     std::string text;

@@ -405,3 +405,28 @@ TEST(VantrelixFiles, ByteOrderMarkBeforeTheFirstLineIsNoText) {
     EXPECT_EQ(vx::front.pcr.background_y, (std::vector<float>{120.0f, 110.5f}));
   }
 }
+
+// The control file of a solution takes the cell with the digits of the
+// condensed line: read into floats, a = 100.0001 was written 100.000099 and
+// gamma = 98.001 was 98.000999 in the engine's cell line.
+TEST(VantrelixFiles, ControlFileKeepsTheDigitsOfTheCondensedCell) {
+  scratch dir("pcr_digits");
+  dir.write("s.ucp", " VANTREL CONDENSED RESULTS: \n a\n b\n   . INSTRM:  0\n h\n -\n"
+                     "100.0001  6.1000  5.2000  77.000 103.123  98.001    Tricl.      3000.00       0.0000"
+                     "     2373.1     4402.4      20       0\n");
+  vx::front = vx::front_data{};
+  vx::front.settings.pcr_answered = true;
+  vx::front.settings.create_PCR_input_file = true;
+  platform::script::install({"ok"});
+  vx::creation_fichiers_pcr((dir / "s").string());
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  platform::script::uninstall();
+  const std::vector<std::string> pcr = lines_of(dir / "s_1.pcr");
+  const auto head = std::find_if(pcr.begin(), pcr.end(), [](const std::string& l) { return l.rfind("!     a ", 0) == 0; });
+  ASSERT_NE(head, pcr.end());
+  ASSERT_NE(head + 1, pcr.end());
+  std::istringstream in(*(head + 1));
+  std::vector<std::string> values;
+  for (std::string v; in >> v;) values.push_back(v);
+  EXPECT_EQ(values, (std::vector<std::string>{"100.000100", "6.100000", "5.200000", "77.000000", "103.123000", "98.001000"}));
+}

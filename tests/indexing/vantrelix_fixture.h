@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +52,50 @@ inline std::vector<float> pcr_two_theta_values(const fs::path& pcr) {
   }
   regions.insert(regions.end(), points.begin(), points.end());
   return regions;
+}
+
+// The first n lines of a cell (a, b, c in angstrom, alpha, beta, gamma in
+// degrees) with every h k l of a primitive lattice up to 6, as d, 2theta at
+// lambda and Q = 1/d**2, by decreasing d; a line within 0.03 degrees of the
+// one before it is left out, as one peak of a measured pattern.
+struct cell_line {
+  double d, two_theta, q;
+};
+inline std::vector<cell_line> cell_lines(const std::array<double, 6>& cell, int n, double lambda = 1.540598) {
+  const double r = 3.14159265358979323846 / 180.0;
+  const double a = cell[0], b = cell[1], c = cell[2];
+  const double ca = std::cos(cell[3] * r), cb = std::cos(cell[4] * r), cg = std::cos(cell[5] * r);
+  // The metric tensor and its inverse, the reciprocal one.
+  const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  double gi[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      gi[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+    }
+  std::vector<double> qs;
+  for (int h = -6; h <= 6; ++h)
+    for (int k = -6; k <= 6; ++k)
+      for (int l = -6; l <= 6; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        const int v[3] = {h, k, l};
+        double q = 0;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) q += gi[i][j] * v[i] * v[j];
+        qs.push_back(q);
+      }
+  std::sort(qs.begin(), qs.end());
+  std::vector<cell_line> out;
+  for (double q : qs) {
+    const double s = lambda * std::sqrt(q) / 2.0;
+    if (s >= 1.0 || static_cast<int>(out.size()) == n) break;
+    const double tt = 2.0 * std::asin(s) / r;
+    if (!out.empty() && tt - out.back().two_theta < 0.03) continue;
+    out.push_back({1.0 / std::sqrt(q), tt, q});
+  }
+  return out;
 }
 
 // The NaCl peak list of the README's example.

@@ -234,6 +234,10 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
        "message_box \"VANTRELIX\" \"! ERROR READING THE ", true},
       {"no_line_asked", head + "0 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
        "scroll 1 \" The number of lines N must be at least 1 !\"", true},
+      // Five lines given: none was set aside as a harmonic, which the text
+      // must not say.
+      {"five_lines", head + "5 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + "20.0\n25.0\n30.0\n35.0\n40.0\n", 1,
+       "scroll 1 \" TOO FEW LINES TO SEARCH: N = 5 (AT LEAST 6) !\"", true},
       {"more_lines_asked_than_read", head + "12 2 1 0 0 0 0 0\n" + values + "0.03 10.\n" + lines, 1,
        "scroll 1 \" The number of lines N exceeds the number of peak lines read !\"", true},
       // 151 lines: the first 150 are kept and the run goes on to its end.
@@ -259,6 +263,126 @@ TEST(VantrelixRun, BadInputEndsWithItsStatus) {
     EXPECT_TRUE(fs::exists(dir / "cfg" / "vantrelix.ini"));
     const std::string end_text = c.status == 0 ? "Normal end of VANTREL" : "End of VANTREL: error";
     EXPECT_NE(std::find(log.begin(), log.end(), "  item 1 kind 20 caption \"" + end_text + "\""), log.end());
+  }
+}
+
+// Peak lists of a cell of each crystal system, computed from the cell in
+// each unit the input takes: the condensed line of the solution gives the
+// cell to its printed digits, the system, N and no unindexed line. The
+// tetragonal cell has c = 1.5 a, so that its second line (100) is a
+// harmonic of the first (001) and is set aside from the search: its line
+// counted -1 unindexed line. The error line parts its values by a tab in
+// one case (it read as one value and stopped the run).
+TEST(VantrelixRun, PeakListsOfACellOfEachSystemGiveThatCell) {
+  struct cell_case {
+    const char* name;
+    std::array<double, 6> cell;
+    const char* switches;  // JC JT JH JO JM JTR
+    int itype;
+    const char* error_line;
+    const char* condensed;  // the start of the solution's line
+  };
+  const cell_case cases[] = {
+      {"cubic", {4.05, 4.05, 4.05, 90, 90, 90}, "1 0 0 0 0 0", 2, "0.03 10.",
+       "  4.0500  4.0500  4.0500  90.000  90.000  90.000    Cubic         66.43       0.0000"},
+      {"tetragonal", {4.2, 4.2, 6.3, 90, 90, 90}, "0 1 0 0 0 0", 2, "0.03 10.",
+       "  4.2000  4.2000  6.3000  90.000  90.000  90.000    Tetrag.      111.13       0.0000"},
+      {"tetragonal_d", {4.2, 4.2, 6.3, 90, 90, 90}, "0 1 0 0 0 0", 3, "0.03 10.",
+       "  4.2000  4.2000  6.3000  90.000  90.000  90.000    Tetrag.      111.13       0.0000"},
+      {"hexagonal_q", {3.5, 3.5, 5.7, 90, 90, 120}, "0 0 1 0 0 0", 4, "0.03 10.",
+       "  3.5000  3.5000  5.7000  90.000  90.000 120.000    Hexag.        60.47       0.0000"},
+      {"orthorhombic_tab", {5.1, 6.3, 7.4, 90, 90, 90}, "0 0 0 1 0 0", 2, "0.03\t10.\t0\t0\t0",
+       "  7.4000  6.3000  5.1000  90.000  90.000  90.000    Orthorh.     237.76       0.0000"},
+      {"monoclinic_d", {5.5, 7.1, 8.3, 90, 103.5, 90}, "0 0 0 0 1 0", 3, "0.03 10.",
+       "  8.3000  7.1000  5.5000  90.000 103.500  90.000    Monocl.      315.16       0.0000"},
+  };
+  for (const cell_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch dir(std::string("cell_") + c.name);
+    std::string text = std::string("! DATA FILE: x\n! INSTRM:  0\n") + c.name + "\n20 " + std::to_string(c.itype) +
+                       " " + c.switches + "\n25. 25. 25. 0. 2500. 0. 0.\n1.540598 0. 0. 0.\n" + c.error_line + "\n";
+    const std::vector<cell_line> lines = cell_lines(c.cell, 20);
+    ASSERT_EQ(lines.size(), 20u);
+    for (const cell_line& l : lines)
+      text += c.itype == 2   ? crystlib::fortran_format::write("(F8.3)", {l.two_theta}) + "\n"
+              : c.itype == 3 ? crystlib::fortran_format::write("(F9.5)", {l.d}) + "\n"
+                             : crystlib::fortran_format::write("(F10.6)", {l.q}) + "\n";
+    const fs::path input = dir.write("own.vti", text);
+    ASSERT_EQ(run({input.string()}, {"yes", "ok", "button 3"}), 0);
+    const std::vector<std::string> ucp = lines_of(dir / "own.ucp");
+    ASSERT_EQ(ucp.size(), 7u);
+    EXPECT_EQ(ucp[6].substr(0, std::string(c.condensed).size()), c.condensed);
+    // N and the unindexed lines, the last two I8 fields.
+    EXPECT_EQ(ucp[6].substr(ucp[6].size() - 16), "      20       0");
+    EXPECT_TRUE(fs::exists(dir / "own_1.pcr"));
+  }
+}
+
+// A line written twice among the searched ones cannot be the one reflection
+// of both, and the search ends on a cell four times too large with a high
+// figure of merit: the repeat is said in the window and the listing.
+TEST(VantrelixRun, RepeatedLineIsSaid) {
+  const std::string head = "! DATA FILE: x\n! INSTRM:  0\nrepeat\n20 2 0 0 0 1 0 0\n25. 25. 25. 0. 2500. 0. 0.\n"
+                           "1.540598 0. 0. 0.\n0.03 10.\n";
+  const std::vector<cell_line> lines = cell_lines({5.1, 6.3, 7.4, 90, 90, 90}, 20);
+  auto line = [&](std::size_t i) { return crystlib::fortran_format::write("(F8.3)", {lines[i].two_theta}) + "\n"; };
+  // The tenth line twice in place of the twentieth.
+  std::string repeated = head, plain = head;
+  for (std::size_t i = 0; i < 20; ++i) {
+    if (i < 19) repeated += line(i);
+    if (i == 9) repeated += line(i);
+    plain += line(i);
+  }
+  {
+    scratch dir("repeated_line");
+    std::vector<std::string> log;
+    ASSERT_EQ(run({dir.write("rep.vti", repeated).string()}, {"yes", "ok", "button 3"}, &log), 0);
+    const std::string said = " WARNING: THE LINE AT FILE LINE 18 REPEATS THE POSITION " +
+                             crystlib::fortran_format::write("(F6.3)", {lines[9].two_theta}) +
+                             " OF FILE LINE 17: A REPEATED LINE LEADS TO A LARGER CELL, REMOVE IT !";
+    EXPECT_NE(std::find(log.begin(), log.end(), "scroll 1 \"" + said + "\""), log.end());
+    const std::vector<std::string> listing = lines_of(dir / "rep.ind");
+    EXPECT_NE(std::find(listing.begin(), listing.end(), said), listing.end());
+  }
+  // The list without the repeat says none and gives the cell.
+  scratch dir("repeated_line_none");
+  std::vector<std::string> log;
+  ASSERT_EQ(run({dir.write("one.vti", plain).string()}, {"yes", "ok", "button 3"}, &log), 0);
+  for (const std::string& l : log) EXPECT_EQ(l.find("REPEATS THE POSITION"), std::string::npos) << l;
+  EXPECT_EQ(lines_of(dir / "one.ucp").at(6).substr(0, 24), "  7.4000  6.3000  5.1000");
+}
+
+// The files of a run are named after the input's name up to its first dot,
+// in the input's folder, whatever the folder and the name hold: blanks,
+// dots, UTF-8 letters, an apostrophe, 200 characters, an upper-case
+// extension. A dot that begins the name (a hidden file's) is part of it:
+// ".hidden.vti" named every file ".ind", ".ucp", "_1.pcr" ..., the same for
+// every such input.
+TEST(VantrelixRun, FilesAreNamedAfterTheInput) {
+  struct name_case {
+    std::string input, base;
+  };
+  const name_case cases[] = {
+      {"my run's \u00fc.v1.VTI", "my run's \u00fc"},
+      {".hidden.vti", ".hidden"},
+      {".hidden", ".hidden"},
+      {std::string(200, 'n') + ".vti", std::string(200, 'n')},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    scratch dir("names");
+    const fs::path folder = dir / "a b.c" / "\u00fc'x";
+    fs::create_directories(folder);
+    std::ofstream(folder / c.input) << nacl_input();
+    ASSERT_EQ(run({(folder / c.input).string()}, {"yes", "ok", "button 3"}), 0);
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(folder)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> wanted = {c.input};
+    for (const char* tail : {".ind", ".ucp", "_1.cry", "_1.pcr", "_vantrel_cell.sum"}) wanted.push_back(c.base + tail);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(made, wanted);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);  // cfg, a b.c
   }
 }
 

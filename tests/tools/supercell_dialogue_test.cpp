@@ -277,3 +277,39 @@ TEST_F(ProgramTest, ByteOrderMarkBeforeTheFirstLineIsNoText) {
   fs::current_path(here);
   fs::remove_all(dir);
 }
+
+// The file chosen in the dialog names the result file beside it: its name up
+// to the first dot, where a dot that begins the name (a hidden file's) is
+// part of it (".s.sat" gave ".sup", the same for every such input).
+TEST_F(ProgramTest, ChosenFileNamesTheResultFile) {
+  const fs::path dir = test_temp_path("supercell_chosen_names");
+  struct name_case {
+    std::string input, result;
+  };
+  const name_case cases[] = {
+      {".s.sat", ".s.sup"},
+      {"my run's \u00fc.sat", "my run's \u00fc.sup"},
+      {"RUN.SAT", "RUN.sup"},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    fs::current_path(here);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a b.c");
+    fs::copy_file(fs::path(TEST_DATA_DIR) / "supercell" / "cubic222.sat", dir / "a b.c" / c.input);
+    fs::current_path(dir);
+    platform::script::install({"file " + (dir / "a b.c" / c.input).string(), "line"});
+    EXPECT_EQ(sv::run({}), 0);
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(dir / "a b.c")) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> wanted = {c.input, c.result};
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(made, wanted);
+    EXPECT_TRUE(contains(read_lines(dir / "a b.c" / c.result), " => SOLUTION No:    1 (  2  2  2 )  R_factor:      0.0000"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);  // nothing beside the folder
+  }
+  fs::current_path(here);
+  fs::remove_all(dir);
+}

@@ -4,6 +4,7 @@
 // without solution; the capacities of the tables.
 #include <cmath>
 
+#include "crystlib/fortran_format.h"
 #include "crystlib/program_stop.h"
 #include "supercell_support.h"
 
@@ -24,6 +25,13 @@ std::vector<std::string> dstar_input(const std::string& rec2, const std::string&
 int find(const std::vector<std::string>& lines, const std::string& text) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+// The index of the first line that begins with text, or -1.
+int find_prefix(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(text, 0) == 0) return static_cast<int>(i);
   return -1;
 }
 
@@ -146,6 +154,36 @@ TEST_F(SupercellTest, ExactMatchHasTheBestFigureOfMerit) {
   EXPECT_TRUE(contains(s, " => SOLUTION No:    1 (  1  1  1 )  F.O.M.:      Infinity"));
   EXPECT_TRUE(contains(s, " => Best solution for  F.O.M = Infinity"));
   EXPECT_TRUE(contains(sv::sv.out_lines, "   1 (    1    1    1 )      0.0000              3      Infinity"));
+}
+
+// A supercell that meets every satellite to the rounding of its positions
+// (2a x b x 3c of an orthorhombic cell, d* computed to seven decimals) has a
+// F.O.M. of millions: the best-solution lines keep it in their 8 columns,
+// readable, where they were asterisks.
+TEST_F(SupercellTest, FigureOfMeritOfMillionsKeepsItsColumns) {
+  start();
+  const int hkl[][3] = {{0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}, {0, 1, 1},
+                        {1, 0, 3}, {0, 0, 4}, {0, 1, 2}, {1, 1, 0}, {1, 1, 1}, {1, 0, 4}};
+  std::vector<std::string> obs;
+  for (const auto& h : hkl) {
+    const double q = std::pow(h[0] / 8.0, 2) + std::pow(h[1] / 5.0, 2) + std::pow(h[2] / 18.0, 2);
+    obs.push_back(crystlib::fortran_format::write("(F10.7)", {std::sqrt(q)}));
+  }
+  sv::input_data(dstar_input("12 0.0005 3 2 3 0", "4 5 6 90 90 90", obs, {"3 3 3"}));
+  sv::superlattice();
+  const auto& out = sv::sv.out_lines;
+  const std::string head = " => Best solution for  F.O.M = ";
+  const int at = find_prefix(out, head);
+  ASSERT_GE(at, 0);
+  // Columns 32 to 39, as the fixed form had them.
+  ASSERT_EQ(out[at].size(), 39u);
+  EXPECT_EQ(out[at].find('*'), std::string::npos) << out[at];
+  EXPECT_GE(std::stod(out[at].substr(head.size())), 1.0e6);
+  EXPECT_EQ(out[at + 2], " => The best cell is: 2a x 1b x 3c  (R_factor =   0.0000 )");
+  for (const auto& lines : {screen(), out})
+    for (const std::string& l : lines)
+      if (l.rfind(" => Best solution", 0) == 0 || l.rfind(" => The best cell is", 0) == 0)
+        EXPECT_EQ(l.find('*'), std::string::npos) << l;
 }
 
 // An observation at the back-scattering limit (1/d = 2/lambda): the

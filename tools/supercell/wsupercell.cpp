@@ -484,7 +484,9 @@ int run(const std::vector<std::string>& args) {
       if (realwin::get_open_file_name(chosen, "Select input Supercell file:", workdir,
                                       {{"Input Supercell files", "*.sat; *.pic"}})) {
         window_module::get_name_directory(chosen, s.infile, workdir);
-        const std::string base = s.infile.substr(0, s.infile.find('.'));
+        // A dot that begins the name (a hidden file's) is part of it: ".s.sat"
+        // gives ".s.sup", where the cut at it wrote ".sup" for every such input.
+        const std::string base = s.infile.substr(0, s.infile.find('.', 1));
         s.outfile = base + ".sup";
       }
     }

@@ -147,18 +147,22 @@ void superlattice() {
         }
   }
 
+  // A F.O.M. of a million or more (a supercell that meets every satellite
+  // to the rounding of its positions) keeps its 8 columns in the exponent
+  // form, where the fixed one was asterisks.
   auto block = [&](const best_copy& b, bool by_r) {
     const row& w = rows[b.row];
     wfile("");
     const std::string head = by_r ? ff::write("(A,F8.4)", {" => Best solution for  R_factor = ", w.r})
-                                  : ff::write("(A,F8.1)", {" => Best solution for  F.O.M = ", fom_of(w.inv)});
+                                  : ff::write("(A," + ff::fitting_real(fom_of(w.inv), 8, 1) + ")",
+                                              {" => Best solution for  F.O.M = ", fom_of(w.inv)});
     wfile(head);
     mess("");
     mess(head);
     wfile(ff::write("(A,6F10.4)", {" => The basic cell is:", w.cell[0], w.cell[1], w.cell[2], w.cell[3], w.cell[4],
                                    w.cell[5]}));
     const std::string best =
-        by_r ? ff::write("(A,I2,A,I2,A,I2,A,A,F8.1,A)",
+        by_r ? ff::write("(A,I2,A,I2,A,I2,A,A," + ff::fitting_real(fom_of(w.inv), 8, 1) + ",A)",
                          {" => The best cell is:", w.ia, "a x", w.ib, "b x", w.ic, "c", "   (F.O.M. = ", fom_of(w.inv),
                           " )"})
              : ff::write("(A,I2,A,I2,A,I2,A,A,F8.4,A)",
