@@ -933,17 +933,19 @@ void phase_sections(int n, rfactor_tables& t) {
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (!phase_in_use(ph) || tp::JCONTR(ph, n) == 0) continue;
     const int jbt = tp::JBT(ph);
-    // The name padded to its full length: every field that takes it (A15 to
-    // A30) then holds its first characters from the field's start, where a
-    // short unpadded name would be pushed to the field's end.
-    const std::string name = crystlib::pad(tp::PHSNM(ph), tp::len_PHSNM);
+    // The name padded to the width of each field that takes it (A15 to A30):
+    // it starts at the field's start, where a short unpadded name would be
+    // pushed to the field's end, and a long one is cut between the letters
+    // of a UTF-8 name (a letter across the field's end is left out whole).
+    auto name_field = [ph](std::size_t w) { return crystlib::pad(crystlib::cut_letters(tp::PHSNM(ph), w), w); };
+    const std::string name = name_field(30), name20 = name_field(20), name15 = name_field(15);
     std::unique_ptr<text_file> phase_file;
     if (std::abs(jbt) == 2) {
       phase_file = std::make_unique<text_file>(run_file(".hkl", n, ph));
       float V[6][6], cell[6];
       fcal1::direct(n, V, cell, ph);
       phase_file->put("(a,i3,a,i3,1x,a20,a,f9.6,a,6f10.4)",
-                      {" Pattern#", n, " Phase No: ", ph, name, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
+                      {" Pattern#", n, " Phase No: ", ph, name20, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
                        cell[1], cell[2], cell[3], cell[4], cell[5]});
       phase_file->put("(2i8,f8.2,3a)", {tp::Num_refl(ph, n), tp::NUMOR(n), tp::TSAMP(n), "  SPGr: ",
                                         rtrim(tp::SYMB(ph)), "  <-- The number of effective reflections may be lower"});
@@ -991,7 +993,7 @@ void phase_sections(int n, rfactor_tables& t) {
     if (pf.fou && !shelx_rows) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
       pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
-                  {">Phase no.: ", ph, name, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
+                  {">Phase no.: ", ph, name15, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
                    "    (The # of eff. reflections may be lower)"});
       if (hkl == 1 && !sim)
         pf.hkl->text(" Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
