@@ -5,7 +5,9 @@
 // letter across the end of each field width the writers use (15 in the
 // reflection file, 20 in a profile-matching phase's file, 30 in the Fourier
 // file, the listing and the structure CIF, 40 in the summary, 70 in the
-// listing's phase heading).
+// listing's phase heading), and across the 164 characters the control
+// file's reader keeps of a name (the scene file and the rewritten control
+// file hold it whole).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,8 @@ TEST(OutputsNames, PhaseNameFieldsCutBetweenLettersAndKeepTheirColumns) {
       {al2o3.c_str(), "al2o3", "Corundum", 29, out_flags},
       {al2o3.c_str(), "al2o3", "Corundum", 39, out_flags},
       {al2o3.c_str(), "al2o3", "Corundum", 69, out_flags},
+      // Past the 164 characters the control file's reader keeps of a name.
+      {al2o3.c_str(), "al2o3", "Corundum", 163, out_flags},
   };
   for (const job_case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " with " + std::to_string(c.ascii) + " letters before the first two-byte one");
