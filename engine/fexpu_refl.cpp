@@ -1118,7 +1118,11 @@ void phase_sections(int n, rfactor_tables& t) {
                           {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
               break;
             case 2:
-              pf.hkl->put("(3i4,i8,f10.5,f10.4,f10.5," + ff::fitting_real(ff2, 10, 3) + "," +
+              // A time of flight (microseconds, five digits from 10000) takes
+              // three decimals in its ten columns: with four it fills them
+              // and runs into the sinT/lamb before it, one word for a reader.
+              pf.hkl->put(std::string("(3i4,i8,f10.5,") + (tp::IXUNIT(n) == 1 ? "f10.3" : "f10.4") + ",f10.5," +
+                              ff::fitting_real(ff2, 10, 3) + "," +
                               ff::fitting_real(sig_f2, 10, 4) + ")",
                           {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2});
               break;
