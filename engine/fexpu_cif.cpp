@@ -639,7 +639,7 @@ void place(std::string& row, const std::string& text, size_t col) {
 // by an earlier phase (block names of a file must differ).
 std::string block_name(int p) {
   if (p < 1) return "?";
-  auto base = [](int i) { return cif_word(crystlib::trim(crystlib::cut(tp::PHSNM(i), 30))); };
+  auto base = [](int i) { return cif_word(crystlib::trim(crystlib::cut_letters(tp::PHSNM(i), 30))); };
   std::string name = base(p);
   for (int i = 1; i < p && !name.empty(); ++i)
     if (base(i) == name) name.clear();

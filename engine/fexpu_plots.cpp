@@ -274,7 +274,7 @@ std::vector<std::string> wigor_records(int n, int nr, int nph, const std::string
   std::string phases;
   for (int k = 1; k <= nph; ++k) {
     if (k > 1) phases += "\\r";
-    phases += crystlib::cut(rtrim(tp::PHSNM(k)), 30);
+    phases += crystlib::cut_letters(rtrim(tp::PHSNM(k)), 30);
   }
   phases = phases.substr(0, std::min<size_t>(phases.size(), 240));
   auto wave = [](int k) { return "Phase" + std::to_string(k); };

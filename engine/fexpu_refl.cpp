@@ -46,6 +46,21 @@ namespace {
 
 constexpr float deg = 0.017453287f;
 
+// The descriptor of a real in a column of w characters of a file read by
+// words: Fw.d while its text leaves the column's first character blank,
+// fewer decimals while that keeps it so (a value that filled the column would
+// run into the one before it: 1600229.4 in F9.1 after 34.861 gives
+// 34.8611600229.4), then the exponent form of the same columns.
+std::string apart_real(float v, int w, int d) {
+  for (int k = d; k >= 0; --k) {
+    const std::string f = "f" + std::to_string(w) + "." + std::to_string(k);
+    const std::string t = ff::write("(" + f + ")", {v});
+    if (t.empty() || t[0] != ' ') continue;
+    return f;
+  }
+  return ff::fitting_real(v, w, d);
+}
+
 // A record on the listing and on the summary, when they are open.
 void both(std::string_view fmt, ff::out_list items) {
   for (int u : {7, 8})
@@ -933,17 +948,19 @@ void phase_sections(int n, rfactor_tables& t) {
   for (int ph = 1; ph <= tp::NPHASE; ++ph) {
     if (!phase_in_use(ph) || tp::JCONTR(ph, n) == 0) continue;
     const int jbt = tp::JBT(ph);
-    // The name padded to its full length: every field that takes it (A15 to
-    // A30) then holds its first characters from the field's start, where a
-    // short unpadded name would be pushed to the field's end.
-    const std::string name = crystlib::pad(tp::PHSNM(ph), tp::len_PHSNM);
+    // The name padded to the width of each field that takes it (A15 to A30):
+    // it starts at the field's start, where a short unpadded name would be
+    // pushed to the field's end, and a long one is cut between the letters
+    // of a UTF-8 name (a letter across the field's end is left out whole).
+    auto name_field = [ph](std::size_t w) { return crystlib::pad(crystlib::cut_letters(tp::PHSNM(ph), w), w); };
+    const std::string name = name_field(30), name20 = name_field(20), name15 = name_field(15);
     std::unique_ptr<text_file> phase_file;
     if (std::abs(jbt) == 2) {
       phase_file = std::make_unique<text_file>(run_file(".hkl", n, ph));
       float V[6][6], cell[6];
       fcal1::direct(n, V, cell, ph);
       phase_file->put("(a,i3,a,i3,1x,a20,a,f9.6,a,6f10.4)",
-                      {" Pattern#", n, " Phase No: ", ph, name, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
+                      {" Pattern#", n, " Phase No: ", ph, name20, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
                        cell[1], cell[2], cell[3], cell[4], cell[5]});
       phase_file->put("(2i8,f8.2,3a)", {tp::Num_refl(ph, n), tp::NUMOR(n), tp::TSAMP(n), "  SPGr: ",
                                         rtrim(tp::SYMB(ph)), "  <-- The number of effective reflections may be lower"});
@@ -991,7 +1008,7 @@ void phase_sections(int n, rfactor_tables& t) {
     if (pf.fou && !shelx_rows) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
       pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
-                  {">Phase no.: ", ph, name, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
+                  {">Phase no.: ", ph, name15, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
                    "    (The # of eff. reflections may be lower)"});
       if (hkl == 1 && !sim)
         pf.hkl->text(" Code h   k   l  Mult     D(A)      2T         HW       Iobs    Icalc   io-ic");
@@ -1062,8 +1079,16 @@ void phase_sections(int n, rfactor_tables& t) {
         if (sfx < 0.01f && fxc < 0.01f) sfx = 1.0f;
         const float phs = tp::PHASEN(r, n);
         switch (fou) {
-          case 1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, v.Fcalc, phs, v.Fobs, v.sigF}); break;
-          case -1: fou_file->put("(3i5,4f10.4)", {v.h, v.k, v.l, fx, phs, fxc, sfx}); break;
+          case 1:
+          case -1: {
+            // (A profile-matching phase gives F^2 to the list: 10^4 and more
+            // fill the ten columns.)
+            const float a = fou == 1 ? v.Fcalc : fx, b = fou == 1 ? v.Fobs : fxc, c = fou == 1 ? v.sigF : sfx;
+            fou_file->put("(3i5," + apart_real(a, 10, 4) + "," + apart_real(phs, 10, 4) + "," + apart_real(b, 10, 4) +
+                              "," + apart_real(c, 10, 4) + ")",
+                          {v.h, v.k, v.l, a, phs, b, c});
+            break;
+          }
           case 2:
           case -2: {
             // F and sigma(F) = sigma(F^2) / 2F from the propagated deviation
@@ -1086,10 +1111,15 @@ void phase_sections(int n, rfactor_tables& t) {
           }
           case 3:
           case -3:
-            fou_file->put("(3i4,3f12.4,f8.5)", {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
+            fou_file->put("(3i4," + apart_real(tp::ASFA(r, n), 12, 4) + "," + apart_real(tp::BSFA(r, n), 12, 4) + "," +
+                              apart_real(fxc, 12, 4) + ",f8.5)",
+                          {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
             break;
           case 4:
-          case -4: fou_file->put("(3i4,3f12.4)", {v.h, v.k, v.l, fxc, fx, phs * 57.29578f}); break;
+          case -4:
+            fou_file->put("(3i4," + apart_real(fxc, 12, 4) + "," + apart_real(fx, 12, 4) + ",f12.4)",
+                          {v.h, v.k, v.l, fxc, fx, phs * 57.29578f});
+            break;
           default: break;
         }
       }
@@ -1102,12 +1132,12 @@ void phase_sections(int n, rfactor_tables& t) {
         // F9.2 from 10^6) take the exponent form of the same columns, not
         // a field of asterisks.
         if (hkl == 1 && !sim && tp::NVK(ph) == 0)
-          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + "," + ff::fitting_real(v.Iobs, 9, 1) + "," +
-                          ff::fitting_real(v.Icalc, 9, 1) + "," + ff::fitting_real(dI, 9, 1) + ")",
+          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + "," + apart_real(v.Iobs, 9, 1) + "," +
+                          apart_real(v.Icalc, 9, 1) + "," + apart_real(dI, 9, 1) + ")",
                       {v.code, v.h, v.k, v.l, mlt, v.d, v.t, H, v.Iobs, v.Icalc, dI});
         else if (hkl == 1 && !sim)
-          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + "," + ff::fitting_real(v.Iobs, 9, 2) + "," +
-                          ff::fitting_real(v.Icalc, 9, 2) + ")",
+          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + "," + apart_real(v.Iobs, 9, 2) + "," +
+                          apart_real(v.Icalc, 9, 2) + ")",
                       {v.ivk, v.H1, v.H2, v.H3, mlt, v.d, v.t, H, v.Iobs, v.Icalc});
         else if (v.code == 1) {
           switch (hkl) {
@@ -1116,8 +1146,11 @@ void phase_sections(int n, rfactor_tables& t) {
                           {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
               break;
             case 2:
-              pf.hkl->put("(3i4,i8,f10.5,f10.4,f10.5," + ff::fitting_real(ff2, 10, 3) + "," +
-                              ff::fitting_real(sig_f2, 10, 4) + ")",
+              // A time of flight (microseconds, five digits from 10000) takes
+              // three decimals in its ten columns: with four it fills them
+              // and runs into the sinT/lamb before it, one word for a reader.
+              pf.hkl->put(std::string("(3i4,i8,f10.5,") + (tp::IXUNIT(n) == 1 ? "f10.3" : "f10.4") + ",f10.5," +
+                              apart_real(ff2, 10, 3) + "," + apart_real(sig_f2, 10, 4) + ")",
                           {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2});
               break;
             case -2: pf.hkl->put("(3i4,f15.6,f15.4)", {v.h, v.k, v.l, H, ff2}); break;
@@ -1126,7 +1159,7 @@ void phase_sections(int n, rfactor_tables& t) {
               // a value beyond F12.4 takes the exponent form of its columns,
               // which that format reads back.
               {
-                const std::string f2 = ff::fitting_real(ff2, 12, 4) + "," + ff::fitting_real(sig_f2, 12, 4);
+                const std::string f2 = apart_real(ff2, 12, 4) + "," + apart_real(sig_f2, 12, 4);
                 if (tp::NVK(ph) > 0)
                   pf.hkl->put("(4i4," + f2 + ",a)", {v.h, v.k, v.l, v.ivk, ff2, sig_f2, "   1"});
                 else

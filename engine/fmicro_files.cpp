@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/ftext.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
 #include "engine/afpd_par.h"
@@ -73,7 +74,7 @@ void micro_comment(int iph, int ipat) {
   put("!  MICRO-STRUCTURAL ANALYSIS FROM TESSIVAL (still under development!)");
   put("!  ==================================================================");
   put(ff::write("(a,i3,a,i3,a,a)", {"!  Pattern No:", ipat, " Phase No: ", iph, " ",
-                                    ff::out_item::text(tp::PHSNM(iph), 30)}));
+                                    ff::out_item::text(crystlib::cut_letters(tp::PHSNM(iph), 30), 30)}));
   put("!  Code of PCR-file: " + padded(tessival_inout::FILENAM, 512));
   put("!  Date and Time   : " + padded(tessival_util::DAT_TIM, 70));
   static const char* const lines[] = {

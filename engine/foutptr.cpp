@@ -55,7 +55,7 @@ namespace {
 
 constexpr int lst = listing_unit, sum = summary_unit, rpa = rpa_unit;
 
-std::string phase_name(int p, size_t len) { return crystlib::pad(tp::PHSNM(p), len); }
+std::string phase_name(int p, size_t len) { return crystlib::pad(crystlib::cut_letters(tp::PHSNM(p), len), len); }
 
 // The integer part of a scaled deviation for an I field. A value beyond the
 // integers (or not a number) becomes the largest integer, which no field of

@@ -343,8 +343,7 @@ void intensity_clusters(int n, int iph, int ipat) {
     if (open) ff::write_unit(cltr_unit, fmt, items);
   };
   const int nvk = tp::NVK(iph);
-  std::string name = tp::PHSNM(iph).substr(0, 30);
-  name.resize(30, ' ');
+  std::string name = crystlib::pad(crystlib::cut_letters(tp::PHSNM(iph), 30), 30);
   out("(A,I3,1X,A30,A)", {"! Phase No: ", iph, name, "  Overlapped reflections re-grouped "});
   out("(A)", {nvk == 0 ? "(3i4,2f16.5,i4,3f14.4)        " : "(4i4,2f16.5,i4,3f14.4)        "});
   const float lam1 = tp::LAMDA(1, ipat);

@@ -477,7 +477,7 @@ void simulated_annealing(int ipat, int nfree) {
     const int off = im::atom_offset_of(iph), nat = tp::NATOM(iph);
     const int last = rr.hi, first = rr.lo;
     // Headers of the phase.
-    ff::write_unit(anl, "(a,a30)", {"! ", crystlib::pad(tp::PHSNM(iph), 30)});
+    ff::write_unit(anl, "(a,a30)", {"! ", crystlib::pad(crystlib::cut_letters(tp::PHSNM(iph), 30), 30)});
     un::write_record(anl, "! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   " + names_header());
     un::write_record(cfg, "! NT    Temp   R-optimum" + names_header());
     if (ls2 == 6) {

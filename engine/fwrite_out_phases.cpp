@@ -152,7 +152,7 @@ void write_phase_header(int n) {
   const std::string rule = " " + std::string(80, '-');
   put(lun_out, "(a)", {rule});
   put(lun_out, "(a,i2,/,a,a70)", {" => Phase  No.", n, "      ", ff::out_item::text(
-                                                                        PHSNM(n).substr(0, 70), 70)});
+                                                                        crystlib::cut_letters(PHSNM(n), 70), 70)});
   put(lun_out, "(a)", {rule});
   if (IMORE(n) != 0) {
     const char* t = nullptr;

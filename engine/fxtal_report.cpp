@@ -76,7 +76,7 @@ float integ_output(int p, int ph, int mode) {
     }
     // The SHELX reflection file (Fou +-2) holds rows only.
     if (std::abs(tp::JFOU(p)) == 1 && un::is_connected(fou))
-      ff::write_unit(fou, "(a,i3,1x,a30)", {" Phase no.: ", ph, crystlib::pad(tp::PHSNM(ph), 30)});
+      ff::write_unit(fou, "(a,i3,1x,a30)", {" Phase no.: ", ph, crystlib::pad(crystlib::cut_letters(tp::PHSNM(ph), 30), 30)});
     if (ipow == 2) {
       un::write_record(listing, " => Ical= scale*j*LP*Corr*F2  (C.W.)");
       un::write_record(listing, "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)      Dif/sig"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/ftext.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -48,8 +49,7 @@ void sortmag(int ipat, int nref, int iph) {
   io::openfile(10, ipat, iph);
   if (io::file_error) io::stop_cond(io::file_error_mess, 1);
   auto put = [](const std::string& line) { crystlib::units::write_record(hkl_unit, line); };
-  std::string name = tp::PHSNM(iph).substr(0, std::min<size_t>(30, tp::PHSNM(iph).size()));
-  name.resize(30, ' ');
+  std::string name = crystlib::pad(crystlib::cut_letters(tp::PHSNM(iph), 30), 30);
   put("! Phase No: " + integer(iph, 3) + " " + name);
 
   // Selection in list order and groups of reflections within 0.001 of the

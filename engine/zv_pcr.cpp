@@ -123,7 +123,7 @@ int read_whole(std::string& line, int maxlen) {
   // 8 columns, so that the lines whose values are taken by columns (the
   // NPATT and W_PAT lines) keep them where an editor shows them. The line
   // is kept left-adjusted and without trailing blanks, cut where its store
-  // ends.
+  // ends, between the letters of a UTF-8 text (a phase name, a file name).
   if (line.find('\t') != std::string::npos) {
     std::string expanded;
     for (char c : line) {
@@ -135,7 +135,7 @@ int read_whole(std::string& line, int maxlen) {
     }
     line = std::move(expanded);
   }
-  line = crystlib::cut(crystlib::trim(line), static_cast<std::size_t>(maxlen));
+  line = crystlib::cut_letters(crystlib::trim(line), static_cast<std::size_t>(maxlen));
   return 0;
 }
 
