@@ -181,9 +181,11 @@ TEST_F(SupercellTest, FigureOfMeritOfMillionsKeepsItsColumns) {
   EXPECT_GE(std::stod(out[at].substr(head.size())), 1.0e6);
   EXPECT_EQ(out[at + 2], " => The best cell is: 2a x 1b x 3c  (R_factor =   0.0000 )");
   for (const auto& lines : {screen(), out})
-    for (const std::string& l : lines)
-      if (l.rfind(" => Best solution", 0) == 0 || l.rfind(" => The best cell is", 0) == 0)
+    for (const std::string& l : lines) {
+      if (l.rfind(" => Best solution", 0) == 0 || l.rfind(" => The best cell is", 0) == 0) {
         EXPECT_EQ(l.find('*'), std::string::npos) << l;
+      }
+    }
 }
 
 // An observation at the back-scattering limit (1/d = 2/lambda): the
