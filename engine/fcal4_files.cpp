@@ -28,12 +28,11 @@ namespace {
 
 constexpr int kSch = 18, kSub = 23;
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-std::string padded(const std::string& s, size_t n) {
-  std::string r = cut(s, n);
-  r.resize(n, ' ');
-  return r;
-}
+// Names are cut between the letters of a UTF-8 text (a letter across the
+// field's end would leave its first byte, a broken character) and padded to
+// their fields.
+std::string cut(const std::string& s, size_t n) { return crystlib::cut_letters(s, n); }
+std::string padded(const std::string& s, size_t n) { return crystlib::pad(crystlib::cut_letters(s, n), n); }
 
 // A write to the drawing file; a failure is reported once and the run goes on.
 struct sch_writer {

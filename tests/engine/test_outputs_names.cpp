@@ -77,10 +77,10 @@ TEST(OutputsNames, PhaseNameFieldsCutBetweenLettersAndKeepTheirColumns) {
     size_t ascii;        // letters before the two-byte one
     const char* flags;   // output line (empty: as the job has it)
   };
-  // Rpa -1 (CIF), Sym 1, Hkl 1, Fou 1.
+  // Ipr 2 (the phase's .sub), Rpa -1 (CIF), Sym 1, Hkl 1, Fou 1.
   const std::string al2o3 = std::string(EXAMPLES_DIR) + "/al2o3_neutron";
   const std::string lebail = std::string(TEST_DATA_DIR) + "/engine/lebail_job";
-  const char* out_flags = "   0   0   1   0   1   0   0   0   0   1  10  -1   1   1   1   0   0";
+  const char* out_flags = "   2   0   1   0   1   0   0   0   0   1  10  -1   1   1   1   0   0";
   const job_case cases[] = {
       {al2o3.c_str(), "al2o3", "Corundum", 14, out_flags},
       {lebail.c_str(), "lebail", "Known intensities", 19, ""},
@@ -123,6 +123,9 @@ TEST(OutputsNames, PhaseNameFieldsCutBetweenLettersAndKeepTheirColumns) {
     EXPECT_NE(out.find(" Pattern#  1 Phase No:   1 Phase name: " + field(name, 30)), std::string::npos);
     EXPECT_NE(out.find(" => Phase  1 Name: " + field(name, 70)), std::string::npos);
     EXPECT_EQ(line_starting("al2o3.sum", " => Phase No.  1 "), " => Phase No.  1 " + field(name, 40) + "R -3 c              ");
+    // The phase's calculated pattern (A30 after its range).
+    const std::string sub = rc::read_lines("al2o31.sub").at(0);
+    EXPECT_EQ(sub.substr(sub.find("! Phase No:   1 ") + 16), field(name, 30));
     // (A CIF block name has no blanks: they become underscores.)
     std::string block = "data_" + crystlib::cut_letters(name, 30);
     for (char& ch : block)
