@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "crystlib/otl_math_gen_basic.h"
 #include "scene_fixture.h"
 #include "tests/crystlib/as_unprivileged.h"
 #include "tests/engine/test_run_control_support.h"
@@ -518,6 +519,81 @@ TEST_F(Vistrelle, SymmetryBoxCellAndGraphicsDialogs) {
   send(MenuSelect, 40013);
   send(PushButtonMsg, 2, 0, 0, 102);
   EXPECT_FALSE(platform::kit::find_form(102)->shown);
+  vs::leave();
+}
+
+// The dialogs show the scene's numbers in their fields' decimals (a cell of
+// 4.357277 angstrom as 4.3573, a box limit of -0.125 as -0.13): Enter in a
+// dialog, Insert on an atom or a vector, or one box spinner moved, changes
+// the values typed and leaves every other one as the scene holds it, to its
+// last digit, in the scene and in the file saved from it.
+TEST_F(Vistrelle, DialogsKeepTheDigitsTheirFieldsDoNotShow) {
+  rc::write_file("fine.tvs",
+                 "CELL 4.357277 4.357277 4.922962 90 90 120\nSPACEG P 63/m m c\nBOX -0.125 1.125 -0.125 1.125 0 1\n"
+                 "ATOM Zn1 ZN 0.333333 0.666667 0.25 RADIUS 1.23456\n"
+                 "{\nLATTICE P\nK 0.333333 0 0.5\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Zn1 ZN 0.333333 0.666667 0.25\n"
+                 "SKP 1 1 1 0 0 0 0 0 0\n}\n");
+  start({"fine.tvs"});
+  ASSERT_TRUE(mx::current_cell.has_value());
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  ASSERT_TRUE(mt::current_k_list && mt::current_k_list->size() == 1u);
+  EXPECT_EQ(field_text(105, 1029), "4.3573");  // what the user sees
+  const float a = 4.357277f, third = 0.333333f;
+  // Enter in the cell dialog with c typed: a and b keep every digit.
+  wdialogselect(105);
+  wdialogputreal(1033, 5.0);
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->b, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  // Enter again with nothing typed: the cell stays as it is.
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  // One box spinner moved: the other limits stay.
+  wdialogselect(103);
+  wdialogputreal(1025, 2.0);
+  send(FieldChanged, 1025, 0, 0, 103, 1025);
+  EXPECT_EQ(*mx::current_box, (mx::view_box{-0.125f, 1.125f, -0.125f, 1.125f, 0.0f, 2.0f}));
+  // The atom chosen, relabelled and inserted: its position and radius stay.
+  wdialogselect(107);
+  wdialogputoption(1069, 1);
+  send(FieldChanged, 1069, 0, 0, 107, 1069);
+  wdialogselect(109);
+  wdialogputstring(1080, "Zn2");
+  send(PushButtonMsg, 1070, 0, 0, 107);
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  EXPECT_EQ(at::atom_list[0].atom.label, "Zn2");
+  EXPECT_EQ(at::atom_list[0].atom.xf(1), crystlib::math_gen::modulo_lat(third));
+  EXPECT_EQ(at::atom_list[0].atom.xf(2), crystlib::math_gen::modulo_lat(0.666667f));
+  EXPECT_EQ(at::atom_list[0].atom.radius, 1.23456f);
+  // A radius typed is taken as typed.
+  wdialogselect(114);
+  wdialogputreal(1103, 0.5);
+  send(FieldChanged, 1103, 0, 0, 114, 1103);
+  EXPECT_EQ(at::atom_list[0].atom.radius, 0.5f);
+  // The k vector chosen, kz typed and inserted: kx stays.
+  wdialogselect(110);
+  wdialogputoption(1113, 1);
+  send(FieldChanged, 1113, 0, 0, 110, 1113);
+  wdialogselect(110);
+  wdialogputreal(1119, 0.25);
+  send(PushButtonMsg, 1120, 0, 0, 110);
+  ASSERT_EQ(mt::current_k_list->size(), 1u);
+  EXPECT_EQ((*mt::current_k_list)[0](1), third);
+  EXPECT_EQ((*mt::current_k_list)[0](3), 0.25f);
+  // Saved and read back: the digits are in the file.
+  send(MenuSelect, 40004);
+  viewer::wotgl_io::read_tvs_file("fine.tvs");
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  EXPECT_EQ((*mx::current_box)[0], -0.125f);
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  EXPECT_EQ(at::atom_list[0].atom.xf(1), crystlib::math_gen::modulo_lat(third));
+  ASSERT_TRUE(mt::current_k_list && mt::current_k_list->size() == 1u);
+  EXPECT_EQ((*mt::current_k_list)[0](1), third);
   vs::leave();
 }
 
