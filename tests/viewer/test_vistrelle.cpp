@@ -361,6 +361,20 @@ TEST_F(Vistrelle, WriteFailuresEditAndTheMomentListing) {
   platform::kit::kit().script.add_lines({"ok"});
   send(MenuSelect, 40004);
   EXPECT_TRUE(logged(" The file is being edited! Please close the file before saving!"));
+  // Save as refuses it under every spelling of its name (the dialog's whole
+  // path, one through ".", a link to it): the file stays as it was.
+  const std::string shown = rc::read_file("sc.tvs");
+  fs::create_symlink("sc.tvs", "link.tvs");
+  for (const std::string& other :
+       {(dir_->path() / "sc.tvs").string(), (dir_->path() / "." / "sc.tvs").string(), std::string("link.tvs")}) {
+    SCOPED_TRACE(other);
+    platform::kit::kit().script.add_lines({"file " + other, "ok"});
+    send(MenuSelect, 40005);
+    EXPECT_TRUE(viewer::wotgl_io::io_error);
+    EXPECT_EQ(rc::read_file("sc.tvs"), shown);
+    EXPECT_TRUE(fs::is_symlink("link.tvs"));
+  }
+  vs::S.scene_file = "sc.tvs";
   // Closed, the file can be saved again.
   send(CloseRequest, 0, 0, 0, editor);
   EXPECT_EQ(vs::S.child_window, 0);
