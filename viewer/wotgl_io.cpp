@@ -612,6 +612,13 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
                                        return crystlib::string_utilities::u_case(l).find("SPACEG") != std::string::npos;
                                      }))
     out.push_back(out[symbol_line]);
+  // A line before the magnetic block that holds "{" (an atom labelled Fe{1
+  // in the Atoms dialog) opened the block there when read: that atom and
+  // every later one were read as none. A "}" at the line's end closes the
+  // block again on the same line, after its values.
+  const auto block = std::find(out.begin(), out.end(), std::string("{"));
+  for (auto l = out.begin(); l != block; ++l)
+    if (l->find('{') != std::string::npos && l->find('}') == std::string::npos) *l += " }";
   // A group of lines (generators, propagation vectors, magnetic operators,
   // coefficient sets) goes on while the lines carry its mark: a line after
   // the group that carries it too would be read into the group. An empty
