@@ -131,13 +131,6 @@ void colour_controls(std::initializer_list<int> fields, bool enabled) {
   for (int f : fields) wdialogfieldstate(f, enabled ? Enabled : Disabled);
 }
 
-void define_box_from_dialog() {
-  wdialogselect(103);
-  const mx::view_box now = mx::current_box.value_or(mx::view_box{});
-  mx::define_box(scene_real_field(103, 1015, now[0]), scene_real_field(103, 1017, now[1]),
-                 scene_real_field(103, 1019, now[2]), scene_real_field(103, 1021, now[3]),
-                 scene_real_field(103, 1023, now[4]), scene_real_field(103, 1025, now[5]));
-}
 
 std::string k_string(int n, const vec3f& k) { return ff::write("(i2,a,3f7.3)", {n, "- ", k(1), k(2), k(3)}); }
 
@@ -150,6 +143,14 @@ int selected_atom() {
 }
 
 }  // namespace
+
+void define_box_from_dialog() {
+  wdialogselect(103);
+  const mx::view_box now = mx::current_box.value_or(mx::view_box{});
+  mx::define_box(scene_real_field(103, 1015, now[0]), scene_real_field(103, 1017, now[1]),
+                 scene_real_field(103, 1019, now[2]), scene_real_field(103, 1021, now[3]),
+                 scene_real_field(103, 1023, now[4]), scene_real_field(103, 1025, now[5]));
+}
 
 void reset_dialog_state() {
   lattice_position = 0;

@@ -385,12 +385,7 @@ void command(int id) {
 void idle_pass() {
   if (!blank(S.scene_file)) io::read_tvs_file(S.scene_file);
   else mx::define_spacegroup("P 1");
-  wdialogselect(103);
-  double v[6]{};
-  const int f[6] = {1015, 1017, 1019, 1021, 1023, 1025};
-  for (int i = 0; i < 6; ++i) wdialoggetreal(f[i], v[i]);
-  mx::define_box(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                 static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5]));
+  define_box_from_dialog();
   wdialogselect(101);
   wdialogputstring(1006, "READ CONTINUOUS");
   dsp::display();

@@ -635,6 +635,12 @@ TEST_F(Vistrelle, ContinuousRereading) {
   platform::kit::kit().script.add_lines({"quit"});
   vs::run_loop();
   EXPECT_EQ(vs::S.view_quaternion, (viewer::wotgl_quaternion::quaternion{0, 1, 0, 0}));
+  // A box the dialog shows in two decimals and that is left as shown: the
+  // re-reading keeps the file's limits whole.
+  rc::write_file("sc.tvs", "CELL 4 4 4 90 90 90\nBOX -0.125 1.125 -0.125 1.125 0 1\nATOM O1 O 0 0 0\n");
+  send(MenuSelect, 40122);
+  vs::idle_pass();
+  EXPECT_EQ(*mx::current_box, (mx::view_box{-0.125f, 1.125f, -0.125f, 1.125f, 0.0f, 1.0f}));
   // With a blank scene name nothing is read; the group is P 1.
   vs::S.scene_file.clear();
   at::empty_atom_list();
