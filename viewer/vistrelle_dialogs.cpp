@@ -13,6 +13,7 @@
 #include "viewer/wotgl_atom_tree.h"
 #include "viewer/wotgl_bond_tree.h"
 #include "viewer/wotgl_display.h"
+#include "viewer/wotgl_io.h"
 #include "viewer/wotgl_matom_tree.h"
 #include "viewer/wotgl_metrix.h"
 #include "viewer/wotgl_objects_definition.h"
@@ -398,11 +399,17 @@ void get_values(int dialog) {
       break;
     }
     case 103: define_box_from_dialog(); break;
-    case 105:
+    case 105: {
       wdialogselect(105);
-      mx::define_cell(vec3f{scene_real_field(105, 1029), scene_real_field(105, 1031), scene_real_field(105, 1033)},
-                      vec3f{scene_real_field(105, 1035), scene_real_field(105, 1037), scene_real_field(105, 1039)});
+      const vec3f lengths{scene_real_field(105, 1029), scene_real_field(105, 1031), scene_real_field(105, 1033)},
+          angles{scene_real_field(105, 1035), scene_real_field(105, 1037), scene_real_field(105, 1039)};
+      // A cell the scene file cannot hold (gamma 200, a of 0.05 angstrom, a
+      // flat cell) is not taken: drawn, it was saved into a file that read
+      // back as the default cell. The fields show the cell kept.
+      if (viewer::wotgl_io::cell_reads_back(lengths, angles)) mx::define_cell(lengths, angles);
+      else set_cell_fields();
       break;
+    }
     case 118:
       wdialogselect(118);
       for (std::size_t k = 0; k < 3; ++k)

@@ -611,6 +611,48 @@ TEST_F(Vistrelle, DialogsKeepTheDigitsTheirFieldsDoNotShow) {
   vs::leave();
 }
 
+// A cell typed in Lattice parameters that the scene file cannot hold is not
+// taken: the cell stays, its fields show it again, and the file saved reads
+// back with it (gamma 200 was drawn, mirrored, and saved into a file that
+// read back as the default cell of 10 angstrom).
+TEST_F(Vistrelle, CellTheFileCannotHoldIsNotTaken) {
+  rc::write_file("sc.tvs", "CELL 4 5 6 90 95 90\nATOM O1 O 0 0 0\n");
+  start({"sc.tvs"});
+  const struct {
+    const char* name;
+    double a, alpha, beta, gamma;
+  } rows[] = {{"gamma above 180", 4, 90, 95, 200}, {"an angle of 0", 4, 0, 95, 90},
+              {"a length below 0.1 angstrom", 0.05, 90, 95, 90}, {"a flat cell", 4, 60, 60, 120}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    wdialogselect(105);
+    wdialogputreal(1029, r.a);
+    wdialogputreal(1035, r.alpha);
+    wdialogputreal(1037, r.beta);
+    wdialogputreal(1039, r.gamma);
+    send(PushButtonMsg, 1, 0, 0, 105);
+    ASSERT_TRUE(mx::current_cell.has_value());
+    EXPECT_EQ(mx::current_cell->a, 4.0f);
+    EXPECT_EQ(mx::current_cell->alpha, 90.0f);
+    EXPECT_EQ(mx::current_cell->beta, 95.0f);
+    EXPECT_EQ(mx::current_cell->gamma, 90.0f);
+    EXPECT_EQ(crystlib::trim(field_text(105, 1039)), "90.0000");
+    EXPECT_EQ(crystlib::trim(field_text(105, 1029)), "4.0000");
+  }
+  // A cell it can hold is taken, and saved and read back as typed.
+  wdialogselect(105);
+  wdialogputreal(1039, 120.0);
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  send(MenuSelect, 40004);
+  viewer::wotgl_io::read_tvs_file("sc.tvs");
+  EXPECT_EQ(viewer::wotgl_io::read_message, "");
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  EXPECT_EQ(mx::current_cell->b, 5.0f);
+  vs::leave();
+}
+
 TEST_F(Vistrelle, ContinuousRereading) {
   rc::write_file("sc.tvs", "CELL 4 4 4 90 90 90\nBOX 0 1 0 1 0 1\nATOM O1 O 0 0 0\n");
   start({"sc.tvs"});
