@@ -3,6 +3,7 @@
 // lists' Insert and Delete buttons; the picture saved as a bitmap.
 #include <cctype>
 #include <cmath>
+#include <map>
 
 #include "crystlib/fortran_format.h"
 #include "crystlib/ftext.h"
@@ -12,6 +13,7 @@
 #include "viewer/wotgl_atom_tree.h"
 #include "viewer/wotgl_bond_tree.h"
 #include "viewer/wotgl_display.h"
+#include "viewer/wotgl_io.h"
 #include "viewer/wotgl_matom_tree.h"
 #include "viewer/wotgl_metrix.h"
 #include "viewer/wotgl_objects_definition.h"
@@ -64,6 +66,36 @@ float real_field(int field, float kept = 0) {
   return static_cast<float>(v);
 }
 
+// A real field filled from the scene shows the value in its format's
+// decimals (a cell of 4.357277 angstrom as 4.3573). What each field was
+// filled with, and the number its text then read as: a field the user left
+// as it was gives back the scene's value whole, so that Enter in a dialog,
+// Insert on an atom or a vector, or one box spinner moved, does not round
+// the values that stood beside it.
+struct shown_value {
+  float scene = 0;
+  double shown = 0;
+};
+std::map<std::pair<int, int>, shown_value> shown_values;
+
+void put_scene_real(int dialog, int field, float v) {
+  wdialogselect(dialog);
+  wdialogputreal(field, v);
+  double back = v;
+  wdialoggetreal(field, back);
+  shown_values[{dialog, field}] = {v, back};
+}
+
+// The number of a field of the dialog selected (`dialog`): the scene's value
+// while the field still shows it, else what it holds, else `kept`.
+float scene_real_field(int dialog, int field, float kept = 0) {
+  double v = kept;
+  wdialoggetreal(field, v);
+  const auto it = shown_values.find({dialog, field});
+  if (it != shown_values.end() && v == it->second.shown) return it->second.scene;
+  return static_cast<float>(v);
+}
+
 std::string string_field(int field, std::size_t n) {
   std::string s;
   wdialoggetstring(field, s);
@@ -100,12 +132,6 @@ void colour_controls(std::initializer_list<int> fields, bool enabled) {
   for (int f : fields) wdialogfieldstate(f, enabled ? Enabled : Disabled);
 }
 
-void define_box_from_dialog() {
-  wdialogselect(103);
-  const mx::view_box now = mx::current_box.value_or(mx::view_box{});
-  mx::define_box(real_field(1015, now[0]), real_field(1017, now[1]), real_field(1019, now[2]), real_field(1021, now[3]),
-                 real_field(1023, now[4]), real_field(1025, now[5]));
-}
 
 std::string k_string(int n, const vec3f& k) { return ff::write("(i2,a,3f7.3)", {n, "- ", k(1), k(2), k(3)}); }
 
@@ -119,7 +145,18 @@ int selected_atom() {
 
 }  // namespace
 
-void reset_dialog_state() { lattice_position = 0; }
+void define_box_from_dialog() {
+  wdialogselect(103);
+  const mx::view_box now = mx::current_box.value_or(mx::view_box{});
+  mx::define_box(scene_real_field(103, 1015, now[0]), scene_real_field(103, 1017, now[1]),
+                 scene_real_field(103, 1019, now[2]), scene_real_field(103, 1021, now[3]),
+                 scene_real_field(103, 1023, now[4]), scene_real_field(103, 1025, now[5]));
+}
+
+void reset_dialog_state() {
+  lattice_position = 0;
+  shown_values.clear();
+}
 
 void load_all_dialogs() {
   for (int d : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) wdialogload(d);
@@ -172,18 +209,16 @@ void set_spacegroup_fields() {
 
 void set_cell_fields() {
   if (!mx::current_cell) return;
-  wdialogselect(105);
   const mx::view_cell& c = *mx::current_cell;
   const int f[6] = {1029, 1031, 1033, 1035, 1037, 1039};
   const float v[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
-  for (int i = 0; i < 6; ++i) wdialogputreal(f[i], v[i]);
+  for (int i = 0; i < 6; ++i) put_scene_real(105, f[i], v[i]);
 }
 
 void set_box_fields() {
   if (!mx::current_box) return;
-  wdialogselect(103);
   const int f[6] = {1015, 1017, 1019, 1021, 1023, 1025};
-  for (int i = 0; i < 6; ++i) wdialogputreal(f[i], (*mx::current_box)[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 6; ++i) put_scene_real(103, f[i], (*mx::current_box)[static_cast<std::size_t>(i)]);
 }
 
 void set_atom_label_list() {
@@ -207,13 +242,13 @@ void set_atom_field() {
   wdialogselect(109);
   wdialogputstring(1080, label);
   wdialogputstring(1081, symbol);
-  wdialogputreal(1082, x(1));
-  wdialogputreal(1083, x(2));
-  wdialogputreal(1084, x(3));
+  put_scene_real(109, 1082, x(1));
+  put_scene_real(109, 1083, x(2));
+  put_scene_real(109, 1084, x(3));
   wdialogputinteger(1085, mult);
   wdialogselect(114);
   wdialogputcheckbox(1101, hidden ? 0 : 1);
-  wdialogputreal(1103, radius);
+  put_scene_real(114, 1103, radius);
   wdialogputtrackbar(1124, bar(c[0]));
   wdialogputtrackbar(1125, bar(c[1]));
   wdialogputtrackbar(1126, bar(c[2]));
@@ -245,7 +280,7 @@ void set_bond_field() {
   wdialogputreal(1150, dmax);
   wdialogselect(116);
   wdialogputcheckbox(1154, hidden ? 0 : 1);
-  wdialogputreal(1156, radius);
+  put_scene_real(116, 1156, radius);
   wdialogputtrackbar(1163, bar(c[0]));
   wdialogputtrackbar(1164, bar(c[1]));
   wdialogputtrackbar(1165, bar(c[2]));
@@ -290,9 +325,9 @@ void set_kvectors_field() {
   const int i = selected(1113, &t);
   if (!mt::current_k_list || i < 1 || t == "-New k vector-" || i > static_cast<int>(mt::current_k_list->size())) return;
   const vec3f& k = (*mt::current_k_list)[static_cast<std::size_t>(i - 1)];
-  wdialogputreal(1117, k(1));
-  wdialogputreal(1118, k(2));
-  wdialogputreal(1119, k(3));
+  put_scene_real(110, 1117, k(1));
+  put_scene_real(110, 1118, k(2));
+  put_scene_real(110, 1119, k(3));
 }
 
 void set_material() {
@@ -306,9 +341,7 @@ void set_material() {
 
 void set_lamp() {
   wdialogselect(118);
-  wdialogputreal(1189, dsp::lamp_position[0]);
-  wdialogputreal(1190, dsp::lamp_position[1]);
-  wdialogputreal(1191, dsp::lamp_position[2]);
+  for (std::size_t k = 0; k < 3; ++k) put_scene_real(118, 1189 + static_cast<int>(k), dsp::lamp_position[k]);
   wdialogputtrackbar(1196, bar(dsp::lamp_colour[0]));
   wdialogputtrackbar(1197, bar(dsp::lamp_colour[1]));
   wdialogputtrackbar(1198, bar(dsp::lamp_colour[2]));
@@ -366,15 +399,21 @@ void get_values(int dialog) {
       break;
     }
     case 103: define_box_from_dialog(); break;
-    case 105:
+    case 105: {
       wdialogselect(105);
-      mx::define_cell(vec3f{real_field(1029), real_field(1031), real_field(1033)},
-                      vec3f{real_field(1035), real_field(1037), real_field(1039)});
+      const vec3f lengths{scene_real_field(105, 1029), scene_real_field(105, 1031), scene_real_field(105, 1033)},
+          angles{scene_real_field(105, 1035), scene_real_field(105, 1037), scene_real_field(105, 1039)};
+      // A cell the scene file cannot hold (gamma 200, a of 0.05 angstrom, a
+      // flat cell) is not taken: drawn, it was saved into a file that read
+      // back as the default cell. The fields show the cell kept.
+      if (viewer::wotgl_io::cell_reads_back(lengths, angles)) mx::define_cell(lengths, angles);
+      else set_cell_fields();
       break;
+    }
     case 118:
       wdialogselect(118);
       for (std::size_t k = 0; k < 3; ++k)
-        dsp::lamp_position[k] = real_field(1189 + static_cast<int>(k), dsp::lamp_position[k]);
+        dsp::lamp_position[k] = scene_real_field(118, 1189 + static_cast<int>(k), dsp::lamp_position[k]);
       break;
     default: break;
   }
@@ -398,7 +437,7 @@ void get_fields(int dialog, int field) {
       wdialogselect(114);
       at::atom_changes c;
       if (field == 1103) {
-        c.radius = real_field(1103);
+        c.radius = scene_real_field(114, 1103);
       } else if (field == 1101) {
         int on = 0;
         wdialoggetcheckbox(1101, on);
@@ -438,7 +477,7 @@ void get_fields(int dialog, int field) {
       wdialoggetcheckbox(1154, shown);
       colour_controls(bond_colour_fields, source == 2);
       bt::bond_changes c;
-      if (const float r = real_field(1156, radius); r != radius && r > 0) c.radius = r;
+      if (const float r = scene_real_field(116, 1156, radius); r != radius && r > 0) c.radius = r;
       if ((shown == 0) != hidden) c.nodisplay = shown == 0;
       const bt::colour4 bars{0.01f * static_cast<float>(track(1163)), 0.01f * static_cast<float>(track(1164)),
                              0.01f * static_cast<float>(track(1165)), 0.01f * static_cast<float>(track(1166))};
@@ -459,7 +498,7 @@ void get_fields(int dialog, int field) {
       wdialogselect(118);
       if (field >= 1189 && field <= 1191) {
         float& p = dsp::lamp_position[static_cast<std::size_t>(field - 1189)];
-        p = real_field(field, p);
+        p = scene_real_field(118, field, p);
       }
       if (field >= 1196 && field <= 1198)
         dsp::lamp_colour[static_cast<std::size_t>(field - 1196)] = 0.01f * static_cast<float>(track(field));
@@ -485,9 +524,9 @@ void insert_atom() {
   const int i = selected(1069, &t);
   wdialogselect(109);
   const std::string label = string_field(1080, 10), symbol = string_field(1081, 2);
-  const vec3f x{real_field(1082), real_field(1083), real_field(1084)};
+  const vec3f x{scene_real_field(109, 1082), scene_real_field(109, 1083), scene_real_field(109, 1084)};
   wdialogselect(114);
-  const float radius = real_field(1103);
+  const float radius = scene_real_field(114, 1103);
   int show = 0, which = 1;
   wdialoggetcheckbox(1101, show);
   wdialoggetradiobutton(1107, which);
@@ -519,7 +558,7 @@ void insert_bond() {
   selected(1139, &t);
   if (t != "-New bond-") return;
   wdialogselect(116);
-  const float radius = real_field(1156);
+  const float radius = scene_real_field(116, 1156);
   int show = 0;
   wdialoggetcheckbox(1154, show);
   wdialogselect(115);
@@ -544,7 +583,7 @@ void insert_k_vector() {
   wdialogselect(110);
   std::string t;
   const int i = selected(1113, &t);
-  const vec3f k{real_field(1117), real_field(1118), real_field(1119)};
+  const vec3f k{scene_real_field(110, 1117), scene_real_field(110, 1118), scene_real_field(110, 1119)};
   if (t == "-New k vector-") mt::append_k_vector(k);
   else if (i >= 1) mt::modify_k_vector(i, k);
   set_magnetic_kvectors();

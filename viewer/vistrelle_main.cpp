@@ -48,12 +48,21 @@ void attach_gl() {
   if (!wglselect(1001) && !platform::gl::real()) platform::gl::install_recorder();
 }
 
-// The scene file being edited in a child window of the program: the writer refuses it.
-bool being_edited(std::string_view file) {
+// One spelling of a file's name: absolute, without "." and "..", links
+// followed as far as they exist ("./sc.tvs", "sc.tvs" and a link to it).
+fs::path file_key(const std::string& name) {
   std::error_code ec;
-  const fs::path f = fs::absolute(fs::path(crystlib::trim(file)), ec);
+  fs::path p = fs::weakly_canonical(fs::path(name), ec);
+  if (ec) p = fs::absolute(fs::path(name), ec).lexically_normal();
+  return p;
+}
+
+// The scene file being edited in a child window of the program, under
+// whatever spelling of its name: the writer refuses it.
+bool being_edited(std::string_view file) {
+  const fs::path f = file_key(crystlib::trim(file));
   for (const auto& c : S.children)
-    if (c.editing && fs::absolute(fs::path(c.file), ec) == f) return true;
+    if (c.editing && file_key(c.file) == f) return true;
   return false;
 }
 
@@ -376,12 +385,7 @@ void command(int id) {
 void idle_pass() {
   if (!blank(S.scene_file)) io::read_tvs_file(S.scene_file);
   else mx::define_spacegroup("P 1");
-  wdialogselect(103);
-  double v[6]{};
-  const int f[6] = {1015, 1017, 1019, 1021, 1023, 1025};
-  for (int i = 0; i < 6; ++i) wdialoggetreal(f[i], v[i]);
-  mx::define_box(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                 static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5]));
+  define_box_from_dialog();
   wdialogselect(101);
   wdialogputstring(1006, "READ CONTINUOUS");
   dsp::display();

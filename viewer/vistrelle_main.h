@@ -67,6 +67,9 @@ void set_info_fields();
 void set_spacegroup_fields();
 void set_cell_fields();
 void set_box_fields();
+// The box of Options, Box limits into the scene: a limit left as the scene
+// filled it is the scene's limit whole (the fields show two decimals).
+void define_box_from_dialog();
 void set_atom_label_list();
 void set_atom_field();
 void set_bond_label_list();

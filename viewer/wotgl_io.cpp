@@ -514,6 +514,18 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
     read_message = " The scene file " + r.file + " holds no atom and no cell: nothing to show";
 }
 
+bool cell_reads_back(const vec3f& l, const vec3f& a) {
+  namespace rc = crystlib::read_checks;
+  const rc::place at{std::string(), 0, std::string()};
+  for (int k = 1; k <= 3; ++k)
+    if (!rc::check_range(at, "a", l(k), rc::min_cell_length, 1.0e6).empty()) return false;
+  const float lengths[3] = {1, 1, 1}, angles[3] = {a(1), a(2), a(3)};
+  if (!rc::check_cell(at, lengths, angles).empty()) return false;
+  double c[3];
+  for (int k = 0; k < 3; ++k) c[k] = std::cos(static_cast<double>(a(k + 1)) * 0.017453292519943295);
+  return 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2] > 1e-8;
+}
+
 std::vector<std::string> tvs_lines(const quaternion& rotation) {
   std::vector<std::string> out;
   const colour4& bk = wotgl_display::background_colour;
@@ -612,6 +624,13 @@ std::vector<std::string> tvs_lines(const quaternion& rotation) {
                                        return crystlib::string_utilities::u_case(l).find("SPACEG") != std::string::npos;
                                      }))
     out.push_back(out[symbol_line]);
+  // A line before the magnetic block that holds "{" (an atom labelled Fe{1
+  // in the Atoms dialog) opened the block there when read: that atom and
+  // every later one were read as none. A "}" at the line's end closes the
+  // block again on the same line, after its values.
+  const auto block = std::find(out.begin(), out.end(), std::string("{"));
+  for (auto l = out.begin(); l != block; ++l)
+    if (l->find('{') != std::string::npos && l->find('}') == std::string::npos) *l += " }";
   // A group of lines (generators, propagation vectors, magnetic operators,
   // coefficient sets) goes on while the lines carry its mark: a line after
   // the group that carries it too would be read into the group. An empty

@@ -35,6 +35,11 @@ std::vector<std::string> tvs_lines(const quaternion& rotation);
 // io_error and io_message and leaves any old file as it was.
 void write_tvs_file(std::string_view file_name, const quaternion& rotation);
 
+// Whether a cell, written, reads back as itself: lengths from 0.1 to a
+// million angstroms, angles above 0 and below 180 degrees that leave the cell
+// a volume. The reader takes any other as one that cannot be read.
+bool cell_reads_back(const crystlib::vec3f& lengths, const crystlib::vec3f& angles);
+
 // The capacities of one reading: lines beyond them are ignored.
 inline constexpr int max_generators = 192, max_k_vectors = 24, max_symm = 192, max_msym = 24, max_coefficients = 24;
 

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -40,6 +41,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionHeader>
 #include <QTabWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QKeyEvent>
@@ -1184,6 +1186,29 @@ std::vector<int>& shown_order() {
 
 }  // namespace
 
+namespace {
+// A dialog opens centred over its window, with the room a window manager's
+// title bar and frame take kept on the screen: centred by Qt over a window
+// at the top of the screen, a dialog taller than that window (the viewer's
+// Atoms) had its top at the screen's top and its title bar above it, where
+// it could be neither seen nor dragged.
+void place_over(QWidget* d, QWidget* parent) {
+  QWidget* over = parent ? parent->window() : nullptr;
+  if (!over || !over->isVisible()) return;
+  const QScreen* screen = over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize size = d->sizeHint().expandedTo(d->minimumSizeHint());
+  const int title = 32, frame = 40, sides = 8;  // a title bar and the frame's borders
+  const QPoint centre = over->geometry().center();
+  const int left = std::max(room.left() + sides / 2,
+                            std::min(centre.x() - size.width() / 2, room.right() + 1 - sides / 2 - size.width()));
+  const int top = std::max(room.top() + title,
+                           std::min(centre.y() - size.height() / 2, room.bottom() + 1 - (frame - title) - size.height()));
+  d->move(left, top);
+}
+}  // namespace
+
 void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   watch_focus();
   registry& r = G();
@@ -1216,6 +1241,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     d->setModal(f.mode == 1);
     r.shells[f.id] = d;
     r.came_from[f.id] = QApplication::activeWindow();
+    place_over(d, parent);
     d->show();
   }
   QCoreApplication::processEvents();

@@ -808,4 +808,37 @@ TEST_F(SceneFile, SymmWithoutMsymKeepsTheOtherMomentsAndSaysSo) {
   EXPECT_TRUE(wotgl_io::read_message.empty());
 }
 
+// Atoms and bond rules given in the dialogs with a brace in a label or
+// symbol: the file written reads back into the same scene (a "{" on an atom's
+// line opened the magnetic block, and that atom and every later one were
+// lost), with the magnetic phase after them, and is written the same again.
+TEST_F(SceneFile, BracesInNamesFromTheDialogsReadBack) {
+  read_text("CELL 5 5 5 90 90 90\n{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\n"
+            "SKP 1 1 1 0 0 0 0 0 0\n}\n");
+  ASSERT_EQ(mt::matom_list.size(), 1u);
+  const std::vector<std::pair<std::string, std::string>> atoms = {
+      {"Fe{1", "Fe"}, {"{", "O"}, {"a}{b", "O"}, {"Mn}", "Mn"}, {"O1", "{"}, {"O2", "O"}};
+  for (const auto& [label, symbol] : atoms)
+    wotgl_atom_tree::push_atom(label, symbol, vec3f{0.1f, 0.2f, 0.3f}, 1.0f, false);
+  wotgl_bond_tree::push_bond_by_label("Fe{1", "O2", 0.0f, 3.0f, 1.0f, false);
+  wotgl_bond_tree::push_bond_by_symbol("{", "O", 0.0f, 3.0f, 1.0f, false);
+  const std::string first = write_text();
+  reset();
+  wotgl_io::read_tvs_file("out.tvs");
+  EXPECT_EQ(wotgl_io::read_message, "");
+  ASSERT_EQ(wotgl_atom_tree::atom_list.size(), atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    EXPECT_EQ(wotgl_atom_tree::atom_list[i].atom.label, atoms[i].first);
+    EXPECT_EQ(wotgl_atom_tree::atom_list[i].atom.symbol, atoms[i].second);
+    EXPECT_NEAR(wotgl_atom_tree::atom_list[i].atom.xf(3), 0.3f, 1e-6);
+  }
+  ASSERT_EQ(wotgl_bond_tree::bond_list.size(), 2u);
+  EXPECT_EQ(wotgl_bond_tree::bond_list[0].label1, "Fe{1");
+  EXPECT_EQ(wotgl_bond_tree::bond_list[1].label1, "{");
+  ASSERT_EQ(mt::matom_list.size(), 1u);
+  EXPECT_EQ(mt::matom_list[0].label, "Fe1");
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_EQ(write_text(), first);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "crystlib/otl_math_gen_basic.h"
 #include "scene_fixture.h"
 #include "tests/crystlib/as_unprivileged.h"
 #include "tests/engine/test_run_control_support.h"
@@ -360,6 +361,20 @@ TEST_F(Vistrelle, WriteFailuresEditAndTheMomentListing) {
   platform::kit::kit().script.add_lines({"ok"});
   send(MenuSelect, 40004);
   EXPECT_TRUE(logged(" The file is being edited! Please close the file before saving!"));
+  // Save as refuses it under every spelling of its name (the dialog's whole
+  // path, one through ".", a link to it): the file stays as it was.
+  const std::string shown = rc::read_file("sc.tvs");
+  fs::create_symlink("sc.tvs", "link.tvs");
+  for (const std::string& other :
+       {(dir_->path() / "sc.tvs").string(), (dir_->path() / "." / "sc.tvs").string(), std::string("link.tvs")}) {
+    SCOPED_TRACE(other);
+    platform::kit::kit().script.add_lines({"file " + other, "ok"});
+    send(MenuSelect, 40005);
+    EXPECT_TRUE(viewer::wotgl_io::io_error);
+    EXPECT_EQ(rc::read_file("sc.tvs"), shown);
+    EXPECT_TRUE(fs::is_symlink("link.tvs"));
+  }
+  vs::S.scene_file = "sc.tvs";
   // Closed, the file can be saved again.
   send(CloseRequest, 0, 0, 0, editor);
   EXPECT_EQ(vs::S.child_window, 0);
@@ -521,6 +536,123 @@ TEST_F(Vistrelle, SymmetryBoxCellAndGraphicsDialogs) {
   vs::leave();
 }
 
+// The dialogs show the scene's numbers in their fields' decimals (a cell of
+// 4.357277 angstrom as 4.3573, a box limit of -0.125 as -0.13): Enter in a
+// dialog, Insert on an atom or a vector, or one box spinner moved, changes
+// the values typed and leaves every other one as the scene holds it, to its
+// last digit, in the scene and in the file saved from it.
+TEST_F(Vistrelle, DialogsKeepTheDigitsTheirFieldsDoNotShow) {
+  rc::write_file("fine.tvs",
+                 "CELL 4.357277 4.357277 4.922962 90 90 120\nSPACEG P 63/m m c\nBOX -0.125 1.125 -0.125 1.125 0 1\n"
+                 "ATOM Zn1 ZN 0.333333 0.666667 0.25 RADIUS 1.23456\n"
+                 "{\nLATTICE P\nK 0.333333 0 0.5\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Zn1 ZN 0.333333 0.666667 0.25\n"
+                 "SKP 1 1 1 0 0 0 0 0 0\n}\n");
+  start({"fine.tvs"});
+  ASSERT_TRUE(mx::current_cell.has_value());
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  ASSERT_TRUE(mt::current_k_list && mt::current_k_list->size() == 1u);
+  EXPECT_EQ(field_text(105, 1029), "4.3573");  // what the user sees
+  const float a = 4.357277f, third = 0.333333f;
+  // Enter in the cell dialog with c typed: a and b keep every digit.
+  wdialogselect(105);
+  wdialogputreal(1033, 5.0);
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->b, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  // Enter again with nothing typed: the cell stays as it is.
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  // One box spinner moved: the other limits stay.
+  wdialogselect(103);
+  wdialogputreal(1025, 2.0);
+  send(FieldChanged, 1025, 0, 0, 103, 1025);
+  EXPECT_EQ(*mx::current_box, (mx::view_box{-0.125f, 1.125f, -0.125f, 1.125f, 0.0f, 2.0f}));
+  // The atom chosen, relabelled and inserted: its position and radius stay.
+  wdialogselect(107);
+  wdialogputoption(1069, 1);
+  send(FieldChanged, 1069, 0, 0, 107, 1069);
+  wdialogselect(109);
+  wdialogputstring(1080, "Zn2");
+  send(PushButtonMsg, 1070, 0, 0, 107);
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  EXPECT_EQ(at::atom_list[0].atom.label, "Zn2");
+  EXPECT_EQ(at::atom_list[0].atom.xf(1), crystlib::math_gen::modulo_lat(third));
+  EXPECT_EQ(at::atom_list[0].atom.xf(2), crystlib::math_gen::modulo_lat(0.666667f));
+  EXPECT_EQ(at::atom_list[0].atom.radius, 1.23456f);
+  // A radius typed is taken as typed.
+  wdialogselect(114);
+  wdialogputreal(1103, 0.5);
+  send(FieldChanged, 1103, 0, 0, 114, 1103);
+  EXPECT_EQ(at::atom_list[0].atom.radius, 0.5f);
+  // The k vector chosen, kz typed and inserted: kx stays.
+  wdialogselect(110);
+  wdialogputoption(1113, 1);
+  send(FieldChanged, 1113, 0, 0, 110, 1113);
+  wdialogselect(110);
+  wdialogputreal(1119, 0.25);
+  send(PushButtonMsg, 1120, 0, 0, 110);
+  ASSERT_EQ(mt::current_k_list->size(), 1u);
+  EXPECT_EQ((*mt::current_k_list)[0](1), third);
+  EXPECT_EQ((*mt::current_k_list)[0](3), 0.25f);
+  // Saved and read back: the digits are in the file.
+  send(MenuSelect, 40004);
+  viewer::wotgl_io::read_tvs_file("fine.tvs");
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_EQ(mx::current_cell->a, a);
+  EXPECT_EQ(mx::current_cell->c, 5.0f);
+  EXPECT_EQ((*mx::current_box)[0], -0.125f);
+  ASSERT_EQ(at::atom_list.size(), 1u);
+  EXPECT_EQ(at::atom_list[0].atom.xf(1), crystlib::math_gen::modulo_lat(third));
+  ASSERT_TRUE(mt::current_k_list && mt::current_k_list->size() == 1u);
+  EXPECT_EQ((*mt::current_k_list)[0](1), third);
+  vs::leave();
+}
+
+// A cell typed in Lattice parameters that the scene file cannot hold is not
+// taken: the cell stays, its fields show it again, and the file saved reads
+// back with it (gamma 200 was drawn, mirrored, and saved into a file that
+// read back as the default cell of 10 angstrom).
+TEST_F(Vistrelle, CellTheFileCannotHoldIsNotTaken) {
+  rc::write_file("sc.tvs", "CELL 4 5 6 90 95 90\nATOM O1 O 0 0 0\n");
+  start({"sc.tvs"});
+  const struct {
+    const char* name;
+    double a, alpha, beta, gamma;
+  } rows[] = {{"gamma above 180", 4, 90, 95, 200}, {"an angle of 0", 4, 0, 95, 90},
+              {"a length below 0.1 angstrom", 0.05, 90, 95, 90}, {"a flat cell", 4, 60, 60, 120}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    wdialogselect(105);
+    wdialogputreal(1029, r.a);
+    wdialogputreal(1035, r.alpha);
+    wdialogputreal(1037, r.beta);
+    wdialogputreal(1039, r.gamma);
+    send(PushButtonMsg, 1, 0, 0, 105);
+    ASSERT_TRUE(mx::current_cell.has_value());
+    EXPECT_EQ(mx::current_cell->a, 4.0f);
+    EXPECT_EQ(mx::current_cell->alpha, 90.0f);
+    EXPECT_EQ(mx::current_cell->beta, 95.0f);
+    EXPECT_EQ(mx::current_cell->gamma, 90.0f);
+    EXPECT_EQ(crystlib::trim(field_text(105, 1039)), "90.0000");
+    EXPECT_EQ(crystlib::trim(field_text(105, 1029)), "4.0000");
+  }
+  // A cell it can hold is taken, and saved and read back as typed.
+  wdialogselect(105);
+  wdialogputreal(1039, 120.0);
+  send(PushButtonMsg, 1, 0, 0, 105);
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  send(MenuSelect, 40004);
+  viewer::wotgl_io::read_tvs_file("sc.tvs");
+  EXPECT_EQ(viewer::wotgl_io::read_message, "");
+  ASSERT_TRUE(mx::current_cell.has_value());
+  EXPECT_EQ(mx::current_cell->gamma, 120.0f);
+  EXPECT_EQ(mx::current_cell->b, 5.0f);
+  vs::leave();
+}
+
 TEST_F(Vistrelle, ContinuousRereading) {
   rc::write_file("sc.tvs", "CELL 4 4 4 90 90 90\nBOX 0 1 0 1 0 1\nATOM O1 O 0 0 0\n");
   start({"sc.tvs"});
@@ -545,6 +677,12 @@ TEST_F(Vistrelle, ContinuousRereading) {
   platform::kit::kit().script.add_lines({"quit"});
   vs::run_loop();
   EXPECT_EQ(vs::S.view_quaternion, (viewer::wotgl_quaternion::quaternion{0, 1, 0, 0}));
+  // A box the dialog shows in two decimals and that is left as shown: the
+  // re-reading keeps the file's limits whole.
+  rc::write_file("sc.tvs", "CELL 4 4 4 90 90 90\nBOX -0.125 1.125 -0.125 1.125 0 1\nATOM O1 O 0 0 0\n");
+  send(MenuSelect, 40122);
+  vs::idle_pass();
+  EXPECT_EQ(*mx::current_box, (mx::view_box{-0.125f, 1.125f, -0.125f, 1.125f, 0.0f, 1.0f}));
   // With a blank scene name nothing is read; the group is P 1.
   vs::S.scene_file.clear();
   at::empty_atom_list();
