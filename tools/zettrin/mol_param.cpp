@@ -51,6 +51,12 @@ std::string left_adjusted(std::string_view line) {
 
 namespace rc = crystlib::read_checks;
 
+// A line that starts a molecule block (MOLE or MOLEX, in any case), as the
+// library's block reader finds one.
+bool is_block_start(const std::string& l) {
+  return crystlib::string_utilities::u_case(l.substr(0, std::min<std::size_t>(l.size(), 4))) == "MOLE";
+}
+
 // The crystal file named after a message about its content: " (file)".
 std::string in_input() { return " (" + crystlib::trim(infile) + ")"; }
 
@@ -230,6 +236,19 @@ bool load_data() {
   while (true) {
     if (++n_mol > max_mol) {
       n_mol = max_mol;
+      // The blocks past the first ten are left out: say how many, and the
+      // first of them, rather than drop them unseen.
+      int left_out = 0;
+      std::string first;
+      while (un::read_record(lun_in, line) == un::iostat_ok) {
+        const std::string l = left_adjusted(line);
+        if (!is_block_start(l)) continue;
+        if (left_out++ == 0) first = rtrim(l);
+      }
+      if (left_out > 0)
+        say(" => Only the first " + std::to_string(max_mol) + " molecules are read: " + std::to_string(left_out) +
+            (left_out == 1 ? " molecule block after them is" : " molecule blocks after them are") +
+            " left out, from: " + first + in_input());
       break;
     }
     mc::read_molecule_in_file(lun_in, molecules(n_mol));
@@ -253,7 +272,9 @@ bool load_data() {
         frame_given(n_mol) = true;
         break;
       }
-      if (l.compare(0, 4, "MOLE") == 0) {
+      // The next block, in whatever case the reader takes it: passed over,
+      // it and its frame would be lost or the frame given to this molecule.
+      if (is_block_start(l)) {
         un::backspace_unit(lun_in);
         break;
       }
