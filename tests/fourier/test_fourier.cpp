@@ -641,6 +641,21 @@ TEST_F(FourierRun, GridRule) {
   // A count the transform cannot take is refused.
   ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou g.hkl\ngrid 2000000 30 30\n"), 1);
   EXPECT_NE(read_file("t.fout").find("Allocating memory for RHO array"), std::string::npos);
+  // A given count above 2^20 along one axis, kept unrounded, is refused with
+  // the capacity and the grid line, also when the whole map would hold fewer
+  // points than a map may (the transform refused it with no reason and no
+  // line).
+  const struct {
+    std::string lines, refusal;
+  } too_large[] = {
+      {"cell 4 4 4 90 90 90\ngrid 1048577 30 30\n",
+       "t.inp, line 2: Allocating memory for RHO array: a grid of 1048577 x 32 x 32 points is beyond the 1048576 "
+       "points along an axis that a map may hold: \"grid 1048577 30 30\""},
+  };
+  for (const auto& c : too_large) {
+    ASSERT_EQ(run(c.lines + "spgr P 1\nfour fobs\nfile fou g.hkl\n"), 1) << c.lines;
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: " + c.refusal), std::string::npos) << read_file("t.fout");
+  }
 }
 
 TEST_F(FourierRun, FileNames) {
@@ -1152,6 +1167,38 @@ TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(read_file("screen.txt").find("ERROR: Opening the Output File: no_such_folder/out.fout"), std::string::npos)
       << read_file("screen.txt");
+}
+
+TEST_F(FourierRun, AnInputNameOfSeveralFullStopsFindsItsFile) {
+  // A name whose last word looks like an extension is taken as typed when
+  // that file stands, else with ".inp" (run.2026.05 was looked for as it
+  // stood, and not found); the outputs stay named after the first full stop.
+  write_file("t.hkl", P1_hkl);
+  const std::string job = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\nscan 1\n";
+  fs::create_directories("d i.r/run.v2");
+  const struct {
+    std::string file, typed, input, listing;
+  } cases[] = {
+      {"run.2026.05.inp", "run.2026.05", "run.2026.05.inp", "run.fout"},
+      {"d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.a.b", "d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.fout"},
+      {"Big.Job.INP", "big.job", "Big.Job.INP", "big.fout"},
+      {"run.v2.inp", "run.v2", "run.v2.inp", "run.fout"},
+      {"d i.r/run.v2.inp", "d i.r/run.v2", "d i.r/run.v2.inp", "d i.r/run.fout"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    write_file(c.file, job);
+    ASSERT_EQ(fourier::run({c.typed}), 0) << read_file(c.listing);
+    EXPECT_EQ(fp::file_inp, c.input);
+    EXPECT_TRUE(fs::is_regular_file(c.listing));
+    EXPECT_EQ(read_file(c.file), job);
+  }
+  // A file under the name as typed is the input, though one with ".inp"
+  // stands beside it.
+  write_file("job.v1", job);
+  write_file("job.v1.inp", "garbage\n");
+  ASSERT_EQ(fourier::run({"job.v1"}), 0) << read_file("job.fout");
+  EXPECT_EQ(fp::file_inp, "job.v1");
 }
 
 }  // namespace
