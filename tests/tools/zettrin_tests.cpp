@@ -298,6 +298,39 @@ TEST_F(Zettrin, ABlockInLowerCaseAfterAFramelessMoleculeIsReadWithItsFrame) {
   }
 }
 
+TEST_F(Zettrin, AnAtomLinePastTheCountOfItsBlockIsNamed) {
+  // A block announcing one atom fewer than its lines: the last atom line
+  // was passed over without a word. Lines of other shapes between a block
+  // and its frame are passed over quietly as before.
+  const struct {
+    std::string line;
+    bool named;
+  } cases[] = {
+      {"A4 C 0.3 0.3 0.3", true},
+      {"\tA4\tC\t0.3 0.3 0.3 1 2 3 0.5 1.0 VARY", true},
+      {"A4 C 0.3 0.3 0.3 ! the fourth", true},
+      {"Atom O1 0.3 0.3 0.3 0.5 1.0", false},
+      {"Spgr P 1", false},
+      {"! A4 C 0.3 0.3 0.3", false},
+      {"A4 C 0.3 0.3", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream("t.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 a F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n"
+                           << c.line << "\nXYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 0.1\n";
+    ASSERT_EQ(run({"t"}), 0) << c.line << screen;
+    EXPECT_TRUE(mp::frame_given(1)) << c.line;
+    const std::string message = " => Molecule #1 (a, 3 atoms): a line after its atoms is not read: ";
+    if (c.named) {
+      std::string shown = c.line;
+      std::replace(shown.begin(), shown.end(), '\t', ' ');
+      shown = shown.substr(shown.find_first_not_of(' '));
+      EXPECT_NE(screen.find(message + shown + " (t.ocf)\n"), std::string::npos) << screen;
+    } else {
+      EXPECT_EQ(screen.find("is not read"), std::string::npos) << c.line << screen;
+    }
+  }
+}
+
 // The lines after the second comment line of block b (1 spherical, 2
 // Cartesian, 3 Z-matrix) of molecule m, up to the next empty line.
 std::vector<std::string> block_lines(const std::vector<std::string>& out, int m, int b) {

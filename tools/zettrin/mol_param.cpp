@@ -3,6 +3,9 @@
 #include "tools/zettrin/mol_param.h"
 
 #include <algorithm>
+#include <vector>
+#include <sstream>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <string>
@@ -55,6 +58,25 @@ namespace rc = crystlib::read_checks;
 // library's block reader finds one.
 bool is_block_start(const std::string& l) {
   return crystlib::string_utilities::u_case(l.substr(0, std::min<std::size_t>(l.size(), 4))) == "MOLE";
+}
+
+// A line shaped as an atom line of a molecule block: a label and a species,
+// then three to eight numbers (coordinates, reference atoms, B, Occ) and
+// perhaps VARY. A free atom line starts with the keyword Atom and is none.
+bool looks_like_atom_line(std::string l) {
+  if (const std::size_t bang = l.find('!'); bang != std::string::npos) l.erase(bang);
+  std::istringstream in(l);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  if (!w.empty() && crystlib::string_utilities::u_case(w.back()) == "VARY") w.pop_back();
+  const auto number = [](const std::string& x) {
+    char* end = nullptr;
+    std::strtod(x.c_str(), &end);
+    return end != x.c_str() && *end == '\0';
+  };
+  if (w.size() < 5 || w.size() > 10 || crystlib::string_utilities::u_case(w[0]) == "ATOM") return false;
+  if (number(w[0]) || number(w[1])) return false;
+  return std::all_of(w.begin() + 2, w.end(), number);
 }
 
 // The crystal file named after a message about its content: " (file)".
@@ -261,8 +283,17 @@ bool load_data() {
       --n_mol;
       break;
     }
+    bool told = false;
     while (un::read_record(lun_in, line) == un::iostat_ok) {
       const std::string l = left_adjusted(line);
+      // An atom line past the count of the block (a count written one too
+      // low) is not read: say so rather than lose the atom unseen.
+      if (!told && looks_like_atom_line(l)) {
+        told = true;
+        say(" => Molecule #" + std::to_string(n_mol) + " (" + rtrim(molecules(n_mol).MolName) + ", " +
+            std::to_string(molecules(n_mol).NumAtoms) + " atoms): a line after its atoms is not read: " + rtrim(l) +
+            in_input());
+      }
       if (l.compare(0, 9, "XYZ_Frame") == 0) {
         crystlib::fvec<float, 9> p{};
         if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) continue;
