@@ -480,7 +480,12 @@ void load_data() {
       f000 = n.n >= 1 ? n.v[1] : 0.0f;
       if (n.n == 2) scale = n.v[2];
     } else if (key == "spgr") {
-      spg_symbol = su::u_case(crystlib::cut(rest, 12));
+      // The whole symbol, up to the 20 characters it is kept in: a full
+      // symbol cut at 12 named another group (F 41/d -3 2/m gave F d -3)
+      // or none.
+      const std::string symbol = trim(rest);
+      if (symbol.size() > 20) return fail_here("a space-group symbol holds at most 20 characters");
+      spg_symbol = su::u_case(symbol);
       cs::set_spacegroup(spg_symbol, spg);
       if (cs::Err_Symm) return fail_here(crystlib::cut(cs::Err_Mess_Symm, 150));
       spgr_given = 1;

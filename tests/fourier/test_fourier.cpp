@@ -1201,4 +1201,43 @@ TEST_F(FourierRun, AnInputNameOfSeveralFullStopsFindsItsFile) {
   EXPECT_EQ(fp::file_inp, "job.v1");
 }
 
+TEST_F(FourierRun, FullSpaceGroupSymbolsNameTheirGroup) {
+  // The symbol is read whole, up to the 20 characters it is kept in: cut at
+  // 12 a full symbol named another group (F 41/d -3 2/m gave F d -3, number
+  // 203) or none, and a longer Hall symbol another setting or none.
+  write_file("t.hkl", P1_hkl);
+  const struct {
+    std::string symbol;
+    int number;
+    std::string hall;
+  } cases[] = {
+      {"F 41/d -3 2/m", 227, "-F 4vw 2vw 3"},
+      {"P 21/n 21/m 21/a", 62, "-P 2ac 2n"},
+      {"P 63/m 2/m 2/c", 194, "-P 6c 2c"},
+      {"P 61 2 (0 0 -1)", 178, "P 61 2 (0 0 -1)"},
+      {"P n m a", 62, "-P 2ac 2n"},
+      {"F d -3 m:1", 227, "F 4d 2 3 -1d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    ASSERT_EQ(run("cell 8 9 10 90 90 90\nspgr " + c.symbol + "   \nfour fobs\nfile fou t.hkl\nfile bin\n"), 0)
+        << read_file("t.fout");
+    EXPECT_EQ(fp::spg.NumSpg, c.number);
+    EXPECT_EQ(crystlib::rtrim(fp::spg.Hall), c.hall);
+    // The binary map keeps the symbol as given, upper-cased, in its 20
+    // characters.
+    std::string given = c.symbol;
+    for (char& ch : given) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    given.resize(20, ' ');
+    const auto rec = records_of("t.bin");
+    ASSERT_GT(rec.size(), 3u);
+    EXPECT_EQ(std::string(rec[3].begin(), rec[3].begin() + 20), given);
+  }
+  ASSERT_EQ(run("cell 8 9 10 90 90 90\nspgr P 21/n 21/m 21/a 1 2 3\nfour fobs\nfile fou t.hkl\n"), 1);
+  EXPECT_NE(read_file("t.fout").find(" **** ERROR: t.inp, line 2: a space-group symbol holds at most 20 characters: "
+                                     "\"spgr P 21/n 21/m 21/a 1 2 3\""),
+            std::string::npos)
+      << read_file("t.fout");
+}
+
 }  // namespace
