@@ -962,6 +962,9 @@ void testing_data() {
   }
   for (const std::string* in : {&file_hkl, &file_atm})
     if (listing_replaces(*in)) return fail("The listing " + rtrim(file_out) + " would replace " + rtrim(*in));
+  // Nor may the binary map, written last, replace the peaks file of the run.
+  if (scan_given == 1 && bin_given == 1 && un::same_file(file_bin, file_pks))
+    return fail("The output file " + rtrim(file_bin) + " would replace the peaks file " + rtrim(file_pks));
   if (!read_reflections()) return;
 
   const int H[3] = {std::max(std::abs(hmin), hmax), std::max(std::abs(kmin), kmax), std::max(std::abs(lmin), lmax)};

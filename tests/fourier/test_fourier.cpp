@@ -1240,4 +1240,30 @@ TEST_F(FourierRun, FullSpaceGroupSymbolsNameTheirGroup) {
       << read_file("t.fout");
 }
 
+TEST_F(FourierRun, ABinaryMapNamedLikeThePeaksFileIsRefused) {
+  // The map, written last, replaced the peaks the run had just written and
+  // the run ended well. Refused before anything is computed, however the
+  // name reaches the peaks file; a peaks file of an earlier run stays. A
+  // map of that name without a peak search is what was asked for.
+  fs::create_directories("maps");
+  write_file("maps/t.hkl", P1_hkl);
+  const std::string job = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\n";
+  write_file("maps/run.inp", job + "scan 1\n");
+  ASSERT_EQ(fourier::run({"maps/run"}), 0);
+  const std::string peaks = read_file("maps/run.pks");
+  for (const char* name : {"maps/run.pks", "./maps/run.pks", "maps/../maps/run.pks"}) {
+    SCOPED_TRACE(name);
+    write_file("maps/run.inp", job + "scan 1\nfile bin " + name + "\n");
+    EXPECT_EQ(fourier::run({"maps/run"}), 1);
+    EXPECT_NE(read_file("maps/run.fout").find(std::string(" **** ERROR: The output file ") + name +
+                                              " would replace the peaks file maps/run.pks"),
+              std::string::npos)
+        << read_file("maps/run.fout");
+    EXPECT_EQ(read_file("maps/run.pks"), peaks);
+  }
+  write_file("maps/run.inp", job + "file bin maps/run.pks\n");
+  EXPECT_EQ(fourier::run({"maps/run"}), 0);
+  EXPECT_EQ(records_of("maps/run.pks").at(0).size(), 80u);
+}
+
 }  // namespace
