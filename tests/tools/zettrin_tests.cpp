@@ -331,6 +331,29 @@ TEST_F(Zettrin, AnAtomLinePastTheCountOfItsBlockIsNamed) {
   }
 }
 
+TEST_F(Zettrin, AFrameLineThatCannotBeReadIsNamed) {
+  // The molecule is left without a frame, as before, but the screen said
+  // only that no frame had been given.
+  const struct {
+    std::string frame;
+    bool read;
+  } cases[] = {
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 0.1", true},
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3", false},
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 x", false},
+      {"XYZ_Frame", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream("t.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 a F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n"
+                           << c.frame << "\n";
+    ASSERT_EQ(run({"t"}), 0) << c.frame << screen;
+    EXPECT_EQ(mp::frame_given(1), c.read) << c.frame;
+    const std::string message = " => Molecule #1 (a): its XYZ_Frame line is not read (nine numbers, three points, are "
+                                "needed): " + c.frame + " (t.ocf)\n";
+    EXPECT_EQ(screen.find(message) != std::string::npos, !c.read) << screen;
+  }
+}
+
 // The lines after the second comment line of block b (1 spherical, 2
 // Cartesian, 3 Z-matrix) of molecule m, up to the next empty line.
 std::vector<std::string> block_lines(const std::vector<std::string>& out, int m, int b) {

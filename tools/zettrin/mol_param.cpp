@@ -296,7 +296,14 @@ bool load_data() {
       }
       if (l.compare(0, 9, "XYZ_Frame") == 0) {
         crystlib::fvec<float, 9> p{};
-        if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) continue;
+        // A frame line that cannot be read leaves the molecule without a
+        // frame: say so, or the screen would say that none was given.
+        if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) {
+          say(" => Molecule #" + std::to_string(n_mol) + " (" + rtrim(molecules(n_mol).MolName) +
+              "): its XYZ_Frame line is not read (nine numbers, three points, are needed): " + rtrim(l) +
+              in_input());
+          continue;
+        }
         frame_p1(n_mol) = vec3f{p(1), p(2), p(3)};
         frame_p2(n_mol) = vec3f{p(4), p(5), p(6)};
         frame_p3(n_mol) = vec3f{p(7), p(8), p(9)};
