@@ -337,7 +337,17 @@ void getinfo_command(const std::vector<std::string>& args) {
     return;
   }
   // The extension is looked for in the file-name part only.
-  if (crystlib::file_names::name_extension_dot(file_inp) == std::string::npos) file_inp += ".inp";
+  // A name of several full stops (run.2026.05 for run.2026.05.inp) ends in
+  // what looks like an extension: when no file stands under the name as
+  // typed and one stands under it with ".inp", that one is the input.
+  const auto stands = [](const std::string& name) {
+    const std::string found = un::find_any_case(name);
+    std::error_code ec;
+    return !found.empty() && std::filesystem::is_regular_file(un::native_path(found), ec);
+  };
+  if (crystlib::file_names::name_extension_dot(file_inp) == std::string::npos ||
+      (!stands(file_inp) && stands(file_inp + ".inp")))
+    file_inp += ".inp";
   const std::string base = name_base(file_inp);
   if (!out_given) {
     file_out = base + "fout";
@@ -470,7 +480,12 @@ void load_data() {
       f000 = n.n >= 1 ? n.v[1] : 0.0f;
       if (n.n == 2) scale = n.v[2];
     } else if (key == "spgr") {
-      spg_symbol = su::u_case(crystlib::cut(rest, 12));
+      // The whole symbol, up to the 20 characters it is kept in: a full
+      // symbol cut at 12 named another group (F 41/d -3 2/m gave F d -3)
+      // or none.
+      const std::string symbol = trim(rest);
+      if (symbol.size() > 20) return fail_here("a space-group symbol holds at most 20 characters");
+      spg_symbol = su::u_case(symbol);
       cs::set_spacegroup(spg_symbol, spg);
       if (cs::Err_Symm) return fail_here(crystlib::cut(cs::Err_Mess_Symm, 150));
       spgr_given = 1;
@@ -916,7 +931,7 @@ bool read_reflections() {
 }  // namespace
 
 int round_grid(int count) {
-  if (count > (1 << 20)) return count;
+  if (count > max_grid_axis) return count;
   for (int k = 3; k <= 20; ++k)
     if ((1 << k) >= count) return 1 << k;
   return count;
@@ -947,6 +962,9 @@ void testing_data() {
   }
   for (const std::string* in : {&file_hkl, &file_atm})
     if (listing_replaces(*in)) return fail("The listing " + rtrim(file_out) + " would replace " + rtrim(*in));
+  // Nor may the binary map, written last, replace the peaks file of the run.
+  if (scan_given == 1 && bin_given == 1 && un::same_file(file_bin, file_pks))
+    return fail("The output file " + rtrim(file_bin) + " would replace the peaks file " + rtrim(file_pks));
   if (!read_reflections()) return;
 
   const int H[3] = {std::max(std::abs(hmin), hmax), std::max(std::abs(kmin), kmax), std::max(std::abs(lmin), lmax)};
@@ -957,19 +975,25 @@ void testing_data() {
       if (!(*n[i] > 2 * H[i])) keep = false;
   if (grid_given == 1 && !keep) info("Modifying your Grid dimensions: Grid > 2 H max");
   for (int i = 0; i < 3; ++i) *n[i] = round_grid(keep ? *n[i] : auto_grid(cell.cell(i + 1), H[i]));
-  // A grid of more points than the map can hold is refused before it is
-  // allocated, naming the reflection whose index asks for it.
+  // A grid of more points than the map can hold, or with more points along
+  // an axis than the transform takes (a given count above 2^20 is kept
+  // unrounded; indices and cell lengths have bounds far below), is refused
+  // before it is allocated, naming the line that asks for it.
+  const std::string dims = std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+  std::string m;
   const double points = static_cast<double>(nx) * ny * static_cast<double>(nz);
-  if (points > max_grid_points) {
-    std::string m = "Allocating memory for RHO array: a grid of " + std::to_string(nx) + " x " + std::to_string(ny) +
-                    " x " + std::to_string(nz) + " points is beyond the " +
-                    std::to_string(static_cast<long long>(max_grid_points)) + " points a map may hold";
-    // The grid given in the input is the one kept: that line asks for it,
-    // not a reflection.
-    if (keep && grid_place.line > 0) return fail(rc::refusal(grid_place, m));
-    if (largest_index_place.line > 0) m += "; " + rc::refusal(largest_index_place, "the reflection of the largest index");
-    return fail(m);
-  }
+  if (std::max({nx, ny, nz}) > max_grid_axis)
+    m = "Allocating memory for RHO array: a grid of " + dims + " points is beyond the " +
+        std::to_string(max_grid_axis) + " points along an axis that a map may hold";
+  else if (points > max_grid_points)
+    m = "Allocating memory for RHO array: a grid of " + dims + " points is beyond the " +
+        std::to_string(static_cast<long long>(max_grid_points)) + " points a map may hold";
+  if (m.empty()) return;
+  // The grid given in the input is the one kept: that line asks for it,
+  // not a reflection.
+  if (keep && grid_place.line > 0) return fail(rc::refusal(grid_place, m));
+  if (largest_index_place.line > 0) m += "; " + rc::refusal(largest_index_place, "the reflection of the largest index");
+  fail(m);
 }
 
 // ---------------------------------------------------------------- binary map file

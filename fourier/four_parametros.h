@@ -82,6 +82,8 @@ inline float time_ini = 0.0f, time_fin = 0.0f;
 // A map of more points is refused before anything is allocated (the map and
 // its complex transform take 12 bytes a point); a test harness may lower it.
 inline double max_grid_points = 134217728.0;  // 2^27
+// The most points along one axis: the transform takes the counts 2^3 .. 2^20.
+inline constexpr int max_grid_axis = 1 << 20;
 
 // Results of the synthesis and of the peak search.
 inline farray<float, 3> rho;

@@ -641,6 +641,21 @@ TEST_F(FourierRun, GridRule) {
   // A count the transform cannot take is refused.
   ASSERT_EQ(run("cell 4 4 4 90 90 90\nspgr P 1\nfour fobs\nfile fou g.hkl\ngrid 2000000 30 30\n"), 1);
   EXPECT_NE(read_file("t.fout").find("Allocating memory for RHO array"), std::string::npos);
+  // A given count above 2^20 along one axis, kept unrounded, is refused with
+  // the capacity and the grid line, also when the whole map would hold fewer
+  // points than a map may (the transform refused it with no reason and no
+  // line).
+  const struct {
+    std::string lines, refusal;
+  } too_large[] = {
+      {"cell 4 4 4 90 90 90\ngrid 1048577 30 30\n",
+       "t.inp, line 2: Allocating memory for RHO array: a grid of 1048577 x 32 x 32 points is beyond the 1048576 "
+       "points along an axis that a map may hold: \"grid 1048577 30 30\""},
+  };
+  for (const auto& c : too_large) {
+    ASSERT_EQ(run(c.lines + "spgr P 1\nfour fobs\nfile fou g.hkl\n"), 1) << c.lines;
+    EXPECT_NE(read_file("t.fout").find(" **** ERROR: " + c.refusal), std::string::npos) << read_file("t.fout");
+  }
 }
 
 TEST_F(FourierRun, FileNames) {
@@ -1152,6 +1167,103 @@ TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(read_file("screen.txt").find("ERROR: Opening the Output File: no_such_folder/out.fout"), std::string::npos)
       << read_file("screen.txt");
+}
+
+TEST_F(FourierRun, AnInputNameOfSeveralFullStopsFindsItsFile) {
+  // A name whose last word looks like an extension is taken as typed when
+  // that file stands, else with ".inp" (run.2026.05 was looked for as it
+  // stood, and not found); the outputs stay named after the first full stop.
+  write_file("t.hkl", P1_hkl);
+  const std::string job = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\nscan 1\n";
+  fs::create_directories("d i.r/run.v2");
+  const struct {
+    std::string file, typed, input, listing;
+  } cases[] = {
+      {"run.2026.05.inp", "run.2026.05", "run.2026.05.inp", "run.fout"},
+      {"d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.a.b", "d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.fout"},
+      {"Big.Job.INP", "big.job", "Big.Job.INP", "big.fout"},
+      {"run.v2.inp", "run.v2", "run.v2.inp", "run.fout"},
+      {"d i.r/run.v2.inp", "d i.r/run.v2", "d i.r/run.v2.inp", "d i.r/run.fout"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    write_file(c.file, job);
+    ASSERT_EQ(fourier::run({c.typed}), 0) << read_file(c.listing);
+    EXPECT_EQ(fp::file_inp, c.input);
+    EXPECT_TRUE(fs::is_regular_file(c.listing));
+    EXPECT_EQ(read_file(c.file), job);
+  }
+  // A file under the name as typed is the input, though one with ".inp"
+  // stands beside it.
+  write_file("job.v1", job);
+  write_file("job.v1.inp", "garbage\n");
+  ASSERT_EQ(fourier::run({"job.v1"}), 0) << read_file("job.fout");
+  EXPECT_EQ(fp::file_inp, "job.v1");
+}
+
+TEST_F(FourierRun, FullSpaceGroupSymbolsNameTheirGroup) {
+  // The symbol is read whole, up to the 20 characters it is kept in: cut at
+  // 12 a full symbol named another group (F 41/d -3 2/m gave F d -3, number
+  // 203) or none, and a longer Hall symbol another setting or none.
+  write_file("t.hkl", P1_hkl);
+  const struct {
+    std::string symbol;
+    int number;
+    std::string hall;
+  } cases[] = {
+      {"F 41/d -3 2/m", 227, "-F 4vw 2vw 3"},
+      {"P 21/n 21/m 21/a", 62, "-P 2ac 2n"},
+      {"P 63/m 2/m 2/c", 194, "-P 6c 2c"},
+      {"P 61 2 (0 0 -1)", 178, "P 61 2 (0 0 -1)"},
+      {"P n m a", 62, "-P 2ac 2n"},
+      {"F d -3 m:1", 227, "F 4d 2 3 -1d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    ASSERT_EQ(run("cell 8 9 10 90 90 90\nspgr " + c.symbol + "   \nfour fobs\nfile fou t.hkl\nfile bin\n"), 0)
+        << read_file("t.fout");
+    EXPECT_EQ(fp::spg.NumSpg, c.number);
+    EXPECT_EQ(crystlib::rtrim(fp::spg.Hall), c.hall);
+    // The binary map keeps the symbol as given, upper-cased, in its 20
+    // characters.
+    std::string given = c.symbol;
+    for (char& ch : given) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    given.resize(20, ' ');
+    const auto rec = records_of("t.bin");
+    ASSERT_GT(rec.size(), 3u);
+    EXPECT_EQ(std::string(rec[3].begin(), rec[3].begin() + 20), given);
+  }
+  ASSERT_EQ(run("cell 8 9 10 90 90 90\nspgr P 21/n 21/m 21/a 1 2 3\nfour fobs\nfile fou t.hkl\n"), 1);
+  EXPECT_NE(read_file("t.fout").find(" **** ERROR: t.inp, line 2: a space-group symbol holds at most 20 characters: "
+                                     "\"spgr P 21/n 21/m 21/a 1 2 3\""),
+            std::string::npos)
+      << read_file("t.fout");
+}
+
+TEST_F(FourierRun, ABinaryMapNamedLikeThePeaksFileIsRefused) {
+  // The map, written last, replaced the peaks the run had just written and
+  // the run ended well. Refused before anything is computed, however the
+  // name reaches the peaks file; a peaks file of an earlier run stays. A
+  // map of that name without a peak search is what was asked for.
+  fs::create_directories("maps");
+  write_file("maps/t.hkl", P1_hkl);
+  const std::string job = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou maps/t.hkl\n";
+  write_file("maps/run.inp", job + "scan 1\n");
+  ASSERT_EQ(fourier::run({"maps/run"}), 0);
+  const std::string peaks = read_file("maps/run.pks");
+  for (const char* name : {"maps/run.pks", "./maps/run.pks", "maps/../maps/run.pks"}) {
+    SCOPED_TRACE(name);
+    write_file("maps/run.inp", job + "scan 1\nfile bin " + name + "\n");
+    EXPECT_EQ(fourier::run({"maps/run"}), 1);
+    EXPECT_NE(read_file("maps/run.fout").find(std::string(" **** ERROR: The output file ") + name +
+                                              " would replace the peaks file maps/run.pks"),
+              std::string::npos)
+        << read_file("maps/run.fout");
+    EXPECT_EQ(read_file("maps/run.pks"), peaks);
+  }
+  write_file("maps/run.inp", job + "file bin maps/run.pks\n");
+  EXPECT_EQ(fourier::run({"maps/run"}), 0);
+  EXPECT_EQ(records_of("maps/run.pks").at(0).size(), 80u);
 }
 
 }  // namespace

@@ -246,15 +246,112 @@ TEST_F(Zettrin, MoleculesThatCannotBeConvertedAreNamedAndSkipped) {
   }
 }
 
-TEST_F(Zettrin, TenMoleculesAreReadAndAnEleventhIsLeftOut) {
-  std::string ocf = "CELL 5 6 7 90 90 90\n";
-  for (int k = 1; k <= 11; ++k)
-    ocf += "MOLE 3 m" + std::to_string(k) + " F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n";
-  std::ofstream("many.ocf") << ocf;
-  ASSERT_EQ(run({"many"}), 0) << screen;
-  EXPECT_NE(screen.find(" => Number of molecules read: 10"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("        Name of molecule #10: m10"), std::string::npos);
-  EXPECT_EQ(screen.find("m11"), std::string::npos);
+TEST_F(Zettrin, TenMoleculesAreReadAndTheBlocksAfterThemAreNamed) {
+  // The blocks past the tenth are left out with a message that counts them
+  // and quotes the first (they were dropped without a word); ten blocks
+  // leave nothing out and say nothing.
+  const struct {
+    int blocks;
+    std::string message;
+  } cases[] = {
+      {10, ""},
+      {11, " => Only the first 10 molecules are read: 1 molecule block after them is left out, from: MOLE 3 m11 F "
+           "(many.ocf)"},
+      {13, " => Only the first 10 molecules are read: 3 molecule blocks after them are left out, from: mole 3 m11 F "
+           "(many.ocf)"},
+  };
+  for (const auto& c : cases) {
+    std::string ocf = "CELL 5 6 7 90 90 90\n";
+    for (int k = 1; k <= c.blocks; ++k)
+      ocf += std::string(c.blocks == 13 && k > 10 ? "  mole" : "MOLE") + " 3 m" + std::to_string(k) +
+             " F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n";
+    std::ofstream("many.ocf") << ocf;
+    ASSERT_EQ(run({"many"}), 0) << screen;
+    EXPECT_NE(screen.find(" => Number of molecules read: 10"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("        Name of molecule #10: m10"), std::string::npos);
+    EXPECT_EQ(screen.find("Name of molecule #11"), std::string::npos) << screen;
+    EXPECT_EQ(slurp("many.tpcr").find("m11"), std::string::npos);
+    if (c.message.empty())
+      EXPECT_EQ(screen.find("Only the first"), std::string::npos) << screen;
+    else
+      EXPECT_NE(screen.find(c.message + "\n"), std::string::npos) << screen;
+  }
+}
+
+TEST_F(Zettrin, ABlockInLowerCaseAfterAFramelessMoleculeIsReadWithItsFrame) {
+  // The reader takes a block header in any case; the scan for a frame passed
+  // over a lower-case one after a molecule without frame, losing it and
+  // giving its frame to the molecule before.
+  for (const char* header : {"MOLE", "mole", "  Mole", "molex"}) {
+    std::string second = std::string(header) + " 3 b F\n";
+    if (std::string(header) == "molex") second += " 0.5 0.5 0.5 0 0 0 E 0\n 0 0 0 0 0 0\n";
+    std::ofstream("t.ocf") << "CELL 5 6 7 90 90 90\n"
+                              "MOLE 3 a F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n"
+                           << second
+                           << "B1 N 0.6 0.6 0.6\nB2 N 0.8 0.6 0.6\nB3 N 0.6 0.8 0.6\n"
+                              "XYZ_Frame 0.8 0.6 0.6  0.6 0.8 0.6  0.6 0.6 0.6\n";
+    ASSERT_EQ(run({"t"}), 0) << header << screen;
+    EXPECT_NE(screen.find(" => Number of molecules read:  2"), std::string::npos) << header << screen;
+    EXPECT_NE(screen.find("        Name of molecule # 2: b"), std::string::npos) << header;
+    EXPECT_FALSE(mp::frame_given(1)) << header;
+    EXPECT_TRUE(mp::frame_given(2)) << header;
+  }
+}
+
+TEST_F(Zettrin, AnAtomLinePastTheCountOfItsBlockIsNamed) {
+  // A block announcing one atom fewer than its lines: the last atom line
+  // was passed over without a word. Lines of other shapes between a block
+  // and its frame are passed over quietly as before.
+  const struct {
+    std::string line;
+    bool named;
+  } cases[] = {
+      {"A4 C 0.3 0.3 0.3", true},
+      {"\tA4\tC\t0.3 0.3 0.3 1 2 3 0.5 1.0 VARY", true},
+      {"A4 C 0.3 0.3 0.3 ! the fourth", true},
+      {"Atom O1 0.3 0.3 0.3 0.5 1.0", false},
+      {"Spgr P 1", false},
+      {"! A4 C 0.3 0.3 0.3", false},
+      {"A4 C 0.3 0.3", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream("t.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 a F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n"
+                           << c.line << "\nXYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 0.1\n";
+    ASSERT_EQ(run({"t"}), 0) << c.line << screen;
+    EXPECT_TRUE(mp::frame_given(1)) << c.line;
+    const std::string message = " => Molecule #1 (a, 3 atoms): a line after its atoms is not read: ";
+    if (c.named) {
+      std::string shown = c.line;
+      std::replace(shown.begin(), shown.end(), '\t', ' ');
+      shown = shown.substr(shown.find_first_not_of(' '));
+      EXPECT_NE(screen.find(message + shown + " (t.ocf)\n"), std::string::npos) << screen;
+    } else {
+      EXPECT_EQ(screen.find("is not read"), std::string::npos) << c.line << screen;
+    }
+  }
+}
+
+TEST_F(Zettrin, AFrameLineThatCannotBeReadIsNamed) {
+  // The molecule is left without a frame, as before, but the screen said
+  // only that no frame had been given.
+  const struct {
+    std::string frame;
+    bool read;
+  } cases[] = {
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 0.1", true},
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3", false},
+      {"XYZ_Frame 0.3 0.1 0.1  0.1 0.3 0.1  0.1 0.1 x", false},
+      {"XYZ_Frame", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream("t.ocf") << "CELL 5 6 7 90 90 90\nMOLE 3 a F\nA1 C 0.1 0.1 0.1\nA2 C 0.3 0.1 0.1\nA3 C 0.1 0.3 0.1\n"
+                           << c.frame << "\n";
+    ASSERT_EQ(run({"t"}), 0) << c.frame << screen;
+    EXPECT_EQ(mp::frame_given(1), c.read) << c.frame;
+    const std::string message = " => Molecule #1 (a): its XYZ_Frame line is not read (nine numbers, three points, are "
+                                "needed): " + c.frame + " (t.ocf)\n";
+    EXPECT_EQ(screen.find(message) != std::string::npos, !c.read) << screen;
+  }
 }
 
 // The lines after the second comment line of block b (1 spherical, 2

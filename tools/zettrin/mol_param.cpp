@@ -3,6 +3,9 @@
 #include "tools/zettrin/mol_param.h"
 
 #include <algorithm>
+#include <vector>
+#include <sstream>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <string>
@@ -50,6 +53,31 @@ std::string left_adjusted(std::string_view line) {
 }
 
 namespace rc = crystlib::read_checks;
+
+// A line that starts a molecule block (MOLE or MOLEX, in any case), as the
+// library's block reader finds one.
+bool is_block_start(const std::string& l) {
+  return crystlib::string_utilities::u_case(l.substr(0, std::min<std::size_t>(l.size(), 4))) == "MOLE";
+}
+
+// A line shaped as an atom line of a molecule block: a label and a species,
+// then three to eight numbers (coordinates, reference atoms, B, Occ) and
+// perhaps VARY. A free atom line starts with the keyword Atom and is none.
+bool looks_like_atom_line(std::string l) {
+  if (const std::size_t bang = l.find('!'); bang != std::string::npos) l.erase(bang);
+  std::istringstream in(l);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  if (!w.empty() && crystlib::string_utilities::u_case(w.back()) == "VARY") w.pop_back();
+  const auto number = [](const std::string& x) {
+    char* end = nullptr;
+    std::strtod(x.c_str(), &end);
+    return end != x.c_str() && *end == '\0';
+  };
+  if (w.size() < 5 || w.size() > 10 || crystlib::string_utilities::u_case(w[0]) == "ATOM") return false;
+  if (number(w[0]) || number(w[1])) return false;
+  return std::all_of(w.begin() + 2, w.end(), number);
+}
 
 // The crystal file named after a message about its content: " (file)".
 std::string in_input() { return " (" + crystlib::trim(infile) + ")"; }
@@ -230,6 +258,19 @@ bool load_data() {
   while (true) {
     if (++n_mol > max_mol) {
       n_mol = max_mol;
+      // The blocks past the first ten are left out: say how many, and the
+      // first of them, rather than drop them unseen.
+      int left_out = 0;
+      std::string first;
+      while (un::read_record(lun_in, line) == un::iostat_ok) {
+        const std::string l = left_adjusted(line);
+        if (!is_block_start(l)) continue;
+        if (left_out++ == 0) first = rtrim(l);
+      }
+      if (left_out > 0)
+        say(" => Only the first " + std::to_string(max_mol) + " molecules are read: " + std::to_string(left_out) +
+            (left_out == 1 ? " molecule block after them is" : " molecule blocks after them are") +
+            " left out, from: " + first + in_input());
       break;
     }
     mc::read_molecule_in_file(lun_in, molecules(n_mol));
@@ -242,18 +283,36 @@ bool load_data() {
       --n_mol;
       break;
     }
+    bool told = false;
     while (un::read_record(lun_in, line) == un::iostat_ok) {
       const std::string l = left_adjusted(line);
+      // An atom line past the count of the block (a count written one too
+      // low) is not read: say so rather than lose the atom unseen.
+      if (!told && looks_like_atom_line(l)) {
+        told = true;
+        say(" => Molecule #" + std::to_string(n_mol) + " (" + rtrim(molecules(n_mol).MolName) + ", " +
+            std::to_string(molecules(n_mol).NumAtoms) + " atoms): a line after its atoms is not read: " + rtrim(l) +
+            in_input());
+      }
       if (l.compare(0, 9, "XYZ_Frame") == 0) {
         crystlib::fvec<float, 9> p{};
-        if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) continue;
+        // A frame line that cannot be read leaves the molecule without a
+        // frame: say so, or the screen would say that none was given.
+        if (!ff::read(l.substr(9), "*", {std::span<float>(p.a)})) {
+          say(" => Molecule #" + std::to_string(n_mol) + " (" + rtrim(molecules(n_mol).MolName) +
+              "): its XYZ_Frame line is not read (nine numbers, three points, are needed): " + rtrim(l) +
+              in_input());
+          continue;
+        }
         frame_p1(n_mol) = vec3f{p(1), p(2), p(3)};
         frame_p2(n_mol) = vec3f{p(4), p(5), p(6)};
         frame_p3(n_mol) = vec3f{p(7), p(8), p(9)};
         frame_given(n_mol) = true;
         break;
       }
-      if (l.compare(0, 4, "MOLE") == 0) {
+      // The next block, in whatever case the reader takes it: passed over,
+      // it and its frame would be lost or the frame given to this molecule.
+      if (is_block_start(l)) {
         un::backspace_unit(lun_in);
         break;
       }
