@@ -286,11 +286,15 @@ void deallocating_array() {
 
 // ---------------------------------------------------------------- command line and files
 
+// The input's name up to its extension, the last full stop of its file
+// name, with that full stop: run.v2.inp gives run.v2. for run.v2.fout,
+// run.v2.pks, run.v2.bin and the reflections run.v2.fou (the engine's code
+// run.v2 writes run.v2.fou and run.v2.inp). Cut at the first full stop,
+// run.v1 and run.v2 wrote each other's maps, and run.v2 looked for run.fou.
 std::string name_base(const std::string& file) {
   const std::string f = rtrim(file);
-  const std::size_t dot = crystlib::file_names::name_extension_dot(f);
-  if (dot == std::string::npos) return f + ".";
-  return f.substr(0, dot + 1);
+  if (crystlib::file_names::name_extension_dot(f) == std::string::npos) return f + ".";
+  return f.substr(0, f.rfind('.') + 1);
 }
 
 void getinfo_command(const std::vector<std::string>& args) {

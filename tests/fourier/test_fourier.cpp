@@ -661,7 +661,7 @@ TEST_F(FourierRun, GridRule) {
 TEST_F(FourierRun, FileNames) {
   namespace fo = fourier::four_operations;
   EXPECT_EQ(fo::name_base("run.inp"), "run.");
-  EXPECT_EQ(fo::name_base("a.b.inp"), "a.");
+  EXPECT_EQ(fo::name_base("a.b.inp"), "a.b.");  // the extension alone goes
   EXPECT_EQ(fo::name_base("../maps/run.inp"), "../maps/run.");
   EXPECT_EQ(fo::name_base("..\\maps\\run.inp"), "..\\maps\\run.");
   const struct {
@@ -1172,18 +1172,22 @@ TEST_F(FourierRun, FileNamesWhateverTheirCaseAndEmptyAnswers) {
 TEST_F(FourierRun, AnInputNameOfSeveralFullStopsFindsItsFile) {
   // A name whose last word looks like an extension is taken as typed when
   // that file stands, else with ".inp" (run.2026.05 was looked for as it
-  // stood, and not found); the outputs stay named after the first full stop.
+  // stood, and not found). The outputs are named after the input without
+  // its extension: cut at the first full stop, run.v1.inp and run.v2.inp
+  // wrote the same run.fout, run.pks and run.bin.
   write_file("t.hkl", P1_hkl);
   const std::string job = "cell 1 1 1 90 90 90\nspgr P 1\nfour fobs\nfile fou t.hkl\nscan 1\n";
   fs::create_directories("d i.r/run.v2");
   const struct {
     std::string file, typed, input, listing;
   } cases[] = {
-      {"run.2026.05.inp", "run.2026.05", "run.2026.05.inp", "run.fout"},
-      {"d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.a.b", "d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.fout"},
-      {"Big.Job.INP", "big.job", "Big.Job.INP", "big.fout"},
-      {"run.v2.inp", "run.v2", "run.v2.inp", "run.fout"},
-      {"d i.r/run.v2.inp", "d i.r/run.v2", "d i.r/run.v2.inp", "d i.r/run.fout"},
+      {"run.2026.05.inp", "run.2026.05", "run.2026.05.inp", "run.2026.05.fout"},
+      {"d i.r/it's \xc3\xbc.a.b.inp", "d i.r/it's \xc3\xbc.a.b", "d i.r/it's \xc3\xbc.a.b.inp",
+       "d i.r/it's \xc3\xbc.a.b.fout"},
+      {"Big.Job.INP", "big.job", "Big.Job.INP", "big.job.fout"},
+      {"run.v1.inp", "run.v1", "run.v1.inp", "run.v1.fout"},
+      {"run.v2.inp", "run.v2", "run.v2.inp", "run.v2.fout"},
+      {"d i.r/run.v2.inp", "d i.r/run.v2", "d i.r/run.v2.inp", "d i.r/run.v2.fout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -1193,6 +1197,10 @@ TEST_F(FourierRun, AnInputNameOfSeveralFullStopsFindsItsFile) {
     EXPECT_TRUE(fs::is_regular_file(c.listing));
     EXPECT_EQ(read_file(c.file), job);
   }
+  // Each run's peaks stand beside its own input: neither replaced the other's.
+  EXPECT_TRUE(fs::is_regular_file("run.v1.pks"));
+  EXPECT_TRUE(fs::is_regular_file("run.v2.pks"));
+  EXPECT_FALSE(fs::exists("run.pks"));
   // A file under the name as typed is the input, though one with ".inp"
   // stands beside it.
   write_file("job.v1", job);
