@@ -70,6 +70,9 @@ const std::vector<rule_row>& rules() {
     {1, any, {111, 112, sub_save_data, sub_save_graphics, sub_export, 115, 116, 117, 118, 16385,
               1131, 1132, 1133, 1134, 1141, 1142, 1191, 1192, 1193}, [] { return E; }},
     {1, any, {112}, [] { return on(tp::sup == 1 || one_plotted()); }},
+    // The scans of a UXD file alone are saved one by one: the curves of a
+    // profile file or other patterns are not scans.
+    {1, any, {1134}, [] { return on(tp::data_file(1).format == 9 || tp::data_file(1).format == 56); }},
     {2, [] { return !(one_plotted() && tp::data_2theta && tp::X_space == 1); }, {1132, 1133}, [] { return G; }},
     {3, [] { return tp::Npat > 1; }, {108}, [] { return E; }},
     {4, [] { return tp::zelfit_calcul; }, {1141, 1142}, [] { return E; }},

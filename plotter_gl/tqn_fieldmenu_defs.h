@@ -74,6 +74,7 @@ inline constexpr menu_state_row menu_states[] = {
     {40101, "Difference", "ggogggg"},
     {40123, "Average", "ggogggg"},
     {40020, "Fourier filtering", "googggg"},
+    {40090, "Polynomial filtering", "googggg"},
     {40095, "Enable", "g.ggggk"},
     {40099, "Disabled", "g.ggggk"},
     {40150, "OK", "g.ggggk"},

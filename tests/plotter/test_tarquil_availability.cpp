@@ -112,7 +112,7 @@ TEST_F(Availability, StatesForEachKindOfLoadedData) {
   };
   const std::vector<row> rows = {
       {"one pattern", [&] { pattern(1, 1); },
-       {{601, G}, {602, G}, {603, G}, {605, E}, {609, E}, {610, E}, {611, E}, {6061, E}, {1132, E}, {1133, E},
+       {{601, G}, {602, G}, {603, G}, {605, E}, {609, E}, {610, E}, {611, E}, {6061, E}, {1132, E}, {1133, E}, {1134, G},
         {112, E}, {108, G}, {203, G}, {401, E}, {404, E}, {410, G}, {511, E}, {803, C}, {8087, G}},
        realwin::TOOLBAR_ENABLED},
       {"two patterns", [&] { pattern(2, 2); },
@@ -121,7 +121,7 @@ TEST_F(Availability, StatesForEachKindOfLoadedData) {
        realwin::TOOLBAR_HIDDEN},
       {"three patterns", [&] { pattern(3, 3); }, {{601, E}, {602, G}, {603, E}}, realwin::TOOLBAR_HIDDEN},
       {"profile file", profile,
-       {{2055, G}, {207, G}, {210, G}, {501, G}, {701, E}, {702, E}, {703, E}, {704, E}, {705, G}, {800, E}, {801, E}},
+       {{1134, G}, {2055, G}, {207, G}, {210, G}, {501, G}, {701, E}, {702, E}, {703, E}, {704, E}, {705, G}, {800, E}, {801, E}},
        realwin::TOOLBAR_HIDDEN},
       {"microstructure, one pattern", [&] { mic(1); },
        {{620, E}, {401, G}, {502, G}, {601, G}, {801, E}}, realwin::TOOLBAR_HIDDEN},
@@ -135,6 +135,10 @@ TEST_F(Availability, StatesForEachKindOfLoadedData) {
       {"integrated intensities, against sin(theta)/lambda",
        [&] { profile(); tp::ZV_Xtal = true; tp::sintheta_plot = true; tp::X_space = 1; },
        {{502, E}, {506, E}, {705, G}}, realwin::TOOLBAR_HIDDEN},
+      {"multi-scan UXD file", [&] { pattern(3, 3); tp::data_file(1).format = 56; }, {{1134, E}, {1131, E}},
+       realwin::TOOLBAR_HIDDEN},
+      {"one-scan UXD file", [&] { pattern(1, 1); tp::data_file(1).format = 9; }, {{1134, E}, {1132, E}},
+       realwin::TOOLBAR_ENABLED},
       {"one pattern in d space", [&] { pattern(1, 1); tp::X_space = 3; tp::pattern_file_data = false; },
        {{611, G}, {605, E}, {211, G}, {1132, G}, {210, E}}, realwin::TOOLBAR_HIDDEN},
   };

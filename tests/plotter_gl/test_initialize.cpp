@@ -99,6 +99,17 @@ TEST_F(TqnInitialize, EveryDisplayModeSetsItsColumnOfTheStateTable) {
   }
 }
 
+// With the store empty (at start, after File, Reset) the commands that work
+// on the profiles are grey, however they were left by the mode before.
+TEST_F(TqnInitialize, AnEmptyStoreGreysTheCommandsOnProfiles) {
+  for (int from = 1; from <= 2; ++from) {
+    enter(from);
+    ini::set_mode_none();
+    for (int id : {40100, 40123, 40101, 40020, 40090, 40124, 40115, 40102, 40037})
+      EXPECT_FALSE(enabled(id)) << "command " << id << " after mode " << fm::mode_names[from];
+  }
+}
+
 TEST_F(TqnInitialize, SingleTwiceKeepsTheToolBarsAndMultiSwapsThem) {
   ini::set_mode_single();
   platform::script::clear_log();
