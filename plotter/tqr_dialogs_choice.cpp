@@ -182,7 +182,7 @@ void dialog_box_background_threshold() {
 void orientation_box() {
   items_t& it = kept.orientation;
   if (it.empty()) {
-    set_dialog_item(it, 1, DLG_RADIO, "Landscape", {}, tp::orientation_paysage ? 1 : 0, 10, 10, 100, 10);
+    set_dialog_item(it, 1, DLG_RADIO, "Lanscape", {}, tp::orientation_paysage ? 1 : 0, 10, 10, 100, 10);
     set_dialog_item(it, 2, DLG_RADIO, "Portrait (Half)", {}, tp::orientation_paysage ? 0 : 1, 10, 21, 100, 10);
     set_dialog_item(it, 3, DLG_OK, "", {}, 0, 35, 40, 40, 14);
   }
