@@ -1046,6 +1046,36 @@ class taylor_grid {
     k0 = k;
     return true;
   }
+  // takes4 and refs4 of eight real parts: the lanes' columns t and m as
+  // eight 32-bit integers; P[0..7], and c7 the last lane's node's coefficients.
+  [[gnu::always_inline]] TOF_LANES8 int takes8(__m512d x, const detail::expi_e1_row::part& p, __m256i& t,
+                                               __m256i& m) const {
+    if (!p.ok) return 0;
+    const __m512d u = _mm512_mul_pd(x, _mm512_set1_pd(inv_));
+    const int in = _mm512_cmp_pd_mask(u, _mm512_set1_pd(ulo_), _CMP_GT_OQ) &
+                   _mm512_cmp_pd_mask(u, _mm512_set1_pd(uhi_), _CMP_LT_OQ);
+    if (in == 0) return 0;
+    t = _mm512_cvttpd_epi32(_mm512_add_pd(u, _mm512_set1_pd(uoff_)));
+    m = _mm256_add_epi32(t, _mm256_set1_epi32(m0_));
+    const __m256i far = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_mullo_epi32(m, m), _mm256_set1_epi32(p.nn)),
+                                           _mm256_set1_epi32(kMinNode2 - 1));
+    return in & _mm256_movemask_ps(_mm256_castsi256_ps(far));
+  }
+  [[gnu::always_inline]] TOF_LANES8 bool refs8(__m256i t, const detail::expi_e1_row::part& p, const double** P,
+                                               const double*& c7, int& k0) const {
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(ny_)), _mm256_set1_epi32(p.n)));
+    const int k = first_[at[0]];
+    if (k == kNotFormed) return false;
+    for (int j = 1; j < 8; ++j)
+      if (first_[at[j]] != k) return false;
+    const double* c = c_.get();
+    for (int j = 0; j < 8; ++j) P[j] = c + std::size_t(at[j]) * kTaylorTerms * 2 + 2 * k;
+    c7 = c + std::size_t(at[7]) * kTaylorTerms * 2;
+    k0 = k;
+    return true;
+  }
   double step() const { return step_; }
 #endif
 
@@ -1754,18 +1784,13 @@ template <bool Values>
   g.ds = _mm512_maskz_mov_pd(live, ds);
   return true;
 }
-// taylor_stretch4 of eight real parts within the stretch of the row's last
-// node.
-[[gnu::always_inline]] TOF_LANES8 inline void taylor_stretch8(__m512d x, const expi_e1_row& r, __m512d& fre,
-                                                              __m512d& fim) {
-  struct chain8 {
-    __m512d ore, oim, ere, eim;
-  };
-  const double* P = r.c + 2 * r.k0;
-  auto coef = [P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
-    const double* g = P + 4 * j;
-    return chain8{_mm512_set1_pd(g[0]), _mm512_set1_pd(g[1]), _mm512_set1_pd(g[2]), _mm512_set1_pd(g[3])};
-  };
+// taylor4 of eight lanes.
+struct chain8 {
+  __m512d ore, oim, ere, eim;
+};
+template <class Coef>
+[[gnu::always_inline]] TOF_LANES8 inline void taylor8(__m512d hr, __m512d hi, int k0, Coef coef, __m512d& fre,
+                                                      __m512d& fim) {
   auto step = [](const chain8& a, const chain8& g, __m512d Wr, __m512d Wi, __m512d nWi)
                   __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
     return chain8{_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ore, Wr), _mm512_mul_pd(a.oim, nWi)), g.ore),
@@ -1773,13 +1798,12 @@ template <bool Values>
                   _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ere, Wr), _mm512_mul_pd(a.eim, nWi)), g.ere),
                   _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.eim, Wr), _mm512_mul_pd(a.ere, Wi)), g.eim)};
   };
-  const __m512d hr = _mm512_sub_pd(x, _mm512_set1_pd(r.zr)), hi = _mm512_set1_pd(r.y - r.zi);
   const __m512d two = _mm512_set1_pd(2.0), sign = _mm512_set1_pd(-0.0);
   const __m512d wr = _mm512_sub_pd(_mm512_mul_pd(hr, hr), _mm512_mul_pd(hi, hi));
   const __m512d wi = _mm512_mul_pd(_mm512_mul_pd(two, hr), hi);
   const __m512d Wr = _mm512_sub_pd(_mm512_mul_pd(wr, wr), _mm512_mul_pd(wi, wi));
   const __m512d Wi = _mm512_mul_pd(_mm512_mul_pd(two, wr), wi), nWi = _mm512_xor_pd(sign, Wi);
-  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - r.k0) / 2u);
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
   chain8 A = coef(0), B;
   if (L == 0) {
     const __m512d zero = _mm512_setzero_pd();
@@ -1805,8 +1829,77 @@ template <bool Values>
   fre = _mm512_add_pd(ere, _mm512_add_pd(_mm512_mul_pd(ore, hr), _mm512_mul_pd(oim, nhi)));
   fim = _mm512_add_pd(eim, _mm512_add_pd(_mm512_mul_pd(oim, hr), _mm512_mul_pd(ore, hi)));
 }
+// taylor_stretch4 of eight real parts within the stretch of the row's last
+// node.
+[[gnu::always_inline]] TOF_LANES8 inline void taylor_stretch8(__m512d x, const expi_e1_row& r, __m512d& fre,
+                                                              __m512d& fim) {
+  const double* P = r.c + 2 * r.k0;
+  taylor8(_mm512_sub_pd(x, _mm512_set1_pd(r.zr)), _mm512_set1_pd(r.y - r.zi), r.k0,
+          [P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+            const double* g = P + 4 * j;
+            return chain8{_mm512_set1_pd(g[0]), _mm512_set1_pd(g[1]), _mm512_set1_pd(g[2]), _mm512_set1_pd(g[3])};
+          },
+          fre, fim);
+}
+// Two halves of four lanes as one register of eight.
+[[gnu::always_inline]] TOF_LANES8 inline __m512d wide(__m256d lo, __m256d hi) {
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+}
+// grid_sums4 of eight lanes: each lane's coefficients of step j those
+// chain4_gather gives the lanes of its half.
+[[gnu::always_inline]] TOF_LANES8 inline bool grid_sums8(__m512d vx, const expi_e1_row& r, const taylor_grid& g,
+                                                         const expi_e1_row::part& p, __m256i t, __m256i m,
+                                                         const double*& c7, int& k0, __m512d& fre, __m512d& fim) {
+  const double* P[8];
+  if (!g.refs8(t, p, P, c7, k0)) return false;
+  const __m512d zr = _mm512_mul_pd(_mm512_cvtepi32_pd(m), _mm512_set1_pd(g.step()));
+  taylor8(_mm512_sub_pd(vx, zr), _mm512_set1_pd(r.y - p.zi), k0,
+          [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+            const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
+            return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
+          },
+          fre, fim);
+  return true;
+}
+// grid_nodes4 of eight lanes.
+[[gnu::always_inline]] TOF_LANES8 inline bool grid_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
+                                                          __m512d& fim) {
+  if (!r.upper) return false;
+  const taylor_grids& g = grids();
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  __m256i t, m;
+  const double* c7;
+  int k0;
+  constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+  const int r25 = _mm512_cmp_pd_mask(r2, _mm512_set1_pd(25.0), _CMP_GE_OQ);
+  const int unit = r25 & g.unit.takes8(vx, r.g[0], t, m);
+  if (unit == 0xFF) {
+    if (!grid_sums8(vx, r, g.unit, r.g[0], t, m, c7, k0, fre, fim)) return false;
+    const int m7 = _mm256_extract_epi32(m, 7);
+    r.c = c7;
+    r.k0 = k0;
+    r.zr = m7 * g.unit.step();
+    r.zi = r.g[0].zi;
+    r.lo = (m7 - 0.5) + margin;
+    r.hi = (m7 + 0.5) - margin;
+    return true;
+  }
+  if (unit != 0 || r25 != 0xFF || _mm512_cmp_pd_mask(vx, _mm512_set1_pd(24.0), _CMP_GT_OQ) != 0xFF ||
+      g.right.takes8(vx, r.g[1], t, m) != 0xFF || !grid_sums8(vx, r, g.right, r.g[1], t, m, c7, k0, fre, fim))
+    return false;
+  const int m7 = _mm256_extract_epi32(m, 7);
+  r.c = c7;
+  r.k0 = k0;
+  r.zr = m7 * g.right.step();
+  r.zi = r.g[1].zi;
+  r.lo = std::max(24.5, 2.0 * m7 - 1.0) + margin;
+  r.hi = (2.0 * m7 + 1.0) - margin;
+  return true;
+}
 // expi_e1_along at eight real parts of one row: the eight at once where
-// all lie within the stretch of the row's last node, else along4_avx of the
+// all lie within the stretch of the row's last node or all take formed
+// nodes of the unit grid (or of the grid of step 2 past its right end) of
+// as many terms, else along4_avx of the
 // first four, then of the last four (the row's node carried as along them).
 [[gnu::always_inline]] TOF_LANES8 inline void along8(__m512d vx, const expi_e1_row& r, __m512d& re, __m512d& im) {
   if ((_mm512_cmp_pd_mask(vx, _mm512_set1_pd(r.lo), _CMP_GT_OQ) &
@@ -1814,6 +1907,7 @@ template <bool Values>
     taylor_stretch8(vx, r, re, im);
     return;
   }
+  if (grid_nodes8(vx, r, re, im)) return;
   alignas(64) double x[8], fr[8], fi[8];
   _mm512_store_pd(x, vx);
   along4_avx(x, r, fr, fi);

@@ -1820,11 +1820,12 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     const int q1 = std::min(m, q0 + 64);
     if (row == nullptr) {
       // Nothing to look up: every point formed, the same calls on the
-      // points in place (four at a time from the block's first, the rest
-      // one by one), then kept in the points' order where asked.
+      // points in place (eight, then four at a time from the block's first,
+      // the rest one by one), then kept in the points' order where asked.
       const tofp::detail::jv_plan& p = plan_of();
       int q = q0;
-      for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
+      for (; q + 8 <= q1; q += 8) tofp::tof_jorgensen_vondreele8(p, dt + q, om + q);
+      if (q + 4 <= q1) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q), q += 4;
       values_tail(p, dt + q, om + q, q1 - q);
       if (into != nullptr) {
         into->keep_increasing(at + q0, a, dt + q0, om + q0, q1 - q0);
@@ -1840,7 +1841,8 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     if (nt == 0) continue;
     const tofp::detail::jv_plan& p = plan_of();
     int t = 0;
-    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
+    for (; t + 8 <= nt; t += 8) tofp::tof_jorgensen_vondreele8(p, tdt + t, tom + t);
+    if (t + 4 <= nt) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t), t += 4;
     values_tail(p, tdt + t, tom + t, nt - t);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
     if (into != nullptr) into->keep_run([at, &todo](int t) { return at[todo[t]]; }, a, tdt, tom, nt);
