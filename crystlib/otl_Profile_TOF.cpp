@@ -1706,8 +1706,7 @@ __attribute__((target("avx2,fma"))) void jv_lanes_avx2(const jv_plan& p, const d
 // The shape of eight lanes where the processor has AVX-512: each lane the
 // same products, sums and quotients as a lane of jv_lanes_avx2 (and of
 // back_to_back_values4), eight at a time. The common case alone is taken
-// so: every lane's exp(u) or exp(v) a single factor and, with the
-// derivatives, no lane with a value past the scaled erfc; elsewhere (false,
+// so: every lane's exp(u) or exp(v) a single factor; elsewhere (false,
 // nothing looked up) the caller takes the lanes four at a time.
 struct b2b8 {
   __m512d y, z, A, B, P, value, ddt, da, db, ds;
@@ -1763,7 +1762,6 @@ template <bool Values>
   const __mmask8 live = _mm512_cmp_pd_mask(g.value, _mm512_set1_pd(kTiny), _CMP_GT_OQ);
   const __m512d scaled = _mm512_set1_pd(kScaledErfc);
   const __mmask8 big = _mm512_cmp_pd_mask(vy, scaled, _CMP_GE_OQ) | _mm512_cmp_pd_mask(vz, scaled, _CMP_GE_OQ);
-  if ((live & big) != 0) return false;
   const __m512d ddt =
       _mm512_mul_pd(N, _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(c.alpha), g.A),
                                                    _mm512_mul_pd(_mm512_set1_pd(c.beta), g.B)),
@@ -1782,6 +1780,27 @@ template <bool Values>
   g.da = _mm512_maskz_mov_pd(live, da);
   g.db = _mm512_maskz_mov_pd(live, db);
   g.ds = _mm512_maskz_mov_pd(live, ds);
+  // A lane with a value past the scaled erfc: its derivatives from the
+  // terms' asymptotic parts, as back_to_back4_avx2 takes them.
+  if (const unsigned scaled_lanes = live & big; scaled_lanes != 0) [[unlikely]] {
+    alignas(64) double ay8[8], az8[8], A8[8], B8[8], P8[8], v8[8], d8[8], ddt8[8], da8[8], db8[8], ds8[8];
+    _mm512_store_pd(ay8, vy), _mm512_store_pd(az8, vz), _mm512_store_pd(A8, g.A), _mm512_store_pd(B8, g.B);
+    _mm512_store_pd(P8, vP), _mm512_store_pd(v8, g.value), _mm512_store_pd(d8, d);
+    _mm512_store_pd(ddt8, g.ddt), _mm512_store_pd(da8, g.da), _mm512_store_pd(db8, g.db), _mm512_store_pd(ds8, g.ds);
+    for (int j = 0; j < 8; ++j) {
+      if (!(scaled_lanes & (1u << j))) continue;
+      b2b_gauss q{};
+      q.N = c.N;
+      q.s = c.s;
+      q.A = A8[j];
+      q.B = B8[j];
+      q.PA = q.PB = P8[j];
+      q.value = v8[j];
+      scaled_derivatives(q, c, d8[j], ay8[j], az8[j]);
+      ddt8[j] = q.ddt, da8[j] = q.dalpha, db8[j] = q.dbeta, ds8[j] = q.dsigma;
+    }
+    g.ddt = _mm512_load_pd(ddt8), g.da = _mm512_load_pd(da8), g.db = _mm512_load_pd(db8), g.ds = _mm512_load_pd(ds8);
+  }
   return true;
 }
 // taylor4 of eight lanes.
