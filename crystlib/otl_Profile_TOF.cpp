@@ -2332,6 +2332,14 @@ void tof_jorgensen_vondreele4_lanes(const detail::jv_plan& plan, const float* dt
   }
 }
 
+bool eight_lanes_at_once() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return has_avx512 && detail::eight_lanes_on;
+#else
+  return false;
+#endif
+}
+
 void tof_jorgensen_vondreele8(const detail::jv_plan& plan, const float* dt, float* tof_peak) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (has_avx512 && detail::eight_lanes_on) {

@@ -84,6 +84,9 @@ namespace detail {
 // every processor (for comparing the two).
 inline bool eight_lanes_on = true;
 }  // namespace detail
+// Whether the eight-lane calls take their points eight at once here (else
+// four at a time: a caller then gains nothing from forming eight together).
+bool eight_lanes_at_once();
 // The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
 // exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
 // pseudo-Voigt. Fills all seven derivatives.

@@ -1339,8 +1339,9 @@ struct reflection_record {
   struct point_block {
     // (far below every point number: no point is within seven past it)
     static constexpr int kNone = -(1 << 30);
-    static constexpr int kLanes = 8;  // the points formed together
+    static constexpr int kLanes = 8;  // room for the points formed together
     int i0 = kNone;
+    int width = kLanes;  // the points formed together: 8, or 4 where the shape takes four at a time
     bool factors = false;
     std::uint32_t dt[kLanes] = {};
     float om[kLanes] = {};
@@ -1351,7 +1352,7 @@ struct reflection_record {
     int lane(int i, float t, bool deriv) const {
       // (a point before i0 wraps round past the last lane)
       const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
-      if (j >= static_cast<unsigned>(kLanes) || dt[j] != bits(t) || (deriv && !factors)) return -1;
+      if (j >= static_cast<unsigned>(width) || dt[j] != bits(t) || (deriv && !factors)) return -1;
       return static_cast<int>(j);
     }
   };
@@ -1489,12 +1490,13 @@ struct tof_sum {
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
   }
-  // The shape at point i (time difference dt) and the next seven of the
-  // pattern (past its end point i again), formed together into r's block
-  // with each point's share of the sum and, when deriv, its factors.
+  // The shape at point i (time difference dt) and the next seven (or
+  // three, where the shape takes four points at a time) of the pattern (past
+  // its end point i again), formed together into r's block with each point's
+  // share of the sum and, when deriv, its factors.
   [[gnu::noinline]] void form_block(const reflection_record& r, float dt, bool deriv) const {
-    constexpr int L = reflection_record::point_block::kLanes;
-    float t8[L];
+    const int L = tofp::eight_lanes_at_once() ? reflection_record::point_block::kLanes : 4;
+    float t8[reflection_record::point_block::kLanes];
     for (float& t : t8) t = dt;
     const float* X = &tp::TXV(1, n) - 1;
     const int np = tp::NPTS(n);
@@ -1507,8 +1509,22 @@ struct tof_sum {
     }
     reflection_record::point_block& b = r.block;
     b.i0 = i;
+    b.width = L;
     for (int j = 0; j < L; ++j) b.dt[j] = bits(t8[j]);
     b.factors = deriv;
+    if (L == 4) {
+      if (!deriv) {
+        tofp::tof_jorgensen_vondreele4(r.plan, t8, b.om);
+        for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+        return;
+      }
+      tofp::tof_lanes4 s;
+      tofp::tof_jorgensen_vondreele4_lanes(r.plan, t8, s);
+      std::memcpy(b.om, s.value, sizeof s.value);
+      for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+      block_factors(r, s.value, s.gamma, s.eta, s.dt, s.alpha, s.beta, b.f);
+      return;
+    }
     if (!deriv) {
       tofp::tof_jorgensen_vondreele8(r.plan, t8, b.om);
       for (int j = 0; j < L; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
