@@ -16,7 +16,16 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// (GCC 12 warns of the undefined register its AVX-512 intrinsics start from)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace crystlib::tof_profiles {
@@ -149,6 +158,39 @@ const bool has_avx2_fma = [] {
   const __m256d s1 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k1), bias), 52));
   const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(k2), bias), 52));
   _mm256_storeu_pd(out, _mm256_mul_pd(_mm256_mul_pd(p, s1), s2));
+}
+// Eight lanes at a time where the processor also has AVX-512 (F, DQ, VL):
+// each lane the same operations as a lane of the four-lane forms.
+const bool has_avx512 = [] {
+  __builtin_cpu_init();
+  return has_avx2_fma && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+         __builtin_cpu_supports("avx512vl") != 0;
+}();
+#define TOF_LANES8 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
+// exp4_avx2 of eight lanes: the same fused products, rounding and scaling.
+[[gnu::always_inline]] TOF_LANES8 inline __m512d exp8_avx512(__m512d x) {
+  const __m512d lo = _mm512_set1_pd(-746.0), hi = _mm512_set1_pd(710.0);
+  const __m512d v = _mm512_min_pd(hi, _mm512_max_pd(lo, x));
+  const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(v, _mm512_set1_pd(1.4426950408889634)),
+                                         _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m512d r = _mm512_fnmadd_pd(k, _mm512_set1_pd(6.93147180559945286227e-01), v);
+  r = _mm512_fnmadd_pd(k, _mm512_set1_pd(2.31904681384629955842e-17), r);
+  const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2), r8 = _mm512_mul_pd(r4, r4);
+  const __m512d q0 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 6.0), r, _mm512_set1_pd(0.5));
+  const __m512d q1 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 120.0), r, _mm512_set1_pd(1.0 / 24.0));
+  const __m512d q2 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 5040.0), r, _mm512_set1_pd(1.0 / 720.0));
+  const __m512d q3 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 362880.0), r, _mm512_set1_pd(1.0 / 40320.0));
+  const __m512d q4 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 39916800.0), r, _mm512_set1_pd(1.0 / 3628800.0));
+  const __m512d q5 = _mm512_fmadd_pd(_mm512_set1_pd(1.0 / 6227020800.0), r, _mm512_set1_pd(1.0 / 479001600.0));
+  const __m512d t0 = _mm512_fmadd_pd(q1, r2, q0), t1 = _mm512_fmadd_pd(q3, r2, q2), t2 = _mm512_fmadd_pd(q5, r2, q4);
+  const __m512d q = _mm512_fmadd_pd(t2, r8, _mm512_fmadd_pd(t1, r4, t0));
+  const __m512d p = _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_fmadd_pd(r2, q, r));
+  const __m256i ki = _mm512_cvtpd_epi32(k);
+  const __m256i k1 = _mm256_srai_epi32(ki, 1), k2 = _mm256_sub_epi32(ki, k1);
+  const __m512i bias = _mm512_set1_epi64(1023);
+  const __m512d s1 = _mm512_castsi512_pd(_mm512_slli_epi64(_mm512_add_epi64(_mm512_cvtepi32_epi64(k1), bias), 52));
+  const __m512d s2 = _mm512_castsi512_pd(_mm512_slli_epi64(_mm512_add_epi64(_mm512_cvtepi32_epi64(k2), bias), 52));
+  return _mm512_mul_pd(_mm512_mul_pd(p, s1), s2);
 }
 // exp4_avx2 for callers of no particular target.
 __attribute__((target("avx2,fma"))) void exp4_avx2_call(const double* x, double* out) { exp4_avx2(x, out); }
@@ -1004,6 +1046,36 @@ class taylor_grid {
     k0 = k;
     return true;
   }
+  // takes4 and refs4 of eight real parts: the lanes' columns t and m as
+  // eight 32-bit integers; P[0..7], and c7 the last lane's node's coefficients.
+  [[gnu::always_inline]] TOF_LANES8 int takes8(__m512d x, const detail::expi_e1_row::part& p, __m256i& t,
+                                               __m256i& m) const {
+    if (!p.ok) return 0;
+    const __m512d u = _mm512_mul_pd(x, _mm512_set1_pd(inv_));
+    const int in = _mm512_cmp_pd_mask(u, _mm512_set1_pd(ulo_), _CMP_GT_OQ) &
+                   _mm512_cmp_pd_mask(u, _mm512_set1_pd(uhi_), _CMP_LT_OQ);
+    if (in == 0) return 0;
+    t = _mm512_cvttpd_epi32(_mm512_add_pd(u, _mm512_set1_pd(uoff_)));
+    m = _mm256_add_epi32(t, _mm256_set1_epi32(m0_));
+    const __m256i far = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_mullo_epi32(m, m), _mm256_set1_epi32(p.nn)),
+                                           _mm256_set1_epi32(kMinNode2 - 1));
+    return in & _mm256_movemask_ps(_mm256_castsi256_ps(far));
+  }
+  [[gnu::always_inline]] TOF_LANES8 bool refs8(__m256i t, const detail::expi_e1_row::part& p, const double** P,
+                                               const double*& c7, int& k0) const {
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(ny_)), _mm256_set1_epi32(p.n)));
+    const int k = first_[at[0]];
+    if (k == kNotFormed) return false;
+    for (int j = 1; j < 8; ++j)
+      if (first_[at[j]] != k) return false;
+    const double* c = c_.get();
+    for (int j = 0; j < 8; ++j) P[j] = c + std::size_t(at[j]) * kTaylorTerms * 2 + 2 * k;
+    c7 = c + std::size_t(at[7]) * kTaylorTerms * 2;
+    k0 = k;
+    return true;
+  }
   double step() const { return step_; }
 #endif
 
@@ -1631,6 +1703,304 @@ __attribute__((target("avx2,fma"))) void jv_lanes_avx2(const jv_plan& p, const d
   _mm256_store_pd(o.eta, _mm256_sub_pd(vL, value));
   _mm256_store_pd(o.sigma, _mm256_div_pd(_mm256_mul_pd(rgam, k4), vgam));
 }
+// The shape of eight lanes where the processor has AVX-512: each lane the
+// same products, sums and quotients as a lane of jv_lanes_avx2 (and of
+// back_to_back_values4), eight at a time. The common case alone is taken
+// so: every lane's exp(u) or exp(v) a single factor; elsewhere (false,
+// nothing looked up) the caller takes the lanes four at a time.
+struct b2b8 {
+  __m512d y, z, A, B, P, value, ddt, da, db, ds;
+};
+[[gnu::always_inline]] TOF_LANES8 inline __m512d fit_exponent8(__m512d t, __m512d lead) {
+  auto pair = [t](double a, double b) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return _mm512_add_pd(_mm512_set1_pd(a), _mm512_mul_pd(_mm512_set1_pd(b), t));
+  };
+  const __m512d t2 = _mm512_mul_pd(t, t), t4 = _mm512_mul_pd(t2, t2), t8 = _mm512_mul_pd(t4, t4);
+  const __m512d q01 = pair(-1.26551223, 1.00002368), q23 = pair(0.37409196, 0.09678418);
+  const __m512d q45 = pair(-0.18628806, 0.27886807), q67 = pair(-1.13520398, 1.48851587);
+  const __m512d q89 = pair(-0.82215223, 0.17087277);
+  const __m512d a = _mm512_add_pd(q01, _mm512_mul_pd(q23, t2)), b = _mm512_add_pd(q45, _mm512_mul_pd(q67, t2));
+  return _mm512_add_pd(lead, _mm512_add_pd(_mm512_add_pd(a, _mm512_mul_pd(b, t4)), _mm512_mul_pd(q89, t8)));
+}
+// back_to_back4_avx2 (Values: back_to_back_values4) of eight lanes in the
+// common case.
+template <bool Values>
+[[gnu::always_inline]] TOF_LANES8 inline bool back_to_back8(__m512d d, const b2b_consts& c, b2b8& g) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5), two = _mm512_set1_pd(2.0);
+  const __m512d s = _mm512_set1_pd(c.s), zero = _mm512_setzero_pd(), sign = _mm512_set1_pd(-0.0);
+  const __m512d vy = _mm512_div_pd(_mm512_add_pd(_mm512_set1_pd(c.as), d), s);
+  const __m512d vz = _mm512_div_pd(_mm512_sub_pd(_mm512_set1_pd(c.bsg), d), s);
+  // The split of exp(u) or exp(v): a single factor in every lane, or the
+  // four-lane form.
+  const __m512d u = _mm512_mul_pd(_mm512_set1_pd(c.ha), _mm512_add_pd(_mm512_set1_pd(c.as), _mm512_mul_pd(two, d)));
+  const __m512d v = _mm512_mul_pd(_mm512_set1_pd(c.hb), _mm512_sub_pd(_mm512_set1_pd(c.bsg), _mm512_mul_pd(two, d)));
+  const __mmask8 yneg = _mm512_cmp_pd_mask(vy, zero, _CMP_LT_OQ), zneg = _mm512_cmp_pd_mask(vz, zero, _CMP_LT_OQ);
+  const __m512d w = _mm512_mask_blend_pd(yneg, _mm512_mask_blend_pd(zneg, zero, v), u);
+  if (_mm512_cmp_pd_mask(_mm512_mul_pd(_mm512_set1_pd(0.003), w), _mm512_set1_pd(1.5), _CMP_LT_OQ) != 0xFF)
+    return false;
+  const __m512d vg = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(-0.5), d), d), _mm512_set1_pd(c.sigma));
+  const __m512d ay = _mm512_andnot_pd(sign, vy), az = _mm512_andnot_pd(sign, vz);
+  const __m512d ty = _mm512_div_pd(one, _mm512_add_pd(one, _mm512_mul_pd(half, ay)));
+  const __m512d tz = _mm512_div_pd(one, _mm512_add_pd(one, _mm512_mul_pd(half, az)));
+  const __mmask8 ypos = _mm512_cmp_pd_mask(vy, zero, _CMP_GE_OQ), zpos = _mm512_cmp_pd_mask(vz, zero, _CMP_GE_OQ);
+  const __m512d ly = _mm512_mask_blend_pd(ypos, _mm512_mul_pd(_mm512_xor_pd(sign, ay), ay), vg);
+  const __m512d lz = _mm512_mask_blend_pd(zpos, _mm512_mul_pd(_mm512_xor_pd(sign, az), az), vg);
+  const __m512d ey = exp8_avx512(fit_exponent8(ty, ly)), ez = exp8_avx512(fit_exponent8(tz, lz));
+  // (a lane with both arguments >= 0 does not read es)
+  const __m512d es = (ypos & zpos) != 0xFF ? exp8_avx512(w) : zero;
+  const __m512d fy = _mm512_mul_pd(ty, ey), fz = _mm512_mul_pd(tz, ez);
+  g.y = vy;
+  g.z = vz;
+  g.A = _mm512_mask_blend_pd(ypos, _mm512_mul_pd(_mm512_sub_pd(two, fy), es), fy);
+  g.B = _mm512_mask_blend_pd(zpos, _mm512_mul_pd(_mm512_sub_pd(two, fz), es), fz);
+  const __m512d N = _mm512_set1_pd(c.N);
+  g.value = _mm512_mul_pd(N, _mm512_add_pd(g.A, g.B));
+  if (Values) return true;
+  g.P = _mm512_mul_pd(_mm512_set1_pd(-1.128379167096), exp8_avx512(vg));
+  const __m512d vP = g.P, s3 = _mm512_set1_pd(c.s3);
+  const __m512d aa = _mm512_set1_pd(c.aa), bb = _mm512_set1_pd(c.bb);
+  const __mmask8 live = _mm512_cmp_pd_mask(g.value, _mm512_set1_pd(kTiny), _CMP_GT_OQ);
+  const __m512d scaled = _mm512_set1_pd(kScaledErfc);
+  const __mmask8 big = _mm512_cmp_pd_mask(vy, scaled, _CMP_GE_OQ) | _mm512_cmp_pd_mask(vz, scaled, _CMP_GE_OQ);
+  const __m512d ddt =
+      _mm512_mul_pd(N, _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(c.alpha), g.A),
+                                                   _mm512_mul_pd(_mm512_set1_pd(c.beta), g.B)),
+                                     _mm512_div_pd(_mm512_sub_pd(vP, vP), s)));
+  const __m512d hp = _mm512_mul_pd(half, vP);
+  const __m512d da = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vy, g.A), hp)),
+                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), aa)));
+  const __m512d db = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vz, g.B), hp)),
+                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), bb)));
+  const __m512d ra = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_sub_pd(_mm512_set1_pd(c.as), d)), vP), s3);
+  const __m512d rb = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_add_pd(_mm512_set1_pd(c.bsg), d)), vP), s3);
+  const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(aa, g.A), _mm512_mul_pd(bb, g.B)), ra), rb);
+  const __m512d ds = _mm512_mul_pd(_mm512_mul_pd(half, N), sum);
+  // the negligible values' derivatives 0
+  g.ddt = _mm512_maskz_mov_pd(live, ddt);
+  g.da = _mm512_maskz_mov_pd(live, da);
+  g.db = _mm512_maskz_mov_pd(live, db);
+  g.ds = _mm512_maskz_mov_pd(live, ds);
+  // A lane with a value past the scaled erfc: its derivatives from the
+  // terms' asymptotic parts, as back_to_back4_avx2 takes them.
+  if (const unsigned scaled_lanes = live & big; scaled_lanes != 0) [[unlikely]] {
+    alignas(64) double ay8[8], az8[8], A8[8], B8[8], P8[8], v8[8], d8[8], ddt8[8], da8[8], db8[8], ds8[8];
+    _mm512_store_pd(ay8, vy), _mm512_store_pd(az8, vz), _mm512_store_pd(A8, g.A), _mm512_store_pd(B8, g.B);
+    _mm512_store_pd(P8, vP), _mm512_store_pd(v8, g.value), _mm512_store_pd(d8, d);
+    _mm512_store_pd(ddt8, g.ddt), _mm512_store_pd(da8, g.da), _mm512_store_pd(db8, g.db), _mm512_store_pd(ds8, g.ds);
+    for (int j = 0; j < 8; ++j) {
+      if (!(scaled_lanes & (1u << j))) continue;
+      b2b_gauss q{};
+      q.N = c.N;
+      q.s = c.s;
+      q.A = A8[j];
+      q.B = B8[j];
+      q.PA = q.PB = P8[j];
+      q.value = v8[j];
+      scaled_derivatives(q, c, d8[j], ay8[j], az8[j]);
+      ddt8[j] = q.ddt, da8[j] = q.dalpha, db8[j] = q.dbeta, ds8[j] = q.dsigma;
+    }
+    g.ddt = _mm512_load_pd(ddt8), g.da = _mm512_load_pd(da8), g.db = _mm512_load_pd(db8), g.ds = _mm512_load_pd(ds8);
+  }
+  return true;
+}
+// taylor4 of eight lanes.
+struct chain8 {
+  __m512d ore, oim, ere, eim;
+};
+template <class Coef>
+[[gnu::always_inline]] TOF_LANES8 inline void taylor8(__m512d hr, __m512d hi, int k0, Coef coef, __m512d& fre,
+                                                      __m512d& fim) {
+  auto step = [](const chain8& a, const chain8& g, __m512d Wr, __m512d Wi, __m512d nWi)
+                  __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return chain8{_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ore, Wr), _mm512_mul_pd(a.oim, nWi)), g.ore),
+                  _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.oim, Wr), _mm512_mul_pd(a.ore, Wi)), g.oim),
+                  _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ere, Wr), _mm512_mul_pd(a.eim, nWi)), g.ere),
+                  _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.eim, Wr), _mm512_mul_pd(a.ere, Wi)), g.eim)};
+  };
+  const __m512d two = _mm512_set1_pd(2.0), sign = _mm512_set1_pd(-0.0);
+  const __m512d wr = _mm512_sub_pd(_mm512_mul_pd(hr, hr), _mm512_mul_pd(hi, hi));
+  const __m512d wi = _mm512_mul_pd(_mm512_mul_pd(two, hr), hi);
+  const __m512d Wr = _mm512_sub_pd(_mm512_mul_pd(wr, wr), _mm512_mul_pd(wi, wi));
+  const __m512d Wi = _mm512_mul_pd(_mm512_mul_pd(two, wr), wi), nWi = _mm512_xor_pd(sign, Wi);
+  const int L = static_cast<int>(static_cast<unsigned>(kTaylorTerms - 2 - k0) / 2u);
+  chain8 A = coef(0), B;
+  if (L == 0) {
+    const __m512d zero = _mm512_setzero_pd();
+    B = {zero, zero, zero, zero};
+  } else {
+    B = coef(1);
+  }
+  int s = 2;
+  for (; s + 1 <= L; s += 2) {
+    A = step(A, coef(s), Wr, Wi, nWi);
+    B = step(B, coef(s + 1), Wr, Wi, nWi);
+  }
+  if (s == L) A = step(A, coef(s), Wr, Wi, nWi);
+  const bool even = (L & 1) == 0;
+  const chain8& a1 = even ? A : B;
+  const chain8& a2 = even ? B : A;
+  const __m512d nwi = _mm512_xor_pd(sign, wi);
+  const __m512d ore = _mm512_add_pd(a1.ore, _mm512_add_pd(_mm512_mul_pd(a2.ore, wr), _mm512_mul_pd(a2.oim, nwi)));
+  const __m512d oim = _mm512_add_pd(a1.oim, _mm512_add_pd(_mm512_mul_pd(a2.oim, wr), _mm512_mul_pd(a2.ore, wi)));
+  const __m512d ere = _mm512_add_pd(a1.ere, _mm512_add_pd(_mm512_mul_pd(a2.ere, wr), _mm512_mul_pd(a2.eim, nwi)));
+  const __m512d eim = _mm512_add_pd(a1.eim, _mm512_add_pd(_mm512_mul_pd(a2.eim, wr), _mm512_mul_pd(a2.ere, wi)));
+  const __m512d nhi = _mm512_xor_pd(sign, hi);
+  fre = _mm512_add_pd(ere, _mm512_add_pd(_mm512_mul_pd(ore, hr), _mm512_mul_pd(oim, nhi)));
+  fim = _mm512_add_pd(eim, _mm512_add_pd(_mm512_mul_pd(oim, hr), _mm512_mul_pd(ore, hi)));
+}
+// taylor_stretch4 of eight real parts within the stretch of the row's last
+// node.
+[[gnu::always_inline]] TOF_LANES8 inline void taylor_stretch8(__m512d x, const expi_e1_row& r, __m512d& fre,
+                                                              __m512d& fim) {
+  const double* P = r.c + 2 * r.k0;
+  taylor8(_mm512_sub_pd(x, _mm512_set1_pd(r.zr)), _mm512_set1_pd(r.y - r.zi), r.k0,
+          [P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+            const double* g = P + 4 * j;
+            return chain8{_mm512_set1_pd(g[0]), _mm512_set1_pd(g[1]), _mm512_set1_pd(g[2]), _mm512_set1_pd(g[3])};
+          },
+          fre, fim);
+}
+// Two halves of four lanes as one register of eight.
+[[gnu::always_inline]] TOF_LANES8 inline __m512d wide(__m256d lo, __m256d hi) {
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+}
+// grid_sums4 of eight lanes: each lane's coefficients of step j those
+// chain4_gather gives the lanes of its half.
+[[gnu::always_inline]] TOF_LANES8 inline bool grid_sums8(__m512d vx, const expi_e1_row& r, const taylor_grid& g,
+                                                         const expi_e1_row::part& p, __m256i t, __m256i m,
+                                                         const double*& c7, int& k0, __m512d& fre, __m512d& fim) {
+  const double* P[8];
+  if (!g.refs8(t, p, P, c7, k0)) return false;
+  const __m512d zr = _mm512_mul_pd(_mm512_cvtepi32_pd(m), _mm512_set1_pd(g.step()));
+  taylor8(_mm512_sub_pd(vx, zr), _mm512_set1_pd(r.y - p.zi), k0,
+          [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+            const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
+            return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
+          },
+          fre, fim);
+  return true;
+}
+// grid_nodes4 of eight lanes.
+[[gnu::always_inline]] TOF_LANES8 inline bool grid_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
+                                                          __m512d& fim) {
+  if (!r.upper) return false;
+  const taylor_grids& g = grids();
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  __m256i t, m;
+  const double* c7;
+  int k0;
+  constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+  const int r25 = _mm512_cmp_pd_mask(r2, _mm512_set1_pd(25.0), _CMP_GE_OQ);
+  const int unit = r25 & g.unit.takes8(vx, r.g[0], t, m);
+  if (unit == 0xFF) {
+    if (!grid_sums8(vx, r, g.unit, r.g[0], t, m, c7, k0, fre, fim)) return false;
+    const int m7 = _mm256_extract_epi32(m, 7);
+    r.c = c7;
+    r.k0 = k0;
+    r.zr = m7 * g.unit.step();
+    r.zi = r.g[0].zi;
+    r.lo = (m7 - 0.5) + margin;
+    r.hi = (m7 + 0.5) - margin;
+    return true;
+  }
+  if (unit != 0 || r25 != 0xFF || _mm512_cmp_pd_mask(vx, _mm512_set1_pd(24.0), _CMP_GT_OQ) != 0xFF ||
+      g.right.takes8(vx, r.g[1], t, m) != 0xFF || !grid_sums8(vx, r, g.right, r.g[1], t, m, c7, k0, fre, fim))
+    return false;
+  const int m7 = _mm256_extract_epi32(m, 7);
+  r.c = c7;
+  r.k0 = k0;
+  r.zr = m7 * g.right.step();
+  r.zi = r.g[1].zi;
+  r.lo = std::max(24.5, 2.0 * m7 - 1.0) + margin;
+  r.hi = (2.0 * m7 + 1.0) - margin;
+  return true;
+}
+// expi_e1_along at eight real parts of one row: the eight at once where
+// all lie within the stretch of the row's last node or all take formed
+// nodes of the unit grid (or of the grid of step 2 past its right end) of
+// as many terms, else along4_avx of the
+// first four, then of the last four (the row's node carried as along them).
+[[gnu::always_inline]] TOF_LANES8 inline void along8(__m512d vx, const expi_e1_row& r, __m512d& re, __m512d& im) {
+  if ((_mm512_cmp_pd_mask(vx, _mm512_set1_pd(r.lo), _CMP_GT_OQ) &
+       _mm512_cmp_pd_mask(vx, _mm512_set1_pd(r.hi), _CMP_LT_OQ)) == 0xFF) {
+    taylor_stretch8(vx, r, re, im);
+    return;
+  }
+  if (grid_nodes8(vx, r, re, im)) return;
+  alignas(64) double x[8], fr[8], fi[8];
+  _mm512_store_pd(x, vx);
+  along4_avx(x, r, fr, fi);
+  along4_avx(x + 4, r, fr + 4, fi + 4);
+  re = _mm512_load_pd(fr);
+  im = _mm512_load_pd(fi);
+}
+// jv_lanes_avx2 of eight lanes in the common case (false elsewhere, nothing
+// looked up); the fields as registers.
+struct shape8 {
+  __m512d value, alpha, beta, dt, gamma, eta;
+};
+[[gnu::always_inline]] TOF_LANES8 inline bool jv_lanes8(const jv_plan& p, __m512d d, shape8& o) {
+  b2b8 g;
+  if (!back_to_back8<false>(d, p.c, g)) return false;
+  const __m512d value = g.value, zero = _mm512_setzero_pd();
+  const double gamma = p.gamma;
+  const __m512d gdt = g.ddt, ga = g.da, gb = g.db;
+  const __mmask8 live = _mm512_cmp_pd_mask(value, _mm512_set1_pd(kTiny), _CMP_GT_OQ);
+  const __m512d gg = _mm512_maskz_mov_pd(
+      live, _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(g.ds, _mm512_set1_pd(2.0)), _mm512_set1_pd(gamma)),
+                          _mm512_set1_pd(k8Ln2)));
+  if (!p.lorentz) {
+    o.value = value;
+    o.dt = gdt;
+    o.alpha = ga;
+    o.beta = gb;
+    o.gamma = gg;
+    o.eta = zero;
+    return true;
+  }
+  __m512d f1r, f1i, f2r, f2i;
+  along8(_mm512_mul_pd(_mm512_set1_pd(p.c.alpha), d), p.r1, f1r, f1i);
+  along8(_mm512_mul_pd(_mm512_set1_pd(-p.c.beta), d), p.r2, f2r, f2i);
+  const __m512d m2pi = _mm512_set1_pd(-kTwoOverPi);
+  const __m512d a1L = _mm512_mul_pd(f1i, m2pi), a1M = _mm512_mul_pd(f1r, m2pi);
+  const __m512d a2L = _mm512_mul_pd(f2i, m2pi), a2M = _mm512_mul_pd(f2r, m2pi);
+  const __m512d N = _mm512_set1_pd(p.c.N), alpha = _mm512_set1_pd(p.c.alpha), beta = _mm512_set1_pd(p.c.beta);
+  const __m512d vL = _mm512_mul_pd(N, _mm512_add_pd(a1L, a2L));
+  const __m512d eta = _mm512_set1_pd(p.eta), ceta = _mm512_set1_pd(1.0 - p.eta);
+  o.value = _mm512_add_pd(_mm512_mul_pd(ceta, value), _mm512_mul_pd(eta, vL));
+  const __m512d hgam = _mm512_set1_pd(p.hgam), twoL = _mm512_mul_pd(_mm512_set1_pd(2.0), vL);
+  const __m512d ldt = _mm512_mul_pd(N, _mm512_sub_pd(_mm512_mul_pd(alpha, a1L), _mm512_mul_pd(beta, a2L)));
+  const __m512d la = _mm512_mul_pd(
+      N, _mm512_add_pd(_mm512_add_pd(_mm512_div_pd(twoL, _mm512_set1_pd(p.c.aa)), _mm512_mul_pd(d, a1L)),
+                       _mm512_mul_pd(hgam, a1M)));
+  const __m512d lb = _mm512_mul_pd(
+      N, _mm512_add_pd(_mm512_sub_pd(_mm512_div_pd(twoL, _mm512_set1_pd(p.c.bb)), _mm512_mul_pd(d, a2L)),
+                       _mm512_mul_pd(hgam, a2M)));
+  const __m512d lg = _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(0.5), N),
+                                   _mm512_add_pd(_mm512_mul_pd(alpha, a1M), _mm512_mul_pd(beta, a2M)));
+  o.dt = _mm512_add_pd(_mm512_mul_pd(ceta, gdt), _mm512_mul_pd(eta, ldt));
+  o.alpha = _mm512_add_pd(_mm512_mul_pd(ceta, ga), _mm512_mul_pd(eta, la));
+  o.beta = _mm512_add_pd(_mm512_mul_pd(ceta, gb), _mm512_mul_pd(eta, lb));
+  o.gamma = _mm512_add_pd(_mm512_mul_pd(ceta, gg), _mm512_mul_pd(eta, lg));
+  o.eta = _mm512_sub_pd(vL, value);
+  return true;
+}
+// jv4_values_avx2 of eight lanes in the common case (false elsewhere).
+[[gnu::always_inline]] TOF_LANES8 inline bool jv_values8(const jv_plan& p, __m512d d, __m512d& value) {
+  b2b8 g;
+  if (!back_to_back8<true>(d, p.c, g)) return false;
+  if (!p.lorentz) {
+    value = g.value;
+    return true;
+  }
+  __m512d f1r, f1i, f2r, f2i;
+  along8(_mm512_mul_pd(_mm512_set1_pd(p.c.alpha), d), p.r1, f1r, f1i);
+  along8(_mm512_mul_pd(_mm512_set1_pd(-p.c.beta), d), p.r2, f2r, f2i);
+  const __m512d m2pi = _mm512_set1_pd(-kTwoOverPi);
+  const __m512d L = _mm512_mul_pd(_mm512_set1_pd(p.c.N), _mm512_add_pd(_mm512_mul_pd(m2pi, f1i), _mm512_mul_pd(m2pi, f2i)));
+  value = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(1.0 - p.eta), g.value), _mm512_mul_pd(_mm512_set1_pd(p.eta), L));
+  return true;
+}
 #endif
 }  // namespace
 
@@ -1891,6 +2261,41 @@ __attribute__((target("avx2,fma"), flatten)) void jv4_values_avx2(const detail::
     tof_peak[j] = static_cast<float>((1.0 - eta) * g[j] + eta * L);
   }
 }
+// Eight lanes at once in the common case, else the four-lane forms on each
+// half.
+TOF_LANES8 __attribute__((flatten)) void jv8_lanes_avx512(const detail::jv_plan& plan, const float* dt,
+                                                          tof_lanes8& out) {
+  const __m512d d = _mm512_cvtps_pd(_mm256_loadu_ps(dt));
+  detail::shape8 o;
+  if (detail::jv_lanes8(plan, d, o)) {
+    _mm256_storeu_ps(out.value, _mm512_cvtpd_ps(o.value));
+    _mm256_storeu_ps(out.alpha, _mm512_cvtpd_ps(o.alpha));
+    _mm256_storeu_ps(out.beta, _mm512_cvtpd_ps(o.beta));
+    _mm256_storeu_ps(out.dt, _mm512_cvtpd_ps(o.dt));
+    _mm256_storeu_ps(out.gamma, _mm512_cvtpd_ps(o.gamma));
+    _mm256_storeu_ps(out.eta, _mm512_cvtpd_ps(o.eta));
+    return;
+  }
+  for (int h = 0; h < 8; h += 4) {
+    tof_lanes4 s;
+    jv4_lanes_avx2(plan, dt + h, s);
+    for (int j = 0; j < 4; ++j) {
+      out.value[h + j] = s.value[j], out.alpha[h + j] = s.alpha[j], out.beta[h + j] = s.beta[j];
+      out.dt[h + j] = s.dt[j], out.gamma[h + j] = s.gamma[j], out.eta[h + j] = s.eta[j];
+    }
+  }
+}
+TOF_LANES8 __attribute__((flatten)) void jv8_values_avx512(const detail::jv_plan& plan, const float* dt,
+                                                           float* tof_peak) {
+  const __m512d d = _mm512_cvtps_pd(_mm256_loadu_ps(dt));
+  __m512d v;
+  if (detail::jv_values8(plan, d, v)) {
+    _mm256_storeu_ps(tof_peak, _mm512_cvtpd_ps(v));
+    return;
+  }
+  jv4_values_avx2(plan, dt, tof_peak);
+  jv4_values_avx2(plan, dt + 4, tof_peak + 4);
+}
 #endif
 }  // namespace
 
@@ -1924,6 +2329,42 @@ void tof_jorgensen_vondreele4_lanes(const detail::jv_plan& plan, const float* dt
     out.dt[j] = dv[j].dt;
     out.gamma[j] = dv[j].gamma;
     out.eta[j] = dv[j].eta;
+  }
+}
+
+bool eight_lanes_at_once() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return has_avx512 && detail::eight_lanes_on;
+#else
+  return false;
+#endif
+}
+
+void tof_jorgensen_vondreele8(const detail::jv_plan& plan, const float* dt, float* tof_peak) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx512 && detail::eight_lanes_on) {
+    jv8_values_avx512(plan, dt, tof_peak);
+    return;
+  }
+#endif
+  tof_jorgensen_vondreele4(plan, dt, tof_peak);
+  tof_jorgensen_vondreele4(plan, dt + 4, tof_peak + 4);
+}
+
+void tof_jorgensen_vondreele8_lanes(const detail::jv_plan& plan, const float* dt, tof_lanes8& out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx512 && detail::eight_lanes_on) {
+    jv8_lanes_avx512(plan, dt, out);
+    return;
+  }
+#endif
+  for (int h = 0; h < 8; h += 4) {
+    tof_lanes4 s;
+    tof_jorgensen_vondreele4_lanes(plan, dt + h, s);
+    for (int j = 0; j < 4; ++j) {
+      out.value[h + j] = s.value[j], out.alpha[h + j] = s.alpha[j], out.beta[h + j] = s.beta[j];
+      out.dt[h + j] = s.dt[j], out.gamma[h + j] = s.gamma[j], out.eta[h + j] = s.eta[j];
+    }
   }
 }
 

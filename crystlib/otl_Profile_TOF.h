@@ -70,6 +70,23 @@ struct tof_lanes4 {
   float value[4], alpha[4], beta[4], dt[4], gamma[4], eta[4];
 };
 void tof_jorgensen_vondreele4_lanes(const detail::jv_plan& plan, const float* dt, tof_lanes4& out);
+// The same at eight time differences dt[0..7]: the values alone
+// (tof_jorgensen_vondreele4 of each half), and the rows of the derivatives
+// (tof_jorgensen_vondreele4_lanes of each half), bit for bit; eight at once
+// where the processor has AVX-512.
+void tof_jorgensen_vondreele8(const detail::jv_plan& plan, const float* dt, float* tof_peak);
+struct tof_lanes8 {
+  float value[8], alpha[8], beta[8], dt[8], gamma[8], eta[8];
+};
+void tof_jorgensen_vondreele8_lanes(const detail::jv_plan& plan, const float* dt, tof_lanes8& out);
+namespace detail {
+// Where false, the eight-lane calls take their points four at a time on
+// every processor (for comparing the two).
+inline bool eight_lanes_on = true;
+}  // namespace detail
+// Whether the eight-lane calls take their points eight at once here (else
+// four at a time: a caller then gains nothing from forming eight together).
+bool eight_lanes_at_once();
 // The Ikeda-Carpenter pulse of rates alpha and beta, mixed by
 // exp(-81.799/(kappa*lambda^2)), lambda = d*twosin, convoluted with the same
 // pseudo-Voigt. Fills all seven derivatives.

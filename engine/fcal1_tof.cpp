@@ -1337,20 +1337,22 @@ struct reflection_record {
   // T_ONE .. T_BET, the others 0), each lane's arithmetic the one a point
   // alone would do.
   struct point_block {
-    // (far below every point number: no point is within three past it)
+    // (far below every point number: no point is within seven past it)
     static constexpr int kNone = -(1 << 30);
+    static constexpr int kLanes = 8;  // room for the points formed together
     int i0 = kNone;
+    int width = kLanes;  // the points formed together: 8, or 4 where the shape takes four at a time
     bool factors = false;
-    std::uint32_t dt[4] = {};
-    float om[4] = {};
-    double y[4] = {};
-    float f[4][16] = {};
+    std::uint32_t dt[kLanes] = {};
+    float om[kLanes] = {};
+    double y[kLanes] = {};
+    float f[kLanes][16] = {};
     // The lane of point i for time difference t, or -1 where the block has
     // none (or lacks the factors asked for).
     int lane(int i, float t, bool deriv) const {
-      // (a point before i0 wraps round past 3)
+      // (a point before i0 wraps round past the last lane)
       const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
-      if (j > 3u || dt[j] != bits(t) || (deriv && !factors)) return -1;
+      if (j >= static_cast<unsigned>(width) || dt[j] != bits(t) || (deriv && !factors)) return -1;
       return static_cast<int>(j);
     }
   };
@@ -1488,43 +1490,62 @@ struct tof_sum {
                  layered_slots[static_cast<size_t>(slot)].stamp == stamp &&
                  layered_slots[static_cast<size_t>(slot)].nref == tp::MAXS;
   }
-  // The shape at point i (time difference dt) and the next three of the
-  // pattern (past its end point i again), formed together into r's block
-  // with each point's share of the sum and, when deriv, its factors.
+  // The shape at point i (time difference dt) and the next seven (or
+  // three, where the shape takes four points at a time) of the pattern (past
+  // its end point i again), formed together into r's block with each point's
+  // share of the sum and, when deriv, its factors.
   [[gnu::noinline]] void form_block(const reflection_record& r, float dt, bool deriv) const {
-    float t4[4] = {dt, dt, dt, dt};
+    const int L = tofp::eight_lanes_at_once() ? reflection_record::point_block::kLanes : 4;
+    float t8[reflection_record::point_block::kLanes];
+    for (float& t : t8) t = dt;
     const float* X = &tp::TXV(1, n) - 1;
     const int np = tp::NPTS(n);
     // The centre each point's time difference is taken from, as dt's.
     const float c = shape.tof_two_stage ? r.R2 : zero + r.R2 + r.c2;
-    if (i + 3 <= np) {
-      for (int j = 1; j < 4; ++j) t4[j] = X[i + j] - c;
+    if (i + L - 1 <= np) {
+      for (int j = 1; j < L; ++j) t8[j] = X[i + j] - c;
     } else {
-      for (int j = 1; j < 4 && i + j <= np; ++j) t4[j] = X[i + j] - c;
+      for (int j = 1; j < L && i + j <= np; ++j) t8[j] = X[i + j] - c;
     }
     reflection_record::point_block& b = r.block;
     b.i0 = i;
-    for (int j = 0; j < 4; ++j) b.dt[j] = bits(t4[j]);
+    b.width = L;
+    for (int j = 0; j < L; ++j) b.dt[j] = bits(t8[j]);
     b.factors = deriv;
-    if (!deriv) {
-      tofp::tof_jorgensen_vondreele4(r.plan, t4, b.om);
+    if (L == 4) {
+      if (!deriv) {
+        tofp::tof_jorgensen_vondreele4(r.plan, t8, b.om);
+        for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+        return;
+      }
+      tofp::tof_lanes4 s;
+      tofp::tof_jorgensen_vondreele4_lanes(r.plan, t8, s);
+      std::memcpy(b.om, s.value, sizeof s.value);
       for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+      block_factors(r, s.value, s.gamma, s.eta, s.dt, s.alpha, s.beta, b.f);
       return;
     }
-    tofp::tof_lanes4 s;
-    tofp::tof_jorgensen_vondreele4_lanes(r.plan, t4, s);
+    if (!deriv) {
+      tofp::tof_jorgensen_vondreele8(r.plan, t8, b.om);
+      for (int j = 0; j < L; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+      return;
+    }
+    tofp::tof_lanes8 s;
+    tofp::tof_jorgensen_vondreele8_lanes(r.plan, t8, s);
     std::memcpy(b.om, s.value, sizeof b.om);
-    for (int j = 0; j < 4; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
-    block_factors(r, s, b.f);
+    for (int j = 0; j < L; ++j) b.y[j] = r.bs_d * b.om[j] * r.FF_d * r.CORR_d;
+    for (int h = 0; h < L; h += 4)
+      block_factors(r, s.value + h, s.gamma + h, s.eta + h, s.dt + h, s.alpha + h, s.beta + h, b.f + h);
   }
-  // The factors of the four lanes of s into f (kinds T_ONE .. T_BET; the
+  // The factors of four lanes (the shape's value and derivatives) into f (kinds T_ONE .. T_BET; the
   // other kinds' stay 0): base * scale (r.bs) times each u of a point, but
   // base times omega for T_SCALE, u as a point alone forms it from the
   // shape's value and derivatives. The four lanes at once, each lane the
   // same single-precision operations in the same order.
-  static void block_factors(const reflection_record& r, const tofp::tof_lanes4& s, float (*f)[16]) {
+  static void block_factors(const reflection_record& r, const float* s_value, const float* s_gamma,
+                            const float* s_eta, const float* s_dt, const float* s_alpha, const float* s_beta, float (*f)[16]) {
 #if defined(__SSE2__)
-    const __m128 om = _mm_loadu_ps(s.value), gam = _mm_loadu_ps(s.gamma), eta = _mm_loadu_ps(s.eta);
+    const __m128 om = _mm_loadu_ps(s_value), gam = _mm_loadu_ps(s_gamma), eta = _mm_loadu_ps(s_eta);
     __m128 dsig = _mm_setzero_ps();
     if (r.vg > 1.0e-10f) {
       const __m128 g = _mm_add_ps(gam, _mm_mul_ps(_mm_set1_ps(r.eh), eta));
@@ -1536,7 +1557,7 @@ struct tof_sum {
     if (r.hss >= 1.0e-10f) lor_str = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(r.c_ls), dgam), hss);
     const __m128 bs = _mm_set1_ps(r.bs);
     __m128 a = _mm_mul_ps(bs, om), b = _mm_mul_ps(_mm_set1_ps(r.base), om);
-    __m128 c = _mm_mul_ps(bs, _mm_loadu_ps(s.dt)), d = _mm_mul_ps(bs, dsig);
+    __m128 c = _mm_mul_ps(bs, _mm_loadu_ps(s_dt)), d = _mm_mul_ps(bs, dsig);
     _MM_TRANSPOSE4_PS(a, b, c, d);
     _mm_storeu_ps(f[0], a);
     _mm_storeu_ps(f[1], b);
@@ -1545,30 +1566,30 @@ struct tof_sum {
     a = _mm_mul_ps(bs, dgam);
     b = _mm_mul_ps(bs, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r.c_str), dsig), lor_str));
     c = _mm_mul_ps(bs, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r.c_xi), dsig), _mm_mul_ps(hss, dgam)));
-    d = _mm_mul_ps(bs, _mm_loadu_ps(s.alpha));
+    d = _mm_mul_ps(bs, _mm_loadu_ps(s_alpha));
     _MM_TRANSPOSE4_PS(a, b, c, d);
     _mm_storeu_ps(f[0] + 4, a);
     _mm_storeu_ps(f[1] + 4, b);
     _mm_storeu_ps(f[2] + 4, c);
     _mm_storeu_ps(f[3] + 4, d);
     alignas(16) float bet[4];
-    _mm_store_ps(bet, _mm_mul_ps(bs, _mm_loadu_ps(s.beta)));
+    _mm_store_ps(bet, _mm_mul_ps(bs, _mm_loadu_ps(s_beta)));
     for (int j = 0; j < 4; ++j) f[j][T_BET] = bet[j];
 #else
     for (int j = 0; j < 4; ++j) {
-      const float omega = s.value[j];
-      const float dsig = r.vg > 1.0e-10f ? (s.gamma[j] + r.eh * s.eta[j]) * 1.17741f * r.hg / r.sigma : 0.0f;
-      const float dgam = s.gamma[j] * r.hl + s.eta[j] * r.el;
+      const float omega = s_value[j];
+      const float dsig = r.vg > 1.0e-10f ? (s_gamma[j] + r.eh * s_eta[j]) * 1.17741f * r.hg / r.sigma : 0.0f;
+      const float dgam = s_gamma[j] * r.hl + s_eta[j] * r.el;
       const float lor_str = r.hss >= 1.0e-10f ? r.c_ls * dgam / r.hss : 0.0f;
       f[j][T_ONE] = r.bs * omega;
       f[j][T_SCALE] = r.base * omega;
-      f[j][T_POS] = r.bs * s.dt[j];
+      f[j][T_POS] = r.bs * s_dt[j];
       f[j][T_SIG] = r.bs * dsig;
       f[j][T_GAM] = r.bs * dgam;
       f[j][T_STR] = r.bs * (r.c_str * dsig + lor_str);
       f[j][T_XI] = r.bs * (r.c_xi * dsig + r.hss * dgam);
-      f[j][T_ALF] = r.bs * s.alpha[j];
-      f[j][T_BET] = r.bs * s.beta[j];
+      f[j][T_ALF] = r.bs * s_alpha[j];
+      f[j][T_BET] = r.bs * bs_eta[j];
     }
 #endif
   }
@@ -1815,11 +1836,12 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     const int q1 = std::min(m, q0 + 64);
     if (row == nullptr) {
       // Nothing to look up: every point formed, the same calls on the
-      // points in place (four at a time from the block's first, the rest
-      // one by one), then kept in the points' order where asked.
+      // points in place (eight, then four at a time from the block's first,
+      // the rest one by one), then kept in the points' order where asked.
       const tofp::detail::jv_plan& p = plan_of();
       int q = q0;
-      for (; q + 4 <= q1; q += 4) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q);
+      for (; q + 8 <= q1; q += 8) tofp::tof_jorgensen_vondreele8(p, dt + q, om + q);
+      if (q + 4 <= q1) tofp::tof_jorgensen_vondreele4(p, dt + q, om + q), q += 4;
       values_tail(p, dt + q, om + q, q1 - q);
       if (into != nullptr) {
         into->keep_increasing(at + q0, a, dt + q0, om + q0, q1 - q0);
@@ -1835,7 +1857,8 @@ void jv_values(const kept_values* row, kept_values* into, const shape_args& a, f
     if (nt == 0) continue;
     const tofp::detail::jv_plan& p = plan_of();
     int t = 0;
-    for (; t + 4 <= nt; t += 4) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t);
+    for (; t + 8 <= nt; t += 8) tofp::tof_jorgensen_vondreele8(p, tdt + t, tom + t);
+    if (t + 4 <= nt) tofp::tof_jorgensen_vondreele4(p, tdt + t, tom + t), t += 4;
     values_tail(p, tdt + t, tom + t, nt - t);
     for (t = 0; t < nt; ++t) om[todo[t]] = tom[t];
     if (into != nullptr) into->keep_run([at, &todo](int t) { return at[todo[t]]; }, a, tdt, tom, nt);

@@ -678,3 +678,97 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
   }
   lorentz_component_on = false;
 }
+
+// Eight time differences at once (their own kernel where the processor has
+// AVX-512) give each lane the bits of the one-point form and of the four-lane
+// forms on each half: the values alone and the rows with the derivatives,
+// over the reflections above, with the eight points scattered, neighbouring
+// (near enough for all eight to share a node of the Lorentzian lookups, or
+// spread over several), and as the engine fills a block at a pattern's end:
+// one to seven points, the rest repeating the first.
+TEST(TofShapes, EightTimeDifferencesAtOnceEqualEachAloneAndFourAtOnce) {
+  struct range {
+    const char* what;
+    double alpha, beta, gamma, eta;
+    bool lorentz;
+    double lo, hi;  // time differences, in units of gamma
+  };
+  const range ranges[] = {
+      {"narrow reflection", 0.35, 0.025, 25.0, 0.1, true, -20.0, 20.0},
+      {"broad reflection", 0.08, 0.012, 140.0, 0.4, true, -20.0, 20.0},
+      {"Gaussian half alone", 0.2, 0.03, 40.0, 0.0, false, -20.0, 20.0},
+      {"near the centre", 0.3, 0.03, 30.0, 0.2, true, -0.5, 0.5},
+      {"sharp rise", 3.0, 0.03, 30.0, 0.3, true, -3.0, 3.0},
+      {"sharp decay", 0.05, 3.0, 30.0, 0.3, true, -3.0, 3.0},
+      {"huge rise rate", 1.0e4, 0.05, 20.0, 0.2, true, -5.0, 5.0},
+      {"absurd rise rate", 1.0e30, 0.05, 20.0, 0.0, false, -5.0, 5.0},
+      {"far tails", 0.3, 0.03, 10.0, 0.5, true, -400.0, 2000.0},
+      {"negative decay rate", 0.3, -2.0, 30.0, 0.2, true, -5.0, 5.0},
+  };
+  auto fb = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  std::mt19937_64 gen(20270102);
+  for (const range& r : ranges) {
+    const detail::jv_plan plan = detail::jv_plan_of(r.alpha, r.beta, r.gamma, r.eta, r.lorentz);
+    std::uniform_real_distribution<double> u(r.lo * r.gamma, r.hi * r.gamma);
+    int differ_one = 0, differ_four = 0;
+    for (int block = 0; block < 600; ++block) {
+      float dt[8];
+      const int kind = block % 5;
+      // neighbours 0.002 to 0.014 gamma apart (kind 1), 0.01 to 0.07 (kind
+      // 2), a block's first 1 to 7 points (kind 3 and 4), or scattered
+      const double step = (kind == 1 ? 0.002 : 0.01) * r.gamma * static_cast<double>(1 + block % 7);
+      const int filled = kind >= 3 ? 1 + (block / 5) % 7 : 8;
+      for (int j = 0; j < 8; ++j) {
+        if (j >= filled) dt[j] = dt[0];
+        else if (j == 0 || kind == 0) dt[j] = static_cast<float>(u(gen));
+        else dt[j] = static_cast<float>(dt[j - 1] + step);
+      }
+      float values8[8], values4[8];
+      tof_lanes8 rows8, rows4;
+      detail::eight_lanes_on = true;
+      tof_jorgensen_vondreele8(plan, dt, values8);
+      tof_jorgensen_vondreele8_lanes(plan, dt, rows8);
+      detail::eight_lanes_on = false;
+      tof_jorgensen_vondreele8(plan, dt, values4);
+      tof_jorgensen_vondreele8_lanes(plan, dt, rows4);
+      detail::eight_lanes_on = true;
+      for (int j = 0; j < 8; ++j) {
+        float one = 0.0f;
+        tof_derivatives_type d1;
+        tof_jorgensen_vondreele(plan, dt[j], one, &d1);
+        differ_one += fb(values8[j]) != fb(one) || fb(rows8.value[j]) != fb(one) || fb(rows8.alpha[j]) != fb(d1.alpha) ||
+                      fb(rows8.beta[j]) != fb(d1.beta) || fb(rows8.dt[j]) != fb(d1.dt) ||
+                      fb(rows8.gamma[j]) != fb(d1.gamma) || fb(rows8.eta[j]) != fb(d1.eta);
+        differ_four += fb(values8[j]) != fb(values4[j]) || fb(rows8.value[j]) != fb(rows4.value[j]) ||
+                       fb(rows8.alpha[j]) != fb(rows4.alpha[j]) || fb(rows8.beta[j]) != fb(rows4.beta[j]) ||
+                       fb(rows8.dt[j]) != fb(rows4.dt[j]) || fb(rows8.gamma[j]) != fb(rows4.gamma[j]) ||
+                       fb(rows8.eta[j]) != fb(rows4.eta[j]);
+      }
+    }
+    EXPECT_EQ(differ_one, 0) << r.what;
+    EXPECT_EQ(differ_four, 0) << r.what;
+  }
+  // Lanes no window gives (a NaN, the infinities, a huge difference) among
+  // points of the peak, in each lane of the eight.
+  const detail::jv_plan plan = detail::jv_plan_of(0.3f, 0.03f, 30.0f, 0.2f, true);
+  const float odd[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f};
+  for (int at = 0; at < 8; ++at) {
+    for (const float o : odd) {
+      float lanes[8] = {-2.25f, -1.0f, 0.0f, 0.5f, 1.25f, 2.0f, 3.5f, 47.0f}, values[8];
+      lanes[at] = o;
+      tof_lanes8 rows;
+      tof_jorgensen_vondreele8(plan, lanes, values);
+      tof_jorgensen_vondreele8_lanes(plan, lanes, rows);
+      for (int q = 0; q < 8; ++q) {
+        float one = 0.0f;
+        tof_derivatives_type d1;
+        tof_jorgensen_vondreele(plan, lanes[q], one, &d1);
+        EXPECT_EQ(fb(values[q]), fb(one)) << at << " " << lanes[q];
+        EXPECT_EQ(fb(rows.value[q]), fb(one)) << at << " " << lanes[q];
+        EXPECT_EQ(fb(rows.alpha[q]), fb(d1.alpha)) << at << " " << lanes[q];
+        EXPECT_EQ(fb(rows.gamma[q]), fb(d1.gamma)) << at << " " << lanes[q];
+      }
+    }
+  }
+}
