@@ -11,11 +11,12 @@ Sources, column by column (each also named in the generated file's header):
                     python3-pymatgen ("Density of solid", kg/m3 / 1000)
   radii             python3-pymatgen: "Metallic radius", else "Atomic radius",
                     else "Atomic radius calculated"
-  neutron data      python3-periodictable's neutron table: b_c in fm / 10
-                    (10^-12 cm), incoherent and absorption cross-sections in barns;
-                    the elements whose length is complex in the Neutron News 1992
-                    table (python3-cctbx's cctbx.eltbx.neutron) take that complex
-                    length, real and imaginary part
+  neutron data      the coherent length (fm / 10 = 10^-12 cm) of the Neutron News
+                    1992 table (python3-cctbx's cctbx.eltbx.neutron) that the window
+                    cites, real and imaginary part where it is complex; the elements
+                    that table lacks take b_c of python3-periodictable's neutron
+                    table, whose incoherent and absorption cross-sections (barns)
+                    every element takes
   X-ray attenuation python3-xraylib: CSb_Total (barns/atom) at the K-alpha mean
                     wavelengths Mo 0.71073, Cu 1.541838, Co 1.790260 Angstrom,
                     and from it the coefficient per gram with the table's
@@ -149,23 +150,24 @@ def main():
         kept = KEPT_NEUTRON.get(idx, (None, None, None))
         neutrons[idx] = tuple(k if k is not None else round(v, 6) for k, v in zip(kept, g))
 
-    # The strongly absorbing elements have a complex length in the Neutron News
-    # 1992 table that the window cites; their coherent cross-section is 4 pi |b|^2.
-    # The real part is that table's too (periodictable's later figures for Cd and
-    # Eu would not give the tabulated cross-section with it).
+    # The coherent length is that of the Neutron News 1992 table that the window
+    # cites, for every element the table holds (periodictable's later figures
+    # differ for fifteen of them, Sc 1.21 for 1.229, Au 0.79 for 0.763, ...);
+    # the strongly absorbing elements have a complex length there, whose
+    # coherent cross-section is 4 pi |b|^2.
     imaginary = {}
     for idx in NEUTRON_ELEMENTS:
         try:
             b = nn1992.neutron_news_1992_table(sym[idx], True).bound_coh_scatt_length()
         except ValueError:  # not in that table (Ra, Pa, Np to Cm)
             continue
-        if b.imag == 0:
-            continue
         real = round(b.real / 10.0, 6)
         if KEPT_NEUTRON.get(idx, (None,))[0] is not None and abs(KEPT_NEUTRON[idx][0] - real) > 1e-6:
-            sys.exit("gen_galdor_tables: kept length of %s differs from the complex one" % sym[idx])
+            sys.exit("gen_galdor_tables: kept length of %s differs from the cited table's" % sym[idx])
         neutrons[idx] = (real,) + neutrons[idx][1:]
-        imaginary[idx] = (real, round(b.imag / 10.0, 6))
+        raw[idx] = (real,) + raw[idx][1:]
+        if b.imag != 0:
+            imaginary[idx] = (real, round(b.imag / 10.0, 6))
 
     xray = {}
     for Z in range(1, 99):
@@ -193,10 +195,11 @@ def main():
     w.append("//             the program prints keep the program's figures")
     w.append("//   rayon     python3-pymatgen: metallic radius, else Slater's atomic radius, else the")
     w.append("//             calculated atomic radius (Angstrom, two decimals); the printed radii kept")
-    w.append("//   neutrons  python3-periodictable's neutron table: coherent length (fm / 10 = 10^-12 cm),")
-    w.append("//             incoherent and absorption (2200 m/s) cross-sections (barns); the printed")
-    w.append("//             values (the Neutron News 1992 table) kept; the complex lengths of that")
-    w.append("//             table (python3-cctbx) for the elements that have one, real and imaginary part")
+    w.append("//   neutrons  coherent length (fm / 10 = 10^-12 cm): the real part of the Neutron News")
+    w.append("//             1992 table (python3-cctbx) that the window cites, else python3-periodictable's;")
+    w.append("//             incoherent and absorption (2200 m/s) cross-sections (barns): python3-")
+    w.append("//             periodictable's neutron table; the printed values kept; the complex lengths")
+    w.append("//             of the 1992 table for the elements that have one, real and imaginary part")
     w.append("//   X-rays    python3-xraylib %s: total cross-section per atom (barns, CSb_Total) at Mo, Cu," % xraylib.__version__)
     w.append("//             Co K-alpha (0.71073, 1.541838, 1.790260 A), and the mass attenuation")
     w.append("//             coefficient (cm2/g) it gives with the atomic weight above; three significant")
@@ -244,9 +247,12 @@ def main():
         f.write("\n".join(w) + "\n")
 
     with open(FIXTURE, "w") as f:
-        f.write("# Neutron data of python3-periodictable %s (its neutron table), for the entries the\n" % pt.__version__)
-        f.write("# periodic table program holds: index, bcoh (b_c in fm / 10, 10^-12 cm), incoherent and\n")
-        f.write("# absorption cross-sections (barns). Written by scripts/gen_galdor_tables.py.\n")
+        f.write("# Neutron data of the entries the periodic table program holds: index, bcoh (10^-12 cm),\n")
+        f.write("# the real part of the bound coherent length of the Neutron News 1992 table of python3-cctbx\n")
+        f.write("# where it has the element, else b_c / 10 of python3-periodictable %s; incoherent and\n"
+                % pt.__version__)
+        f.write("# absorption cross-sections (barns) of python3-periodictable.\n")
+        f.write("# Written by scripts/gen_galdor_tables.py.\n")
         for idx in sorted(raw):
             b, i, a = raw[idx]
             f.write("%d\t%r\t%r\t%r\n" % (idx, round(b, 6), i, a))

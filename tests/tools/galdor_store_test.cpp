@@ -248,6 +248,17 @@ TEST_F(GaldorStore, NeutronDataAgainstThePublishedTable) {
   EXPECT_EQ(negative, (std::vector<int>{1, 3, 22, 23, 25}));
 }
 
+// The coherent lengths that the window cites from Neutron News (1992), where a
+// later compilation differs (the store held Sc 1.21, Au 0.79, Xe 0.469 ...,
+// under the heading of the 1992 table), and two that both agree on.
+TEST_F(GaldorStore, CoherentLengthsAreThoseOfTheCitedTable) {
+  const std::vector<std::pair<int, float>> cited = {
+      {17, 0.9577f}, {21, 1.229f}, {35, 0.6795f}, {37, 0.709f}, {44, 0.703f}, {45, 0.588f},
+      {52, 0.58f},   {54, 0.492f}, {65, 0.738f},  {67, 0.801f}, {70, 1.243f}, {72, 0.77f},
+      {74, 0.486f},  {79, 0.763f}, {82, 0.9405f}, {30, 0.568f}, {26, 0.945f}};
+  for (const auto& [z, b] : cited) EXPECT_EQ(atomic(z).bcoh, b) << z;
+}
+
 TEST_F(GaldorStore, CrystalStructures) {
   const std::vector<std::pair<const char*, std::vector<int>>> vocabulary = {
       {"hexagonal", {1, 2, 4, 6, 7, 12, 17, 21, 22, 27, 30, 34, 39, 40, 43, 44, 48, 52, 57, 59, 60, 61, 64, 65, 66, 67,

@@ -2,6 +2,7 @@
 // the engine's reader takes it and holds the basis functions the block says.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -252,4 +253,50 @@ TEST(ModarixEngine, PastedBlockRefinesLikeTheControlFileItReplaces) {
   const double from_block = chi2_of("pasted", pasted);
   EXPECT_NEAR(by_hand, 1.0, 0.1);
   EXPECT_NEAR(from_block, by_hand, 0.005) << pasted;
+}
+
+// The coordinates of the block's atom row are those of the ATOM line, read
+// back by the engine to their last digit: a negative one stays apart from the
+// one before it (F8.5 filled its columns, "0.20000-0.10000", and the engine
+// stopped at the row), one of seven decimals keeps them all (0.1234567 was
+// written 0.12346), and -0 is written 0.
+TEST(ModarixEngine, AtomRowGivesTheCoordinatesBackToTheEngine) {
+  const struct {
+    const char* xyz;
+    float x, y, z;
+  } table[] = {
+      {"0.1 0.2 0.3", 0.1f, 0.2f, 0.3f},
+      {"0.2 -0.1 -0.35", 0.2f, -0.1f, -0.35f},
+      {"0.1234567 2.5E-01 -0.0", 0.1234567f, 0.25f, 0.0f},
+      {"-0.123456789 0.33333 1.5", -0.123456789f, 0.33333f, 1.5f},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.xyz);
+    pcr_phase_test::scratch_dir dir("modarix_row_");
+    dir.write("co.opr", std::string("TITLE Co in P-1\nSPGR P -1\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Co MCO2 ") + c.xyz + "\n");
+    ASSERT_EQ(modarix_test::run_modarix_in(dir.path(), "co"), 0);
+    const std::vector<std::string> blocks = blocks_of(pcr_phase_test::slurp(dir.path() / "co.zv"));
+    ASSERT_GE(blocks.size(), 2u);
+    const std::string& block = blocks[1];
+    const std::size_t row = block.find("\nCo_1 MCO2  1  0 ");
+    ASSERT_NE(row, std::string::npos) << block;
+    // The first line of the row: no two numbers run together.
+    std::istringstream is(block.substr(row + 1, block.find('\n', row + 1) - row - 1));
+    std::string label, type;
+    int mag = 0, vek = 0;
+    float x = 9, y = 9, z = 9, biso = 9, occ = 0;
+    ASSERT_TRUE(is >> label >> type >> mag >> vek >> x >> y >> z >> biso >> occ) << block;
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(z, c.z);
+    if (c.z == 0.0f) EXPECT_FALSE(std::signbit(z));
+    EXPECT_EQ(occ, 1.0f);
+    const auto file = dir.write("co.pcr", pasted_into_corpus(block));
+    ASSERT_EQ(pcr_phase_test::read_file(file), 0) << pcr_phase_test::messages() << block;
+    int first = 1;
+    for (int p = 1; p < 4; ++p) first += tp::NATOM(p);
+    EXPECT_EQ(tp::XL(first, 1), c.x);
+    EXPECT_EQ(tp::XL(first, 2), c.y);
+    EXPECT_EQ(tp::XL(first, 3), c.z);
+  }
 }

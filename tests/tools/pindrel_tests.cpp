@@ -170,7 +170,9 @@ TEST_F(Pindrel, CodesGivenWithTheirExtension) {
 // Files whose extension is in upper case, named with it: PNMA.HKL and K.OCF
 // are read (the code PNMA.HKL looked for PNMA.HKL.hkl and the run ended at
 // once), the listing names the file it read, the outputs take the code PNMA
-// and both inputs stay as they were.
+// and both inputs stay as they were. The settings file names PNMA.HKL and
+// gives the run back with -f (its FILE PNMA looked for PNMA.hkl, which is not
+// there).
 TEST_F(Pindrel, FilesWithUpperCaseExtensionsAreRead) {
   fs::copy_file(data("pnma.hkl"), "PNMA.HKL");
   const std::string reflections = slurp("PNMA.HKL");
@@ -192,9 +194,25 @@ TEST_F(Pindrel, FilesWithUpperCaseExtensionsAreRead) {
     ASSERT_TRUE(fs::exists("PNMA.spg")) << r.how;
     EXPECT_NE(slurp("PNMA.spg").find("Input hkl-file      : PNMA.HKL\n"), std::string::npos) << r.how;
     EXPECT_NE(slurp("PNMA.spg").find("a total of  13 groups are possible"), std::string::npos) << r.how;
-    EXPECT_EQ(lines_of(slurp(fs::exists("PNMA_new.ocf") ? "PNMA_new.ocf" : "PNMA.ocf"))[0], "FILE PNMA") << r.how;
+    const std::string written = fs::exists("PNMA_new.ocf") ? "PNMA_new.ocf" : "PNMA.ocf";
+    EXPECT_EQ(lines_of(slurp(written))[0], "FILE PNMA.HKL") << r.how;
     EXPECT_EQ(slurp("K.OCF"), keys) << r.how;
     EXPECT_EQ(slurp("PNMA.HKL"), reflections) << r.how;
+    if (r.args.empty() || r.args[0] != "-f") {
+      // The run without a merit wrote no wavelength or cell: give them, as
+      // the guide says, and the file starts the same search again.
+      std::vector<std::string> l = lines_of(slurp(written));
+      l[6] = "LAMB 1.5406";
+      l[7] = "CELL 5.47 7.61 5.38 90 90 90";
+      std::ofstream again("again.ocf");
+      for (const auto& x : l) again << x << "\n";
+      again.close();
+      fs::remove("PNMA.spg");
+      ASSERT_EQ(run({"-f", "again"}), 0) << r.how << "\n" << screen;
+      EXPECT_NE(slurp("PNMA.spg").find("Input hkl-file      : PNMA.HKL\n"), std::string::npos) << r.how;
+      EXPECT_NE(slurp("PNMA.spg").find("a total of  13 groups are possible"), std::string::npos) << r.how;
+      fs::remove("again.ocf");
+    }
   }
 }
 

@@ -8,10 +8,11 @@
 //             the program prints keep the program's figures
 //   rayon     python3-pymatgen: metallic radius, else Slater's atomic radius, else the
 //             calculated atomic radius (Angstrom, two decimals); the printed radii kept
-//   neutrons  python3-periodictable's neutron table: coherent length (fm / 10 = 10^-12 cm),
-//             incoherent and absorption (2200 m/s) cross-sections (barns); the printed
-//             values (the Neutron News 1992 table) kept; the complex lengths of that
-//             table (python3-cctbx) for the elements that have one, real and imaginary part
+//   neutrons  coherent length (fm / 10 = 10^-12 cm): the real part of the Neutron News
+//             1992 table (python3-cctbx) that the window cites, else python3-periodictable's;
+//             incoherent and absorption (2200 m/s) cross-sections (barns): python3-
+//             periodictable's neutron table; the printed values kept; the complex lengths
+//             of the 1992 table for the elements that have one, real and imaginary part
 //   X-rays    python3-xraylib 4.0.0: total cross-section per atom (barns, CSb_Total) at Mo, Cu,
 //             Co K-alpha (0.71073, 1.541838, 1.790260 A), and the mass attenuation
 //             coefficient (cm2/g) it gives with the atomic weight above; three significant
@@ -349,11 +350,11 @@ const neutron_row neutrons[94] = {
     {14, 0.41491f, 0.004f, 0.171f},  // Si
     {15, 0.513f, 0.005f, 0.172f},  // P
     {16, 0.2847f, 0.007f, 0.53f},  // S
-    {17, 0.95792f, 5.3f, 33.5f},  // Cl
+    {17, 0.9577f, 5.3f, 33.5f},  // Cl
     {18, 0.1909f, 0.225f, 0.675f},  // Ar
     {19, 0.367f, 0.27f, 2.1f},  // K
     {20, 0.47f, 0.05f, 0.43f},  // Ca
-    {21, 1.21f, 4.5f, 27.5f},  // Sc
+    {21, 1.229f, 4.5f, 27.5f},  // Sc
     {22, -0.3438f, 2.87f, 6.09f},  // Ti
     {23, -0.03824f, 5.08f, 5.08f},  // V
     {24, 0.3635f, 1.83f, 3.05f},  // Cr
@@ -367,26 +368,26 @@ const neutron_row neutrons[94] = {
     {32, 0.8185f, 0.18f, 2.2f},  // Ge
     {33, 0.658f, 0.06f, 4.5f},  // As
     {34, 0.797f, 0.32f, 11.7f},  // Se
-    {35, 0.679f, 0.1f, 6.9f},  // Br
+    {35, 0.6795f, 0.1f, 6.9f},  // Br
     {36, 0.781f, 0.01f, 25.0f},  // Kr
-    {37, 0.708f, 0.5f, 0.38f},  // Rb
+    {37, 0.709f, 0.5f, 0.38f},  // Rb
     {38, 0.702f, 0.06f, 1.28f},  // Sr
     {39, 0.775f, 0.15f, 1.28f},  // Y
     {40, 0.716f, 0.02f, 0.185f},  // Zr
     {41, 0.7054f, 0.0024f, 1.15f},  // Nb
     {42, 0.6715f, 0.04f, 2.48f},  // Mo
     {43, 0.68f, 0.5f, 20.0f},  // Tc
-    {44, 0.702f, 0.4f, 2.56f},  // Ru
-    {45, 0.59f, 0.3f, 144.8f},  // Rh
+    {44, 0.703f, 0.4f, 2.56f},  // Ru
+    {45, 0.588f, 0.3f, 144.8f},  // Rh
     {46, 0.591f, 0.093f, 6.9f},  // Pd
     {47, 0.5922f, 0.58f, 63.3f},  // Ag
     {48, 0.487f, 3.46f, 2520.0f},  // Cd
     {49, 0.4065f, 0.54f, 193.8f},  // In
     {50, 0.6225f, 0.022f, 0.626f},  // Sn
     {51, 0.557f, 0.0f, 4.91f},  // Sb
-    {52, 0.568f, 0.09f, 4.7f},  // Te
+    {52, 0.58f, 0.09f, 4.7f},  // Te
     {53, 0.528f, 0.31f, 6.15f},  // I
-    {54, 0.469f, 0.0f, 23.9f},  // Xe
+    {54, 0.492f, 0.0f, 23.9f},  // Xe
     {55, 0.542f, 0.21f, 29.0f},  // Cs
     {56, 0.507f, 0.15f, 1.1f},  // Ba
     {57, 0.824f, 1.13f, 8.97f},  // La
@@ -397,24 +398,24 @@ const neutron_row neutrons[94] = {
     {62, 0.08f, 39.0f, 5922.0f},  // Sm
     {63, 0.722f, 2.5f, 4530.0f},  // Eu
     {64, 0.65f, 0.0f, 49700.0f},  // Gd
-    {65, 0.734f, 0.004f, 23.4f},  // Tb
+    {65, 0.738f, 0.004f, 23.4f},  // Tb
     {66, 1.69f, 54.4f, 994.0f},  // Dy
-    {67, 0.844f, 0.36f, 64.7f},  // Ho
+    {67, 0.801f, 0.36f, 64.7f},  // Ho
     {68, 0.779f, 1.1f, 159.0f},  // Er
     {69, 0.707f, 0.1f, 100.0f},  // Tm
-    {70, 1.241f, 4.0f, 34.8f},  // Yb
+    {70, 1.243f, 4.0f, 34.8f},  // Yb
     {71, 0.721f, 0.7f, 74.0f},  // Lu
-    {72, 0.777f, 2.6f, 104.1f},  // Hf
+    {72, 0.77f, 2.6f, 104.1f},  // Hf
     {73, 0.691f, 0.01f, 20.6f},  // Ta
-    {74, 0.4755f, 1.63f, 18.3f},  // W
+    {74, 0.486f, 1.63f, 18.3f},  // W
     {75, 0.92f, 0.9f, 89.7f},  // Re
     {76, 1.07f, 0.3f, 16.0f},  // Os
     {77, 1.06f, 0.0f, 425.0f},  // Ir
     {78, 0.96f, 0.13f, 10.3f},  // Pt
-    {79, 0.79f, 0.43f, 98.65f},  // Au
+    {79, 0.763f, 0.43f, 98.65f},  // Au
     {80, 1.2692f, 6.6f, 372.3f},  // Hg
     {81, 0.8776f, 0.21f, 3.43f},  // Tl
-    {82, 0.9401f, 0.003f, 0.171f},  // Pb
+    {82, 0.9405f, 0.003f, 0.171f},  // Pb
     {83, 0.8532f, 0.0084f, 0.0338f},  // Bi
     {88, 1.0f, 0.0f, 12.8f},  // Ra
     {90, 1.031f, 0.0f, 7.37f},  // Th

@@ -1,6 +1,7 @@
 // Basis functions of a site by projection operators, their listing, the
 // symbolic Fourier coefficients and the block of lines for the engine's
 // control file.
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <numeric>
@@ -42,6 +43,25 @@ constexpr std::string_view const_names =
 std::string const_name(int k) { return std::string(const_names.substr(static_cast<std::size_t>(2 * (k - 1)), 2)); }
 
 bool is_int(float x) { return mg::zbelongn(x); }
+
+// A coordinate of the atom row, read by the engine in free format: F8.5 when
+// that gives the value back, else all the digits it needs (0.1234567 lost its
+// last two), and always after a blank (a negative coordinate filled its eight
+// columns and ran into the one before it, "0.25000-0.12500", which the engine
+// refused). A coordinate of -0 is written 0.
+std::string coordinate_field(float v) {
+  if (v == 0.0f) v = 0.0f;
+  std::string t = ff::write("(f8.5)", {v});
+  float back = 0;
+  if (!(ff::read(crystlib::trim(t), "*", {back}) && back == v)) {
+    char digits[40];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    t.assign(digits, end);
+    if (t.size() < 8) t.insert(0, 8 - t.size(), ' ');
+  }
+  if (t[0] != ' ') t.insert(0, 1, ' ');
+  return t;
+}
 
 // One term of a component expression: sign, factor, letter.
 void append_term(std::string& expr, float x, bool integer, const std::vector<float>& constants, char letter, bool& any) {
@@ -416,13 +436,14 @@ void projection_operators(int s) {
       if (type.empty()) type = crystlib::cut(sv::lab_site(1, s), 4);
       // X Y Z Biso Occ C1 C2 C3, their codes, C4 to C9 and the magnetic
       // phase, their codes: all zero but the coordinates and the occupancy.
-      std::vector<ff::out_item> row = {crystlib::pad(crystlib::cut(sv::lab_site(1, s), 4), 4), crystlib::pad(type, 4),
-                                       1, k_zero ? 0 : 1};
-      for (int c = 1; c <= 3; ++c) row.emplace_back(sv::xyz_site(c, 1, s));
-      row.emplace_back(0.0f);
-      row.emplace_back(1.0f);
-      while (row.size() < 34) row.emplace_back(0.0f);
-      ff::write_unit(zv, "(a4,1x,a4,i3,1x,i2,1x,5f8.5,3f8.3/16x,8f8.2/6f8.3,f8.5/7f8.2)", row);
+      std::string first = ff::write("(a4,1x,a4,i3,1x,i2)", {crystlib::pad(crystlib::cut(sv::lab_site(1, s), 4), 4),
+                                                             crystlib::pad(type, 4), 1, k_zero ? 0 : 1}) +
+                          " ";
+      for (int c = 1; c <= 3; ++c) first += coordinate_field(sv::xyz_site(c, 1, s));
+      first += ff::write("(2f8.5,3f8.3)", {0.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+      un::write_record(zv, first);
+      std::vector<ff::out_item> rest(22, ff::out_item(0.0f));
+      ff::write_unit(zv, "(16x,8f8.2/6f8.3,f8.5/7f8.2)", rest);
     }
     un::write_record(zv, " ----- End-of-block of lines for PCR ");
   }

@@ -409,8 +409,12 @@ bool write_settings_file() {
            rtrim(ff::write("(g12.5)", {maxint})) + " does not fit the settings file: no settings file written");
     return false;
   }
+  // FILE names the reflections so that -f finds them again: the code, or the
+  // file as read when its extension is in another case (FILE PNMA would look
+  // for PNMA.hkl beside PNMA.HKL).
+  const std::string file_line = hkl_name == rtrim(filehkl) + ".hkl" ? rtrim(filehkl) : hkl_name;
   const std::vector<std::string> lines = {
-      "FILE " + rtrim(filehkl),
+      "FILE " + file_line,
       "SYST " + csystem,
       "CENT " + cent,
       "ANGM " + setting(angmax, 8, 2),
