@@ -575,8 +575,14 @@ void init_prof_val() {
   quad_weights(0) = 0.0f;
   quad_tables_ready = true;
   // The store (about 1.5 MB of slots and lists) is made when the first
-  // reflection is prepared; one made earlier is emptied.
-  if (the_store != nullptr) the_store->clear();
+  // reflection is prepared; one made earlier is emptied, and its passes keep
+  // their lists again as a new store's do.
+  if (the_store != nullptr) {
+    the_store->clear();
+    the_store->keeping = true;
+    the_store->pass_hits = 0;
+    the_store->after_value = false;
+  }
 }
 
 namespace {

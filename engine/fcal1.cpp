@@ -149,19 +149,18 @@ void en_point(int i, int n, float x) {
   links::summat_en(i, n, x);
 }
 
-// Whether a refined parameter moves the reflections of pattern n: its zero,
-// displacement or wavelength, a phase's cell, propagation vectors or shifts.
+// Whether a refined parameter moves the reflections of pattern n before the
+// agreement walk after the cycle's sums: its zero and displacements, a
+// phase's shifts of the zero and displacements. (The walk takes the
+// positions, widths and shapes the sums left in the reflections' rows; the
+// cell, the wavelength, the propagation vectors and the shifts by hkl move
+// the reflections only when the next cycle's sums form them again.)
 bool positions_refined(int n) {
-  for (const int j : {1, 2, 3, 9})
+  for (const int j : {1, 2, 3})
     if (tp::LGLB(j, n) > 0) return true;
-  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
-    for (const auto& [j1, j2] : {std::pair{6, 11}, std::pair{38, 40}, std::pair{95, 97}})
-      for (int j = j1; j <= j2; ++j)
-        if (tp::LPAR(ph, j, n) > 0) return true;
-    for (int v = 1; v <= tp::NVK(ph); ++v)
-      for (int c = 1; c <= 3; ++c)
-        if (tp::LVK(ph, v, c) > 0) return true;
-  }
+  for (int ph = 1; ph <= tp::NPHASE; ++ph)
+    for (int j = 95; j <= 97; ++j)
+      if (tp::LPAR(ph, j, n) > 0) return true;
   return false;
 }
 

@@ -417,19 +417,23 @@ void one_reflection(int p, int ph, int r, const point_table& pt, window_values& 
   // last cycle's walk kept for the end of the run (and at a walk the final
   // cycle of statistics will follow, for its walk).
   const bool tof = tp::IXUNIT(p) == 1 && !split && H > 0.0f;
-  const bool tof_keep = tof && (last || bragg_values_asked_again);
+  // The walk's values are asked for again by the end of the run after the
+  // last cycle's, and by the final cycle of statistics' report after the
+  // report it follows (the shifts between them are zero).
+  const bool asked_again = last || bragg_values_asked_again;
+  const bool tof_keep = tof && asked_again;
   if (tof) crystlib::tof_profiles::lorentz_component_on = tp::HALFL(r, p) > 0.001f;
   // The window's values formed for an earlier reflection (kept: false), or
   // those formed now, kept as they come.
-  // The last walk has the profile's own lists keep every value alone (the
-  // end of the run asks for them again), and those lists answer a window
-  // asked for again as well: its windows are not kept here a second time.
+  // A walk whose values are asked for again has the profile's own lists keep
+  // every value alone, and those lists answer a window asked for again as
+  // well: its windows are not kept here a second time.
   // Where the walk keeps the windows' sums, a window asked for again takes
   // those: its values are not kept either.
   const float* kept = nullptr;
   std::vector<float>* kept_into = nullptr;
   bool keep = false;
-  if (finger && !last && !ws.on) {
+  if (finger && !asked_again && !ws.on) {
     const window_values::key k{std::bit_cast<std::uint32_t>(eta_f), std::bit_cast<std::uint32_t>(H),
                                std::bit_cast<std::uint32_t>(pr::s_l), std::bit_cast<std::uint32_t>(pr::d_l),
                                std::bit_cast<std::uint32_t>(c)};
@@ -673,9 +677,11 @@ void pseudo_voigt_values(float eta, float H, const float* d, float* om, int n) {
 
 void bragg(int write_listing, bool last) {
   // The axial-divergence values of the walk are asked for again at the same
-  // points only by the end of the run (its files): a walk the next cycle
-  // follows keeps none of them.
-  const bool kept_alone = pf::keep_values_alone(last);
+  // points by the end of the run (its files), and by the report of the final
+  // cycle of statistics, which follows this one with zero shifts (the same
+  // positions, widths and shapes): a walk the next cycle follows keeps none
+  // of them.
+  const bool kept_alone = pf::keep_values_alone(last || bragg_values_asked_again);
   struct restore {
     bool on;
     ~restore() { pf::keep_values_alone(on); }

@@ -512,6 +512,124 @@ TEST_F(CycleLoop, SymmetricBraggRFactorOfAPhaseAtAnotherPhasesAnglesIsItsOwn) {
   bragg_r_of_a_phase_at_another_phases_angles(0.0f);
 }
 
+// The report that the final cycle of statistics will follow keeps its
+// axial-divergence values, and the report after it takes those formed for
+// its own arguments: its R-factor is the one formed afresh, to the bit,
+// where nothing moved in between and where the zero, the widths, the mixing
+// or the axial lengths moved (the values kept then serve no reflection), for
+// a report of an earlier cycle and for the last one.
+TEST_F(CycleLoop, AxialDivergenceValuesOfAReportServeOnlyTheSameArgumentsAfterIt) {
+  silicon_job(90.0f);
+  tp::RLIM(1) = 180.0f;  // the axial divergence at every angle
+  tp::PAR(1, 41, 1) = tp::PAR(1, 42, 1) = 0.0264f;
+  int hg = 0, hl = 0;
+  fc::assignk(1, tp::NPTS(1));
+  fc::BKDER(1) = 1;
+  fc::calc_background(1);
+  fc::calc_patterns_2theta(1, hg, hl);
+  const int nr = tp::Num_refl(1, 1);
+  std::vector<float> H(static_cast<size_t>(nr) + 1), eta(H.size());
+  for (int k = 1; k <= nr; ++k) {
+    H[static_cast<size_t>(k)] = tp::REFS(k, 1, 1);
+    eta[static_cast<size_t>(k)] = tp::GAM(k, 1);
+  }
+  const float zero = tp::GLB(1, 1), S_L = tp::PAR(1, 41, 1);
+  struct moved {
+    const char* what;
+    float zero, H, eta, S_L;  // the zero's shift, factors of the widths and mixing, the S_L's shift
+  };
+  const moved cases[] = {{"nothing moved", 0.0f, 1.0f, 1.0f, 0.0f},
+                         {"the zero moved", 0.003f, 1.0f, 1.0f, 0.0f},
+                         {"the widths moved", 0.0f, 1.02f, 1.0f, 0.0f},
+                         {"the mixing moved", 0.0f, 1.0f, 1.05f, 0.0f},
+                         {"the axial lengths moved", 0.0f, 1.0f, 1.0f, 0.001f}};
+  const auto set_arguments = [&](const moved& m) {
+    tp::GLB(1, 1) = zero + m.zero;
+    for (int k = 1; k <= nr; ++k) {
+      tp::REFS(k, 1, 1) = m.H * H[static_cast<size_t>(k)];
+      tp::GAM(k, 1) = m.eta * eta[static_cast<size_t>(k)];
+    }
+    tp::PAR(1, 41, 1) = S_L + m.S_L;
+  };
+  const auto r_factor = [](bool last, bool asked_again) {
+    fc::bragg_values_asked_again = asked_again;
+    fc::bragg(0, last);
+    fc::bragg_values_asked_again = false;
+    return std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1));
+  };
+  rc::console_capture con;
+  for (const moved& m : cases) {
+    for (const bool last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << m.what << (last ? " (the last cycle)" : ""));
+      // Afresh: a walk that keeps nothing, after walks that kept none.
+      crystlib::prof_finger::init_prof_val();
+      set_arguments(m);
+      const std::uint32_t fresh = r_factor(false, false);
+      set_arguments(cases[0]);
+      const std::uint32_t before = r_factor(false, false);
+      // The report the final cycle follows, then that cycle's.
+      EXPECT_EQ(r_factor(false, true), before);
+      set_arguments(m);
+      EXPECT_EQ(r_factor(last, false), fresh);
+      EXPECT_NE(fresh, 0u);
+    }
+  }
+  set_arguments(cases[0]);
+}
+
+// The agreement walk after the cycle's sums takes the axial-divergence
+// values the sums formed where their arguments are its own: with the cell
+// refined (it moves no reflection before the walk) the R-factor is the one
+// formed afresh, to the bit, where nothing moved since the sums, where the
+// cell moved, and where the zero, the widths or the mixing moved (the sums'
+// values then serve no reflection), for a walk of an earlier cycle and of the
+// last one.
+TEST_F(CycleLoop, AxialDivergenceValuesOfTheSumsServeTheWalkAfterThemOnlyForTheSameArguments) {
+  silicon_job(90.0f);
+  tp::RLIM(1) = 180.0f;  // the axial divergence at every angle
+  tp::PAR(1, 41, 1) = tp::PAR(1, 42, 1) = 0.0264f;
+  fc::assignk(1, tp::NPTS(1));
+  const int nr = tp::Num_refl(1, 1);
+  const float zero = tp::GLB(1, 1), a = tp::PAR(1, 6, 1);
+  struct moved {
+    const char* what;
+    float zero, a, H, eta;  // the zero's and the cell's shifts, factors of the widths and mixing
+  };
+  const moved cases[] = {{"nothing moved", 0.0f, 0.0f, 1.0f, 1.0f},
+                         {"the cell moved", 0.0f, 0.004f, 1.0f, 1.0f},
+                         {"the zero moved", 0.003f, 0.0f, 1.0f, 1.0f},
+                         {"the widths moved", 0.0f, 0.0f, 1.02f, 1.0f},
+                         {"the mixing moved", 0.0f, 0.0f, 1.0f, 1.05f}};
+  rc::console_capture con;
+  for (const moved& m : cases) {
+    for (const bool last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << m.what << (last ? " (the last cycle)" : ""));
+      crystlib::prof_finger::init_prof_val();
+      tp::GLB(1, 1) = zero;
+      tp::PAR(1, 6, 1) = a;
+      int hg = 0, hl = 0;
+      fc::BKDER(1) = 1;
+      fc::calc_background(1);
+      fc::calc_patterns_2theta(1, hg, hl);
+      tp::GLB(1, 1) = zero + m.zero;
+      tp::PAR(1, 6, 1) = a + m.a;
+      for (int k = 1; k <= nr; ++k) {
+        tp::REFS(k, 1, 1) *= m.H;
+        tp::GAM(k, 1) *= m.eta;
+      }
+      fc::bragg(0, last);
+      const std::uint32_t after_sums = std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1));
+      // Afresh: nothing kept.
+      crystlib::prof_finger::init_prof_val();
+      fc::bragg(0, last);
+      EXPECT_EQ(after_sums, std::bit_cast<std::uint32_t>(fc::bragg_r(1, 1)));
+      EXPECT_NE(after_sums, 0u);
+    }
+  }
+  tp::GLB(1, 1) = zero;
+  tp::PAR(1, 6, 1) = a;
+}
+
 TEST_F(CycleLoop, NegativeWidthsAreFixedFlaggedAndReported) {
   silicon_job();
   tp::PAR(1, 5, 1) = -1.0f;  // W: a negative squared Gaussian width everywhere
