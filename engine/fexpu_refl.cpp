@@ -1056,6 +1056,13 @@ void phase_sections(int n, rfactor_tables& t) {
         // The format of the rows for a reading program, then the wavelength.
         pf.hkl->text(tp::NVK(ph) > 0 ? "(4i4,2f12.4,i4,3f8.4)" : "(3i4,2f12.4,i4,3f8.4)");
         pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
+        // The vectors the rows' fourth index numbers: their count, then one
+        // line per vector.
+        if (tp::NVK(ph) > 0) {
+          pf.hkl->put("(i4)", {tp::NVK(ph)});
+          for (int k = 1; k <= tp::NVK(ph); ++k)
+            pf.hkl->put("(i3,3f10.5)", {k, tp::PVK(ph, k, 1), tp::PVK(ph, k, 2), tp::PVK(ph, k, 3)});
+        }
       }
     }
     // Hkl -2 has no phase line: its heading alone opens the rows of each

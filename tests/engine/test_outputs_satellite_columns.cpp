@@ -6,6 +6,7 @@
 // vector number and H1. Each index now stands apart and reads back as h + k.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -50,15 +51,16 @@ bool index_of(double H, double k) {
 // The MnF2 job with a magnetic phase of propagation vector (0, 0, 1/2) in
 // P -1 (a half sphere of indices, negative ones among them), its cell made
 // long along one axis so that that index reaches beyond 10 at 2 A; one cycle,
-// nothing refined, the reflection file of Hkl 1 asked for.
-void write_job(const std::string& code, const std::string& cell, int npr) {
+// nothing refined, the reflection file of Hkl 1 (or another) asked for.
+void write_job(const std::string& code, const std::string& cell, int npr, int hkl = 1) {
   const fs::path data = fs::path(TEST_DATA_DIR) / "engine" / "mag_job";
   fs::copy_file(data / "mnf2.dat", code + ".dat");
   std::vector<std::string> lines = rc::read_lines(data / "true_khalf.pcr");
   int phase = 0, cells = 0;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i].rfind("!Ipr Ppl Ioc Mat Pcr", 0) == 0)
-      lines[i + 1] = "   0   0   1   0   0   0   0   0   0   1  10   0   0   1   0   0   0";
+      lines[i + 1] = "   0   0   1   0   0   0   0   0   0   1  10   0   0" + std::string(hkl < 0 ? "  " : "   ") +
+                     std::to_string(hkl) + "   0   0   0";
     if (lines[i].rfind("!Nat Dis Mom", 0) == 0 && ++phase == 2) {
       // The magnetic phase's profile function (its Npr field, 3 columns
       // before the end of the line).
@@ -79,8 +81,8 @@ TEST(OutputsSatelliteColumns, IndicesOfMinusTenAndBeyondStandApartAndReadBack) {
   const struct {
     const char* name;
     const char* cell;
-    int npr;     // the magnetic phase's profile function (its listing table)
-    int axis;    // the long axis, whose index reaches -10 and beyond
+    int npr;   // the magnetic phase's profile function (its listing table)
+    int axis;  // the long axis, whose index reaches -10 and beyond
   } cases[] = {
       {"a_pv", "  12.873600   4.873600   3.300000  90.000000  90.000000  90.000000", 5, 0},
       {"a_tch", "  12.873600   4.873600   3.300000  90.000000  90.000000  90.000000", 7, 0},
@@ -173,6 +175,41 @@ TEST(OutputsSatelliteColumns, IndicesOfMinusTenAndBeyondStandApartAndReadBack) {
     EXPECT_GT(rows, 50);
     EXPECT_GT(beyond, 0);
   }
+}
+
+// The reflection file of Hkl 4 declares the rows' format (h, k, l, the
+// vector's number, F^2 and its deviation) and the wavelength; the vectors the
+// fourth index numbers follow, their count then one line per vector, so that
+// a reader can place each satellite. They were left out.
+TEST(OutputsSatelliteColumns, TheHkl4FileGivesThePropagationVectorsItsRowsNumber) {
+  rc::scratch_dir dir(rc::test_scratch_name("satcols_hkl4"));
+  write_job("sat", "   4.873600   4.873600   3.300000  90.000000  90.000000  90.000000", 7, 4);
+  ASSERT_EQ(rc::run_tessicon({"sat", "sat"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::vector<std::string> lines = rc::read_lines("sat.hkl");
+  size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(">Phase no.:   2", 0) != 0) ++at;
+  ASSERT_LT(at + 5, lines.size());
+  EXPECT_EQ(lines[at + 1], "(4i4,2f12.4,i4,3f8.4)");
+  EXPECT_EQ(lines[at + 2], "  2.0000   0   0");
+  EXPECT_EQ(lines[at + 3], "   1");
+  EXPECT_EQ(lines[at + 4], "  1   0.00000   0.00000   0.50000");
+  int rows = 0;
+  for (size_t i = at + 5; i < lines.size(); ++i) {
+    const std::vector<std::string> w = words(lines[i]);
+    if (w.empty()) continue;
+    ASSERT_EQ(w.size(), 7u) << lines[i];
+    int ivk = 0;
+    ASSERT_TRUE(integer(w[3], ivk)) << lines[i];
+    EXPECT_EQ(ivk, 1) << lines[i];
+    ++rows;
+  }
+  EXPECT_GT(rows, 50);
+  // The nuclear phase, without vectors, has none of these lines.
+  const auto first =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(">Phase no.:   1", 0) == 0; });
+  ASSERT_NE(first, lines.end());
+  EXPECT_EQ(*(first + 1), "(3i4,2f12.4,i4,3f8.4)");
+  EXPECT_EQ(words(*(first + 3)).size(), 6u) << *(first + 3);
 }
 
 }  // namespace
