@@ -61,6 +61,13 @@ std::string apart_real(float v, int w, int d) {
   return ff::fitting_real(v, w, d);
 }
 
+// The descriptor of a satellite's index (h + k) in w columns with four
+// decimals: Fw.4 unless the value nears the width of the column.
+std::string apart_index(float v, int w) {
+  const float room = w == 8 ? 9.9f : 999.0f;
+  return std::fabs(v) < room ? "f" + std::to_string(w) + ".4" : apart_real(v, w, 4);
+}
+
 // A record on the listing and on the summary, when they are open.
 void both(std::string_view fmt, ff::out_list items) {
   for (int u : {7, 8})
@@ -872,7 +879,7 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
   std::string refit;
   const std::string_view fixed = mag ? "3f11.1,f11.3" : "2f11.1,f11.3";
   const auto at = all_inside ? std::string_view::npos : rest.find(fixed);
-  const bool refitted = at != std::string_view::npos;
+  bool refitted = at != std::string_view::npos;
   if (refitted) {
     std::string fit = ff::fitting_real(v.Icalc, 11, 1) + ",";
     if (mag) fit += ff::fitting_real(v.Imag, 11, 1) + ",";
@@ -880,6 +887,25 @@ void listing_row(int no, int r, int n, int ph, const reflection_values& v, const
     refit = std::string(rest);
     refit.replace(at, fixed.size(), fit);
     rest = refit;
+  }
+  // A satellite's index of -10 or less fills the columns of its field: the
+  // three take the descriptors that keep a blank before each (as in the
+  // reflection file).
+  if (vec) {
+    for (const std::string_view hf : {std::string_view("3f8.4,f10.6"), std::string_view("3f10.4,f10.6")}) {
+      const auto h_at = rest.rfind(hf);
+      if (h_at == std::string_view::npos) continue;
+      const int w = hf[2] == '8' ? 8 : 10;
+      const std::string f1 = apart_index(v.H1, w), f2 = apart_index(v.H2, w), f3 = apart_index(v.H3, w);
+      const std::string plain = "f" + std::to_string(w) + ".4";
+      if (f1 == plain && f2 == plain && f3 == plain) break;
+      std::string parted(rest);
+      parted.replace(h_at, hf.size() - 6, f1 + "," + f2 + "," + f3);
+      refit = std::move(parted);
+      rest = refit;
+      refitted = true;
+      break;
+    }
   }
   if (!un::is_connected(7)) return;
   const auto whole_format = [&] {
@@ -1030,6 +1056,13 @@ void phase_sections(int n, rfactor_tables& t) {
         // The format of the rows for a reading program, then the wavelength.
         pf.hkl->text(tp::NVK(ph) > 0 ? "(4i4,2f12.4,i4,3f8.4)" : "(3i4,2f12.4,i4,3f8.4)");
         pf.hkl->put("(f8.4,a)", {tp::LAMDA(1, n), "   0   0"});
+        // The vectors the rows' fourth index numbers: their count, then one
+        // line per vector.
+        if (tp::NVK(ph) > 0) {
+          pf.hkl->put("(i4)", {tp::NVK(ph)});
+          for (int k = 1; k <= tp::NVK(ph); ++k)
+            pf.hkl->put("(i3,3f10.5)", {k, tp::PVK(ph, k, 1), tp::PVK(ph, k, 2), tp::PVK(ph, k, 3)});
+        }
       }
     }
     // Hkl -2 has no phase line: its heading alone opens the rows of each
@@ -1136,7 +1169,11 @@ void phase_sections(int n, rfactor_tables& t) {
                           apart_real(v.Icalc, 9, 1) + "," + apart_real(dI, 9, 1) + ")",
                       {v.code, v.h, v.k, v.l, mlt, v.d, v.t, H, v.Iobs, v.Icalc, dI});
         else if (hkl == 1 && !sim)
-          pf.hkl->put(std::string("(i3,3f8.4,i8,f9.5,f10.3,") + hfmt + "," + apart_real(v.Iobs, 9, 2) + "," +
+          // A satellite's index of -10 or less fills its eight columns (and
+          // one of -100 or less overflows them): it takes fewer decimals, so
+          // that a blank parts it from the vector number or the index before.
+          pf.hkl->put(std::string("(i3,") + apart_index(v.H1, 8) + "," + apart_index(v.H2, 8) + "," +
+                          apart_index(v.H3, 8) + ",i8,f9.5,f10.3," + hfmt + "," + apart_real(v.Iobs, 9, 2) + "," +
                           apart_real(v.Icalc, 9, 2) + ")",
                       {v.ivk, v.H1, v.H2, v.H3, mlt, v.d, v.t, H, v.Iobs, v.Icalc});
         else if (v.code == 1) {

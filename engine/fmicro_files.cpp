@@ -30,6 +30,19 @@ float beta_pv(float H, float eta) { return 0.5f * H / ((1.0f - eta) * 0.4697186f
 
 void put(std::string_view text) { un::write_record(micro_unit, text); }
 
+// The descriptor of a satellite's index in the six columns of its field:
+// F6.2 while a blank stays before the value (one of -10 or less fills the
+// field and would join the column before it), one decimal then; an index of
+// -100 or less (the codes reach -128) takes one column more.
+std::string index_descriptor(float v) {
+  for (int d = 2; d > 0; --d) {
+    const std::string f = "f6." + std::to_string(d);
+    const std::string t = ff::write("(" + f + ")", {v});
+    if (!t.empty() && t[0] == ' ') return f;
+  }
+  return "1x,f7.2";
+}
+
 std::string padded(const std::string& s, std::size_t n) {
   std::string t = s.substr(0, std::min(s.size(), n));
   t.resize(n, ' ');
@@ -219,7 +232,10 @@ void micro_structure(int ipat, int iref, float Icalc, float Iobs, double& sum_si
   }
   const float k1000 = 1000.0f;
   if (satellite) {
-    ff::write_unit(micro_unit, "(9f10.4,f10.2,f10.4,3f6.2,2x,3f8.4,2f10.2,f10.4)",
+    std::string hkl_fmt = "3f6.2";
+    if (std::fabs(hkl(1)) >= 9.99f || std::fabs(hkl(2)) >= 9.99f || std::fabs(hkl(3)) >= 9.99f)
+      hkl_fmt = index_descriptor(hkl(1)) + "," + index_descriptor(hkl(2)) + "," + index_descriptor(hkl(3));
+    ff::write_unit(micro_unit, "(9f10.4,f10.2,f10.4," + hkl_fmt + ",2x,3f8.4,2f10.2,f10.4)",
                    {s, HGo, HGi, HLo, HLi, betaG * k1000, betaL * k1000, beta * k1000, betaVo * k1000, app_size,
                     max_strain, hkl(1), hkl(2), hkl(3), twtet, HpVo, eta, Icalc, Iobs, beta_tch * k1000});
   } else {

@@ -36,6 +36,15 @@ std::string widened(const std::string& kind, int w, int d, const ff::out_item& v
 }
 std::string fixed(float v, int w, int d) { return widened("f", w, d, v); }
 std::string integer(int v, int w) { return widened("i", w, 0, v); }
+// A column read by words: fewer decimals while the value would fill the
+// field (a satellite's index of -10 or less in F8.4 joins the one before).
+std::string apart(float v, int w, int d) {
+  for (int k = d; k > 0; --k) {
+    const std::string s = ff::write("(f" + std::to_string(w) + "." + std::to_string(k) + ")", {v});
+    if (!s.empty() && s[0] == ' ') return s;
+  }
+  return fixed(v, w, d);
+}
 
 struct row_type {
   int rep = 0;
@@ -141,7 +150,7 @@ void sortmag(int ipat, int nref, int iph) {
       if (v >= 1 && v <= tp::N_EQ)
         for (int i = 0; i < 3; ++i) Q[i] += tp::PVK(iph, v, i + 1);
       line += integer(v, 4) + integer(w.mult, 5) + fixed(w.obs, 14, 3) + fixed(w.calc, 14, 3) + "  " +
-              fixed(Q[0], 8, 4) + fixed(Q[1], 8, 4) + fixed(Q[2], 8, 4) + fixed(tp::REFS(w.rep, 4, ipat), 12, 5);
+              apart(Q[0], 8, 4) + apart(Q[1], 8, 4) + apart(Q[2], 8, 4) + fixed(tp::REFS(w.rep, 4, ipat), 12, 5);
     }
     put(line + "   " + mark);
   }

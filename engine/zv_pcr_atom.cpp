@@ -164,8 +164,12 @@ bool multipole_type(const std::string& t) {
 
 // Propagation-vector mark of a magnetic atom.
 bool mark_vector(int p, int n, int vek, int flag) {
-  if (vek < 0 || vek > N_EQ) {
-    set_pcr_error({" The propagation vector of atom " + label4(n) + " must be 0 to " + ff::write("(i0)", {N_EQ})},
+  // The vectors of the phase are those its line counts (Nvk, read before the
+  // atoms; 0 and 1 both name the first): a moment on a vector the phase does
+  // not have would add to no reflection.
+  const int last = std::min(std::max(std::abs(NVK(p)), 1), N_EQ);
+  if (vek < 0 || vek > last) {
+    set_pcr_error({" The propagation vector of atom " + label4(n) + " must be 0 to " + ff::write("(i0)", {last})},
                   aLine, su::scan_line_count);
     return false;
   }
@@ -371,6 +375,7 @@ bool magnetic_first_line(int n, int& vek, int& last) {
 bool kind10_atom(int p, int n) {
   int vek = 0;
   if (!magnetic_first_line(n, vek, sp_pointers(n))) return false;
+  if (IMAGR(n) != 0 && !mark_vector(p, n, vek, 2)) return false;
   sp_species(n) = sp_pointers(n);
   if (!atom_run(A, n, 1, 5)) return false;
   value_warnings(n, 1.2f, " Warning!!, Fractional coordinate of atom ", "1.2");
@@ -381,12 +386,13 @@ bool kind10_atom(int p, int n) {
     if (!form_factor_lines(n)) return false;
     if (nt == 5 && !betas(n)) return false;
   }
-  return IMAGR(n) == 0 || mark_vector(p, n, vek, 2);
+  return true;
 }
 
 bool kind15_atom(int p, int n) {
   int vek = 0;
   if (!magnetic_first_line(n, vek, nk(n))) return false;
+  if (IMAGR(n) != 0 && !mark_vector(p, n, vek, 2)) return false;
   value_warnings(n, 1.2f, coordidate, "1.2");
   // Seven slots per displacement mode from slot 19 on: the 64 slots of an
   // atom hold six.
@@ -394,7 +400,6 @@ bool kind15_atom(int p, int n) {
   if (nk(n) < 0 || nk(n) > max_modes)
     return capacity_error("displacement modes of an atom", nk(n), max_modes, aLine, su::scan_line_count);
   if (!atom_run(A, n, 1, 5)) return false;
-  if (IMAGR(n) != 0 && !mark_vector(p, n, vek, 2)) return false;
   const int nt = N_T(n);
   if (nt == 4 || nt == 5) {
     if (!atom_pair(n, 19, 7) || !atom_pair(n, 26, 7)) return false;
@@ -429,12 +434,13 @@ bool moment_atom(int p, int n) {
       !coordinates_in_range(n) || !in_range(std::vector<float>{XL(n, 6), XL(n, 7), XL(n, 8)}, finite_input::moment_range))
     return false;
   take_remark(n);
+  // (The vector is checked on the atom's own line, which a refusal quotes.)
+  if (IMAGR(n) != 0 && !mark_vector(p, n, IKV(n), 2)) return false;
   if (!atom_run(A, n, 1, 8)) return false;
   if (!atom_line(XL, n, {9, 10, 11, 13, 14, 15, 12}) ||
       !in_range(std::vector<float>{XL(n, 9), XL(n, 10), XL(n, 11)}, finite_input::moment_range))
     return false;
   if (!atom_line(A, n, {9, 10, 11, 13, 14, 15, 12})) return false;
-  if (IMAGR(n) != 0 && !mark_vector(p, n, IKV(n), 2)) return false;
   value_warnings(n, 1.2f, coordidate, "1.2");
   // The moment of the cone description (Jbt 5) holds angles.
   if (JBT(p) == 1) moment_warning(n);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,53 @@ TEST_F(MicroFiles, ConstantWavelengthFileOfBroadenedLimitedAndSatelliteReflectio
   ms::micro_summary(s.size, s.strain, s.size2, s.strain2, s.n_size, s.n_strain);
   un::close_unit(ms::micro_unit);
   expect_golden(read_file("run1.mic"), "run_cw.mic");
+}
+
+// A satellite's indices (h + k, in F6.2) of -10 or less filled their six
+// columns and joined the column before them: each keeps a blank before it,
+// with fewer decimals, and reads back as h + k.
+TEST_F(MicroFiles, SatelliteIndicesOfMinusTenAndBeyondStandApart) {
+  scratch_dir dir("micro_satellite_columns");
+  tp::PAR(1, 3, 1) = 0.02f;
+  tp::PAR(1, 16, 1) = 0.02f;
+  tp::PAR(1, 34, 1) = 0.001f;
+  tp::NVK(1) = 1;
+  tp::PVK(1, 1, 1) = 0.5f;
+  tp::PVK(1, 1, 3) = 0.25f;
+  const struct {
+    int h, k, l;
+  } cases[] = {{-11, -10, -11}, {-1, -12, 0}, {10, 11, -10}, {-120, 2, -3}, {1, 1, 2}};
+  int n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    set_reflection(n, c.h, c.k, c.l, 40.0f + 10.0f * n, 0.30f, 0.5f, 0.22f, 0.14f, 0.0144f, 0.05f);
+    tp::IHKL(n, 1) = 1;
+  }
+  ms::open_micro_file(1, 1);
+  sums s;
+  for (int i = 1; i <= n; ++i) reflection_line(i, s);
+  un::close_unit(ms::micro_unit);
+  // The rows: nine widths and breadths, size, strain, H1 H2 H3, 2theta,
+  // width, eta, Icalc, Iobs, breadth.
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : read_lines("run1.mic")) {
+    std::istringstream w(line);
+    std::vector<std::string> f;
+    for (std::string t; w >> t;) f.push_back(t);
+    if (f.size() >= 14 && f[0].find_first_not_of("0123456789.-") == std::string::npos) rows.push_back(f);
+  }
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_EQ(rows[r].size(), 20u);
+    const float want[3] = {cases[r].h + 0.5f, static_cast<float>(cases[r].k), cases[r].l + 0.25f};
+    for (int j = 0; j < 3; ++j) {
+      char* end = nullptr;
+      const double v = std::strtod(rows[r][11 + j].c_str(), &end);
+      EXPECT_EQ(*end, '\0') << rows[r][11 + j];
+      EXPECT_NEAR(v, want[j], 0.051) << rows[r][11 + j];
+    }
+  }
 }
 
 TEST_F(MicroFiles, AFailedOpenStopsTheRun) {

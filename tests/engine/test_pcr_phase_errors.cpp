@@ -107,6 +107,14 @@ TEST(PcrPhaseErrors, EachErrorNamesTheLineAndStopsTheReading) {
       {"seven displacement modes",
        replaced(example(flags(2, 0, 0, 15, 0)), first_atom, "Si1  SI  1 1 0 0 0 0.5 1.0 0 7\n"), 100, 32,
        "Number of displacement modes of an atom:        7"},
+      // A moment on a propagation vector the phase does not have added to no
+      // reflection: the run went on with the atom's moment left out.
+      {"moment on a vector beyond the phase's two",
+       replaced(example(flags(2, 0, 0, 10, 0, 0, 2)), first_atom, "Si1  SI  1 3 0 0 0 0.5 1.0 0 0\n"), 100, 32,
+       "The propagation vector of atom Si1  must be 0 to 2"},
+      {"moment on a second vector of a phase without vectors",
+       replaced(example(flags(2, 0, 0, 15, 0)), first_atom, "Si1  SI  1 2 0 0 0 0.5 1.0 0 0\n"), 100, 32,
+       "The propagation vector of atom Si1  must be 0 to 1"},
       {"unknown kind of spherical harmonics",
        replaced(example(flags_line), first_atom,
                 "Si   SASH 0 0 0 0.5 1.0 0 0 4 0\n0 0 0 0 0\n" + std::string("0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n") +
