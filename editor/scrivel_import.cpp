@@ -346,7 +346,8 @@ bool read_asciifile(const std::string& file) {
     return false;
   }
   for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = v[static_cast<size_t>(k - 1)];
-  tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(value, tp::len_SYMB) : "";
+  // A tab between the symbol's parts is a blank of it.
+  tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(tabs_blank(value), tp::len_SYMB) : "";
   const std::string symbol = crystlib::trim(tp::SYMB(1));
   if (!symbol.empty()) {
     cs::group_symmetry_type group;

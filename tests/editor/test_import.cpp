@@ -130,7 +130,7 @@ TEST_F(Import, KeywordFileRefusals) {
 
 // Values as structure files write them: signs and exponents of every form,
 // a standard uncertainty in brackets after the value, negative zeros, tabs
-// between the words. Each atom keeps the file's values, and the saved
+// between the words (and between the parts of the symbol). Each atom keeps the file's values, and the saved
 // control file gives them back through the engine's reader.
 TEST_F(Import, KeywordFileValuesInTheFormsFilesWriteThem) {
   fs::current_path(dir.path());
@@ -144,7 +144,7 @@ TEST_F(Import, KeywordFileValuesInTheFormsFilesWriteThem) {
       {"atom C4 C 0.1\t0.2 0.3\t0.4\t0.5", 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
       {"atom\tC5 C 0.1 0.2 0.3 0.4 0.5 ! a comment", 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
   };
-  std::string text = "title\tNumber forms\ncell\t5.4307(2)\t5.4307(2)  5.4307(2) 90 +90 9.0E+01\nspgr P 1\n";
+  std::string text = "title\tNumber forms\ncell\t5.4307(2)\t5.4307(2)  5.4307(2) 90 +90 9.0E+01\nspgr\tP\t1\n";
   for (const auto& r : rows) text += std::string(r.line) + "\n";
   ASSERT_TRUE(si::read_asciifile(write("forms.str", text).string()));
   EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM Number forms");
@@ -153,6 +153,7 @@ TEST_F(Import, KeywordFileValuesInTheFormsFilesWriteThem) {
     SCOPED_TRACE(pass == 0 ? "imported" : "saved and read back");
     for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(tp::SAVEC(1, k, 1), 5.4307f);
     for (int k = 4; k <= 6; ++k) EXPECT_FLOAT_EQ(tp::SAVEC(1, k, 1), 90.0f);
+    EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "P 1");
     ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
     for (int n = 1; n <= tp::NATOM(1); ++n) {
       const auto& r = rows[n - 1];
