@@ -74,6 +74,42 @@ TEST(TessiwinNames, TheCommandLineNamesTheFilesAsTheConsoleEngineDoes) {
   }
 }
 
+// A code with a blank comes between quotes: a relative one is taken in the
+// working directory tessival.dir remembers, one with its whole path in its
+// own folder (it was put after the remembered folder, named no folder, and
+// the run stopped on a control file cut at its full stop). The run's files go
+// beside the control file, none into the remembered folder.
+TEST(TessiwinNames, AQuotedCodeWithItsWholePathIsTakenInItsOwnFolder) {
+  rc::scratch_dir dir("win_quoted");
+  const fs::path base = dir.path();
+  const fs::path remembered = base / "home base";
+  fs::create_directories(remembered);
+  const struct {
+    std::string arg;  // the code as given
+    fs::path folder;  // where the control file stands and the run writes
+  } rows[] = {
+      {(base / "my runs" / "job.v2").string(), base / "my runs"},
+      {"my runs/job.v2", remembered / "my runs"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.arg);
+    fs::current_path(base);
+    fs::create_directories(r.folder);
+    wt::write_example_pcr(r.folder / "job.v2.pcr", 0, 2);
+    wt::copy_example_data(r.folder / "job.v2.dat");
+    rc::write_file(base / "cfg" / "tessival.dir", remembered.string() + "\njob\n");
+    const wt::run_result res = wt::run_tessiwin({r.arg}, {"no", "no", "ok"}, base / "cfg");
+    fs::current_path(base);
+    EXPECT_EQ(res.status, 0) << res.stop << res.error << wt::joined(res.log);
+    EXPECT_EQ(res.answers_left, 0u) << wt::joined(res.log);
+    EXPECT_TRUE(fs::exists(r.folder / "job.v2.out"));
+    EXPECT_FALSE(fs::exists(base / "job.out") || fs::exists(base / "job.v2.out"));
+    for (const auto& e : fs::directory_iterator(remembered))
+      EXPECT_TRUE(e.is_directory()) << e.path();  // no file of a run in the remembered folder itself
+    fs::remove_all(r.folder);
+  }
+}
+
 // Sequential mode splits the series' data name as the console engine does,
 // on the command line and at its prompts, and refuses an extension it would
 // have to cut.
