@@ -91,16 +91,17 @@ bool absolute_path(std::string_view p) {
 // the console engine splits them (a token with blanks between quotes). A
 // quoted code names its folder from the remembered working directory (a
 // code with its whole path names its own), and the run goes there; its data
-// file is looked for in that folder.
+// file is taken from that folder, with the folder it is given with (a data
+// file named in another folder is read from there, as without quotes, not
+// a file of its name beside the control file).
 void names_from_command(entry_state& e) {
   const tessival_2k::command_line c = tessival_2k::split_command(e.command);
   std::string code = c.code, data = c.data;
   if (trim(e.command).rfind('"', 0) == 0) {
-    std::string dir, data_dir;
+    std::string dir;
     get_name_directory(absolute_path(c.code) ? c.code : e.workdir + c.code, code, dir);
     e.workdir = dir;
     if (!dir.empty()) realwin::set_current_directory(dir);
-    get_name_directory(c.data, data, data_dir);
   }
   io::FILENAM = code_of(code);
   if (data.empty()) {
