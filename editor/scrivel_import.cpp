@@ -83,6 +83,13 @@ void finish_import() {
   if (hooks.active_menuoptions) hooks.active_menuoptions(true);
 }
 
+// The text without the blanks and tabs around it.
+std::string trim_blanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // The line (from `from`, 1-based) whose lower-case text holds the keyword,
 // blank and comment lines passed over; 0 when none. value: the rest of the
 // line after the word in which the keyword begins.
@@ -94,25 +101,51 @@ int find_keyword(const std::vector<std::string>& lines, int from, const std::str
     const std::string low = su::l_case(l);
     const auto at = low.find(key);
     if (at == std::string::npos) continue;
-    const auto end = l.find(' ', at);
-    value = end == std::string::npos ? "" : crystlib::trim(l.substr(end));
+    const auto end = l.find_first_of(" \t", at);
+    value = end == std::string::npos ? "" : trim_blanks(l.substr(end));
     return i;
   }
   return 0;
 }
 
-// The numbers of a text, at most ten (further ones are reported and left).
-int numbers(const std::string& text, std::vector<float>& v, bool& extra) {
+// A number's word as the number reader takes it: a plus sign before the
+// number or in its exponent left out (1.5E+00), and a standard uncertainty
+// of digits in brackets after it (0.1234(5)) dropped, as structure files
+// write their values. Other words are kept as they are.
+std::string plain_number(std::string w) {
+  if (w.size() > 1 && w[0] == '+') w.erase(0, 1);
+  const auto e = w.find_first_of("Ee");
+  if (e != std::string::npos && e + 2 < w.size() && w[e + 1] == '+') w.erase(e + 1, 1);
+  const auto open = w.find('(');
+  if (open != std::string::npos && open > 0 && open + 2 < w.size() && w.back() == ')' &&
+      w.find_first_not_of("0123456789", open + 1) == w.size() - 1)
+    w.erase(open);
+  return w;
+}
+
+// The text with its tabs made blanks: a tab parts words as a blank does.
+std::string tabs_blank(std::string text) {
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  return text;
+}
+
+// The numbers of a text, at most ten (further ones are reported and left),
+// read up to the first word that is no number. words: the text's words.
+int numbers(const std::string& text, std::vector<float>& v, bool& extra, int* words_out = nullptr) {
   v.assign(max_numbers, 0.0f);
   std::vector<int> iv(max_numbers);
-  int n = 0;
-  su::getnum(text, std::span<float>(v), std::span<int>(iv), n);
+  std::string plain;
   int words = 0;
-  for (std::string rest = text; !crystlib::trim(rest).empty();) {
-    su::cutst(rest);
-    ++words;
+  for (std::string rest = tabs_blank(text), w; !crystlib::trim(rest).empty(); ++words) {
+    su::cutst(rest, nullptr, &w);
+    if (w[0] == '!') break;  // a comment after the values
+    plain += (plain.empty() ? "" : " ") + plain_number(w);
   }
+  int n = 0;
+  su::getnum(plain, std::span<float>(v), std::span<int>(iv), n);
+  su::init_err_string();
   extra = words > max_numbers && n == max_numbers;
+  if (words_out) *words_out = words;
   return n;
 }
 
@@ -215,8 +248,9 @@ std::string unusable_atom_message(const std::string& label, const std::string& f
 
 void set_atom(int n, const std::string& label, const std::string& species, const crystlib::vec3f& x, float b,
               float occ) {
-  tp::ATEXT(n) = crystlib::cut(label, 4);
-  tp::NTYP(n) = crystlib::cut(species, 4);
+  // Cut between letters: a label of letters of several bytes keeps whole ones.
+  tp::ATEXT(n) = crystlib::cut_letters(label, 4);
+  tp::NTYP(n) = crystlib::cut_letters(species, 4);
   tp::N_T(n) = 0;
   for (int k = 1; k <= 3; ++k) tp::XL(n, k) = x(k);
   tp::XL(n, 4) = b;
@@ -312,7 +346,8 @@ bool read_asciifile(const std::string& file) {
     return false;
   }
   for (int k = 1; k <= 6; ++k) tp::SAVEC(1, k, 1) = v[static_cast<size_t>(k - 1)];
-  tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(value, tp::len_SYMB) : "";
+  // A tab between the symbol's parts is a blank of it.
+  tp::SYMB(1) = find_keyword(lines, 1, "spgr", value) ? crystlib::cut(tabs_blank(value), tp::len_SYMB) : "";
   const std::string symbol = crystlib::trim(tp::SYMB(1));
   if (!symbol.empty()) {
     cs::group_symmetry_type group;
@@ -327,6 +362,8 @@ bool read_asciifile(const std::string& file) {
   }
   int n = 0;
   bool too_many = false, cut_numbers = false;
+  std::string not_numbers;  // the lines of atoms whose values a word that is no number ended
+  std::vector<float> w_numbers;
   for (int start = 1; start <= static_cast<int>(lines.size());) {
     const int at = find_keyword(lines, start, "atom", value);
     if (at == 0) break;
@@ -334,8 +371,27 @@ bool read_asciifile(const std::string& file) {
     std::string name, species;
     su::cutst(value, nullptr, &name);
     su::cutst(value, nullptr, &species);
-    const int nv = numbers(value, v, extra);
-    if (nv < 3) continue;
+    int words = 0;
+    const int nv = numbers(value, v, extra, &words);
+    if (nv < 3) {
+      // A line whose words are parted by tabs would give the atom that its
+      // label and species, cut at blanks alone, do not: refused as an atom
+      // whose label or species holds a tab, rather than lost without a word.
+      std::string rest = tabs_blank(name + " " + species + " " + value), w;
+      su::cutst(rest);
+      su::cutst(rest);
+      bool more = false;
+      if ((name + species).find('\t') != std::string::npos && numbers(rest, w_numbers, more) >= 3) {
+        error_message("The atom of line " + std::to_string(at) + " of " + file +
+                      " has a label or a species holding a tab, which a control file would read as two items: it "
+                      "cannot be imported");
+        new_structure_model();
+        return false;
+      }
+      continue;
+    }
+    // A word that is no number ends the values: those after it are lost.
+    if (nv < std::min(words, max_numbers)) not_numbers += (not_numbers.empty() ? "" : ", ") + std::to_string(at);
     if (!usable_atom(v, nv)) {
       error_message("The atom of line " + std::to_string(at) + " of " + file +
                     " has a value that is not a number the model can hold: it cannot be imported");
@@ -349,7 +405,7 @@ bool read_asciifile(const std::string& file) {
     }
     ++n;
     crystlib::vec3f x{v[0], v[1], v[2]};
-    set_atom(n, crystlib::cut(name, 6), crystlib::cut(species, 2), x, nv >= 4 ? v[3] : 1.0f, nv >= 5 ? v[4] : 1.0f);
+    set_atom(n, crystlib::cut_letters(name, 6), crystlib::cut_letters(species, 2), x, nv >= 4 ? v[3] : 1.0f, nv >= 5 ? v[4] : 1.0f);
   }
   if (too_many) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");
@@ -359,6 +415,9 @@ bool read_asciifile(const std::string& file) {
   tp::NATOM(1) = n;
   if (!atoms_usable(n, file)) return false;
   if (cut_numbers) info_message("Numbers after the tenth of a line were ignored");
+  if (!not_numbers.empty())
+    info_message("A word that is not a number ends the values of the atoms of lines " + not_numbers + " of " + file +
+                 ": the words from it on were ignored");
   report_label_clashes(n);
   finish_import();
   return true;

@@ -1447,8 +1447,8 @@ void subdialog_atomref1(int j) {
       infoerror(1);
       wgridgetcellstring(IDG_Atoms, 1, r, a.label);
       wgridgetcellstring(IDG_Atoms, 2, r, a.typ);
-      a.label = crystlib::rtrim(a.label).substr(0, 4);
-      a.typ = crystlib::rtrim(a.typ).substr(0, 4);
+      a.label = crystlib::cut_letters(crystlib::rtrim(a.label), 4);
+      a.typ = crystlib::cut_letters(crystlib::rtrim(a.typ), 4);
       bool ok = infoerror(1) == ErrNone;
       for (int s = 1; s <= 5; ++s) {
         double v = 0;

@@ -313,8 +313,8 @@ struct atom_dialog {
       read_atom& ra = got[static_cast<size_t>(r - 1)];
       wgridgetcellstring(atom_grid, 1, r, ra.label);
       wgridgetcellstring(atom_grid, 2, r, ra.typ);
-      ra.label = crystlib::cut(crystlib::trim(ra.label), 4);
-      ra.typ = crystlib::cut(crystlib::trim(ra.typ), 4);
+      ra.label = crystlib::cut_letters(crystlib::trim(ra.label), 4);
+      ra.typ = crystlib::cut_letters(crystlib::trim(ra.typ), 4);
       if (mag_col) {
         wgridgetcellinteger(atom_grid, mag_col, r, ra.mag);
         if (infoerror(1) != ErrNone) ok = false;

@@ -4,6 +4,7 @@
 // that ask whether to run again on the same control file, on another
 // problem, or to end.
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "crystlib/fortran_format.h"
@@ -79,19 +80,28 @@ void set_data_file(std::string_view name) {
 // takes it (job.v2.pcr and job.v2 run job.v2).
 std::string code_of(std::string_view name) { return crystlib::cut(tessival_2k::code_of_files(name), io::len_file); }
 
+// Whether a path names its file from the root of a disk (/, \ or a drive
+// letter), not from a folder it is taken in.
+bool absolute_path(std::string_view p) {
+  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
 // The code and the data file from the command line, split into its tokens as
 // the console engine splits them (a token with blanks between quotes). A
-// quoted code names its folder from the remembered working directory, and
-// the run goes there; its data file is looked for in that folder.
+// quoted code names its folder from the remembered working directory (a
+// code with its whole path names its own), and the run goes there; its data
+// file is taken from that folder, with the folder it is given with (a data
+// file named in another folder is read from there, as without quotes, not
+// a file of its name beside the control file).
 void names_from_command(entry_state& e) {
   const tessival_2k::command_line c = tessival_2k::split_command(e.command);
   std::string code = c.code, data = c.data;
   if (trim(e.command).rfind('"', 0) == 0) {
-    std::string dir, data_dir;
-    get_name_directory(e.workdir + c.code, code, dir);
+    std::string dir;
+    get_name_directory(absolute_path(c.code) ? c.code : e.workdir + c.code, code, dir);
     e.workdir = dir;
     if (!dir.empty()) realwin::set_current_directory(dir);
-    get_name_directory(c.data, data, data_dir);
   }
   io::FILENAM = code_of(code);
   if (data.empty()) {

@@ -128,6 +128,94 @@ TEST_F(Import, KeywordFileRefusals) {
   EXPECT_EQ(script::answers_left(), 0u);
 }
 
+// Values as structure files write them: signs and exponents of every form,
+// a standard uncertainty in brackets after the value, negative zeros, tabs
+// between the words (and between the parts of the symbol). Each atom keeps the file's values, and the saved
+// control file gives them back through the engine's reader.
+TEST_F(Import, KeywordFileValuesInTheFormsFilesWriteThem) {
+  fs::current_path(dir.path());
+  const struct {
+    const char* line;
+    float x, y, z, b, occ;
+  } rows[] = {
+      {"atom C1 C 0.1234(5) 0.25(12) -0.0625(3) 1.5(2) 0.5(1)", 0.1234f, 0.25f, -0.0625f, 1.5f, 0.5f},
+      {"atom C2 C 1.5E-01 +0.2 2.5e-1 1.5E+00 5e-1", 0.15f, 0.2f, 0.25f, 1.5f, 0.5f},
+      {"atom C3 C -0 -0.0 0.98765 1.0E+1 +1", 0.0f, 0.0f, 0.98765f, 10.0f, 1.0f},
+      {"atom C4 C 0.1\t0.2 0.3\t0.4\t0.5", 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
+      {"atom\tC5 C 0.1 0.2 0.3 0.4 0.5 ! a comment", 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
+  };
+  std::string text = "title\tNumber forms\ncell\t5.4307(2)\t5.4307(2)  5.4307(2) 90 +90 9.0E+01\nspgr\tP\t1\n";
+  for (const auto& r : rows) text += std::string(r.line) + "\n";
+  ASSERT_TRUE(si::read_asciifile(write("forms.str", text).string()));
+  EXPECT_EQ(crystlib::rtrim(tp::TITLE), "COMM Number forms");
+  ti::FILENAM = (dir.path() / "forms").string();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "imported" : "saved and read back");
+    for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(tp::SAVEC(1, k, 1), 5.4307f);
+    for (int k = 4; k <= 6; ++k) EXPECT_FLOAT_EQ(tp::SAVEC(1, k, 1), 90.0f);
+    EXPECT_EQ(crystlib::trim(tp::SYMB(1)), "P 1");
+    ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
+    for (int n = 1; n <= tp::NATOM(1); ++n) {
+      const auto& r = rows[n - 1];
+      SCOPED_TRACE(r.line);
+      EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n)), "C" + std::to_string(n));
+      EXPECT_EQ(crystlib::rtrim(tp::NTYP(n)), "C");
+      const float want[] = {r.x, r.y, r.z, r.b, r.occ};
+      for (int k = 1; k <= 5; ++k) EXPECT_FLOAT_EQ(tp::XL(n, k), want[k - 1]) << "value " << k;
+    }
+    if (pass == 0) save_and_reread();
+  }
+  EXPECT_FALSE(logged("message_box"));
+}
+
+// A word that is no number ends an atom's values: the user is told which
+// lines lost values; a line whose words only tabs part is refused as an atom
+// whose label holds a tab, rather than left out without a word.
+TEST_F(Import, KeywordFileWordsThatAreNoNumbers) {
+  fs::current_path(dir.path());
+  script::add_answers({"ok"});
+  ASSERT_TRUE(si::read_asciifile(
+      write("w.str", "cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3 1,5 0.5\natom C2 C 0.1 0.2 0.3\n"
+                     "atom C3 C 0.1 0.2 0.3 0.4 0.5 x\n")
+          .string()));
+  EXPECT_TRUE(logged("A word that is not a number ends the values of the atoms of lines 2, 4 of "));
+  ASSERT_EQ(tp::NATOM(1), 3);
+  EXPECT_FLOAT_EQ(tp::XL(1, 4), 1.0f);
+  EXPECT_FLOAT_EQ(tp::XL(3, 5), 0.5f);
+  EXPECT_EQ(script::answers_left(), 0u);
+  for (const char* line : {"atom C1\tC\t0.1\t0.2\t0.3", "atom C1 C\t0.1\t0.2\t0.3"}) {
+    SCOPED_TRACE(line);
+    script::clear_log();
+    script::add_answers({"ok"});
+    EXPECT_FALSE(si::read_asciifile(write("t.str", std::string("cell 5 5 5 90 90 90\n") + line + "\n").string()));
+    EXPECT_TRUE(logged("The atom of line 2 of "));
+    EXPECT_TRUE(logged("has a label or a species holding a tab"));
+    EXPECT_EQ(tp::NATOM(1), 0);
+  }
+}
+
+// Labels and species of letters of several bytes are cut to four bytes
+// between letters: no letter is kept in part, and the saved file reads back.
+TEST_F(Import, LabelsOfLettersOfSeveralBytesAreCutBetweenLetters) {
+  fs::current_path(dir.path());
+  const struct {
+    const char* name;
+    const char* label;
+  } rows[] = {
+      {"O\xc3\x96" "1", "O\xc3\x96" "1"},          // O, O-umlaut, 1: four bytes, kept
+      {"O\xc3\x96\xc3\x96" "1", "O\xc3\x96"},      // the second O-umlaut across the fourth byte
+      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac"},  // two euro signs, three bytes each
+  };
+  std::string text = "cell 5 5 5 90 90 90\nspgr P 1\n";
+  for (const auto& r : rows) text += std::string("atom ") + r.name + " O 0.1 0.2 0.3\n";
+  ASSERT_TRUE(si::read_asciifile(write("u.str", text).string()));
+  ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
+  ti::FILENAM = (dir.path() / "u").string();
+  save_and_reread();
+  ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
+  for (int n = 1; n <= tp::NATOM(1); ++n) EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n)), rows[n - 1].label) << n;
+}
+
 struct Site {
   std::string label;
   float x[3], occ, u, mult;

@@ -153,6 +153,29 @@ TEST_F(Magnetic, OneComponentAndOneBoxPerDialogReadBackExactly) {
   }
 }
 
+// A label or species typed of letters of several bytes is cut to its four
+// bytes between letters (a cut inside a letter kept a broken character).
+TEST_F(Magnetic, AtomLabelsOfLettersOfSeveralBytesAreCutBetweenLetters) {
+  ASSERT_TRUE(open_copy(data("mag_job/true_j10.pcr")));
+  const int j = phase_of([](int jbt) { return std::abs(jbt) == 10; });
+  ASSERT_GT(j, 0);
+  const struct {
+    const char *typed, *label;
+  } rows[] = {
+      {"O\xc3\x96\xc3\x96" "1", "O\xc3\x96"},       // the second O-umlaut across the fourth byte
+      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac"},  // two euro signs, three bytes each
+      {"O\xc3\x96" "1", "O\xc3\x96" "1"},           // four bytes: kept whole
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    script::add_answers({std::string("cell 185 1362 1 1 ") + r.typed, std::string("cell 185 1362 2 1 ") + r.typed, "ok"});
+    sr::dialog_refpha_atoms(j);
+    EXPECT_EQ(script::answers_left(), 0u);
+    EXPECT_EQ(crystlib::rtrim(tp::ATEXT(offset(j) + 1)), r.label);
+    EXPECT_EQ(crystlib::rtrim(tp::NTYP(offset(j) + 1)), r.label);
+  }
+}
+
 TEST_F(Magnetic, KindChangeKeepsTheOtherAtomsMagneticComponents) {
   ASSERT_TRUE(open_copy(data("mag_job/true_j10.pcr")));
   const int j = phase_of([](int jbt) { return std::abs(jbt) == 10; });

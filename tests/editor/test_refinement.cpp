@@ -649,6 +649,27 @@ TEST_F(Refinement, AtomValuesCodesAndCountsOfAPhaseBeforeOthers) {
   EXPECT_EQ(model_text(), kept);
 }
 
+// A label or species typed of letters of several bytes is cut to its four
+// bytes between letters (a cut inside a letter kept a broken character).
+TEST_F(Refinement, AtomLabelsOfLettersOfSeveralBytesAreCutBetweenLetters) {
+  ASSERT_TRUE(open_first([] { return tp::NPHASE >= 1 && tp::NATOM(1) >= 1 && tp::JBT(1) == 0; }));
+  const struct {
+    const char *typed, *label;
+  } rows[] = {
+      {"O\xc3\x96\xc3\x96" "1", "O\xc3\x96"},       // the second O-umlaut across the fourth byte
+      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac"},  // two euro signs, three bytes each
+      {"O\xc3\x96" "1", "O\xc3\x96" "1"},           // four bytes: kept whole
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    script::add_answers({std::string("cell 174 1353 1 1 ") + r.typed, std::string("cell 174 1353 2 1 ") + r.typed, "ok"});
+    sr::dialog_refpha_atoms(1);
+    EXPECT_EQ(script::answers_left(), 0u);
+    EXPECT_EQ(crystlib::rtrim(tp::ATEXT(1)), r.label);
+    EXPECT_EQ(crystlib::rtrim(tp::NTYP(1)), r.label);
+  }
+}
+
 // Phase 1 gains an atom and its atom 1 is renamed: the restraints of phase 1
 // take the new label, the restraint and the special form-factor record of
 // phase 2's atom follow that atom, in the model and through Save and re-read.

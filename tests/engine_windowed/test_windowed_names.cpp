@@ -74,6 +74,60 @@ TEST(TessiwinNames, TheCommandLineNamesTheFilesAsTheConsoleEngineDoes) {
   }
 }
 
+// A code with a blank comes between quotes: a relative one is taken in the
+// working directory tessival.dir remembers, one with its whole path in its
+// own folder (it was put after the remembered folder, named no folder, and
+// the run stopped on a control file cut at its full stop). A data file given
+// with its folder is read from there (its folder was dropped, and a file of
+// its name was looked for beside the control file). The run's files go
+// beside the control file, none into the remembered folder.
+TEST(TessiwinNames, AQuotedCodeWithItsWholePathIsTakenInItsOwnFolder) {
+  rc::scratch_dir dir("win_quoted");
+  const fs::path base = dir.path();
+  const fs::path remembered = base / "home base";
+  fs::create_directories(remembered);
+  const fs::path data_folder = base / "data d'x";
+  const struct {
+    std::string arg;   // the code as given
+    fs::path folder;   // where the control file stands and the run writes
+    std::string data;  // the data file as given; blank: none
+    fs::path data_file;
+  } rows[] = {
+      {(base / "my runs" / "job.v2").string(), base / "my runs", "", base / "my runs" / "job.v2.dat"},
+      {"my runs/job.v2", remembered / "my runs", "", remembered / "my runs" / "job.v2.dat"},
+      {(base / "my runs" / "job.v2").string(), base / "my runs", (data_folder / "scan.v2.dat").string(),
+       data_folder / "scan.v2.dat"},
+      {"my runs/job.v2", remembered / "my runs", (data_folder / "scan.v2.dat").string(), data_folder / "scan.v2.dat"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.arg + " " + r.data);
+    fs::current_path(base);
+    fs::create_directories(r.folder);
+    fs::create_directories(r.data_file.parent_path());
+    wt::write_example_pcr(r.folder / "job.v2.pcr", 0, 2);
+    wt::copy_example_data(r.data_file);
+    rc::write_file(base / "cfg" / "tessival.dir", remembered.string() + "\njob\n");
+    std::vector<std::string> args{r.arg};
+    if (!r.data.empty()) args.push_back(r.data);
+    const wt::run_result res = wt::run_tessiwin(args, {"no", "no", "ok"}, base / "cfg");
+    fs::current_path(base);
+    EXPECT_EQ(res.status, 0) << res.stop << res.error << wt::joined(res.log);
+    EXPECT_EQ(res.answers_left, 0u) << wt::joined(res.log);
+    EXPECT_TRUE(fs::exists(r.folder / "job.v2.out"));
+    EXPECT_FALSE(fs::exists(base / "job.out") || fs::exists(base / "job.v2.out"));
+    for (const auto& e : fs::directory_iterator(remembered))
+      EXPECT_TRUE(e.is_directory()) << e.path();  // no file of a run in the remembered folder itself
+    if (!r.data.empty()) {
+      EXPECT_EQ(io::FILEDAT(1), (data_folder / "scan.v2").string());
+      EXPECT_EQ(io::EXTDAT(1), ".dat");
+      for (const auto& e : fs::directory_iterator(data_folder))
+        EXPECT_EQ(e.path().filename(), "scan.v2.dat");  // nothing written beside the data
+    }
+    fs::remove_all(r.folder);
+    fs::remove_all(data_folder);
+  }
+}
+
 // Sequential mode splits the series' data name as the console engine does,
 // on the command line and at its prompts, and refuses an extension it would
 // have to cut.
