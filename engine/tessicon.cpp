@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "crystlib/process_memory.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
 
 int main(int argc, char** argv) {
+  crystlib::settle_heap();
   namespace t2k = engine::tessival_2k;
   namespace io = engine::tessival_inout;
   for (int i = 1; i < argc; ++i) t2k::program_arguments.emplace_back(argv[i]);

@@ -1,0 +1,54 @@
+// The heap of a run: blocks of a few hundred kilobytes (the tables and work
+// arrays of a pattern) come from the heap, whose first megabytes the system
+// may back with large pages, one fault for each two megabytes touched instead
+// of one for each page.
+#include "crystlib/process_memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace crystlib {
+
+void settle_heap() noexcept {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  // Blocks under 32 MB come from the heap instead of a mapping each (made,
+  // faulted page by page and unmapped for every table of a pattern); that is
+  // the bound the C library's own sliding threshold reaches after the first
+  // large block is freed. A heap with up to 64 MB free at its top keeps it
+  // (the library's own bound for that threshold), and it grows by 4 MB at a
+  // time.
+  constexpr int mapped_from = 32 << 20, trimmed_from = 64 << 20, growth = 4 << 20;
+  if (mallopt(M_MMAP_THRESHOLD, mapped_from) != 1) return;
+  (void)mallopt(M_TRIM_THRESHOLD, trimmed_from);
+  (void)mallopt(M_TOP_PAD, growth);
+  // The heap is grown once by a block taken and given back (no page of it
+  // is written, nothing is held), and the new part advised for large pages.
+  // Where the system has none, or uses them everywhere or nowhere, the
+  // advice changes nothing; a large page takes memory for two megabytes at
+  // the first touch of any of them, which the heap's use from its bottom up
+  // keeps to at most one large page partly used.
+  constexpr std::size_t first_part = std::size_t{12} << 20;
+  constexpr std::uintptr_t page = 4096, large_page = std::uintptr_t{2} << 20;
+  void* const top_before = sbrk(0);
+  if (top_before == reinterpret_cast<void*>(-1)) return;
+  {
+    // (Through a volatile pointer so that the pair is not left out.)
+    void* volatile block = std::malloc(first_part);
+    std::free(block);
+  }
+  void* const top_after = sbrk(0);
+  if (top_after == reinterpret_cast<void*>(-1)) return;
+  const auto from = (reinterpret_cast<std::uintptr_t>(top_before) + page - 1) / page * page;
+  const auto to = reinterpret_cast<std::uintptr_t>(top_after) / large_page * large_page;
+  // (Only when the heap did grow in place: else the block was mapped apart.)
+  if (to > from && to - from >= large_page) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace crystlib
