@@ -13,10 +13,22 @@
 #include <unistd.h>
 #endif
 
+// Under AddressSanitizer the heap is the sanitizer's own: nothing is set.
+#if defined(__SANITIZE_ADDRESS__)
+#define CRYSTLIB_SETTLE_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRYSTLIB_SETTLE_HEAP 0
+#endif
+#endif
+#if !defined(CRYSTLIB_SETTLE_HEAP) && defined(__GLIBC__)
+#define CRYSTLIB_SETTLE_HEAP 1
+#endif
+
 namespace crystlib {
 
 void settle_heap() noexcept {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if CRYSTLIB_SETTLE_HEAP
   // Blocks under 32 MB come from the heap instead of a mapping each (made,
   // faulted page by page and unmapped for every table of a pattern); that is
   // the bound the C library's own sliding threshold reaches after the first

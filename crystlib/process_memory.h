@@ -8,8 +8,9 @@ namespace crystlib {
 // hundred kilobytes: such blocks come from the heap rather than from a
 // mapping each, the heap grows in large steps that the system may back with
 // large pages, and memory given back to the heap is kept for the next blocks
-// rather than returned to the system at once. Called once, early in main; the
-// contents of every block are the same either way. Does nothing where the C
+// rather than returned to the system at once. Called once, before the static
+// objects of the program take their first blocks; the contents of every
+// block are the same either way. Does nothing where the C
 // library or the system offers none of it.
 void settle_heap() noexcept;
 

@@ -16,8 +16,14 @@
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
 
+namespace {
+// The heap is set up before the static objects of the program take their
+// first blocks (a megabyte of tables and the model's arrays), so that those
+// come from it too.
+[[gnu::constructor(101)]] void settle_heap_first() { crystlib::settle_heap(); }
+}  // namespace
+
 int main(int argc, char** argv) {
-  crystlib::settle_heap();
   namespace t2k = engine::tessival_2k;
   namespace io = engine::tessival_inout;
   for (int i = 1; i < argc; ++i) t2k::program_arguments.emplace_back(argv[i]);
