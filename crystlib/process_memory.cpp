@@ -42,9 +42,10 @@ void settle_heap() noexcept {
   // The heap is grown once by a block taken and given back (no page of it
   // is written, nothing is held), and the new part advised for large pages.
   // Where the system has none, or uses them everywhere or nowhere, the
-  // advice changes nothing; a large page takes memory for two megabytes at
-  // the first touch of any of them, which the heap's use from its bottom up
-  // keeps to at most one large page partly used.
+  // advice changes nothing. A large page takes memory for two megabytes at
+  // the first touch of any of them: a run holds a few megabytes more than
+  // with small pages (two or three large pages partly used), never more
+  // than this first part of the heap, whatever the size of the run.
   constexpr std::size_t first_part = std::size_t{12} << 20;
   constexpr std::uintptr_t page = 4096, large_page = std::uintptr_t{2} << 20;
   void* const top_before = sbrk(0);
