@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -29,6 +31,13 @@ namespace crystlib {
 
 void settle_heap() noexcept {
 #if CRYSTLIB_SETTLE_HEAP
+  // Under a limit on the data or the address space, the heap is left as the
+  // C library sets it: the part grown ahead and the blocks kept count
+  // against the limit, which a run would reach sooner.
+  for (const int limit : {RLIMIT_DATA, RLIMIT_AS}) {
+    struct rlimit lim {};
+    if (getrlimit(limit, &lim) != 0 || lim.rlim_cur != RLIM_INFINITY) return;
+  }
   // Blocks under 32 MB come from the heap instead of a mapping each (made,
   // faulted page by page and unmapped for every table of a pattern); that is
   // the bound the C library's own sliding threshold reaches after the first
