@@ -10,10 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "crystlib/process_memory.h"
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
+
+namespace {
+// The heap is set up before the static objects of the program take their
+// first blocks (a megabyte of tables and the model's arrays), so that those
+// come from it too.
+[[gnu::constructor(101)]] void settle_heap_first() { crystlib::settle_heap(); }
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace t2k = engine::tessival_2k;
