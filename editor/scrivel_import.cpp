@@ -363,31 +363,22 @@ bool read_asciifile(const std::string& file) {
   int n = 0;
   bool too_many = false, cut_numbers = false;
   std::string not_numbers;  // the lines of atoms whose values a word that is no number ended
-  std::vector<float> w_numbers;
+  std::string left_out;     // the lines of atoms such a word left with fewer than three numbers
   for (int start = 1; start <= static_cast<int>(lines.size());) {
     const int at = find_keyword(lines, start, "atom", value);
     if (at == 0) break;
     start = at + 1;
+    // Tabs part the words of an atom line as blanks do (files written from
+    // tables have them between the label, the species and the numbers).
+    value = tabs_blank(value);
     std::string name, species;
     su::cutst(value, nullptr, &name);
     su::cutst(value, nullptr, &species);
     int words = 0;
     const int nv = numbers(value, v, extra, &words);
     if (nv < 3) {
-      // A line whose words are parted by tabs would give the atom that its
-      // label and species, cut at blanks alone, do not: refused as an atom
-      // whose label or species holds a tab, rather than lost without a word.
-      std::string rest = tabs_blank(name + " " + species + " " + value), w;
-      su::cutst(rest);
-      su::cutst(rest);
-      bool more = false;
-      if ((name + species).find('\t') != std::string::npos && numbers(rest, w_numbers, more) >= 3) {
-        error_message("The atom of line " + std::to_string(at) + " of " + file +
-                      " has a label or a species holding a tab, which a control file would read as two items: it "
-                      "cannot be imported");
-        new_structure_model();
-        return false;
-      }
+      // No atom: said when a word that is no number stopped its coordinates.
+      if (words > nv) left_out += (left_out.empty() ? "" : ", ") + std::to_string(at);
       continue;
     }
     // A word that is no number ends the values: those after it are lost.
@@ -418,6 +409,9 @@ bool read_asciifile(const std::string& file) {
   if (!not_numbers.empty())
     info_message("A word that is not a number ends the values of the atoms of lines " + not_numbers + " of " + file +
                  ": the words from it on were ignored");
+  if (!left_out.empty())
+    info_message("The atom lines " + left_out + " of " + file +
+                 " hold a word that is not a number before their third coordinate: they were left out");
   report_label_clashes(n);
   finish_import();
   return true;

@@ -104,8 +104,6 @@ TEST_F(Import, KeywordFileRefusals) {
       {"cell 5 5 5 90 90 90\natom C1 C 0.1 0.2 0.3 -1e39 1\n", "has a value that is not a number the model can hold"},
       {"cell 5 5 5 90 90 90\natom O1 !O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
       {"cell 5 5 5 90 90 90\natom #1 O 0.1 0.2 0.3\n", "has a label or a species beginning with a comment mark"},
-      {"cell 5 5 5 90 90 90\natom N\t1 N 0.1 0.2 0.3\n", "has a label or a species holding a tab"},
-      {"cell 5 5 5 90 90 90\natom O1 O\t 0.1 0.2 0.3\n", "has a label or a species holding a tab"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
@@ -169,8 +167,8 @@ TEST_F(Import, KeywordFileValuesInTheFormsFilesWriteThem) {
 }
 
 // A word that is no number ends an atom's values: the user is told which
-// lines lost values; a line whose words only tabs part is refused as an atom
-// whose label holds a tab, rather than left out without a word.
+// lines lost values, and which lost their atom; tabs part the words of an
+// atom line as blanks do.
 TEST_F(Import, KeywordFileWordsThatAreNoNumbers) {
   fs::current_path(dir.path());
   script::add_answers({"ok"});
@@ -183,15 +181,28 @@ TEST_F(Import, KeywordFileWordsThatAreNoNumbers) {
   EXPECT_FLOAT_EQ(tp::XL(1, 4), 1.0f);
   EXPECT_FLOAT_EQ(tp::XL(3, 5), 0.5f);
   EXPECT_EQ(script::answers_left(), 0u);
-  for (const char* line : {"atom C1\tC\t0.1\t0.2\t0.3", "atom C1 C\t0.1\t0.2\t0.3"}) {
+  for (const char* line : {"atom C1\tC\t0.1\t0.2\t0.3", "atom C1 C\t0.1\t0.2\t0.3", "atom\tC1 C\t 0.1 0.2\t0.3\t"}) {
     SCOPED_TRACE(line);
     script::clear_log();
-    script::add_answers({"ok"});
-    EXPECT_FALSE(si::read_asciifile(write("t.str", std::string("cell 5 5 5 90 90 90\n") + line + "\n").string()));
-    EXPECT_TRUE(logged("The atom of line 2 of "));
-    EXPECT_TRUE(logged("has a label or a species holding a tab"));
-    EXPECT_EQ(tp::NATOM(1), 0);
+    ASSERT_TRUE(si::read_asciifile(write("t.str", std::string("cell 5 5 5 90 90 90\n") + line + "\n").string()));
+    EXPECT_FALSE(logged("message_box"));
+    ASSERT_EQ(tp::NATOM(1), 1);
+    EXPECT_EQ(crystlib::trim(tp::ATEXT(1)), "C1");
+    EXPECT_EQ(crystlib::trim(tp::NTYP(1)), "C");
+    EXPECT_FLOAT_EQ(tp::XL(1, 1), 0.1f);
+    EXPECT_FLOAT_EQ(tp::XL(1, 3), 0.3f);
   }
+  // A word that is no number before the third coordinate leaves the atom
+  // out, and the user is told which lines.
+  script::clear_log();
+  script::add_answers({"ok"});
+  ASSERT_TRUE(si::read_asciifile(
+      write("n.str", "cell 5 5 5 90 90 90\natom N\t1 N 0.1 0.2 0.3\natom O1 O 0.1 0.2\natom C1 C 0.1 y 0.3\n")
+          .string()));
+  EXPECT_TRUE(logged("The atom lines 2, 4 of "));
+  EXPECT_TRUE(logged("before their third coordinate: they were left out"));
+  EXPECT_EQ(tp::NATOM(1), 0);
+  EXPECT_EQ(script::answers_left(), 0u);
 }
 
 // Labels and species of letters of several bytes are cut to four bytes
