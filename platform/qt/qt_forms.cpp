@@ -485,6 +485,10 @@ void fit_rows(QTableWidget* t) {
   // The header and each row one line high (a little more where there is
   // room); the scroll bar kept when the lines still fit beside it.
   const int text = t->fontMetrics().height();
+  // A grid whose rows would not all show even one line high (a list of
+  // atoms) scrolls through them: its rows keep their height (a row one line
+  // high cut the accents of capitals) and it keeps its scroll bar.
+  if (inside - (text + 1) < rows * (text + 1)) return;
   const bool with_bar = (inside - bar) / (rows + 1) >= text + 2;
   const int room = inside - (with_bar ? bar : 0);
   // The header first (its labels' underscores showed cut at one line high),
