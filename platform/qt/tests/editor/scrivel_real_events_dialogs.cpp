@@ -184,7 +184,7 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   }
   // Every grid shown shows its first row whole (a row of parameters given
   // 20 dialog units showed its header and scroll bar only).
-  std::vector<std::string> hidden_rows, cut_lists, below_buttons, cut_values;
+  std::vector<std::string> hidden_rows, squeezed_rows, cut_lists, below_buttons, cut_values;
   steps.push_back({"the picture", [&] {
                      QWidget* w = qt_input::dialog(c.path.back().dialog);
                      if (!w) return false;
@@ -193,9 +193,16 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
                      for (QTableWidget* t : w->window()->findChildren<QTableWidget*>()) {
                        if (!t->isVisible() || t->rowCount() == 0 || t->columnCount() == 0) continue;
                        const QRect row = t->visualRect(t->model()->index(0, 0));
-                       if (!t->viewport()->rect().contains(row))
-                         hidden_rows.push_back(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text().toStdString()
-                                                                           : std::string("?"));
+                       const std::string first = t->horizontalHeaderItem(0)
+                                                     ? t->horizontalHeaderItem(0)->text().toStdString()
+                                                     : std::string("?");
+                       if (!t->viewport()->rect().contains(row)) hidden_rows.push_back(first);
+                       // A grid that scrolls through its rows keeps rows
+                       // taller than a line of text (one line high cut the
+                       // accents of capitals).
+                       const QRect last = t->visualRect(t->model()->index(t->rowCount() - 1, 0));
+                       if (!t->viewport()->rect().contains(last) && row.height() <= t->fontMetrics().height() + 1)
+                         squeezed_rows.push_back(first);
                      }
                      // Every value the grids hold reads whole in its column.
                      for (const std::string& f : platform::qt::layout_faults(w->window(), c.name))
@@ -248,6 +255,8 @@ TEST_P(ScrivelDialogOkUntouched, TheFileSavedIsTheFileBefore) {
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(boxes.empty()) << joined(boxes);
   EXPECT_TRUE(hidden_rows.empty()) << "grids whose first row is hidden, by their first column: " << joined(hidden_rows);
+  EXPECT_TRUE(squeezed_rows.empty()) << "grids scrolling through rows one line high, by their first column: "
+                                      << joined(squeezed_rows);
   EXPECT_TRUE(cut_lists.empty()) << "list items cut in their box: " << joined(cut_lists);
   EXPECT_TRUE(cut_values.empty()) << joined(cut_values);
   EXPECT_TRUE(below_buttons.empty()) << "fields below the OK button: " << joined(below_buttons);
