@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -532,13 +533,27 @@ void save_as_instrm_0_file() {
   for (int k = 1; k <= N; ++k) {
     float value = m == 1 ? ydom(1) : 0.0f;
     if (m >= 2) tarquil::math::splint(xdom, ydom, m, y2, save_xmin + static_cast<float>(k - 1) * save_step, value);
-    // A count is the nearest integer of the interpolated value, in I8; one
-    // that fills the field (ten million and more, or minus a million) would
-    // run into the count before it for the free-format reader: it is written
-    // after a blank in as many columns as it needs.
-    const int count = crystlib::nint(value);
-    const std::string field = ff::write("(I8)", {count});
-    row += field.front() == ' ' ? field : " " + std::to_string(count);
+    // A value that is not a number would come out as some count: nothing
+    // is written rather than a count the pattern does not hold.
+    if (!std::isfinite(value)) {
+      ok_box("! A count of the INSTRM_0 file is not a finite number: nothing has been saved !");
+      return;
+    }
+    // A count is the nearest integer of the interpolated value (halves away
+    // from zero), in I8; one that fills the field (ten million and more, or
+    // minus a million) would run into the count before it for the
+    // free-format reader: it is written after a blank in as many columns as
+    // it needs. One beyond the range of an int keeps all its digits too.
+    const double rounded = std::round(static_cast<double>(value));
+    if (std::fabs(rounded) < 2.0e9) {
+      const int count = static_cast<int>(rounded);
+      const std::string field = ff::write("(I8)", {count});
+      row += field.front() == ' ' ? field : " " + std::to_string(count);
+    } else {
+      char digits[64];
+      std::snprintf(digits, sizeof digits, "%.0f", rounded);
+      row += std::string(" ") + digits;
+    }
     if (k % 10 == 0 || k == N) {
       lines.push_back(row);
       row.clear();

@@ -558,6 +558,39 @@ TEST_F(WriteFiles, InstrumentCode0CountsThatFillTheirFieldKeepABlankAndReadBack)
   }
 }
 
+TEST_F(WriteFiles, InstrumentCode0CountsBeyondAnIntKeepTheirDigitsAndNoNumberIsInvented) {
+  // Counts beyond the range of an int are written with all their digits
+  // (not wrapped round into other counts) and read back as they were.
+  const std::vector<float> counts = {3.0e9f, -4.5e9f, 250.0f, 1.0e12f, 2147483648.0f};
+  std::vector<float> x;
+  for (std::size_t k = 0; k < counts.size(); ++k) x.push_back(5.0f + 0.5f * static_cast<float>(k));
+  shown_scan("huge.dat", x, counts, 5, 7);
+  answers({"answer * 6 0.5", "ok", "ok"});
+  fo::save_as_instrm_0_file();
+  ASSERT_EQ(fo::last_written, file("huge_INSTRM0.dat"));
+  const std::vector<std::string> lines = read_lines(dir / "huge_INSTRM0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " 3000000000 -4499999744     250 999999995904 2147483648");
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load(dir / "huge_INSTRM0.dat", 2));
+  ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(counts.size()));
+  for (std::size_t k = 0; k < counts.size(); ++k) EXPECT_EQ(tp::Y(static_cast<int>(k) + 1, 1), counts[k]) << k;
+
+  // A value that is not a finite number (a calculation's result) is no
+  // count: nothing is written, and a file that stood there is kept.
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    SCOPED_TRACE(bad);
+    write_lines(dir / "odd_INSTRM0.dat", {"kept"});
+    shown_scan("odd.dat", {5.0f, 5.5f, 6.0f}, {10.0f, bad, 12.0f}, 5, 6);
+    answers({"answer * 6 0.5", "ok", "ok"});
+    fo::save_as_instrm_0_file();
+    EXPECT_EQ(fo::last_written, "");
+    EXPECT_TRUE(boxed("is not a finite number: nothing has been saved"));
+    EXPECT_EQ(read_lines(dir / "odd_INSTRM0.dat"), std::vector<std::string>{"kept"});
+  }
+}
+
 // ---------------------------------------------------------------- single scans
 
 TEST_F(WriteFiles, SingleScansReadBackThroughTheirBufferList) {
