@@ -2,6 +2,7 @@
 #include "plotter/tqr_write_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,7 +90,17 @@ std::string i(int v, const char* fmt) { return ff::write(fmt, {v}); }
 // turn into asterisks. Such a value is written, after a blank, in as many
 // columns as it needs with the same decimals. `after_blank` says that the
 // layout already puts a blank before the field (the line's first number).
+// A value too small for the decimals to keep two of its figures (1.5E-07 in
+// F15.5 would be 0.00000) is written in the shortest form that reads back
+// to it, in the field's columns (or after a blank when it needs more): a
+// layout with no decimals keeps its whole numbers.
 std::string column(float v, int w, int d, bool after_blank = false) {
+  if (d > 0 && v != 0.0f && std::isfinite(v) && std::fabs(v) < std::pow(10.0f, static_cast<float>(2 - d))) {
+    char b[32];
+    const std::string t(b, std::to_chars(b, b + sizeof b, v).ptr);
+    if (static_cast<int>(t.size()) < w) return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+    return (after_blank ? "" : " ") + t;
+  }
   const std::string field = ff::write("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {v});
   if (field.find('*') == std::string::npos && (after_blank || field.front() == ' ')) return field;
   return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));

@@ -384,6 +384,62 @@ TEST_F(WriteFiles, SupAndMulticolumnFilesKeepValuesTooWideForF15_5) {
   }
 }
 
+TEST_F(WriteFiles, SmallValuesKeepTheirFiguresAndReadBack) {
+  // Values of a normalised or calculated pattern far below the layout's
+  // decimals (1.5E-07 in F15.5 was 0.00000) keep their figures in the
+  // field's columns; ordinary values keep the fixed layout.
+  const std::vector<float> x = {10.0f, 10.5f, 11.0f, 11.5f, 12.0f};
+  const std::vector<float> y = {1.5e-7f, -2.25e-5f, 3.0e-4f, 0.5f, 0.0f};
+  slot(3, x, y);
+  answers({"file " + file("small.XY"), "ok"});
+  fo::save_as_sup_file(3);
+  std::vector<std::string> lines = read_lines(dir / "small.XY");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[6], "                   10.00000          1.5e-07");
+  EXPECT_EQ(lines[9], "                   11.50000          0.50000");
+  EXPECT_EQ(lines[10], "                   12.00000          0.00000");
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("small.dat");
+  slot(1, x, y);
+  tp::first_X = 0, tp::last_X = 100;
+  answers({"answer * 3 1", "answer * 4 1", "ok", "file " + file("small.XYN"), "ok"});
+  fo::save_as_multi_file();
+  ASSERT_EQ(fo::last_written, file("small.XYN"));
+
+  for (const char* name : {"small.XY", "small.XYN"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 5) << name;
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_FLOAT_EQ(tp::X(k, 1), x[static_cast<std::size_t>(k - 1)]) << name << k;
+      EXPECT_EQ(tp::Y(k, 1), y[static_cast<std::size_t>(k - 1)]) << name << k;
+    }
+  }
+
+  // A peak list of tiny intensities: every value between its blanks.
+  tf::pattern_index = 2;
+  tf::active_pattern = 1;
+  slot(2, {12.5f}, {1.0f});
+  tp::position_pic = crystlib::farray<float, 1>(1);
+  tp::intensite_pic = crystlib::farray<float, 1>(1);
+  tp::background_pic = crystlib::farray<float, 1>(1);
+  tp::position_pic(1) = 12.5f, tp::intensite_pic(1) = 2.5e-6f, tp::background_pic(1) = -7.0e-9f;
+  fo::prn_mode = true;
+  answers({"file " + file("tiny")});
+  fo::save_peak_search_results();
+  lines = read_lines(dir / "tiny.prn");
+  ASSERT_EQ(lines.size(), 1u);
+  std::istringstream in(lines[0]);
+  float p = 0, i = 0, b = 0;
+  in >> p >> i >> b;
+  EXPECT_EQ(p, 12.5f);
+  EXPECT_EQ(i, 2.5e-6f);
+  EXPECT_EQ(b, -7.0e-9f);
+}
+
 TEST_F(WriteFiles, XyFileHoldsTheRangeWithBothEndsAndReadsBack) {
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
   tp::data_file(1).name = file("scan.raw.dat");
