@@ -410,7 +410,14 @@ void constant_time_normalization() {
       ss.push_back(std::sqrt(std::fabs(tp::Y(i, k))) * f);
     }
   }
-  auto data_line = [&](float x, float y, float s) { return w("(3(1X,F15.5))", {x, y, s}); };
+  // Each value in (1X,F15.5); one too wide for its field (a billion and
+  // more) would be asterisks that the reload cannot read: it is written
+  // after the blank in as many columns as it needs, with the same decimals.
+  auto value_field = [&](float v) {
+    const std::string f = w("(1X,F15.5)", {v});
+    return f.find('*') == std::string::npos ? f : " " + trimmed(w("(F60.5)", {v}));
+  };
+  auto data_line = [&](float x, float y, float s) { return value_field(x) + value_field(y) + value_field(s); };
   const int N = static_cast<int>(xs.size());
   if (scans == 1) {
     for (int i = 0; i < N; ++i) lines.push_back(data_line(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)], ss[static_cast<std::size_t>(i)]));

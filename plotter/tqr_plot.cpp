@@ -334,7 +334,14 @@ std::string graduation_text(float v, float step) {
   int decimals = 0;
   if (step > 0 && step < 1) decimals = std::min(8, static_cast<int>(std::ceil(-std::log10(step) - 1e-6)));
   if (std::fabs(v) < step * 1e-4f) v = 0;
-  if (decimals == 0) return ff::write("(I0)", {static_cast<int>(std::lround(v))});
+  // A whole value beyond the range of an int (counts of billions) keeps its
+  // digits rather than wrapping round into another number.
+  if (decimals == 0 && std::fabs(v) < 2.0e9f) return ff::write("(I0)", {static_cast<int>(std::lround(v))});
+  if (decimals == 0) {
+    std::string t = crystlib::trim(ff::write("(F60.0)", {v}));
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+  }
   return crystlib::trim(ff::write("(F20." + std::to_string(decimals) + ")", {v}));
 }
 
@@ -984,10 +991,21 @@ void get_coord_pixel(float x, float y, int& px, int& py) {
   py = static_cast<int>(std::lround(wy(y) * pixels_h));
 }
 
+namespace {
+// A coordinate with its decimals in 14 columns; one too wide for them (the
+// counts of a pattern may reach 1E+20) is shown with all its digits, not as
+// asterisks.
+std::string coordinate_text(float v, int decimals) {
+  const std::string d = std::to_string(decimals);
+  const std::string t = crystlib::trim(ff::write("(F14." + d + ")", {v}));
+  return t.find('*') == std::string::npos ? t : crystlib::trim(ff::write("(F60." + d + ")", {v}));
+}
+}  // namespace
+
 void affichage_coordonnees(float x, float y) {
   const int fx = mw::nb_status_in_status_bar == 3 ? 2 : 5;
-  const std::string tx = "X = " + crystlib::trim(ff::write("(F14.4)", {x}));
-  const std::string ty = "Y = " + crystlib::trim(ff::write("(F14.2)", {y}));
+  const std::string tx = "X = " + coordinate_text(x, 4);
+  const std::string ty = "Y = " + coordinate_text(y, 2);
   if (static_cast<int>(mw::status_fields.size()) < fx + 1) mw::status_fields.resize(static_cast<size_t>(fx + 1));
   mw::status_fields[static_cast<size_t>(fx - 1)].text = tx;
   mw::status_fields[static_cast<size_t>(fx)].text = ty;

@@ -137,6 +137,21 @@ std::string point_line(float x, float y) {
   return ff::write("(2(1x,es15.7))", {x, y});
 }
 
+// The label and the four reals of a window line (F14.6 each) with its two
+// integers (I4 each). A real that fills its 14 columns (a million counts or
+// more, or minus a hundred thousand) would run into the one before it, and
+// one too wide would be asterisks: the line would not read back. Such a
+// real is written after a blank in as many columns as it needs, with the
+// same decimals.
+std::string window_line(std::string_view label, const float (&v)[4], int n1, int n2) {
+  std::string line(label);
+  for (float x : v) {
+    const std::string field = ff::write("(f14.6)", {x});
+    line += field.front() == ' ' && field.find('*') == std::string::npos ? field : " " + trim(ff::write("(f60.6)", {x}));
+  }
+  return line + ff::write("(2i4)", {n1, n2});
+}
+
 }  // namespace
 
 bool ask_save_name(std::string& name, std::string_view title, std::string_view description, std::string_view pattern,
@@ -182,10 +197,10 @@ std::vector<std::string> tgf_lines() {
   r.push_back("# MAIN LEGEND TEXT:  " + tp::legend_main.text);
   r.push_back("# X LEGEND TEXT   : " + tp::legend_X.text);
   r.push_back("# Y LEGEND TEXT   : " + tp::legend_Y.text);
-  put("(a,4f14.6,2i4)", {"# XMIN XMAX: ", tp::first_X, tp::last_X, tp::first_X, tp::last_X,
-                         tp::auto_first_grad_X ? 1 : 0, tp::auto_last_grad_X ? 1 : 0});
-  put("(a,4f14.6,2i4)", {"# YMIN YMAX: ", tp::first_y, tp::last_y, tp::first_y, tp::last_y,
-                         tp::auto_first_grad_Y ? 1 : 0, tp::auto_last_grad_Y ? 1 : 0});
+  r.push_back(window_line("# XMIN XMAX: ", {tp::first_X, tp::last_X, tp::first_X, tp::last_X},
+                          tp::auto_first_grad_X ? 1 : 0, tp::auto_last_grad_X ? 1 : 0));
+  r.push_back(window_line("# YMIN YMAX: ", {tp::first_y, tp::last_y, tp::first_y, tp::last_y},
+                          tp::auto_first_grad_Y ? 1 : 0, tp::auto_last_grad_Y ? 1 : 0));
   put("(a,4i3)", {"# X AND Y GRADUATIONS:", tp::grad_auto_X ? 0 : tp::grad_X.nb, tp::grad_auto_Y ? 0 : tp::grad_Y.nb,
                   tp::X_tics_number, tp::Y_tics_number});
   put("(a,4i3)", {"# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name):", tp::grad_X.write ? 1 : 0,

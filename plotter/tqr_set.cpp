@@ -277,9 +277,9 @@ void shift_section(int unit) {
                     : t.starts_with("offset_y") ? &tp::offset_y
                                                 : nullptr;
     float v = 0;
-    // Unreadable, or beyond what the file's F12.5 field writes back (1e30
-    // was written as asterisks): keeps 0.
-    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0 && std::isfinite(v) && std::fabs(v) < 99999.99f)
+    // Unreadable, not finite, or beyond what a pattern may hold (1e30):
+    // keeps 0.
+    if (target && ff::read(after_first(t, '='), "*", {v}).iostat == 0 && std::fabs(v) <= tarquil::tqr_file::point_limit)
       *target = v;
   }
 }

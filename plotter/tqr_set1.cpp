@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/ftext.h"
 #include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
 #include "platform/os/os.h"
@@ -432,10 +433,16 @@ int write_tarquil_set(int unit) {
   l.push_back(yn(tp::sigma_arrays, "     "));
   l.push_back("");
   l.push_back("[SHIFT AND OFFSET]");
-  l.push_back(ff::write("(A,F12.5)", {"shift_x = ", tp::shift_x}));
-  l.push_back(ff::write("(A,F12.5)", {"shift_y = ", tp::shift_y}));
-  l.push_back(ff::write("(A,F12.5)", {"offset_x = ", tp::offset_x}));
-  l.push_back(ff::write("(A,F12.5)", {"offset_y = ", tp::offset_y}));
+  // Each value in F12.5; one too wide for it (a shift of a million counts)
+  // keeps its digits with the same decimals rather than asterisks.
+  const auto shift_line = [](const char* label, float v) {
+    const std::string field = ff::write("(F12.5)", {v});
+    return label + (field.find('*') == std::string::npos ? field : crystlib::trim(ff::write("(F60.5)", {v})));
+  };
+  l.push_back(shift_line("shift_x = ", tp::shift_x));
+  l.push_back(shift_line("shift_y = ", tp::shift_y));
+  l.push_back(shift_line("offset_x = ", tp::offset_x));
+  l.push_back(shift_line("offset_y = ", tp::offset_y));
   l.insert(l.end(), {"", ""});
   l.push_back("[PEAK SEARCH DETECTION THRESHOLDS]");
   l.push_back(ff::write("(5X,2(1X,F6.3))", {tp::peak_critere, tp::shoulder_critere}));

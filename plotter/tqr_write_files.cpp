@@ -2,7 +2,9 @@
 #include "plotter/tqr_write_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -88,7 +90,17 @@ std::string i(int v, const char* fmt) { return ff::write(fmt, {v}); }
 // turn into asterisks. Such a value is written, after a blank, in as many
 // columns as it needs with the same decimals. `after_blank` says that the
 // layout already puts a blank before the field (the line's first number).
+// A value too small for the decimals to keep two of its figures (1.5E-07 in
+// F15.5 would be 0.00000) is written in the shortest form that reads back
+// to it, in the field's columns (or after a blank when it needs more): a
+// layout with no decimals keeps its whole numbers.
 std::string column(float v, int w, int d, bool after_blank = false) {
+  if (d > 0 && v != 0.0f && std::isfinite(v) && std::fabs(v) < std::pow(10.0f, static_cast<float>(2 - d))) {
+    char b[32];
+    const std::string t(b, std::to_chars(b, b + sizeof b, v).ptr);
+    if (static_cast<int>(t.size()) < w) return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+    return (after_blank ? "" : " ") + t;
+  }
   const std::string field = ff::write("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {v});
   if (field.find('*') == std::string::npos && (after_blank || field.front() == ' ')) return field;
   return (after_blank ? "" : " ") + trim(ff::write("(F60." + std::to_string(d) + ")", {v}));
@@ -532,13 +544,27 @@ void save_as_instrm_0_file() {
   for (int k = 1; k <= N; ++k) {
     float value = m == 1 ? ydom(1) : 0.0f;
     if (m >= 2) tarquil::math::splint(xdom, ydom, m, y2, save_xmin + static_cast<float>(k - 1) * save_step, value);
-    // A count is the nearest integer of the interpolated value, in I8; one
-    // that fills the field (ten million and more, or minus a million) would
-    // run into the count before it for the free-format reader: it is written
-    // after a blank in as many columns as it needs.
-    const int count = crystlib::nint(value);
-    const std::string field = ff::write("(I8)", {count});
-    row += field.front() == ' ' ? field : " " + std::to_string(count);
+    // A value that is not a number would come out as some count: nothing
+    // is written rather than a count the pattern does not hold.
+    if (!std::isfinite(value)) {
+      ok_box("! A count of the INSTRM_0 file is not a finite number: nothing has been saved !");
+      return;
+    }
+    // A count is the nearest integer of the interpolated value (halves away
+    // from zero), in I8; one that fills the field (ten million and more, or
+    // minus a million) would run into the count before it for the
+    // free-format reader: it is written after a blank in as many columns as
+    // it needs. One beyond the range of an int keeps all its digits too.
+    const double rounded = std::round(static_cast<double>(value));
+    if (std::fabs(rounded) < 2.0e9) {
+      const int count = static_cast<int>(rounded);
+      const std::string field = ff::write("(I8)", {count});
+      row += field.front() == ' ' ? field : " " + std::to_string(count);
+    } else {
+      char digits[64];
+      std::snprintf(digits, sizeof digits, "%.0f", rounded);
+      row += std::string(" ") + digits;
+    }
     if (k % 10 == 0 || k == N) {
       lines.push_back(row);
       row.clear();

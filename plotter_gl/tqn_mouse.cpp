@@ -150,7 +150,15 @@ figure arrow_fig(const float* p, const float* q) { return {figure::arrow, p[0], 
 
 // ---- Read-out ----
 // A number in its format, trailing blanks removed (the leading ones stay).
-std::string number_text(const char* fmt, float v) { return rtrim(ff::write(fmt, {v})); }
+// One too wide for the format's field (counts of ten billion in F12.1) is
+// written with the same decimals in as many columns as it needs, not as
+// asterisks.
+std::string number_text(const char* fmt, float v) {
+  const std::string t = rtrim(ff::write(fmt, {v}));
+  if (t.find('*') == std::string::npos) return t;
+  const std::string f(fmt);
+  return crystlib::trim(ff::write("(F60" + f.substr(f.find('.')), {v}));
+}
 
 bool inside_drawn(float x, float y) {
   return pg::xdrawn_min <= x && x <= pg::xdrawn_max && pg::ydrawn_min <= y && y <= pg::ydrawn_max;

@@ -422,8 +422,12 @@ void ihand_winqvprf() {
     redraw_view();
   } else if (kind == wi::MouseMove) {
     if (inside) {
-      status("X= " + rtrim(crystlib::fortran_format::write("(f10.2)", {x})),
-             "Y= " + rtrim(crystlib::fortran_format::write("(f12.1)", {y})));
+      // A value too wide for its field keeps its digits rather than asterisks.
+      const auto shown = [](float v, const char* fmt, const char* wide) {
+        const std::string t = rtrim(crystlib::fortran_format::write(fmt, {v}));
+        return t.find('*') == std::string::npos ? t : crystlib::trim(crystlib::fortran_format::write(wide, {v}));
+      };
+      status("X= " + shown(x, "(f10.2)", "(f60.2)"), "Y= " + shown(y, "(f12.1)", "(f60.1)"));
     } else {
       status(" ", " ");
     }

@@ -318,7 +318,8 @@ TEST_F(Settings, ReadingTable) {
        }},
       {"excluded region colour", {"[EXCLUDED REGION COLOR]", " RGB(  1,  2,  3)"},
        [] { EXPECT_EQ(tp::excluded_region_color, rgb(1, 2, 3)); }},
-      // A shift its F12.5 field cannot write back keeps 0, as an unreadable one.
+      // A shift beyond what a pattern may hold, or not finite, keeps 0, as an
+      // unreadable one.
       {"shifts beyond their field", {"[SHIFT AND OFFSET]", "shift_x = 1e30", "shift_y = -99999.5", "offset_y=inf"}, [] {
          EXPECT_FLOAT_EQ(tp::shift_x, 0.0f);
          EXPECT_FLOAT_EQ(tp::shift_y, -99999.5f);
@@ -733,6 +734,30 @@ std::vector<std::string> save_and_read_back(const fs::path& file) {
 }
 
 }  // namespace
+
+// Shifts and offsets of patterns of large counts: F12.5 holds 150000.25
+// (which the reader used to drop) but turns a million into asterisks; both
+// are written with their digits and read back.
+TEST_F(Settings, LargeShiftsAndOffsetsReadBack) {
+  ts::read_tarquil_set(false);
+  tp::definition_couleurs();
+  const float values[] = {150000.25f, -2.5e6f, 1.0e9f, -123456.5f};
+  tp::shift_x = values[0], tp::shift_y = values[1], tp::offset_x = values[2], tp::offset_y = values[3];
+  const std::vector<std::string> lines = save_and_read_back(dir / "tarquil.set");
+  int written = 0;
+  for (const std::string& l : lines)
+    if (l.rfind("shift_", 0) == 0 || l.rfind("offset_", 0) == 0) {
+      ++written;
+      EXPECT_EQ(l.find('*'), std::string::npos) << l;
+    }
+  EXPECT_EQ(written, 4);
+  tp::init_param();
+  ts::read_tarquil_set(false);
+  EXPECT_FLOAT_EQ(tp::shift_x, values[0]);
+  EXPECT_FLOAT_EQ(tp::shift_y, values[1]);
+  EXPECT_FLOAT_EQ(tp::offset_x, values[2]);
+  EXPECT_FLOAT_EQ(tp::offset_y, values[3]);
+}
 
 TEST_F(Settings, RoundTripIsByteIdenticalAndMatchesTheGoldenFile) {
   ts::read_tarquil_set(false);

@@ -490,6 +490,36 @@ TEST_F(TqrCommands, TgfPointsReadBackWithEveryValue) {
   fs::remove(dir / "last.tgf");
 }
 
+// The plot window a tgf keeps reads back as written whatever the size of
+// the counts: a y range of a million counts or more fills the F14.6 columns
+// of the YMIN YMAX line (and ten million overflows them).
+TEST_F(TqrCommands, TgfWindowOfLargeCountsReadsBack) {
+  struct row {
+    float height, base;
+  } rows[] = {{400, 50}, {2.0e6f, 50}, {3.0e7f, -2.0e6f}, {5.0e9f, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.height);
+    command(115, {});
+    load(1, 41, r.height);
+    for (int i = 1; i <= 41; ++i) tp::Y(i, 1) += r.base - 50.0f;
+    tp::zoom = false;
+    tarquil::tqr_plot::dessin();
+    const float y0 = tp::first_y, y1 = tp::last_y, x0 = tp::first_X, x1 = tp::last_X;
+    pf::save_as_tgf("last");
+    const std::vector<std::string> lines = read_lines(dir / "last.tgf");
+    for (const std::string& l : lines) EXPECT_EQ(l.find('*'), std::string::npos) << l;
+    command(115, {});
+    tf::ligne_commande({"last"});
+    ASSERT_TRUE(tp::io_ok);
+    EXPECT_FLOAT_EQ(tp::zoom_Ymin, y0);
+    EXPECT_FLOAT_EQ(tp::zoom_Ymax, y1);
+    EXPECT_FLOAT_EQ(tp::zoom_Xmin, x0);
+    EXPECT_FLOAT_EQ(tp::zoom_Xmax, x1);
+    EXPECT_FALSE(tp::zoom);  // the whole pattern, as it was shown
+    fs::remove(dir / "last.tgf");
+  }
+}
+
 // A tgf in the engine's layout: the leading empty line, two main-legend
 // lines, no font lines; the first legend is the title.
 TEST_F(TqrCommands, EngineLayoutTgfOpens) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/script/script.h"
 #include "plotter/tqr_def.h"
@@ -80,5 +82,32 @@ TEST(PatternFilesEngine, SameValuesAsTheEngineReaders) {
       // Code 5 with monitors M1 = 2 M2: both scale the variances by M1 / M2.
       ASSERT_NEAR(std::sqrt(ep::VAR(i, 1)), s[i - 1], 1e-4f * s[i - 1]) << r.file << " " << i;
     }
+  }
+}
+
+// The counts lines the plotter's resampled instrument-0 file writes: a
+// count of ten digits keeps a blank before it and reads in the engine's
+// code 0 as the same count; one beyond two billion, written with all its
+// digits, is refused by the engine's intensity range instead of being taken
+// as another count.
+TEST(PatternFilesEngine, EngineReadsTheWideCountsOfTheResampledFile) {
+  struct row {
+    const char* counts;
+    std::vector<float> read;  // empty: refused
+  } rows[] = {{" 999999999 -99999999     250  12345678", {999999999.0f, -99999999.0f, 250.0f, 12345678.0f}},
+              {" 5000000000     250     251     252", {}}};
+  namespace ep = engine::tessival_params;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.counts);
+    const std::string text = std::string("      5.000000       0.500000       6.500000\n") + r.counts + "\n";
+    patterns_test::pattern_scratch scratch("oracle_wide_code0");
+    const auto out = patterns_test::read_text(text, 0, ".dat");
+    if (r.read.empty()) {
+      EXPECT_EQ(out.stop, " An intensity of the data file lies outside its range");
+      continue;
+    }
+    ASSERT_EQ(out.stop, "");
+    ASSERT_EQ(ep::NPTS(1), 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(ep::Y(i, 1), r.read[static_cast<std::size_t>(i - 1)]) << i;
   }
 }

@@ -889,6 +889,21 @@ TEST_F(ReaderFormats, ConstantTimeNormalisation) {
   const auto one = read_lines(dir / "one_INSTRM10.dat");
   ASSERT_GE(one.size(), 2u);
   EXPECT_EQ(one.back(), "         6.00000         4.00000         2.00000");
+  // Counts too wide for F15.5 keep their digits, and the reload reads them.
+  reset_counters();
+  fresh_script();
+  write_lines(dir / "wide.uxd", {"_STEPTIME=2", "_STEPSIZE=1", "_START=5", "_COUNTS", "2000000000 -1500000000 9"});
+  ASSERT_TRUE(load(dir / "wide.uxd", 56));
+  tf::constant_time_normalization();
+  const auto wide = read_lines(dir / "wide_INSTRM10.dat");
+  ASSERT_GE(wide.size(), 3u);
+  EXPECT_EQ(wide[wide.size() - 3], "         5.00000 2000000000.00000     44721.35938");
+  EXPECT_EQ(wide[wide.size() - 2], "         6.00000 -1500000000.00000     38729.83203");
+  EXPECT_EQ(tf::numero_format, 1);
+  ASSERT_EQ(tp::nombre_de_points(1), 3);
+  EXPECT_FLOAT_EQ(tp::Y(1, 1), 2.0e9f);
+  EXPECT_FLOAT_EQ(tp::Y(2, 1), -1.5e9f);
+  EXPECT_FLOAT_EQ(tp::Y(3, 1), 9.0f);
 }
 
 // ---------------------------------------------------------------- UDF, JCP, CSV, XRDML, old Philips

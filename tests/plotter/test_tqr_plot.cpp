@@ -640,6 +640,49 @@ TEST_F(TqrPlot, MouseZoomRectangleAndCoordinates) {
   EXPECT_EQ(mw::status_fields[2].text, "Y = 7.00");
 }
 
+// The coordinates shown and the graduations drawn keep every digit of
+// values as large as a pattern may hold: no asterisks, no whole number
+// wrapped round past the range of an int.
+TEST_F(TqrPlot, LargeValuesAreShownWithTheirDigits) {
+  mw::new_status();
+  struct coordinates {
+    float x, y;
+    const char* tx;
+    const char* ty;
+  } rows[] = {{12.5f, 7, "X = 12.5000", "Y = 7.00"},
+              {-250.125f, -3.5e6f, "X = -250.1250", "Y = -3500000.00"},
+              {17179869184.0f, 1099511627776.0f, "X = 17179869184.0000", "Y = 1099511627776.00"},
+              {-1.0e9f, -2199023255552.0f, "X = -1000000000.0000", "Y = -2199023255552.00"}};
+  for (const coordinates& r : rows) {
+    pl::affichage_coordonnees(r.x, r.y);
+    EXPECT_EQ(mw::status_fields[1].text, r.tx);
+    EXPECT_EQ(mw::status_fields[2].text, r.ty);
+  }
+  // Counts up to eight billion: the y graduations are whole numbers of
+  // billions, none negative, the largest at least 6000000000.
+  tp::nombre_de_points(1) = 41;
+  for (int i = 1; i <= 41; ++i) {
+    tp::X(i, 1) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    tp::Y(i, 1) = 2.0e8f * static_cast<float>(i - 1);
+  }
+  tp::trace_pattern(1) = true;
+  tp::Npat = tp::nb_pattern_to_plot = 1;
+  tp::grad_Y.write = true;
+  pl::dessin();
+  const platform::kit::window* w = platform::kit::find(tp::main_window);
+  ASSERT_NE(w, nullptr);
+  double largest = 0;
+  int whole = 0;
+  for (const std::string& t : w->drawing.texts) {
+    if (t.size() < 10 || t.find_first_not_of("-0123456789") != std::string::npos) continue;
+    ++whole;
+    EXPECT_NE(t.front(), '-') << t;
+    largest = std::max(largest, std::stod(t));
+  }
+  EXPECT_GE(whole, 3);
+  EXPECT_GE(largest, 6.0e9);
+}
+
 TEST_F(TqrPlot, ZoomDialogChecksItsValues) {
   load(1, 41);
   pl::dessin();

@@ -384,6 +384,62 @@ TEST_F(WriteFiles, SupAndMulticolumnFilesKeepValuesTooWideForF15_5) {
   }
 }
 
+TEST_F(WriteFiles, SmallValuesKeepTheirFiguresAndReadBack) {
+  // Values of a normalised or calculated pattern far below the layout's
+  // decimals (1.5E-07 in F15.5 was 0.00000) keep their figures in the
+  // field's columns; ordinary values keep the fixed layout.
+  const std::vector<float> x = {10.0f, 10.5f, 11.0f, 11.5f, 12.0f};
+  const std::vector<float> y = {1.5e-7f, -2.25e-5f, 3.0e-4f, 0.5f, 0.0f};
+  slot(3, x, y);
+  answers({"file " + file("small.XY"), "ok"});
+  fo::save_as_sup_file(3);
+  std::vector<std::string> lines = read_lines(dir / "small.XY");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[6], "                   10.00000          1.5e-07");
+  EXPECT_EQ(lines[9], "                   11.50000          0.50000");
+  EXPECT_EQ(lines[10], "                   12.00000          0.00000");
+
+  tf::pattern_index = tf::nb_patterns = 1;
+  tf::active_pattern = 1;
+  tp::data_file(1).name = file("small.dat");
+  slot(1, x, y);
+  tp::first_X = 0, tp::last_X = 100;
+  answers({"answer * 3 1", "answer * 4 1", "ok", "file " + file("small.XYN"), "ok"});
+  fo::save_as_multi_file();
+  ASSERT_EQ(fo::last_written, file("small.XYN"));
+
+  for (const char* name : {"small.XY", "small.XYN"}) {
+    dims(15, 6000);
+    fresh_script();
+    ASSERT_TRUE(load(dir / name, 1)) << name;
+    ASSERT_EQ(tp::nombre_de_points(1), 5) << name;
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_FLOAT_EQ(tp::X(k, 1), x[static_cast<std::size_t>(k - 1)]) << name << k;
+      EXPECT_EQ(tp::Y(k, 1), y[static_cast<std::size_t>(k - 1)]) << name << k;
+    }
+  }
+
+  // A peak list of tiny intensities: every value between its blanks.
+  tf::pattern_index = 2;
+  tf::active_pattern = 1;
+  slot(2, {12.5f}, {1.0f});
+  tp::position_pic = crystlib::farray<float, 1>(1);
+  tp::intensite_pic = crystlib::farray<float, 1>(1);
+  tp::background_pic = crystlib::farray<float, 1>(1);
+  tp::position_pic(1) = 12.5f, tp::intensite_pic(1) = 2.5e-6f, tp::background_pic(1) = -7.0e-9f;
+  fo::prn_mode = true;
+  answers({"file " + file("tiny")});
+  fo::save_peak_search_results();
+  lines = read_lines(dir / "tiny.prn");
+  ASSERT_EQ(lines.size(), 1u);
+  std::istringstream in(lines[0]);
+  float p = 0, i = 0, b = 0;
+  in >> p >> i >> b;
+  EXPECT_EQ(p, 12.5f);
+  EXPECT_EQ(i, 2.5e-6f);
+  EXPECT_EQ(b, -7.0e-9f);
+}
+
 TEST_F(WriteFiles, XyFileHoldsTheRangeWithBothEndsAndReadsBack) {
   tf::pattern_index = tf::nb_patterns = tf::active_pattern = 1;
   tp::data_file(1).name = file("scan.raw.dat");
@@ -555,6 +611,39 @@ TEST_F(WriteFiles, InstrumentCode0CountsThatFillTheirFieldKeepABlankAndReadBack)
   for (std::size_t k = 0; k < counts.size(); ++k) {
     EXPECT_FLOAT_EQ(tp::X(static_cast<int>(k) + 1, 1), x[k]) << k;
     EXPECT_FLOAT_EQ(tp::Y(static_cast<int>(k) + 1, 1), counts[k]) << k;
+  }
+}
+
+TEST_F(WriteFiles, InstrumentCode0CountsBeyondAnIntKeepTheirDigitsAndNoNumberIsInvented) {
+  // Counts beyond the range of an int are written with all their digits
+  // (not wrapped round into other counts) and read back as they were.
+  const std::vector<float> counts = {3.0e9f, -4.5e9f, 250.0f, 1.0e12f, 2147483648.0f};
+  std::vector<float> x;
+  for (std::size_t k = 0; k < counts.size(); ++k) x.push_back(5.0f + 0.5f * static_cast<float>(k));
+  shown_scan("huge.dat", x, counts, 5, 7);
+  answers({"answer * 6 0.5", "ok", "ok"});
+  fo::save_as_instrm_0_file();
+  ASSERT_EQ(fo::last_written, file("huge_INSTRM0.dat"));
+  const std::vector<std::string> lines = read_lines(dir / "huge_INSTRM0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " 3000000000 -4499999744     250 999999995904 2147483648");
+  dims(15, 6000);
+  fresh_script();
+  ASSERT_TRUE(load(dir / "huge_INSTRM0.dat", 2));
+  ASSERT_EQ(tp::nombre_de_points(1), static_cast<int>(counts.size()));
+  for (std::size_t k = 0; k < counts.size(); ++k) EXPECT_EQ(tp::Y(static_cast<int>(k) + 1, 1), counts[k]) << k;
+
+  // A value that is not a finite number (a calculation's result) is no
+  // count: nothing is written, and a file that stood there is kept.
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    SCOPED_TRACE(bad);
+    write_lines(dir / "odd_INSTRM0.dat", {"kept"});
+    shown_scan("odd.dat", {5.0f, 5.5f, 6.0f}, {10.0f, bad, 12.0f}, 5, 6);
+    answers({"answer * 6 0.5", "ok", "ok"});
+    fo::save_as_instrm_0_file();
+    EXPECT_EQ(fo::last_written, "");
+    EXPECT_TRUE(boxed("is not a finite number: nothing has been saved"));
+    EXPECT_EQ(read_lines(dir / "odd_INSTRM0.dat"), std::vector<std::string>{"kept"});
   }
 }
 

@@ -153,6 +153,19 @@ TEST_F(Mouse, ReadOutInsideAndOutside) {
   EXPECT_EQ(mb::cursor_in_plot, 0);
 }
 
+// Counts beyond what the read-out's fields hold are shown with their
+// digits: no asterisks in the status bar.
+TEST_F(Mouse, ReadOutOfLargeCountsKeepsTheirDigits) {
+  add_profile(101, 0.0f, 1.0f, [](int i) { return 4.0e10 + 1.0e9 * i; });
+  gx::plot_remake();
+  at(move, 50.0f, 9.0e10f);
+  EXPECT_EQ(status(3).find('*'), std::string::npos) << status(3);
+  EXPECT_EQ(status(4).find('*'), std::string::npos) << status(4);
+  ASSERT_EQ(status(4).substr(0, 4), " Y= ");
+  EXPECT_NEAR(std::stod(status(4).substr(4)), 9.0e10, 1.0e9);
+  EXPECT_NE(status(4).find('.'), std::string::npos);  // the decimal of its format
+}
+
 // A profile-file profile with 30 reflections close to x = 15 and two apart.
 void prf_profile() {
   const int k = add_profile(50, 10.0f, 0.2f, [](int i) { return 100.0 + 50.0 * std::exp(-0.05 * (i - 25) * (i - 25)); }, "PRF");

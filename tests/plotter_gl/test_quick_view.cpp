@@ -284,6 +284,13 @@ TEST_F(QuickViewWindow, RubberBandZoomsOnlyWideDrags) {
   EXPECT_EQ(status(1), " ");
   event(wi::MouseButDown, 2, w / 2, h / 2);
   EXPECT_EQ(qv::qv.view, full);
+  // A view of counts in the tens of billions: the read-out keeps the digits
+  // that its F12.1 field cannot hold.
+  qv::qv.view = {full[0], full[1], 4.0e10f, 9.0e10f};
+  event(wi::MouseMove, 0, w / 2, h / 2);
+  ASSERT_EQ(status(2).rfind("Y= ", 0), 0u) << status(2);
+  EXPECT_EQ(status(2).find('*'), std::string::npos) << status(2);
+  EXPECT_NEAR(std::stod(status(2).substr(3)), 6.5e10, 1.0e10);
 }
 
 TEST_F(QuickViewWindow, CopyIntoTheMainStore) {
