@@ -35,6 +35,14 @@ std::string fitting_real(double v, int w, int d, int wide) {
   return "ES" + std::to_string(e + 7) + "." + std::to_string(e);
 }
 
+std::string apart_fixed(float v, int w, int d) {
+  const std::string field = write("(" + fixed_form(w, d) + ")", {v});
+  if (!field.empty() && field.front() == ' ' && field.find('*') == std::string::npos) return field;
+  std::string wide = write("(" + fixed_form(60, d) + ")", {v});
+  wide.erase(0, wide.find_first_not_of(' '));
+  return " " + wide;
+}
+
 std::string fitting_text(double v, int w, int d) {
   for (int k = d; k >= 0; --k) {
     const std::string fixed = fixed_form(w, k);

@@ -26,6 +26,12 @@ std::string fitting_real(double v, int w, int d, int wide = 0);
 // under Fw.d with d > 0. A value that is no finite number keeps Fw.d.
 std::string fitting_text(double v, int w, int d);
 
+// The text of Fw.d where it shows v after at least one blank (a free-format
+// reader parts it from the value before), else a blank and v with the same
+// d decimals in as many columns as it needs: the decimals are kept and the
+// line grows, for files read number by number.
+std::string apart_fixed(float v, int w, int d);
+
 // "Iw" where v fits w columns, else an I field one column wider than v's
 // digits (so that a blank still sets it off from the field before).
 std::string fitting_int(long long v, int w);

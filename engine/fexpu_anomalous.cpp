@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -90,8 +91,14 @@ std::vector<std::string> tgf_records(const std::vector<std::string>& legends, co
   for (const auto& l : legends) r.push_back("# MAIN LEGEND TEXT:  " + l);
   r.push_back("# X LEGEND TEXT   : " + xlegend);
   r.emplace_back("# Y LEGEND TEXT   : Dif-Intensity (a.u.)");
-  put("(a,4f14.6,2i4)", {"# XMIN XMAX: ", x1, x2, x1, x2, 1, 1});
-  put("(a,4f14.6,2i4)", {"# YMIN YMAX: ", ylo, yhi, ylo, yhi, 1, 1});
+  // A window value that fills its F14.6 (a million counts and more) would
+  // run into the one before it: it is written after a blank, wider.
+  auto window = [&](std::string_view label, float a, float b) {
+    r.push_back(std::string(label) + ff::apart_fixed(a, 14, 6) + ff::apart_fixed(b, 14, 6) + ff::apart_fixed(a, 14, 6) +
+                ff::apart_fixed(b, 14, 6) + ff::write("(2i4)", {1, 1}));
+  };
+  window("# XMIN XMAX: ", x1, x2);
+  window("# YMIN YMAX: ", ylo, yhi);
   for (const char* l :
        {"# X AND Y GRADUATIONS:   6  8  5  5", "# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name):   1  1  1  1",
         "# GRID (X and Y):            0  0", "# FRAME FEATURES:           0.70    3    3    1    4    3",
@@ -115,7 +122,13 @@ std::vector<std::string> tgf_records(const std::vector<std::string>& legends, co
     r.push_back(c.style);
     r.emplace_back("#         PEN WIDTH : 1");
     r.emplace_back("#        DATA: X Y  ");
-    for (size_t j = 0; j < c.v.size(); ++j) put("(f10.6,f14.6)", {c.x[j], c.v[j]});
+    // The abscissa begins its line: only one too wide for F10.6 (times of
+    // flight from 1000) is written wider. The value is parted from it.
+    for (size_t j = 0; j < c.v.size(); ++j) {
+      const std::string x = ff::write("(f10.6)", {c.x[j]});
+      r.push_back((x.find('*') == std::string::npos ? x : ff::apart_fixed(c.x[j], 10, 6)) +
+                  ff::apart_fixed(c.v[j], 14, 6));
+    }
   }
   r.emplace_back("# END OF FILE ");
   return r;

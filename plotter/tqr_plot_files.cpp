@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_file_checks.h"
 #include "crystlib/units.h"
@@ -146,8 +147,7 @@ std::string point_line(float x, float y) {
 std::string window_line(std::string_view label, const float (&v)[4], int n1, int n2) {
   std::string line(label);
   for (float x : v) {
-    const std::string field = ff::write("(f14.6)", {x});
-    line += field.front() == ' ' && field.find('*') == std::string::npos ? field : " " + trim(ff::write("(f60.6)", {x}));
+    line += ff::apart_fixed(x, 14, 6);
   }
   return line + ff::write("(2i4)", {n1, n2});
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "crystlib/fortran_format.h"
@@ -100,6 +101,34 @@ TEST(FortranFormatFit, IntegersTooWideForTheirColumnsKeepABlankBeforeThem) {
     const std::string descriptor = ff::fitting_int(c.v, c.w);
     EXPECT_EQ(descriptor, c.descriptor);
     EXPECT_EQ(ff::write("(" + descriptor + ")", {c.v}), c.text);
+  }
+}
+
+// A value that would fill its field or overflow it is written after a blank
+// with the same decimals, so that a free-format reader takes each number of
+// the line apart and reads it back.
+TEST(FortranFormatFit, FixedValuesTooWideForTheirColumnsKeepABlankBeforeThem) {
+  const struct {
+    float v;
+    int w, d;
+    std::string text;
+  } cases[] = {
+      {12.5f, 14, 6, "     12.500000"},
+      {-99999.5f, 14, 6, " -99999.500000"},
+      {1000000.0f, 14, 6, " 1000000.000000"},
+      {-1000000.0f, 14, 6, " -1000000.000000"},
+      {3.0e9f, 14, 6, " 3000000000.000000"},
+      {1234.5f, 10, 6, " 1234.500000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    const std::string text = ff::apart_fixed(c.v, c.w, c.d);
+    EXPECT_EQ(text, c.text);
+    std::istringstream line("7" + text);
+    double before = 0.0, back = 0.0;
+    ASSERT_TRUE(line >> before >> back);
+    EXPECT_EQ(before, 7.0);
+    EXPECT_EQ(static_cast<float>(back), c.v);
   }
 }
 
