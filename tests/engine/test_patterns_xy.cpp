@@ -248,6 +248,36 @@ TEST(PatternXY, Code14CellsFromTheVarianceAndMissingDeviations) {
   }
 }
 
+// Blank lines among the data of a bank, at the end of the file or before the
+// next BANK line are passed over: no point is lost and the file is not
+// refused.
+TEST(PatternXY, Code14BlankLinesArePassedOver) {
+  struct row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"an empty line among the points", "t\nfac_y 1\nBANK 1 2\n1000 10 1\n\n1010 20 2\nBANK 2\n2000 30 3\n2100 40 4\n"},
+      {"blanks and tabs among the points", "t\nfac_y 1\nBANK 1\n1000 10 1\n  \t \n1010 20 2\nBANK 2\n2000 30 3\n2100 40 4\n"},
+      {"empty lines before the next bank and at the end",
+       "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n\n\nBANK 2\n2000 30 3\n2100 40 4\n\n   \n"},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("tof_blank", 2);
+    write_file("banks.dat", rw.text);
+    name_pattern(1, "banks", ".dat", 14);
+    name_pattern(2, "banks", ".dat", 14);
+    ASSERT_EQ(read_pattern(1).stop, "");
+    ASSERT_EQ(read_pattern(2).stop, "");
+    for (int n : {1, 2}) {
+      ASSERT_EQ(tp::NPTS(n), 2);
+      EXPECT_FLOAT_EQ(tp::TXV(2, n), n == 1 ? 1010.0f : 2100.0f);
+      EXPECT_FLOAT_EQ(tp::Y(2, n), n == 1 ? 20.0f : 40.0f);
+      EXPECT_FLOAT_EQ(tp::VAR(2, n), n == 1 ? 4.0f : 16.0f);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- GSAS (code 12)
 
 std::string std_records(const std::vector<int>& cells, const std::vector<float>& y) {
