@@ -447,6 +447,28 @@ TEST(PatternGsas, ConsecutiveBanksAndAShortBank) {
   EXPECT_TRUE(has_line(s.listing(), " -> COEFFS          :       2000.000        20.000         0.000         0.000"));
 }
 
+// Blank lines (empty or records of blanks) between two banks are passed
+// over: the second pattern reads the second bank's BANK line and points.
+TEST(PatternGsas, BlankLinesBetweenBanks) {
+  const std::string gaps[] = {"\n", "\n\n", std::string(80, ' ') + "\n", " \t \n"};
+  for (const std::string& between : gaps) {
+    SCOPED_TRACE("[" + between + "]");
+    pattern_scratch s("gsas_gap", 2);
+    write_file("two.gsa", "title\nBANK 1 8 2 CONST 1000 10 0 0 ESD\n" + esd_records(8, 50.0f) + between +
+                              "BANK 2 6 1 CONST 2000 20 0 0 ESD\n" + esd_records(6, 70.0f));
+    name_pattern(1, "two", ".gsa", 12);
+    name_pattern(2, "two", ".gsa", 12);
+    ASSERT_EQ(read_pattern(1).stop, "");
+    ASSERT_EQ(read_pattern(2).stop, "");
+    EXPECT_EQ(tp::NPTS(1), 8);
+    EXPECT_FLOAT_EQ(tp::Y(8, 1), 57.0f);
+    ASSERT_EQ(tp::NPTS(2), 6);
+    EXPECT_FLOAT_EQ(tp::THMIN(2), 20.0f);
+    EXPECT_FLOAT_EQ(tp::Y(6, 2), 75.0f);
+    EXPECT_FLOAT_EQ(tp::VAR(6, 2), 4.0f);
+  }
+}
+
 TEST(PatternGsas, Refusals) {
   struct row {
     const char* bank;
