@@ -201,11 +201,15 @@ void read_code4(int n) {
   check_points(NPTS(n));
   const int pairs = NPTS(n) / 10 + 1;
   std::vector<float> y(static_cast<std::size_t>(10 * pairs)), s(y.size());
+  // When the points fill their last pair of lines (a count that is a
+  // multiple of ten) one more pair is read; a file that ends in its place
+  // holds every point all the same.
   for (int p = 0; p < pairs; ++p) {
     int got = 0;
-    if (read_block("(10f8.0)", 10, std::span<float>(y).subspan(static_cast<std::size_t>(10 * p), 10), got) != 0 ||
-        read_block("(10f8.1)", 10, std::span<float>(s).subspan(static_cast<std::size_t>(10 * p), 10), got) != 0)
-      error_exit();
+    int ios = read_block("(10f8.0)", 10, std::span<float>(y).subspan(static_cast<std::size_t>(10 * p), 10), got);
+    if (ios == 0) ios = read_block("(10f8.1)", 10, std::span<float>(s).subspan(static_cast<std::size_t>(10 * p), 10), got);
+    if (ios < 0 && 10 * p >= NPTS(n)) break;
+    if (ios != 0) error_exit();
   }
   // A zero intensity takes the value of the point before; the sum of
   // VAR/Y divides by at least 0.001, as the other layouts do.

@@ -156,7 +156,12 @@ void read_gsas(int n) {
     }
     if (!found) gsas_stop(" => Error in the input GSAS-file: BANK not found!");
   } else {
-    if (get_line(line) != 0) error_exit();
+    // Blank lines between the banks (a record of blanks after a bank's
+    // data) stand before the next BANK line: they are passed over, not read
+    // as a BANK line of no items.
+    do {
+      if (get_line(line) != 0) error_exit();
+    } while (line.find_first_not_of(" \t") == std::string::npos);
     line = crystlib::cut(line, 80);
   }
   read_bank_line(line);

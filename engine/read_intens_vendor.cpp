@@ -338,6 +338,16 @@ void data_socabim(int n) {
   std::vector<int> taken;
   const crystlib::vendor_scans::uxd_values u = crystlib::vendor_scans::read_uxd(data_lines(taken), with_2theta);
   if (taken.empty()) uxd_stop();
+  // A data line that does not read as numbers (not a ';' comment or a '_'
+  // heading of the next scan) is a line gone wrong: the points after it
+  // would be lost unseen.
+  if (u.unreadable) {
+    line_no = u.stop_line >= 1 && u.stop_line <= static_cast<int>(taken.size())
+                  ? taken[static_cast<std::size_t>(u.stop_line - 1)]
+                  : line_no;
+    stop_here(" Error on Socabim UXD Intensity file, check your instr parameter! ",
+              {" => A data line of the UXD file does not read as numbers: " + rtrim(u.stop_text)});
+  }
   const int m = static_cast<int>(u.counts.size());
   if (m > capacity()) too_many(-1);
   for (int i = 1; i <= m; ++i) {

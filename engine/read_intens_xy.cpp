@@ -383,6 +383,9 @@ void read_code14(int n) {
   for (;;) {
     if (get_line(line) != 0) break;
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    // A blank line (a file ending in an empty line, a gap between banks) is
+    // passed over, as the data lines of code 10 pass it over.
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
     if (line.compare(0, 4, "BANK") == 0) {
       bank_declared = declared_points(line);  // the next bank's
       break;

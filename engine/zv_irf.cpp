@@ -228,7 +228,9 @@ bool read_time_of_flight(int ipat) {
       }
     } else if (starts(key, "D2TOF")) {
       if (IRESO(ipat) == 5) {
-        if (num_items(rest(a, 5), std::nullopt, static_cast<int>(rest(a, 5).size()) + 1) == 3) {
+        // The items are counted as they are read (blanks or tabs between
+        // them): a zero after a tab is not left out.
+        if (items_of(rest(a, 5)).size() == 3) {
           if (reals(rest(a, 5), std::span<float>(v, 3))) {
             if (!within(ipat, std::span<const float>(v, 3), finite_input::profile_range)) return false;
             DTT1_i(ipat) = v[0];

@@ -41,7 +41,6 @@ const std::map<std::string, std::string> differences = {
     {"xys_inter_small.dat", "XY-sigma: a resampling step too fine for the arrays keeps the points read"},
     {"timevar.dat", "variable time: the library's variance is the normalised count"},
     {"code3.dat", "code 3: the library's multi-detector header layout"},
-    {"code4.dat", "code 4: the library left-adjusts the heading lines before the comment test"},
     {"code8_nosig.dat", "code 8: the standard deviations are optional in the library"},
     {"code8_cut.dat", "code 8: the library keeps counts without standard deviations"},
 };

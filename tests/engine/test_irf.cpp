@@ -187,6 +187,34 @@ TEST(Irf, TimeOfFlightKeywordsAndTheAlphaBetaTable) {
   EXPECT_EQ(tp::NPROF(1), 10);
 }
 
+// The D2TOF line of kind 5 gives the zero as its third number whatever
+// separates the numbers; two numbers, or a remark after the three, leave it.
+TEST(Irf, D2tofZeroWithTheSeparatorsOfTheLine) {
+  struct row {
+    const char* what;
+    const char* line;
+    float dtt1, dtt2, zero;
+  } rows[] = {
+      {"blanks", "D2TOF 7000.0 -2.0 4.0", 7000.0f, -2.0f, 4.0f},
+      {"tabs", "D2TOF\t7000.0\t-2.0\t4.0", 7000.0f, -2.0f, 4.0f},
+      {"blanks and tabs", "D2TOF 7000.0 \t -2.0\t 4.0 \t", 7000.0f, -2.0f, 4.0f},
+      {"exponents", "D2TOF 7.0E+03 -2.0D+00 4.0e0", 7000.0f, -2.0f, 4.0f},
+      {"two numbers after a tab", "D2TOF\t7000.0\t-2.0", 7000.0f, -2.0f, -7.0f},
+      {"a remark after the three", "D2TOF 7000.0 -2.0 4.0 bank", 7000.0f, -2.0f, -7.0f},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("irf_d2tof");
+    write_file("z.irf", std::string("t\nJOBT tof\n") + rw.line + "\nSIGMA 0 1 0\nTWOTH 90.0\nEND\n");
+    setup(1, "z.irf", 5, 1);
+    tp::zero_i(1) = -7.0f;
+    ASSERT_TRUE(read(1)) << ti::file_error_mess;
+    EXPECT_FLOAT_EQ(tp::DTT1_i(1), rw.dtt1);
+    EXPECT_FLOAT_EQ(tp::DTT2_i(1), rw.dtt2);
+    EXPECT_FLOAT_EQ(tp::zero_i(1), rw.zero);
+  }
+}
+
 TEST(Irf, TabulatedWidthsOfKinds4And8) {
   pattern_scratch s("irf_table");
   write_file("t4.irf", "table\n! widths\nWAVE 1.54 1.54 0.0\n3\n10 0.1 0.01\n20 0.3 0.03\n30 0.5 0.05\n");

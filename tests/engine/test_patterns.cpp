@@ -394,6 +394,52 @@ TEST(PatternFixed, Code4IntensityAndStandardDeviationLines) {
   EXPECT_FLOAT_EQ(tp::TXV(100, 1), 2.0f + 99 * 0.01f);
 }
 
+// The pairs of lines of code 4 that hold the points are all the file needs:
+// a count that fills its last pair reads one more pair when the file has it
+// and stands without it; a pair that holds points and is missing stops.
+TEST(PatternFixed, Code4FileEndsAfterThePairsThatHoldItsPoints) {
+  struct row {
+    const char* what;
+    const char* range;
+    int points, pairs;  // points of the range, pairs of lines written
+    int sigma_lines_cut;  // 1: the last pair lacks its deviations line
+    const char* stop;
+  } rows[] = {
+      {"100 points, 10 pairs", "2.0 0.01 2.99", 100, 10, 0, ""},
+      {"100 points, 10 pairs and the extra pair", "2.0 0.01 2.99", 100, 11, 0, ""},
+      {"100 points, the extra pair without its deviations", "2.0 0.01 2.99", 100, 11, 1, ""},
+      {"10 points, 1 pair", "2.0 0.01 2.09", 10, 1, 0, ""},
+      {"95 points, 10 pairs", "2.0 0.01 2.94", 95, 10, 0, ""},
+      {"100 points, 9 pairs", "2.0 0.01 2.99", 100, 9, 0, " Error on Intensity file, check your instr parameter!"},
+      {"95 points, 9 pairs", "2.0 0.01 2.94", 95, 9, 0, " Error on Intensity file, check your instr parameter!"},
+      {"100 points, the 10th pair without its deviations", "2.0 0.01 2.99", 100, 10, 1,
+       " Error on Intensity file, check your instr parameter!"},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("code4_pairs");
+    std::string d = std::string(rw.range) + "\n";
+    for (int p = 0; p < rw.pairs; ++p) {
+      std::vector<ff::out_item> yi, si;
+      for (int j = 0; j < 10; ++j) {
+        const int i = 10 * p + j + 1;
+        yi.emplace_back(i <= rw.points ? static_cast<float>(1000 + i) : 0.0f);
+        si.emplace_back(3.0f);
+      }
+      d += ff::write("(10f8.0)", yi) + "\n";
+      if (p + 1 < rw.pairs || rw.sigma_lines_cut == 0) d += ff::write("(10f8.1)", si) + "\n";
+    }
+    const outcome r = read_text(d, 4);
+    ASSERT_EQ(r.stop, rw.stop);
+    if (*rw.stop != '\0') continue;
+    ASSERT_EQ(tp::NPTS(1), rw.points);
+    for (int i : {1, rw.points}) {
+      EXPECT_FLOAT_EQ(tp::Y(i, 1), static_cast<float>(1000 + i));
+      EXPECT_FLOAT_EQ(tp::VAR(i, 1), 9.0f);
+    }
+  }
+}
+
 TEST(PatternFixed, CodeMinus4ScansWithDeadTimeBackgroundAndMonitor) {
   pattern_scratch s("code_m4");
   std::string d = ff::write("(a5,a56)", {"OCT85", "multi-scan title"}) + "\n";

@@ -355,6 +355,39 @@ TEST(PatternVendor, UxdRefusals) {
   }, 9, ".uxd", 1000);
 }
 
+// A data line of a UXD file that does not read as numbers stops the run
+// naming it and its line: the points after it are not dropped unseen. A ';'
+// comment or the '_' heading of the next scan still ends the data.
+TEST(PatternVendor, UxdDataLineThatDoesNotReadIsNamed) {
+  const std::string head = "_2THETA=5\n_STEPSIZE=0.5\n_STEPCOUNT=6\n";
+  struct row {
+    const char* what;
+    std::string data;
+    int line;  // the line named; 0: the file reads
+    int npts;
+  } rows[] = {
+      {"a letter in a count", "_COUNTS\n1 2 3\n4 5x 6\n", 6, 0},
+      {"a word line among the counts", "_COUNTS\n1 2 3\nlost\n4 5 6\n", 6, 0},
+      {"a field between semicolons", "_COUNTS\n1;2;3\n4;;6\n", 6, 0},
+      {"a 2theta line without its count", "_2THETACOUNTS\n5.0 1\n5.5\n6.0 3\n", 6, 0},
+      {"a comment after the counts", "_COUNTS\n1 2 3\n4 5 6\n; end of scan\n", 0, 6},
+      {"the next scan's heading", "_COUNTS\n1 2 3\n4 5 6\n_2THETA=9\n", 0, 6},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("uxd_line");
+    const outcome r = read_text(head + rw.data, 9, ".uxd");
+    if (rw.line == 0) {
+      ASSERT_EQ(r.stop, "");
+      EXPECT_EQ(tp::NPTS(1), rw.npts);
+      continue;
+    }
+    EXPECT_EQ(r.stop, " Error on Socabim UXD Intensity file, check your instr parameter! ");
+    EXPECT_TRUE(has_line(r.console, " => A data line of the UXD file does not read as numbers: "));
+    EXPECT_TRUE(has_line(r.console, "pat.uxd, line " + std::to_string(rw.line)));
+  }
+}
+
 TEST(PatternVendor, ItemsOfALineAreCountedAtBlanks) {
   struct row {
     const char* line;

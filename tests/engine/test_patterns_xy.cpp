@@ -248,6 +248,36 @@ TEST(PatternXY, Code14CellsFromTheVarianceAndMissingDeviations) {
   }
 }
 
+// Blank lines among the data of a bank, at the end of the file or before the
+// next BANK line are passed over: no point is lost and the file is not
+// refused.
+TEST(PatternXY, Code14BlankLinesArePassedOver) {
+  struct row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"an empty line among the points", "t\nfac_y 1\nBANK 1 2\n1000 10 1\n\n1010 20 2\nBANK 2\n2000 30 3\n2100 40 4\n"},
+      {"blanks and tabs among the points", "t\nfac_y 1\nBANK 1\n1000 10 1\n  \t \n1010 20 2\nBANK 2\n2000 30 3\n2100 40 4\n"},
+      {"empty lines before the next bank and at the end",
+       "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n\n\nBANK 2\n2000 30 3\n2100 40 4\n\n   \n"},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("tof_blank", 2);
+    write_file("banks.dat", rw.text);
+    name_pattern(1, "banks", ".dat", 14);
+    name_pattern(2, "banks", ".dat", 14);
+    ASSERT_EQ(read_pattern(1).stop, "");
+    ASSERT_EQ(read_pattern(2).stop, "");
+    for (int n : {1, 2}) {
+      ASSERT_EQ(tp::NPTS(n), 2);
+      EXPECT_FLOAT_EQ(tp::TXV(2, n), n == 1 ? 1010.0f : 2100.0f);
+      EXPECT_FLOAT_EQ(tp::Y(2, n), n == 1 ? 20.0f : 40.0f);
+      EXPECT_FLOAT_EQ(tp::VAR(2, n), n == 1 ? 4.0f : 16.0f);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- GSAS (code 12)
 
 std::string std_records(const std::vector<int>& cells, const std::vector<float>& y) {
@@ -415,6 +445,28 @@ TEST(PatternGsas, ConsecutiveBanksAndAShortBank) {
   EXPECT_FLOAT_EQ(tp::Y(1, 2), 70.0f);
   EXPECT_FLOAT_EQ(tp::VAR(2, 2), 40.0f);
   EXPECT_TRUE(has_line(s.listing(), " -> COEFFS          :       2000.000        20.000         0.000         0.000"));
+}
+
+// Blank lines (empty or records of blanks) between two banks are passed
+// over: the second pattern reads the second bank's BANK line and points.
+TEST(PatternGsas, BlankLinesBetweenBanks) {
+  const std::string gaps[] = {"\n", "\n\n", std::string(80, ' ') + "\n", " \t \n"};
+  for (const std::string& between : gaps) {
+    SCOPED_TRACE("[" + between + "]");
+    pattern_scratch s("gsas_gap", 2);
+    write_file("two.gsa", "title\nBANK 1 8 2 CONST 1000 10 0 0 ESD\n" + esd_records(8, 50.0f) + between +
+                              "BANK 2 6 1 CONST 2000 20 0 0 ESD\n" + esd_records(6, 70.0f));
+    name_pattern(1, "two", ".gsa", 12);
+    name_pattern(2, "two", ".gsa", 12);
+    ASSERT_EQ(read_pattern(1).stop, "");
+    ASSERT_EQ(read_pattern(2).stop, "");
+    EXPECT_EQ(tp::NPTS(1), 8);
+    EXPECT_FLOAT_EQ(tp::Y(8, 1), 57.0f);
+    ASSERT_EQ(tp::NPTS(2), 6);
+    EXPECT_FLOAT_EQ(tp::THMIN(2), 20.0f);
+    EXPECT_FLOAT_EQ(tp::Y(6, 2), 75.0f);
+    EXPECT_FLOAT_EQ(tp::VAR(6, 2), 4.0f);
+  }
 }
 
 TEST(PatternGsas, Refusals) {
