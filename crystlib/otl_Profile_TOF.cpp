@@ -915,7 +915,7 @@ class taylor_grid {
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(inner_bound(m1 + 0.5, 0.5 - m0, m1 - m0)),
         uoff_(0.5 - m0), vhi_(inner_bound(n1 + 0.5, 0.5, n1)),
-        m0_(m0), ny_(n1 + 1), nodes_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1)),
+        m0_(m0), nx_(m1 - m0 + 1), nodes_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1)),
         first_(grid_node_starts.data() + grid_nodes_taken) {
     // (kGridNodes counts the nodes of the seven grids of taylor_grids)
     if (grid_nodes_taken + nodes_ > kGridNodes) std::abort();
@@ -1037,7 +1037,7 @@ class taylor_grid {
                                                             const double** P, const double*& c3, int& k0) const {
     alignas(16) int at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                    _mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(ny_)), _mm_set1_epi32(p.n)));
+                    _mm_add_epi32(t, _mm_set1_epi32(p.n * nx_)));
     const int k = first_[at[0]];
     if (k == kNotFormed || first_[at[1]] != k || first_[at[2]] != k || first_[at[3]] != k) return false;
     const double* c = c_.get();
@@ -1068,7 +1068,7 @@ class taylor_grid {
                                                int* k0) const {
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(ny_)), _mm256_set1_epi32(p.n)));
+                       _mm256_add_epi32(t, _mm256_set1_epi32(p.n * nx_)));
     for (int j = 0; j < 8; ++j) {
       const int k = first_[at[j]];
       if (k == kNotFormed) return false;
@@ -1090,7 +1090,9 @@ class taylor_grid {
 #endif
 
  private:
-  std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
+  // The nodes row by row, so that the nodes a row of points takes, side by
+  // side, share the pages of their coefficients.
+  std::size_t node_index(int m, int n) const { return std::size_t(n) * std::size_t(nx_) + std::size_t(m - m0_); }
   std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms * 2; }
   // The even number of leading terms whose tail, at the farthest point a
   // node takes (bound[k] = |g_k| reach^k), stays below 1e-15 of the smaller
@@ -1124,7 +1126,7 @@ class taylor_grid {
   // offset 1/2 - m0 that rounds x/step to its node: formed once, as node()
   // compares with them at every lookup.
   double ulo_, uhi_, uoff_, vhi_;
-  int m0_, ny_;
+  int m0_, nx_;
   std::size_t nodes_;
   // The nodes' coefficients, made at the first node formed and left unset
   // until each is formed: a node is read only once its first_ entry says it
