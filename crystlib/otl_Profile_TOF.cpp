@@ -915,7 +915,7 @@ class taylor_grid {
   taylor_grid(double step, int m0, int m1, int n1)
       : step_(step), inv_(1.0 / step), ulo_(m0 - 0.5), uhi_(inner_bound(m1 + 0.5, 0.5 - m0, m1 - m0)),
         uoff_(0.5 - m0), vhi_(inner_bound(n1 + 0.5, 0.5, n1)),
-        m0_(m0), ny_(n1 + 1), nodes_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1)),
+        m0_(m0), nx_(m1 - m0 + 1), nodes_(std::size_t(m1 - m0 + 1) * std::size_t(n1 + 1)),
         first_(grid_node_starts.data() + grid_nodes_taken) {
     // (kGridNodes counts the nodes of the seven grids of taylor_grids)
     if (grid_nodes_taken + nodes_ > kGridNodes) std::abort();
@@ -1037,7 +1037,7 @@ class taylor_grid {
                                                             const double** P, const double*& c3, int& k0) const {
     alignas(16) int at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                    _mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(ny_)), _mm_set1_epi32(p.n)));
+                    _mm_add_epi32(t, _mm_set1_epi32(p.n * nx_)));
     const int k = first_[at[0]];
     if (k == kNotFormed || first_[at[1]] != k || first_[at[2]] != k || first_[at[3]] != k) return false;
     const double* c = c_.get();
@@ -1061,18 +1061,28 @@ class taylor_grid {
                                            _mm256_set1_epi32(kMinNode2 - 1));
     return in & _mm256_movemask_ps(_mm256_castsi256_ps(far));
   }
-  [[gnu::always_inline]] TOF_LANES8 bool refs8(__m256i t, const detail::expi_e1_row::part& p, const double** P,
-                                               const double*& c7, int& k0) const {
+  // The nodes of eight lanes the grid takes: each lane's coefficients c[j]
+  // and where Horner's rule starts in them k0[j]; false where a node is not
+  // formed.
+  [[gnu::always_inline]] TOF_LANES8 bool refs8(__m256i t, const detail::expi_e1_row::part& p, const double** c,
+                                               int* k0) const {
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(ny_)), _mm256_set1_epi32(p.n)));
-    const int k = first_[at[0]];
+                       _mm256_add_epi32(t, _mm256_set1_epi32(p.n * nx_)));
+    for (int j = 0; j < 8; ++j) {
+      const int k = first_[at[j]];
+      if (k == kNotFormed) return false;
+      k0[j] = k;
+      c[j] = c_.get() + std::size_t(at[j]) * kTaylorTerms * 2;
+    }
+    return true;
+  }
+  // ref() of node (m, n) where it is formed (false, with nothing formed,
+  // where it is not): its coefficients and where Horner's rule starts.
+  [[gnu::always_inline]] bool formed(int m, int n, const double*& c, int& k0) const {
+    const int k = first_[node_index(m, n)];
     if (k == kNotFormed) return false;
-    for (int j = 1; j < 8; ++j)
-      if (first_[at[j]] != k) return false;
-    const double* c = c_.get();
-    for (int j = 0; j < 8; ++j) P[j] = c + std::size_t(at[j]) * kTaylorTerms * 2 + 2 * k;
-    c7 = c + std::size_t(at[7]) * kTaylorTerms * 2;
+    c = c_.get() + index(m, n);
     k0 = k;
     return true;
   }
@@ -1080,7 +1090,9 @@ class taylor_grid {
 #endif
 
  private:
-  std::size_t node_index(int m, int n) const { return std::size_t(m - m0_) * std::size_t(ny_) + std::size_t(n); }
+  // The nodes row by row, so that the nodes a row of points takes, side by
+  // side, share the pages of their coefficients.
+  std::size_t node_index(int m, int n) const { return std::size_t(n) * std::size_t(nx_) + std::size_t(m - m0_); }
   std::size_t index(int m, int n) const { return node_index(m, n) * kTaylorTerms * 2; }
   // The even number of leading terms whose tail, at the farthest point a
   // node takes (bound[k] = |g_k| reach^k), stays below 1e-15 of the smaller
@@ -1114,7 +1126,7 @@ class taylor_grid {
   // offset 1/2 - m0 that rounds x/step to its node: formed once, as node()
   // compares with them at every lookup.
   double ulo_, uhi_, uoff_, vhi_;
-  int m0_, ny_;
+  int m0_, nx_;
   std::size_t nodes_;
   // The nodes' coefficients, made at the first node formed and left unset
   // until each is formed: a node is read only once its first_ entry says it
@@ -1803,19 +1815,34 @@ template <bool Values>
   }
   return true;
 }
-// taylor4 of eight lanes.
+// taylor4 of eight lanes. Mixed: the lanes' nodes start Horner's rule at
+// terms k0 + 2 late[j] (late[j] steps of the chains fewer than k0's). Both
+// chains end at term 0 in every lane, so that step j reads the same
+// coefficient of every node, k0 on; a lane late by d takes its first two
+// steps (d, d + 1) as loads of the coefficients, and those before them are
+// left to the other lanes: each lane the same products and sums as
+// taylor_avx from its own k0.
 struct chain8 {
   __m512d ore, oim, ere, eim;
 };
-template <class Coef>
+template <bool Mixed = false, class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline void taylor8(__m512d hr, __m512d hi, int k0, Coef coef, __m512d& fre,
-                                                      __m512d& fim) {
-  auto step = [](const chain8& a, const chain8& g, __m512d Wr, __m512d Wi, __m512d nWi)
-                  __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+                                                      __m512d& fim, __m256i late = __m256i{}) {
+  auto step_of = [](const chain8& a, const chain8& g, __m512d Wr, __m512d Wi, __m512d nWi)
+                     __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
     return chain8{_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ore, Wr), _mm512_mul_pd(a.oim, nWi)), g.ore),
                   _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.oim, Wr), _mm512_mul_pd(a.ore, Wi)), g.oim),
                   _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.ere, Wr), _mm512_mul_pd(a.eim, nWi)), g.ere),
                   _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(a.eim, Wr), _mm512_mul_pd(a.ere, Wi)), g.eim)};
+  };
+  // Step at of the chains: a load in the lanes late by at - 1 or more.
+  auto step = [late, &step_of](const chain8& a, int at, const chain8& g, __m512d Wr, __m512d Wi, __m512d nWi)
+                  __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    const chain8 n = step_of(a, g, Wr, Wi, nWi);
+    if (!Mixed) return n;
+    const __mmask8 on = _mm256_cmp_epi32_mask(late, _mm256_set1_epi32(at - 2), _MM_CMPINT_LE);
+    return chain8{_mm512_mask_blend_pd(on, g.ore, n.ore), _mm512_mask_blend_pd(on, g.oim, n.oim),
+                  _mm512_mask_blend_pd(on, g.ere, n.ere), _mm512_mask_blend_pd(on, g.eim, n.eim)};
   };
   const __m512d two = _mm512_set1_pd(2.0), sign = _mm512_set1_pd(-0.0);
   const __m512d wr = _mm512_sub_pd(_mm512_mul_pd(hr, hr), _mm512_mul_pd(hi, hi));
@@ -1832,13 +1859,19 @@ template <class Coef>
   }
   int s = 2;
   for (; s + 1 <= L; s += 2) {
-    A = step(A, coef(s), Wr, Wi, nWi);
-    B = step(B, coef(s + 1), Wr, Wi, nWi);
+    A = step(A, s, coef(s), Wr, Wi, nWi);
+    B = step(B, s + 1, coef(s + 1), Wr, Wi, nWi);
   }
-  if (s == L) A = step(A, coef(s), Wr, Wi, nWi);
+  if (s == L) A = step(A, s, coef(s), Wr, Wi, nWi);
   const bool even = (L & 1) == 0;
   const chain8& a1 = even ? A : B;
-  const chain8& a2 = even ? B : A;
+  chain8 a2 = even ? B : A;
+  if (Mixed) {
+    // A lane of a single step (late by L) has no second chain.
+    const __mmask8 two_chains = _mm256_cmp_epi32_mask(late, _mm256_set1_epi32(L), _MM_CMPINT_LT);
+    a2 = chain8{_mm512_maskz_mov_pd(two_chains, a2.ore), _mm512_maskz_mov_pd(two_chains, a2.oim),
+                _mm512_maskz_mov_pd(two_chains, a2.ere), _mm512_maskz_mov_pd(two_chains, a2.eim)};
+  }
   const __m512d nwi = _mm512_xor_pd(sign, wi);
   const __m512d ore = _mm512_add_pd(a1.ore, _mm512_add_pd(_mm512_mul_pd(a2.ore, wr), _mm512_mul_pd(a2.oim, nwi)));
   const __m512d oim = _mm512_add_pd(a1.oim, _mm512_add_pd(_mm512_mul_pd(a2.oim, wr), _mm512_mul_pd(a2.ore, wi)));
@@ -1864,23 +1897,105 @@ template <class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline __m512d wide(__m256d lo, __m256d hi) {
   return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
 }
+// The Taylor sums of eight points x + iy at offsets hr + i hi from their
+// nodes, lane j on the node of coefficients c[j] from term k[j] on: the
+// nodes' coefficients from the lowest k on, the lanes of fewer terms late
+// by as many steps, where the nodes do not all start at the same term.
+[[gnu::always_inline]] TOF_LANES8 inline void node_sums8(__m512d hr, __m512d hi, const double* const* c, const int* k,
+                                                         __m512d& fre, __m512d& fim) {
+  const __m256i kv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+  __m256i lo = _mm256_min_epi32(kv, _mm256_shuffle_epi32(kv, 0x4E));
+  lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xB1));
+  lo = _mm256_min_epi32(lo, _mm256_permute2x128_si256(lo, lo, 0x01));
+  const int k0 = _mm256_cvtsi256_si32(lo);
+  const double* P[8];
+  for (int j = 0; j < 8; ++j) P[j] = c[j] + 2 * k0;
+  auto coef = [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
+    return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
+  };
+  const __m256i late = _mm256_srli_epi32(_mm256_sub_epi32(kv, lo), 1);
+  if (_mm256_testz_si256(late, late))
+    taylor8(hr, hi, k0, coef, fre, fim);
+  else
+    taylor8<true>(hr, hi, k0, coef, fre, fim, late);
+}
 // grid_sums4 of eight lanes: each lane's coefficients of step j those
-// chain4_gather gives the lanes of its half.
+// chain4_gather gives the lanes of its half; the lanes' nodes may start
+// Horner's rule at different terms. c7 and k7 the last lane's node.
 [[gnu::always_inline]] TOF_LANES8 inline bool grid_sums8(__m512d vx, const expi_e1_row& r, const taylor_grid& g,
                                                          const expi_e1_row::part& p, __m256i t, __m256i m,
-                                                         const double*& c7, int& k0, __m512d& fre, __m512d& fim) {
-  const double* P[8];
-  if (!g.refs8(t, p, P, c7, k0)) return false;
+                                                         const double*& c7, int& k7, __m512d& fre, __m512d& fim) {
+  const double* c[8];
+  alignas(32) int k[8];
+  if (!g.refs8(t, p, c, k)) return false;
   const __m512d zr = _mm512_mul_pd(_mm512_cvtepi32_pd(m), _mm512_set1_pd(g.step()));
-  taylor8(_mm512_sub_pd(vx, zr), _mm512_set1_pd(r.y - p.zi), k0,
-          [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
-            const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
-            return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
-          },
-          fre, fim);
+  node_sums8(_mm512_sub_pd(vx, zr), _mm512_set1_pd(r.y - p.zi), c, k, fre, fim);
+  c7 = c[7];
+  k7 = k[7];
   return true;
 }
-// grid_nodes4 of eight lanes.
+// expi_e1_along's lookup (past the stretch of the row's last node, which
+// finds the same node) of eight lanes of a row above the real axis, lane by
+// lane over all the grids: the sums at once where every lane lies on a
+// formed node of one grid or another (false, with nothing formed or
+// changed, where one does not); the row keeps the node of the last lane on
+// a coarse grid, as expi_e1_along leaves it.
+[[gnu::always_inline]] TOF_LANES8 inline bool spread_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
+                                                            __m512d& fim) {
+  const taylor_grids& g = grids();
+  alignas(64) double x[8], zr[8], zi[8];
+  _mm512_store_pd(x, vx);
+  const double* c[8];
+  alignas(32) int k[8];
+  // the last lane on a coarse grid: 1 unit, 2 right, 3 left
+  int coarse = 0, cm = 0, cj = 0;
+  for (int j = 0; j < 8; ++j) {
+    const double xj = x[j], r2 = xj * xj + r.yy;
+    const taylor_grid* grid = nullptr;
+    const expi_e1_row::part* p = nullptr;
+    int m = 0, kind = 0;
+    if (r2 >= 25.0) {
+      if (g.unit.node(xj, r.g[0], m)) {
+        grid = &g.unit, p = &r.g[0], kind = 1;
+      } else if (xj > 24.0) {
+        if (!g.right.node(xj, r.g[1], m)) return false;
+        grid = &g.right, p = &r.g[1], kind = 2;
+      } else if (xj < -50.0) {
+        if (!g.left.node(xj, r.g[2], m)) return false;
+        grid = &g.left, p = &r.g[2], kind = 3;
+      }
+    }
+    if (grid == nullptr) {
+      if (!(std::fabs(xj) < 7.0 && r.y < 7.0)) return false;
+      if (r2 >= 7.0 && g.half.node(xj, r.g[3], m)) grid = &g.half, p = &r.g[3];
+      else if (r2 >= 1.75 && g.quarter.node(xj, r.g[4], m)) grid = &g.quarter, p = &r.g[4];
+      else if (r2 >= 0.43 && g.eighth.node(xj, r.g[5], m)) grid = &g.eighth, p = &r.g[5];
+      else if (r2 >= 0.1 && g.sixteenth.node(xj, r.g[6], m)) grid = &g.sixteenth, p = &r.g[6];
+      else return false;
+    }
+    if (!grid->formed(m, p->n, c[j], k[j])) return false;
+    zr[j] = m * grid->step();
+    zi[j] = p->zi;
+    if (kind != 0) coarse = kind, cm = m, cj = j;
+  }
+  node_sums8(_mm512_sub_pd(vx, _mm512_load_pd(zr)), _mm512_sub_pd(_mm512_set1_pd(r.y), _mm512_load_pd(zi)), c, k,
+             fre, fim);
+  if (coarse != 0) {
+    constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
+    r.c = c[cj];
+    r.k0 = k[cj];
+    r.zr = zr[cj];
+    r.zi = zi[cj];
+    const double lo = coarse == 1 ? cm - 0.5 : coarse == 2 ? std::max(24.5, 2.0 * cm - 1.0) : 2.0 * cm - 1.0;
+    const double hi = coarse == 1 ? cm + 0.5 : coarse == 2 ? 2.0 * cm + 1.0 : std::min(-50.5, 2.0 * cm + 1.0);
+    r.lo = lo + margin;
+    r.hi = hi - margin;
+  }
+  return true;
+}
+// grid_nodes4 of eight lanes, and where the lanes do not all take the one
+// grid, spread_nodes8.
 [[gnu::always_inline]] TOF_LANES8 inline bool grid_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
                                                           __m512d& fim) {
   if (!r.upper) return false;
@@ -1888,15 +2003,15 @@ template <class Coef>
   const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
   __m256i t, m;
   const double* c7;
-  int k0;
+  int k7;
   constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
   const int r25 = _mm512_cmp_pd_mask(r2, _mm512_set1_pd(25.0), _CMP_GE_OQ);
   const int unit = r25 & g.unit.takes8(vx, r.g[0], t, m);
   if (unit == 0xFF) {
-    if (!grid_sums8(vx, r, g.unit, r.g[0], t, m, c7, k0, fre, fim)) return false;
+    if (!grid_sums8(vx, r, g.unit, r.g[0], t, m, c7, k7, fre, fim)) return false;
     const int m7 = _mm256_extract_epi32(m, 7);
     r.c = c7;
-    r.k0 = k0;
+    r.k0 = k7;
     r.zr = m7 * g.unit.step();
     r.zi = r.g[0].zi;
     r.lo = (m7 - 0.5) + margin;
@@ -1904,11 +2019,12 @@ template <class Coef>
     return true;
   }
   if (unit != 0 || r25 != 0xFF || _mm512_cmp_pd_mask(vx, _mm512_set1_pd(24.0), _CMP_GT_OQ) != 0xFF ||
-      g.right.takes8(vx, r.g[1], t, m) != 0xFF || !grid_sums8(vx, r, g.right, r.g[1], t, m, c7, k0, fre, fim))
-    return false;
+      g.right.takes8(vx, r.g[1], t, m) != 0xFF)
+    return spread_nodes8(vx, r, fre, fim);
+  if (!grid_sums8(vx, r, g.right, r.g[1], t, m, c7, k7, fre, fim)) return false;
   const int m7 = _mm256_extract_epi32(m, 7);
   r.c = c7;
-  r.k0 = k0;
+  r.k0 = k7;
   r.zr = m7 * g.right.step();
   r.zi = r.g[1].zi;
   r.lo = std::max(24.5, 2.0 * m7 - 1.0) + margin;
@@ -1933,6 +2049,12 @@ template <class Coef>
   along4_avx(x + 4, r, fr + 4, fi + 4);
   re = _mm512_load_pd(fr);
   im = _mm512_load_pd(fi);
+}
+TOF_LANES8 void along8_call(const double* x, const expi_e1_row& r, double* re, double* im) {
+  __m512d fr, fi;
+  along8(_mm512_loadu_pd(x), r, fr, fi);
+  _mm512_storeu_pd(re, fr);
+  _mm512_storeu_pd(im, fi);
 }
 // jv_lanes_avx2 of eight lanes in the common case (false elsewhere, nothing
 // looked up); the fields as registers.
@@ -2003,6 +2125,17 @@ struct shape8 {
 }
 #endif
 }  // namespace
+
+void expi_e1_along8(const double* x, const expi_e1_row& row, double* re, double* im) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_avx512) {
+    along8_call(x, row, re, im);
+    return;
+  }
+#endif
+  expi_e1_along4(x, row, re, im);
+  expi_e1_along4(x + 4, row, re + 4, im + 4);
+}
 
 void jorgensen_vondreele_at4(const jv_plan& p, const double* dt, bool want_deriv, tof_shape_dp* out) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

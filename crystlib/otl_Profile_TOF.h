@@ -141,6 +141,11 @@ std::complex<double> expi_e1_along(double x, const expi_e1_row& row);
 // of the row's last node, all on formed nodes of the unit grid that take as
 // many terms, or all past the grids).
 void expi_e1_along4(const double* x, const expi_e1_row& row, double* re, double* im);
+// expi_e1_along4 of eight real parts x[0..7], bit for bit (on processors
+// with AVX-512 the eight at once where they all lie within the stretch of
+// the row's last node or all on formed nodes of the grids, whichever grid
+// each takes and however many terms its node takes).
+void expi_e1_along8(const double* x, const expi_e1_row& row, double* re, double* im);
 struct tof_shape_dp {
   double value = 0.0;
   double alpha = 0.0, beta = 0.0, dt = 0.0, sigma = 0.0, gamma = 0.0, eta = 0.0, kappa = 0.0;

@@ -433,3 +433,85 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
     }
   }
 }
+
+// Eight points of a row at once: each lane the bits expi_e1_along gives it
+// one point after another, and the row left holding the node the
+// one-at-a-time walk leaves in it, whether the eight share a node, take
+// nodes of one grid that keep different numbers of terms, or lie across
+// several grids (the unit grid, those of step 2, the finer ones near the
+// origin), with lanes past the grids, off the rows and no window gives
+// beside them. Each group is taken twice: first where its nodes may not be
+// formed yet, then on formed nodes, from the node the first pass left.
+TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitForBit) {
+  namespace dt = crystlib::tof_profiles::detail;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct group {
+    double y;
+    double x[8];
+  };
+  std::vector<group> groups = {
+      // within one node, and one grid's nodes of different numbers of terms
+      {3.0, {10.01, 10.05, 10.1, 10.15, 10.2, 10.25, 10.3, 10.35}},
+      {0.31, {6.1, 8.2, 12.2, 15.4, 18.3, 20.0, 22.7, 23.9}},
+      {0.31, {23.9, 18.3, 12.2, 6.1, -6.1, -15.2, -31.3, -49.9}},
+      {15.0, {-40.2, -20.1, 3.3, 21.4, -49.0, 0.0, 10.0, 24.2}},
+      {3.0, {25.1, 40.3, 70.2, 99.8, 30.0, 26.0, 50.0, 60.0}},
+      // across the grids near the origin, the unit grid and those of step 2
+      {0.3, {0.4, 0.7, 1.1, 1.6, 2.3, 3.4, 4.9, 6.8}},
+      {0.05, {-6.5, -4.4, -2.9, -1.7, -0.8, -0.45, 0.5, 5.3}},
+      {2.0, {-8.0, -6.2, -5.1, -4.0, -2.5, -1.2, 5.5, 9.0}},
+      {0.0, {0.36, 0.62, 1.3, 2.7, 5.01, 5.8, 7.2, 11.0}},
+      {6.9, {-7.3, -3.0, -0.2, 0.0, 1.5, 4.0, 6.95, 7.5}},
+      {0.3, {23.7, 24.2, 24.6, 30.0, 49.0, 0.9, 3.3, 2.1}},
+      {0.3, {-49.8, -50.2, -51.0, -60.0, -99.0, -40.0, -1.1, -0.6}},
+      // lanes past the grids, inside the smallest grid's hole, off the rows
+      {0.3, {0.5, 0.9, 1.4, 150.0, 2.2, 3.1, 4.4, 5.6}},
+      {0.3, {0.5, 0.9, 0.1, 1.4, 2.2, 3.1, 4.4, 5.6}},
+      {0.01, {0.0, -0.0, 0.2, 0.4, 0.8, 1.6, 3.2, 6.4}},
+      {7.4, {0.5, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
+      {23.0, {-20.0, -10.0, 0.0, 10.0, 20.0, 30.0, 40.0, 60.0}},
+      {-0.0, {0.5, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
+      {-1.0, {0.5, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
+      // lanes no window gives
+      {0.3, {0.5, nan, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
+      {0.3, {0.5, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, inf}},
+      {0.3, {-inf, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
+      {3.0, {10.0, 10.1, 10.2, 1.0E30, 10.3, 10.4, 10.5, 10.6}},
+  };
+  // Blocks as the engine fills them at a window's end: its first one to
+  // seven points, the rest repeating the first.
+  for (int filled = 1; filled < 8; ++filled) {
+    group g{0.3, {}};
+    for (int j = 0; j < 8; ++j) g.x[j] = j < filled ? 0.45 + 0.83 * j : 0.45;
+    groups.push_back(g);
+  }
+  // Walks of eight neighbouring points from the far tails through the
+  // origin's neighbourhood, on rows near the axis and farther up.
+  for (const double y : {0.0, 0.04, 0.31, 2.2, 6.0}) {
+    for (double x0 = -130.0; x0 < 130.0; x0 += 0.737) {
+      group g{y, {}};
+      for (int j = 0; j < 8; ++j) g.x[j] = x0 + 0.19 * j;
+      groups.push_back(g);
+    }
+  }
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  // A row carries its last node from one group to the next of the same
+  // imaginary part (and from a group's first pass to its second).
+  dt::expi_e1_row eight = dt::expi_e1_row_of(nan), one = dt::expi_e1_row_of(nan);
+  for (const auto& g : groups) {
+    if (bits(g.y) != bits(eight.y)) eight = one = dt::expi_e1_row_of(g.y);
+    for (int pass = 0; pass < 2; ++pass) {
+      double re[8], im[8];
+      dt::expi_e1_along8(g.x, eight, re, im);
+      for (int j = 0; j < 8; ++j) {
+        const std::complex<double> want = dt::expi_e1_along(g.x[j], one);
+        ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+            << "z = " << g.x[j] << " + " << g.y << "i (lane " << j << ", pass " << pass << "), got " << re[j] << " + "
+            << im[j] << "i";
+      }
+      ASSERT_TRUE(eight.c == one.c && eight.k0 == one.k0 && bits(eight.lo) == bits(one.lo) &&
+                  bits(eight.hi) == bits(one.hi) && bits(eight.zr) == bits(one.zr) && bits(eight.zi) == bits(one.zi))
+          << "the row's node after the group at " << g.x[0] << " + " << g.y << "i (pass " << pass << ")";
+    }
+  }
+}
