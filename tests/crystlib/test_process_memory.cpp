@@ -90,13 +90,14 @@ TEST(ProcessMemory, TheHeapGrowsAheadOnlyWithoutALimitOnData) {
           if (c.limited) {
             struct rlimit lim = data;
             lim.rlim_cur = std::min<rlim_t>(data.rlim_max, rlim_t{1} << 34);
-            if (setrlimit(RLIMIT_DATA, &lim) != 0) std::_Exit(3);
+            if (setrlimit(RLIMIT_DATA, &lim) != 0) std::exit(3);
           }
           const auto* before = static_cast<char*>(sbrk(0));
           crystlib::settle_heap();
           const auto* after = static_cast<char*>(sbrk(0));
           const bool grew = after - before >= (std::ptrdiff_t{12} << 20);
-          std::_Exit(grew == c.expect_growth ? 0 : 1);
+          // (exit, not _Exit: the child removes its scratch folders.)
+          std::exit(grew == c.expect_growth ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
   }
