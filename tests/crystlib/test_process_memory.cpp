@@ -15,6 +15,7 @@
 
 #include "crystlib/farray.h"
 #include "crystlib/process_memory.h"
+#include "test_temp.h"
 
 namespace {
 
@@ -87,17 +88,20 @@ TEST(ProcessMemory, TheHeapGrowsAheadOnlyWithoutALimitOnData) {
     if (!c.limited && !unlimited) continue;  // (a limit set outside the test)
     EXPECT_EXIT(
         {
+          // This process ends by _Exit (under a data limit the sanitizers'
+          // own work at exit fails): its scratch folders go first, while it
+          // can still allocate.
+          test_temp_remove_now();
           if (c.limited) {
             struct rlimit lim = data;
             lim.rlim_cur = std::min<rlim_t>(data.rlim_max, rlim_t{1} << 34);
-            if (setrlimit(RLIMIT_DATA, &lim) != 0) std::exit(3);
+            if (setrlimit(RLIMIT_DATA, &lim) != 0) std::_Exit(3);
           }
           const auto* before = static_cast<char*>(sbrk(0));
           crystlib::settle_heap();
           const auto* after = static_cast<char*>(sbrk(0));
           const bool grew = after - before >= (std::ptrdiff_t{12} << 20);
-          // (exit, not _Exit: the child removes its scratch folders.)
-          std::exit(grew == c.expect_growth ? 0 : 1);
+          std::_Exit(grew == c.expect_growth ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
   }

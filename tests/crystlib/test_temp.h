@@ -31,11 +31,14 @@ class scratch_registry {
     std::lock_guard<std::mutex> lock(mutex_);
     paths_.insert(p);
   }
-  ~scratch_registry() {
+  ~scratch_registry() { remove_all(); }
+  void remove_all() {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& p : paths_) {
       std::error_code ec;
       std::filesystem::remove_all(p, ec);
     }
+    paths_.clear();
   }
 
  private:
@@ -84,6 +87,10 @@ inline const bool working_directory_kept = [] {
 #endif
 
 }  // namespace test_temp_detail
+
+// Removes the scratch paths of this process now: for a process that ends
+// without its destructors (_Exit in a death test's child).
+inline void test_temp_remove_now() { test_temp_detail::registry().remove_all(); }
 
 inline std::filesystem::path test_temp_path(std::string_view name) {
   std::filesystem::path p =
