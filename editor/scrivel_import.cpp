@@ -257,6 +257,19 @@ void set_atom(int n, const std::string& label, const std::string& species, const
   tp::XL(n, 5) = occ;
 }
 
+// The species of a keyword file's atom line: its first two letters. A
+// letter of several bytes counts as one, within the four bytes a species
+// holds, so that a species whose first letter is of several bytes is kept
+// and not cut to nothing.
+std::string species_letters(std::string_view species) {
+  std::size_t end = 0;
+  for (int letters = 0; letters < 2 && end < species.size(); ++letters) {
+    ++end;
+    while (end < species.size() && (static_cast<unsigned char>(species[end]) & 0xC0) == 0x80) ++end;
+  }
+  return crystlib::cut_letters(species.substr(0, end), 4);
+}
+
 // Labels cut to four characters that fall together, named in one message.
 void report_label_clashes(int natoms) {
   std::set<std::string> seen, clash;
@@ -396,7 +409,7 @@ bool read_asciifile(const std::string& file) {
     }
     ++n;
     crystlib::vec3f x{v[0], v[1], v[2]};
-    set_atom(n, crystlib::cut_letters(name, 6), crystlib::cut_letters(species, 2), x, nv >= 4 ? v[3] : 1.0f, nv >= 5 ? v[4] : 1.0f);
+    set_atom(n, crystlib::cut_letters(name, 6), species_letters(species), x, nv >= 4 ? v[3] : 1.0f, nv >= 5 ? v[4] : 1.0f);
   }
   if (too_many) {
     error_message("More than " + std::to_string(max_import_atoms) + " atoms in " + file + ": it cannot be imported");

@@ -205,26 +205,36 @@ TEST_F(Import, KeywordFileWordsThatAreNoNumbers) {
   EXPECT_EQ(script::answers_left(), 0u);
 }
 
-// Labels and species of letters of several bytes are cut to four bytes
-// between letters: no letter is kept in part, and the saved file reads back.
+// Labels and species of letters of several bytes are cut between letters:
+// a label to four bytes, a species to its first two letters within four
+// bytes (a species of one letter of three bytes is kept, not cut to
+// nothing); no letter is kept in part, and the saved file reads back.
 TEST_F(Import, LabelsOfLettersOfSeveralBytesAreCutBetweenLetters) {
   fs::current_path(dir.path());
   const struct {
     const char* name;
     const char* label;
+    const char* species;
+    const char* kept;
   } rows[] = {
-      {"O\xc3\x96" "1", "O\xc3\x96" "1"},          // O, O-umlaut, 1: four bytes, kept
-      {"O\xc3\x96\xc3\x96" "1", "O\xc3\x96"},      // the second O-umlaut across the fourth byte
-      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac"},  // two euro signs, three bytes each
+      {"O\xc3\x96" "1", "O\xc3\x96" "1", "O", "O"},          // O, O-umlaut, 1: four bytes, kept
+      {"O\xc3\x96\xc3\x96" "1", "O\xc3\x96", "FeF", "Fe"},   // the second O-umlaut across the fourth byte
+      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac",         // two euro signs, three bytes each
+       "\xef\xbc\x8d\xef\xbc\x91", "\xef\xbc\x8d"},          // two full-width signs: the first kept
+      {"N1", "N1", "\xc3\x96" "b", "\xc3\x96" "b"},              // two letters in three bytes
+      {"N2", "N2", "\xf0\x9f\x98\x80" "a", "\xf0\x9f\x98\x80"},  // a letter of four bytes fills the species
   };
   std::string text = "cell 5 5 5 90 90 90\nspgr P 1\n";
-  for (const auto& r : rows) text += std::string("atom ") + r.name + " O 0.1 0.2 0.3\n";
+  for (const auto& r : rows) text += std::string("atom ") + r.name + " " + r.species + " 0.1 0.2 0.3\n";
   ASSERT_TRUE(si::read_asciifile(write("u.str", text).string()));
   ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
   ti::FILENAM = (dir.path() / "u").string();
   save_and_reread();
   ASSERT_EQ(tp::NATOM(1), static_cast<int>(std::size(rows)));
-  for (int n = 1; n <= tp::NATOM(1); ++n) EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n)), rows[n - 1].label) << n;
+  for (int n = 1; n <= tp::NATOM(1); ++n) {
+    EXPECT_EQ(crystlib::rtrim(tp::ATEXT(n)), rows[n - 1].label) << n;
+    EXPECT_EQ(crystlib::rtrim(tp::NTYP(n)), rows[n - 1].kept) << n;
+  }
 }
 
 struct Site {
