@@ -13,7 +13,10 @@ With --guides, the worked examples of the user's guides (docs/*.html, the
 engine's first, since the others start from the folder it refines) are run
 line by line as written, in the folder the line before went to, /tmp/
 standing for a scratch folder, with the same answers; every file a guide's
-worked example names must then exist in the folder its last line ran in.
+worked example names must then exist in the folder its last line ran in, and
+every output it quotes (<pre class="output">) must stand, line by line with
+trailing blanks and blank lines left aside, on the screen of its commands or
+in a text file of that folder.
 
 With --main, the fenced commands of the suite's README.md are run from a
 scratch copy of the source tree's layout: examples/ copied, build/release/bin
@@ -147,13 +150,42 @@ def guide_blocks(text):
     """The command lines of a guide's worked example and the file names it gives."""
     at = text.find("<h2>Worked example</h2>")
     if at < 0:
-        return [], set()
+        return [], set(), []
     section = text[at:]
     lines = []
     for block in re.findall(r"<pre>(.*?)</pre>", section, re.S):
         lines += [html.unescape(l).strip() for l in block.splitlines() if l.strip()]
     named = {n for n in re.findall(r"<code>([A-Za-z0-9_.]+\.[a-z]+)</code>", section)}
-    return lines, named
+    quotes = [html.unescape(b) for b in re.findall(r'<pre class="output">(.*?)</pre>', section, re.S)]
+    return lines, named, quotes
+
+
+def quoted_lines(text):
+    """The lines of a text as a quote is compared: trailing blanks cut, blank lines left out."""
+    return [l.rstrip() for l in text.splitlines() if l.strip()]
+
+
+def quote_found(quote, texts):
+    """Whether the lines of a quote stand, in order and together, in one of the texts."""
+    want = quoted_lines(quote)
+    for text in texts:
+        have = quoted_lines(text)
+        if any(have[i:i + len(want)] == want for i in range(len(have) - len(want) + 1)):
+            return True
+    return False
+
+
+def folder_texts(folder):
+    """The files of a folder that read as text."""
+    texts = []
+    for n in sorted(os.listdir(folder)):
+        p = os.path.join(folder, n)
+        if os.path.isfile(p):
+            with open(p, "rb") as f:
+                data = f.read()
+            if b"\0" not in data:
+                texts.append(data.decode("utf-8", "replace"))
+    return texts
 
 
 def guides(bin_dir, source, table):
@@ -174,8 +206,9 @@ def guides(bin_dir, source, table):
         ran = 0
         for name in names:
             with open(os.path.join(docs, name + ".html"), encoding="utf-8") as f:
-                lines, named = guide_blocks(f.read())
+                lines, named, quotes = guide_blocks(f.read())
             cwd = scratch
+            screen = []
             for line in lines:
                 command = line.replace("/tmp/", tmp + "/")
                 programs = [w for w in re.split(r"[\s&;]+", command) if w in answers]
@@ -193,11 +226,18 @@ def guides(bin_dir, source, table):
                     return 1
                 with open(where, encoding="utf-8") as f:
                     cwd = f.read().strip()
+                screen.append(r.stdout)
                 ran += 1
             missing = sorted(n for n in named if not os.path.exists(os.path.join(cwd, n)))
             if lines and missing:
                 print(f"docs/{name}.html names files its worked example did not leave: " + ", ".join(missing))
                 return 1
+            texts = screen + folder_texts(cwd)
+            for q in quotes:
+                if not quote_found(q, texts):
+                    print(f"docs/{name}.html quotes an output that neither the screen nor a file of its worked "
+                          f"example holds:\n{q}")
+                    return 1
         print(f"{ran} command(s) of the guides ran")
         return 0 if ran else 1
     finally:

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Runs the small examples the user's guides build from nothing, as written,
+and checks that the programs give what the guides quote.
+
+    guide_examples.py <bin dir> <source tree>
+
+In every guide of docs/ (the engine's, whose own path is run by
+guide_steps.py, and the worked examples, run by guide_commands, aside), a
+section (from one <h2> to the next) that holds blocks of these kinds is run
+in a scratch folder of its own, block by block in the guide's order:
+  <pre class="file" title="NAME">  the whole of a file the reader types: written
+                        as shown into the folder;
+  <pre class="run">     command lines, run there by the shell with the suite's
+                        bin folder first on PATH; each must end with status 0;
+  <pre class="output">  what the guide says the program shows: its lines (trailing
+                        blanks and blank lines left aside) must stand together,
+                        in order, on the screen of a command run so far or in a
+                        text file of the folder.
+A guide whose sections hold none of these is passed over; the run fails when
+no guide holds one. The scratch folders are removed.
+"""
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BLOCK = re.compile(r'<pre class="(file|run|output)"(?: title="([^"]*)")?>(.*?)</pre>', re.S)
+
+
+def sections(text):
+    """The sections of a guide after its first heading, the worked example left out."""
+    parts = re.split(r"(?=<h2[ >])", text)
+    return [p for p in parts[1:] if not p.startswith("<h2>Worked example</h2>")]
+
+
+def lines_of(text):
+    return [l.rstrip() for l in text.splitlines() if l.strip()]
+
+
+def found(quote, texts):
+    want = lines_of(quote)
+    for t in texts:
+        have = lines_of(t)
+        if any(have[i:i + len(want)] == want for i in range(len(have) - len(want) + 1)):
+            return True
+    return False
+
+
+def folder_texts(folder):
+    texts = []
+    for n in sorted(os.listdir(folder)):
+        p = os.path.join(folder, n)
+        if os.path.isfile(p):
+            with open(p, "rb") as f:
+                data = f.read()
+            if b"\0" not in data:
+                texts.append(data.decode("utf-8", "replace"))
+    return texts
+
+
+def run_section(name, heading, blocks, bin_dir, scratch):
+    work = tempfile.mkdtemp(dir=scratch)
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+    screen = []
+    for kind, title, body in blocks:
+        text = html.unescape(body)
+        if text.startswith("\n"):
+            text = text[1:]
+        if kind == "file":
+            with open(os.path.join(work, title), "w", encoding="utf-8") as f:
+                f.write(text if text.endswith("\n") else text + "\n")
+        elif kind == "run":
+            for line in (l.strip() for l in text.splitlines()):
+                if not line:
+                    continue
+                r = subprocess.run(["sh", "-c", line], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                if r.returncode != 0:
+                    print(f"docs/{name}.html, {heading}: '{line}' ended with the status {r.returncode}:\n{r.stdout}")
+                    return False
+                screen.append(r.stdout)
+        elif not found(text, screen + folder_texts(work)):
+            print(f"docs/{name}.html, {heading}: neither the screen nor a file holds the output it quotes:\n{text}")
+            return False
+    return True
+
+
+def main():
+    bin_dir, source = os.path.abspath(sys.argv[1]), sys.argv[2]
+    docs = os.path.join(source, "docs")
+    scratch = tempfile.mkdtemp(prefix="guide_examples_", dir=os.environ.get("TMPDIR"))
+    try:
+        checked = 0
+        for name in sorted(f[:-5] for f in os.listdir(docs) if f.endswith(".html") and f != "tessicon.html"):
+            with open(os.path.join(docs, name + ".html"), encoding="utf-8") as f:
+                text = f.read()
+            for sec in sections(text):
+                blocks = BLOCK.findall(sec)
+                if not any(k == "run" for k, _, _ in blocks):
+                    continue
+                heading = re.sub(r"<[^>]*>", "", sec[:sec.find("</h2>")])
+                if not run_section(name, heading, blocks, bin_dir, scratch):
+                    return 1
+                checked += 1
+        print(f"{checked} example(s) of the guides ran as written")
+        return 0 if checked else 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
