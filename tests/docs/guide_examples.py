@@ -16,6 +16,8 @@ in a scratch folder of its own, block by block in the guide's order:
                         blanks and blank lines left aside) must stand together,
                         in order, on the screen of a command run so far or in a
                         text file of the folder.
+The windowed programs run on the headless backend (TESSIVAL_KIT=script) with
+the clicks the guide tells its reader to make, from the table ANSWERS.
 A guide whose sections hold none of these is passed over; the run fails when
 no guide holds one. The scratch folders are removed.
 """
@@ -26,6 +28,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+# The clicks of the guides' own examples, by program: one line of the kit's
+# script each ("Kenavo !" closes the indexer's last box).
+ANSWERS = {"vantrelix": ["button 3"]}
 
 BLOCK = re.compile(r'<pre class="(file|run|output)"(?: title="([^"]*)")?>(.*?)</pre>', re.S)
 
@@ -63,7 +69,10 @@ def folder_texts(folder):
 
 def run_section(name, heading, blocks, bin_dir, scratch):
     work = tempfile.mkdtemp(dir=scratch)
-    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+    cfg = tempfile.mkdtemp(dir=scratch)
+    script = os.path.join(cfg, "answers.script")
+    env = dict(os.environ, HOME=cfg, XDG_CONFIG_HOME=cfg, TESSIVAL=cfg, TARQUIL=cfg, TESSIVAL_KIT="script",
+               TESSIVAL_KIT_SCRIPT=script, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
     screen = []
     for kind, title, body in blocks:
         text = html.unescape(body)
@@ -76,6 +85,9 @@ def run_section(name, heading, blocks, bin_dir, scratch):
             for line in (l.strip() for l in text.splitlines()):
                 if not line:
                     continue
+                programs = [w for w in re.split(r"[\s&;|]+", line) if w in ANSWERS]
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join(ANSWERS[programs[-1]] if programs else []) + "\n")
                 r = subprocess.run(["sh", "-c", line], cwd=work, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
                 if r.returncode != 0:
