@@ -18,6 +18,9 @@ in a scratch folder of its own, block by block in the guide's order:
                         text file of the folder.
 The windowed programs run on the headless backend (TESSIVAL_KIT=script) with
 the clicks the guide tells its reader to make, from the table ANSWERS.
+A section without a run shows the files of the bundled examples: each of its
+file blocks must be the file of that name in a folder of examples/, byte for
+byte but for the newlines at its end.
 A guide whose sections hold none of these is passed over; the run fails when
 no guide holds one. The scratch folders are removed.
 """
@@ -100,6 +103,24 @@ def run_section(name, heading, blocks, bin_dir, scratch):
     return True
 
 
+def shown_example(name, heading, title, body, source):
+    """Whether a file a guide shows is, byte for byte, the file of that name in a bundled example."""
+    examples = os.path.join(source, "examples")
+    paths = [os.path.join(examples, d, title) for d in sorted(os.listdir(examples))
+             if os.path.isfile(os.path.join(examples, d, title))]
+    if not paths:
+        print(f"docs/{name}.html, {heading}: shows a file {title} that no example folder holds")
+        return False
+    text = html.unescape(body)
+    if text.startswith("\n"):
+        text = text[1:]
+    with open(paths[0], encoding="utf-8") as f:
+        if f.read().rstrip("\n") != text.rstrip("\n"):
+            print(f"docs/{name}.html, {heading}: the {title} it shows is not {os.path.relpath(paths[0], source)}")
+            return False
+    return True
+
+
 def main():
     bin_dir, source = os.path.abspath(sys.argv[1]), sys.argv[2]
     docs = os.path.join(source, "docs")
@@ -111,13 +132,18 @@ def main():
                 text = f.read()
             for sec in sections(text):
                 blocks = BLOCK.findall(sec)
-                if not any(k == "run" for k, _, _ in blocks):
-                    continue
                 heading = re.sub(r"<[^>]*>", "", sec[:sec.find("</h2>")])
+                if not any(k == "run" for k, _, _ in blocks):
+                    for kind, title, body in blocks:
+                        if kind == "file":
+                            if not shown_example(name, heading, title, body, source):
+                                return 1
+                            checked += 1
+                    continue
                 if not run_section(name, heading, blocks, bin_dir, scratch):
                     return 1
                 checked += 1
-        print(f"{checked} example(s) of the guides ran as written")
+        print(f"{checked} example(s) and example file(s) of the guides checked")
         return 0 if checked else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
