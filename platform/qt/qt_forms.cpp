@@ -868,6 +868,8 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
         if (G().syncing) return;
         if (kit::form_field* y = lookup(fid, id)) kit::apply_value(*y, std::to_string(v));
       });
+      // A step is a change inside the field, as for the real spinner.
+      s->stepped = [fid, id] { user_changed(fid, id); };
       return s;
     }
     case kit::f_check: {

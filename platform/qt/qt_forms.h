@@ -32,11 +32,14 @@ class ranged_spin_box : public QSpinBox {
     lo_ = lo;
     hi_ = hi;
   }
+  // A step taken with the arrows or keys, once the field holds its number.
+  std::function<void()> stepped;
   void stepBy(int steps) override {
     long long v = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     if (lo_ < hi_) v = std::clamp<long long>(v, lo_, hi_);
     setValue(static_cast<int>(std::clamp<long long>(v, minimum(), maximum())));
     selectAll();
+    if (stepped) stepped();
   }
 
  protected:

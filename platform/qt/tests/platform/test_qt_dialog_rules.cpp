@@ -9,6 +9,7 @@
 // for a window to become active.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -1246,6 +1247,59 @@ TEST_F(QtDialogRules, ADialogShownWithoutWaitingReportsFocusMovesAndChangesAsOne
     wi::wdialogunload(id);
     kit::kit().posted.clear();
   }
+}
+
+// A step of an integer field's arrows (a click on them, Up or Down, Page Up
+// or Page Down) is a change inside the field, as a click in a track bar is:
+// the program hears it at once, with the field holding the stepped number,
+// and can follow it (the editor's atom grid takes a row a step of its count).
+TEST_F(QtDialogRules, EachStepOfAnIntegerFieldsArrowsReachesTheProgram) {
+  const int id = 9340;
+  kit::form f = wi::dialog(id, "Atoms", 200, 90);
+  f.fields = {wi::field(1285, wi::FieldInteger, "Atoms", 60, 8, 40, 12),
+              wi::field(1286, wi::FieldInteger, "Cycles", 60, 26, 40, 12),
+              wi::field(1, wi::PushButton, "OK", 80, 70, 40, 14)};
+  wi::set_resources({f});
+  wi::wdialogload(id);
+  wi::wdialogselect(id);
+  wi::wdialograngeinteger(1285, 0, 500);
+  wi::wdialogputinteger(1285, 0);
+  wi::wmessageenable(wi::FieldChangedMsgs, 1);
+  wi::wdialogshow(-1, -1, 0, wi::Modeless);
+  QWidget* d = qt::form_widget(id);
+  ASSERT_NE(d, nullptr);
+  auto* spin = d->findChild<QAbstractSpinBox*>("1285");
+  ASSERT_NE(spin, nullptr);
+  d->activateWindow();
+  spin->setFocus();
+  QCoreApplication::processEvents();
+  struct step {
+    Qt::Key key;
+    int value;  // the field's number once the step is heard
+  };
+  for (const step& s : {step{Qt::Key_Up, 1}, step{Qt::Key_Up, 2}, step{Qt::Key_Down, 1}, step{Qt::Key_Up, 2}}) {
+    SCOPED_TRACE(s.value);
+    kit::kit().posted.clear();
+    QTest::keyClick(spin, s.key);
+    QCoreApplication::processEvents();
+    int heard = 0;
+    for (const kit::message& m : kit::kit().posted)
+      if (m.kind == kit::msg_kind::field_changed && m.to == 1285) ++heard;
+    EXPECT_EQ(heard, 1);
+    int n = -1;
+    wi::wdialogselect(id);
+    wi::wdialoggetinteger(1285, n);
+    EXPECT_EQ(n, s.value);
+  }
+  // The program's own writing of the number is no step and is not heard.
+  kit::kit().posted.clear();
+  wi::wdialogselect(id);
+  wi::wdialogputinteger(1285, 7);
+  QCoreApplication::processEvents();
+  for (const kit::message& m : kit::kit().posted) EXPECT_NE(m.kind, kit::msg_kind::field_changed);
+  wi::wmessageenable(wi::FieldChangedMsgs, 0);
+  wi::wdialogunload(id);
+  kit::kit().posted.clear();
 }
 
 // The real-event helpers' activation of a window: a dialog shown without
