@@ -338,6 +338,7 @@ void new_structure_model(bool automatic) {
   tp::NPHASE = 1;
   engine::read_pcr_mod::detail::nph_file = 1;
   tp::N_PATT = 1;
+  tp::AFFpat(1) = 1;  // in the refinement, as the reader puts a file's pattern
   tp::NXT = 1;
   tp::JCONTR(1, 1) = 1;
   tp::BRINL(1, 1) = 1.0f;  // the reader's value for a phase without special controls

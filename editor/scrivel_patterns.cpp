@@ -94,6 +94,10 @@ void add_pattern() {
   write_label();
   wdialogfieldstate(ID_WPAT, Enabled);
   tp::W_pat(n_pat) = 1.0f;
+  // In the refinement, as the reader puts every pattern of a file: a slot
+  // left out would drop at the save every code of the pattern and of the
+  // phases that contribute to it alone.
+  tp::AFFpat(n_pat) = 1;
   show_weight();
   button_rule();
   if (tp::N_PATT == 1) pattern_buttons_state(true);

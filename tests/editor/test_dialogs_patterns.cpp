@@ -107,6 +107,26 @@ TEST_F(Patterns, OnePatternKeepsItsLayoutAndAddSwitchesIt) {
   EXPECT_EQ(shown(107, 1022).state, Enabled);
 }
 
+// A pattern added to a new job (File, New) takes part in the refinement, as
+// every pattern of a file read does: a ticked Ref box of its values gets a
+// number when the job is saved (the new pattern was left out of the
+// refinement, so that every code of it and of the phases it holds was
+// dropped until the saved file was read again).
+TEST_F(Patterns, APatternAddedToANewJobIsRefined) {
+  fs::current_path(dir.path());
+  si::new_pcrfile();
+  ASSERT_TRUE(si::model_loaded);
+  for (int i = 1; i <= tp::NPATT; ++i) tp::AFFpat(i) = 0;  // slots no file has set
+  script::add_answers({"button 1138", "ok"});
+  sp::info_patterns();
+  ASSERT_EQ(tp::N_PATT, 1);
+  EXPECT_EQ(tp::AFFpat(1), 1);
+  tp::AGLB(1, 1) = 1.0f;  // the Zero's Ref box ticked
+  const std::string text = saved_text();
+  EXPECT_NE(text.find("       1    !Number of refined parameters"), std::string::npos) << text;
+  EXPECT_NE(text.find("  0.00000  11.00"), std::string::npos) << text;  // the Zero refined as parameter 1
+}
+
 // The format buttons and the engine's table of instrument codes agree: every
 // button sets a code the engine reads, and every code the engine reads has a
 // button, or is the sign variant of one that has (the sign is kept as read).

@@ -76,6 +76,20 @@ TEST_F(Import, KeywordFileTitleCellAndAtoms) {
   EXPECT_FLOAT_EQ(tp::XL(3, 5), 0.25f);
 }
 
+// The pattern of a model made from a structure file takes part in the
+// refinement: a value marked for refinement gets its number when the model is
+// saved (the pattern was left out of it where no file read before had put it
+// in, and every code of the new model was dropped at the save).
+TEST_F(Import, TheNewModelsPatternIsRefined) {
+  fs::current_path(dir.path());
+  for (int i = 1; i <= tp::NPATT; ++i) tp::AFFpat(i) = 0;  // slots no file has set
+  ASSERT_TRUE(si::read_asciifile(write("t.str", "title Test\ncell 5 5 5 90 90 90\nspgr P m -3 m\natom Fe1 Fe 0 0 0\n").string()));
+  EXPECT_EQ(tp::AFFpat(1), 1);
+  tp::APAR(1, 1, 1) = 1.0f;  // the scale's Ref box ticked
+  const std::string text = saved_text();
+  EXPECT_NE(text.find("       1    !Number of refined parameters"), std::string::npos) << text;
+}
+
 TEST_F(Import, KeywordFileRefusals) {
   fs::current_path(dir.path());
   script::add_answers({"ok"});
