@@ -1,6 +1,7 @@
 // prof_finger: pseudo-Voigt with axial-divergence asymmetry, evaluated as a
 // Gauss-Legendre sum over the weight function of the axial divergence.
 #include "crystlib/otl_Profile_Finger.h"
+#include "crystlib/cpu_features.h"
 #include "crystlib/simd_transpose.h"
 
 #include <algorithm>
@@ -937,8 +938,7 @@ struct node_sums {
 // vector. The entry points are then compiled for those processors as a whole
 // (the same operations, in their encoding).
 bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 
 // The steps the 256-bit kernels share, eight lanes at a time at distances d
@@ -1208,8 +1208,8 @@ __attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uin
 // (and a few above): the sample spans every binade and spacing of the range.
 // Found once, the first time the sums ask (exp_rows_ok).
 bool exp_rows_agree() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  using crystlib::cpu::feature;
+  if (!crystlib::cpu::has(feature::avx2) || !crystlib::cpu::has(feature::fma)) return false;
   constexpr int kRows = 256;
   alignas(32) float ex[kRows][8];
   std::uint8_t far_of[kRows] = {};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fnum.h"
 
 #if defined(__SSE2__)
@@ -128,8 +129,7 @@ split_exp split(double u) {
 // processors take lane by lane.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 const bool has_avx2_fma = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+  return crystlib::cpu::has(crystlib::cpu::feature::avx2) && crystlib::cpu::has(crystlib::cpu::feature::fma);
 }();
 [[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void exp4_avx2(const double* x, double* out) {
   const __m256d lo = _mm256_set1_pd(-746.0), hi = _mm256_set1_pd(710.0);
@@ -162,9 +162,9 @@ const bool has_avx2_fma = [] {
 // Eight lanes at a time where the processor also has AVX-512 (F, DQ, VL):
 // each lane the same operations as a lane of the four-lane forms.
 const bool has_avx512 = [] {
-  __builtin_cpu_init();
-  return has_avx2_fma && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
-         __builtin_cpu_supports("avx512vl") != 0;
+  using crystlib::cpu::feature;
+  return has_avx2_fma && crystlib::cpu::has(feature::avx512f) && crystlib::cpu::has(feature::avx512dq) &&
+         crystlib::cpu::has(feature::avx512vl);
 }();
 #define TOF_LANES8 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
 // exp4_avx2 of eight lanes: the same fused products, rounding and scaling.
@@ -773,8 +773,7 @@ constexpr int kTaylorTerms = 18;  // even: as many odd as even coefficients
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 const bool has_avx = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }();
 // The odd and the even polynomial of taylor_grid::value in the two halves of
 // one AVX register (the odd low, the even high): the coefficient pairs of a

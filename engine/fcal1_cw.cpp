@@ -15,6 +15,7 @@
 #include <immintrin.h>
 #endif
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/simd_transpose.h"
@@ -456,8 +457,7 @@ inline void sum_entries(double* row, const int* idx, const double* f, const doub
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 const bool avx_sums = avx_available();
 #endif
@@ -809,8 +809,7 @@ void detail::store_slot(int s, int nref) {
 namespace {
 
 bool avx2_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
@@ -298,8 +299,8 @@ __attribute__((target("avx2,fma"))) void exp_values_8(const float* x, float* out
 // exp agrees with them over arguments of every table entry and many
 // exponents (another library's exp is left to itself).
 bool exp_lanes_available() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  using crystlib::cpu::feature;
+  if (!crystlib::cpu::has(feature::avx2) || !crystlib::cpu::has(feature::fma)) return false;
   constexpr int m = 512;
   float x[m], v[m];
   for (int i = 0; i < m; ++i) x[i] = -109.9f + 0.3919f * static_cast<float>(i);

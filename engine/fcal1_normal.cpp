@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/fcal1_internal.h"
+#include "crystlib/cpu_features.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -20,8 +21,7 @@ namespace engine::fcal1::detail {
 namespace {
 
 bool avx_and_popcnt() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("popcnt");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx) && crystlib::cpu::has(crystlib::cpu::feature::popcnt);
 }
 
 }  // namespace
@@ -31,8 +31,7 @@ const bool normal_avx = avx_and_popcnt();
 namespace {
 
 bool fma_too() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma");
+  return crystlib::cpu::has(crystlib::cpu::feature::fma);
 }
 
 }  // namespace

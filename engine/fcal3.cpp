@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
@@ -38,8 +39,7 @@ __attribute__((target("avx"))) void eliminate_avx(double* rowr, const double* ro
   for (; j < n; ++j) rowr[j] -= f * rowh[j];
 }
 bool has_avx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 void (*const eliminate)(double*, const double*, double, int) = has_avx() ? eliminate_avx : eliminate_plain;
 #else

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
@@ -147,8 +148,7 @@ void window_sums_1(const int* at, const float* om, int nv, const float* DX, cons
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 const bool avx_values = avx_available();
 

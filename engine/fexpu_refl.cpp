@@ -21,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/fortran_format_fit.h"
@@ -269,8 +270,7 @@ void window_sums_1(const int* at, int first, const float* cs, int nb, float rc, 
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 const bool avx_sums = avx_available();
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "crystlib/otl_math_gen_basic.h"
 #include "crystlib/units.h"
@@ -126,8 +127,7 @@ inline void add_point(const walk_columns& c, int i, raw_sums& all, raw_sums& nb,
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
 bool has_avx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 const bool walk_avx = has_avx();
 

@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "engine/cellx.h"
 #include "engine/dfinou.h"
@@ -545,8 +546,7 @@ void detail::outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, 
 namespace {
 
 bool avx_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx);
 }
 const bool avx_outer = avx_available();
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -745,6 +746,42 @@ void run_beside(pid_t pid) {
 #endif
 }
 
+// Turns every descriptor of this process but keep and null itself to null
+// (the null device): the process's list of its open descriptors read in
+// place, with no block taken from the heap, whose pages a copy of the
+// process would copy from its parent at the first write. Nothing is turned
+// when the list cannot be read.
+#if defined(__GLIBC__)
+void turn_to_null(int null, int keep) {
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(8) char buf[4096];
+  for (ssize_t n; (n = ::getdents64(dir, buf, sizeof buf)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += entry->d_reclen;
+      // (The names are the numbers, "." and ".." apart.)
+      const char* name = entry->d_name;
+      if (*name < '0' || *name > '9') continue;
+      int fd = 0;
+      for (; *name >= '0' && *name <= '9'; ++name) fd = fd * 10 + (*name - '0');
+      // (Each one listed is open: no other thread of this copy closes any.)
+      if (fd != dir && fd != keep && fd != null) ::dup2(null, fd);
+    }
+  }
+  ::close(dir);
+}
+#else
+void turn_to_null(int null, int keep) {
+  std::vector<int> open_fds;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+    open_fds.push_back(std::atoi(it->path().filename().c_str()));
+  for (int fd : open_fds)
+    if (fd != keep && fd != null && ::fcntl(fd, F_GETFD) != -1) ::dup2(null, fd);
+}
+#endif
+
 // A read-back check under way: the copy of this process that reads the
 // candidate, and the channel of its answer (pid 0: none was started).
 struct reading_check {
@@ -773,12 +810,7 @@ reading_check start_reading_check(const std::string& file, const std::vector<std
     // pages, which writing would copy from the parent one by one.
     crystlib::detail::zero_by_dropping_pages(true);
     const int null = ::open("/dev/null", O_RDWR);
-    std::vector<int> open_fds;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
-      open_fds.push_back(std::atoi(it->path().filename().c_str()));
-    for (int fd : open_fds)
-      if (fd != channel[1] && fd != null && ::fcntl(fd, F_GETFD) != -1) ::dup2(null, fd);
+    turn_to_null(null, channel[1]);
     std::vector<std::string> why;
     try {
       messages = message_routines{};

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/ftext.h"
 #include "plotter_gl/tqn_xspace_math.h"
 #include "crystlib/otl_io_mess.h"
@@ -87,7 +88,7 @@ concept eight_lane_map = requires(const F& f, __m256 v, int& ok) {
 };
 
 bool have_avx() {
-  static const bool yes = __builtin_cpu_supports("avx");
+  static const bool yes = crystlib::cpu::has(crystlib::cpu::feature::avx);
   return yes;
 }
 

@@ -30,6 +30,7 @@
 #define VANTREL_WIDE 1
 #endif
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
 #include "indexing/vantrel/vantrel_key_set.h"
@@ -519,8 +520,7 @@ struct wide_lanes {
 };
 
 bool wide_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx2);
 }
 
 inline bool wide_indices(int h, int k, int l) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
 #include "indexing/vantrel/vantrel_mess.h"
@@ -52,8 +53,7 @@ __attribute__((target("avx"))) void corner_dets(const float* p, float* g1, float
 }
 
 bool corners_wide_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
+  return crystlib::cpu::has(crystlib::cpu::feature::avx) != 0;
 }
 #endif
 
@@ -448,8 +448,7 @@ __attribute__((target("avx2"))) void filter_tric_wide(const int* lo, const int* 
 }
 
 bool tric_wide_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return crystlib::cpu::has(crystlib::cpu::feature::avx2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "crystlib/cpu_features.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
 #include "indexing/vantrel/vantrel04.h"
@@ -721,8 +722,7 @@ __attribute__((target("avx2"))) bool near_found_wide(const float* lo) {
 bool near_found(const float* lo) {
 #if defined(__GNUC__) && defined(__x86_64__)
   static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return crystlib::cpu::has(crystlib::cpu::feature::avx2);
   }();
   if (wide) return near_found_wide(lo);
 #endif
