@@ -1424,15 +1424,16 @@ size_t axial_runs_count = 0;  // axial_runs.size()
 // that). live is the session in which the run has values left: then pt is
 // the next point of the run, row the values there and left their number (pt
 // and row are not read otherwise). tag is the session in which the record
-// is ax7 (the record made, its inner window bounds in_lo, in_hi and twin_prev
-// as twin copied here).
+// is ax7 (the record made, its inner window bounds in_lo, in_hi copied
+// here), twin the session in which it is ax7 with twin_prev set and the
+// inner window bounds of the record before it.
 struct axial_cursor {
   double in_lo = 0.0, in_hi = 0.0;
   const float* row = nullptr;
   const float* pt = nullptr;
   unsigned tag = 0, live = 0;
   int left = 0;
-  bool twin = false;
+  unsigned twin = 0;
 };
 
 // What the chain factors of profile 7 take from pending reflections, one
@@ -1486,6 +1487,11 @@ struct sym7_columns {
   // The last session in which a record without the dense sweeps was set (in
   // any other, every record of the session goes with them).
   unsigned apart_session = 0;
+  // Room for nrefl reflections' cursors and kPendingMax past them (made as
+  // the first record with the axial divergence asks for them).
+  void fit_ax(size_t nrefl) {
+    if (ax.size() < nrefl + kPendingMax) ax.resize(nrefl + kPendingMax);
+  }
   // Room for nrefl reflections and kPendingMax past them.
   void fit(size_t nrefl) {
     if (tag.size() < nrefl + kPendingMax) grow(nrefl);
@@ -1501,7 +1507,6 @@ struct sym7_columns {
       fam32.resize(nrefl + kPendingMax);
       dense_run.resize(nrefl + kPendingMax);
       vec.resize(nrefl + kPendingMax);
-      ax.resize(nrefl + kPendingMax);
       for (std::vector<double>* v : {&out_lo, &out_hi, &in_lo, &in_hi}) v->resize(nrefl + kPendingMax);
     }
   }
@@ -1557,7 +1562,7 @@ sym7_columns sym7_cols;
 // Where the sessions' numbers come round, no tag may count as the new one's.
 void detail::forget_sym7_tags() {
   std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
-  for (axial_cursor& c : sym7_cols.ax) c.tag = c.live = 0;
+  for (axial_cursor& c : sym7_cols.ax) c.tag = c.live = c.twin = 0;
   sym7_cols.apart_session = 0;
   sym7_cols.vec_session = 0;
 }
@@ -1728,24 +1733,32 @@ struct cw_general_sum {
         if (!r.dense_run) sym7_cols.apart_session = session_id;
       }
       sym7_cols.tag[static_cast<size_t>(k)] = r.sym7 ? session_id : 0u;
-      axial_cursor& c = sym7_cols.ax[static_cast<size_t>(k)];
-      c.tag = r.ax7 ? session_id : 0u;
-      c.in_lo = r.win.in_lo;
-      c.in_hi = r.win.in_hi;
-      c.twin = r.twin_prev;
     }
     cur = &r;
     return r.ph;
   }
   // The twin flag of the session's ax7 record k, and that of the record
-  // after it where that one is made already.
+  // after it where that one is made already; the record's cursor (a record
+  // that is not ax7 keeps the tags of an earlier session).
   [[gnu::noinline]] void set_twins(int k) {
     detail::cw_refl_record& r = refl[k];
     r.twin_prev = k > 0 && axial_twins(refl[k - 1], r);
+    sym7_cols.fit_ax(nrefl);
+    axial_cursor& c = sym7_cols.ax[static_cast<size_t>(k)];
+    c.tag = session_id;
+    c.in_lo = r.win.in_lo;
+    c.in_hi = r.win.in_hi;
+    c.twin = r.twin_prev && same_inner_window(refl[k - 1], r) ? session_id : 0u;
     if (static_cast<size_t>(k) + 1 < nrefl && refl[k + 1].stamp == session_id && refl[k + 1].ax7) {
       refl[k + 1].twin_prev = axial_twins(r, refl[k + 1]);
-      sym7_cols.ax[static_cast<size_t>(k) + 1].twin = refl[k + 1].twin_prev;
+      sym7_cols.ax[static_cast<size_t>(k) + 1].twin =
+          refl[k + 1].twin_prev && same_inner_window(r, refl[k + 1]) ? session_id : 0u;
     }
+  }
+  // Records a and b have the same inner window bounds, to the bit.
+  static bool same_inner_window(const detail::cw_refl_record& a, const detail::cw_refl_record& b) {
+    return std::bit_cast<std::uint64_t>(a.win.in_lo) == std::bit_cast<std::uint64_t>(b.win.in_lo) &&
+           std::bit_cast<std::uint64_t>(a.win.in_hi) == std::bit_cast<std::uint64_t>(b.win.in_hi);
   }
   // Record b (ax7, of the session) and the record a before it: a is ax7 and
   // of the session too, with the same position, width, mixing and axial
@@ -1860,7 +1873,7 @@ struct cw_general_sum {
     // cursors (both read again after each call).
     float xr = pr::twotheta;
     axial_cursor* cur = sym7_cols.ax.data();
-    // (the cursors' room is made as the point begins; a new run of values
+    // (the cursors' room is made as the first ax7 record is; a new run of values
     // then touches none of the locals below)
     fit_runs(pend_axial);
     const auto put = [&]() {
@@ -1948,11 +1961,13 @@ struct cw_general_sum {
         const axial_cursor* c_end = cur + jmax;
         const float** rp = ax_row + q_end;
         const float* prev = rp[-1];
+        // (a twin lies within its window as the record before it)
         for (; c != c_end; ++c, ++rp) {
-          if (!(c->tag == sid && xv >= c->in_lo && xv <= c->in_hi)) break;
           const float* row;
-          if (c->twin) {
+          if (c->twin == sid) {
             row = prev;
+          } else if (!(c->tag == sid && xv >= c->in_lo && xv <= c->in_hi)) {
+            break;
           } else if (c->live == sid && same_bits(*c->pt, xr)) {
             row = c->row;
             c->row = row + 6;
@@ -2394,7 +2409,7 @@ struct cw_general_sum {
   // of a new run of its own from the point, or those prof_val_asym gives.
   [[gnu::noinline]] void axial_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
     if (static_cast<size_t>(k) < nrefl && session_id != 0) {
-      sym7_cols.fit(nrefl);
+      sym7_cols.fit_ax(nrefl);
       fit_runs(pend_axial & ~(std::uint64_t{1} << q));
       run_values(rec, k, T, H, q);
       return;
