@@ -1721,12 +1721,12 @@ struct cw_general_sum {
       if (ph == 0) r.sym7 = r.ax7 = false;
       r.ph = ph;
       r.stamp = session_id;
-      sym7_cols.fit(nrefl);
       if (r.ax7) {
         set_twins(k);
       } else {
         r.twin_prev = false;
       }
+      sym7_cols.fit(nrefl);
       if (r.sym7 || r.ax7) {
         sym7_cols.set(static_cast<size_t>(k), r);
         sym7_cols.set_vector(static_cast<size_t>(k), r.s, session_id);
@@ -1873,8 +1873,8 @@ struct cw_general_sum {
     // cursors (both read again after each call).
     float xr = pr::twotheta;
     axial_cursor* cur = sym7_cols.ax.data();
-    // (the cursors' room is made as the first ax7 record is; a new run of values
-    // then touches none of the locals below)
+    // (the cursors' room is made as the first ax7 record is; a new run of
+    // values then touches none of the locals below)
     fit_runs(pend_axial);
     const auto put = [&]() {
       npend = q_end - rn;
