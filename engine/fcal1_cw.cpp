@@ -1409,17 +1409,31 @@ constexpr std::uint64_t low_bits(int m) { return m >= 64 ? ~std::uint64_t{0} : (
 // the one a sum asked for last (crystlib::prof_finger::prof_val_asym_run),
 // with the session they were formed in: within a session the reflection's
 // record, and so its shape, position and axial lengths, stay as they are.
+// Where the run has got to is kept apart (axial_cursor).
 struct axial_run {
-  unsigned session = 0;
-  int count = 0, next = 0;
   float point[8] = {};
   float values[8][6] = {};
 };
 std::vector<axial_run> axial_runs;
 size_t axial_runs_count = 0;  // axial_runs.size()
-// The session the runs were last asked for in: where the sessions' numbers
-// have come round, no run may count as formed in the new one.
-unsigned axial_runs_session = 0;
+
+// Per reflection of the session's pattern: where its run of axial values has
+// got to, and what the walk over a point's reflections tests before it takes
+// them, side by side in 48 bytes (the records themselves are four times
+// that). live is the session in which the run has values left: then pt is
+// the next point of the run, row the values there and left their number (pt
+// and row are not read otherwise). tag is the session in which the record
+// is ax7 (the record made, its inner window bounds in_lo, in_hi copied
+// here), twin the session in which it is ax7 with twin_prev set and the
+// inner window bounds of the record before it.
+struct axial_cursor {
+  double in_lo = 0.0, in_hi = 0.0;
+  const float* row = nullptr;
+  const float* pt = nullptr;
+  unsigned tag = 0, live = 0;
+  int left = 0;
+  unsigned twin = 0;
+};
 
 // What the chain factors of profile 7 take from pending reflections, one
 // array a quantity (the reflection's widths, width derivatives of the mixing,
@@ -1460,6 +1474,8 @@ struct sym7_columns {
   std::vector<double> out_lo, out_hi, in_lo, in_hi;
   std::vector<const std::int32_t*> fam32;
   std::vector<std::uint8_t> dense_run;
+  // Per reflection where its run of axial values has got to.
+  std::vector<axial_cursor> ax;
   // Per reflection its slot's dense vector in the ring, and the ring's
   // vectors and stride these were found in, in the session vec_session
   // (vec_dense null where they were not all found in one layout).
@@ -1470,6 +1486,11 @@ struct sym7_columns {
   // The last session in which a record without the dense sweeps was set (in
   // any other, every record of the session goes with them).
   unsigned apart_session = 0;
+  // Room for nrefl reflections' cursors and kPendingMax past them (made as
+  // the first record with the axial divergence asks for them).
+  void fit_ax(size_t nrefl) {
+    if (ax.size() < nrefl + kPendingMax) ax.resize(nrefl + kPendingMax);
+  }
   // Room for nrefl reflections and kPendingMax past them.
   void fit(size_t nrefl) {
     if (tag.size() < nrefl + kPendingMax) grow(nrefl);
@@ -1540,6 +1561,7 @@ sym7_columns sym7_cols;
 // Where the sessions' numbers come round, no tag may count as the new one's.
 void detail::forget_sym7_tags() {
   std::fill(sym7_cols.tag.begin(), sym7_cols.tag.end(), 0u);
+  for (axial_cursor& c : sym7_cols.ax) c.tag = c.live = c.twin = 0;
   sym7_cols.apart_session = 0;
   sym7_cols.vec_session = 0;
 }
@@ -1715,12 +1737,27 @@ struct cw_general_sum {
     return r.ph;
   }
   // The twin flag of the session's ax7 record k, and that of the record
-  // after it where that one is made already.
+  // after it where that one is made already; the record's cursor (a record
+  // that is not ax7 keeps the tags of an earlier session).
   [[gnu::noinline]] void set_twins(int k) {
     detail::cw_refl_record& r = refl[k];
     r.twin_prev = k > 0 && axial_twins(refl[k - 1], r);
-    if (static_cast<size_t>(k) + 1 < nrefl && refl[k + 1].stamp == session_id && refl[k + 1].ax7)
+    sym7_cols.fit_ax(nrefl);
+    axial_cursor& c = sym7_cols.ax[static_cast<size_t>(k)];
+    c.tag = session_id;
+    c.in_lo = r.win.in_lo;
+    c.in_hi = r.win.in_hi;
+    c.twin = r.twin_prev && same_inner_window(refl[k - 1], r) ? session_id : 0u;
+    if (static_cast<size_t>(k) + 1 < nrefl && refl[k + 1].stamp == session_id && refl[k + 1].ax7) {
       refl[k + 1].twin_prev = axial_twins(r, refl[k + 1]);
+      sym7_cols.ax[static_cast<size_t>(k) + 1].twin =
+          refl[k + 1].twin_prev && same_inner_window(r, refl[k + 1]) ? session_id : 0u;
+    }
+  }
+  // Records a and b have the same inner window bounds, to the bit.
+  static bool same_inner_window(const detail::cw_refl_record& a, const detail::cw_refl_record& b) {
+    return std::bit_cast<std::uint64_t>(a.win.in_lo) == std::bit_cast<std::uint64_t>(b.win.in_lo) &&
+           std::bit_cast<std::uint64_t>(a.win.in_hi) == std::bit_cast<std::uint64_t>(b.win.in_hi);
   }
   // Record b (ax7, of the session) and the record a before it: a is ax7 and
   // of the session too, with the same position, width, mixing and axial
@@ -1811,11 +1848,18 @@ struct cw_general_sum {
   // sym7_run takes them one by one: each noted as the last of its phase
   // (last_of, bit ph of passed: at the end, from the last record back until
   // every phase of the pattern is found or the first is reached), those
-  // within their windows pending as push_ax7 queues them. The pending ones' count, run, axial bits and last
-  // axial record are held in locals, written back before each call that
-  // reads or sets them (a flush, the run written out, a new run of values)
-  // and read again after it, and written back at the end. Returns the first
-  // record past them.
+  // within their windows pending as push_ax7 queues them. The pending ones'
+  // count, run, axial bits and last axial record are held in locals, written
+  // back before each call that reads or sets them (a flush, the run written
+  // out, a new run of values) and read again after it, and written back at
+  // the end. Returns the first record past them.
+  //
+  // The records well inside their windows are told from their cursors
+  // alone (axial_cursor: whether the record is ax7 of the session, its inner
+  // bounds, its twin flag and where its run has got to), which lie side by
+  // side; the records themselves are read only at the start of a stretch of
+  // such records, for those near or past their windows' edges, and where a
+  // run of values is to be formed.
   [[gnu::noinline]] int ax7_records(int k, int k2, const detail::cw_refl_record* recs, size_t nrecs, unsigned sid,
                                     const detail::cw_refl_record** last_of, unsigned& passed, float& yB, bool deriv) {
     // q_end: npend + run_n, the place of the next pending one.
@@ -1824,6 +1868,13 @@ struct cw_general_sum {
     const detail::cw_refl_record* axl = ax_last;
     const int k_first = k;
     const double xv = xd;
+    // The point's abscissa the runs' points are matched against, and the
+    // cursors (both read again after each call).
+    float xr = pr::twotheta;
+    axial_cursor* cur = sym7_cols.ax.data();
+    // (the cursors' room is made as the first ax7 record is; a new run of
+    // values then touches none of the locals below)
+    fit_runs(pend_axial);
     const auto put = [&]() {
       npend = q_end - rn;
       run_n = rn;
@@ -1837,42 +1888,31 @@ struct cw_general_sum {
       rk0 = run_k0;
       pax = pend_axial;
       axl = ax_last;
+      xr = pr::twotheta;
+      cur = sym7_cols.ax.data();
     };
     // Pending one q (record r, the kr-th) takes its values: the twin before
     // it (push_ax7), the reflection's run of values (axial_pending), or a
     // new run. Twin: whether it is the twin of the pending one before it
     // (next: the record before it is that one, with the axial values).
-    // With bits_from, the record's bit among the axial pending ones is left
-    // to the caller, which sets those from *bits_from on together; here only
-    // before the call that reads them.
-    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin,
-                                 int* bits_from = nullptr) __attribute__((always_inline)) {
-      if (bits_from == nullptr) pax |= std::uint64_t{1} << q;
+    const auto take_values = [&](const detail::cw_refl_record& r, int kr, int q, bool twin)
+                                 __attribute__((always_inline)) {
+      pax |= std::uint64_t{1} << q;
+      axl = &r;
       if (twin) {
-        axl = &r;
         ax_row[q] = ax_row[q - 1];
         return;
       }
-      axl = &r;
-      if (static_cast<size_t>(kr) < axial_runs_count && sid == axial_runs_session) {
-        axial_run& run = axial_runs[static_cast<size_t>(kr)];
-        if (run.session == sid && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
-          take_run_values(run, q);
-          return;
-        }
+      axial_cursor& c = cur[kr];
+      if (c.live == sid && same_bits(*c.pt, xr)) {
+        take_cursor(c, ax_row[q]);
+        return;
       }
-      if (bits_from != nullptr) {
-        pax |= low_bits(q + 1) & ~low_bits(*bits_from);
-        *bits_from = q + 1;
-      }
-      put();
-      axial_values(r, kr, r.T, r.H, q);
-      get();
+      run_values(r, kr, r.T, r.H, q);
     };
     const auto twin_of_before = [&](const detail::cw_refl_record& r, int q) __attribute__((always_inline)) {
       return r.twin_prev && q > 0 && axl == &r - 1 && ((pax >> (q - 1)) & 1u) != 0;
     };
-    // (k to k2 and within the records)
     // Record kr joins the run of records pending, continuing it or, after the
     // run before it is made, starting a new one.
     const auto join_run = [&](int kr) __attribute__((always_inline)) {
@@ -1888,7 +1928,14 @@ struct cw_general_sum {
       rk0 = kr;
       rn = 1;
     };
+    // (k to k2 and within the records)
     const int kend = static_cast<int>(std::min(static_cast<std::ptrdiff_t>(k2) + 1, static_cast<std::ptrdiff_t>(nrecs)));
+    // Record k is of the session, ax7 and well inside its window (by its
+    // cursor: the tag is set as the record is made).
+    const auto simple = [&](int kr) __attribute__((always_inline)) {
+      const axial_cursor& c = cur[kr];
+      return c.tag == sid && xv >= c.in_lo && xv <= c.in_hi;
+    };
     while (k < kend) {
       // The records from k on that are of the session, ax7 and well inside
       // their windows, as many as the pending ones have room for: they join
@@ -1896,25 +1943,48 @@ struct cw_general_sum {
       // continuing the run or starting one, the others continuing it. The
       // first takes its values as any other; each one after it has the
       // record before it as the pending one before it, with the axial values.
-      const auto simple = [&](const detail::cw_refl_record& r) __attribute__((always_inline)) {
-        return r.stamp == sid && r.ax7 && xv >= r.win.in_lo && xv <= r.win.in_hi;
-      };
-      if (q_end < kPending && simple(recs[k])) {
+      if (q_end < kPending && simple(k)) {
         const int jmax = std::min(kend, k + (kPending - q_end));
         join_run(k);
         take_values(recs[k], k, q_end, twin_of_before(recs[k], q_end));
         ++q_end;
-        // As take_values for each, their bits among the axial ones set
-        // together: from q_bits on at the end, and before each call that
-        // reads them.
-        int q_bits = q_end;
-        for (++k; k < jmax; ++k) {
-          const detail::cw_refl_record& r = recs[k];
-          if (!simple(r)) break;
-          ++rn;
-          take_values(r, k, q_end, r.twin_prev, &q_bits);
-          ++q_end;
+        // As take_values for each (a new run of values reads none of it):
+        // their bits among the axial ones set together from q_bits on, and
+        // the last axial record, the last of them, at the end.
+        const int q_bits = q_end;
+        // (c: the cursor of the next record, rp: the place of the next
+        // pending one, prev: the row of the one before it; rn and q_end move
+        // together, d = rn - q_end)
+        const int d = rn - q_end;
+        axial_cursor* c = cur + (k + 1);
+        const axial_cursor* c_end = cur + jmax;
+        const float** rp = ax_row + q_end;
+        const float* prev = rp[-1];
+        // (a twin lies within its window as the record before it)
+        for (; c != c_end; ++c, ++rp) {
+          const float* row;
+          if (c->twin == sid) {
+            row = prev;
+          } else if (!(c->tag == sid && xv >= c->in_lo && xv <= c->in_hi)) {
+            break;
+          } else if (c->live == sid && same_bits(*c->pt, xr)) {
+            row = c->row;
+            c->row = row + 6;
+            ++c->pt;
+            if (--c->left == 0) c->live = 0;
+          } else {
+            const int kr = static_cast<int>(c - cur);
+            const int q = static_cast<int>(rp - ax_row);
+            run_values(recs[kr], kr, recs[kr].T, recs[kr].H, q);
+            row = *rp;
+          }
+          *rp = row;
+          prev = row;
         }
+        k = static_cast<int>(c - cur);
+        q_end = static_cast<int>(rp - ax_row);
+        rn = q_end + d;
+        axl = &recs[k - 1];
         pax |= low_bits(q_end) & ~low_bits(q_bits);
         continue;
       }
@@ -2317,52 +2387,75 @@ struct cw_general_sum {
     }
     // The values the reflection's last call gave for this point, or (below)
     // those of this point and the points that follow it.
-    if (static_cast<size_t>(k) < axial_runs_count && session_id == axial_runs_session) {
-      axial_run& run = axial_runs[static_cast<size_t>(k)];
-      if (run.session == session_id && run.next < run.count && same_bits(run.point[run.next], pr::twotheta)) {
-        take_run_values(run, q);
+    if (static_cast<size_t>(k) < axial_runs_count) {
+      axial_cursor& c = sym7_cols.ax[static_cast<size_t>(k)];
+      if (c.live == session_id && same_bits(*c.pt, pr::twotheta)) {
+        take_cursor(c, ax_row[q]);
         return;
       }
     }
     axial_values(rec, k, T, H, q);
   }
-  // Pending reflection q takes the run's values at its next point.
-  [[gnu::always_inline]] void take_run_values(axial_run& run, int q) { ax_row[q] = run.values[run.next++]; }
+  // A pending reflection takes the values at the cursor's point (into
+  // row), and the cursor moves on to the next point of its run.
+  [[gnu::always_inline]] static void take_cursor(axial_cursor& c, const float*& row) {
+    row = c.row;
+    c.row += 6;
+    ++c.pt;
+    if (--c.left == 0) c.live = 0;
+  }
   // Pending reflection q (record rec, the session's k-th) takes the values
   // of a new run of its own from the point, or those prof_val_asym gives.
   [[gnu::noinline]] void axial_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
-    const float x = pr::twotheta;
-    if (static_cast<size_t>(k) < nrefl) {
-      if (axial_runs.size() < nrefl) {
-        // The rows of the pending ones taken from the runs move with them:
-        // their values are copied to the reflections' own rows first.
-        for (std::uint64_t b = pend_axial & ~(std::uint64_t{1} << q); b != 0; b &= b - 1) {
-          const int j = std::countr_zero(b);
-          if (ax_row[j] != ax_own[j]) {
-            std::memcpy(ax_own[j], ax_row[j], sizeof ax_own[j]);
-            ax_row[j] = ax_own[j];
-          }
-        }
-        axial_runs.resize(nrefl);
-      }
-      axial_runs_count = axial_runs.size();
-      if (session_id < axial_runs_session)
-        for (axial_run& r : axial_runs) r.session = 0;
-      axial_runs_session = session_id;
-      axial_run& run = axial_runs[static_cast<size_t>(k)];
-      if (!(run.session == session_id && run.next < run.count && same_bits(run.point[run.next], x))) {
-        run.count = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
-                                                             run.values, rec.lengths);
-        run.next = 0;
-        run.session = session_id;
-      }
-      if (run.next < run.count && same_bits(run.point[run.next], x)) {
-        take_run_values(run, q);
-        return;
+    if (static_cast<size_t>(k) < nrefl && session_id != 0) {
+      sym7_cols.fit_ax(nrefl);
+      fit_runs(pend_axial & ~(std::uint64_t{1} << q));
+      run_values(rec, k, T, H, q);
+      return;
+    }
+    own_values(rec, T, H, q);
+  }
+  // A run for each of the session's records (the cursors' room made, the
+  // session's number not 0). The rows of the pending ones (bits pending)
+  // taken from the runs move with them: their values are copied to the
+  // reflections' own rows first, and no cursor holds on to a run.
+  void fit_runs(std::uint64_t pending) {
+    if (axial_runs.size() >= nrefl) return;
+    for (std::uint64_t b = pending; b != 0; b &= b - 1) {
+      const int j = std::countr_zero(b);
+      if (ax_row[j] != ax_own[j]) {
+        std::memcpy(ax_own[j], ax_row[j], sizeof ax_own[j]);
+        ax_row[j] = ax_own[j];
       }
     }
+    axial_runs.resize(nrefl);
+    axial_runs_count = axial_runs.size();
+    for (axial_cursor& c : sym7_cols.ax) c.live = 0;
+  }
+  // axial_values with the runs fitted (k below nrefl): it reads and writes
+  // nothing of the pending ones but the row of q.
+  [[gnu::noinline]] void run_values(const detail::cw_refl_record& rec, int k, float T, float H, int q) {
+    const float x = pr::twotheta;
+    axial_cursor& c = sym7_cols.ax[static_cast<size_t>(k)];
+    if (!(c.live == session_id && same_bits(*c.pt, x))) {
+      axial_run& run = axial_runs[static_cast<size_t>(k)];
+      const int m = crystlib::prof_finger::prof_val_asym_run(rec.eta, H, rec.s_l, rec.d_l, x, T, run.point,
+                                                             run.values, rec.lengths);
+      c.live = m > 0 ? session_id : 0u;
+      c.row = run.values[0];
+      c.pt = run.point;
+      c.left = m;
+    }
+    if (c.live == session_id && same_bits(*c.pt, x)) {
+      take_cursor(c, ax_row[q]);
+      return;
+    }
+    own_values(rec, T, H, q);
+  }
+  void own_values(const detail::cw_refl_record& rec, float T, float H, int q) {
     float* v = ax_own[q];
-    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, x, T, v[1], v[2], v[3], v[4], v[5], v[0]);
+    crystlib::prof_finger::prof_val_asym(rec.eta, H, rec.s_l, rec.d_l, pr::twotheta, T, v[1], v[2], v[3], v[4], v[5],
+                                         v[0]);
     ax_row[q] = v;
   }
   static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }

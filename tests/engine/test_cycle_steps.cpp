@@ -1977,8 +1977,9 @@ namespace {
 
 // The value and derivatives of each point of pattern 1 as the pattern
 // driver walks them: within the pattern's session (the reflections of a
-// point formed together) or reflection by reflection outside it.
-std::vector<float> pattern_walk(bool session) {
+// point formed together) or reflection by reflection outside it; the points
+// first .. last (last 0: to the end).
+std::vector<float> pattern_walk(bool session, int first = 1, int last = 0) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
   namespace pf = crystlib::prof_finger;
@@ -1987,7 +1988,7 @@ std::vector<float> pattern_walk(bool session) {
   pf::set_pattern_points(session ? &tp::TXV(1, 1) : nullptr, session ? tp::NPTS(1) : 0);
   const int M = tp::MaxREFLT;
   int next = 1, hg = 0, hl = 0;
-  for (int i = 1; i <= tp::NPTS(1); ++i) {
+  for (int i = first; i <= (last > 0 ? last : tp::NPTS(1)); ++i) {
     const int h = tp::KR(i, 1);
     if (h == M) continue;
     fc::IR1(1) = h % M;
@@ -2762,6 +2763,107 @@ TEST_F(CycleSteps, AxialDivergenceSumsOfTwoPhasesAtOneAngleKeepEachPhasesShape) 
     int differ = 0;
     for (size_t t = 0; t < together.size(); ++t) differ += bits(together[t]) != bits(alone[t]);
     EXPECT_EQ(differ, 0);
+  }
+}
+
+// The sums of a session with the axial divergence take only values formed
+// for that session's reflections: two phases of one shape at the same angles
+// (each reflection the twin of the one before), the first half of the
+// points walked in one session and the rest in the next with the zero moved
+// between them (the values the first formed for the points past its last
+// lie where the second starts). Each session's sums are the sums reflection
+// by reflection at its own parameters, to the bit; rows: the second session numbered after the
+// first, or both numbered 1 (the numbers come round before each), with S_L
+// and D_L refined or not, and with a window narrow enough that every
+// reflection's values end within a point or two of a run.
+TEST_F(CycleSteps, AxialDivergenceSumsOfASessionTakeNoValuesOfTheSessionBefore) {
+  namespace dt = engine::fcal1::detail;
+  namespace fc = engine::fcal1;
+  namespace pf = crystlib::prof_finger;
+  namespace ct = cycle_test;
+  struct row {
+    const char* label;
+    bool come_round;
+    bool lengths_refined;
+    float wdt;
+  };
+  const row rows[] = {{"sessions numbered one after the other", false, false, 40.0f},
+                      {"both sessions numbered 1", true, false, 40.0f},
+                      {"both numbered 1, S_L and D_L refined", true, true, 40.0f},
+                      {"one after the other, S_L and D_L refined, narrow window", false, true, 3.0f}};
+  pf::init_prof_val();
+  ct::pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q < 5 || q > 36) continue;
+        for (int c = 0; c < 2; ++c)
+          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 900.0f + 97.0f * static_cast<float>((q + 5 * c) % 13)});
+      }
+  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 18.0f;
+  d.step = 0.02f;
+  d.counts.assign(2200, 150.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    ct::cw_job job;
+    job.a = 10.0f;
+    job.wdt = r.wdt;
+    ct::set_model(job, d);
+    tp::NPHASE = 2;
+    tp::RLIM(1) = 180.0f;
+    tp::PAR(1, 41, 1) = 0.0264f;
+    tp::PAR(1, 42, 1) = 0.0264f;
+    tp::PAR(1, 14, 1) = 0.0f;
+    for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+    tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
+    tp::NPRO(2, 1) = 7;
+    tp::JCONTR(2, 1) = 1;
+    tp::JBT(2) = 0;
+    tp::NATOM(2) = 1;
+    for (size_t t = 1; t < d.refl.size(); t += 2) {
+      const ct::reflection& x = d.refl[t];
+      tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
+    }
+    ct::refine_phase(1, 1);
+    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
+    ct::refine_phase(3, 3);
+    ct::refine_phase(5, 4);
+    ct::refine_phase(15, 5);
+    ct::refine_pattern(1, 6);
+    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
+    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
+    tp::LPAR(2, 1, 1) = 9;
+    tp::APAR(2, 1, 1) = 1.0f;
+    if (r.lengths_refined) {
+      tp::LPAR(2, 41, 1) = 7;
+      tp::APAR(2, 41, 1) = 1.0f;
+      tp::LPAR(2, 42, 1) = 8;
+      tp::APAR(2, 42, 1) = 1.0f;
+    }
+    tp::MAXS = 9;
+    ct::prepare_reflections();
+    fc::assignk(1, tp::NPTS(1));
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "first session" : "second session");
+      tp::GLB(1, 1) = pass == 0 ? 0.0f : 0.04f;
+      if (r.come_round) dt::store.session_id = std::numeric_limits<unsigned>::max();
+      const int mid = tp::NPTS(1) / 2, first = pass == 0 ? 1 : mid + 1, last = pass == 0 ? mid : 0;
+      const std::vector<float> together = pattern_walk(true, first, last);
+      if (r.come_round) {
+        EXPECT_EQ(dt::store.session_id, 1u);
+      }
+      const std::vector<float> alone = pattern_walk(false, first, last);
+      ASSERT_EQ(together.size(), alone.size());
+      ASSERT_GT(together.size(), 1000u);
+      int differ = 0;
+      for (size_t t = 0; t < together.size(); ++t) differ += bits(together[t]) != bits(alone[t]);
+      EXPECT_EQ(differ, 0);
+    }
   }
 }
 
