@@ -481,9 +481,10 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     if (p >= 1 && p <= tp::NPHT && tp::NVK(p) != 0 && iv >= 1 && iv <= tp::N_EQ)
       row = ff::write("(3f7.2)", {h + tp::PVK(p, iv, 1), k + tp::PVK(p, iv, 2), l + tp::PVK(p, iv, 3)});
     else
-      // The loop is read by words: an index of -100 fills its I4 field and
-      // is set apart from the one before, and so is an F^2 from 10^8 on.
-      row = ff::write("(i4," + fexpu::apart_int(k, 4) + "," + fexpu::apart_int(l, 4) + ")", {h, k, l});
+      row = ff::write("(3i4)", {h, k, l});
+    // The loop is read by words (CIF readers) and by columns (the plotter):
+    // an F^2 that would fill its fourteen columns (10^8 and more) or
+    // overflow them keeps a blank before it in the same columns.
     const float fo = tp::FOBS(r, n), fc = f2[static_cast<size_t>(r)];
     row += ff::write("(2i3,a," + fexpu::apart_real(fo, 14, 4) + "," + fexpu::apart_real(fc, 14, 4) + ",f8.2,f10.5)",
                      {tp::MLT(r, n), p, "  o  ", fo, fc, psi[static_cast<size_t>(r)] * 57.29578f, tp::REFS(r, 4, n)});

@@ -282,4 +282,48 @@ TEST(OutputsHklColumns, SingleCrystalListsOfEdgeValues) {
   EXPECT_GT(top, 1.0e12f);
 }
 
+// The reflection loop of the powder CIF is read by words (CIF readers) and
+// by columns (the plotter, (3I4,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)): a phase
+// whose F^2 reach 10^9 (silicon at a thousand times its occupancy) keeps a
+// blank before each F^2 in the same columns, where F14.4 ran the calculated
+// one into the observed one (570877.4375972076032.0000) or filled it with
+// asterisks.
+TEST(OutputsHklColumns, PowderCifReflectionLoopOfLargeF2) {
+  rc::scratch_dir dir(rc::test_scratch_name("cif_f2_"));
+  const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn";
+  for (const char* ext : {".pcr", ".dat"}) fs::copy_file(sic / (std::string("sic_zn") + ext), std::string("sic_zn") + ext);
+  edit("sic_zn.pcr", "   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0",
+       "   0   0   1   0   1   0   0   0   0   1  10  -1   1   0   0   0   0");
+  edit("sic_zn.pcr", " 20  0.10", "  1  0.10");
+  edit("sic_zn.pcr", "Si   SI      0.00000  0.00000  0.00000  0.50000   0.04167",
+       "Si   SI      0.00000  0.00000  0.00000  0.50000  41.67000");
+  ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::vector<std::string> lines = rc::read_lines("sic_zn_prof.cif");
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find("_refln_d_spacing") == std::string::npos) ++i;
+  ASSERT_LT(i, lines.size());
+  int rows = 0;
+  float top = 0.0f;
+  for (++i; i < lines.size() && !words(lines[i]).empty(); ++i) {
+    const std::string& row = lines[i];
+    const std::vector<std::string> w = words(row);
+    ASSERT_EQ(w.size(), 10u) << row;
+    int h = 0, k = 0, l = 0, mult = 0, phase = 0;
+    float f1 = 0, f2 = 0, psi = 0, d = 0;
+    std::string status;
+    ASSERT_EQ(crystlib::fortran_format::read(row, "(3I4,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)",
+                                             {h, k, l, mult, phase, status, f1, f2, psi, d})
+                  .iostat,
+              0)
+        << row;
+    EXPECT_EQ(status, "o") << row;
+    EXPECT_EQ(f1, std::stof(w[6])) << row;
+    EXPECT_EQ(f2, std::stof(w[7])) << row;
+    top = std::max(top, f2);
+    ++rows;
+  }
+  EXPECT_GT(rows, 10);
+  EXPECT_GT(top, 1.0e9f);
+}
+
 }  // namespace
