@@ -7,7 +7,6 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
-#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_symmetry.h"
@@ -218,10 +217,7 @@ std::vector<std::string> fourier_records(int k) {
   r.emplace_back("File   bin");
   r.emplace_back("");
   r.emplace_back("  ! Peak search ");
-  // A phase of a thousand atoms and more takes the columns its count needs
-  // (I3 would write asterisks, which fourier cannot read as a count).
-  const int peaks = std::max(nat, 5);
-  r.push_back(ff::write("(A," + ff::fitting_int(peaks, 3) + ")", {"Scan ", peaks}));
+  r.push_back(ff::write("(A,I3)", {"Scan ", std::max(nat, 5)}));
   r.emplace_back("");
   r.emplace_back("  ! End of file");
   r.emplace_back("End ");
