@@ -9,6 +9,7 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
@@ -33,6 +34,27 @@ constexpr int kSch = 18, kSub = 23;
 // their fields.
 std::string cut(const std::string& s, size_t n) { return crystlib::cut_letters(s, n); }
 std::string padded(const std::string& s, size_t n) { return crystlib::pad(crystlib::cut_letters(s, n), n); }
+
+// A count of the contribution file, read by words: its nearest whole number
+// right-justified in eight columns (I8), written after a blank in the
+// columns it needs when it would fill them (ten million and more, minus a
+// million and less: it ran into the count before it) or lies beyond an
+// integer of 32 bits (taken as one, a profile at the scale 1e9 wrapped round
+// to negative counts); beyond the digits of a 64-bit integer, the exponent
+// form.
+void append_count(std::string& row, float v) {
+  if (!std::isfinite(v)) {
+    row += ff::write("(i8)", {crystlib::nint(v)});
+    return;
+  }
+  if (std::fabs(v) >= 9.0e18f) {
+    row += ff::write("(1x,es14.7)", {v});
+    return;
+  }
+  const std::string t = std::to_string(std::llround(v));
+  row.append(t.size() < 8 ? 8 - t.size() : 1, ' ');
+  row += t;
+}
 
 // A write to the drawing file; a failure is reported once and the run goes on.
 struct sch_writer {
@@ -216,19 +238,20 @@ void sub_profile(int p, int ph) {
   }
   const bool with_bkg = tp::IOT(p) >= 3;
   if (eqstep) {
-    std::vector<ff::out_item> row;
+    std::string row;
     for (int i = 1; i <= np; i += 10) {
       row.clear();
-      for (int j = i; j <= std::min(np, i + 9); ++j) {
-        const float v = yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f);
-        row.emplace_back(crystlib::nint(v));
-      }
-      ff::write_unit(kSub, "(10i8)", std::span<const ff::out_item>(row));
+      for (int j = i; j <= std::min(np, i + 9); ++j)
+        append_count(row, yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f));
+      crystlib::units::write_record(kSub, row);
     }
   } else {
+    // The intensity keeps its four decimals after a blank where F14.4 would
+    // fill its columns or overflow them (a billion and more).
     for (int i = 1; i <= np; ++i)
-      ff::write_unit(kSub, "(f14.6,f14.4)",
-                     {tp::TXV(i, p), yc[static_cast<size_t>(i)] + (with_bkg ? backa(i, p) : 0.0f)});
+      crystlib::units::write_record(
+          kSub, ff::write("(f14.6)", {tp::TXV(i, p)}) +
+                    ff::apart_fixed(yc[static_cast<size_t>(i)] + (with_bkg ? backa(i, p) : 0.0f), 14, 4));
   }
   crystlib::units::close_unit(kSub);
 }
