@@ -15,6 +15,7 @@
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/prfx.h"
 #include "engine/peak_shapes.h"
 
@@ -35,26 +36,6 @@ constexpr int kSch = 18, kSub = 23;
 std::string cut(const std::string& s, size_t n) { return crystlib::cut_letters(s, n); }
 std::string padded(const std::string& s, size_t n) { return crystlib::pad(crystlib::cut_letters(s, n), n); }
 
-// A count of the contribution file, read by words: its nearest whole number
-// right-justified in eight columns (I8), written after a blank in the
-// columns it needs when it would fill them (ten million and more, minus a
-// million and less: it ran into the count before it) or lies beyond an
-// integer of 32 bits (taken as one, a profile at the scale 1e9 wrapped round
-// to negative counts); beyond the digits of a 64-bit integer, the exponent
-// form.
-void append_count(std::string& row, float v) {
-  if (!std::isfinite(v)) {
-    row += ff::write("(i8)", {crystlib::nint(v)});
-    return;
-  }
-  if (std::fabs(v) >= 9.0e18f) {
-    row += ff::write("(1x,es14.7)", {v});
-    return;
-  }
-  const std::string t = std::to_string(std::llround(v));
-  row.append(t.size() < 8 ? 8 - t.size() : 1, ' ');
-  row += t;
-}
 
 // A write to the drawing file; a failure is reported once and the run goes on.
 struct sch_writer {
@@ -242,7 +223,7 @@ void sub_profile(int p, int ph) {
     for (int i = 1; i <= np; i += 10) {
       row.clear();
       for (int j = i; j <= std::min(np, i + 9); ++j)
-        append_count(row, yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f));
+        row += fexpu::apart_count(yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f), 8);
       crystlib::units::write_record(kSub, row);
     }
   } else {

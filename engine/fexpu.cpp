@@ -185,13 +185,22 @@ void write_bac_file(int n, int kind, float zero) {
       for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = value(i);
       f.put("(10f8." + std::to_string(d) + ")", {std::span<const float>(v)});
     } else {
-      std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
-      f.put("(10i8)", {std::span<const int>(v)});
+      // Whole counts in I8, set apart where they fill the field (apart_count).
+      std::string row;
+      if (np < 1) f.put("(10i8)", {std::span<const int>()});
+      for (int i = 1; i <= np; ++i) {
+        row += apart_count(value(i), 8);
+        if ((i - 1) % 10 == 9 || i == np) {
+          f.text(row);
+          row.clear();
+        }
+      }
     }
   } else {
+    // An intensity keeps its four decimals after a blank where F14.4 would
+    // fill its columns or overflow them (a billion and more).
     f.text(kind == 2 ? "!  Background of: " + data : "!  Difference pattern for : " + code);
-    for (int i = 1; i <= np; ++i) f.put("(2f14.4)", {tp::TXV(i, n) - zero, value(i)});
+    for (int i = 1; i <= np; ++i) f.text(ff::write("(f14.4)", {tp::TXV(i, n) - zero}) + ff::apart_fixed(value(i), 14, 4));
   }
   f.commit();
 }

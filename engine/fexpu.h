@@ -209,6 +209,16 @@ std::string apart_real(float v, int w, int d);
 // -100 fills I4 and ran into the index before it: "   1-100   0").
 std::string apart_int(int v, int w);
 
+// The text of a count in w columns of a file read by words (the counts of
+// the contribution, difference and background files, ten to a line): its
+// nearest whole number right-justified in Iw, written after a blank in the
+// columns it needs when it would fill them (I8 from ten million, or minus a
+// million: it ran into the count before it) or lies beyond a 32-bit integer
+// (taken as one, it wrapped round); beyond the digits of a 64-bit integer,
+// the exponent form after a blank. A value that is no finite number keeps
+// Iw of its nearest integer, as before.
+std::string apart_count(float v, int w);
+
 // The phase sections of pattern n (reflection tables, reflection files,
 // agreement factors) into the tables, with the weight fractions w, sw.
 void phase_sections(int n, rfactor_tables& t);

@@ -57,6 +57,14 @@ std::string apart_int(int v, int w) {
   return digits < w ? "i" + std::to_string(w) : "1x,i" + std::to_string(digits);
 }
 
+std::string apart_count(float v, int w) {
+  if (!std::isfinite(v)) return ff::write("(i" + std::to_string(w) + ")", {crystlib::nint(v)});
+  if (std::fabs(v) >= 9.0e18f) return ff::write("(1x,es14.7)", {v});
+  const std::string t = std::to_string(std::llround(v));
+  const std::size_t width = static_cast<std::size_t>(w);
+  return std::string(t.size() < width ? width - t.size() : 1, ' ') + t;
+}
+
 namespace {
 
 constexpr float deg = 0.017453287f;
