@@ -1193,7 +1193,11 @@ void phase_sections(int n, rfactor_tables& t) {
         else if (v.code == 1) {
           switch (hkl) {
             case 1:
-              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5,f13.2,f12.4,f12.4,2f10.6)",
+              // An intensity or F beyond its field (a calculation at the scale
+              // 1e9 gives 10^10 and more) takes fewer decimals, then the
+              // exponent form of its columns, as in the other layouts.
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5," + apart_real(v.Icalc, 13, 2) + "," +
+                              apart_real(std::sqrt(std::fabs(ff2)), 12, 4) + ",f12.4,2f10.6)",
                           {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
               break;
             case 2:
@@ -1204,7 +1208,10 @@ void phase_sections(int n, rfactor_tables& t) {
                               apart_real(ff2, 10, 3) + "," + apart_real(sig_f2, 10, 4) + ")",
                           {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2});
               break;
-            case -2: pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",f15.6,f15.4)", {v.h, v.k, v.l, H, ff2}); break;
+            case -2:
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",f15.6," + apart_real(ff2, 15, 4) + ")",
+                          {v.h, v.k, v.l, H, ff2});
+              break;
             case 4:
               // The rows follow the format the file declares (two F12.4);
               // a value beyond F12.4 takes the exponent form of its columns,
@@ -1219,15 +1226,18 @@ void phase_sections(int n, rfactor_tables& t) {
               break;
             case 3:
             case -3:
-              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i8,3f12.4,f16.4,i5)",
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i8," + apart_real(tp::ASFA(r, n), 12, 4) + "," +
+                              apart_real(tp::BSFA(r, n), 12, 4) + ",f12.4," + apart_real(v.Icalc, 16, 4) + ",i5)",
                           {v.h, v.k, v.l, mlt, tp::ASFA(r, n), tp::BSFA(r, n), v.t, v.Icalc, tp::ICOD(r, n)});
               break;
             case 5:
               if (tp::NVK(ph) > 0)
-                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i4,i5,f14.5,f14.4,2f14.5,f14.5)",
+                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i4,i5," + apart_real(std::sqrt(std::fabs(ff2)), 14, 5) +
+                                ",f14.4,2f14.5," + apart_real(ff2, 14, 5) + ")",
                             {v.h, v.k, v.l, v.ivk, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
               else
-                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5,f14.5,f14.4,2f14.6,f14.5)",
+                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5," + apart_real(std::sqrt(std::fabs(ff2)), 14, 5) +
+                                ",f14.4,2f14.6," + apart_real(ff2, 14, 5) + ")",
                             {v.h, v.k, v.l, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
               break;
             default: break;

@@ -141,6 +141,39 @@ TEST(OutputsHklColumns, RowsKeepEveryColumnApart) {
   }
 }
 
+// A calculation at the scales 1e5 and 1e10 (Job 2), silicon at a thousand
+// times its occupancy, gives intensities of 10^10 and more and F^2 of 10^9:
+// the reflection files of the calculated layouts keep every column apart
+// and hold no asterisks (Hkl 1 wrote the intensity's F13.2 and Hkl 3 its
+// F16.4 as asterisks, Hkl 5 its F^2 in F14.5; the F^2 of Hkl -2 filled
+// F15.4 and ran into the width before it).
+TEST(OutputsHklColumns, CalculatedRowsOfLargeScales) {
+  const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn";
+  const struct {
+    int hkl;
+    size_t columns;
+  } cases[] = {{1, 9}, {3, 9}, {-2, 5}, {5, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Hkl " + std::to_string(c.hkl));
+    rc::scratch_dir dir(rc::test_scratch_name("scale_") + "_" + std::to_string(c.hkl + 10));
+    for (const char* ext : {".pcr", ".dat"}) fs::copy_file(sic / (std::string("sic_zn") + ext), std::string("sic_zn") + ext);
+    edit("sic_zn.pcr", "   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0", output_flags(c.hkl, 0, 1));
+    edit("sic_zn.pcr", "\n   0   7   2   9", "\n   2   7   2   9");
+    edit("sic_zn.pcr", " 20  0.10", "  1  0.10");
+    edit("sic_zn.pcr", " 0.10000E-01   0.00000", " 0.10000E+05   0.00000");
+    edit("sic_zn.pcr", " 0.50000E-02   0.00000", " 0.10000E+10   0.00000");
+    edit("sic_zn.pcr", "Si   SI      0.00000  0.00000  0.00000  0.50000   0.04167",
+         "Si   SI      0.00000  0.00000  0.00000  0.50000  41.67000");
+    ASSERT_EQ(rc::run_tessicon({"sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+    EXPECT_EQ(rc::read_file("sic_zn.hkl").find('*'), std::string::npos);
+    int rows = 0;
+    double largest = 0.0;
+    check_rows("sic_zn.hkl", c.columns, rows, largest);
+    EXPECT_GT(rows, 10);
+    EXPECT_GT(largest, 1.0e9);
+  }
+}
+
 // A phase with a long axis (b = 37 A in P -1, at 0.5 A) has reflections
 // whose k runs to -100 and beyond, which fill an I4 field: every row of the
 // reflection and Fourier files still parts them from the index before
