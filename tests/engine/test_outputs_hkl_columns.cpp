@@ -213,6 +213,46 @@ TEST(OutputsHklColumns, IndicesOfALongAxisStayApart) {
     }
   }
 
+  // The first phase with the long axis and Fou 3: fourier reads its input
+  // and every reflection of the phase's list (it stopped at the first row
+  // whose indices ran together).
+  {
+    rc::scratch_dir dir(rc::test_scratch_name("long_fourier_"));
+    for (const char* ext : {".pcr", ".dat"}) fs::copy_file(sic / (std::string("sic_zn") + ext), std::string("sic_zn") + ext);
+    edit("sic_zn.pcr", "   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0", output_flags(0, 3, 1));
+    edit("sic_zn.pcr", " 1.540510 1.540510", " 0.500000 0.500000");
+    edit("sic_zn.pcr", " 20  0.10", "  1  0.10");
+    edit("sic_zn.pcr", "F -4 3 m                ", "P -1                    ");
+    edit("sic_zn.pcr", "   4.360000   4.360000   4.360000  90.000000  90.000000  90.000000", long_axis);
+    ASSERT_EQ(rc::run_tessicon({"sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+    // The rows of the first phase, up to the second phase's line.
+    int first_phase = 0, phases = 0;
+    for (const std::string& row : rc::read_lines("sic_zn.fou")) {
+      if (row.find("Phase no.:") != std::string::npos) ++phases;
+      else if (phases == 1 && words(row).size() == 7) ++first_phase;
+    }
+    ASSERT_GT(first_phase, 1000);
+    std::vector<std::string> all{FOURIER_PATH, "sic_zn"};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "fourier.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rc::read_file("sic_zn.fout");
+    std::smatch m;
+    const std::string fout = rc::read_file("sic_zn.fout");
+    ASSERT_TRUE(std::regex_search(fout, m, std::regex(R"(Reflections used:\s+(\d+))"))) << fout;
+    EXPECT_EQ(std::stoi(m[1]), first_phase);
+  }
+
   // The extracted intensities of a profile-matching phase, then the same
   // phase taking them as its reflection list (Irf 1).
   rc::scratch_dir dir(rc::test_scratch_name("long_lebail_"));
