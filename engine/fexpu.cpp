@@ -285,9 +285,17 @@ void write_sim(int n) {
   }
   text_file f(run_file(".sim", 0));
   f.put("(3f16.6,a,a)", {tp::THMIN(n), tp::STEP(n), tp::THMAX(n), "  ", title_trimmed()});
-  std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-  for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(tp::Y(i, n));
-  f.put("(8i10)", {std::span<const int>(v)});
+  // Whole counts in I10, eight a line, set apart where a count of a
+  // billion and more fills its ten columns (apart_count).
+  if (np < 1) f.put("(8i10)", {std::span<const int>()});
+  std::string row;
+  for (int i = 1; i <= np; ++i) {
+    row += apart_count(tp::Y(i, n), 10);
+    if ((i - 1) % 8 == 7 || i == np) {
+      f.text(row);
+      row.clear();
+    }
+  }
   f.commit();
 }
 

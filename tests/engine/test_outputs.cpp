@@ -1111,6 +1111,19 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
       EXPECT_NEAR(tp::Y(i, 1), 1000.0f, 200.0f);
     }
   }
+  // Counts of a billion and more fill the ten columns of I10: each keeps a
+  // blank before it and reads back word for word (they ran together).
+  for (int i = 1; i <= 9; ++i) tp::Y(i, 1) = i % 2 == 0 ? 1.5e9f : 1.0e3f;
+  fx::write_sim(1);
+  std::vector<double> words;
+  for (const std::string& l : rc::read_lines("job.sim")) {
+    if (words.empty() && l.find("Simulated") != std::string::npos) continue;
+    std::istringstream in(l);
+    for (double w; in >> w;) words.push_back(w);
+  }
+  ASSERT_EQ(words.size(), 9u);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(words[static_cast<size_t>(i - 1)], tp::Y(i, 1)) << i;
+  EXPECT_GT(*std::max_element(words.begin(), words.end()), 1.0e9);
   tp::TITLE.clear();
   tp::JOBTYP(1) = 0;
 }
