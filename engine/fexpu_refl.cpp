@@ -75,6 +75,12 @@ std::string index_fields(int h, int k, int l, bool after = false) {
   return (after ? apart_int(h, 4) : std::string("i4")) + "," + apart_int(k, 4) + "," + apart_int(l, 4);
 }
 
+// True when k or l (or h, `after` something) fills its I4 field: the rows of
+// the other reflections keep the file's constant format.
+bool index_fills(int h, int k, int l, bool after = false) {
+  return k <= -100 || l <= -100 || k >= 1000 || l >= 1000 || (after && (h <= -100 || h >= 1000));
+}
+
 // The descriptor of a satellite's index (h + k) in w columns with four
 // decimals: Fw.4 unless the value nears the width of the column.
 std::string apart_index(float v, int w) {
@@ -1263,13 +1269,19 @@ void phase_sections(int n, rfactor_tables& t) {
         const int mlt = tp::MLT(r, n);
         const float p = std::max(P, 0.001f), sp = std::max(sP, 0.002f);
         if (tp::NVK(ph) > 0)
-          phase_file->put("(" + index_fields(v.h, v.k, v.l) + ",i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
+          phase_file->put(index_fills(v.h, v.k, v.l)
+                              ? "(" + index_fields(v.h, v.k, v.l) + ",i4,i5,2f15.3,2(1x,f12.4))"
+                              : std::string_view("(4i4,i5,2f15.3,2(1x,f12.4))"),
+                          {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
         else
-          phase_file->put("(" + index_fields(v.h, v.k, v.l) + ",i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
+          phase_file->put(index_fills(v.h, v.k, v.l) ? "(" + index_fields(v.h, v.k, v.l) + ",i5,2f15.3,2(1x,f12.4))"
+                                                     : std::string_view("(3i4,i5,2f15.3,2(1x,f12.4))"),
+                          {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
       }
       // The saved intensities inside the saving limits.
       if (pf.sav && std::abs(jbt) == 2 && v.code == 1 && v.t >= tp::t1_lim(n) && v.t <= tp::t2_lim(n))
-        pf.sav->put("(" + index_fields(v.h, v.k, v.l) + ",i4,f14.3,f12.4,f12.6)",
+        pf.sav->put(index_fills(v.h, v.k, v.l) ? "(" + index_fields(v.h, v.k, v.l) + ",i4,f14.3,f12.4,f12.6)"
+                                               : std::string_view("(4i4,f14.3,f12.4,f12.6)"),
                     {v.h, v.k, v.l, tp::MLT(r, n), std::max(v.Iobs, 0.001f), v.t, v.d});
       // The reflection table of the listing.
       if (ioc != 0 && (v.code != 2 || ioc > 1)) {
