@@ -9,11 +9,13 @@
 
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/otl_symmetry.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/prfx.h"
 #include "engine/peak_shapes.h"
 
@@ -33,6 +35,7 @@ constexpr int kSch = 18, kSub = 23;
 // their fields.
 std::string cut(const std::string& s, size_t n) { return crystlib::cut_letters(s, n); }
 std::string padded(const std::string& s, size_t n) { return crystlib::pad(crystlib::cut_letters(s, n), n); }
+
 
 // A write to the drawing file; a failure is reported once and the run goes on.
 struct sch_writer {
@@ -216,19 +219,20 @@ void sub_profile(int p, int ph) {
   }
   const bool with_bkg = tp::IOT(p) >= 3;
   if (eqstep) {
-    std::vector<ff::out_item> row;
+    std::string row;
     for (int i = 1; i <= np; i += 10) {
       row.clear();
-      for (int j = i; j <= std::min(np, i + 9); ++j) {
-        const float v = yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f);
-        row.emplace_back(crystlib::nint(v));
-      }
-      ff::write_unit(kSub, "(10i8)", std::span<const ff::out_item>(row));
+      for (int j = i; j <= std::min(np, i + 9); ++j)
+        row += fexpu::apart_count(yc[static_cast<size_t>(j)] + (with_bkg ? backa(j, p) : 0.0f), 8);
+      crystlib::units::write_record(kSub, row);
     }
   } else {
+    // The intensity keeps its four decimals after a blank where F14.4 would
+    // fill its columns or overflow them (a billion and more).
     for (int i = 1; i <= np; ++i)
-      ff::write_unit(kSub, "(f14.6,f14.4)",
-                     {tp::TXV(i, p), yc[static_cast<size_t>(i)] + (with_bkg ? backa(i, p) : 0.0f)});
+      crystlib::units::write_record(
+          kSub, ff::write("(f14.6)", {tp::TXV(i, p)}) +
+                    ff::apart_fixed(yc[static_cast<size_t>(i)] + (with_bkg ? backa(i, p) : 0.0f), 14, 4));
   }
   crystlib::units::close_unit(kSub);
 }

@@ -185,13 +185,22 @@ void write_bac_file(int n, int kind, float zero) {
       for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = value(i);
       f.put("(10f8." + std::to_string(d) + ")", {std::span<const float>(v)});
     } else {
-      std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-      for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(value(i));
-      f.put("(10i8)", {std::span<const int>(v)});
+      // Whole counts in I8, set apart where they fill the field (apart_count).
+      std::string row;
+      if (np < 1) f.put("(10i8)", {std::span<const int>()});
+      for (int i = 1; i <= np; ++i) {
+        row += apart_count(value(i), 8);
+        if ((i - 1) % 10 == 9 || i == np) {
+          f.text(row);
+          row.clear();
+        }
+      }
     }
   } else {
+    // An intensity keeps its four decimals after a blank where F14.4 would
+    // fill its columns or overflow them (a billion and more).
     f.text(kind == 2 ? "!  Background of: " + data : "!  Difference pattern for : " + code);
-    for (int i = 1; i <= np; ++i) f.put("(2f14.4)", {tp::TXV(i, n) - zero, value(i)});
+    for (int i = 1; i <= np; ++i) f.text(ff::write("(f14.4)", {tp::TXV(i, n) - zero}) + ff::apart_fixed(value(i), 14, 4));
   }
   f.commit();
 }
@@ -276,9 +285,17 @@ void write_sim(int n) {
   }
   text_file f(run_file(".sim", 0));
   f.put("(3f16.6,a,a)", {tp::THMIN(n), tp::STEP(n), tp::THMAX(n), "  ", title_trimmed()});
-  std::vector<int> v(static_cast<size_t>(std::max(np, 0)));
-  for (int i = 1; i <= np; ++i) v[static_cast<size_t>(i - 1)] = crystlib::nint(tp::Y(i, n));
-  f.put("(8i10)", {std::span<const int>(v)});
+  // Whole counts in I10, eight a line, set apart where a count of a
+  // billion and more fills its ten columns (apart_count).
+  if (np < 1) f.put("(8i10)", {std::span<const int>()});
+  std::string row;
+  for (int i = 1; i <= np; ++i) {
+    row += apart_count(tp::Y(i, n), 10);
+    if ((i - 1) % 8 == 7 || i == np) {
+      f.text(row);
+      row.clear();
+    }
+  }
   f.commit();
 }
 

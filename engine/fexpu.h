@@ -196,6 +196,29 @@ void integrate_reflection(int r, int n, int ph, float x, float wl, float wr, ref
 
 bool shelx_row(std::vector<std::string>& rows, int h, int k, int l, float F, float sF);
 
+// The descriptor of a real in a column of w characters of a file read by
+// words: Fw.d while its text leaves the column's first character blank,
+// fewer decimals while that keeps it so (a value that filled the column would
+// run into the one before it: 1600229.4 in F9.1 after 34.861 gives
+// 34.8611600229.4), then the exponent form of the same columns.
+std::string apart_real(float v, int w, int d);
+
+// The descriptor of an integer (a reflection index) in w columns of a file
+// read by words: Iw while its digits leave the field's first column blank,
+// else a blank and the integer in the columns its digits take (an index of
+// -100 fills I4 and ran into the index before it: "   1-100   0").
+std::string apart_int(int v, int w);
+
+// The text of a count in w columns of a file read by words (the counts of
+// the contribution, difference and background files, ten to a line): its
+// nearest whole number right-justified in Iw, written after a blank in the
+// columns it needs when it would fill them (I8 from ten million, or minus a
+// million: it ran into the count before it) or lies beyond a 32-bit integer
+// (taken as one, it wrapped round); beyond the digits of a 64-bit integer,
+// the exponent form after a blank. A value that is no finite number keeps
+// Iw of its nearest integer, as before.
+std::string apart_count(float v, int w);
+
 // The phase sections of pattern n (reflection tables, reflection files,
 // agreement factors) into the tables, with the weight fractions w, sw.
 void phase_sections(int n, rfactor_tables& t);

@@ -388,8 +388,26 @@ std::vector<std::string> simpat_prf_records(int n, int, const std::vector<float>
     obs[i] = a1[i] - a2[i];
     cal[i] = a3[i] - a4[i];
   }
-  put("(8(f7.3,1x))", {std::span<const float>(obs)});
-  put("(8(f7.3,1x))", {std::span<const float>(cal)});
+  // The differences in the plotter's columns (8(F7.0,1X)): where F7.3
+  // would write asterisks (a difference of 1000 counts and more, or of -100
+  // and less), the records take, field by field, the seven-column forms the
+  // F7.0 reads give back (fewer decimals, then the digits alone).
+  auto put_differences = [&](const std::vector<float>& v) {
+    const std::size_t at = r.size();
+    put("(8(f7.3,1x))", {std::span<const float>(v)});
+    bool starred = false;
+    for (std::size_t k = at; k < r.size() && !starred; ++k) starred = r[k].find('*') != std::string::npos;
+    if (!starred) return;
+    r.resize(at);
+    for (std::size_t first = 0; first < v.size(); first += 8) {
+      std::string record;
+      for (std::size_t i = first; i < std::min(v.size(), first + 8); ++i)
+        record += (i > first ? " " : "") + ff::fitting_text(v[i], 7, 3);
+      r.push_back(record);
+    }
+  };
+  put_differences(obs);
+  put_differences(cal);
   const int R = reflections_in_use(n);
   std::vector<int> codes, ivk;
   std::vector<float> pos;

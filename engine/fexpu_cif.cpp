@@ -22,6 +22,7 @@
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fexpu.h"
 #include "engine/fmicro.h"
 #include "engine/freflect_code.h"
 #include "engine/frfact.h"
@@ -481,8 +482,12 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
       row = ff::write("(3f7.2)", {h + tp::PVK(p, iv, 1), k + tp::PVK(p, iv, 2), l + tp::PVK(p, iv, 3)});
     else
       row = ff::write("(3i4)", {h, k, l});
-    row += ff::write("(2i3,a,2f14.4,f8.2,f10.5)", {tp::MLT(r, n), p, "  o  ", tp::FOBS(r, n), f2[static_cast<size_t>(r)],
-                                                    psi[static_cast<size_t>(r)] * 57.29578f, tp::REFS(r, 4, n)});
+    // The loop is read by words (CIF readers) and by columns (the plotter):
+    // an F^2 that would fill its fourteen columns (10^8 and more) or
+    // overflow them keeps a blank before it in the same columns.
+    const float fo = tp::FOBS(r, n), fc = f2[static_cast<size_t>(r)];
+    row += ff::write("(2i3,a," + fexpu::apart_real(fo, 14, 4) + "," + fexpu::apart_real(fc, 14, 4) + ",f8.2,f10.5)",
+                     {tp::MLT(r, n), p, "  o  ", fo, fc, psi[static_cast<size_t>(r)] * 57.29578f, tp::REFS(r, 4, n)});
     c.line(row);
   }
   c.blank();

@@ -43,15 +43,6 @@ namespace ff = crystlib::fortran_format;
 namespace un = crystlib::units;
 using crystlib::rtrim;
 
-namespace {
-
-constexpr float deg = 0.017453287f;
-
-// The descriptor of a real in a column of w characters of a file read by
-// words: Fw.d while its text leaves the column's first character blank,
-// fewer decimals while that keeps it so (a value that filled the column would
-// run into the one before it: 1600229.4 in F9.1 after 34.861 gives
-// 34.8611600229.4), then the exponent form of the same columns.
 std::string apart_real(float v, int w, int d) {
   for (int k = d; k >= 0; --k) {
     const std::string f = "f" + std::to_string(w) + "." + std::to_string(k);
@@ -60,6 +51,35 @@ std::string apart_real(float v, int w, int d) {
     return f;
   }
   return ff::fitting_real(v, w, d);
+}
+
+std::string apart_int(int v, int w) {
+  const int digits = static_cast<int>(std::to_string(v).size());
+  return digits < w ? "i" + std::to_string(w) : "1x,i" + std::to_string(digits);
+}
+
+std::string apart_count(float v, int w) {
+  if (!std::isfinite(v)) return ff::write("(i" + std::to_string(w) + ")", {crystlib::nint(v)});
+  if (std::fabs(v) >= 9.0e18f) return ff::write("(1x,es14.7)", {v});
+  const std::string t = std::to_string(std::llround(v));
+  const std::size_t width = static_cast<std::size_t>(w);
+  return std::string(t.size() < width ? width - t.size() : 1, ' ') + t;
+}
+
+namespace {
+
+constexpr float deg = 0.017453287f;
+
+// The I4 fields of a row's indices h, k, l for a file read by words, each
+// set apart from the field before it (h starts the record unless `after`).
+std::string index_fields(int h, int k, int l, bool after = false) {
+  return (after ? apart_int(h, 4) : std::string("i4")) + "," + apart_int(k, 4) + "," + apart_int(l, 4);
+}
+
+// True when k or l (or h, `after` something) fills its I4 field: the rows of
+// the other reflections keep the file's constant format.
+bool index_fills(int h, int k, int l, bool after = false) {
+  return k <= -100 || l <= -100 || k >= 1000 || l >= 1000 || (after && (h <= -100 || h >= 1000));
 }
 
 // The descriptor of a satellite's index (h + k) in w columns with four
@@ -1144,13 +1164,13 @@ void phase_sections(int n, rfactor_tables& t) {
           }
           case 3:
           case -3:
-            fou_file->put("(3i4," + apart_real(tp::ASFA(r, n), 12, 4) + "," + apart_real(tp::BSFA(r, n), 12, 4) + "," +
+            fou_file->put("(" + index_fields(v.h, v.k, v.l) + "," + apart_real(tp::ASFA(r, n), 12, 4) + "," + apart_real(tp::BSFA(r, n), 12, 4) + "," +
                               apart_real(fxc, 12, 4) + ",f8.5)",
                           {v.h, v.k, v.l, tp::ASFA(r, n), tp::BSFA(r, n), fxc, 0.5f / v.d});
             break;
           case 4:
           case -4:
-            fou_file->put("(3i4," + apart_real(fxc, 12, 4) + "," + apart_real(fx, 12, 4) + ",f12.4)",
+            fou_file->put("(" + index_fields(v.h, v.k, v.l) + "," + apart_real(fxc, 12, 4) + "," + apart_real(fx, 12, 4) + ",f12.4)",
                           {v.h, v.k, v.l, fxc, fx, phs * 57.29578f});
             break;
           default: break;
@@ -1165,8 +1185,8 @@ void phase_sections(int n, rfactor_tables& t) {
         // F9.2 from 10^6) take the exponent form of the same columns, not
         // a field of asterisks.
         if (hkl == 1 && !sim && tp::NVK(ph) == 0)
-          pf.hkl->put(std::string("(i3,3i4,i6,f10.6,f10.3,") + hfmt + "," + apart_real(v.Iobs, 9, 1) + "," +
-                          apart_real(v.Icalc, 9, 1) + "," + apart_real(dI, 9, 1) + ")",
+          pf.hkl->put("(i3," + index_fields(v.h, v.k, v.l, true) + ",i6,f10.6,f10.3," + hfmt + "," +
+                          apart_real(v.Iobs, 9, 1) + "," + apart_real(v.Icalc, 9, 1) + "," + apart_real(dI, 9, 1) + ")",
                       {v.code, v.h, v.k, v.l, mlt, v.d, v.t, H, v.Iobs, v.Icalc, dI});
         else if (hkl == 1 && !sim)
           // A satellite's index of -10 or less fills its eight columns (and
@@ -1179,18 +1199,25 @@ void phase_sections(int n, rfactor_tables& t) {
         else if (v.code == 1) {
           switch (hkl) {
             case 1:
-              pf.hkl->put("(3i4,i5,f13.2,f12.4,f12.4,2f10.6)",
+              // An intensity or F beyond its field (a calculation at the scale
+              // 1e9 gives 10^10 and more) takes fewer decimals, then the
+              // exponent form of its columns, as in the other layouts.
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5," + apart_real(v.Icalc, 13, 2) + "," +
+                              apart_real(std::sqrt(std::fabs(ff2)), 12, 4) + ",f12.4,2f10.6)",
                           {v.h, v.k, v.l, mlt, v.Icalc, std::sqrt(std::fabs(ff2)), v.t, v.d, q});
               break;
             case 2:
               // A time of flight (microseconds, five digits from 10000) takes
               // three decimals in its ten columns: with four it fills them
               // and runs into the sinT/lamb before it, one word for a reader.
-              pf.hkl->put(std::string("(3i4,i8,f10.5,") + (tp::IXUNIT(n) == 1 ? "f10.3" : "f10.4") + ",f10.5," +
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i8,f10.5," + (tp::IXUNIT(n) == 1 ? "f10.3" : "f10.4") + ",f10.5," +
                               apart_real(ff2, 10, 3) + "," + apart_real(sig_f2, 10, 4) + ")",
                           {v.h, v.k, v.l, mlt, s, v.t, H, ff2, sig_f2});
               break;
-            case -2: pf.hkl->put("(3i4,f15.6,f15.4)", {v.h, v.k, v.l, H, ff2}); break;
+            case -2:
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",f15.6," + apart_real(ff2, 15, 4) + ")",
+                          {v.h, v.k, v.l, H, ff2});
+              break;
             case 4:
               // The rows follow the format the file declares (two F12.4);
               // a value beyond F12.4 takes the exponent form of its columns,
@@ -1205,15 +1232,18 @@ void phase_sections(int n, rfactor_tables& t) {
               break;
             case 3:
             case -3:
-              pf.hkl->put("(3i4,i8,3f12.4,f16.4,i5)",
+              pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i8," + apart_real(tp::ASFA(r, n), 12, 4) + "," +
+                              apart_real(tp::BSFA(r, n), 12, 4) + ",f12.4," + apart_real(v.Icalc, 16, 4) + ",i5)",
                           {v.h, v.k, v.l, mlt, tp::ASFA(r, n), tp::BSFA(r, n), v.t, v.Icalc, tp::ICOD(r, n)});
               break;
             case 5:
               if (tp::NVK(ph) > 0)
-                pf.hkl->put("(4i4,i5,f14.5,f14.4,2f14.5,f14.5)",
+                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i4,i5," + apart_real(std::sqrt(std::fabs(ff2)), 14, 5) +
+                                ",f14.4,2f14.5," + apart_real(ff2, 14, 5) + ")",
                             {v.h, v.k, v.l, v.ivk, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
               else
-                pf.hkl->put("(3i4,i5,f14.5,f14.4,2f14.6,f14.5)",
+                pf.hkl->put("(" + index_fields(v.h, v.k, v.l) + ",i5," + apart_real(std::sqrt(std::fabs(ff2)), 14, 5) +
+                                ",f14.4,2f14.6," + apart_real(ff2, 14, 5) + ")",
                             {v.h, v.k, v.l, mlt, std::sqrt(std::fabs(ff2)), v.t, v.d, q, ff2});
               break;
             default: break;
@@ -1239,13 +1269,19 @@ void phase_sections(int n, rfactor_tables& t) {
         const int mlt = tp::MLT(r, n);
         const float p = std::max(P, 0.001f), sp = std::max(sP, 0.002f);
         if (tp::NVK(ph) > 0)
-          phase_file->put("(4i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
+          phase_file->put(index_fills(v.h, v.k, v.l)
+                              ? "(" + index_fields(v.h, v.k, v.l) + ",i4,i5,2f15.3,2(1x,f12.4))"
+                              : std::string_view("(4i4,i5,2f15.3,2(1x,f12.4))"),
+                          {v.h, v.k, v.l, v.ivk, mlt, p, sp, v.t, v.H});
         else
-          phase_file->put("(3i4,i5,2f15.3,2(1x,f12.4))", {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
+          phase_file->put(index_fills(v.h, v.k, v.l) ? "(" + index_fields(v.h, v.k, v.l) + ",i5,2f15.3,2(1x,f12.4))"
+                                                     : std::string_view("(3i4,i5,2f15.3,2(1x,f12.4))"),
+                          {v.h, v.k, v.l, mlt, p, sp, v.t, v.H});
       }
       // The saved intensities inside the saving limits.
       if (pf.sav && std::abs(jbt) == 2 && v.code == 1 && v.t >= tp::t1_lim(n) && v.t <= tp::t2_lim(n))
-        pf.sav->put("(4i4,f14.3,f12.4,f12.6)",
+        pf.sav->put(index_fills(v.h, v.k, v.l) ? "(" + index_fields(v.h, v.k, v.l) + ",i4,f14.3,f12.4,f12.6)"
+                                               : std::string_view("(4i4,f14.3,f12.4,f12.6)"),
                     {v.h, v.k, v.l, tp::MLT(r, n), std::max(v.Iobs, 0.001f), v.t, v.d});
       // The reflection table of the listing.
       if (ioc != 0 && (v.code != 2 || ioc > 1)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
+#include "crystlib/fortran_format_fit.h"
 #include "crystlib/ftext.h"
 #include "crystlib/units.h"
 #include "engine/dfinou.h"
@@ -185,11 +186,17 @@ float integ_output(int p, int ph, int mode) {
 
     if (mode == 1) {
       if (write_prf && mark == "     ") {
-        if (flip)
-          ff::write_unit(prf, "(f12.5,4f12.6,3i4,i5,a)",
-                         {sth, y, tp::FF(r, p), tp::GAM(r, p), y - tp::FF(r, p), R.h, R.k, R.l, R.ivk, R.info});
-        else
-          ff::write_unit(prf, "(f12.5,4f12.2,3i4,i5,a)", {sth, y, Gf, q, delta, R.h, R.k, R.l, R.ivk, R.info});
+        // The plotter reads the rows by columns (F12.5,4F12.2,3I4): a value
+        // beyond its F12 field (an F^2 of 10^9 and more) takes the exponent
+        // form of the same twelve columns, not a field of asterisks.
+        const auto row = [&](float a, float b, float c, float d, int dec) {
+          ff::write_unit(prf,
+                         "(f12.5," + ff::fitting_real(a, 12, dec) + "," + ff::fitting_real(b, 12, dec) + "," +
+                             ff::fitting_real(c, 12, dec) + "," + ff::fitting_real(d, 12, dec) + ",3i4,i5,a)",
+                         {sth, a, b, c, d, R.h, R.k, R.l, R.ivk, R.info});
+        };
+        if (flip) row(y, tp::FF(r, p), tp::GAM(r, p), y - tp::FF(r, p), 6);
+        else row(y, Gf, q, delta, 2);
       }
       bool bad_layout = false;
       if (ipow == 1) {
@@ -218,17 +225,37 @@ float integ_output(int p, int ph, int mode) {
         const int code_f = std::abs(tp::JFOU(p));
         auto line = [&](int hh, int kk, int ll, float Fc, float phase, float Fo, float sg, float s, float a,
                         float b) {
+          // Lists 1, 3 and 4 are read by words: an index of -100 (which
+          // fills I4) or a value that would fill its field or overflow it is
+          // set apart from the one before (fexpu::apart_int,
+          // fexpu::apart_real). List 5 is read back by columns for the merge:
+          // its indices keep their I4 fields, its values their widths.
+          const auto ids = [&](int w) {
+            return "i" + std::to_string(w) + "," + fexpu::apart_int(kk, w) + "," + fexpu::apart_int(ll, w);
+          };
+          const auto reals = [](std::initializer_list<float> vs, int w, int d) {
+            std::string f;
+            for (float x : vs) f += "," + fexpu::apart_real(x, w, d);
+            return f;
+          };
           switch (code_f) {
-            case 1: ff::write_unit(fou, "(3i5,4f10.4)", {hh, kk, ll, Fc, phase, Fo, sg}); break;
+            case 1:
+              ff::write_unit(fou, "(" + ids(5) + reals({Fc, phase, Fo, sg}, 10, 4) + ")", {hh, kk, ll, Fc, phase, Fo, sg});
+              break;
             case 2: {
               std::vector<std::string> row;
               if (fexpu::shelx_row(row, hh, kk, ll, Fo, sg)) un::write_record(fou, row[0]);
               else ++no_sigma;
               break;
             }
-            case 3: ff::write_unit(fou, "(3i4,3f10.4,f8.5)", {hh, kk, ll, a, b, Fo, s}); break;
-            case 4: ff::write_unit(fou, "(3i4,3f12.4)", {hh, kk, ll, Fo, Fc, phase}); break;
-            case 5: ff::write_unit(fou, "(3i4,5f14.6)", {hh, kk, ll, Fc, phase, Fo, sg, s}); break;
+            case 3:
+              ff::write_unit(fou, "(" + ids(4) + reals({a, b, Fo}, 10, 4) + ",f8.5)", {hh, kk, ll, a, b, Fo, s});
+              break;
+            case 4: ff::write_unit(fou, "(" + ids(4) + reals({Fo, Fc, phase}, 12, 4) + ")", {hh, kk, ll, Fo, Fc, phase}); break;
+            case 5:
+              ff::write_unit(fou, "(3i4" + reals({Fc, phase, Fo, sg, s}, 14, 6) + ")",
+                             {hh, kk, ll, Fc, phase, Fo, sg, s});
+              break;
             default: break;
           }
         };

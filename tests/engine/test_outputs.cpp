@@ -627,6 +627,58 @@ TEST_F(Outputs, BackgroundAndDifferenceFiles) {
   EXPECT_EQ(fx::run_file(".prf", 1), "job.prf");
 }
 
+// Counts that fill the eight columns of the files of constant step (ten
+// million, minus a million) or lie beyond a 32-bit integer, and intensities
+// beyond F14.4 in the files of variable step, keep a blank before them and
+// read back word for word (in I8 they ran into the count before, wrapped
+// round or were asterisks).
+TEST_F(Outputs, BackgroundAndDifferenceFilesOfLargeCounts) {
+  const int n = 1;
+  const std::vector<float> bk = {12345678.0f, 3.0e9f, 5.0f, 99999999.0f, 250.0f};
+  const std::vector<float> diff = {-1234567.0f, 7.0f, 16000000.0f, -5.0e9f, 1234.0f};
+  const int np = static_cast<int>(bk.size());
+  tp::NPTS(n) = np;
+  tp::THMIN(n) = 10.0f;
+  tp::STEP(n) = 0.5f;
+  tp::THMAX(n) = 12.0f;
+  tp::NBCKGD(n) = 0;
+  tp::ISBAC(n) = 0;
+  for (int i = 1; i <= np; ++i) {
+    tp::TXV(i, n) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    tp::BK(i, n) = bk[static_cast<size_t>(i - 1)];
+    tp::YC(i, n) = 0.0f;
+    tp::VAR(i, n) = 16.0f;
+  }
+  std::vector<float> b;
+  for (int i = 1; i <= np; ++i) b.push_back(fc::backa(i, n));
+  for (int i = 1; i <= np; ++i) tp::Y(i, n) = b[static_cast<size_t>(i - 1)] + diff[static_cast<size_t>(i - 1)];
+  const struct {
+    int kind;
+    bool constant;
+  } cases[] = {{2, true}, {3, true}, {2, false}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.constant);
+    tp::ICONSTEP(n) = c.constant ? 1 : 0;
+    fx::write_bac_file(n, c.kind, 0.0f);
+    const std::vector<std::string> L = rc::read_lines("job.bac");
+    std::vector<std::string> w;
+    for (size_t l = 1; l < L.size(); ++l) {
+      std::istringstream in(L[l]);
+      for (std::string t; in >> t;) w.push_back(t);
+    }
+    ASSERT_EQ(w.size(), static_cast<size_t>(c.constant ? np : 2 * np)) << rc::read_file("job.bac");
+    for (int i = 1; i <= np; ++i) {
+      const float v = c.kind == 2 ? b[static_cast<size_t>(i - 1)]
+                                  : tp::Y(i, n) - tp::YC(i, n) - b[static_cast<size_t>(i - 1)];
+      const std::string& t = w[static_cast<size_t>(c.constant ? i - 1 : 2 * i - 1)];
+      if (c.constant)
+        EXPECT_EQ(std::stoll(t), std::llround(v)) << t;
+      else
+        EXPECT_EQ(std::stod(t), std::stod(crystlib::fortran_format::write("(f24.4)", {v}))) << t;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- observed intensities
 
 // The observed counts are shared in the ratio of the calculated
@@ -1059,6 +1111,19 @@ TEST_F(Outputs, CalculatedPatternTablesAndSimulatedFile) {
       EXPECT_NEAR(tp::Y(i, 1), 1000.0f, 200.0f);
     }
   }
+  // Counts of a billion and more fill the ten columns of I10: each keeps a
+  // blank before it and reads back word for word (they ran together).
+  for (int i = 1; i <= 9; ++i) tp::Y(i, 1) = i % 2 == 0 ? 1.5e9f : 1.0e3f;
+  fx::write_sim(1);
+  std::vector<double> words;
+  for (const std::string& l : rc::read_lines("job.sim")) {
+    if (words.empty() && l.find("Simulated") != std::string::npos) continue;
+    std::istringstream in(l);
+    for (double w; in >> w;) words.push_back(w);
+  }
+  ASSERT_EQ(words.size(), 9u);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(words[static_cast<size_t>(i - 1)], tp::Y(i, 1)) << i;
+  EXPECT_GT(*std::max_element(words.begin(), words.end()), 1.0e9);
   tp::TITLE.clear();
   tp::JOBTYP(1) = 0;
 }

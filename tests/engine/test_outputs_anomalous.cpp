@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/fortran_format.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fexpu_anomalous.h"
@@ -169,11 +170,34 @@ TEST_F(AnomalousFile, TransformedPatternAndSimulatedDifferences) {
   tp::STEP(1) = 0.5f;
   tp::THMAX(1) = 40.0f;
   for (int i = 1; i <= 41; ++i) tp::Y(i, 1) = tp::BK(i, 1) + (i == 21 ? 250.0f : 10.0f);
+  // Pattern 2's structure factors far stronger than pattern 1's.
+  for (int r = 1; r <= 2; ++r) tp::FF(r, 2) = 3000.0f;
   an::anomalous_difference_simpat(1, 2);
   const std::vector<std::string> prf = rc::read_lines("abc_12.prf");
   ASSERT_GT(prf.size(), 6u);
   EXPECT_EQ(prf[0], "Anomalous-Difference patterns for : Resonant test");
   EXPECT_EQ(prf[1].substr(0, 13), "3111   1.0000");
+  // The differences as the plotter reads them, (8(F7.0,1X)): the pattern
+  // simulated from the stronger structure factors of pattern 2 lies far
+  // above the observed one, and differences of -100 and less, which F7.3
+  // wrote as asterisks, read back with the digits the columns hold.
+  int starred = 0;
+  std::vector<float> back;  // the observed, then the calculated differences
+  size_t line = 5;
+  for (int block = 0; block < 2; ++block)
+    for (int got = 0; got < 41; got += 8, ++line) {
+      ASSERT_LT(line, prf.size());
+      starred += prf[line].find('*') != std::string::npos;
+      float v[8] = {};
+      ASSERT_EQ(crystlib::fortran_format::read(prf[line], "(8(F7.0,1X))",
+                                               {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]})
+                    .iostat,
+                0)
+          << prf[line];
+      for (int j = 0; j < std::min(8, 41 - got); ++j) back.push_back(v[j]);
+    }
+  EXPECT_EQ(starred, 0);
+  EXPECT_LT(*std::min_element(back.begin(), back.end()), -100.0f);
   const std::vector<std::string> tgf = rc::read_lines("abc_12.tgf");
   EXPECT_EQ(tgf[6], "# MAIN LEGEND TEXT:  Anomalous dispersion patterns for : Resonant test");
   EXPECT_EQ(tgf[7], "# X LEGEND TEXT   : 2Theta (degrees)");

@@ -6,11 +6,15 @@
 // that a run writes reads back as free-format data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -182,48 +186,85 @@ TEST(PatternText, RefusedValueNamesItsOwnLine) {
 // The calculated profile a run writes for a phase (Ipr 2: first x, step and
 // last x, then the counts ten to a line) is a free-format data file: read
 // back as one, it gives the points and the counts it prints, at the x its
-// range gives them.
+// range gives them, one count for every step of its range. A calculation at
+// the scales 1e4 and 1e9 (counts of ten million and more, beyond a 32-bit
+// integer) keeps each count apart and whole: in I8 they ran together
+// (992045510095611) or wrapped round to negative counts among asterisks.
+// (Counts beyond the 1e9 an intensity of a data file may have are checked
+// word by word only: the engine refuses them as data.)
 TEST(PatternText, PhaseProfileOfARunReadsBackAsFreeFormatData) {
-  pattern_scratch s("text_sub_readback", 1, 5000);
   namespace fs = std::filesystem;
-  for (const char* f : {"sic_zn.pcr", "sic_zn.dat"})
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, f, fs::copy_options::overwrite_existing);
-  {
-    std::ifstream in("sic_zn.pcr");
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string pcr = all.str();
-    // One cycle, and Ipr 2 on the output line.
-    const std::string cycle = "\n 20  0.10", output = "\n   0   0   1   0   1   0   0   0   0   1  10";
-    ASSERT_NE(pcr.find(cycle), std::string::npos);
-    ASSERT_NE(pcr.find(output), std::string::npos);
-    pcr.replace(pcr.find(cycle), cycle.size(), "\n  1  0.10");
-    pcr.replace(pcr.find(output), output.size(), "\n   2   0   1   0   1   0   0   0   0   1  10");
-    write_file("sic_zn.pcr", pcr);
-  }
-  ASSERT_EQ(run_control_test::run_tessicon({"sic_zn"}, "console.txt"), 0);
-  for (const char* sub : {"sic_zn1", "sic_zn2"}) {
-    SCOPED_TRACE(sub);
-    std::ifstream in(std::string(sub) + ".sub");
-    ASSERT_TRUE(in.good());
-    std::string head;
-    std::getline(in, head);
-    float first = 0, step = 0, last = 0;
-    ASSERT_EQ(std::sscanf(head.c_str(), "%f %f %f", &first, &step, &last), 3) << head;
-    std::vector<float> counts;
-    for (float c; in >> c;) counts.push_back(c);
-    ASSERT_GT(counts.size(), 1000u);
-    name_pattern(1, sub, ".sub", 0);
-    const outcome r = read_pattern(1);
-    ASSERT_EQ(r.stop, "");
-    ASSERT_EQ(tp::NPTS(1), static_cast<int>(counts.size()));
-    EXPECT_EQ(tp::THMIN(1), first);
-    EXPECT_EQ(tp::STEP(1), step);
-    EXPECT_EQ(tp::THMAX(1), last);
-    for (int i = 1; i <= tp::NPTS(1); ++i) {
-      ASSERT_EQ(tp::Y(i, 1), counts[static_cast<std::size_t>(i - 1)]) << i;
-      ASSERT_EQ(tp::TXV(i, 1), first + static_cast<float>(i - 1) * step) << i;
+  const struct {
+    const char* what;
+    const char* job;       // the first line of the job (Job 2: calculation only)
+    const char* scale1;    // the scale lines of the two phases
+    const char* scale2;
+    double top;            // the largest count reaches it
+  } cases[] = {
+      {"refined", "   0   7   2   9", " 0.10000E-01   0.00000", " 0.50000E-02   0.00000", 100.0},
+      {"large scales", "   2   7   2   9", " 0.10000E+04   0.00000", " 0.10000E+09   0.00000", 3.0e9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pattern_scratch s(std::string("text_sub_readback_") + (c.top > 1.0e6 ? "large" : "refined"), 1, 5000);
+    for (const char* f : {"sic_zn.pcr", "sic_zn.dat"})
+      fs::copy_file(fs::path(EXAMPLES_DIR) / "sic_zn" / f, f, fs::copy_options::overwrite_existing);
+    {
+      std::ifstream in("sic_zn.pcr");
+      std::stringstream all;
+      all << in.rdbuf();
+      std::string pcr = all.str();
+      // One cycle, and Ipr 2 on the output line.
+      const std::string cycle = "\n 20  0.10", output = "\n   0   0   1   0   1   0   0   0   0   1  10";
+      ASSERT_NE(pcr.find(cycle), std::string::npos);
+      ASSERT_NE(pcr.find(output), std::string::npos);
+      pcr.replace(pcr.find(cycle), cycle.size(), "\n  1  0.10");
+      pcr.replace(pcr.find(output), output.size(), "\n   2   0   1   0   1   0   0   0   0   1  10");
+      const std::string job = "\n   0   7   2   9";
+      ASSERT_NE(pcr.find(job), std::string::npos);
+      pcr.replace(pcr.find(job), job.size(), std::string("\n") + c.job);
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{" 0.10000E-01   0.00000", c.scale1},
+                                     std::pair<std::string, std::string>{" 0.50000E-02   0.00000", c.scale2}}) {
+        ASSERT_NE(pcr.find(from), std::string::npos) << from;
+        pcr.replace(pcr.find(from), from.size(), to);
+      }
+      write_file("sic_zn.pcr", pcr);
     }
+    ASSERT_EQ(run_control_test::run_tessicon({"sic_zn"}, "console.txt"), 0);
+    double top = 0.0;
+    for (const char* sub : {"sic_zn1", "sic_zn2"}) {
+      double file_top = 0.0;
+      SCOPED_TRACE(sub);
+      std::ifstream in(std::string(sub) + ".sub");
+      ASSERT_TRUE(in.good());
+      std::string head;
+      std::getline(in, head);
+      float first = 0, step = 0, last = 0;
+      ASSERT_EQ(std::sscanf(head.c_str(), "%f %f %f", &first, &step, &last), 3) << head;
+      std::vector<float> counts;
+      for (std::string w; in >> w;) {
+        char* end = nullptr;
+        counts.push_back(std::strtof(w.c_str(), &end));
+        ASSERT_EQ(*end, '\0') << w;
+        ASSERT_GE(counts.back(), 0.0f) << w;
+        file_top = std::max(file_top, static_cast<double>(counts.back()));
+      }
+      top = std::max(top, file_top);
+      ASSERT_EQ(counts.size(), static_cast<std::size_t>(std::lround((last - first) / step)) + 1);
+      if (file_top > 1.0e9) continue;
+      name_pattern(1, sub, ".sub", 0);
+      const outcome r = read_pattern(1);
+      ASSERT_EQ(r.stop, "");
+      ASSERT_EQ(tp::NPTS(1), static_cast<int>(counts.size()));
+      EXPECT_EQ(tp::THMIN(1), first);
+      EXPECT_EQ(tp::STEP(1), step);
+      EXPECT_EQ(tp::THMAX(1), last);
+      for (int i = 1; i <= tp::NPTS(1); ++i) {
+        ASSERT_EQ(tp::Y(i, 1), counts[static_cast<std::size_t>(i - 1)]) << i;
+        ASSERT_EQ(tp::TXV(i, 1), first + static_cast<float>(i - 1) * step) << i;
+      }
+    }
+    EXPECT_GT(top, c.top);
   }
 }
 
