@@ -919,6 +919,62 @@ struct chunk_sums {
     for (int c = 0; c < MC; ++c) acc[c] = chunk_into<false>(acc[c], b, nb[c], flo, fhi, flo);
   }
 };
+
+// The products of a slot's entries with the sixteen factors f added to the
+// sums of the point: the blocks of its layout s (null where it has none
+// that serves) into the registers of cs, where it has no columns; else in
+// DERIV (D[j] = DERIV(j)), the registers' sums put back in DERIV before and
+// taken again after (MC 0: no registers, every slot in DERIV).
+template <int MC>
+__attribute__((target("avx2"), always_inline)) inline void add_slot(chunk_sums<MC>& cs, const slot_layers* s, int slot,
+                                                                    const float* f, float* D) {
+  const __m256 flo = _mm256_loadu_ps(f), fhi = _mm256_loadu_ps(f + 8);
+  if (s != nullptr) {
+    if constexpr (MC > 0) {
+      if (s->columns.empty()) [[likely]] {
+        cs.add(*s, flo, fhi);
+        return;
+      }
+      cs.store(D);
+      layers_into(*s, flo, fhi, D);
+      cs.load(D);
+    } else {
+      layers_into(*s, flo, fhi, D);
+    }
+    return;
+  }
+  if constexpr (MC > 0) cs.store(D);
+  detail::apply_slot16(slot, f);
+  if constexpr (MC > 0) cs.load(D);
+}
+
+// The chunks of sums held in registers for nref refined parameters (0:
+// too many, none).
+constexpr int register_chunks(int nref) {
+  return nref <= 16 ? 2 : nref <= 32 ? 4 : nref <= 8 * kRegisterChunks ? kRegisterChunks : 0;
+}
+
+// The layout of ring slot `slot` where it serves apply_laid_out under stamp
+// (laid out under it for MAXS and the slot's present count), else null.
+const slot_layers* serving_layout(int slot, unsigned stamp) {
+  if (static_cast<size_t>(slot) >= layered_slots.size()) return nullptr;
+  const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+  if (s.stamp == 0 || s.stamp != stamp || s.nref != tp::MAXS ||
+      static_cast<size_t>(slot) >= detail::ring.count.size() ||
+      s.count != detail::ring.count[static_cast<size_t>(slot)])
+    return nullptr;
+  return &s;
+}
+
+template <int MC>
+__attribute__((target("avx2"))) void apply_slots_avx2(const int* slots, const unsigned* stamps,
+                                                      const float* const* f16, int m, float* D) {
+  chunk_sums<MC> cs;
+  cs.nref = tp::MAXS;
+  cs.load(D);
+  for (int q = 0; q < m; ++q) add_slot<MC>(cs, serving_layout(slots[q], stamps[q]), slots[q], f16[q], D);
+  cs.store(D);
+}
 #endif
 
 [[gnu::always_inline]] inline void apply_laid_out(int slot, unsigned stamp, const float* f16) {
@@ -939,6 +995,21 @@ struct chunk_sums {
 }  // namespace
 
 void detail::apply_slot16_laid_out(int slot, unsigned stamp, const float* f16) { apply_laid_out(slot, stamp, f16); }
+
+void detail::apply_slots16_laid_out(const int* slots, const unsigned* stamps, const float* const* f16, int m) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (dense_chain_cpu) {
+    float* D = &tp::DERIV(1) - 1;
+    switch (register_chunks(tp::MAXS)) {
+      case 2: apply_slots_avx2<2>(slots, stamps, f16, m, D); return;
+      case 4: apply_slots_avx2<4>(slots, stamps, f16, m, D); return;
+      case kRegisterChunks: apply_slots_avx2<kRegisterChunks>(slots, stamps, f16, m, D); return;
+      default: apply_slots_avx2<0>(slots, stamps, f16, m, D); return;
+    }
+  }
+#endif
+  for (int q = 0; q < m; ++q) apply_laid_out(slots[q], stamps[q], f16[q]);
+}
 
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
@@ -1682,7 +1753,7 @@ struct tof_sum {
       f[j][T_STR] = r.bs * (r.c_str * dsig + lor_str);
       f[j][T_XI] = r.bs * (r.c_xi * dsig + r.hss * dgam);
       f[j][T_ALF] = r.bs * s_alpha[j];
-      f[j][T_BET] = r.bs * bs_eta[j];
+      f[j][T_BET] = r.bs * s_beta[j];
     }
 #endif
   }
@@ -1753,27 +1824,12 @@ struct tof_sum {
       if (r == nullptr) continue;
       const float* f = back_to_back_terms(*r, k, deriv, sum, TwoStage, Keeping);
       if (f == nullptr) continue;
-      const __m256 flo = _mm256_loadu_ps(f), fhi = _mm256_loadu_ps(f + 8);
+      const slot_layers* s = nullptr;
       if (r->laid_out) {
-        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
-        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-          if constexpr (MC > 0) {
-            if (s.columns.empty()) [[likely]] {
-              cs.add(s, flo, fhi);
-              continue;
-            }
-            cs.store(D);
-            layers_into(s, flo, fhi, D);
-            cs.load(D);
-          } else {
-            layers_into(s, flo, fhi, D);
-          }
-          continue;
-        }
+        s = &layered_slots[static_cast<size_t>(slot)];
+        if (s->count != detail::ring.count[static_cast<size_t>(slot)]) s = nullptr;
       }
-      if constexpr (MC > 0) cs.store(D);
-      detail::apply_slot16(slot, f);
-      if constexpr (MC > 0) cs.load(D);
+      add_slot<MC>(cs, s, slot, f, D);
     }
     if constexpr (MC > 0) {
       if (deriv) cs.store(D);
@@ -1784,11 +1840,12 @@ struct tof_sum {
   // registers where there are at most 64 of them.
   template <bool TwoStage, bool Keeping>
   void back_to_back_walk(int k1, int k2, bool deriv, double& y) const {
-    const int nref = tp::MAXS;
-    if (nref <= 16) back_to_back_walk_avx2<TwoStage, Keeping, 2>(k1, k2, deriv, y);
-    else if (nref <= 32) back_to_back_walk_avx2<TwoStage, Keeping, 4>(k1, k2, deriv, y);
-    else if (nref <= 8 * kRegisterChunks) back_to_back_walk_avx2<TwoStage, Keeping, kRegisterChunks>(k1, k2, deriv, y);
-    else back_to_back_walk_avx2<TwoStage, Keeping, 0>(k1, k2, deriv, y);
+    switch (register_chunks(tp::MAXS)) {
+      case 2: back_to_back_walk_avx2<TwoStage, Keeping, 2>(k1, k2, deriv, y); break;
+      case 4: back_to_back_walk_avx2<TwoStage, Keeping, 4>(k1, k2, deriv, y); break;
+      case kRegisterChunks: back_to_back_walk_avx2<TwoStage, Keeping, kRegisterChunks>(k1, k2, deriv, y); break;
+      default: back_to_back_walk_avx2<TwoStage, Keeping, 0>(k1, k2, deriv, y); break;
+    }
   }
 #endif
   void reflection(int k, int ph, bool deriv, double& y) const {
