@@ -2470,10 +2470,11 @@ TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
 
 // A slot where a few parameters take many entries (as a cell parameter
 // reached through several metric terms of each kind does): the layers past
-// the first few hold one or two of them, and their entries are taken as
-// columns after the blocks. Each case adds at a point what its entries add
-// one by one, bit for bit, with columns of fewer than eight entries, of
-// exactly eight, and running into a second and third block of eight, kinds
+// the first few hold one or two of them, taken as blocks of mostly pad
+// lanes, or, for a parameter of some hundred entries, as columns after the
+// blocks. Each case adds at a point what its entries add one by one, bit
+// for bit, with fewer than eight extra entries, exactly eight, and running
+// into a second and third block of eight, and with columns, kinds
 // in both halves of the sixteen, a factor that is infinite or NaN for one
 // kind, and intensity entries of every parameter or of few.
 TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) {
@@ -2501,7 +2502,7 @@ TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) 
       {9, {{9, 25}}, true, 0},
       // So many entries that the layers past the first are taken as columns.
       {13, {{12, 110}}, true, 0},
-      {40, {{1, 100}, {40, 9}}, false, 1},
+      {40, {{1, 130}, {40, 9}}, false, 1},
   };
   int differ = 0, outside = 0, cases = 0;
   for (const row& r : rows) {
