@@ -251,6 +251,10 @@ void lay_out_slot(int slot, int nref, unsigned stamp);
 // at a time by the layout where it was made under this stamp for the slot's
 // present count of entries and MAXS, else apply_slot16 itself.
 void apply_slot16_laid_out(int slot, unsigned stamp, const float* f16);
+// apply_slot16_laid_out of slots[q] under stamps[q] with factors f16[q] for
+// q < m in that order, as the sums at a point take the reflections there
+// (the same sums to the bit).
+void apply_slots16_laid_out(const int* slots, const unsigned* stamps, const float* const* f16, int m);
 // The record of constant-wavelength reflection k (phase ph) of pattern n:
 // within the pattern's session made by fill once, the first time a point
 // reaches the reflection; outside a session made afresh into scratch.

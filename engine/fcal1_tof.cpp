@@ -502,15 +502,21 @@ std::vector<unsigned> slot_calcul;
 // The derivative entries of a time-of-flight ring slot laid out by
 // parameter, for the sums at each point of the reflection's window: layer 0
 // holds each parameter's first entry, layer 1 its second, and so on, each
-// layer as blocks of eight consecutive parameters from the first it reaches
-// (the last block moved back to end at the last refined parameter where it
-// would reach past it). A parameter without an entry in a block holds the
-// value 0 of a kind whose factor is always 0 (kPadKind): its product is +0,
-// and adding +0 leaves every sum as it is (the sums start at +0, so none is
-// ever -0). Taken block by block in the layers' order, every parameter's
+// layer as blocks over the eights of parameters it reaches (eight c + 1 to
+// eight c + 8, chunk c; lanes past the last refined parameter are never
+// read or written in DERIV), the blocks of chunk 0 first in the layers'
+// order, then those of chunk 1, and so on. A parameter without an entry in
+// a block holds the value 0 of a kind whose factor is always 0 (kPadKind):
+// its product is +0, and adding +0 leaves every sum as it is (the sums
+// start at +0, so none is ever -0). A parameter lies in one chunk alone, so
+// taken chunk by chunk, its blocks in the layers' order, every parameter's
 // sum gets the products of its entries in the slot's order, the same bits
-// as the entries taken one by one.
+// as the entries taken one by one; and a chunk's sums can stay in a
+// register over its blocks and over the reflections of a point.
 constexpr std::uint8_t kPadKind = 15;
+// The most chunks whose sums the walk of a point's reflections holds in
+// registers (64 refined parameters).
+constexpr int kRegisterChunks = 8;
 // A lane's kind as the sums pick its factor from the sixteen: the factor's
 // place among the first eight or the last eight (the low three bits) and,
 // in the sign bit, which eight.
@@ -533,6 +539,9 @@ struct slot_layers {
     float val[8];
   };
   std::vector<block> blocks, columns;
+  // The blocks of each chunk, in the order of the blocks (at least
+  // kRegisterChunks counts, zeros past the last chunk).
+  std::vector<int> chunk_blocks;
   // Where the blocks' lanes take at most eight kinds between them (the pad
   // kind among them where a lane is a pad): those kinds' picks (pick_of,
   // the places past the last the pad kind's), and each block lane's pick
@@ -566,12 +575,13 @@ struct layout_pattern {
   // the blocks.
   std::vector<std::uint32_t> value_at;
   std::vector<slot_layers::block> blocks, columns;
+  std::vector<int> chunk_blocks;
   // The blocks' kinds as slot_layers lays them out.
   bool few_kinds = false;
   std::int32_t kinds8[8] = {};
-  // Working room: each parameter's entries so far, each layer's span,
-  // entries and first block, each parameter's column.
-  std::vector<int> seen, lo, hi, first, in_layer, col_of;
+  // Working room: each parameter's entries so far, each layer's entries,
+  // each parameter's column, each layer's block of each chunk.
+  std::vector<int> seen, in_layer, col_of, block_of;
   bool holds(const int* i, const std::uint8_t* k, int cnt, int nr) const {
     return valid && nr == nref && static_cast<size_t>(cnt) == idx.size() &&
            std::equal(i, i + cnt, idx.begin()) && std::equal(k, k + cnt, kind.begin());
@@ -590,52 +600,65 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
   few_kinds = false;
   const size_t n = static_cast<size_t>(cnt);
   seen.assign(static_cast<size_t>(nr) + 1, 0);
-  if (lo.size() < n) lo.resize(n), hi.resize(n), first.resize(n), in_layer.resize(n);
+  if (in_layer.size() < n) in_layer.resize(n);
   place.resize(n);
-  // Each entry's layer (into place for now) and each layer's span.
+  // Each entry's layer (into place for now) and each layer's entries.
   size_t layers = 0;
   for (size_t t = 0; t < n; ++t) {
     const int j = ix[t];
     if (j < 1 || j > nr || kd[t] >= kPadKind) return false;
     const size_t L = static_cast<size_t>(seen[static_cast<size_t>(j)]++);
     if (L == layers) {
-      lo[L] = hi[L] = j;
       in_layer[L] = 0;
       ++layers;
-    } else {
-      lo[L] = std::min(lo[L], j);
-      hi[L] = std::max(hi[L], j);
     }
     place[t] = static_cast<int>(L);
     ++in_layer[L];
   }
+  // Which chunks each layer reaches (block_of: layer L's block of chunk c
+  // at L * chunks + c, -1 where it reaches none of the chunk) and how many.
+  const size_t chunks = static_cast<size_t>(nr + 7) / 8;
+  block_of.assign(layers * chunks, -1);
+  for (size_t t = 0; t < n; ++t)
+    block_of[static_cast<size_t>(place[t]) * chunks + static_cast<size_t>(ix[t] - 1) / 8] = 0;
+  auto reached = [&](size_t L) {
+    return static_cast<int>(std::count(block_of.begin() + static_cast<std::ptrdiff_t>(L * chunks),
+                                       block_of.begin() + static_cast<std::ptrdiff_t>((L + 1) * chunks), 0));
+  };
   // The layers laid out as blocks: up to the first that fills fewer than
   // two lanes a block (a layer's parameters are among the last one's, so
   // the ones after it are as sparse).
   size_t dense = 0;
-  while (dense < layers && in_layer[dense] >= 2 * ((hi[dense] - lo[dense]) / 8 + 1)) ++dense;
+  while (dense < layers && in_layer[dense] >= 2 * reached(dense)) ++dense;
   if (dense < layers) {
-    // Columns only where they take fewer steps: a column block costs about
-    // two blocks, the columns' pass about one more.
+    // Columns only where the sparse layers would take many more blocks
+    // (a parameter with some hundred entries): with the sums held in
+    // registers a block costs a few instructions, a column block about
+    // four blocks, and the columns' pass, which puts the sums back in
+    // memory and takes them again, some fifty more.
     int sparse_blocks = 0, column_blocks = 0;
-    for (size_t L = dense; L < layers; ++L) sparse_blocks += (hi[L] - lo[L]) / 8 + 1;
+    for (size_t L = dense; L < layers; ++L) sparse_blocks += reached(L);
     for (int j = 1; j <= nr; ++j) {
       const int extra = seen[static_cast<size_t>(j)] - static_cast<int>(dense);
       if (extra > 0) column_blocks += (extra + 7) / 8;
     }
-    if (sparse_blocks < 2 * column_blocks + 2) dense = layers;
+    if (sparse_blocks <= 4 * column_blocks + 48) dense = layers;
   }
-  // Each layer's blocks, the last moved back to end at parameter nr.
+  // The blocks chunk by chunk, each chunk's in the layers' order: a block
+  // for each chunk a layer reaches.
   slot_layers::block pad{};
   std::fill(std::begin(pad.pick), std::end(pad.pick), pick_of(kPadKind));
   blocks.clear();
-  for (size_t L = 0; L < dense; ++L) {
-    first[L] = static_cast<int>(blocks.size());
-    for (int j = lo[L]; j <= hi[L]; j += 8) {
-      pad.start = std::min(j, nr - 7);
+  chunk_blocks.assign(std::max(chunks, static_cast<size_t>(kRegisterChunks)), 0);
+  for (size_t c = 0; c < chunks; ++c)
+    for (size_t L = 0; L < dense; ++L) {
+      int& b = block_of[L * chunks + c];
+      if (b < 0) continue;
+      b = static_cast<int>(blocks.size());
+      pad.start = static_cast<int>(8 * c + 1);
       blocks.push_back(pad);
+      ++chunk_blocks[c];
     }
-  }
   // The column blocks: each parameter's entries past the blocks, in order
   // (col_of: the parameter's column block being filled and its next lane).
   columns.clear();
@@ -662,8 +685,8 @@ int next_layout = 0;  // the kept layout the next new sequence replaces
     if (place[t] < 0) continue;
     const size_t L = static_cast<size_t>(place[t]);
     const int j = ix[t];
-    const int b = first[L] + (j - lo[L]) / 8;
-    const int lane = j - blocks[static_cast<size_t>(b)].start;
+    const int b = block_of[L * chunks + static_cast<size_t>(j - 1) / 8];
+    const int lane = (j - 1) % 8;
     blocks[static_cast<size_t>(b)].pick[lane] = pick_of(kd[t]);
     place[t] = b * 8 + lane;
   }
@@ -741,6 +764,7 @@ void detail::lay_out_slot(int slot, int nref, unsigned stamp) {
   if (s.made != p.made) {
     s.blocks.assign(p.blocks.begin(), p.blocks.end());
     s.columns.assign(p.columns.begin(), p.columns.end());
+    s.chunk_blocks.assign(p.chunk_blocks.begin(), p.chunk_blocks.end());
     std::copy(std::begin(p.kinds8), std::end(p.kinds8), s.kinds8);
     s.made = p.made;
   }
@@ -786,45 +810,170 @@ __attribute__((target("avx2"), always_inline)) inline void columns_into(const sl
   }
 }
 
-// D[j] += f16[kind] * value over the blocks of s in order, eight parameters
-// at a time, the sixteen factors as flo (kinds 0..7) and fhi (8..15): the
-// factors picked by two permutations (the low three bits of each lane's
-// pick) and a blend (its sign bit) as the entries' sums pick them.
-// Where the blocks take at most eight kinds, their eight factors are picked
-// so once and each block's by one permutation of them.
+// The lanes of chunk c (parameters 8 c + 1 .. 8 c + 8) that are among the
+// nref refined parameters, as a mask of all-ones lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i chunk_lanes(int c, int nref) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(nref - 8 * c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+// Chunk c of D[1..nref] (D[j] = DERIV(j)) into a register, the lanes past
+// nref 0 and never read from memory; and back, those lanes not written.
+__attribute__((target("avx2"), always_inline)) inline __m256 load_chunk(const float* D, int c, int nref) {
+  const float* Dc = D + 8 * c + 1;
+  if (8 * c + 8 <= nref) return _mm256_loadu_ps(Dc);
+  return _mm256_maskload_ps(Dc, chunk_lanes(c, nref));
+}
+__attribute__((target("avx2"), always_inline)) inline void store_chunk(float* D, int c, int nref, __m256 v) {
+  float* Dc = D + 8 * c + 1;
+  if (8 * c + 8 <= nref) _mm256_storeu_ps(Dc, v);
+  else _mm256_maskstore_ps(Dc, chunk_lanes(c, nref), v);
+}
+
+// The products of the n blocks from b on added to a chunk's sums acc in
+// the blocks' order, each block's factors its lanes' picks of the sixteen
+// flo (kinds 0..7) and fhi (8..15): two permutations (the low three bits
+// of each lane's pick) and a blend (its sign bit) as the entries' sums pick
+// them; where the blocks take at most eight kinds (few), picked from f8 by
+// one permutation.
+template <bool Few>
+__attribute__((target("avx2"), always_inline)) inline __m256 chunk_into(__m256 acc, const slot_layers::block*& b,
+                                                                        int n, __m256 flo, __m256 fhi, __m256 f8) {
+  const slot_layers::block* const end = b + n;
+  for (; b != end; ++b) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
+    __m256 fk;
+    if constexpr (Few) {
+      fk = _mm256_permutevar8x32_ps(f8, k);
+    } else {
+      const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
+      fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
+    }
+    acc = _mm256_add_ps(acc, _mm256_mul_ps(fk, _mm256_loadu_ps(b->val)));
+  }
+  return acc;
+}
+// The eight factors of the few kinds of s's blocks (kinds8) from the sixteen.
+__attribute__((target("avx2"), always_inline)) inline __m256 few_factors(const slot_layers& s, __m256 flo,
+                                                                         __m256 fhi) {
+  const __m256i km = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.kinds8));
+  return _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, km), _mm256_permutevar8x32_ps(fhi, km),
+                          _mm256_castsi256_ps(km));
+}
+
+// D[j] += f16[kind] * value over the blocks of s, chunk by chunk, each
+// chunk's sums loaded once and stored once; then the columns. The factors
+// as flo (kinds 0..7) and fhi (8..15).
 // (inlined where the caller is compiled for AVX2 too)
 __attribute__((target("avx2"), always_inline)) inline void layers_into(const slot_layers& s, __m256 flo, __m256 fhi,
                                                                       float* D) {
   const slot_layers::block* b = s.blocks.data();
-  const slot_layers::block* const end = b + s.blocks.size();
+  const int* nb = s.chunk_blocks.data();
+  const int nref = s.nref, chunks = (nref + 7) / 8;
   if (s.few_kinds) {
-    const __m256i km = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.kinds8));
-    const __m256 f8 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(flo, km), _mm256_permutevar8x32_ps(fhi, km),
-                                       _mm256_castsi256_ps(km));
-#pragma GCC unroll 2
-    for (; b != end; ++b) {
-      const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
-      const __m256 fk = _mm256_permutevar8x32_ps(f8, k);
-      float* Dj = D + b->start;
-      _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
-    }
-    if (!s.columns.empty()) [[unlikely]]
-      columns_into(s, flo, fhi, D);
-    return;
-  }
-#pragma GCC unroll 2
-  for (; b != end; ++b) {
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
-    const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
-    const __m256 fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
-    float* Dj = D + b->start;
-    _mm256_storeu_ps(Dj, _mm256_add_ps(_mm256_loadu_ps(Dj), _mm256_mul_ps(fk, _mm256_loadu_ps(b->val))));
+    const __m256 f8 = few_factors(s, flo, fhi);
+    for (int c = 0; c < chunks; ++c)
+      if (nb[c] > 0) store_chunk(D, c, nref, chunk_into<true>(load_chunk(D, c, nref), b, nb[c], flo, fhi, f8));
+  } else {
+    for (int c = 0; c < chunks; ++c)
+      if (nb[c] > 0) store_chunk(D, c, nref, chunk_into<false>(load_chunk(D, c, nref), b, nb[c], flo, fhi, flo));
   }
   if (!s.columns.empty()) [[unlikely]]
     columns_into(s, flo, fhi, D);
 }
 __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, const float* f16, float* D) {
   layers_into(s, _mm256_loadu_ps(f16), _mm256_loadu_ps(f16 + 8), D);
+}
+
+// The sums D[1..nref] of the first MC chunks of parameters (MC of
+// kRegisterChunks at most, 8 MC not less than nref) held in registers over
+// the reflections of a point: loaded from DERIV, the blocks of laid-out
+// slots added chunk by chunk as layers_into adds them, and stored back
+// before anything else reads or adds to DERIV.
+template <int MC>
+struct chunk_sums {
+  __m256 acc[MC > 0 ? MC : 1];
+  int nref;
+  __attribute__((target("avx2"), always_inline)) void load(const float* D) {
+#pragma GCC unroll 8
+    for (int c = 0; c < MC; ++c) acc[c] = 8 * c < nref ? load_chunk(D, c, nref) : _mm256_setzero_ps();
+  }
+  __attribute__((target("avx2"), always_inline)) void zero() {
+#pragma GCC unroll 8
+    for (int c = 0; c < MC; ++c) acc[c] = _mm256_setzero_ps();
+  }
+  __attribute__((target("avx2"), always_inline)) void store(float* D) const {
+#pragma GCC unroll 8
+    for (int c = 0; c < MC; ++c)
+      if (8 * c < nref) store_chunk(D, c, nref, acc[c]);
+  }
+  // The blocks of s (laid out for nref parameters, no columns).
+  __attribute__((target("avx2"), always_inline)) void add(const slot_layers& s, __m256 flo, __m256 fhi) {
+    const slot_layers::block* b = s.blocks.data();
+    const int* nb = s.chunk_blocks.data();
+    if (s.few_kinds) {
+      const __m256 f8 = few_factors(s, flo, fhi);
+#pragma GCC unroll 8
+      for (int c = 0; c < MC; ++c) acc[c] = chunk_into<true>(acc[c], b, nb[c], flo, fhi, f8);
+      return;
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < MC; ++c) acc[c] = chunk_into<false>(acc[c], b, nb[c], flo, fhi, flo);
+  }
+};
+
+// The products of a slot's entries with the sixteen factors f added to the
+// sums of the point: the blocks of its layout s (null where it has none
+// that serves) into the registers of cs, where it has no columns; else in
+// DERIV (D[j] = DERIV(j)), the registers' sums put back in DERIV before and
+// taken again after (MC 0: no registers, every slot in DERIV).
+template <int MC>
+__attribute__((target("avx2"), always_inline)) inline void add_slot(chunk_sums<MC>& cs, const slot_layers* s, int slot,
+                                                                    const float* f, float* D) {
+  const __m256 flo = _mm256_loadu_ps(f), fhi = _mm256_loadu_ps(f + 8);
+  if (s != nullptr) {
+    if constexpr (MC > 0) {
+      if (s->columns.empty()) [[likely]] {
+        cs.add(*s, flo, fhi);
+        return;
+      }
+      cs.store(D);
+      layers_into(*s, flo, fhi, D);
+      cs.load(D);
+    } else {
+      layers_into(*s, flo, fhi, D);
+    }
+    return;
+  }
+  if constexpr (MC > 0) cs.store(D);
+  detail::apply_slot16(slot, f);
+  if constexpr (MC > 0) cs.load(D);
+}
+
+// The chunks of sums held in registers for nref refined parameters (0:
+// too many, none).
+constexpr int register_chunks(int nref) {
+  return nref <= 16 ? 2 : nref <= 32 ? 4 : nref <= 8 * kRegisterChunks ? kRegisterChunks : 0;
+}
+
+// The layout of ring slot `slot` where it serves apply_laid_out under stamp
+// (laid out under it for MAXS and the slot's present count), else null.
+const slot_layers* serving_layout(int slot, unsigned stamp) {
+  if (static_cast<size_t>(slot) >= layered_slots.size()) return nullptr;
+  const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
+  if (s.stamp == 0 || s.stamp != stamp || s.nref != tp::MAXS ||
+      static_cast<size_t>(slot) >= detail::ring.count.size() ||
+      s.count != detail::ring.count[static_cast<size_t>(slot)])
+    return nullptr;
+  return &s;
+}
+
+template <int MC>
+__attribute__((target("avx2"))) void apply_slots_avx2(const int* slots, const unsigned* stamps,
+                                                      const float* const* f16, int m, float* D) {
+  chunk_sums<MC> cs;
+  cs.nref = tp::MAXS;
+  cs.load(D);
+  for (int q = 0; q < m; ++q) add_slot<MC>(cs, serving_layout(slots[q], stamps[q]), slots[q], f16[q], D);
+  cs.store(D);
 }
 #endif
 
@@ -846,6 +995,21 @@ __attribute__((target("avx2"))) void apply_layers_avx2(const slot_layers& s, con
 }  // namespace
 
 void detail::apply_slot16_laid_out(int slot, unsigned stamp, const float* f16) { apply_laid_out(slot, stamp, f16); }
+
+void detail::apply_slots16_laid_out(const int* slots, const unsigned* stamps, const float* const* f16, int m) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (dense_chain_cpu) {
+    float* D = &tp::DERIV(1) - 1;
+    switch (register_chunks(tp::MAXS)) {
+      case 2: apply_slots_avx2<2>(slots, stamps, f16, m, D); return;
+      case 4: apply_slots_avx2<4>(slots, stamps, f16, m, D); return;
+      case kRegisterChunks: apply_slots_avx2<kRegisterChunks>(slots, stamps, f16, m, D); return;
+      default: apply_slots_avx2<0>(slots, stamps, f16, m, D); return;
+    }
+  }
+#endif
+  for (int q = 0; q < m; ++q) apply_laid_out(slots[q], stamps[q], f16[q]);
+}
 
 void calcul_tof(int k, int n, int& neg_hg, int& neg_hl) {
   const int nref = tp::MAXS;
@@ -1589,7 +1753,7 @@ struct tof_sum {
       f[j][T_STR] = r.bs * (r.c_str * dsig + lor_str);
       f[j][T_XI] = r.bs * (r.c_xi * dsig + r.hss * dgam);
       f[j][T_ALF] = r.bs * s_alpha[j];
-      f[j][T_BET] = r.bs * bs_eta[j];
+      f[j][T_BET] = r.bs * s_beta[j];
     }
 #endif
   }
@@ -1611,11 +1775,11 @@ struct tof_sum {
     if (detail::dense_chain_cpu) {
       // (the form and whether values are kept fixed for the walk)
       if (shape.tof_two_stage) {
-        if (kept != nullptr) back_to_back_walk_avx2<true, true>(k1, k2, deriv, y);
-        else back_to_back_walk_avx2<true, false>(k1, k2, deriv, y);
+        if (kept != nullptr) back_to_back_walk<true, true>(k1, k2, deriv, y);
+        else back_to_back_walk<true, false>(k1, k2, deriv, y);
       } else {
-        if (kept != nullptr) back_to_back_walk_avx2<false, true>(k1, k2, deriv, y);
-        else back_to_back_walk_avx2<false, false>(k1, k2, deriv, y);
+        if (kept != nullptr) back_to_back_walk<false, true>(k1, k2, deriv, y);
+        else back_to_back_walk<false, false>(k1, k2, deriv, y);
       }
       return;
     }
@@ -1641,28 +1805,47 @@ struct tof_sum {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   // The walk of reflections() where the processor has AVX2: the same
   // reflections and sums, a slot's laid-out blocks added in line. TwoStage:
-  // shape.tof_two_stage; Keeping: kept is not null.
-  template <bool TwoStage, bool Keeping>
+  // shape.tof_two_stage; Keeping: kept is not null; MC: the chunks of
+  // parameters whose sums are held in registers through the walk (0: none,
+  // the sums added in DERIV slot by slot).
+  template <bool TwoStage, bool Keeping, int MC>
   __attribute__((target("avx2"))) void back_to_back_walk_avx2(int k1, int k2, bool deriv, double& y) const {
     const int m = tp::MaxOVERL;
     // (the sum in a register through the walk)
     double sum = y;
+    chunk_sums<MC> cs;
+    if constexpr (MC > 0) {
+      cs.nref = tp::MAXS;
+      if (deriv) cs.load(D);
+      else cs.zero();
+    }
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const reflection_record* r = standing_record(k, slot);
       if (r == nullptr) continue;
       const float* f = back_to_back_terms(*r, k, deriv, sum, TwoStage, Keeping);
       if (f == nullptr) continue;
-      const __m256 flo = _mm256_loadu_ps(f), fhi = _mm256_loadu_ps(f + 8);
+      const slot_layers* s = nullptr;
       if (r->laid_out) {
-        const slot_layers& s = layered_slots[static_cast<size_t>(slot)];
-        if (s.count == detail::ring.count[static_cast<size_t>(slot)]) {
-          layers_into(s, flo, fhi, D);
-          continue;
-        }
+        s = &layered_slots[static_cast<size_t>(slot)];
+        if (s->count != detail::ring.count[static_cast<size_t>(slot)]) s = nullptr;
       }
-      detail::apply_slot16(slot, f);
+      add_slot<MC>(cs, s, slot, f, D);
+    }
+    if constexpr (MC > 0) {
+      if (deriv) cs.store(D);
     }
     y = sum;
+  }
+  // back_to_back_walk_avx2 with the sums of the refined parameters in
+  // registers where there are at most 64 of them.
+  template <bool TwoStage, bool Keeping>
+  void back_to_back_walk(int k1, int k2, bool deriv, double& y) const {
+    switch (register_chunks(tp::MAXS)) {
+      case 2: back_to_back_walk_avx2<TwoStage, Keeping, 2>(k1, k2, deriv, y); break;
+      case 4: back_to_back_walk_avx2<TwoStage, Keeping, 4>(k1, k2, deriv, y); break;
+      case kRegisterChunks: back_to_back_walk_avx2<TwoStage, Keeping, kRegisterChunks>(k1, k2, deriv, y); break;
+      default: back_to_back_walk_avx2<TwoStage, Keeping, 0>(k1, k2, deriv, y); break;
+    }
   }
 #endif
   void reflection(int k, int ph, bool deriv, double& y) const {

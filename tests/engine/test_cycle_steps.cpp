@@ -2471,10 +2471,11 @@ TEST_F(CycleSteps, LaidOutSlotAddsAsTheEntriesOneByOne) {
 
 // A slot where a few parameters take many entries (as a cell parameter
 // reached through several metric terms of each kind does): the layers past
-// the first few hold one or two of them, and their entries are taken as
-// columns after the blocks. Each case adds at a point what its entries add
-// one by one, bit for bit, with columns of fewer than eight entries, of
-// exactly eight, and running into a second and third block of eight, kinds
+// the first few hold one or two of them, taken as blocks of mostly pad
+// lanes, or, for a parameter of some hundred entries, as columns after the
+// blocks. Each case adds at a point what its entries add one by one, bit
+// for bit, with fewer than eight extra entries, exactly eight, and running
+// into a second and third block of eight, and with columns, kinds
 // in both halves of the sixteen, a factor that is infinite or NaN for one
 // kind, and intensity entries of every parameter or of few.
 TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) {
@@ -2500,6 +2501,9 @@ TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) 
       {27, {{23, 20}, {24, 2}, {27, 12}}, true, 1},
       {40, {{1, 30}, {40, 6}, {20, 14}}, false, 2},
       {9, {{9, 25}}, true, 0},
+      // So many entries that the layers past the first are taken as columns.
+      {13, {{12, 110}}, true, 0},
+      {40, {{1, 130}, {40, 9}}, false, 1},
   };
   int differ = 0, outside = 0, cases = 0;
   for (const row& r : rows) {
@@ -2545,6 +2549,89 @@ TEST_F(CycleSteps, SlotWithManyEntriesOfAFewParametersAddsAsTheEntriesOneByOne) 
     }
   }
   EXPECT_EQ(differ, 0) << "over " << cases << " slots";
+  EXPECT_EQ(outside, 0);
+}
+
+// The slots of the reflections at a point, taken one after the other as the
+// sums at the point take them (the sums of up to 64 parameters held in
+// registers over the slots), add what their entries add one by one in the
+// slots' order, bit for bit, and nothing past MAXS: for every count of
+// refined parameters around the eights (a last chunk full or partial, the
+// most held in registers and one more), slots laid out and slots whose
+// layout does not serve (another stamp: taken entry by entry between laid-
+// out ones), a slot with one parameter of very many entries (its columns
+// taken in DERIV between the others), factors of both halves of the
+// sixteen with one infinite or NaN.
+TEST_F(CycleSteps, SlotsOfAPointAddAsTheirEntriesOneByOneInOrder) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20270103);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct row {
+    int nref;
+    int slots;      // the reflections at the point
+    int stale;      // the slot (from 1) whose layout does not serve, 0 none
+    int heavy;      // the slot (from 1) with a parameter of many entries, 0 none
+    int odd_factor;  // 0: none; 1: kind 2 infinite; 2: kind 9 NaN
+  };
+  const row rows[] = {
+      {8, 3, 0, 0, 0},  {9, 4, 2, 0, 0},   {13, 6, 0, 3, 1}, {16, 5, 5, 0, 0}, {17, 5, 1, 0, 2},
+      {27, 8, 4, 6, 0}, {32, 4, 0, 0, 1},  {33, 6, 3, 0, 0}, {40, 7, 0, 2, 0}, {64, 5, 2, 0, 2},
+      {65, 5, 0, 0, 0}, {70, 4, 4, 1, 1},
+  };
+  int differ = 0, outside = 0, cases = 0;
+  unsigned stamp = 7000;
+  for (const row& r : rows) {
+    const int nref = r.nref;
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(nref);
+    const dt::ring_type& rg = dt::ring;
+    ASSERT_GE(rg.nslot, r.slots);
+    for (int trial = 0; trial < 4; ++trial, ++cases) {
+      std::vector<int> slots;
+      std::vector<unsigned> stamps;
+      std::vector<std::vector<float>> f(static_cast<size_t>(r.slots), std::vector<float>(16, 0.0f));
+      for (int q = 0; q < r.slots; ++q) {
+        const int slot = q + 1;
+        std::vector<float>& fq = f[static_cast<size_t>(q)];
+        for (int k = 0; k < 15; ++k) fq[static_cast<size_t>(k)] = gen() % 6 == 0 ? 0.0f : val(gen);
+        if (r.odd_factor == 1 && q == 0) fq[2] = std::numeric_limits<float>::infinity();
+        if (r.odd_factor == 2 && q == r.slots - 1) fq[9] = std::nanf("");
+        // The intensity entries, then entries of random parameters and kinds.
+        for (int j = 1; j <= nref; ++j) tp::DERIV(j) = gen() % 4 == 0 ? 0.0f : val(gen);
+        dt::slot_writer w = dt::open_slot(slot, nref);
+        const int extra = static_cast<int>(gen() % (2 * static_cast<unsigned>(nref)));
+        for (int e = 0; e < extra; ++e)
+          w.add(1 + static_cast<int>(gen() % static_cast<unsigned>(nref)), static_cast<std::uint8_t>(gen() % 15),
+                val(gen));
+        if (r.heavy == slot)
+          for (int e = 0; e < 120; ++e) w.add(nref - 1, static_cast<std::uint8_t>(gen() % 15), val(gen));
+        dt::close_slot(w);
+        ++stamp;
+        dt::lay_out_slot(slot, nref, stamp);
+        slots.push_back(slot);
+        stamps.push_back(r.stale == slot ? stamp + 1 : stamp);
+      }
+      // The sums at the point so far, and -0 past MAXS (adding +0 there
+      // would turn it into +0).
+      std::vector<float> ref(static_cast<size_t>(nref) + 1);
+      for (int j = 1; j <= nref; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = trial % 2 == 0 ? 0.0f : val(gen);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) tp::DERIV(j) = -0.0f;
+      for (int q = 0; q < r.slots; ++q) {
+        const size_t off = static_cast<size_t>(slots[static_cast<size_t>(q)]) * static_cast<size_t>(rg.cap);
+        const std::vector<float>& fq = f[static_cast<size_t>(q)];
+        for (int t = 0; t < rg.count[static_cast<size_t>(slots[static_cast<size_t>(q)])]; ++t)
+          ref[static_cast<size_t>(rg.idx[off + t])] += fq[rg.kind[off + t]] * rg.val[off + t];
+      }
+      std::vector<const float*> fp;
+      for (const std::vector<float>& fq : f) fp.push_back(fq.data());
+      dt::apply_slots16_laid_out(slots.data(), stamps.data(), fp.data(), r.slots);
+      for (int j = 1; j <= nref; ++j) differ += bits(tp::DERIV(j)) != bits(ref[static_cast<size_t>(j)]);
+      for (int j = nref + 1; j <= std::min(nref + 8, tp::DERIV.size()); ++j) outside += bits(tp::DERIV(j)) != bits(-0.0f);
+    }
+  }
+  EXPECT_EQ(differ, 0) << "over " << cases << " points";
   EXPECT_EQ(outside, 0);
 }
 
