@@ -189,6 +189,20 @@ double length_bound(const crystal_types::Cell_Type& Cell) {
   return 1.0 / std::sqrt(f2);
 }
 
+// std::round of a float, inline: halves away from zero, the sign of a zero
+// result that of x; beyond 2^23 (already whole), infinities and NaN by
+// std::round itself.
+inline float round_half_away(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return std::round(x);
+  float t = static_cast<float>(static_cast<int>(x));  // toward zero
+  const float f = x - t;                               // exact
+  if (f >= 0.5f)
+    t += 1.0f;
+  else if (f <= -0.5f)
+    t -= 1.0f;
+  return std::copysign(t, x);
+}
+
 void store_images(const vec3f& x, const cs::group_symmetry_type& Spg, stored_images& st) {
   for (int m = 1; m <= Spg.Multip; ++m) st.images.push_back(reduced_image(Spg.SymOp(m), x));
 }
@@ -209,13 +223,26 @@ void peak_list_with(const fvec<float, 4>& Pto, const cs::group_symmetry_type& Sp
   const double far2 = st.inv_frobenius > 0.0 ? (0.2525 / st.inv_frobenius) * (0.2525 / st.inv_frobenius) : -1.0;
   const std::size_t total = static_cast<std::size_t>(std::max(npk, 0)) * static_cast<std::size_t>(Spg.Multip);
   for (std::size_t t = 0; t < total; ++t) {
-    vec3f d = st.images[t] - rep;
-    // Points that differ by a lattice translation are one point.
-    for (int a = 1; a <= 3; ++a) d(a) -= std::round(d(a));
-    const vec3f y = rep + d;
+    const vec3f& img = st.images[t];
+    vec3f d, y;
     if (far2 >= 0.0) {
-      const double e1 = y(1) - rep(1), e2 = y(2) - rep(2), e3 = y(3) - rep(3);
-      if (e1 * e1 + e2 * e2 + e3 * e3 > far2) continue;
+      // Axis by axis, leaving as soon as the step so far is too long.
+      double e2 = 0;
+      bool apart = false;
+      for (int a = 1; a <= 3 && !apart; ++a) {
+        d(a) = img(a) - rep(a);
+        // Points that differ by a lattice translation are one point.
+        d(a) -= round_half_away(d(a));
+        y(a) = rep(a) + d(a);
+        const double e = y(a) - rep(a);
+        e2 += e * e;
+        apart = e2 > far2;
+      }
+      if (apart) continue;
+    } else {
+      d = img - rep;
+      for (int a = 1; a <= 3; ++a) d(a) -= round_half_away(d(a));
+      y = rep + d;
     }
     if (geom_calculations::distance_fr(rep, y, Cell) <= 0.25f) return;
   }
