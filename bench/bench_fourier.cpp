@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "crystlib/otl_fft.h"
+#include "crystlib/otl_maps_calculations.h"
 #include "crystlib/otl_symmetry_build.h"
 #include "fourier/four_fft.h"
 #include "fourier/four_operations.h"
@@ -68,6 +69,28 @@ void BM_transform_128(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_transform_128)->Unit(benchmark::kMillisecond);
+
+// The search of 400 peaks of the 128^3 map of the reflections above: each
+// maximum offered is compared with every symmetry image of the peaks kept.
+void BM_peak_search_400_Fm3m(benchmark::State& st) {
+  setup_state();
+  crystlib::farray<cplx, 3> aa(128, 128, 128);
+  fourier::four_fft::place_coefficients(aa, 1.0f / fp::cell.CellVol);
+  int status = 0;
+  crystlib::fft_harm::hfft(aa, -1, status);
+  crystlib::farray<float, 3> rho(128, 128, 128);
+  for (std::size_t i = 0; i < rho.size(); ++i) rho.data()[i] = aa.data()[i].real();
+  crystlib::farray<float, 2> peaks(4, 400);
+  int found = 0;
+  for (auto _ : st) {
+    int npeaks = 400;
+    crystlib::maps_calculations::search_peaks(rho, fp::spg, fp::cell, npeaks, peaks);
+    found = npeaks;
+    benchmark::DoNotOptimize(peaks.data());
+  }
+  st.counters["peaks"] = found;
+}
+BENCHMARK(BM_peak_search_400_Fm3m)->Unit(benchmark::kMillisecond);
 
 void BM_whole_run_128_Fm3m(benchmark::State& st) {
   namespace fs = std::filesystem;

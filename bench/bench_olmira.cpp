@@ -57,6 +57,6 @@ void BM_average_equivalents(benchmark::State& state) {
   state.counters["reflections"] = olmira::nref;
   state.SetItemsProcessed(state.iterations() * olmira::nref);
 }
-BENCHMARK(BM_average_equivalents)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_average_equivalents)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

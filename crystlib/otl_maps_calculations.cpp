@@ -151,8 +151,64 @@ vec3f reduced_image(const cs::seitz_op_type& op, const vec3f& x) {
 
 }  // namespace
 
-void peak_list(const fvec<float, 4>& Pto, const cs::group_symmetry_type& Spg, const crystal_types::Cell_Type& Cell,
-               int& npk, farray<float, 2>& peaks) {
+// The images of the stored peaks, formed once as each peak is stored, and a
+// lower bound of the Cartesian length of a fractional step that passes over
+// the pairs that are clearly apart without changing any decision.
+struct stored_images {
+  std::vector<vec3f> images;  // Multip images of peak n at (n-1)*Multip
+  double inv_frobenius = 0;   // 1 / |Cr_Orth_cel^-1|_F; 0: no bound, every pair measured
+};
+
+namespace {
+
+// |M e| >= |e| / |M^-1|_F for the orthogonalisation matrix M of the cell,
+// formed in double from M itself; a singular, non-finite or very ill-conditioned
+// M gives no bound.
+double length_bound(const crystal_types::Cell_Type& Cell) {
+  double m[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = Cell.Cr_Orth_cel(i + 1, j + 1);
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1], c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2],
+               c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  if (!std::isfinite(det) || det == 0.0) return 0.0;
+  const double c10 = m[0][2] * m[2][1] - m[0][1] * m[2][2], c11 = m[0][0] * m[2][2] - m[0][2] * m[2][0],
+               c12 = m[0][1] * m[2][0] - m[0][0] * m[2][1];
+  const double c20 = m[0][1] * m[1][2] - m[0][2] * m[1][1], c21 = m[0][2] * m[1][0] - m[0][0] * m[1][2],
+               c22 = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  const double f2 = (c00 * c00 + c01 * c01 + c02 * c02 + c10 * c10 + c11 * c11 + c12 * c12 + c20 * c20 +
+                     c21 * c21 + c22 * c22) /
+                    (det * det);
+  if (!std::isfinite(f2) || !(f2 > 0.0)) return 0.0;
+  // The float distance errs by about 1e-7 of |M| |e|; with a condition
+  // number below 1000 that stays far inside the 1 % margin of the bound.
+  double n2 = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) n2 += m[i][j] * m[i][j];
+  if (!(std::sqrt(n2 * f2) < 1000.0)) return 0.0;
+  return 1.0 / std::sqrt(f2);
+}
+
+// std::round of a float, inline: halves away from zero, the sign of a zero
+// result that of x; beyond 2^23 (already whole), infinities and NaN by
+// std::round itself.
+inline float round_half_away(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return std::round(x);
+  float t = static_cast<float>(static_cast<int>(x));  // toward zero
+  const float f = x - t;                               // exact
+  if (f >= 0.5f)
+    t += 1.0f;
+  else if (f <= -0.5f)
+    t -= 1.0f;
+  return std::copysign(t, x);
+}
+
+void store_images(const vec3f& x, const cs::group_symmetry_type& Spg, stored_images& st) {
+  for (int m = 1; m <= Spg.Multip; ++m) st.images.push_back(reduced_image(Spg.SymOp(m), x));
+}
+
+void peak_list_with(const fvec<float, 4>& Pto, const cs::group_symmetry_type& Spg,
+                    const crystal_types::Cell_Type& Cell, int& npk, farray<float, 2>& peaks, stored_images& st) {
   const vec3f x{Pto(1), Pto(2), Pto(3)};
   vec3f rep = x;
   bool found = false;
@@ -162,20 +218,48 @@ void peak_list(const fvec<float, 4>& Pto, const cs::group_symmetry_type& Spg, co
     for (int a = 1; a <= 3; ++a)
       if (!(rep(a) >= Spg.R_Asym_Unit(a, 1) && rep(a) <= Spg.R_Asym_Unit(a, 2) + 0.002f)) found = false;
   }
-  if (npk > 0) {
-    for (int n = 1; n <= npk; ++n) {
-      const vec3f stored{peaks(1, n), peaks(2, n), peaks(3, n)};
-      for (int m = 1; m <= Spg.Multip; ++m) {
-        vec3f d = reduced_image(Spg.SymOp(m), stored) - rep;
+  // Passed over when the bound of the distance is beyond 0.25 by far more
+  // than the rounding of the distance itself.
+  const double far2 = st.inv_frobenius > 0.0 ? (0.2525 / st.inv_frobenius) * (0.2525 / st.inv_frobenius) : -1.0;
+  const std::size_t total = static_cast<std::size_t>(std::max(npk, 0)) * static_cast<std::size_t>(Spg.Multip);
+  for (std::size_t t = 0; t < total; ++t) {
+    const vec3f& img = st.images[t];
+    vec3f d, y;
+    if (far2 >= 0.0) {
+      // Axis by axis, leaving as soon as the step so far is too long.
+      double e2 = 0;
+      bool apart = false;
+      for (int a = 1; a <= 3 && !apart; ++a) {
+        d(a) = img(a) - rep(a);
         // Points that differ by a lattice translation are one point.
-        for (int a = 1; a <= 3; ++a) d(a) -= std::round(d(a));
-        if (geom_calculations::distance_fr(rep, rep + d, Cell) <= 0.25f) return;
+        d(a) -= round_half_away(d(a));
+        y(a) = rep(a) + d(a);
+        const double e = y(a) - rep(a);
+        e2 += e * e;
+        apart = e2 > far2;
       }
+      if (apart) continue;
+    } else {
+      d = img - rep;
+      for (int a = 1; a <= 3; ++a) d(a) -= round_half_away(d(a));
+      y = rep + d;
     }
+    if (geom_calculations::distance_fr(rep, y, Cell) <= 0.25f) return;
   }
   ++npk;
   for (int a = 1; a <= 3; ++a) peaks(a, npk) = rep(a);
   peaks(4, npk) = Pto(4);
+  store_images(rep, Spg, st);
+}
+
+}  // namespace
+
+void peak_list(const fvec<float, 4>& Pto, const cs::group_symmetry_type& Spg, const crystal_types::Cell_Type& Cell,
+               int& npk, farray<float, 2>& peaks) {
+  stored_images st;
+  st.inv_frobenius = length_bound(Cell);
+  for (int n = 1; n <= npk; ++n) store_images(vec3f{peaks(1, n), peaks(2, n), peaks(3, n)}, Spg, st);
+  peak_list_with(Pto, Spg, Cell, npk, peaks, st);
 }
 
 void search_peaks(const farray<float, 3>& Rho, const cs::group_symmetry_type& Spg, const crystal_types::Cell_Type& Cell,
@@ -265,10 +349,12 @@ void search_peaks(const farray<float, 3>& Rho, const cs::group_symmetry_type& Sp
     }
   }
   std::stable_sort(cands.begin(), cands.end(), [](const candidate& a, const candidate& b) { return a.band > b.band; });
+  stored_images st;
+  st.inv_frobenius = length_bound(Cell);
   for (const candidate& c : cands) {
     const vec3f pos = peak_position(Nr3D, c.i, c.j, c.k);
     const fvec<float, 4> pto{pos(1), pos(2), pos(3), Rho(c.i, c.j, c.k)};
-    peak_list(pto, Spg, Cell, count, peaks);
+    peak_list_with(pto, Spg, Cell, count, peaks, st);
     if (count == wanted) break;
   }
   npeaks = count;

@@ -137,6 +137,17 @@ bool hkl_equivr(const vec3f& h, const vec3f& k, const group_symmetry_type& g, st
   return equiv_t(h, k, g, friedel);
 }
 
+void equiv_images_r::reset(const vec3f& h, const group_symmetry_type& g, std::optional<bool> friedel) {
+  const int n = centric(g) ? 2 * g.NumOps : g.NumOps;
+  const bool fr = friedel.value_or(false);
+  images_.clear();
+  for (int i = 1; i <= n; ++i) {
+    const vec3f kk = times_rot(h, g.SymOp(i).Rot);
+    images_.push_back(kk);
+    if (fr) images_.push_back(neg(kk));
+  }
+}
+
 int hkl_multi(const vec3i& h, const group_symmetry_type& g, bool friedel) { return mult_t(h, g, friedel); }
 int hkl_multr(const vec3f& h, const group_symmetry_type& g, bool friedel) { return mult_t(h, g, friedel); }
 

@@ -11,9 +11,11 @@
 // unsuffixed names are overloads of both.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/farray.h"
 #include "crystlib/fsmall.h"
@@ -122,6 +124,33 @@ inline bool hkl_equiv(const vec3f& h, const vec3f& k, const group_symmetry_type&
                       std::optional<bool> friedel = std::nullopt) {
   return hkl_equivr(h, k, g, friedel);
 }
+
+// The images of one reflection h that hkl_equivr compares k with, formed
+// once so that many k can be tested against the same h (the merging of
+// equivalents scans every reflection near h): contains(k) is
+// hkl_equivr(h, k, g, friedel), bit for bit, without forming h Rot again.
+class equiv_images_r {
+ public:
+  equiv_images_r() = default;
+  equiv_images_r(const vec3f& h, const group_symmetry_type& g, std::optional<bool> friedel = std::nullopt) {
+    reset(h, g, friedel);
+  }
+  void reset(const vec3f& h, const group_symmetry_type& g, std::optional<bool> friedel = std::nullopt);
+  bool contains(const vec3f& k) const {
+    const float k1 = k(1), k2 = k(2), k3 = k(3);
+    for (const vec3f& kk : images_) {
+      // Written as hkl_equalr: a NaN difference is no difference.
+      if (std::abs(k1 - kk(1)) > eps_ref) continue;
+      if (std::abs(k2 - kk(2)) > eps_ref) continue;
+      if (std::abs(k3 - kk(3)) > eps_ref) continue;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<vec3f> images_;
+};
 
 // Multiplicity: the number of distinct images of h under the reduced set, an
 // image and its opposite counted once, doubled for a centric group (centre at

@@ -6,12 +6,14 @@
 #include "tests/crystlib/fft_reference_gen.h"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crystlib/fnum.h"
+#include "crystlib/otl_geom_calc.h"
 #include "crystlib/otl_maps_calculations.h"
 #include "crystlib/otl_symmetry_build.h"
 
@@ -362,6 +364,92 @@ TEST_F(PeakSearchP1, PeakListMergesCopiesAcrossCellFaces) {
   }
   EXPECT_EQ(count, 1);
   EXPECT_EQ(peaks(1, 1), first(1));
+}
+
+// Peaks offered one at a time against the rule measured pair by pair: a
+// point is a new peak unless some image of a stored peak, moved by a lattice
+// translation, lies within 0.25 of its representative. Random points and
+// points 0.2499 and 0.2501 from a stored peak along each axis, in cells from
+// cubic to oblique and nearly flat (where no bound of the distance helps).
+TEST(MapsCalculations, PeakListKeepsThePeaksThePairRuleKeeps) {
+  auto into = [](float c) {
+    float r = c + 10.0f - aint(c + 10.0f);
+    if (r < 0.0f || r >= 1.0f) {
+      r = c - std::floor(c);
+      if (r >= 1.0f) r = 0.0f;
+    }
+    return r;
+  };
+  auto image = [&](const cs::seitz_op_type& op, const vec3f& x) {
+    vec3f y = cs::applyso(op, x);
+    for (int a = 1; a <= 3; ++a) y(a) = into(y(a));
+    return y;
+  };
+  struct cell_case {
+    vec3f abc, ang;
+    const char* group;
+  };
+  const cell_case cases[] = {
+      {{10, 10, 10}, {90, 90, 90}, "P 1"},
+      {{10, 10, 10}, {90, 90, 90}, "F m -3 m"},
+      {{5, 7, 30}, {50, 70, 110}, "P -1"},
+      {{6.1f, 12.3f, 15.2f}, {90, 104.5f, 90}, "P 1 21/c 1"},
+      {{3.1f, 3.1f, 40}, {90, 90, 120}, "P 63/m m c"},
+      {{10, 10, 10}, {60, 60, 119.99f}, "P -1"},
+  };
+  for (const cell_case& c : cases) {
+    SCOPED_TRACE(c.group);
+    cs::group_symmetry_type g;
+    cs::set_spacegroup(c.group, g);
+    ct::Cell_Type cell;
+    ct::set_crystal_cell(c.abc, c.ang, cell);
+    std::vector<vec3f> points;
+    std::uint32_t seed = 12345;
+    auto uniform = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<float>((seed >> 8) % 100000) / 100000.0f;
+    };
+    for (int t = 0; t < 300; ++t) points.push_back({uniform(), uniform(), uniform()});
+    const vec3f p0 = points.front();
+    for (int a = 1; a <= 3; ++a)
+      for (float dist : {0.2499f, 0.2501f, -0.2499f, -0.2501f}) {
+        vec3f q = p0;
+        const float axis = c.abc(a);
+        q(a) += dist / axis;
+        points.push_back(q);
+      }
+    farray<float, 2> peaks(4, static_cast<int>(points.size()));
+    int count = 0, kept = 0, merged = 0;
+    for (const vec3f& x : points) {
+      // The representative as the search forms it.
+      vec3f rep = x;
+      bool found = false;
+      for (int m = 1; m <= g.Multip && !found; ++m) {
+        rep = image(g.SymOp(m), x);
+        found = true;
+        for (int a = 1; a <= 3; ++a)
+          if (!(rep(a) >= g.R_Asym_Unit(a, 1) && rep(a) <= g.R_Asym_Unit(a, 2) + 0.002f)) found = false;
+      }
+      bool near = false;
+      for (int n = 1; n <= count && !near; ++n)
+        for (int m = 1; m <= g.Multip && !near; ++m) {
+          vec3f d = image(g.SymOp(m), vec3f{peaks(1, n), peaks(2, n), peaks(3, n)}) - rep;
+          for (int a = 1; a <= 3; ++a) d(a) -= std::round(d(a));
+          near = geom_calculations::distance_fr(rep, rep + d, cell) <= 0.25f;
+        }
+      const int before = count;
+      mc::peak_list({x(1), x(2), x(3), 1.0f}, g, cell, count, peaks);
+      ASSERT_EQ(count, near ? before : before + 1) << x(1) << " " << x(2) << " " << x(3);
+      if (!near) {
+        EXPECT_EQ(peaks(1, count), rep(1));
+        EXPECT_EQ(peaks(2, count), rep(2));
+        EXPECT_EQ(peaks(3, count), rep(3));
+      }
+      (near ? merged : kept) += 1;
+    }
+    EXPECT_GT(kept, 1);
+    EXPECT_GT(merged, 0);
+  }
 }
 
 // ---------------------------------------------------------------- resampling

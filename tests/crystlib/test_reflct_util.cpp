@@ -273,6 +273,49 @@ TEST(ReflectionArithmetic, MultiplicityAndEquivalence) {
   EXPECT_TRUE(hkl_equivr(vec3f{1, 2, 3}, vec3f{3.00001f, 1, 2}, group("P 4 3 2").g));
 }
 
+// The images formed once answer as hkl_equivr for every group of the
+// reference, with and without Friedel's law: the images themselves, their
+// opposites, indices off by less and by more than eps_ref, real indices, a
+// reflection of another orbit and a NaN index.
+TEST(ReflectionArithmetic, ImagesFormedOnceAnswerAsEquivalence) {
+  const float nan = std::nanf("");
+  const std::vector<vec3f> hs = {{0, 0, 0}, {1, 0, 0}, {1, 2, 3}, {-2, 1, 4}, {3, 3, 0}, {2.5f, 0.25f, -1}};
+  const std::vector<vec3f> offsets = {{0, 0, 0}, {5e-5f, 0, 0}, {0, -5e-5f, 5e-5f}, {2e-4f, 0, 0},
+                                      {0, 0, -2e-4f}, {0.5f, 0, 0}, {nan, 0, 0}};
+  const std::optional<bool> friedels[] = {std::nullopt, false, true};
+  int agreed_true = 0;
+  for (const ref_group& r : groups()) {
+    SCOPED_TRACE(r.name);
+    for (const std::optional<bool>& fr : friedels)
+      for (const vec3f& h : hs) {
+        const equiv_images_r images(h, r.g, fr);
+        std::vector<vec3f> ks = {vec3f{4, 1, 2}, vec3f{nan, nan, nan}};
+        for (int i = 1; i <= r.g.Multip; ++i) {
+          const vec3f k = hr(h, r.g.SymOp(i));
+          for (const vec3f& d : offsets) {
+            ks.push_back(vec3f{k(1) + d(1), k(2) + d(2), k(3) + d(3)});
+            ks.push_back(vec3f{-k(1) + d(1), -k(2) + d(2), -k(3) + d(3)});
+          }
+        }
+        for (const vec3f& k : ks) {
+          const bool want = hkl_equivr(h, k, r.g, fr);
+          ASSERT_EQ(images.contains(k), want) << "h " << h(1) << " " << h(2) << " " << h(3) << " k " << k(1) << " "
+                                             << k(2) << " " << k(3) << " friedel " << fr.value_or(false);
+          agreed_true += want;
+        }
+      }
+  }
+  // The table reaches both answers.
+  EXPECT_GT(agreed_true, 0);
+  // One set reset to another reflection forgets the first.
+  const group_symmetry_type& g = group("P 4 3 2").g;
+  equiv_images_r images(vec3f{1, 2, 3}, g, true);
+  EXPECT_TRUE(images.contains(vec3f{-3, -1, -2}));
+  images.reset(vec3f{1, 1, 0}, g, false);
+  EXPECT_FALSE(images.contains(vec3f{3, 1, 2}));
+  EXPECT_TRUE(images.contains(vec3f{0, -1, 1}));
+}
+
 // Every group of the reference: absences over -4..4 and Laue multiplicities
 // over -3..3 as cctbx gives them.
 TEST(ReflectionArithmetic, AbsencesAndMultiplicitiesOfAllReferenceGroups) {

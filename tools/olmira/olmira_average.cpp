@@ -112,6 +112,7 @@ void average_equivalents() {
   int nstep = nref / 60;
   if (nstep <= 100) nstep = 100;
   std::vector<int> members;
+  ru::equiv_images_r images;
   for (int i = 1; i <= nref; ++i) {
     if (i % nstep == 0) screen(ff::write("(a,i10)", {"=> Reflection:", i}));
     if (igrp(i) != 0) continue;
@@ -147,6 +148,7 @@ void average_equivalents() {
     }
     members.assign(1, i);
     member_line(i, h, ih, nvk, true);
+    if (!kvec_given) images.reset(h, SpG, friedel);
     for (int j = i + 1; j <= nref; ++j) {
       const reflection& rj = refl(j);
       if (std::fabs(ri.tth - rj.tth) > 0.4f) break;
@@ -156,7 +158,7 @@ void average_equivalents() {
       int nvkj = 0;
       bool equiv;
       if (!kvec_given) {
-        equiv = ru::hkl_equivr(h, hj, SpG, friedel);
+        equiv = images.contains(hj);
       } else {
         reduce_by_star(hj, ihj, nvkj);
         equiv = nvkj == nvk && crystlib::propagation_vectors::hk_equiv(h, hj, Gk, friedel);
