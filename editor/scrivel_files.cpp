@@ -252,11 +252,20 @@ bool choose_save_name(std::string& chosen) {
 // the engine takes first, or next.Pcr) an error box says so and nothing is
 // written (the file made was next.pcr, which replaced that other file, or
 // stood beside the one chosen).
+//
+// The file dialog asked about the name typed; where ".pcr" goes after it
+// (job typed, job.pcr written) a control file that stands under the name
+// written is not replaced without a question: No writes nothing, and the
+// model stays as it is (job.pcr, another job, was replaced in silence).
 bool saved_file_of(const std::string& chosen, std::string& code, std::string& file) {
   code = saved_code_of(chosen);
   file = code + ".pcr";
   const std::string t = crystlib::trim(chosen), ext = t.substr(std::min(code.size(), t.size()));
-  if (ext == ".pcr" || crystlib::string_utilities::l_case(ext) != ".pcr") return true;
+  if (ext == ".pcr" || crystlib::string_utilities::l_case(ext) != ".pcr") {
+    if (file == t || !regular_file(file)) return true;
+    return scrivel::dialog_aids::question_message("The file " + file + " already exists.\r\nDo you want to replace it?",
+                                                  pcr_title);
+  }
   file = t;
   const std::string found = ti::existing_file(code + ".pcr");
   if (found.empty() || (regular_file(file) && crystlib::units::same_file(found, file))) return true;

@@ -1,6 +1,7 @@
 #include "editor/scrivel_main.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "crystlib/ftext.h"
 #include "editor/rc/scrivel_rc.h"
@@ -355,13 +356,24 @@ void run_tessiv() {
       os::set_current_directory(here);  // the data-file dialog does not move the current folder
     }
   }
+  // The names without their folder, where the engine runs; a job whose name
+  // begins with '-' is given as ./-job, which the engine does not take for
+  // an option.
   auto base = [](const std::string& s) {
     const auto sep = s.rfind('/');
-    return sep == std::string::npos ? s : s.substr(sep + 1);
+    return os::file_argument(sep == std::string::npos ? s : s.substr(sep + 1));
   };
   std::vector<std::string> argv = {crystlib::trim(pw::var_runzv).empty() ? "tessicon" : crystlib::trim(pw::var_runzv), base(code)};
-  if (!crystlib::trim(data).empty()) argv.push_back(base(data));
   std::string dir = folder_of(code);
+  // A data file chosen in another folder than the job's is given with its
+  // whole path: by its name alone the engine, which runs in the job's
+  // folder, looked for it there and did not find it.
+  if (!crystlib::trim(data).empty()) {
+    std::error_code ec;
+    const std::string whole = std::filesystem::absolute(data, ec).string();
+    const bool beside = folder_of(data) == dir || (!ec && folder_of(whole) == (dir.empty() ? os::current_directory() : dir));
+    argv.push_back(beside || ec ? base(data) : whole);
+  }
   // A run that did not start changed nothing: there is nothing to read again.
   if (launch(argv, true, dir.empty() ? os::current_directory() : dir) == launch_result::not_started) return;
   if (scrivel::dialog_aids::question_message("Re-load PCR File?")) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/realwin/realwin.h"
 #include "plotter/tqr_def.h"
@@ -77,6 +78,13 @@ void gestion_des_erreurs(std::string_view file, std::optional<std::string_view> 
     main_window::write_log_file(tp::log_texte);
     main_window::write_log_file("");
   }
+}
+
+bool may_replace(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return true;
+  return realwin::message_box("The file " + file + " already exists.\rDo you want to replace it?", "",
+                              realwin::MB_YESNO | realwin::MB_ICONQUESTION) == realwin::IDYES;
 }
 
 }  // namespace tarquil::macros

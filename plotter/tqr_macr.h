@@ -53,4 +53,9 @@ void determine_indice(float value, int& index);
 // writes the report to the log when logging is on.
 void gestion_des_erreurs(std::string_view file, std::optional<std::string_view> message = std::nullopt);
 
+// After a save dialog whose name took the extension (test_extension): the
+// dialog asked about the name typed, not about this file. Where it stands,
+// a Yes/No box asks before it is replaced; true when it may be written.
+bool may_replace(const std::string& file);
+
 }  // namespace tarquil::macros

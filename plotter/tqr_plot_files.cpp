@@ -163,7 +163,9 @@ bool ask_save_name(std::string& name, std::string_view title, std::string_view d
   std::string short_name, dir;
   macros::get_name_directory(trim(chosen), short_name, dir);
   if (!dir.empty()) tp::data_directory = dir;
+  const std::string typed = short_name;
   macros::test_extension(short_name, extension);
+  if (short_name != typed && !macros::may_replace(dir + short_name)) return false;
   name = dir + short_name;
   return true;
 }

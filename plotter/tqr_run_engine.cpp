@@ -224,8 +224,10 @@ void run_tessival() {
     }
   }
   // 11. The run, waited for.
-  command c{engine_program(), {code}, dir.empty() ? std::string() : dir};
-  if (!data.empty()) c.args.push_back(data);
+  // A code or data name that begins with '-' goes as ./-name, which the
+  // engine does not take for an option (it refused the run).
+  command c{engine_program(), {platform::os::file_argument(code)}, dir.empty() ? std::string() : dir};
+  if (!data.empty()) c.args.push_back(platform::os::file_argument(data));
   c.empty_input = true;  // the plotter waits: no one could answer a question
   mark_profile_files(dir + code);
   services::argument_area area;

@@ -46,9 +46,12 @@ void log_text(std::string_view text) {
 
 // The save dialog with its one filter; name in: the proposed name, out: the
 // chosen one, split into working_directory and short_file_name, with the
-// extension added when it has no full stop.
+// extension added when it has no full stop. A file that replaces what
+// stands under that name asks first when the extension made it another
+// name than the one the dialog asked about; the files that gather lines
+// (appends) keep what stands and ask nothing.
 bool choose_file(std::string& name, std::string_view title, std::string_view description, std::string_view pattern,
-                 std::string_view extension) {
+                 std::string_view extension, bool appends = false) {
   std::string chosen = name;
   if (!realwin::get_save_file_name(chosen, title, tp::working_directory,
                                    {{std::string(description), std::string(pattern)}}))
@@ -57,7 +60,10 @@ bool choose_file(std::string& name, std::string_view title, std::string_view des
   tarquil::macros::get_name_directory(trim(chosen), tf::short_file_name, dir);
   if (!dir.empty()) tp::working_directory = dir;
   // The extension goes on the name, whatever full stops the folders hold.
+  const std::string typed = tf::short_file_name;
   tarquil::macros::test_extension(tf::short_file_name, extension);
+  if (!appends && tf::short_file_name != typed && !tarquil::macros::may_replace(dir + tf::short_file_name))
+    return false;
   name = dir + tf::short_file_name;
   return true;
 }
@@ -169,7 +175,7 @@ void save_peak_search_results() {
   last_written.clear();
   const char* description = prn_mode ? "Save results of peak search (*.PRN)" : "Save results of peak search (*.APS)";
   std::string name = peak_file_name;
-  if (!choose_file(name, "", description, prn_mode ? "*.PRN" : "*.APS", prn_mode ? ".prn" : ".aps")) return;
+  if (!choose_file(name, "", description, prn_mode ? "*.PRN" : "*.APS", prn_mode ? ".prn" : ".aps", true)) return;
   peak_file_name = name;
   const int s = last_slot();
   const int n = valid_slot(s) ? tp::nombre_de_points(s) : 0;
@@ -209,7 +215,7 @@ void save_background_points() {
     return;
   }
   std::string name = background_file_name;
-  if (!choose_file(name, "", "Save as background file (*.BGR)", "*.BGR; *.BF", ".BGR")) return;
+  if (!choose_file(name, "", "Save as background file (*.BGR)", "*.BGR; *.BF", ".BGR", true)) return;
   background_file_name = name;
   const int s = last_slot();
   const int n = valid_slot(s) ? tp::nombre_de_points(s) : 0;
@@ -346,7 +352,7 @@ void save_selected_points() {
     return;
   }
   std::string name = pic_file_name;
-  if (!choose_file(name, "", "Save selected points (.PIC)", "*.PIC", ".PIC")) return drop_selection();
+  if (!choose_file(name, "", "Save selected points (.PIC)", "*.PIC", ".PIC", true)) return drop_selection();
   pic_file_name = name;
   std::vector<std::string> lines;
   if (space == 1 && kind == 1 && lambda >= tp::eps_small) {

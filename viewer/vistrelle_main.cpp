@@ -213,6 +213,17 @@ std::string picture_name(const std::string& chosen) {
   return p.string() + ".bmp";
 }
 
+bool may_replace_picture(const std::string& chosen) {
+  // The file dialog asked about the name typed. The picture goes where
+  // picture_name puts it: where that is another name (pic typed, pic.bmp
+  // written) and a file stands there, the user is asked before it is
+  // replaced, as the dialog would have asked (it was replaced in silence).
+  const std::string file = picture_name(chosen);
+  std::error_code ec;
+  if (file == crystlib::trim(chosen) || !fs::is_regular_file(file, ec)) return true;
+  return wmessagebox(4, "The file " + file + " already exists.\rDo you want to replace it?", "Save as Bitmap") == 1;
+}
+
 void start_up(const std::vector<std::string>& args) {
   S = program_state{};
   S.scene_file = scene_name(args);
@@ -306,7 +317,8 @@ void command(int id) {
       // beside sic_zn1.tvs (the scene's own name was the name of a file
       // that exists, and the dialog asked to replace the scene).
       std::string name = blank(S.scene_file) ? S.scene_file : picture_name(S.scene_file);
-      if (choose_file("Bitmap file|*.bmp|", name, "Save as Bitmap", true)) write_bitmap(picture_name(name));
+      if (choose_file("Bitmap file|*.bmp|", name, "Save as Bitmap", true) && may_replace_picture(name))
+        write_bitmap(picture_name(name));
       wdialogselect(101);
       wglselect(0, -1, -1);
       attach_gl();

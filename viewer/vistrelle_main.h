@@ -46,6 +46,9 @@ std::string scene_name(const std::vector<std::string>& args);
 // keeps it, one without an extension or with the scene's ".tvs" gets ".bmp"
 // in its place, and one with another extension gets ".bmp" after it.
 std::string picture_name(const std::string& chosen);
+// Whether the picture of a name chosen in the save dialog may be written:
+// asks before a file of another name than the one chosen is replaced.
+bool may_replace_picture(const std::string& chosen);
 
 // Start-up (window, dialogs, splash, GL, the scene), the loop, and the exit.
 int vistrelle_main(const std::vector<std::string>& args);

@@ -331,6 +331,11 @@ spawn_result spawn_program(std::string_view program, const std::vector<std::stri
 }
 }  // namespace
 
+std::string file_argument(std::string_view name) {
+  if (name.size() > 1 && name.front() == '-') return "./" + std::string(name);
+  return std::string(name);
+}
+
 spawn_result spawn(std::string_view program, const std::vector<std::string>& args, std::string_view workdir,
                    bool wait, const std::function<void()>& idle) {
   return spawn_program(program, args, workdir, wait, idle, false);

@@ -85,6 +85,13 @@ spawn_result spawn_empty_input(std::string_view program, const std::vector<std::
                                std::string_view workdir = {}, bool wait = false,
                                const std::function<void()>& idle = {});
 
+// A file's name as a word of a program's argument vector: a name that
+// begins with '-' is given as "./-name" (the same file in the program's
+// working directory), so that the program does not take it for an option
+// (the engine refused the job "-sic" as an unknown option). Other names,
+// and names with a folder, are given as they are.
+std::string file_argument(std::string_view name);
+
 // The program words that a program name given by the suite stands for: a
 // trailing ".exe" is dropped; Notepad, WordPad and Write are the user's text
 // editor (the words of $VISUAL or $EDITOR, else xdg-open); Explorer, the web

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -78,6 +80,51 @@ void ensure_app() {
 namespace {
 
 using kit::msg_kind;
+
+// The file chooser, which picks one file (or one folder). Qt reads a name
+// field that holds a double quote as a list of quoted names and keeps the
+// first of them: my "best" job typed saved best.pcr, and a file whose name
+// holds a quote, clicked in the list, was not the one opened. A name with a
+// quote is taken whole, in the folder shown (or as the path typed): a
+// folder of that name is entered, a file that stands is replaced only
+// after Qt's own question, a missing one to open is refused as Qt refuses
+// it. A name wholly in one pair of quotes stays Qt's ("job" is job).
+class one_file_dialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  QString typed;  // the name taken whole, where Qt's reading would cut it
+
+  void accept() override {
+    auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    const QString text = edit ? edit->text() : QString();
+    const bool one_quoted = text.size() >= 2 && text.startsWith('"') && text.endsWith('"') && text.count('"') == 2;
+    if (fileMode() == Directory || !text.contains('"') || one_quoted) {
+      QFileDialog::accept();
+      return;
+    }
+    const QString path = QDir(directory().absolutePath()).absoluteFilePath(text);
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(path);
+      edit->clear();
+      return;
+    }
+    if (acceptMode() == AcceptSave) {
+      if (info.exists() && !testOption(DontConfirmOverwrite) &&
+          QMessageBox::warning(this, windowTitle(),
+                               QString("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    } else if (!info.exists()) {
+      QMessageBox::warning(this, windowTitle(),
+                           QString("%1\nFile not found.\nPlease verify the correct file name was given.")
+                               .arg(info.fileName()));
+      return;
+    }
+    typed = path;
+    QDialog::accept();
+  }
+};
 
 class qt_backend;
 qt_backend* self = nullptr;
@@ -712,13 +759,13 @@ class qt_backend final : public kit::backend {
     // opens over that dialog and a window manager keeps it above it. That
     // window may go while the chooser waits (closed by the program): the
     // chooser goes with it, and counts as cancelled.
-    QPointer<QFileDialog> guard =
-        new QFileDialog(dialog_owner(), QString::fromStdString(req.title), QString::fromStdString(req.directory));
+    QPointer<one_file_dialog> guard =
+        new one_file_dialog(dialog_owner(), QString::fromStdString(req.title), QString::fromStdString(req.directory));
     struct drop {
-      QPointer<QFileDialog>& dialog;
+      QPointer<one_file_dialog>& dialog;
       ~drop() { delete dialog.data(); }
     } const dropped{guard};
-    QFileDialog& fd = *guard;
+    one_file_dialog& fd = *guard;
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -788,6 +835,10 @@ class qt_backend final : public kit::backend {
     if (fd.exec() != QDialog::Accepted || !guard) return false;
     if (have && !cancel) {
       req.name = scripted;  // the file named, even where the dialog would refuse a missing one
+      return true;
+    }
+    if (!fd.typed.isEmpty()) {
+      req.name = fd.typed.toStdString();
       return true;
     }
     const QStringList sel = fd.selectedFiles();

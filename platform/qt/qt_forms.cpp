@@ -24,6 +24,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QOffscreenSurface>
@@ -1215,6 +1220,47 @@ void place_over(QWidget* d, QWidget* parent) {
 }
 }  // namespace
 
+namespace {
+// The room a form that fills a window has on the screen: the screen's
+// available room less the window manager's frame and title bar and less the
+// window's menu bar, tool bars and status bar.
+QSize room_in_window(QWidget* window) {
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {1 << 20, 1 << 20};
+  const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+  int chrome = 0;
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
+    if (main->menuWidget() && !main->menuWidget()->isHidden()) chrome += main->menuWidget()->sizeHint().height();
+    for (QToolBar* t : main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!t->isHidden() && t->orientation() == Qt::Horizontal) chrome += t->sizeHint().height();
+    if (auto* bar = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); bar && !bar->isHidden())
+      chrome += bar->sizeHint().height();
+  }
+  return {room.width(), std::max(120, room.height() - chrome)};
+}
+}  // namespace
+
+QWidget* scrolled_in_window(QWidget* view, QWidget* window) {
+  // A form larger than that room goes in a scroll area as large as the
+  // room: its window could not be made small enough for the screen (the
+  // editor's main form, 961 pixels wide, passed an 800-pixel screen, and
+  // its right part could be neither seen nor reached). A form that fits
+  // fills the window as before.
+  const QSize need = view->minimumSize().expandedTo(view->minimumSizeHint());
+  const QSize room = room_in_window(window);
+  if (need.width() <= room.width() && need.height() <= room.height()) return view;
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("kit_window_scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(view);
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  const QSize with_bars(need.width() + (need.height() > room.height() ? bar : 0),
+                        need.height() + (need.width() > room.width() ? bar : 0));
+  scroll->setMinimumSize(with_bars.boundedTo(room));
+  return scroll;
+}
+
 void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   watch_focus();
   registry& r = G();
@@ -1235,9 +1281,28 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   new enter_key(view, f.id);
   if (embed) {
     if (!view->layout()) new follow_window(view);
-    embed->addWidget(view);
-    r.shells[f.id] = view;
+    QWidget* shell = scrolled_in_window(view, embed->parentWidget() ? embed->parentWidget()->window() : nullptr);
+    embed->addWidget(shell);
+    r.shells[f.id] = shell;
     view->show();
+    shell->show();
+    // The window, as large as the form needs, is kept on the screen: placed
+    // at its share of the screen it reached past the right edge of a small
+    // screen.
+    if (QWidget* top = shell->window(); top && top != shell) {
+      QPointer<QWidget> guard(top);
+      QTimer::singleShot(0, top, [guard] {
+        if (!guard) return;
+        const QScreen* screen = guard->screen() ? guard->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const int sides = 8, frame = 40;  // the window manager's borders and title bar
+        const QSize size = guard->size().expandedTo(guard->minimumSize());
+        const int left = std::max(room.left(), std::min(guard->x(), room.right() + 1 - sides - size.width()));
+        const int top_y = std::max(room.top(), std::min(guard->y(), room.bottom() + 1 - frame - size.height()));
+        if (left != guard->x() || top_y != guard->y()) guard->move(left, top_y);
+      });
+    }
   } else {
     auto* d = new form_dialog(parent, f.id);
     d->setWindowTitle(QString::fromStdString(f.title));

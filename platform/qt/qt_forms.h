@@ -123,6 +123,11 @@ class real_spin_box : public QAbstractSpinBox {
   int decimals_ = 2;
 };
 
+// The widget that holds a form filling a window: the form itself, or, where
+// the form is larger than the room the screen leaves it in that window, a
+// scroll area around it as large as that room.
+QWidget* scrolled_in_window(QWidget* view, QWidget* window);
+
 // Shows a form: modal, modeless and semi-modeless ones in a dialog of their
 // own over parent; a form of mode 4 inside `embed` (the window's layout).
 void form_show(kit::form& f, QWidget* parent, QLayout* embed);

@@ -427,6 +427,55 @@ TEST_F(Files, SaveAsWritesTheNameChosenAndNoOtherJob) {
   EXPECT_FALSE(fs::exists(folder / "next.pcr"));
 }
 
+// The file dialog asks about the name typed; where the editor puts ".pcr"
+// after it, a control file that stands under the name written is replaced
+// only after a question (plain typed, plain.pcr, another job, was replaced
+// in silence). No writes nothing and keeps the model and its code; Yes
+// writes. A name typed with its ".pcr" was the dialog's to ask about. The
+// first Save of a new model asks the same, and No leaves it unsaved.
+TEST_F(Files, SaveAsAsksBeforeItReplacesTheFileItsExtensionNames) {
+  pcr_phase_test::scratch_dir dir("scrivel_replace_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";
+  if (!fs::exists(src)) GTEST_SKIP() << "no example";
+  const fs::path folder = dir.path() / "my jobs";
+  fs::create_directories(folder);
+  fs::copy_file(src, folder / "job.pcr");
+  const std::string former = "another job\n";
+  struct row {
+    std::string chosen, written;
+    const char* answer;  // none where no question is asked
+  };
+  for (const row& r : {row{"plain", "plain.pcr", "no"}, row{"plain", "plain.pcr", "yes"},
+                       row{"job.v2", "job.v2.pcr", "no"}, row{"x.pcr", "x.pcr", nullptr},
+                       row{"fresh", "fresh.pcr", nullptr}}) {
+    SCOPED_TRACE(r.chosen + " " + (r.answer ? r.answer : "-"));
+    if (r.chosen != "fresh") std::ofstream(folder / r.written) << former;
+    ti::FILENAM = (folder / "job").string();
+    ASSERT_TRUE(si::read_pcrfile());
+    tp::TITLE = "saved as " + r.chosen;
+    script::clear_log();
+    std::vector<std::string> answers = {"file " + (folder / r.chosen).string()};
+    if (r.answer) answers.emplace_back(r.answer);
+    script::add_answers(answers);
+    si::saveas_pcrfile();
+    EXPECT_EQ(logged("The file " + (folder / r.written).string() + " already exists."), r.answer != nullptr);
+    const bool kept = r.answer && std::string(r.answer) == "no";
+    EXPECT_EQ(slurp(folder / r.written) == former, kept);
+    EXPECT_EQ(ti::FILENAM, kept ? (folder / "job").string() : si::code_of((folder / r.written).string()));
+    EXPECT_EQ(si::saved_data(), !kept);
+    si::model_loaded = false;
+    fs::remove(folder / r.written);
+  }
+  si::new_pcrfile();
+  std::ofstream(folder / "first.pcr") << former;
+  script::add_answers({"file " + (folder / "first").string(), "no"});
+  EXPECT_FALSE(si::save_pcrfile());
+  EXPECT_TRUE(ti::FILENAM.empty());
+  EXPECT_TRUE(si::model_loaded);
+  EXPECT_EQ(slurp(folder / "first.pcr"), former);
+  si::model_loaded = false;
+}
+
 // A control file whose extension is in capitals (next.PCR) is the job's file
 // for the editor as it is for the engine, which runs the job by its code and
 // finds it: Save As over it replaces it (a next.pcr was made beside it, which

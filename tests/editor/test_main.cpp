@@ -175,8 +175,43 @@ TEST_F(Main, EngineRunArgumentsAndFolder) {
   const fs::path before = fs::current_path();
   script::add_answers({"file " + (dir.path() / "other.dat").string(), "no"});
   si::run_tessiv();
-  EXPECT_TRUE(logged("spawn \"tessicon\" args [\"a b\" \"other\"]"));
+  // It is in another folder than the job's: given with its whole path.
+  EXPECT_TRUE(logged("spawn \"tessicon\" args [\"a b\" \"" + (dir.path() / "other").string() + "\"]"));
   EXPECT_EQ(fs::current_path(), before);  // the data-file dialog does not move the folder
+}
+
+// A job or a data file whose name begins with '-' is given to the engine as
+// ./-name: the engine takes a word that begins with '-' for an option, and
+// refused the run as an unknown option. A data file chosen beside the job
+// goes by its name, one in another folder by its whole path.
+TEST_F(Main, EngineRunOfNamesThatBeginWithADash) {
+  const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn";
+  const fs::path w = dir.path() / "-w";
+  fs::create_directory(w);
+  fs::copy_file(src / "sic_zn.pcr", w / "-job.pcr");
+  fs::copy_file(src / "sic_zn.pcr", w / "plain.pcr");
+  fs::copy_file(src / "sic_zn.dat", w / "-data.dat");
+  fs::copy_file(src / "sic_zn.dat", dir.path() / "-far.dat");
+  const struct {
+    const char* job;
+    std::string data;  // the data file chosen in the dialog
+    std::string args;
+  } rows[] = {{"-job", (w / "-data.dat").string(), "[\"./-job\" \"./-data\"]"},
+              {"-job", (dir.path() / "-far.dat").string(), "[\"./-job\" \"" + (dir.path() / "-far").string() + "\"]"},
+              {"plain", (w / "-data.dat").string(), "[\"plain\" \"./-data\"]"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.job);
+    ti::FILENAM = (dir.path() / "-w" / r.job).string();
+    ASSERT_TRUE(si::read_pcrfile());
+    pw::var_runzv = "tessicon";
+    script::clear_log();
+    script::add_answers({"file " + r.data, "no"});
+    si::run_tessiv();
+    EXPECT_TRUE(logged("spawn \"tessicon\" args " + r.args + " dir \"" + w.string() + "\" wait 1"));
+    si::model_loaded = false;
+  }
+  EXPECT_EQ(platform::os::file_argument("-"), "-");
+  EXPECT_EQ(platform::os::file_argument("/a/-b"), "/a/-b");
 }
 
 TEST_F(Main, ToolsAreSplitIntoWordsAndFailuresNamed) {

@@ -265,6 +265,23 @@ TEST_F(EngineRun, TheEngineRunsOnTheExampleAndItsProfileIsPlotted) {
   EXPECT_EQ(tp::Npat, 0);
 }
 
+// A job whose name begins with '-' runs: the engine is given ./-sic, where
+// "-sic" was refused as an unknown option and nothing was plotted.
+TEST_F(EngineRun, AJobWhoseNameBeginsWithADashRuns) {
+  const fs::path ex = fs::path(EXAMPLES_DIR) / "sic_zn";
+  fs::copy_file(ex / "sic_zn.pcr", run_dir() / "-sic.pcr");
+  fs::copy_file(ex / "sic_zn.dat", run_dir() / "-sic.dat");
+  tp::Tessival = TESSICON_PATH;
+  answers({"file " + (run_dir() / "-sic.pcr").string()});
+  ln::run_tessival();
+  EXPECT_EQ(platform::script::answers_left(), 0u);
+  EXPECT_TRUE(log_has("args [\"./-sic\",\"./-sic\"] dir \"" + run_dir().string() + "/\" wait 1 input empty -> started exit 0"));
+  EXPECT_EQ(crystlib::rtrim(tp::file_name), (run_dir() / "-sic.prf").string());
+  EXPECT_GE(tp::Npat, 1);
+  EXPECT_TRUE(tp::prf_plot);
+  tp::Tessival = TESSICON_PATH;
+}
+
 TEST_F(EngineRun, TheLastRunAndTheStructureViewer) {
   // tessival.dir without a final separator; a multi-pattern run.
   write_lines(tp::tessival_dir, {"  " + run_dir().string(), "  abc"});

@@ -15,6 +15,7 @@
 #include "plotter/tqr_def.h"
 #include "plotter/tqr_dialogs.h"
 #include "plotter/tqr_file.h"
+#include "plotter/tqr_plot_files.h"
 #include "plotter/tqr_write_files.h"
 #include "test_pattern_files.h"
 #include "tqr_calc_fixture.h"
@@ -237,6 +238,69 @@ TEST_F(WriteFiles, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
   }
   EXPECT_TRUE(fo::background_points_pending && fo::background_mode);
   EXPECT_TRUE(fo::selected_points_pending && fo::selection_mode);
+}
+
+// ---------------------------------------------------------------- names
+
+// The save dialog asked about the name typed; the extension put after a
+// name without one makes another name, and a file that stands there is
+// replaced only after a question (calc typed, calc.XY replaced in silence).
+// No keeps it and saves nothing; Yes writes. A name typed with its
+// extension was the dialog's to ask about; the peak file, which gathers a
+// block per save, asks nothing and adds to what stands. The dialogs of the
+// plot files (PostScript, bitmap, .TGF ...) take the same rule.
+TEST_F(WriteFiles, AnExtensionPutAfterTheNameAsksBeforeAFileIsReplaced) {
+  tf::pattern_index = 2;
+  tf::active_pattern = 1;
+  slot(1, {10.0f, 10.02f}, {5, 6});
+  slot(2, {10.0f}, {1.0f});
+  tp::position_pic = crystlib::farray<float, 1>(1);
+  tp::intensite_pic = crystlib::farray<float, 1>(1);
+  tp::background_pic = crystlib::farray<float, 1>(1);
+  const std::vector<std::string> former = {"former file"};
+  struct row {
+    const char* what;
+    std::string typed, written;
+    const char* answer;  // none where no question is asked
+    bool kept;
+    void (*run)();
+  };
+  const std::vector<row> rows = {
+      {"sup no", "calc", "calc.XY", "no", true, [] { fo::save_as_sup_file(1); }},
+      {"sup yes", "calc", "calc.XY", "yes", false, [] { fo::save_as_sup_file(1); }},
+      {"sup as typed", "calc.XY", "calc.XY", nullptr, false, [] { fo::save_as_sup_file(1); }},
+      {"peaks gather", "peaks", "peaks.aps", nullptr, true, [] { fo::save_peak_search_results(); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    write_lines(dir / r.written, former);
+    std::vector<std::string> script = {"file " + file(r.typed)};
+    if (r.answer) script.emplace_back(r.answer);
+    if (!r.kept) script.emplace_back("ok");  // the box that says the file is made
+    answers(script);
+    r.run();
+    EXPECT_EQ(boxed("The file " + file(r.written) + " already exists."), r.answer != nullptr);
+    const std::vector<std::string> now = read_lines(dir / r.written);
+    EXPECT_EQ(!now.empty() && now.front() == former.front(), r.kept);
+    EXPECT_EQ(fo::last_written, r.kept && r.answer ? "" : file(r.written));
+    EXPECT_EQ(platform::script::answers_left(), 0u);
+    fs::remove(dir / r.written);
+  }
+  namespace pf = tarquil::plot_files;
+  write_lines(dir / "plot.ps", former);
+  for (const char* answer : {"no", "yes"}) {
+    SCOPED_TRACE(answer);
+    std::string name;
+    answers({"file " + file("plot"), answer});
+    EXPECT_EQ(pf::ask_save_name(name, "PostScript", "PostScript file", "*.ps", ".ps"), std::string(answer) == "yes");
+    EXPECT_TRUE(boxed("The file " + file("plot.ps") + " already exists."));
+    if (std::string(answer) == "yes") EXPECT_EQ(name, file("plot.ps"));
+  }
+  std::string name;
+  answers({"file " + file("fresh")});
+  EXPECT_TRUE(pf::ask_save_name(name, "PostScript", "PostScript file", "*.ps", ".ps"));
+  EXPECT_EQ(name, file("fresh.ps"));
+  EXPECT_EQ(read_lines(dir / "plot.ps"), former);
 }
 
 // ---------------------------------------------------------------- selected points

@@ -726,6 +726,48 @@ TEST_F(Vistrelle, ExportBitmapNamesThePictureFile) {
   vs::leave();
 }
 
+// Export bitmap asks before it replaces a file the dialog did not ask about:
+// the name typed takes ".bmp", so the file dialog's own question was about
+// another name (pic typed, pic.bmp replaced in silence). No keeps the file;
+// Yes goes on to write it (the script kit draws no picture, so its refusal
+// box shows the write was tried). A name written as chosen was the dialog's
+// to ask about, and a folder of the picture's name is left to the writer's
+// refusal.
+TEST_F(Vistrelle, ExportBitmapAsksBeforeItReplacesAnotherName) {
+  rc::write_file("sc.tvs", scene_text);
+  start({"sc.tvs"});
+  const struct {
+    const char* chosen;
+    const char* picture;
+    bool folder;
+    const char* answer;  // to the question, none where it is not asked
+    bool written;
+  } rows[] = {{"pic", "pic.bmp", false, "no", false},        {"pic", "pic.bmp", false, "yes", true},
+              {"sc.tvs", "sc.bmp", false, "no", false},     {"pic.v2", "pic.v2.bmp", false, "no", false},
+              {"shot.bmp", "shot.bmp", false, nullptr, true}, {"new", "new.bmp", true, nullptr, true},
+              {"fresh", "fresh.bmp", false, nullptr, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.chosen) + " " + (r.answer ? r.answer : "-"));
+    const fs::path picture = dir_->path() / r.picture;
+    if (r.folder) fs::create_directory(picture);
+    else if (std::string(r.chosen) != "fresh") rc::write_file(picture.string(), "former picture\n");
+    platform::script::clear_log();
+    std::vector<std::string> answers = {"file " + (dir_->path() / r.chosen).string()};
+    if (r.answer) answers.emplace_back(r.answer);
+    if (r.written) answers.emplace_back("ok");
+    platform::kit::kit().script.add_lines(answers);
+    send(MenuSelect, 40028);
+    EXPECT_EQ(logged("The file " + picture.string() + " already exists."), r.answer != nullptr);
+    EXPECT_EQ(logged(" The picture cannot be saved in " + picture.string()), r.written);
+    if (!r.written) EXPECT_EQ(rc::read_file(picture.string()), "former picture\n");
+    EXPECT_TRUE(platform::kit::kit().script.empty());
+    std::error_code ec;
+    fs::remove_all(picture, ec);
+  }
+  EXPECT_EQ(rc::read_file("sc.tvs"), scene_text);
+  vs::leave();
+}
+
 // A picture in a folder the user may not write: the message names the file
 // and says what to do. The save runs in a child that is not the superuser.
 TEST_F(Vistrelle, PictureInAReadOnlyFolderSaysWhatToDo) {
