@@ -32,6 +32,11 @@ import subprocess
 import sys
 import tempfile
 
+# The quote comparison and the text files of a folder, as the worked examples' check has them.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "suite"))
+from readme_commands import folder_texts, quote_found  # noqa: E402
+
 # The clicks of the guides' own examples, by program: one line of the kit's
 # script each ("Kenavo !" closes the indexer's last box).
 ANSWERS = {"vantrelix": ["button 3"]}
@@ -43,31 +48,6 @@ def sections(text):
     """The sections of a guide after its first heading, the worked example left out."""
     parts = re.split(r"(?=<h2[ >])", text)
     return [p for p in parts[1:] if not p.startswith("<h2>Worked example</h2>")]
-
-
-def lines_of(text):
-    return [l.rstrip() for l in text.splitlines() if l.strip()]
-
-
-def found(quote, texts):
-    want = lines_of(quote)
-    for t in texts:
-        have = lines_of(t)
-        if any(have[i:i + len(want)] == want for i in range(len(have) - len(want) + 1)):
-            return True
-    return False
-
-
-def folder_texts(folder):
-    texts = []
-    for n in sorted(os.listdir(folder)):
-        p = os.path.join(folder, n)
-        if os.path.isfile(p):
-            with open(p, "rb") as f:
-                data = f.read()
-            if b"\0" not in data:
-                texts.append(data.decode("utf-8", "replace"))
-    return texts
 
 
 def run_section(name, heading, blocks, bin_dir, scratch):
@@ -97,7 +77,7 @@ def run_section(name, heading, blocks, bin_dir, scratch):
                     print(f"docs/{name}.html, {heading}: '{line}' ended with the status {r.returncode}:\n{r.stdout}")
                     return False
                 screen.append(r.stdout)
-        elif not found(text, screen + folder_texts(work)):
+        elif not quote_found(text, screen + folder_texts(work)):
             print(f"docs/{name}.html, {heading}: neither the screen nor a file holds the output it quotes:\n{text}")
             return False
     return True

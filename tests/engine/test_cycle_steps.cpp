@@ -2759,6 +2759,74 @@ TEST_F(CycleSteps, LaidOutSlotOfFewOrManyKindsAddsAsTheEntriesOneByOne) {
 
 namespace {
 
+// A cubic pattern of two phases of one cell, each reflection twice (for the
+// two phases in turn) at the same angle, in order of angle.
+cycle_test::pattern_data twin_phase_pattern() {
+  namespace ct = cycle_test;
+  ct::pattern_data d;
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= h; ++k)
+      for (int l = 0; l <= k; ++l) {
+        const int q = h * h + k * k + l * l;
+        if (q < 5 || q > 36) continue;
+        for (int c = 0; c < 2; ++c)
+          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 900.0f + 97.0f * static_cast<float>((q + 5 * c) % 13)});
+      }
+  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
+    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
+  });
+  d.thmin = 18.0f;
+  d.step = 0.02f;
+  d.counts.assign(2200, 150.0f);
+  return d;
+}
+
+// The model of that pattern: the second phase of the first one's shape at
+// 0.6 of its scale, its parameter par (0: none) at factor times the first's,
+// the axial divergence on, and nine codes refined (S_L and D_L among them
+// when lengths_refined), the reflections prepared and assigned to points.
+void set_twin_phase_model(const cycle_test::cw_job& job, cycle_test::pattern_data& d, int par, float factor,
+                          bool lengths_refined) {
+  namespace fc = engine::fcal1;
+  namespace ct = cycle_test;
+  ct::set_model(job, d);
+  tp::NPHASE = 2;
+  tp::RLIM(1) = 180.0f;
+  tp::PAR(1, 41, 1) = 0.0264f;
+  tp::PAR(1, 42, 1) = 0.0264f;
+  tp::PAR(1, 14, 1) = 0.0f;
+  for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+  tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
+  if (par != 0) tp::PAR(2, par, 1) = factor * tp::PAR(1, par, 1);
+  tp::NPRO(2, 1) = 7;
+  tp::JCONTR(2, 1) = 1;
+  tp::JBT(2) = 0;
+  tp::NATOM(2) = 1;
+  for (size_t t = 1; t < d.refl.size(); t += 2) {
+    const ct::reflection& x = d.refl[t];
+    tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
+  }
+  ct::refine_phase(1, 1);
+  for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
+  ct::refine_phase(3, 3);
+  ct::refine_phase(5, 4);
+  ct::refine_phase(15, 5);
+  ct::refine_pattern(1, 6);
+  ct::refine_phase(lengths_refined ? 41 : 16, 7);
+  ct::refine_phase(lengths_refined ? 42 : 34, 8);
+  tp::LPAR(2, 1, 1) = 9;
+  tp::APAR(2, 1, 1) = 1.0f;
+  if (lengths_refined) {
+    tp::LPAR(2, 41, 1) = 7;
+    tp::APAR(2, 41, 1) = 1.0f;
+    tp::LPAR(2, 42, 1) = 8;
+    tp::APAR(2, 42, 1) = 1.0f;
+  }
+  tp::MAXS = 9;
+  ct::prepare_reflections();
+  fc::assignk(1, tp::NPTS(1));
+}
+
 // Two phases of one cell with the axial divergence and no low-angle
 // coefficient, their reflections alternating at the same angles: within the
 // pattern's session a reflection takes the values of the one before it at a
@@ -2786,64 +2854,14 @@ TEST_F(CycleSteps, AxialDivergenceSumsOfTwoPhasesAtOneAngleKeepEachPhasesShape) 
                       {"the same shape, S_L and D_L refined", 0, 1.0f, true},
                       {"another D_L, S_L and D_L refined", 42, 0.6f, true}};
   pf::init_prof_val();
-  ct::pattern_data d;
-  for (int h = 0; h <= 6; ++h)
-    for (int k = 0; k <= h; ++k)
-      for (int l = 0; l <= k; ++l) {
-        const int q = h * h + k * k + l * l;
-        if (q < 5 || q > 36) continue;
-        // Each reflection twice, for the two phases in turn.
-        for (int c = 0; c < 2; ++c)
-          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 900.0f + 97.0f * static_cast<float>((q + 5 * c) % 13)});
-      }
-  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
-    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
-  });
-  d.thmin = 18.0f;
-  d.step = 0.02f;
-  d.counts.assign(2200, 150.0f);
+  ct::pattern_data d = twin_phase_pattern();
   ct::cw_job job;
   job.a = 10.0f;
   job.wdt = 40.0f;
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
-    ct::set_model(job, d);
-    tp::NPHASE = 2;
-    tp::RLIM(1) = 180.0f;
-    tp::PAR(1, 41, 1) = 0.0264f;
-    tp::PAR(1, 42, 1) = 0.0264f;
-    tp::PAR(1, 14, 1) = 0.0f;
-    for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
-    tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
-    if (r.par != 0) tp::PAR(2, r.par, 1) = r.factor * tp::PAR(1, r.par, 1);
-    tp::NPRO(2, 1) = 7;
-    tp::JCONTR(2, 1) = 1;
-    tp::JBT(2) = 0;
-    tp::NATOM(2) = 1;
-    for (size_t t = 1; t < d.refl.size(); t += 2) {
-      const ct::reflection& x = d.refl[t];
-      tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
-    }
-    ct::refine_phase(1, 1);
-    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
-    ct::refine_phase(3, 3);
-    ct::refine_phase(5, 4);
-    ct::refine_phase(15, 5);
-    ct::refine_pattern(1, 6);
-    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
-    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
-    tp::LPAR(2, 1, 1) = 9;
-    tp::APAR(2, 1, 1) = 1.0f;
-    if (r.lengths_refined) {
-      tp::LPAR(2, 41, 1) = 7;
-      tp::APAR(2, 41, 1) = 1.0f;
-      tp::LPAR(2, 42, 1) = 8;
-      tp::APAR(2, 42, 1) = 1.0f;
-    }
-    tp::MAXS = 9;
-    ct::prepare_reflections();
-    fc::assignk(1, tp::NPTS(1));
+    set_twin_phase_model(job, d, r.par, r.factor, r.lengths_refined);
     const std::vector<float> together = pattern_walk(true), alone = pattern_walk(false);
     ASSERT_EQ(together.size(), alone.size());
     ASSERT_GT(together.size(), 10000u);
@@ -2879,62 +2897,14 @@ TEST_F(CycleSteps, AxialDivergenceSumsOfASessionTakeNoValuesOfTheSessionBefore) 
                       {"both numbered 1, S_L and D_L refined", true, true, 40.0f},
                       {"one after the other, S_L and D_L refined, narrow window", false, true, 3.0f}};
   pf::init_prof_val();
-  ct::pattern_data d;
-  for (int h = 0; h <= 6; ++h)
-    for (int k = 0; k <= h; ++k)
-      for (int l = 0; l <= k; ++l) {
-        const int q = h * h + k * k + l * l;
-        if (q < 5 || q > 36) continue;
-        for (int c = 0; c < 2; ++c)
-          d.refl.push_back({h, k, l, 6 + (h + k + l + c) % 5, 900.0f + 97.0f * static_cast<float>((q + 5 * c) % 13)});
-      }
-  std::stable_sort(d.refl.begin(), d.refl.end(), [](const ct::reflection& a, const ct::reflection& b) {
-    return a.h * a.h + a.k * a.k + a.l * a.l < b.h * b.h + b.k * b.k + b.l * b.l;
-  });
-  d.thmin = 18.0f;
-  d.step = 0.02f;
-  d.counts.assign(2200, 150.0f);
+  ct::pattern_data d = twin_phase_pattern();
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
     ct::cw_job job;
     job.a = 10.0f;
     job.wdt = r.wdt;
-    ct::set_model(job, d);
-    tp::NPHASE = 2;
-    tp::RLIM(1) = 180.0f;
-    tp::PAR(1, 41, 1) = 0.0264f;
-    tp::PAR(1, 42, 1) = 0.0264f;
-    tp::PAR(1, 14, 1) = 0.0f;
-    for (int j = 1; j <= tp::MPAR; ++j) tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
-    tp::PAR(2, 1, 1) = 0.6f * tp::PAR(1, 1, 1);
-    tp::NPRO(2, 1) = 7;
-    tp::JCONTR(2, 1) = 1;
-    tp::JBT(2) = 0;
-    tp::NATOM(2) = 1;
-    for (size_t t = 1; t < d.refl.size(); t += 2) {
-      const ct::reflection& x = d.refl[t];
-      tp::IREFS(static_cast<int>(t) + 1, 1) = ct::pack_code(2, 1, x.h, x.k, x.l);
-    }
-    ct::refine_phase(1, 1);
-    for (int c = 6; c <= 8; ++c) ct::refine_phase(c, 2);
-    ct::refine_phase(3, 3);
-    ct::refine_phase(5, 4);
-    ct::refine_phase(15, 5);
-    ct::refine_pattern(1, 6);
-    ct::refine_phase(r.lengths_refined ? 41 : 16, 7);
-    ct::refine_phase(r.lengths_refined ? 42 : 34, 8);
-    tp::LPAR(2, 1, 1) = 9;
-    tp::APAR(2, 1, 1) = 1.0f;
-    if (r.lengths_refined) {
-      tp::LPAR(2, 41, 1) = 7;
-      tp::APAR(2, 41, 1) = 1.0f;
-      tp::LPAR(2, 42, 1) = 8;
-      tp::APAR(2, 42, 1) = 1.0f;
-    }
-    tp::MAXS = 9;
-    ct::prepare_reflections();
-    fc::assignk(1, tp::NPTS(1));
+    set_twin_phase_model(job, d, 0, 1.0f, r.lengths_refined);
     for (int pass = 0; pass < 2; ++pass) {
       SCOPED_TRACE(pass == 0 ? "first session" : "second session");
       tp::GLB(1, 1) = pass == 0 ? 0.0f : 0.04f;
