@@ -5,7 +5,15 @@
 #include <cpuid.h>
 #if defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header's inline functions return C's _Bool, which clang does not take
+// in C++ (g++ does): it is read there as bool, which it is.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define CRYSTLIB_CPU_FROM_LIBC 1
 #endif
 #endif
