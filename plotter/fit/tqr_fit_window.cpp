@@ -46,6 +46,14 @@ int result_window(const char* title) {
 
 void show(int win, const std::string& line) { realwin::write_scroll_line(win, trimmed(line)); }
 
+// A value of a peak's result row in a field of twelve with these decimals:
+// asterisks for a value that is no finite number (the fitted model's height
+// at the peak's position overflowing, and the breadth formed from it).
+std::string row_field(float v, int decimals) {
+  if (!std::isfinite(v)) return std::string(12, '*');
+  return ff::write("(F12." + std::to_string(decimals) + ")", {v});
+}
+
 // A repeated fit starts its block with a line of dashes.
 void repeated_fit_rule(int win) {
   if (!tp::zelfit_again) return;
@@ -305,15 +313,18 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
                                        std::pow(double(spv(9)) * cw::der_x(k), 2)));
     float imax = 0.0f;
     cw::sum_pv_peaks(2, pv(p), imax, a, nullptr);
-    float beta = imax != 0.0f ? pv(p + 1) / imax : 0.0f;
+    // (No height, no breadth from it.)
+    float beta = !std::isfinite(imax) ? imax : imax != 0.0f ? pv(p + 1) / imax : 0.0f;
     const float fw = cw::fwhm1(k), et = cw::eta1(k);
     if (fw < 1.0e-6f || et > 1.0f || et < 0.0f) {
-      show(win, ff::write("(2F12.6,1X,2F12.2,1X,8F12.6,4A,F12.6,1X,F12.2)",
+      show(win, ff::write("(2F12.6,1X,2F12.2,1X,8F12.6,4A)",
                           {pv(p), spv(p), pv(p + 1), spv(p + 1), pv(p + 2), spv(p + 2), pv(p + 3), spv(p + 3), fw,
-                           sfw, et, seta, stars, stars, stars, stars, beta, imax}));
-      ref_file.lines.push_back(ff::write("(2F12.6,1X,2F12.2,1X,4F12.6,4A,F12.6,1X,F12.1)",
+                           sfw, et, seta, stars, stars, stars, stars}) +
+                    row_field(beta, 6) + " " + row_field(imax, 2));
+      ref_file.lines.push_back(ff::write("(2F12.6,1X,2F12.2,1X,4F12.6,4A)",
                                          {pv(p), spv(p), pv(p + 1), spv(p + 1), fw, sfw, et, seta, stars, stars,
-                                          stars, stars, beta, imax}));
+                                          stars, stars}) +
+                               row_field(beta, 6) + " " + row_field(imax, 1));
       if (irf_file.open) {
         irf_file.lines.push_back(ff::write("(1X,F12.6,1X,A,A,2F12.6)", {pv(p), stars, stars, pv(2), pv(3)}));
         ++irf_lines;
@@ -322,12 +333,14 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
       float hg = 0, hl = 0;
       if (!split_width(fw, et, hg, hl)) return;
       const breadths b = breadths_of(fw, et, hg, hl);
-      show(win, ff::write("(2F12.6,1X,2F12.2,1X,13F12.6,F12.2)",
+      show(win, ff::write("(2F12.6,1X,2F12.2,1X,12F12.6)",
                           {pv(p), spv(p), pv(p + 1), spv(p + 1), pv(p + 2), spv(p + 2), pv(p + 3), spv(p + 3), fw,
-                           sfw, et, seta, hg, hl, b.bg, b.bl, b.b, imax}));
-      ref_file.lines.push_back(ff::write("(2F12.6,1X,2F12.2,1X,9F12.6,F12.2)",
+                           sfw, et, seta, hg, hl, b.bg, b.bl}) +
+                    row_field(b.b, 6) + row_field(imax, 2));
+      ref_file.lines.push_back(ff::write("(2F12.6,1X,2F12.2,1X,8F12.6)",
                                          {pv(p), spv(p), pv(p + 1), spv(p + 1), fw, sfw, et, seta, hg, hl, b.bg,
-                                          b.bl, b.b, imax}));
+                                          b.bl}) +
+                               row_field(b.b, 6) + row_field(imax, 2));
       if (irf_file.open) {
         irf_file.lines.push_back(ff::write("(1X,F12.6,1X,4F12.6)", {pv(p), hg, hl, pv(2), pv(3)}));
         ++irf_lines;

@@ -525,6 +525,46 @@ TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   EXPECT_EQ(count_prefix(rst, "!   data file:"), 1);
 }
 
+// A second peak far below the pattern with a mixing shift of 9e19: the
+// model is finite over the fitted points, but its profile overflows at the
+// peaks' positions. The heights, and the breadth formed from one, are
+// asterisks in the result list and the window, never "Infinity" or "NaN".
+TEST_F(FitRun, PeakHeightThatOverflowsIsWrittenAsAsterisks) {
+  load();
+  // Two sharp peaks at 32 and 34 on a flat 100, at 30, 30.1, ... 35.9.
+  std::vector<float> xs, ys;
+  for (int i = 0; i < 60; ++i) {
+    const float t = 30.0f + 0.1f * static_cast<float>(i);
+    xs.push_back(t);
+    ys.push_back(100.0f + 900.0f * std::exp(-(t - 32.0f) * (t - 32.0f) / 0.02f) +
+                 500.0f * std::exp(-(t - 34.0f) * (t - 34.0f) / 0.03f));
+  }
+  pattern(1, xs, ys);
+  write_file(dir / "far.pik", {"Two peaks, one far out",
+                               "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent IRF",
+                               "30.0 35.9 2 2 2 10 1 10 0 1 0 50 0 0 0", "1.540560 0.544390", "0.5 0", "0.10 0",
+                               "0.2147483648 0", "0 0", "0 0", "0 0", "5.0144 1", "0 1", "0.35 1", "0 100.0 1",
+                               "25.9 100.0 1", "32.00 300.2 0 0 1 1 0 0", "17.00 200.0 0 92233720368547758070 1 1 0 0"});
+  // (No to "Continue ?" after the two cycles.)
+  platform::script::add_answers({"file " + (dir / "far.pik").string(), "no"});
+  tp::fit_from_pik = true;
+  bool abort = false;
+  fit::cwl_profile_fitting_start(abort);
+  ASSERT_FALSE(abort);
+  const auto ref = read_file(dir / "tqr_PF.REF");
+  std::vector<std::string> rows;
+  for (const std::string& l : ref)
+    if (l.size() > 12 && l[0] == ' ' && l.rfind(" => ", 0) != 0) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> written = ref;
+  for (const std::string& l : platform::script::log()) written.push_back(l);
+  for (const std::string& l : written) {
+    EXPECT_EQ(l.find("Infinity"), std::string::npos) << l;
+    EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+  }
+  for (const std::string& r : rows) EXPECT_EQ(r.substr(r.size() - 12), std::string(12, '*')) << r;
+}
+
 // A point whose standard deviation is 0 weighs as a counted point.
 TEST_F(FitRun, ZeroSigmaPointTakesTheCountingWeight) {
   tp::sigma_arrays = true;
