@@ -1,6 +1,7 @@
 #include "plotter/fit/cw_diffraction_pv.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "crystlib/otl_Profile_Finger.h"
@@ -67,6 +68,12 @@ bool set_nampar(int nbac, int npeak) {
 
 namespace {
 
+// Whether every peak's widths, mixings and intensities of the last pass
+// set-up are finite numbers: values that overflow there (a mixing shift of
+// 1e25, a slope X gone off to -1e37) give a model that is no finite number,
+// though the clamped mixing would still give values at the points.
+bool shapes_finite = true;
+
 // The pass set-up: all values, ratio, and every peak's widths, mixings,
 // intensities and second-component position from all_values.
 void pass_setup(bool derivs) {
@@ -112,6 +119,10 @@ void pass_setup(bool derivs) {
       fwhm2(j) = 0.0f;
     }
   }
+  shapes_finite = true;
+  for (int j = 1; j <= npk && shapes_finite; ++j)
+    shapes_finite = std::isfinite(fwhm1(j)) && std::isfinite(eta1(j)) && std::isfinite(ka1_int(j)) &&
+                    (!two || (std::isfinite(fwhm2(j)) && std::isfinite(eta2(j)) && std::isfinite(ka2_int(j))));
 }
 
 }  // namespace
@@ -126,6 +137,16 @@ void sum_pv_peaks(int i, float x, float& ycalc, const farray<float, 1>& a, farra
   }
   if (derivs)
     for (int k = 1; k <= vs.np; ++k) all_derivs(k) = 0.0f;
+  if (!shapes_finite) {
+    // (The fit then rejects the step that led here, or stops at its start.)
+    ycalc = std::numeric_limits<float>::quiet_NaN();
+    if (derivs) {
+      int j = 0;
+      for (int k = 1; k <= vs.np; ++k)
+        if (vs.code(k) != 0) (*der)(++j) = 0.0f;
+    }
+    return;
+  }
 
   const fit_background::segment seg = fit_background::find_segment(x, bac_pos, n_ba);
   const float background = fit_background::value(seg, all_values, first_background);

@@ -222,6 +222,18 @@ void add_angular_range(float lo, float hi) {
   tp::AHIGH(tp::nb_angular_ranges) = hi;
 }
 
+// The model at the values the fit kept, over the observations, with its
+// derivatives (the widths' s.u. take them): a fit that ends on a rejected
+// step leaves the calculated values, and the model's per-peak widths and
+// mixings, at that step's values, not at those written.
+void evaluate_at_kept(lsq::lsq_model model, observations& o, int nobs, const lsq::fit_parameter_vector& vs) {
+  farray<float, 1> a(std::max(1, vs.np)), der(std::max(1, vs.np));
+  int j = 0;
+  for (int k = 1; k <= vs.np; ++k)
+    if (vs.code(k) != 0) a(++j) = vs.pv(k);
+  for (int i = 1; i <= nobs; ++i) model(i, o.x(i), o.yc(i), a, &der);
+}
+
 }  // namespace
 
 bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_conditions& c,
@@ -238,6 +250,7 @@ bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_condit
       return result;
     }
     result = true;
+    evaluate_at_kept(model, o, nobs, vs);
     if (each_pass) each_pass();
     if (c.reached) {
       realwin::message_box(" Convergence Reached! ", " Profile fitting ");

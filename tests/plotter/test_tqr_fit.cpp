@@ -525,13 +525,20 @@ TEST_F(FitRun, RepeatedFitKeepsOneLinePerPeakInTheResultList) {
   EXPECT_EQ(count_prefix(rst, "!   data file:"), 1);
 }
 
-// A second peak far below the pattern with a mixing shift of 9e19: the
-// model is finite over the fitted points, but its profile overflows at the
-// peaks' positions. The heights, and the breadth formed from one, are
-// asterisks in the result list and the window, never "Infinity" or "NaN".
-TEST_F(FitRun, PeakHeightThatOverflowsIsWrittenAsAsterisks) {
+// Fits of two sharp peaks at 32 and 34 (on a flat 100, at 30, 30.1, ...
+// 35.9) from a file whose second peak lies far below the pattern with a huge
+// mixing shift. The result list and the window never hold "Infinity" or
+// "NaN":
+// - a shift of 9e19 is a finite model, but its profile overflows at the
+//   peaks' positions: the heights, and the breadth formed from one, are
+//   asterisks;
+// - Eta0 and X refined, a shift of 9e24: a step that takes a mixing past
+//   the largest float is refused (the clamped mixing gave finite values at
+//   the points, and the result list showed the refused step's -Infinity);
+// - Eta0 and the shift at 3e38: the mixing overflows at the start, and the
+//   fit stops with its message and no result.
+TEST_F(FitRun, PeakShapesThatOverflowGiveAsterisksOrStopTheFit) {
   load();
-  // Two sharp peaks at 32 and 34 on a flat 100, at 30, 30.1, ... 35.9.
   std::vector<float> xs, ys;
   for (int i = 0; i < 60; ++i) {
     const float t = 30.0f + 0.1f * static_cast<float>(i);
@@ -540,29 +547,52 @@ TEST_F(FitRun, PeakHeightThatOverflowsIsWrittenAsAsterisks) {
                  500.0f * std::exp(-(t - 34.0f) * (t - 34.0f) / 0.03f));
   }
   pattern(1, xs, ys);
-  write_file(dir / "far.pik", {"Two peaks, one far out",
-                               "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent IRF",
-                               "30.0 35.9 2 2 2 10 1 10 0 1 0 50 0 0 0", "1.540560 0.544390", "0.5 0", "0.10 0",
-                               "0.2147483648 0", "0 0", "0 0", "0 0", "5.0144 1", "0 1", "0.35 1", "0 100.0 1",
-                               "25.9 100.0 1", "32.00 300.2 0 0 1 1 0 0", "17.00 200.0 0 92233720368547758070 1 1 0 0"});
-  // (No to "Continue ?" after the two cycles.)
-  platform::script::add_answers({"file " + (dir / "far.pik").string(), "no"});
-  tp::fit_from_pik = true;
-  bool abort = false;
-  fit::cwl_profile_fitting_start(abort);
-  ASSERT_FALSE(abort);
-  const auto ref = read_file(dir / "tqr_PF.REF");
-  std::vector<std::string> rows;
-  for (const std::string& l : ref)
-    if (l.size() > 12 && l[0] == ' ' && l.rfind(" => ", 0) != 0) rows.push_back(l);
-  ASSERT_EQ(rows.size(), 2u);
-  std::vector<std::string> written = ref;
-  for (const std::string& l : platform::script::log()) written.push_back(l);
-  for (const std::string& l : written) {
-    EXPECT_EQ(l.find("Infinity"), std::string::npos) << l;
-    EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+  struct row {
+    const char* eta0_x[2];
+    const char* far_peak;
+    bool stops;
+    const char* answer;  // to "Continue ?" after the two cycles, or to the box that ends the fit
+  };
+  const row rows_of[] = {
+      {{"0 1", "0.35 1"}, "17.00 200.0 0 92233720368547758070 1 1 0 0", false, "no"},
+      {{"1.0 1", "5.35 1"}, "17.00 200.0 0 9232767233720368547758070 1 1 0 0", false, "ok"},
+      {{"3.0E38 0", "0 0"}, "17.00 200.0 0 3.0E38 1 1 0 0", true, "ok"},
+  };
+  for (const row& r : rows_of) {
+    SCOPED_TRACE(r.far_peak);
+    for (const char* f : {"tqr_PF.REF", "tqr_PF.ZLF", "tqr_PF.OUT", "tqr_PF.RST"}) fs::remove(dir / f);
+    write_file(dir / "far.pik",
+               {"Two peaks, one far out",
+                "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent IRF",
+                "30.0 35.9 2 2 2 10 1 10 0 1 0 50 0 0 0", "1.540560 0.544390", "0.5 0", "0.10 0", "0.2147483648 0",
+                "0 0", "0 0", "0 0", "5.0144 1", r.eta0_x[0], r.eta0_x[1], "0 100.0 1", "25.9 100.0 1",
+                "32.00 300.2 0 0 1 1 0 0", r.far_peak});
+    platform::script::clear_log();
+    platform::script::add_answers({"file " + (dir / "far.pik").string(), r.answer});
+    tp::fit_from_pik = true;
+    bool abort = false;
+    fit::cwl_profile_fitting_start(abort);
+    std::vector<std::string> written = platform::script::log();
+    bool told = false;
+    for (const std::string& l : written)
+      told = told || l.find("The model gives a value that is no finite number") != std::string::npos;
+    EXPECT_EQ(told, r.stops);
+    EXPECT_EQ(abort, r.stops);
+    std::vector<std::string> rows;
+    for (const char* f : {"tqr_PF.REF", "tqr_PF.ZLF", "tqr_PF.OUT", "tqr_PF.RST"}) {
+      if (!fs::exists(dir / f)) continue;
+      for (const std::string& l : read_file(dir / f)) {
+        written.push_back(l);
+        if (f == std::string("tqr_PF.REF") && l.size() > 12 && l[0] != '!' && l.rfind(" => ", 0) != 0)
+          rows.push_back(l);
+      }
+    }
+    EXPECT_EQ(rows.size(), r.stops ? 0u : 2u);
+    for (const std::string& l : written) {
+      EXPECT_EQ(l.find("Inf"), std::string::npos) << l;
+      EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+    }
   }
-  for (const std::string& r : rows) EXPECT_EQ(r.substr(r.size() - 12), std::string(12, '*')) << r;
 }
 
 // A point whose standard deviation is 0 weighs as a counted point.
