@@ -12,6 +12,7 @@
 #include "crystlib/otl_string_util_findfmt.h"
 #include "crystlib/otl_string_util_text.h"
 #include "crystlib/units.h"
+#include "editor/scrivel_codewords.h"
 #include "editor/scrivel_dialog_aids.h"
 #include "editor/scrivel_par_win.h"
 #include "engine/afpd_par.h"
@@ -35,6 +36,21 @@ using namespace winteracter;
 constexpr auto* error_box = &scrivel::dialog_aids::error_message;
 
 namespace {
+
+// Whether the codes of the model (whole codewords) use every number from 1 to
+// the number of refined parameters and no higher one.
+bool numbers_compact() {
+  namespace cw = scrivel::scrivel_codewords;
+  std::vector<bool> used(static_cast<std::size_t>(std::max(tp::MAXS, 0)) + 1, false);
+  bool beyond = false;
+  for (cw::group g : {cw::group::glb, cw::group::xl, cw::group::par, cw::group::nvk})
+    cw::walk_group(g, [&](float& c, int, int, int) {
+      const int n = tc::code_number(c);
+      if (n > tp::MAXS) beyond = true;
+      else if (n >= 1) used[static_cast<std::size_t>(n)] = true;
+    });
+  return !beyond && std::count(used.begin() + 1, used.end(), true) == tp::MAXS;
+}
 
 // The write sequence's text of the file as last read or written.
 std::vector<std::string> last_text;
@@ -108,6 +124,7 @@ void drop_model() {
   tp::NXT = 1;
   tp::Automatic = true;
   read_automatic.reset();
+  read_compact = false;
   model_loaded = false;
   last_text.clear();
   call(hooks.active_buttonoptions, false);
@@ -222,6 +239,7 @@ bool read_model() {
   }
   keep_run_comments(pcr_file());
   read_automatic = tp::Automatic;
+  read_compact = numbers_compact();
   tp::Automatic = true;
   model_loaded = true;
   std::string why;
@@ -316,7 +334,7 @@ bool write_sequence_text(std::vector<std::string>& lines, std::string& why) {
       su::iErr_fmt = 0;
     } else {
       tc::mod_codes();
-      if (!tp::Automatic && su::iErr_fmt == 0) tc::modify_codes(tc::Maximum_Lcode, false);
+      if (!tp::Automatic && su::iErr_fmt == 0) tc::modify_codes(tc::Maximum_Lcode, read_compact);
       ok = engine::read_pcr_mod::detail::pcr_text(0, 0, lines);
       if (!ok) why = format_errors();
     }
@@ -390,6 +408,7 @@ void new_pcrfile() {
   tp::NXT = 1;
   tp::Automatic = true;
   read_automatic.reset();
+  read_compact = false;
   model_loaded = true;
   std::string why;
   write_sequence_text(last_text, why);

@@ -39,6 +39,12 @@ inline bool model_loaded = false;
 // edits with automatic numbering on, and writes the job with the file's own
 // flag and code handling. Empty for a model that no read made.
 inline std::optional<bool> read_automatic;
+// Whether the codes of the file read used every number from 1 to the number
+// of refined parameters and no higher one. Such a job without automatic
+// numbering is written with its numbers closed up again when an edit (a
+// constraint that ties a value to another's number) has freed one, so that
+// the file stays one the engine runs; any other job keeps its numbers.
+inline bool read_compact = false;
 
 // The control-file code of a file name: the name without its last
 // extension (a file "x.y.pcr" has the code "x.y").

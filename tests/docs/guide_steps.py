@@ -17,7 +17,11 @@ in order, blocks of three kinds:
                         the lines after it take the lines that
                         follow it in the block, a line "<...>" keeping the
                         file's line; a line that holds "!Number of refined
-                        parameters" replaces the file's line that holds it.
+                        parameters" replaces the file's line that holds it;
+  <pre class="output">  what the guide says a run shows: its lines (trailing blanks
+                        and blank lines left aside) must stand together, in order,
+                        on the screen of a command run so far or in a text file of
+                        the folder the last command ran in.
 After the last block the refined cell, oxygen x and displacements of the
 rewritten control file must agree with examples/rutile_xy/true_values.txt.
 The scratch folder is removed.
@@ -30,13 +34,18 @@ import subprocess
 import sys
 import tempfile
 
+# The quote comparison and the text files of a folder, as the worked examples' check has them.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "suite"))
+from readme_commands import folder_texts, quote_found  # noqa: E402
+
 
 def blocks(guide):
     at = guide.find('<h2 id="own-data">')
     end = guide.find("<h2", at + 1)
     section = guide[at:end if end > 0 else len(guide)]
     out = []
-    for kind, title, body in re.findall(r'<pre class="(run|file|edit)"(?: title="([^"]*)")?>(.*?)</pre>', section,
+    for kind, title, body in re.findall(r'<pre class="(run|file|edit|output)"(?: title="([^"]*)")?>(.*?)</pre>', section,
                                         re.S):
         text = html.unescape(body)
         if text.startswith("\n"):
@@ -104,6 +113,7 @@ def main():
         os.makedirs(tmp)
         env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""), TESSIVAL=scratch)
         cwd = scratch
+        screen = []
         for kind, title, text in steps:
             if kind == "file":
                 with open(os.path.join(example, title), encoding="utf-8") as f:
@@ -112,6 +122,10 @@ def main():
                         return 1
             elif kind == "edit":
                 apply_edit(os.path.join(cwd, title), text)
+            elif kind == "output":
+                if not quote_found(text, screen + folder_texts(cwd)):
+                    print("neither the screen nor a file of the run holds the output the guide quotes:\n" + text)
+                    return 1
             else:
                 for line in text.splitlines():
                     if not line.strip():
@@ -126,6 +140,7 @@ def main():
                         return 1
                     with open(where, encoding="utf-8") as f:
                         cwd = f.read().strip()
+                    screen.append(r.stdout)
         true = {}
         with open(os.path.join(example, "true_values.txt"), encoding="utf-8") as f:
             for l in f:

@@ -3,6 +3,7 @@
 // the engine reads back from the saved file.
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "dialogs_support.h"
 #include "editor/scrivel_codewords.h"
@@ -141,6 +142,38 @@ TEST_F(Constraints, NewThenAddLinksTheSecondCodeWithItsFactor) {
     EXPECT_FLOAT_EQ(tc::code_multiplier(tp::A(2, 2), tc::code_number(tp::A(2, 2))), f);
     si::close_pcrfile();
   }
+}
+
+// The last step of the manual's first refinement of the rutile template: the
+// boxes of x and y of O and of the two B ticked and saved (one number each
+// in this hand-numbered job), then New Constraint Relation on the X of O and
+// Add Constraint on its Y with the factor 1, and OK: x and y carry one number
+// with the multiplier 1, and OK's renumbering closes the gap, so that the
+// count is the highest number and every number below it is used.
+TEST_F(Constraints, TheManualsFirstRefinementTiesYOfOxygenToItsX) {
+  ASSERT_TRUE(open_copy(fs::path(EXAMPLES_DIR) / "rutile_xy" / "rutile.pcr"));
+  for (float* code : {&tp::A(2, 1), &tp::A(2, 2), &tp::A(1, 4), &tp::A(2, 4)}) *code = 1.0f;
+  save_and_reread();
+  ASSERT_NE(tc::code_number(tp::A(2, 1)), tc::code_number(tp::A(2, 2))) << saved_text();
+  std::vector<std::string> s = {"tab 129 1443 285", "button 1449"};
+  for (const auto& x : choose(atom_name(2, 1))) s.push_back(x);
+  s.insert(s.end(), {"answer 285 1448 1", "button 1454"});
+  for (const auto& x : choose(atom_name(2, 2), "1.0")) s.push_back(x);
+  s.push_back("ok");
+  run(s);
+  save_and_reread();
+  const int x = tc::code_number(tp::A(2, 1));
+  EXPECT_GT(x, 0);
+  EXPECT_EQ(tc::code_number(tp::A(2, 2)), x);
+  EXPECT_FLOAT_EQ(tc::code_multiplier(tp::A(2, 2), x), 1.0f);
+  std::set<int> used;
+  cw::walk_group(cw::group::glb, [&](float& c, int, int, int) { used.insert(tc::code_number(c)); });
+  cw::walk_group(cw::group::xl, [&](float& c, int, int, int) { used.insert(tc::code_number(c)); });
+  cw::walk_group(cw::group::par, [&](float& c, int, int, int) { used.insert(tc::code_number(c)); });
+  used.erase(0);
+  EXPECT_EQ(used, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8})) << saved_text();
+  EXPECT_NE(saved_text().find("       8    !Number of refined parameters"), std::string::npos) << saved_text();
+  si::close_pcrfile();
 }
 
 TEST_F(Constraints, AddRefusesLargeFactorsSelfLinksAndDoubleLinks) {

@@ -273,6 +273,54 @@ TEST_F(Files, EditsKeepTheNumberingFlagOfTheJob) {
   }
 }
 
+// The editor manual's first refinement of the rutile template, whose codes
+// are numbered by hand (Aut 0): the boxes ticked at each step (a code 1 in
+// the model) take the next free numbers when the file is saved, one number a
+// box, the count follows the highest number, and the codes set before keep
+// theirs. b of the tetragonal cell stays unticked: the reading of the saved
+// file gives it the code of a. x and y of O get numbers of their own, which
+// the manual then ties in the Constraints dialog.
+TEST_F(Files, TheManualsFirstRefinementNumbersTheTickedBoxes) {
+  pcr_phase_test::scratch_dir dir("scrivel_files_");
+  const fs::path src = fs::path(EXAMPLES_DIR) / "rutile_xy";
+  fs::copy_file(src / "rutile.pcr", dir.path() / "rutile.pcr");
+  fs::copy_file(src / "rutile.dat", dir.path() / "rutile.dat");
+  const fs::path job = dir.path() / "rutile.pcr";
+  struct step {
+    const char* what;
+    std::vector<float*> (*ticks)();
+    const char* count;    // the line of the number of refined parameters after the save
+    const char* cell;     // the codes line of the cell after the save
+    const char* ti_codes; // the codes line of Ti
+    const char* o_codes;  // the codes line of O
+  };
+  const step steps[] = {
+      {"cell", [] { return std::vector<float*>{&tp::APAR(1, 6, 1), &tp::APAR(1, 8, 1)}; },
+       "       7    !Number of refined parameters", "   61.00000    0.00000   71.00000    0.00000    0.00000    0.00000",
+       "                0.00     0.00     0.00     0.00      0.00", "                0.00     0.00     0.00     0.00      0.00"},
+      {"positions and B",
+       [] { return std::vector<float*>{&tp::A(2, 1), &tp::A(2, 2), &tp::A(1, 4), &tp::A(2, 4)}; },
+       "      11    !Number of refined parameters", "   61.00000   61.00000   71.00000    0.00000    0.00000    0.00000",
+       "                0.00     0.00     0.00    81.00      0.00", "               91.00   101.00     0.00   111.00      0.00"},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ti::FILENAM = (dir.path() / "rutile").string();
+    ASSERT_TRUE(si::read_pcrfile());
+    for (float* code : s.ticks()) *code = 1.0f;
+    ASSERT_TRUE(si::save_pcrfile());
+    si::close_pcrfile();
+    EXPECT_EQ(line_after(job, "!Job Npr Nph").back(), '0');
+    EXPECT_NE(slurp(job).find("\n" + std::string(s.count) + "\n"), std::string::npos) << slurp(job);
+    EXPECT_EQ(line_after(job, "   4.590000   4.590000   2.955000"), s.cell);
+    EXPECT_EQ(line_after(job, "Ti   TI"), s.ti_codes);
+    EXPECT_EQ(line_after(job, "O    O "), s.o_codes);
+    // The codes of the template's first step keep their numbers.
+    EXPECT_EQ(line_after(job, "!  Zero    Code"), "  0.00000  11.00  0.00000   0.00  0.00000   0.00 0.000000    0.00   0");
+    EXPECT_EQ(line_after(job, " 0.50000E-02"), "    51.00000     0.000     0.000     0.000     0.000     0.000");
+  }
+}
+
 TEST_F(Files, SaveAsCancelWritesNothingAndAReadOnlyTargetKeepsItsFile) {
   pcr_phase_test::scratch_dir dir("scrivel_files_");
   const fs::path src = fs::path(EXAMPLES_DIR) / "sic_zn" / "sic_zn.pcr";

@@ -3,6 +3,8 @@
 
     readme_commands.py <bin dir> <example folder>
     readme_commands.py --main <bin dir> <source tree> <answers table>
+    readme_commands.py --guides <bin dir> <source tree> <answers table>
+    readme_commands.py --installed-guides <cmake> <build dir> <answers table>
 
 An example folder is copied into a scratch folder; every line of its
 README's fenced blocks is run there by the shell with the suite's bin folder
@@ -17,6 +19,11 @@ worked example names must then exist in the folder its last line ran in, and
 every output it quotes (<pre class="output">) must stand, line by line with
 trailing blanks and blank lines left aside, on the screen of its commands or
 in a text file of that folder.
+
+With --installed-guides <cmake> <build dir> <answers table>, the same from a
+copy of the build installed into a scratch prefix (cmake --install): the
+guides and examples of its share/tessival, the programs of its bin, so that
+a guide that leans on the source tree fails.
 
 With --main, the fenced commands of the suite's README.md are run from a
 scratch copy of the source tree's layout: examples/ copied, build/release/bin
@@ -188,6 +195,28 @@ def folder_texts(folder):
     return texts
 
 
+def install_copy(cmake, build, scratch):
+    """Installs the build into <scratch>/prefix as a user does; returns its bin folder and its data folder
+    (share/tessival: the guides under docs/, the examples under examples/, as in the source tree)."""
+    prefix = os.path.join(scratch, "prefix")
+    r = subprocess.run([cmake, "--install", build, "--prefix", prefix], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"cmake --install {build} --prefix {prefix} ended with the status {r.returncode}:\n"
+                           + r.stdout)
+    return os.path.join(prefix, "bin"), os.path.join(prefix, "share", "tessival")
+
+
+def installed_guides(cmake, build, table):
+    """The worked examples of the guides as an installed copy holds them, run with its programs only."""
+    scratch = tempfile.mkdtemp(prefix="installed_guides_", dir=os.environ.get("TMPDIR"))
+    try:
+        bin_dir, data = install_copy(cmake, build, scratch)
+        return guides(bin_dir, data, table)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def guides(bin_dir, source, table):
     bin_dir = os.path.abspath(bin_dir)
     answers, _, _ = answers_table(table)
@@ -247,6 +276,8 @@ def guides(bin_dir, source, table):
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "--guides":
         sys.exit(guides(sys.argv[2], sys.argv[3], sys.argv[4]))
+    if len(sys.argv) == 5 and sys.argv[1] == "--installed-guides":
+        sys.exit(installed_guides(sys.argv[2], sys.argv[3], sys.argv[4]))
     if len(sys.argv) == 5 and sys.argv[1] == "--main":
         sys.exit(main_readme(sys.argv[2], sys.argv[3], sys.argv[4]))
     sys.exit(main())
