@@ -46,12 +46,13 @@ int result_window(const char* title) {
 
 void show(int win, const std::string& line) { realwin::write_scroll_line(win, trimmed(line)); }
 
-// A value of a peak's result row in a field of twelve with these decimals:
+// A value of a peak's result row in a field of this width and decimals:
 // asterisks for a value that is no finite number (the fitted model's height
-// at the peak's position overflowing, and the breadth formed from it).
-std::string row_field(float v, int decimals) {
-  if (!std::isfinite(v)) return std::string(12, '*');
-  return ff::write("(F12." + std::to_string(decimals) + ")", {v});
+// at the peak's position overflowing, and the breadth formed from it; the
+// variance of a time-of-flight peak that ran off beyond the largest d).
+std::string row_field(float v, int decimals, int width = 12) {
+  if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
+  return ff::write("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", {v});
 }
 
 // A repeated fit starts its block with a line of dashes.
@@ -429,9 +430,9 @@ void tof_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
     float hg = 0, hl = 0;
     if (!split_width(fw, et, hg, hl)) return;
     const breadths b = breadths_of(fw, et, hg, hl);
-    const std::string l1 =
-        ff::write("(13F14.4)", {pv(p), d, pv(p + 1), var, fw, alpha, beta, et, hg, hl, b.bg, b.bl, b.b});
-    const std::string l2 = ff::write("(F14.4,14X,F14.4)", {tof::vs.spv(p), tof::vs.spv(p + 1)});
+    std::string l1;
+    for (float v : {pv(p), d, pv(p + 1), var, fw, alpha, beta, et, hg, hl, b.bg, b.bl, b.b}) l1 += row_field(v, 4, 14);
+    const std::string l2 = row_field(tof::vs.spv(p), 4, 14) + std::string(14, ' ') + row_field(tof::vs.spv(p + 1), 4, 14);
     show(win, l1);
     show(win, l2);
     ref_file.lines.push_back(l1);

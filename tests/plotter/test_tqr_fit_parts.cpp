@@ -1064,6 +1064,31 @@ TEST_F(FitParts, TimeOfFlightProfileFileTakesHugeIntensities) {
   EXPECT_NE(prf[4].find("\t       0\t"), std::string::npos) << prf[4];
 }
 
+// A peak that ran off to 3e38 microseconds has a d whose square overflows:
+// its variance, the values formed from it and every value beyond a field are
+// asterisks in the result list, never "Infinity" or "NaN"; the other peak's
+// row is as it was.
+TEST_F(FitParts, TimeOfFlightResultRowOfAPeakGoneOffHoldsNoNaN) {
+  std::vector<float> xs, ys;
+  tof_truth_pattern(dir / "tof_two.dat", xs, ys);
+  tof::npeakx = 2;
+  tof::vs.pv(9) = 3.0e38f;
+  tp::fichier_reduit = "tof_two.dat";
+  fit::open_result_file(fit::ref_file, (dir / "off_PF.REF").string(), {}, 0);
+  farray<float, 1> yo(4), yc(4), w(4);
+  for (int i = 1; i <= 4; ++i) yo(i) = 100.0f, yc(i) = 99.0f, w(i) = 0.01f;
+  platform::script::add_answers({"ok"});
+  fit::tof_zlf_output_window(1.0f, 4, yo, yc, w);
+  fit::close_result_files();
+  const auto ref = read_file(dir / "off_PF.REF");
+  ASSERT_GE(ref.size(), 7u);
+  const std::string& off = ref[ref.size() - 4];
+  EXPECT_EQ(off.find("NaN"), std::string::npos) << off;
+  EXPECT_EQ(off.find("Inf"), std::string::npos) << off;
+  EXPECT_EQ(off.substr(42, 14), std::string(14, '*')) << off;  // the variance
+  EXPECT_EQ(ref[ref.size() - 2].substr(0, 28), "    10300.0000        2.0600") << ref[ref.size() - 2];
+}
+
 TEST_F(FitParts, TimeOfFlightJobWithTooManyBackgroundPointsIsRefused) {
   std::vector<float> xs, ys;
   for (int i = 0; i <= 500; ++i) {
