@@ -229,9 +229,17 @@ void box_constraints(farray<float, 1>& a, const farray<float, 1>& sa, bool& fixe
   }
 }
 
+// Chi-square in an F field of width w with d decimals, or asterisks, as an
+// F field shows a value too large for it, where it is no finite number
+// (residuals whose squares sum beyond the largest float).
+std::string chi2_field(float chi2, int w, int d) {
+  if (!std::isfinite(chi2)) return std::string(static_cast<std::size_t>(w), '*');
+  return ff::write("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {chi2});
+}
+
 // The listing of a cycle and the closing listing.
 void output_cyc(int cycle, int unit, float chi2, const fit_parameter_vector& vs) {
-  ff::write_unit(unit, "(/,/,A,I5,A,F14.6)", {" => Cycle No.:", cycle, "  Chi2 =", chi2});
+  ff::write_unit(unit, "(/,/,A,I5,A,A)", {" => Cycle No.:", cycle, "  Chi2 =", chi2_field(chi2, 14, 6)});
   ff::write_unit(unit, "(/,/,A,/)",
                  {"    Name-Par        No.      Old-Value          Change        New-Value         Sigma        "
                   "Change/Sigma"});
@@ -305,7 +313,7 @@ void output_final(float chi2, float lambda, int nobs, const farray<float, 1>& x,
     if (vs.code(i) == 0) continue;
     ff::write_unit(unit, "(A,I6,A,2F20.6)", {"   " + pad(vs.nampar(i), name_len), i, " ", vs.pv(i), vs.spv(i)});
   }
-  ff::write_unit(unit, "(/,A,F10.5)", {" => Final value of Chi2: ", chi2});
+  ff::write_unit(unit, "(/,A,A)", {" => Final value of Chi2: ", chi2_field(chi2, 10, 5)});
 }
 
 }  // namespace
@@ -416,7 +424,8 @@ void marquardt_fit(lsq_model model, const farray<float, 1>& x, const farray<floa
         ff::write_unit(unit, "(A,/)", {"    Look at the above list for parameters having a '*'"});
       }
     }
-    screen.put("(A,I5,2(A,F14.6))", {" => Cycle No.:", cycle, "  Chi2 =", chi2, "  Marquardt-Lambda: ", lambda});
+    screen.put("(A,I5,A,A,A,F14.6)",
+               {" => Cycle No.:", cycle, "  Chi2 =", chi2_field(chi2, 14, 6), "  Marquardt-Lambda: ", lambda});
     if (table) output_cyc(cycle, unit, chi2, vs);
     for (int i = 1; i <= vs.np; ++i) vs.pv(i) = new_values(i);
     previous = chi2;

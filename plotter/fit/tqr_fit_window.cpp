@@ -103,7 +103,12 @@ void agreement(int win, float chi2, int n, const farray<float, 1>& yobs, const f
   const float rwp = sy > 0 ? float(100.0 * std::sqrt(sw / sy)) : 0.0f;
   const float rexp = sy > 0 && n > npvar ? float(100.0 * std::sqrt(double(n - npvar) / sy)) : 0.0f;
   std::string a = "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ";
-  std::string b = ff::write("(2F10.1,2X,F10.4,2X,E14.6)", {rp, rwp, rexp, chi2});
+  // (A factor or chi-square beyond the largest float is asterisks.)
+  auto field = [](float v, const char* edit, int width) {
+    return std::isfinite(v) ? ff::write(edit, {v}) : std::string(static_cast<std::size_t>(width), '*');
+  };
+  std::string b = field(rp, "(F10.1)", 10) + field(rwp, "(F10.1)", 10) + "  " + field(rexp, "(F10.4)", 10) + "  " +
+                  field(chi2, "(E14.6)", 14);
   a.resize(256, ' ');
   b.resize(256, ' ');
   realwin::write_scroll_line(win, a, 256);

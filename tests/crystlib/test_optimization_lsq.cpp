@@ -248,6 +248,25 @@ TEST_F(Lsq, AgreementFactorsWithoutAValueAreWrittenAsZero) {
   EXPECT_NE(line.find("   Rwfact=    0.000   Rex=    0.000"), std::string::npos) << line;
 }
 
+// Observations of 1e21 at unit weights, a finite model held 5e20 above
+// them: the weighted squares sum beyond the largest float. The chi-square of the
+// cycles, of the screen lines and of the close is asterisks, never
+// "Infinity".
+TEST_F(Lsq, ChiSquareBeyondTheLargestFloatIsWrittenAsAsterisks) {
+  fit_run f(read_lsq_case("gauss2"));
+  for (int i = 1; i <= f.y.size(); ++i) f.y(i) += 1.0e21f, f.w(i) = 1.0f;
+  f.vs.pv(1) += 1.0e21f;
+  f.vs.pv(1) *= 1.5f;
+  f.vs.code(1) = 0;  // (held: the offset of 5e20 stays)
+  f.c.icyc = 2;
+  f.run();
+  ASSERT_FALSE(lsq::err_lsq_not_finite);
+  for (const char* word : {"NaN", "Inf"}) EXPECT_EQ(f.listing.find(word), std::string::npos) << f.listing;
+  EXPECT_NE(f.listing.find(" => Cycle No.:    1  Chi2 =**************"), std::string::npos) << f.listing;
+  EXPECT_NE(f.listing.find(" => Final value of Chi2: **********"), std::string::npos) << f.listing;
+  EXPECT_EQ(f.lines(1).rfind(" => Cycle No.:    1  Chi2 =**************  Marquardt-Lambda:", 0), 0u) << f.lines(1);
+}
+
 TEST_F(Lsq, TooFewObservationsAreRefusedBeforeAnyCycle) {
   fit_run f(read_lsq_case("gauss2"));
   f.run(7);
