@@ -1205,7 +1205,12 @@ __attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))) inline __m256 exp_
   return _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_fmadd_pd(z, r2, y), _mm512_castsi512_pd(t)));
 }
 
-// exp_rows with exp_8.
+// exp_rows (below) with each row's eight lanes in one exp_8 in place of two
+// exp_4, for processors with the 512-bit operations: the same values, to the
+// bit (exp_rows_agree, which checks the library's exponential against
+// exp_rows, checks this path where it is the one in use). The row loop is
+// exp_rows's, compiled apart: code compiled for the 512-bit operations may
+// take their encodings anywhere, so exp_rows itself is not.
 __attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))) void exp_rows_512(float (*ex)[8],
                                                                                 const std::uint8_t* far_of, int nn) {
   const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
@@ -1231,6 +1236,7 @@ __attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))) void exp_rows_512(
     }
   }
 }
+// Whether exp_rows takes exp_rows_512.
 const bool exp_rows_wide = [] {
   using crystlib::cpu::feature;
   return crystlib::cpu::has(feature::avx512f) && crystlib::cpu::has(feature::avx512dq) &&
