@@ -1,19 +1,5 @@
 // prof_finger: pseudo-Voigt with axial-divergence asymmetry, evaluated as a
 // Gauss-Legendre sum over the weight function of the axial divergence.
-// (GCC 12 warns of the undefined register its 512-bit intrinsics start from:
-// the warnings are placed in the header, where the first include puts them.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "crystlib/otl_Profile_Finger.h"
 #include "crystlib/cpu_features.h"
 #include "crystlib/simd_transpose.h"
@@ -1187,71 +1173,11 @@ __attribute__((target("avx2,fma"))) inline __m128 exp_4(__m128 x) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(z, r2, y), _mm256_castsi256_pd(t)));
 }
 
-// exp_4 over eight lanes at once with the 512-bit operations: each lane the
-// same double operations, fused where exp_4 fuses them, in the same order.
-__attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))) inline __m256 exp_8(__m256 x) {
-  const __m512d invln2n = _mm512_set1_pd(0x1.71547652b82fep+5), shift = _mm512_set1_pd(0x1.8p+52);
-  const __m512d xd = _mm512_cvtps_pd(x);
-  const __m512d kd0 = _mm512_fmadd_pd(invln2n, xd, shift);
-  const __m512i ki = _mm512_castpd_si512(kd0);
-  const __m512d kd = _mm512_sub_pd(kd0, shift);
-  const __m512d r = _mm512_fmsub_pd(invln2n, xd, kd);
-  const __m512i idx = _mm512_and_si512(ki, _mm512_set1_epi64(31));
-  const __m512i t = _mm512_add_epi64(_mm512_i64gather_epi64(idx, reinterpret_cast<const long long*>(kExp2Table), 8),
-                                     _mm512_slli_epi64(ki, 47));
-  const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.c6af84b912394p-20), _mm512_set1_pd(0x1.ebfce50fac4f3p-13));
-  const __m512d r2 = _mm512_mul_pd(r, r);
-  const __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.62e42ff0c52d6p-6), _mm512_set1_pd(1.0));
-  return _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_fmadd_pd(z, r2, y), _mm512_castsi512_pd(t)));
-}
-
-// exp_rows (below) with each row's eight lanes in one exp_8 in place of two
-// exp_4, for processors with the 512-bit operations: the same values, to the
-// bit (exp_rows_agree, which checks the library's exponential against
-// exp_rows, checks this path where it is the one in use). The row loop is
-// exp_rows's, compiled apart: code compiled for the 512-bit operations may
-// take their encodings anywhere, so exp_rows itself is not.
-__attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))) void exp_rows_512(float (*ex)[8],
-                                                                                const std::uint8_t* far_of, int nn) {
-  const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
-  for (int e0 = 0; e0 < nn; e0 += 64) {
-    const int e1 = std::min(nn, e0 + 64);
-    std::uint64_t outside = 0;  // bit e - e0
-    for (int e = e0; e < e1; ++e) {
-      if (far_of[e] == 255) continue;
-      const __m256 x = _mm256_load_ps(ex[e]);
-      const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GE_OQ), _mm256_cmp_ps(x, hi, _CMP_LE_OQ));
-      if (_mm256_movemask_ps(in) == 255) {
-        _mm256_store_ps(ex[e], exp_8(x));
-      } else {
-        outside |= std::uint64_t{1} << (e - e0);
-      }
-    }
-    for (; outside != 0; outside &= outside - 1) {
-      const int e = e0 + std::countr_zero(outside);
-      for (unsigned k = ~static_cast<unsigned>(far_of[e]) & 255u; k != 0; k &= k - 1) {
-        const int l = std::countr_zero(k);
-        ex[e][l] = std::exp(ex[e][l]);
-      }
-    }
-  }
-}
-// Whether exp_rows takes exp_rows_512.
-const bool exp_rows_wide = [] {
-  using crystlib::cpu::feature;
-  return crystlib::cpu::has(feature::avx512f) && crystlib::cpu::has(feature::avx512dq) &&
-         crystlib::cpu::has(feature::avx512vl);
-}();
-
 // ex[e][0..7] replaced by their exponentials for the nodes e < nn with a lane
 // whose bit in far_of[e] is clear (the others are not used). The rows with
 // an argument outside the range are left to the library's calls after each
 // run of 64 rows: the run's loop then keeps its constants in registers.
 __attribute__((target("avx2,fma"))) void exp_rows(float (*ex)[8], const std::uint8_t* far_of, int nn) {
-  if (exp_rows_wide) {
-    exp_rows_512(ex, far_of, nn);
-    return;
-  }
   const __m256 lo = _mm256_set1_ps(-103.0f), hi = _mm256_set1_ps(88.0f);
   for (int e0 = 0; e0 < nn; e0 += 64) {
     const int e1 = std::min(nn, e0 + 64);
