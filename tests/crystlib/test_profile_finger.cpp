@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -1065,6 +1066,66 @@ TEST(FingerExponentials, EightAtATimeAreTheLibrarysExponentialToTheBit) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(b[static_cast<std::size_t>(q)]),
                 std::bit_cast<std::uint32_t>(std::exp(some[static_cast<std::size_t>(q)])))
           << n << " " << q;
+  }
+}
+
+
+// The rows of eight the point sums hand to exponential_rows: each lane whose
+// skip bit is clear must come back as the library's exponential to the bit,
+// whether its row lies wholly within -103 .. 88 (eight at a time) or holds a
+// lane past it (not a number, infinite, beyond either end: the library's
+// call for the row), and a skipped lane must hold its argument or its
+// exponential. Rows of each kind at the start, the end and across the runs
+// of 64 rows the eight at a time are taken in, counts of one row and of
+// rows that leave part of a run.
+TEST(FingerExponentials, RowsWithSkippedLanesAndArgumentsPastTheRangeAreTheLibrarysExponential) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    float x[8];
+    std::uint8_t skip;
+  } kinds[] = {
+      {"within", {-0.5f, -1.0e-20f, -3.25f, -17.0f, -60.5f, -102.9f, 0.0f, 1.5f}, 0},
+      {"within, some skipped", {-0.5f, 0.0f, -3.25f, 0.0f, -60.5f, 0.0f, -9.0f, 0.0f}, 0xaa},
+      {"a lane below", {-0.5f, -150.0f, -3.25f, -17.0f, -60.5f, -102.9f, 0.0f, -1.0f}, 0},
+      {"a lane above", {-0.5f, -2.0f, 89.0f, -17.0f, -60.5f, -1.0f, 0.0f, -1.0f}, 0},
+      {"not a number", {nan, -2.0f, -3.0f, -17.0f, -60.5f, -1.0f, 0.0f, -1.0f}, 0},
+      {"infinite", {-2.0f, -inf, -3.0f, inf, -60.5f, -1.0f, 0.0f, -1.0f}, 0},
+      {"past the range but skipped", {-0.5f, -150.0f, -3.25f, nan, -60.5f, -2.0f, -7.0f, -1.0f}, 0x0a},
+      {"all skipped", {-150.0f, nan, inf, 0.0f, 1.0f, -1.0f, -2.0f, -3.0f}, 0xff},
+      {"at the range's ends", {-103.0f, 88.0f, -103.0f, 88.0f, -0.0f, 0.0f, -1.0e-38f, -1.0e-45f}, 0},
+  };
+  const int n_kinds = static_cast<int>(std::size(kinds));
+  for (const int rows : {1, 2, 63, 64, 65, 130}) {
+    for (int shift = 0; shift < n_kinds; ++shift) {
+      // Row e of kind (e + shift) % n_kinds: every kind at the first and the
+      // last row and at the rows either side of each run's end.
+      std::vector<std::array<float, 8>> buf(static_cast<std::size_t>(rows) + 1);
+      auto* ex = reinterpret_cast<float(*)[8]>(
+          (reinterpret_cast<std::uintptr_t>(buf.data()) + 31) & ~std::uintptr_t{31});
+      std::vector<std::uint8_t> skip(static_cast<std::size_t>(rows));
+      for (int e = 0; e < rows; ++e) {
+        const auto& k = kinds[(e + shift) % n_kinds];
+        std::memcpy(ex[e], k.x, sizeof k.x);
+        skip[static_cast<std::size_t>(e)] = k.skip;
+      }
+      detail::exponential_rows(ex, skip.data(), rows);
+      for (int e = 0; e < rows; ++e) {
+        const auto& k = kinds[(e + shift) % n_kinds];
+        for (int l = 0; l < 8; ++l) {
+          const float want = std::exp(k.x[l]);
+          const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+          const bool is_exp = bits(ex[e][l]) == bits(want) || (std::isnan(want) && std::isnan(ex[e][l]));
+          if ((k.skip >> l) & 1u) {
+            const bool is_arg = bits(ex[e][l]) == bits(k.x[l]) || (std::isnan(k.x[l]) && std::isnan(ex[e][l]));
+            EXPECT_TRUE(is_arg || is_exp) << k.what << ", " << rows << " rows, row " << e << " lane " << l;
+          } else {
+            EXPECT_TRUE(is_exp) << k.what << ", " << rows << " rows, row " << e << " lane " << l << ": "
+                                << ex[e][l] << " against " << want;
+          }
+        }
+      }
+    }
   }
 }
 
