@@ -400,3 +400,42 @@ TEST(OutputsHklColumns, PowderCifReflectionLoopOfLargeF2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reflection loop of the powder CIF of a phase with a long axis at a
+// short wavelength: indices of -100 and below after the first of a row are
+// written after a blank of their own, so that a reader of words finds the
+// ten values of every row (they ran into the index before: "   1-100   2").
+TEST(OutputsHklColumns, PowderCifReflectionLoopOfALongAxis) {
+  rc::scratch_dir dir(rc::test_scratch_name("cif_long_"));
+  const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn";
+  for (const char* ext : {".pcr", ".dat"}) fs::copy_file(sic / (std::string("sic_zn") + ext), std::string("sic_zn") + ext);
+  edit("sic_zn.pcr", "   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0",
+       "   0   0   1   0   1   0   0   0   0   1  10  -1   1   0   0   0   0");
+  edit("sic_zn.pcr", " 1.540510 1.540510", " 0.500000 0.500000");
+  edit("sic_zn.pcr", " 20  0.10", "  1  0.10");
+  edit("sic_zn.pcr", "P 63/m m c              ", "P -1                    ");
+  edit("sic_zn.pcr", "   2.665000   2.665000   4.940000  90.000000  90.000000 120.000000",
+       "   0.900000  37.000000   0.900000  91.000000  92.000000  93.000000");
+  ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::vector<std::string> lines = rc::read_lines("sic_zn_prof.cif");
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find("_refln_d_spacing") == std::string::npos) ++i;
+  ASSERT_LT(i, lines.size());
+  int rows = 0, lowest = 0;
+  for (++i; i < lines.size() && !words(lines[i]).empty(); ++i) {
+    const std::vector<std::string> w = words(lines[i]);
+    ASSERT_EQ(w.size(), 10u) << lines[i];
+    for (size_t j = 0; j < w.size(); ++j) {
+      if (j == 5) continue;  // the status letter
+      ASSERT_TRUE(j < 5 ? whole_integer(w[j]) : whole_number(w[j])) << w[j] << " in " << lines[i];
+    }
+    for (size_t j = 0; j < 3; ++j) lowest = std::min(lowest, std::atoi(w[j].c_str()));
+    ++rows;
+  }
+  EXPECT_GT(rows, 1000);
+  EXPECT_LE(lowest, -100);
+}
+
+}  // namespace
