@@ -204,6 +204,16 @@ TEST(StringNumbers, SetnumStdBrackets) {
     setnum_std(c.value, c.dev, t);
     EXPECT_EQ(t, c.text);
   }
+  // The exponent form reads back as the value written.
+  for (const float v : {3.0e-6f, -4.25e-6f, 1.0e-30f, 4.99999e-6f}) {
+    std::string t;
+    setnum_std(v, 0.0f, t);
+    float r[2], d[2];
+    int n = 0;
+    getnum_std(t, r, d, n);
+    ASSERT_EQ(n, 1) << t;
+    EXPECT_EQ(r[0], v) << t;
+  }
   // A negative deviation is taken by its magnitude.
   std::string t;
   setnum_std(1.23456f, -0.0023f, t);

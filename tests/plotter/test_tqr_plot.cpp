@@ -8,8 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
