@@ -439,3 +439,46 @@ TEST(OutputsHklColumns, PowderCifReflectionLoopOfALongAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heading of a profile-matching phase's list of extracted intensities
+// gives the count, the run's number and its sample value, which the plotter
+// takes as the x of a sequence (a temperature, a time, a field): a value that
+// fills its eight columns keeps a blank before it with fewer decimals (it ran
+// into the run's number: "       112345.67"), one beyond them is no longer
+// asterisks; one that fits is written as before.
+TEST(OutputsHklColumns, SampleValueOfTheListHeadingStandsApart) {
+  const fs::path lebail = fs::path(TEST_DATA_DIR) / "engine" / "lebail_job";
+  const struct {
+    const char* temp;
+    const char* field;  // the value's columns, 17 to 24
+    float value;
+  } cases[] = {
+      {"300.0", "  300.00", 300.0f},
+      {"12345.67", " 12345.7", 12345.7f},
+      {"-123.45", " -123.45", -123.45f},
+      {"-1234.567", " -1234.6", -1234.6f},
+      {"123456.78", " 123457.", 123457.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.temp);
+    rc::scratch_dir dir(rc::test_scratch_name("temp_") + "_" + std::to_string(&c - cases));
+    for (const char* ext : {".pcr", ".dat"}) fs::copy_file(lebail / (std::string("lebail") + ext), std::string("lebail") + ext);
+    edit("lebail.dat", "gen_lebail_job_fixture.py\n!\n", std::string("gen_lebail_job_fixture.py\nTEMP ") + c.temp + "\n");
+    edit("lebail.pcr", " 100  0.01", "   1  0.01");
+    ASSERT_EQ(rc::run_tessicon({"lebail"}, "run.log"), 0) << rc::read_file("run.log");
+    const std::vector<std::string> lines = rc::read_lines("lebail1.hkl");
+    ASSERT_GT(lines.size(), 2u);
+    const std::string& heading = lines[1];
+    ASSERT_GT(heading.size(), 24u) << heading;
+    EXPECT_EQ(heading.substr(16, 8), c.field) << heading;
+    const std::vector<std::string> w = words(heading);
+    ASSERT_GE(w.size(), 4u) << heading;
+    EXPECT_TRUE(whole_integer(w[0]) && whole_integer(w[1])) << heading;
+    EXPECT_FLOAT_EQ(std::stof(w[2]), c.value) << heading;
+    EXPECT_EQ(w[3], "SPGr:") << heading;
+  }
+}
+
+}  // namespace
