@@ -41,10 +41,9 @@ enum class word_status { ok, not_number, limits };
 
 // One word of getnum, already upper case. The value is the exact decimal
 // number of the word rounded once to 32 bits; the integer part saturates at
-// the limits of a 32-bit integer.
-// A plus sign is taken at the start of the word before more of it
-// ("+0.25") and just after the E ("1.0E+02"); anywhere else ("1.0+02", a
-// "+" alone) the word is not a number.
+// the limits of a 32-bit integer. A plus sign is taken at the start of the
+// word before more of it ("+0.25") and just after the E ("1.0E+02");
+// anywhere else ("1.0+02", a "+" alone) the word is not a number.
 word_status read_number_word(std::string_view w, float& value, int& ipart) {
   for (std::size_t i = 0; i < w.size(); ++i) {
     const char c = w[i];
@@ -142,9 +141,9 @@ bool one_number(std::string_view word, float& value) {
 std::string free_format(float v) { return fortran_format::write("*", {v}); }
 
 // Text of a value without deviation: 5 decimals in 14 columns up to 999999,
-// free format above; left-adjusted.
-// A value other than zero that the 5 decimals would write as zero (below
-// 5.0E-06) is written in the exponent form, with as many digits.
+// free format above; left-adjusted. A value other than zero that the 5
+// decimals would write as zero (below 5.0E-06) takes the exponent form, with
+// as many digits.
 std::string plain_value(float value) {
   const float a = std::fabs(value);
   std::string t = a > 0.0f && a < 5.0e-6f ? fortran_format::write("(es12.5)", {value})

@@ -107,7 +107,7 @@ bool past_vectors(const std::vector<std::string>& lines, std::size_t& at, int& n
 // first that fills its 4 columns (-100 and below, 1000 and above) gets a
 // blank before it, so that it does not run into the one before.
 std::string reflection_label(int h, int k, int l, int m, bool vectors) {
-  auto field = [](int v) { return ff::write(v <= -100 || v >= 1000 ? "(1X,I4)" : "(I4)", {v}); };
+  auto field = [](int v) { return v > -100 && v < 1000 ? ff::write("(I4)", {v}) : " " + std::to_string(v); };
   std::string s = "(" + ff::write("(I4)", {h}) + field(k) + field(l);
   if (vectors && m != 0) s += field(m);
   return s + ")";
