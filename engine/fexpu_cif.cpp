@@ -614,7 +614,11 @@ std::string occupancy_text(float c, float s, float scale) {
   if (s >= 1.0e-7f) return std_text(c, s);
   int d = 5;
   for (float half = 0.5e-5f * scale; d > 0 && 2.0f * half > std::pow(10.0f, static_cast<float>(-d)); --d) {}
-  const std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  // An occupancy other than zero that the decimals would write as zero (a
+  // dopant fixed at 2.0E-06) takes the exponent form.
+  if (c != 0.0f && std::isfinite(c) && std::strtod(t.c_str(), nullptr) == 0.0)
+    t = crystlib::trim(ff::write("(es12.5)", {c}));
   return (c < 0.0f ? "" : " ") + t;
 }
 
