@@ -41,13 +41,18 @@ enum class word_status { ok, not_number, limits };
 
 // One word of getnum, already upper case. The value is the exact decimal
 // number of the word rounded once to 32 bits; the integer part saturates at
-// the limits of a 32-bit integer.
+// the limits of a 32-bit integer. A plus sign is taken at the start of the
+// word before more of it ("+0.25") and just after the E ("1.0E+02");
+// anywhere else ("1.0+02", a "+" alone) the word is not a number.
 word_status read_number_word(std::string_view w, float& value, int& ipart) {
-  for (char c : w)
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char c = w[i];
+    if (c == '+' && ((i == 0 && w.size() > 1) || (i > 0 && w[i - 1] == 'E'))) continue;
     if (!(c == 'E' || c == '.' || c == '-' || is_digit(c))) return word_status::not_number;
+  }
 
   const bool negative = !w.empty() && w[0] == '-';
-  const std::size_t start = negative ? 1 : 0;
+  const std::size_t start = negative || (!w.empty() && w[0] == '+') ? 1 : 0;
   const std::size_t e = w.find('E');
   const std::string_view mant = w.substr(0, e == std::string_view::npos ? w.size() : e);
   std::size_t dp = mant.find('.');
@@ -80,8 +85,8 @@ word_status read_number_word(std::string_view w, float& value, int& ipart) {
   if (e != std::string_view::npos) {
     std::size_t i = e + 1;
     bool eneg = false;
-    if (i < w.size() && w[i] == '-') {
-      eneg = true;
+    if (i < w.size() && (w[i] == '-' || w[i] == '+')) {
+      eneg = w[i] == '-';
       ++i;
     }
     for (; i < w.size(); ++i) {
@@ -136,9 +141,14 @@ bool one_number(std::string_view word, float& value) {
 std::string free_format(float v) { return fortran_format::write("*", {v}); }
 
 // Text of a value without deviation: 5 decimals in 14 columns up to 999999,
-// free format above; left-adjusted.
+// free format above; left-adjusted. A value other than zero that the 5
+// decimals would write as zero (below 5.0E-06) takes the exponent form, with
+// as many digits.
 std::string plain_value(float value) {
-  std::string t = std::fabs(value) <= 999999.0f ? fortran_format::write("(f14.5)", {value}) : free_format(value);
+  const float a = std::fabs(value);
+  std::string t = a > 0.0f && a < 5.0e-6f ? fortran_format::write("(es12.5)", {value})
+                  : a <= 999999.0f        ? fortran_format::write("(f14.5)", {value})
+                                          : free_format(value);
   return trim(t);
 }
 

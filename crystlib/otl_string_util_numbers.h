@@ -50,7 +50,9 @@ inline void getnum_std(std::string_view line, farray<float, 1>& value, farray<fl
 // Writes value(deviation) with as many decimals as the deviation needs for a
 // bracketed integer from 2 to 20: 1.23456 and 0.0023 give " 1.235(2)". A
 // deviation below 1.0E-7 writes the value alone with 5 decimals (free format
-// above 999999). Positive results start with one blank.
+// above 999999, the exponent form for a value other than zero below 5.0E-06,
+// which the decimals would write as zero). Positive results start with one
+// blank.
 void setnum_std(float value, float dev, std::string& line);
 
 // v as a one-digit integer ("+2", " 0", "-3") or a fraction with one-digit

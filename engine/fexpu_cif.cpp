@@ -478,13 +478,18 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
       continue;
     std::string row;
     const int iv = tp::IHKL(r, n);
-    if (p >= 1 && p <= tp::NPHT && tp::NVK(p) != 0 && iv >= 1 && iv <= tp::N_EQ)
-      row = ff::write("(3f7.2)", {h + tp::PVK(p, iv, 1), k + tp::PVK(p, iv, 2), l + tp::PVK(p, iv, 3)});
-    else
-      row = ff::write("(3i4)", {h, k, l});
     // The loop is read by words (CIF readers) and by columns (the plotter):
+    // an index after the first that fills its columns keeps a blank before
+    // it (an integer of -100 and below or 1000 and above in a column of its
+    // own, a satellite's index in the same columns with fewer decimals), and
     // an F^2 that would fill its fourteen columns (10^8 and more) or
     // overflow them keeps a blank before it in the same columns.
+    if (p >= 1 && p <= tp::NPHT && tp::NVK(p) != 0 && iv >= 1 && iv <= tp::N_EQ) {
+      const float sh = h + tp::PVK(p, iv, 1), sk = k + tp::PVK(p, iv, 2), sl = l + tp::PVK(p, iv, 3);
+      row = ff::write("(f7.2," + fexpu::apart_real(sk, 7, 2) + "," + fexpu::apart_real(sl, 7, 2) + ")", {sh, sk, sl});
+    } else {
+      row = ff::write("(i4," + fexpu::apart_int(k, 4) + "," + fexpu::apart_int(l, 4) + ")", {h, k, l});
+    }
     const float fo = tp::FOBS(r, n), fc = f2[static_cast<size_t>(r)];
     row += ff::write("(2i3,a," + fexpu::apart_real(fo, 14, 4) + "," + fexpu::apart_real(fc, 14, 4) + ",f8.2,f10.5)",
                      {tp::MLT(r, n), p, "  o  ", fo, fc, psi[static_cast<size_t>(r)] * 57.29578f, tp::REFS(r, 4, n)});
@@ -609,7 +614,11 @@ std::string occupancy_text(float c, float s, float scale) {
   if (s >= 1.0e-7f) return std_text(c, s);
   int d = 5;
   for (float half = 0.5e-5f * scale; d > 0 && 2.0f * half > std::pow(10.0f, static_cast<float>(-d)); --d) {}
-  const std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  std::string t = crystlib::trim(ff::write("(f16." + std::to_string(d) + ")", {c}));
+  // An occupancy other than zero that the decimals would write as zero (a
+  // dopant fixed at 2.0E-06) takes the exponent form.
+  if (c != 0.0f && std::isfinite(c) && std::strtod(t.c_str(), nullptr) == 0.0)
+    t = crystlib::trim(ff::write("(es12.5)", {c}));
   return (c < 0.0f ? "" : " ") + t;
 }
 

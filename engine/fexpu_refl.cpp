@@ -980,7 +980,8 @@ void phase_sections(int n, rfactor_tables& t) {
     std::string tl = tp::TITLE;
     tl.resize(tp::len_TITLE, ' ');
     pf.sav->text(tl.compare(0, 4, "COMM") == 0 ? tl.substr(4) : tl);
-    pf.sav->put("(2i8,f8.2)", {tp::NPHASE, tp::NUMOR(n), tp::TSAMP(n)});
+    pf.sav->put("(i8," + apart_int(tp::NUMOR(n), 8) + "," + apart_real(tp::TSAMP(n), 8, 2) + ")",
+                {tp::NPHASE, tp::NUMOR(n), tp::TSAMP(n)});
   }
   const bool sim = calculated_only(n);
   const int hkl = tp::JLKH(n), fou = tp::JFOU(n), ioc = tp::IPC(n);
@@ -1008,8 +1009,12 @@ void phase_sections(int n, rfactor_tables& t) {
       phase_file->put("(a,i3,a,i3,1x,a20,a,f9.6,a,6f10.4)",
                       {" Pattern#", n, " Phase No: ", ph, name20, " Lambda: ", tp::LAMDA(1, n), " CELL: ", cell[0],
                        cell[1], cell[2], cell[3], cell[4], cell[5]});
-      phase_file->put("(2i8,f8.2,3a)", {tp::Num_refl(ph, n), tp::NUMOR(n), tp::TSAMP(n), "  SPGr: ",
-                                        rtrim(tp::SYMB(ph)), "  <-- The number of effective reflections may be lower"});
+      // The run's number and its sample value (a temperature, or the time
+      // or field of a sequence, which the plotter follows as its x) keep a
+      // blank before them where they would fill their columns.
+      phase_file->put("(i8," + apart_int(tp::NUMOR(n), 8) + "," + apart_real(tp::TSAMP(n), 8, 2) + ",3a)",
+                      {tp::Num_refl(ph, n), tp::NUMOR(n), tp::TSAMP(n), "  SPGr: ", rtrim(tp::SYMB(ph)),
+                       "  <-- The number of effective reflections may be lower"});
       if (tp::NVK(ph) != 0) {
         phase_file->put("(a,i3)", {" Number of propagation vectors:", tp::NVK(ph)});
         for (int k = 1; k <= tp::NVK(ph); ++k)
@@ -1053,7 +1058,7 @@ void phase_sections(int n, rfactor_tables& t) {
     int no_sigma = 0;
     if (pf.fou && !shelx_rows) pf.fou->put("(a,i3,1x,a30)", {" Phase no.: ", ph, name});
     if (pf.hkl && hkl != -2) {
-      pf.hkl->put("(a,i3,1x,a15,1x,i6,a,i8,f8.2,a)",
+      pf.hkl->put("(a,i3,1x,a15,1x,i6,a," + apart_int(tp::NUMOR(n), 8) + "," + apart_real(tp::TSAMP(n), 8, 2) + ",a)",
                   {">Phase no.: ", ph, name15, tp::Num_refl(ph, n), " reflections, N&T: ", tp::NUMOR(n), tp::TSAMP(n),
                    "    (The # of eff. reflections may be lower)"});
       if (hkl == 1 && !sim)

@@ -246,7 +246,23 @@ void reflec(int ipat, int nmax, int iph) {
         st = read_reflection({h, k, l, nv, mult, a, b});
       }
     }
-    if (!st) break;
+    if (!st) {
+      // A row that does not read ends the list: the console says which line
+      // it is and how many lines after it are left unread, so that the
+      // reflections of a list gone wrong are not lost unseen.
+      if (st.iostat > 0) {
+        const std::size_t at = static_cast<std::size_t>(hkl_line - first_record_line);
+        std::size_t left = 0;
+        for (std::size_t i = at + 1; i < records.size(); ++i)
+          if (!crystlib::trim(records[i]).empty()) ++left;
+        tessival_inout::mess_cons(" => Warning! Reflection file " + un::name_of_unit(hkl_unit) + ", line " +
+                                  std::to_string(hkl_line) + " does not read as a reflection: " +
+                                  crystlib::rtrim(at < records.size() ? records[at].substr(0, 80) : std::string()));
+        tessival_inout::mess_cons(" => The list of phase " + std::to_string(iph) + " ends before it (" +
+                                  std::to_string(left) + " more line" + (left == 1 ? "" : "s") + " not read)");
+      }
+      break;
+    }
     const std::string refl = "(" + std::to_string(h) + "," + std::to_string(k) + "," + std::to_string(l) + ")";
     // A negative multiplicity would give the reflection a negative intensity.
     if (mult < 0) {

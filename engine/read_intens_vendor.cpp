@@ -303,6 +303,7 @@ void data_socabim(int n) {
   // (as the plotter reads it) takes that one.
   bool have_2theta = false, have_start = false;
   float start = 0.0f;
+  int announced = 0;  // the points of the _STEPCOUNT line
   std::string line;
   for (;;) {
     if (get_line(line) != 0) uxd_stop();
@@ -329,7 +330,10 @@ void data_socabim(int n) {
     } else if (starts(line, "_STEPTIME")) {
       if (has_value) value_of(value, steptime);
     } else if (starts(line, "_STEPCOUNT=")) {
-      if (has_value && int_of(value, NPTS(n))) check_capacity(NPTS(n));
+      if (has_value && int_of(value, NPTS(n))) {
+        check_capacity(NPTS(n));
+        announced = NPTS(n);
+      }
     }
   }
   // The data lines: the separator chosen on the first of them; a line or a
@@ -355,6 +359,12 @@ void data_socabim(int n) {
     note_line(i, taken[static_cast<std::size_t>(u.line_of[static_cast<std::size_t>(i - 1)] - 1)]);
   }
   NPTS(n) = m;
+  // Fewer points than the heading announces: the pattern ends at the last
+  // one read (its angles follow from the first and the step), and the
+  // console says so, the file may be cut short.
+  if (m > 0 && m < announced)
+    tessival_inout::mess_cons(" => Warning! The UXD file gives " + std::to_string(m) + " points of the " +
+                              std::to_string(announced) + " of its _STEPCOUNT: the file may be cut short");
   check_step(STEP(n));
   if (!have_2theta) {
     if (!have_start) {

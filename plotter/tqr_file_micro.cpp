@@ -67,7 +67,11 @@ bool write_label(int i, float h, float k, float l) {
     labels_cut = true;
     return true;
   }
-  tp::hkl(i) = "(" + index_text(ih) + index_text(ik) + index_text(il) + ")";
+  // k and l that take all 3 columns (-10 and below, 100 and above) get a
+  // blank before them in the label, where nothing else parts them from the
+  // index before ("(  1  0-12)").
+  auto apart = [](int v) { return v >= -9 && v <= 99 ? ff::write("(I3)", {v}) : " " + std::to_string(v); };
+  tp::hkl(i) = "(" + index_text(ih) + apart(ik) + apart(il) + ")";
   tp::hkl(i).resize(64, ' ');
   return true;
 }

@@ -202,7 +202,14 @@ bool add_profile_point(int& n, float x, float yo, float yc) {
 }
 
 void set_hkl_label(int r, int h, int k, int l, int width) {
-  tp::hkl(r) = "(" + ff::write("(3I" + std::to_string(width) + ")", {h, k, l}) + ")";
+  // k or l taking all its columns gets a blank before it, so that it does
+  // not run into the index before it ("(   1-100   2)").
+  const std::string iw = "I" + std::to_string(width);
+  auto field = [&](int v) {
+    const std::string t = ff::write("(" + iw + ")", {v});
+    return t.empty() || t[0] == ' ' ? t : " " + ff::write("(I0)", {v});
+  };
+  tp::hkl(r) = "(" + ff::write("(" + iw + ")", {h}) + field(k) + field(l) + ")";
   tp::hkl(r).resize(64, ' ');
 }
 

@@ -292,12 +292,31 @@ void lecture_fichier_cif_profile() {
       float rh = 0, rk = 0, rl = 0, f1 = 0, f2 = 0, f3 = 0, d = 0;
       std::string status;
       const bool real = first.find('.') != std::string::npos;
-      const int st = real ? ff::read(line, "(3F7.2,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)",
-                                     {rh, rk, rl, mult, phase, status, f1, f2, f3, d})
-                                .iostat
-                          : ff::read(line, "(3I4,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)",
-                                     {h, k, l, mult, phase, status, f1, f2, f3, d})
-                                .iostat;
+      // The rows by words: an index that fills its columns is written after
+      // a blank of its own, which moves the rest of the row one column on.
+      // A row whose indices run together (files written before that blank)
+      // is read in the loop's columns.
+      const std::vector<std::string> w = words(line);
+      auto whole_int = [](const std::string& t, int& v) {
+        const std::size_t b = t[0] == '-' || t[0] == '+' ? 1 : 0;
+        if (t.size() <= b || t.size() > 9 || t.find_first_not_of("0123456789", b) != std::string::npos) return false;
+        v = std::stoi(t);
+        return true;
+      };
+      const bool by_words =
+          w.size() >= 10 &&
+          (real ? value_of(w[0], rh) && value_of(w[1], rk) && value_of(w[2], rl)
+                : whole_int(w[0], h) && whole_int(w[1], k) && whole_int(w[2], l)) &&
+          whole_int(w[3], mult) && whole_int(w[4], phase) && value_of(w[6], f1) && value_of(w[7], f2) &&
+          value_of(w[8], f3) && value_of(w[9], d);
+      if (by_words) status = w[5];
+      const int st = by_words ? 0
+                     : real   ? ff::read(line, "(3F7.2,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)",
+                                         {rh, rk, rl, mult, phase, status, f1, f2, f3, d})
+                                  .iostat
+                              : ff::read(line, "(3I4,2I3,2X,A1,2X,2F14.4,F8.2,F10.5)",
+                                         {h, k, l, mult, phase, status, f1, f2, f3, d})
+                                  .iostat;
       if (st > 0) {
         failed("Error reading hkl reflexions in CIF file");
         return false;
@@ -313,7 +332,12 @@ void lecture_fichier_cif_profile() {
       if (!reflection_room(nref + 1)) return false;
       ++nref;
       if (real) {
-        tp::hkl(nref) = "(" + ff::write("(3F7.2)", {rh, rk, rl}) + ")";
+        // An index that takes all its columns gets a blank before it.
+        auto field = [](float v) {
+          const std::string t = ff::write("(F7.2)", {v});
+          return t.empty() || t[0] == ' ' ? t : " " + t;
+        };
+        tp::hkl(nref) = "(" + field(rh) + field(rk) + field(rl) + ")";
         tp::hkl(nref).resize(64, ' ');
       } else {
         set_hkl_label(nref, h, k, l, 4);

@@ -1317,6 +1317,18 @@ void warning_no_file() {
   }
 }
 
+namespace {
+// A limit of the range in the log: F12.4, or after a blank in the columns
+// it needs where it would fill them or overflow (9999999 and more, a count of
+// a hundred million would be asterisks).
+std::string range_value(float v) {
+  const std::string t = ff::write("(f12.4)", {v});
+  if (t.find('*') == std::string::npos && t.front() == ' ') return t;
+  const std::string wide = crystlib::trim(ff::write("(f60.4)", {v}));
+  return " " + (wide.find('*') == std::string::npos ? wide : crystlib::trim(ff::write("(es12.5)", {v})));
+}
+}  // namespace
+
 void new_dialog_box_zoom() {
   using realwin::set_dialog_item;
   std::vector<realwin::dialog_item> it;
@@ -1377,8 +1389,8 @@ void new_dialog_box_zoom() {
   tp::auto_last_grad_Y = tp::auto_first_grad_Y;
   tp::click_on_ok = 1;
   if (tp::log_file) {
-    mw::write_log_file(ff::write("(a,2f12.4)", {"     . X range: ", v[0], v[1]}));
-    mw::write_log_file(ff::write("(a,2f12.4)", {"     . Y range: ", v[2], v[3]}));
+    mw::write_log_file("     . X range: " + range_value(v[0]) + range_value(v[1]));
+    mw::write_log_file("     . Y range: " + range_value(v[2]) + range_value(v[3]));
   }
   dessin();
 }

@@ -1,7 +1,12 @@
 // Following one reflection through the gathered reflection lists of a
 // sequential run (see tqr_sequential.h).
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,10 +46,49 @@ struct reflection {
   int h = 0, k = 0, l = 0, m = 0;
   float intensity = 0, sigma = 0, position = 0;
 };
-bool reflection_of(const std::string& line, reflection& r) {
+// A whole word as an integer or as a finite real.
+bool whole_int(const std::string& w, int& v) {
+  errno = 0;
+  char* end = nullptr;
+  const long x = std::strtol(w.c_str(), &end, 10);
+  if (w.empty() || *end != '\0' || errno != 0 || x < INT_MIN || x > INT_MAX) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+bool whole_real(const std::string& w, float& v) {
+  char* end = nullptr;
+  v = std::strtof(w.c_str(), &end);
+  return !w.empty() && *end == '\0' && std::isfinite(v);
+}
+// A reflection row of a run's list as the engine writes it: h, k, l (and
+// the vector number m when the list has vectors), the multiplicity, the
+// intensity and its sigma, the position and the d-spacing, each apart from
+// the next (an index of -100 and below, or 1000 and above, after the first
+// is written after a blank of its own, which moves the rest of the row one
+// column on). A row whose numbers run together (lists written before that
+// blank) is read in the engine's constant columns: (3I4,I5,2F15,1X,F12) or
+// with m (4I4,...).
+bool reflection_of(const std::string& line, bool vectors, reflection& r) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string t; in >> t;) w.push_back(t);
+  const std::size_t ni = vectors ? 4 : 3;
+  int mult = 0;
+  reflection x;
+  if (w.size() >= ni + 4 && whole_int(w[0], x.h) && whole_int(w[1], x.k) && whole_int(w[2], x.l) &&
+      (!vectors || whole_int(w[3], x.m)) && whole_int(w[ni], mult) && whole_real(w[ni + 1], x.intensity) &&
+      whole_real(w[ni + 2], x.sigma) && whole_real(w[ni + 3], x.position)) {
+    r = x;
+    return true;
+  }
   int skip = 0;
-  return static_cast<bool>(
-      ff::read(line, "(4I4,I5,2F15.0,F13.0)", {r.h, r.k, r.l, r.m, skip, r.intensity, r.sigma, r.position}));
+  const bool ok =
+      vectors ? static_cast<bool>(ff::read(line, "(4I4,I5,2F15.0,F13.0)",
+                                           {x.h, x.k, x.l, x.m, skip, x.intensity, x.sigma, x.position}))
+              : static_cast<bool>(
+                    ff::read(line, "(3I4,I5,2F15.0,F13.0)", {x.h, x.k, x.l, skip, x.intensity, x.sigma, x.position}));
+  if (ok) r = x;
+  return ok;
 }
 // Skips the propagation vectors after the count line at `at`; false when
 // their count does not read.
@@ -59,10 +103,14 @@ bool past_vectors(const std::vector<std::string>& lines, std::size_t& at, int& n
 
 
 // The label of a reflection: "(" then h, k, l (and m when vectors are
-// present and m is not 0) in 4 columns each, then ")".
+// present and m is not 0) in 4 columns each, then ")". An index after the
+// first that fills its 4 columns (-100 and below, 1000 and above) gets a
+// blank before it, so that it does not run into the one before.
 std::string reflection_label(int h, int k, int l, int m, bool vectors) {
-  if (vectors && m != 0) return ff::write("(A,4I4,A)", {"(", h, k, l, m, ")"});
-  return ff::write("(A,3I4,A)", {"(", h, k, l, ")"});
+  auto field = [](int v) { return v > -100 && v < 1000 ? ff::write("(I4)", {v}) : " " + std::to_string(v); };
+  std::string s = "(" + ff::write("(I4)", {h}) + field(k) + field(l);
+  if (vectors && m != 0) s += field(m);
+  return s + ")";
 }
 
 }  // namespace
@@ -84,7 +132,7 @@ bool lecture_zvcyc_hkl_list() {
   std::vector<std::string> labels;
   for (int i = 0; i < n; ++i, ++at) {
     reflection r;
-    if (at >= lines.size() || !reflection_of(lines[at], r)) return false;
+    if (at >= lines.size() || !reflection_of(lines[at], nvk > 0, r)) return false;
     labels.push_back(reflection_label(r.h, r.k, r.l, r.m, nvk > 0));
   }
   // The dialog and the curve read the new labels; a list whose curve does
@@ -155,7 +203,7 @@ bool read_zvcyc_hkl_file() {
     if (!past_vectors(lines, at, nvk)) return false;
     if (sel > nb_ref) return false;
     at += static_cast<std::size_t>(sel - 1);
-    if (at >= lines.size() || !reflection_of(lines[at], last)) return false;
+    if (at >= lines.size() || !reflection_of(lines[at], nvk > 0, last)) return false;
     x.push_back(xr);
     y.push_back(position ? last.position : last.intensity);
     s.push_back(position ? 0.0f : last.sigma);
@@ -176,7 +224,12 @@ bool read_zvcyc_hkl_file() {
   const std::string label = sel <= tp::hkl.size() ? trim(tp::hkl(sel)) : std::string();
   tp::data_file(1).comment = label;
   tp::legend_main.text = label;
-  if (last.m != 0 && label.size() > 13) tp::legend_main.text = label.substr(0, 13) + "  \\ k#" + trim(label.substr(13));
+  // The title of a satellite: its h, k, l, then its vector number (the
+  // label's last field of 4 columns, before its ")").
+  if (last.m != 0 && label.size() > 13) {
+    const std::size_t cut = std::max<std::size_t>(13, label.size() - 5);
+    tp::legend_main.text = label.substr(0, cut) + "  \\ k#" + trim(label.substr(cut));
+  }
   tp::legend_Y.text = position ? "Bragg position" : "Intensity (arb. units)";
   tp::SEQ_file_order = same_x;
   if (same_x) tp::legend_X.text = "file order";

@@ -313,7 +313,9 @@ std::vector<float> pic_values(int space, int kind, float lambda, float c, float 
 }
 
 std::string pic_line(int k, const std::vector<float>& values) {
-  std::string line = ff::write("(1X,I3)", {k});
+  // The point's number in I3 after a blank; a number from 1000 on takes the
+  // columns its digits need (I3 wrote it as asterisks).
+  std::string line = k < 1000 ? ff::write("(1X,I3)", {k}) : " " + std::to_string(k);
   for (float v : values) line += " " + column(v, 12, 5, true);
   return rtrim(line);
 }

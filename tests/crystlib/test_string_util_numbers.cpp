@@ -36,6 +36,8 @@ TEST(StringNumbers, GetnumReadsValuesAndIntegerParts) {
       {"0.1 0.1000000000000000000000000001 3.4028235E38 1.17549435E-38", {0.1f, 0.1f, FLT_MAX, FLT_MIN}, {0, 0, 3, 1}},
       {"1E-", {1.0f}, {1}},
       {"", {}, {}},
+      // A leading plus, and a plus after the E.
+      {"+0.25 1.0E+02 +3 -2E+1 +.5", {0.25f, 100.0f, 3.0f, -20.0f, 0.5f}, {0, 1, 3, -2, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -72,7 +74,8 @@ TEST(StringNumbers, GetnumErrorsKeepTheNumbersRead) {
     const std::string& message;
   };
   const Case cases[] = {
-      {"+1", 0, not_number},   {"1.0D0", 0, not_number}, {"1-2", 0, limits},  {"1E5E1", 0, limits},
+      {"1.0+02", 0, not_number}, {"+", 0, not_number},   {"++1", 0, not_number}, {"2 1+", 1, not_number},
+      {"+-1", 0, limits},       {"1.0D0", 0, not_number}, {"1-2", 0, limits},  {"1E5E1", 0, limits},
       {"5 x 7", 1, not_number}, {"2 --5", 1, limits},    {"1E--5", 0, limits}, {"1 2\t3", 1, not_number},
   };
   for (const Case& c : cases) {
@@ -187,6 +190,12 @@ TEST(StringNumbers, SetnumStdBrackets) {
       {-2.5f, 0.0f, "-2.50000"},
       {999999.0f, 0.0f, " 999999.00000"},
       {1.0e7f, 0.0f, " 10000000.0"},     // free format above 999999
+      // A value the 5 decimals would write as zero: the exponent form.
+      {3.0e-6f, 0.0f, " 3.00000E-06"},
+      {-4.25e-6f, 0.0f, "-4.25000E-06"},
+      {1.0e-30f, 5.0e-8f, " 1.00000E-30"},
+      {6.0e-6f, 0.0f, " 0.00001"},
+      {0.0f, 0.0f, " 0.00000"},
       {1.0e20f, 0.5f, " *****************(5)"},  // no room in the width of the free format
   };
   for (const Case& c : cases) {
@@ -194,6 +203,16 @@ TEST(StringNumbers, SetnumStdBrackets) {
     std::string t;
     setnum_std(c.value, c.dev, t);
     EXPECT_EQ(t, c.text);
+  }
+  // The exponent form reads back as the value written.
+  for (const float v : {3.0e-6f, -4.25e-6f, 1.0e-30f, 4.99999e-6f}) {
+    std::string t;
+    setnum_std(v, 0.0f, t);
+    float r[2], d[2];
+    int n = 0;
+    getnum_std(t, r, d, n);
+    ASSERT_EQ(n, 1) << t;
+    EXPECT_EQ(r[0], v) << t;
   }
   // A negative deviation is taken by its magnitude.
   std::string t;

@@ -441,6 +441,39 @@ TEST_F(CifModel, FullSiteOfRoundedOccupancyReadsOne) {
   EXPECT_NEAR(u(6), want(6), 6e-6f);
 }
 
+// Fixed values too small for their decimals (a coordinate of 3.0E-06, a
+// dopant's occupancy) are written in the exponent form, which reads back as
+// the value; they were written as zero. The same atom's values of ordinary
+// size are written as before.
+TEST_F(CifModel, TinyFixedValuesKeepTheirDigits) {
+  std::vector<float> rb{0.0f, 3.5f, 7.25f};
+  auto si2_row = [&] {
+    cif::write_cif_template("job.cif", 1, 2, rb);
+    const auto rows = loop_rows(rc::read_lines("job.cif"), "_atom_site_label");
+    EXPECT_GE(rows.size(), 2u);
+    return rows.size() >= 2 ? rows[1] : std::vector<std::string>{};
+  };
+  const std::vector<std::string> plain = si2_row();
+  ASSERT_GE(plain.size(), 6u);
+  EXPECT_EQ(plain[1], "-0.10000");
+  const float scale = std::stof(plain[5]) / 0.25f;  // the site's share of the CIF occupancy
+  const struct {
+    float x, occ;
+  } cases[] = {{3.0e-6f, 0.25f}, {-4.0e-6f, 1.0e-7f}, {0.00001f, 4.0e-8f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.occ));
+    tp::XL(2, 1) = c.x;
+    tp::XL(2, 5) = c.occ;
+    const std::vector<std::string> row = si2_row();
+    ASSERT_GE(row.size(), 6u);
+    EXPECT_FLOAT_EQ(std::stof(row[1]), c.x) << row[1];
+    EXPECT_NEAR(std::stof(row[5]), c.occ * scale, 1e-4f * c.occ * scale) << row[5];
+    const phase_read si = read_phase(rc::read_lines("job.cif"), 1);
+    ASSERT_EQ(si.atoms.natoms, 2);
+    EXPECT_FLOAT_EQ(si.atoms.atom(2).X(1), c.x);
+  }
+}
+
 TEST_F(CifModel, VariantsDifferInTheirOwnItemsOnly) {
   const struct {
     int flag;

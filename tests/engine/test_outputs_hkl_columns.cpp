@@ -400,3 +400,85 @@ TEST(OutputsHklColumns, PowderCifReflectionLoopOfLargeF2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reflection loop of the powder CIF of a phase with a long axis at a
+// short wavelength: indices of -100 and below after the first of a row are
+// written after a blank of their own, so that a reader of words finds the
+// ten values of every row (they ran into the index before: "   1-100   2").
+TEST(OutputsHklColumns, PowderCifReflectionLoopOfALongAxis) {
+  rc::scratch_dir dir(rc::test_scratch_name("cif_long_"));
+  const fs::path sic = fs::path(EXAMPLES_DIR) / "sic_zn";
+  for (const char* ext : {".pcr", ".dat"}) fs::copy_file(sic / (std::string("sic_zn") + ext), std::string("sic_zn") + ext);
+  edit("sic_zn.pcr", "   0   0   1   0   1   0   0   0   0   1  10   1   1   0   0   0   0",
+       "   0   0   1   0   1   0   0   0   0   1  10  -1   1   0   0   0   0");
+  edit("sic_zn.pcr", " 1.540510 1.540510", " 0.500000 0.500000");
+  edit("sic_zn.pcr", " 20  0.10", "  1  0.10");
+  edit("sic_zn.pcr", "P 63/m m c              ", "P -1                    ");
+  edit("sic_zn.pcr", "   2.665000   2.665000   4.940000  90.000000  90.000000 120.000000",
+       "   0.900000  37.000000   0.900000  91.000000  92.000000  93.000000");
+  ASSERT_EQ(rc::run_tessicon({"sic_zn", "sic_zn"}, "run.log"), 0) << rc::read_file("run.log");
+  const std::vector<std::string> lines = rc::read_lines("sic_zn_prof.cif");
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find("_refln_d_spacing") == std::string::npos) ++i;
+  ASSERT_LT(i, lines.size());
+  int rows = 0, lowest = 0;
+  for (++i; i < lines.size() && !words(lines[i]).empty(); ++i) {
+    const std::vector<std::string> w = words(lines[i]);
+    ASSERT_EQ(w.size(), 10u) << lines[i];
+    for (size_t j = 0; j < w.size(); ++j) {
+      if (j == 5) continue;  // the status letter
+      ASSERT_TRUE(j < 5 ? whole_integer(w[j]) : whole_number(w[j])) << w[j] << " in " << lines[i];
+    }
+    for (size_t j = 0; j < 3; ++j) lowest = std::min(lowest, std::atoi(w[j].c_str()));
+    ++rows;
+  }
+  EXPECT_GT(rows, 1000);
+  EXPECT_LE(lowest, -100);
+}
+
+}  // namespace
+
+namespace {
+
+// The heading of a profile-matching phase's list of extracted intensities
+// gives the count, the run's number and its sample value, which the plotter
+// takes as the x of a sequence (a temperature, a time, a field): a value that
+// fills its eight columns keeps a blank before it with fewer decimals (it ran
+// into the run's number: "       112345.67"), one beyond them is no longer
+// asterisks; one that fits is written as before.
+TEST(OutputsHklColumns, SampleValueOfTheListHeadingStandsApart) {
+  const fs::path lebail = fs::path(TEST_DATA_DIR) / "engine" / "lebail_job";
+  const struct {
+    const char* temp;
+    const char* field;  // the value's columns, 17 to 24
+    float value;
+  } cases[] = {
+      {"300.0", "  300.00", 300.0f},
+      {"12345.67", " 12345.7", 12345.7f},
+      {"-123.45", " -123.45", -123.45f},
+      {"-1234.567", " -1234.6", -1234.6f},
+      {"123456.78", " 123457.", 123457.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.temp);
+    rc::scratch_dir dir(rc::test_scratch_name("temp_") + "_" + std::to_string(&c - cases));
+    for (const char* ext : {".pcr", ".dat"}) fs::copy_file(lebail / (std::string("lebail") + ext), std::string("lebail") + ext);
+    edit("lebail.dat", "gen_lebail_job_fixture.py\n!\n", std::string("gen_lebail_job_fixture.py\nTEMP ") + c.temp + "\n");
+    edit("lebail.pcr", " 100  0.01", "   1  0.01");
+    ASSERT_EQ(rc::run_tessicon({"lebail"}, "run.log"), 0) << rc::read_file("run.log");
+    const std::vector<std::string> lines = rc::read_lines("lebail1.hkl");
+    ASSERT_GT(lines.size(), 2u);
+    const std::string& heading = lines[1];
+    ASSERT_GT(heading.size(), 24u) << heading;
+    EXPECT_EQ(heading.substr(16, 8), c.field) << heading;
+    const std::vector<std::string> w = words(heading);
+    ASSERT_GE(w.size(), 4u) << heading;
+    EXPECT_TRUE(whole_integer(w[0]) && whole_integer(w[1])) << heading;
+    EXPECT_FLOAT_EQ(std::stof(w[2]), c.value) << heading;
+    EXPECT_EQ(w[3], "SPGr:") << heading;
+  }
+}
+
+}  // namespace

@@ -388,6 +388,32 @@ TEST(PatternVendor, UxdDataLineThatDoesNotReadIsNamed) {
   }
 }
 
+// A UXD file of fewer points than its _STEPCOUNT reads the points it has,
+// and the console says how many of how many (a file cut short); as many
+// points, or a file without the count, says nothing.
+TEST(PatternVendor, UxdShortOfItsStepCountSaysSo) {
+  struct row {
+    const char* what;
+    std::string head;
+    int npts;
+    bool warned;
+  } rows[] = {
+      {"four of six", "_2THETA=5\n_STEPSIZE=0.5\n_STEPCOUNT=6\n", 4, true},
+      {"four of four", "_2THETA=5\n_STEPSIZE=0.5\n_STEPCOUNT=4\n", 4, false},
+      {"no count", "_2THETA=5\n_STEPSIZE=0.5\n", 4, false},
+  };
+  for (const row& rw : rows) {
+    SCOPED_TRACE(rw.what);
+    pattern_scratch s("uxd_short");
+    const outcome r = read_text(rw.head + "_COUNTS\n1 2 3\n4\n", 9, ".uxd");
+    ASSERT_EQ(r.stop, "");
+    EXPECT_EQ(tp::NPTS(1), rw.npts);
+    EXPECT_FLOAT_EQ(tp::THMAX(1), 6.5f);
+    EXPECT_EQ(has_line(r.console, " => Warning! The UXD file gives 4 points of the 6 of its _STEPCOUNT: the file may be cut short"),
+              rw.warned);
+  }
+}
+
 TEST(PatternVendor, ItemsOfALineAreCountedAtBlanks) {
   struct row {
     const char* line;

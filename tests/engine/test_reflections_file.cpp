@@ -256,6 +256,43 @@ TEST_F(ReflectionFile, RefusalsNameTheFileAndTheLine) {
   }
 }
 
+// A row that does not read ends the list; the console names its line and
+// the lines left after it (the reflections after it were lost unseen). The
+// end of the file, blank lines after the last row included, says nothing.
+TEST_F(ReflectionFile, ARowThatDoesNotReadIsNamed) {
+  struct {
+    std::string text;
+    int read;
+    const char* where;  // nullptr: no warning
+  } cases[] = {
+      {"t\nl\n 1 1 1 8\n 2 0 0 6\n\n\n", 2, nullptr},
+      {"t\nl\n 1 1 1 8\n   2-100   0   6\n 2 2 0 12\n 3 1 1 24\n", 1,
+       " => Warning! Reflection file job1.hkl, line 4 does not read as a reflection:    2-100   0   6\n"
+       " => The list of phase 1 ends before it (2 more lines not read)\n"},
+      {"t\nl\n 1 1 1 8\n 2 0 0 6\nEND\n", 2,
+       " => Warning! Reflection file job1.hkl, line 5 does not read as a reflection: END\n"
+       " => The list of phase 1 ends before it (0 more lines not read)\n"},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.text);
+    crystlib::units::redirect_standard(6, "console.txt");
+    tp::IRF(1, 1) = 1;
+    write_file("job1.hkl", e.text);
+    rm::reflec(1, tp::MaxREFLT, 1);
+    crystlib::units::flush_unit(6);
+    crystlib::units::redirect_standard(6, "");
+    const std::string console = read_file("console.txt");
+    std::filesystem::remove("console.txt");
+    EXPECT_GT(tp::Num_refl(1, 1), 0);
+    EXPECT_EQ(row_of(2, 0, 0) != 0, e.read == 2);
+    if (e.where) {
+      EXPECT_NE(console.find(e.where), std::string::npos) << console;
+    } else {
+      EXPECT_EQ(console.find("Warning!"), std::string::npos) << console;
+    }
+  }
+}
+
 TEST_F(ReflectionFile, MissingFileStopsTheRun) {
   tp::IRF(1, 1) = 1;
   try {

@@ -256,7 +256,7 @@ TEST_F(MicroPlotFiles, ASavedLabelledSetReadsBack) {
     EXPECT_FLOAT_EQ(tp::Y(i, 1), y[static_cast<std::size_t>(i - 1)]);
     EXPECT_EQ(label(i), labels[static_cast<std::size_t>(i - 1)]);
   }
-  EXPECT_EQ(label(3), "( -4  0-12)");
+  EXPECT_EQ(label(3), "( -4  0 -12)");
 
   // A plot file of 3 fields a line is refused; one of 2 has no labels.
   EXPECT_FALSE(read(file("bad.whp", {"! x", "  0.5  2.0  7"}), 202));
@@ -296,7 +296,7 @@ TEST_F(MicroPlotFiles, ASavedSetOfWideValuesReadsBack) {
   EXPECT_EQ(tf::hkl_h(1), 1000);
   EXPECT_EQ(tf::hkl_k(1), -100);
   EXPECT_EQ(tf::hkl_k(3), 999);
-  EXPECT_EQ(label(3), "(-99999  0)");
+  EXPECT_EQ(label(3), "(-99 999  0)");
 }
 
 // Indices that are not whole numbers within range, and files without a

@@ -466,6 +466,47 @@ TEST_F(OtherProfiles, CifProfileCases) {
   }
 }
 
+// The reflection loop of the engine's powder CIF with its indices at their
+// edges: an index after the first that fills its columns is written after a
+// blank of its own (the rest of the row one column on), a satellite's index
+// with fewer decimals in its columns, and a row of a file written before
+// that blank (the indices run together) is read in the loop's columns. The
+// label keeps the indices apart; phase and position come from the row.
+TEST_F(OtherProfiles, CifReflectionRowsAtTheirEdges) {
+  const std::string tail = "  o  ";
+  const struct {
+    std::string row;
+    const char* label;
+    int phase;
+    float d;
+  } cases[] = {
+      {ff::write("(i4,1x,i4,i4,2i3,a,2f14.4,f8.2,f10.5)", {1, -100, 2, 6, 1, tail, 1.0f, 2.0f, 0.0f, 2.5f}),
+       "(   1 -100   2)", 1, 2.5f},
+      {ff::write("(i4,i4,1x,i4,2i3,a,2f14.4,f8.2,f10.5)", {-3, 0, 1000, 2, 2, tail, 1.0f, 2.0f, 0.0f, 3.0f}),
+       "(  -3   0 1000)", 2, 3.0f},
+      {ff::write("(3i4,2i3,a,2f14.4,f8.2,f10.5)", {1, -100, 2, 6, 3, tail, 1.0f, 2.0f, 0.0f, 4.0f}),
+       "(   1 -100   2)", 3, 4.0f},
+      {ff::write("(f7.2,f7.1,f7.2,2i3,a,2f14.4,f8.2,f10.5)",
+                 {1.5f, -100.3f, 0.0f, 2, 1, tail, 1.0f, 2.0f, 0.0f, 2.0f}),
+       "(   1.50 -100.30   0.00)", 1, 2.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    dims(15, 6000);
+    fresh_script();
+    write_lines(dir / "p.cif", {"data_x", "  _pd_block_id   first", "_diffrn_radiation_wavelength  1.5000", "loop_",
+                                "_pd_proc_point_id", "_pd_proc_2theta_corrected", "_pd_proc_intensity_total",
+                                "_pd_calc_intensity_total", "_pd_proc_intensity_bkg_calc", "",
+                                "    12   25.300  1532(41)  1498.7  10.0", "    13   25.400  1540  1500.5  10.0",
+                                "_pd_proc_number_of_points      2", "", "loop_", "      _refln_d_spacing", c.row, ""});
+    ASSERT_TRUE(load_profile(dir / "p.cif", 105));
+    ASSERT_EQ(tp::nombre_de_points(4), 1);
+    EXPECT_EQ(crystlib::rtrim(tp::hkl(1)), c.label);
+    EXPECT_EQ(tp::num_phase(1), c.phase);
+    EXPECT_NEAR(tp::X(1, 4), 2.0 * std::asin(1.5 / (2.0 * c.d)) * 180.0 / M_PI, 1e-3);
+  }
+}
+
 // The header constants correct the abscissae through the plot's
 // calculations: the angular correction of the block layout, the
 // time-of-flight calibration of the column layout.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <string>
@@ -713,6 +715,32 @@ TEST_F(TqrPlot, ZoomDialogChecksItsValues) {
   EXPECT_FLOAT_EQ(tp::first_X, 12);
   EXPECT_FLOAT_EQ(tp::last_X, 30);
   EXPECT_FLOAT_EQ(tp::last_y, 500);
+  // The range in the log: each limit apart from the one before it, a count
+  // that fills F12.4 or overflows it in the columns it needs.
+  ASSERT_TRUE(tp::log_file);
+  auto read_file = [](const std::string& name) {
+    std::ifstream in(name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    const char* ymin;
+    const char* ymax;
+    const char* line;
+  } logged[] = {
+      {"0", "500", "      . Y range:       0.0000    500.0000"},
+      {"-9999999", "9999999", "      . Y range:  -9999999.0000 9999999.0000"},
+      {"0", "123456792", "      . Y range:       0.0000 123456792.0000"},
+  };
+  for (const auto& c : logged) {
+    SCOPED_TRACE(c.line);
+    fs::remove(tp::log_file_name);
+    platform::script::add_answers({"answer * 2 12", "answer * 4 30", std::string("answer * 6 ") + c.ymin,
+                                   std::string("answer * 8 ") + c.ymax, "ok"});
+    pl::new_dialog_box_zoom();
+    EXPECT_EQ(tp::click_on_ok, 1);
+    EXPECT_NE(read_file(tp::log_file_name).find(std::string(c.line) + "\n"), std::string::npos)
+        << read_file(tp::log_file_name);
+  }
 }
 
 TEST_F(TqrPlot, SameForAllCaptionsAreCut) {

@@ -343,8 +343,10 @@ TEST_F(Sequential, ResultFileLoadsTheStoreAndTheChoice) {
 
 namespace {
 
-// One run's reflection list in the engine's columns: h, k, l, m (4 each),
-// an integer (5), the intensity and its sigma (15 each), the position (13).
+// One run's reflection list as the engine writes it: h, k, l (and m when
+// the list has vectors) in 4 columns each, the multiplicity (5), the
+// intensity and its sigma (15 each), the position and the d-spacing (1 blank
+// and 12 each).
 std::string hkl_run(float x, const std::vector<std::vector<float>>& refl, int nvk = 0) {
   std::string s = " Pattern#  1 Phase No.:  1 test\n" + std::to_string(refl.size()) + "  0  " + std::to_string(x) + "\n";
   if (nvk) {
@@ -353,8 +355,12 @@ std::string hkl_run(float x, const std::vector<std::vector<float>>& refl, int nv
   }
   for (const auto& r : refl) {
     char line[128];
-    std::snprintf(line, sizeof line, "%4d%4d%4d%4d%5d%15.4f%15.4f%13.4f", static_cast<int>(r[0]),
-                  static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]), 1, r[4], r[5], r[6]);
+    if (nvk)
+      std::snprintf(line, sizeof line, "%4d%4d%4d%4d%5d%15.3f%15.3f %12.4f %12.4f", static_cast<int>(r[0]),
+                    static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]), 1, r[4], r[5], r[6], 1.5);
+    else
+      std::snprintf(line, sizeof line, "%4d%4d%4d%5d%15.3f%15.3f %12.4f %12.4f", static_cast<int>(r[0]),
+                    static_cast<int>(r[1]), static_cast<int>(r[2]), 1, r[4], r[5], r[6], 1.5);
     s += line;
     s += "\n";
   }
@@ -467,6 +473,56 @@ TEST_F(Sequential, RefusedListKeepsTheLabelsShown) {
     EXPECT_EQ(tp::nombre_de_points(1), 2);
     EXPECT_FLOAT_EQ(tp::Y(1, 1), 100.0f);
     EXPECT_EQ(platform::script::answers_left(), 0u);
+  }
+}
+
+// The rows of the lists as the engine writes them, with the indices at
+// their edges: an index after the first of -100 and below or 1000 and above
+// gets a blank of its own (the rest of the row one column on), rows of a
+// list without vectors have three indices, and a row of a list written
+// before that blank (the indices run together) is read in its columns. The
+// label keeps every index apart; the curve has the row's intensity, sigma
+// and position.
+TEST_F(Sequential, FollowingReadsEveryRowTheEngineWrites) {
+  const struct {
+    const char* row;
+    int nvk;
+    const char* label;
+    float intensity, sigma, position;
+  } cases[] = {
+      {"   1   1   0    2        100.000          2.000      21.5000       3.1000", 0, "(   1   1   0)", 100.0f, 2.0f,
+       21.5f},
+      {"   1 -100   2   12       1234.500         12.300      45.1234       1.2345", 0, "(   1 -100   2)", 1234.5f,
+       12.3f, 45.1234f},
+      {"  -3   0 1000    2      98765.250          0.500     110.5000       0.7000", 0, "(  -3   0 1000)", 98765.25f,
+       0.5f, 110.5f},
+      {"-100   5 -999    4          7.000          1.000      99.9000       0.9000", 0, "(-100   5 -999)", 7.0f, 1.0f,
+       99.9f},
+      {"   0 -120   3   2    1         55.000          4.000      12.2500       8.5000", 1, "(   0 -120   3   2)",
+       55.0f, 4.0f, 12.25f},
+      {"   1-100   2   12       1234.500         12.300      45.1234       1.2345", 0, "(   1 -100   2)", 1234.5f,
+       12.3f, 45.1234f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::string run = " Pattern#  1 Phase No:   1 test\n       1       0    5.00  SPGr: P -1\n";
+    if (c.nvk) run += " Number of propagation vectors:  1\n  1     0.50000   0.00000   0.00000\n";
+    run += std::string(c.row) + "\n";
+    touch("edge_zvcyc.hkl", gathered({run, run}));
+    sq::cyclic_hkl_list_file = (dir / "edge_zvcyc.hkl").string();
+    for (const bool position : {false, true}) {
+      tp::ZVCYC = {};
+      answers(position ? std::vector<std::string>{"answer * 4 1", "ok"} : std::vector<std::string>{"ok"});
+      ASSERT_TRUE(sq::lecture_zvcyc_hkl_list());
+      EXPECT_EQ(tp::ZVCYC.nb_reflections, 1);
+      EXPECT_EQ(tp::hkl(1), c.label);
+      EXPECT_EQ(tp::nombre_de_points(1), 2);
+      EXPECT_FLOAT_EQ(tp::Y(2, 1), position ? c.position : c.intensity);
+      EXPECT_FLOAT_EQ(tp::sigY(2, 1), position ? 0.0f : c.sigma);
+      EXPECT_EQ(platform::script::answers_left(), 0u);
+      // The title of a satellite: its indices, then its vector number.
+      if (c.nvk) EXPECT_EQ(tp::legend_main.text, "(   0 -120   3  \\ k#2)");
+    }
   }
 }
 

@@ -388,7 +388,10 @@ TEST_F(WriteFiles, SelectedPointEdgeCases) {
     for (float f : v) EXPECT_TRUE(std::isfinite(f));
   }
   EXPECT_EQ(fo::pic_values(3, 2, 0, 0, 2.0f, 7.0f), (std::vector<float>{2.0f, 7.0f}));  // space 3 writes d and y
-  EXPECT_EQ(fo::pic_line(1000, {1.0f}), " ***      1.00000");
+  // A point's number past 999 in the columns it needs, not as asterisks.
+  EXPECT_EQ(fo::pic_line(999, {1.0f}), " 999      1.00000");
+  EXPECT_EQ(fo::pic_line(1000, {1.0f}), " 1000      1.00000");
+  EXPECT_EQ(fo::pic_line(123456, {1.0f}), " 123456      1.00000");
   EXPECT_EQ(fo::pic_line(3, {123456.5f, 2000000.0f}), "   3 123456.50000 2000000.00000");
 }
 
