@@ -128,7 +128,7 @@ void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& 
   if (!finite) {
     ifail = 3;
     err_lsq = err_lsq_not_finite = true;
-    ERR_MESS_LSQ = " => The model gives a value that is no finite number: the fit stops";
+    ERR_MESS_LSQ = model_not_finite_message;
     return;
   }
   for (int j = 1; j <= n; ++j) {
@@ -184,8 +184,17 @@ void curfit(lsq_model model, const farray<float, 1>& x, const farray<float, 1>& 
       trial_values(j + 1) = float(a(j + 1) + s);
     }
     if (limit) limit(a, trial_values, n);
-    for (int i = 1; i <= nobs; ++i) model(i, x(i), yc(i), trial_values, nullptr);
-    chi2 = fchisq(nfree, nobs, y, w, yc);
+    // A step to values that are no finite number is refused untried: a model
+    // may pass over what it cannot compute (a peak of no finite width) and
+    // give a chi-square that would let the step be kept.
+    bool finite_step = true;
+    for (int j = 1; j <= n && finite_step; ++j) finite_step = std::isfinite(trial_values(j));
+    if (finite_step) {
+      for (int i = 1; i <= nobs; ++i) model(i, x(i), yc(i), trial_values, nullptr);
+      chi2 = fchisq(nfree, nobs, y, w, yc);
+    } else {
+      chi2 = std::numeric_limits<float>::quiet_NaN();
+    }
     if (trial == trial_limit || lambda > 1.0e20f) {
       ifail = 1;
       break;

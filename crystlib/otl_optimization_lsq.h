@@ -61,6 +61,9 @@ inline std::string ERR_MESS_LSQ;
 // Set with err_lsq when the model gave a value that is no finite number:
 // the fit then leaves no result.
 inline bool err_lsq_not_finite = false;
+// ERR_MESS_LSQ of that case.
+inline const std::string model_not_finite_message =
+    " => The model gives a value that is no finite number: the fit stops";
 
 // Clears the error flag and message (the fit itself never clears them).
 void init_err_lsq();

@@ -225,13 +225,19 @@ void add_angular_range(float lo, float hi) {
 // The model at the values the fit kept, over the observations, with its
 // derivatives (the widths' s.u. take them): a fit that ends on a rejected
 // step leaves the calculated values, and the model's per-peak widths and
-// mixings, at that step's values, not at those written.
-void evaluate_at_kept(lsq::lsq_model model, observations& o, int nobs, const lsq::fit_parameter_vector& vs) {
+// mixings, at that step's values, not at those written. False when a value
+// is no finite number (a job of no cycles never had its start tried).
+bool evaluate_at_kept(lsq::lsq_model model, observations& o, int nobs, const lsq::fit_parameter_vector& vs) {
   farray<float, 1> a(std::max(1, vs.np)), der(std::max(1, vs.np));
   int j = 0;
   for (int k = 1; k <= vs.np; ++k)
     if (vs.code(k) != 0) a(++j) = vs.pv(k);
-  for (int i = 1; i <= nobs; ++i) model(i, o.x(i), o.yc(i), a, &der);
+  bool finite = true;
+  for (int i = 1; i <= nobs; ++i) {
+    model(i, o.x(i), o.yc(i), a, &der);
+    finite = finite && std::isfinite(o.yc(i));
+  }
+  return finite;
 }
 
 }  // namespace
@@ -244,13 +250,17 @@ bool fit_cycles(lsq::lsq_model model, observations& o, int nobs, lsq::fit_condit
     lsq::init_err_lsq();
     lsq::marquardt_fit(model, o.x, o.y, o.w, o.yc, nobs, c, vs, out_unit, chi2, &lines, limit);
     show_cycle_lines(win, lines);
-    if (!fit_gave_result(lines, c.reached)) {
+    const bool gave = fit_gave_result(lines, c.reached);
+    if (gave && !evaluate_at_kept(model, o, nobs, vs)) {
+      lsq::err_lsq = lsq::err_lsq_not_finite = true;
+      lsq::ERR_MESS_LSQ = lsq::model_not_finite_message;
+    }
+    if (!gave || lsq::err_lsq_not_finite) {
       realwin::message_box(trimmed(lsq::ERR_MESS_LSQ), "Profile fitting");
       fit_log(trimmed(lsq::ERR_MESS_LSQ));
       return result;
     }
     result = true;
-    evaluate_at_kept(model, o, nobs, vs);
     if (each_pass) each_pass();
     if (c.reached) {
       realwin::message_box(" Convergence Reached! ", " Profile fitting ");

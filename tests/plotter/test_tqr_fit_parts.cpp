@@ -1089,6 +1089,53 @@ TEST_F(FitParts, TimeOfFlightResultRowOfAPeakGoneOffHoldsNoNaN) {
   EXPECT_EQ(ref[ref.size() - 2].substr(0, 28), "    10300.0000        2.0600") << ref[ref.size() - 2];
 }
 
+// Time-of-flight jobs on the truth window whose values no fit can take:
+// - a background point of 1e38 refined with the widths: the squares sum
+//   beyond the largest float, and a step to a width that is no finite number
+//   (the model passes over such a peak) is refused, never kept in the new
+//   input file;
+// - no cycles from widths of 0: the model at the start is no finite number
+//   at a peak on a point, and the job stops with the fit's message and
+//   writes no profile.
+TEST_F(FitParts, TimeOfFlightValuesThatNoFitCanTakeAreNeverKept) {
+  struct job {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::string>> edits;  // 0-based lines of the job file
+    bool stops;  // with the fit's message
+  };
+  const job rows[] = {{"background of 1e38", {{8, "10000 1"}, {9, "0.2 1"}, {11, "11000 1.09e38 1"}}, false},
+                      {"no cycles",
+                       {{2, "9000.0 11000.0 2 2 0 10 1 0 0 50 0 0"},
+                        {6, "0 0"},
+                        {7, "0 0"},
+                        {8, "0 1"},
+                        {12, "9804 45000 0 0 0 0 1 1 0 0 0 0"}},
+                       true}};
+  for (const job& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<float> xs, ys;
+    const fs::path data = dir / "tof_two.dat";
+    tof_truth_pattern(data, xs, ys);
+    for (const char* f : {"tof_two_PF.new", "tof_two_TOF.prf"}) fs::remove(dir / f);
+    std::vector<std::string> lines = tof_job_lines();
+    for (const auto& [k, text] : r.edits) lines[k] = text;
+    write_file(dir / "odd.pik", lines);
+    platform::script::clear_log();
+    platform::script::add_answers({"file " + (dir / "odd.pik").string(), "file " + data.string(), "ok"});
+    tp::fit_from_pik = true;
+    bool abort = false;
+    fit::tof_profile_fitting_start(abort);
+    // (The first may stop there too, at a sum beyond the largest float.)
+    if (r.stops) EXPECT_TRUE(log_has("The model gives a value that is no finite number"));
+    for (int k = 1; k <= tof::vs.np; ++k) EXPECT_TRUE(std::isfinite(tof::vs.pv(k))) << k;
+    for (const char* f : {"tof_two_PF.new", "tof_two_TOF.prf"}) {
+      if (r.stops) EXPECT_FALSE(fs::exists(dir / f)) << f;
+      if (!fs::exists(dir / f)) continue;
+      for (const std::string& l : read_file(dir / f)) EXPECT_EQ(l.find("NaN"), std::string::npos) << f << ": " << l;
+    }
+  }
+}
+
 TEST_F(FitParts, TimeOfFlightJobWithTooManyBackgroundPointsIsRefused) {
   std::vector<float> xs, ys;
   for (int i = 0; i <= 500; ++i) {
