@@ -100,12 +100,16 @@ void prepare_ring(int nref, bool profile_items) {
   // Intensity entries (at most one per parameter) and the profile items of
   // the time-of-flight and energy-dispersive slots. The ring only grows for
   // the same parameters: a pattern of either kind finds room for its slots.
-  const int cap = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
-  if (r.nref == nref && r.nslot == nslot && r.cap >= cap) return;
+  const int limit = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
+  if (r.nref == nref && r.nslot == nslot && r.limit >= limit) return;
   r.nref = nref;
   r.nslot = nslot;
-  r.cap = cap;
-  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
+  r.limit = limit;
+  // Rows of room for the intensity entries to begin with: the profile items
+  // widen them as a slot reaches past (widen_rows), so that the rows are
+  // about as long as the run's slots and few pages hold them.
+  r.cap = std::max(nref, 0);
+  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.cap);
   r.count.assign(static_cast<size_t>(nslot) + 1, 0);
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
@@ -127,8 +131,44 @@ void clear_slot(int slot, int nref) {
   ring.count[static_cast<size_t>(slot)] = 0;
 }
 
+void widen_rows(slot_writer& w, int need) {
+  ring_type& r = ring;
+  // Half as long again, in whole groups of eight, up to the slot's limit;
+  // at least need entries whatever the limit.
+  const int want = std::max(need, r.cap + r.cap / 2);
+  const int cap = std::max(need, std::min(r.limit, (want + 7) / 8 * 8));
+  const size_t total = static_cast<size_t>(r.nslot + 1) * static_cast<size_t>(cap);
+  crystlib::detail::fbuffer<int> idx;
+  crystlib::detail::fbuffer<std::uint8_t> kind;
+  crystlib::detail::fbuffer<float> val;
+  idx.assign(total, 0);
+  kind.assign(total, 0);
+  val.assign(total, 0.0f);
+  // Every slot's entries move to its new row; those of the open slot are
+  // its writer's so far (its count is still that of its former contents).
+  for (int s = 0; s <= r.nslot; ++s) {
+    const int n = s == w.slot ? w.cnt : r.count[static_cast<size_t>(s)];
+    if (n <= 0) continue;
+    const size_t from = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+    const size_t to = static_cast<size_t>(s) * static_cast<size_t>(cap);
+    std::memcpy(idx.data() + to, r.idx.data() + from, static_cast<size_t>(n) * sizeof(int));
+    std::memcpy(kind.data() + to, r.kind.data() + from, static_cast<size_t>(n));
+    std::memcpy(val.data() + to, r.val.data() + from, static_cast<size_t>(n) * sizeof(float));
+  }
+  r.idx = std::move(idx);
+  r.kind = std::move(kind);
+  r.val = std::move(val);
+  r.cap = cap;
+  const size_t base = static_cast<size_t>(w.slot) * static_cast<size_t>(cap);
+  w.room = cap;
+  w.idx = r.idx.data() + base;
+  w.kind = r.kind.data() + base;
+  w.val = r.val.data() + base;
+}
+
 void slot_writer::add(int num, std::uint8_t k, float value) {
   if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
+  if (cnt >= room) widen_rows(*this, cnt + 1);
   tp::DERIV(num) += value;
   idx[cnt] = num;
   kind[cnt] = k;
@@ -141,8 +181,12 @@ slot_writer open_slot(int slot, int nref) {
   ring_type& r = ring;
   slot_writer w;
   w.slot = slot;
-  w.cap = r.cap;
+  w.cap = r.limit;
+  w.room = r.cap;
   w.nref = nref;
+  // The intensity entries, one a parameter, fill no more than the row
+  // (a writer of more parameters than the ring was laid out for widens it).
+  if (nref > w.room) widen_rows(w, nref);
   const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
   w.idx = r.idx.data() + base;
   w.kind = r.kind.data() + base;

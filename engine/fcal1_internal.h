@@ -195,8 +195,12 @@ void prepare_cycle_store(int nref);
 // The entry and vector tables are laid out for MaxOVERL slots, of which a job
 // reaches those of its reflections only: their zero-filled blocks take memory
 // where a slot is written (crystlib::detail::fbuffer), not all at the start.
+// Slot s's entries lie at s * cap of idx, kind and val. A row holds cap
+// entries, at first one a parameter; a writer that needs more widens every
+// row (widen_rows), up to limit entries a slot, so that the rows stay about
+// as long as the run's slots are.
 struct ring_type {
-  int nref = 0, nslot = 0, cap = 0;
+  int nref = 0, nslot = 0, cap = 0, limit = 0;
   std::vector<int> count;
   crystlib::detail::fbuffer<int> idx;
   crystlib::detail::fbuffer<std::uint8_t> kind;
@@ -226,13 +230,19 @@ void clear_slot(int slot, int nref);
 // and adds its value to DERIV; close sets the slot's count and greatest kind
 // and copies DERIV into DERSTO.
 struct slot_writer {
-  // kinds: one more than the greatest kind of the entries put so far.
-  int slot = 0, cnt = 0, cap = 0, nref = 0, kinds = 0;
+  // kinds: one more than the greatest kind of the entries put so far; cap:
+  // the most entries the slot takes (the ring's limit); room: the entries
+  // its row holds now.
+  int slot = 0, cnt = 0, cap = 0, room = 0, nref = 0, kinds = 0;
   int* idx = nullptr;
   std::uint8_t* kind = nullptr;
   float* val = nullptr;
   void add(int num, std::uint8_t k, float value);
 };
+// Lays the ring's entry rows out again at least need entries long (half as
+// long again where that is more, within the limit), every slot's entries
+// kept (those of w's slot: its cnt so far), and points w at its new row.
+void widen_rows(slot_writer& w, int need);
 slot_writer open_slot(int slot, int nref);
 void close_slot(const slot_writer& w);
 // DERIV(j) += f[kind] * value over the entries of the slot.
