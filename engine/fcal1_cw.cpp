@@ -94,14 +94,8 @@ void prepare_cycle_store(int nref) {
   st.family32.resize(st.family.size());
 }
 
-void prepare_ring(int nref, bool profile_items) {
+void lay_out_ring(int nref, int nslot, int limit) {
   ring_type& r = ring;
-  const int nslot = std::max(tp::MaxOVERL, 1);
-  // Intensity entries (at most one per parameter) and the profile items of
-  // the time-of-flight and energy-dispersive slots. The ring only grows for
-  // the same parameters: a pattern of either kind finds room for its slots.
-  const int limit = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
-  if (r.nref == nref && r.nslot == nslot && r.limit >= limit) return;
   r.nref = nref;
   r.nslot = nslot;
   r.limit = limit;
@@ -123,6 +117,7 @@ void prepare_ring(int nref, bool profile_items) {
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
   r.span_lo = std::numeric_limits<int>::max();
   r.span_hi = 0;
+  r.top = 0;
 }
 
 void clear_slot(int slot, int nref) {
@@ -146,7 +141,7 @@ void widen_rows(slot_writer& w, int need) {
   val.assign(total, 0.0f);
   // Every slot's entries move to its new row; those of the open slot are
   // its writer's so far (its count is still that of its former contents).
-  for (int s = 0; s <= r.nslot; ++s) {
+  for (int s = 0, top = std::max(r.top, w.slot); s <= top; ++s) {
     const int n = s == w.slot ? w.cnt : r.count[static_cast<size_t>(s)];
     if (n <= 0) continue;
     const size_t from = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
@@ -166,15 +161,36 @@ void widen_rows(slot_writer& w, int need) {
   w.val = r.val.data() + base;
 }
 
-void slot_writer::add(int num, std::uint8_t k, float value) {
-  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
-  if (cnt >= room) widen_rows(*this, cnt + 1);
+namespace {
+
+// Puts entry (num, k, value) at the writer's count, within its row, and adds
+// its value to DERIV(num).
+[[gnu::always_inline]] inline void put_entry(slot_writer& w, int num, std::uint8_t k, float value) {
+  const int c = w.cnt;
   tp::DERIV(num) += value;
-  idx[cnt] = num;
-  kind[cnt] = k;
-  val[cnt] = value;
-  ++cnt;
-  kinds = std::max(kinds, k + 1);
+  w.idx[c] = num;
+  w.kind[c] = k;
+  w.val[c] = value;
+  w.cnt = c + 1;
+  w.kinds = std::max(w.kinds, k + 1);
+}
+
+// add for a writer whose row is full: refused at the slot's limit, else the
+// rows widened first.
+[[gnu::noinline]] void add_past_row(slot_writer& w, int num, std::uint8_t k, float value) {
+  if (w.cnt >= w.cap) return;
+  widen_rows(w, w.cnt + 1);
+  put_entry(w, num, k, value);
+}
+
+}  // namespace
+
+void slot_writer::add(int num, std::uint8_t k, float value) {
+  if (num < 1 || num > nref || value == 0.0f) return;
+  // (the row, never longer than the limit but for the intensity entries of
+  // a writer of more parameters, is full before the slot)
+  if (cnt >= room) return add_past_row(*this, num, k, value);
+  put_entry(*this, num, k, value);
 }
 
 slot_writer open_slot(int slot, int nref) {
@@ -216,6 +232,7 @@ slot_writer open_slot(int slot, int nref) {
 
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
+  ring.top = std::max(ring.top, w.slot);
   if (w.nref > 0) {
     // DERSTO(slot, j) for j = 1.. lie one column of the store apart.
     const float* D = &tp::DERIV(1);

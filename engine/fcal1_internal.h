@@ -5,6 +5,7 @@
 // and reflections.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -217,12 +218,26 @@ struct ring_type {
   // slot written since the ring was laid out: every vector is zero outside
   // them.
   int span_lo = std::numeric_limits<int>::max(), span_hi = 0;
+  // The greatest slot closed since the ring was laid out (no slot above it
+  // holds entries).
+  int top = 0;
 };
 inline ring_type ring;
+// Lays the ring out afresh, empty, for nref refined parameters, nslot slots
+// and at most limit entries a slot.
+void lay_out_ring(int nref, int nslot, int limit);
 // Lays the ring out for the current number of refined parameters, with room
 // for the profile items of a time-of-flight or energy-dispersive slot unless
-// profile_items is false (constant wavelength).
-void prepare_ring(int nref, bool profile_items = true);
+// profile_items is false (constant wavelength): the intensity entries (at
+// most one a parameter) and the profile items. The ring only grows for the
+// same parameters: a pattern of either kind finds room for its slots.
+inline void prepare_ring(int nref, bool profile_items = true) {
+  namespace tp = engine::tessival_params;
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  const int limit = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
+  if (ring.nref == nref && ring.nslot == nslot && ring.limit >= limit) return;
+  lay_out_ring(nref, nslot, limit);
+}
 // Empties ring slot slot (laying the ring out for nref refined parameters).
 void clear_slot(int slot, int nref);
 // Writes the entries of one ring slot: opening it takes every non-zero
