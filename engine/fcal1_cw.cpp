@@ -233,13 +233,6 @@ slot_writer open_slot(int slot, int nref) {
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
   ring.top = std::max(ring.top, w.slot);
-  if (w.nref > 0) {
-    // DERSTO(slot, j) for j = 1.. lie one column of the store apart.
-    const float* D = &tp::DERIV(1);
-    float* d = &tp::DERSTO(w.slot, 1);
-    const std::ptrdiff_t ld = tp::DERSTO.size(1);
-    for (int j = 0; j < w.nref; ++j) d[j * ld] = D[j];
-  }
   ring.kinds[static_cast<size_t>(w.slot)] = w.kinds;
 }
 
@@ -855,6 +848,13 @@ void detail::store_slot(int s, int nref) {
   detail::prepare_ring(nref, false);
   const detail::slot_writer w = detail::open_slot(s, nref);
   detail::close_slot(w);
+  if (nref > 0) {
+    // DERSTO(s, j) for j = 1.. lie one column of the store apart.
+    const float* D = &tp::DERIV(1);
+    float* d = &tp::DERSTO(s, 1);
+    const std::ptrdiff_t ld = tp::DERSTO.size(1);
+    for (int j = 0; j < nref; ++j) d[j * ld] = D[j];
+  }
   detail::ring_type& r = detail::ring;
   float* row = r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride);
   if (nref > 0) std::memcpy(row + 1, &tp::DERIV(1), static_cast<size_t>(nref) * sizeof(float));

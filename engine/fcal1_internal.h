@@ -242,8 +242,9 @@ inline void prepare_ring(int nref, bool profile_items = true) {
 void clear_slot(int slot, int nref);
 // Writes the entries of one ring slot: opening it takes every non-zero
 // DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
-// and adds its value to DERIV; close sets the slot's count and greatest kind
-// and copies DERIV into DERSTO.
+// and adds its value to DERIV; close sets the slot's count and greatest kind.
+// (The model's DERSTO, which only the constant-wavelength chains read, is
+// written by store_slot.)
 struct slot_writer {
   // kinds: one more than the greatest kind of the entries put so far; cap:
   // the most entries the slot takes (the ring's limit); room: the entries
