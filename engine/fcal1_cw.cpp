@@ -128,9 +128,11 @@ void clear_slot(int slot, int nref) {
 
 void widen_rows(slot_writer& w, int need) {
   ring_type& r = ring;
-  // Half as long again, in whole groups of eight, up to the slot's limit;
-  // at least need entries whatever the limit.
-  const int want = std::max(need, r.cap + r.cap / 2);
+  // In whole groups of eight, up to the slot's limit, at least need entries
+  // whatever the limit: while the run's first few slots are all that hold
+  // entries (little to move) just what is needed, after that half as long
+  // again, so that a run widens its rows a few times at most.
+  const int want = std::max(need, std::max(r.top, w.slot) <= 16 ? need : r.cap + r.cap / 2);
   const int cap = std::max(need, std::min(r.limit, (want + 7) / 8 * 8));
   const size_t total = static_cast<size_t>(r.nslot + 1) * static_cast<size_t>(cap);
   crystlib::detail::fbuffer<int> idx;
