@@ -94,18 +94,16 @@ void prepare_cycle_store(int nref) {
   st.family32.resize(st.family.size());
 }
 
-void prepare_ring(int nref, bool profile_items) {
+void lay_out_ring(int nref, int nslot, int limit) {
   ring_type& r = ring;
-  const int nslot = std::max(tp::MaxOVERL, 1);
-  // Intensity entries (at most one per parameter) and the profile items of
-  // the time-of-flight and energy-dispersive slots. The ring only grows for
-  // the same parameters: a pattern of either kind finds room for its slots.
-  const int cap = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
-  if (r.nref == nref && r.nslot == nslot && r.cap >= cap) return;
   r.nref = nref;
   r.nslot = nslot;
-  r.cap = cap;
-  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(cap);
+  r.limit = limit;
+  // Rows of room for the intensity entries to begin with: the profile items
+  // widen them as a slot reaches past (widen_rows), so that the rows are
+  // about as long as the run's slots and few pages hold them.
+  r.cap = std::max(nref, 0);
+  const size_t total = static_cast<size_t>(nslot + 1) * static_cast<size_t>(r.cap);
   r.count.assign(static_cast<size_t>(nslot) + 1, 0);
   r.idx.assign(total, 0);
   r.kind.assign(total, 0);
@@ -119,6 +117,7 @@ void prepare_ring(int nref, bool profile_items) {
   r.hi.assign(static_cast<size_t>(nslot) + 1, 0);
   r.span_lo = std::numeric_limits<int>::max();
   r.span_hi = 0;
+  r.top = 0;
 }
 
 void clear_slot(int slot, int nref) {
@@ -127,22 +126,85 @@ void clear_slot(int slot, int nref) {
   ring.count[static_cast<size_t>(slot)] = 0;
 }
 
-void slot_writer::add(int num, std::uint8_t k, float value) {
-  if (num < 1 || num > nref || value == 0.0f || cnt >= cap) return;
+void widen_rows(slot_writer& w, int need) {
+  ring_type& r = ring;
+  // In whole groups of eight, up to the slot's limit, at least need entries
+  // whatever the limit: while the run's first few slots are all that hold
+  // entries (little to move) just what is needed, after that half as long
+  // again, so that a run widens its rows a few times at most.
+  const int want = std::max(need, std::max(r.top, w.slot) <= 16 ? need : r.cap + r.cap / 2);
+  const int cap = std::max(need, std::min(r.limit, (want + 7) / 8 * 8));
+  const size_t total = static_cast<size_t>(r.nslot + 1) * static_cast<size_t>(cap);
+  crystlib::detail::fbuffer<int> idx;
+  crystlib::detail::fbuffer<std::uint8_t> kind;
+  crystlib::detail::fbuffer<float> val;
+  idx.assign(total, 0);
+  kind.assign(total, 0);
+  val.assign(total, 0.0f);
+  // Every slot's entries move to its new row; those of the open slot are
+  // its writer's so far (its count is still that of its former contents).
+  for (int s = 0, top = std::max(r.top, w.slot); s <= top; ++s) {
+    const int n = s == w.slot ? w.cnt : r.count[static_cast<size_t>(s)];
+    if (n <= 0) continue;
+    const size_t from = static_cast<size_t>(s) * static_cast<size_t>(r.cap);
+    const size_t to = static_cast<size_t>(s) * static_cast<size_t>(cap);
+    std::memcpy(idx.data() + to, r.idx.data() + from, static_cast<size_t>(n) * sizeof(int));
+    std::memcpy(kind.data() + to, r.kind.data() + from, static_cast<size_t>(n));
+    std::memcpy(val.data() + to, r.val.data() + from, static_cast<size_t>(n) * sizeof(float));
+  }
+  r.idx = std::move(idx);
+  r.kind = std::move(kind);
+  r.val = std::move(val);
+  r.cap = cap;
+  const size_t base = static_cast<size_t>(w.slot) * static_cast<size_t>(cap);
+  w.room = cap;
+  w.idx = r.idx.data() + base;
+  w.kind = r.kind.data() + base;
+  w.val = r.val.data() + base;
+}
+
+namespace {
+
+// Puts entry (num, k, value) at the writer's count, within its row, and adds
+// its value to DERIV(num).
+[[gnu::always_inline]] inline void put_entry(slot_writer& w, int num, std::uint8_t k, float value) {
+  const int c = w.cnt;
   tp::DERIV(num) += value;
-  idx[cnt] = num;
-  kind[cnt] = k;
-  val[cnt] = value;
-  ++cnt;
-  kinds = std::max(kinds, k + 1);
+  w.idx[c] = num;
+  w.kind[c] = k;
+  w.val[c] = value;
+  w.cnt = c + 1;
+  w.kinds = std::max(w.kinds, k + 1);
+}
+
+// add for a writer whose row is full: refused at the slot's limit, else the
+// rows widened first.
+[[gnu::noinline]] void add_past_row(slot_writer& w, int num, std::uint8_t k, float value) {
+  if (w.cnt >= w.cap) return;
+  widen_rows(w, w.cnt + 1);
+  put_entry(w, num, k, value);
+}
+
+}  // namespace
+
+void slot_writer::add(int num, std::uint8_t k, float value) {
+  if (num < 1 || num > nref || value == 0.0f) return;
+  // (the row, never longer than the limit but for the intensity entries of
+  // a writer of more parameters, is full before the slot)
+  if (cnt >= room) return add_past_row(*this, num, k, value);
+  put_entry(*this, num, k, value);
 }
 
 slot_writer open_slot(int slot, int nref) {
   ring_type& r = ring;
   slot_writer w;
   w.slot = slot;
-  w.cap = r.cap;
+  w.cap = r.limit;
+  w.room = r.cap;
   w.nref = nref;
+  // The intensity entries, one a parameter, fill no more than the row
+  // (a writer of more parameters than the ring was laid out for widens it).
+  if (nref > w.room) widen_rows(w, nref);
   const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(r.cap);
   w.idx = r.idx.data() + base;
   w.kind = r.kind.data() + base;
@@ -172,13 +234,7 @@ slot_writer open_slot(int slot, int nref) {
 
 void close_slot(const slot_writer& w) {
   ring.count[static_cast<size_t>(w.slot)] = w.cnt;
-  if (w.nref > 0) {
-    // DERSTO(slot, j) for j = 1.. lie one column of the store apart.
-    const float* D = &tp::DERIV(1);
-    float* d = &tp::DERSTO(w.slot, 1);
-    const std::ptrdiff_t ld = tp::DERSTO.size(1);
-    for (int j = 0; j < w.nref; ++j) d[j * ld] = D[j];
-  }
+  ring.top = std::max(ring.top, w.slot);
   ring.kinds[static_cast<size_t>(w.slot)] = w.kinds;
 }
 
@@ -794,6 +850,13 @@ void detail::store_slot(int s, int nref) {
   detail::prepare_ring(nref, false);
   const detail::slot_writer w = detail::open_slot(s, nref);
   detail::close_slot(w);
+  if (nref > 0) {
+    // DERSTO(s, j) for j = 1.. lie one column of the store apart.
+    const float* D = &tp::DERIV(1);
+    float* d = &tp::DERSTO(s, 1);
+    const std::ptrdiff_t ld = tp::DERSTO.size(1);
+    for (int j = 0; j < nref; ++j) d[j * ld] = D[j];
+  }
   detail::ring_type& r = detail::ring;
   float* row = r.dense.data() + static_cast<size_t>(s) * static_cast<size_t>(r.dstride);
   if (nref > 0) std::memcpy(row + 1, &tp::DERIV(1), static_cast<size_t>(nref) * sizeof(float));

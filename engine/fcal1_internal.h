@@ -5,6 +5,7 @@
 // and reflections.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -195,8 +196,12 @@ void prepare_cycle_store(int nref);
 // The entry and vector tables are laid out for MaxOVERL slots, of which a job
 // reaches those of its reflections only: their zero-filled blocks take memory
 // where a slot is written (crystlib::detail::fbuffer), not all at the start.
+// Slot s's entries lie at s * cap of idx, kind and val. A row holds cap
+// entries, at first one a parameter; a writer that needs more widens every
+// row (widen_rows), up to limit entries a slot, so that the rows stay about
+// as long as the run's slots are.
 struct ring_type {
-  int nref = 0, nslot = 0, cap = 0;
+  int nref = 0, nslot = 0, cap = 0, limit = 0;
   std::vector<int> count;
   crystlib::detail::fbuffer<int> idx;
   crystlib::detail::fbuffer<std::uint8_t> kind;
@@ -213,26 +218,47 @@ struct ring_type {
   // slot written since the ring was laid out: every vector is zero outside
   // them.
   int span_lo = std::numeric_limits<int>::max(), span_hi = 0;
+  // The greatest slot closed since the ring was laid out (no slot above it
+  // holds entries).
+  int top = 0;
 };
 inline ring_type ring;
+// Lays the ring out afresh, empty, for nref refined parameters, nslot slots
+// and at most limit entries a slot.
+void lay_out_ring(int nref, int nslot, int limit);
 // Lays the ring out for the current number of refined parameters, with room
 // for the profile items of a time-of-flight or energy-dispersive slot unless
-// profile_items is false (constant wavelength).
-void prepare_ring(int nref, bool profile_items = true);
+// profile_items is false (constant wavelength): the intensity entries (at
+// most one a parameter) and the profile items. The ring only grows for the
+// same parameters: a pattern of either kind finds room for its slots.
+inline void prepare_ring(int nref, bool profile_items = true) {
+  namespace tp = engine::tessival_params;
+  const int nslot = std::max(tp::MaxOVERL, 1);
+  const int limit = std::max(nref, 0) + (profile_items ? 160 + 3 * tp::N_EQ : 0);
+  if (ring.nref == nref && ring.nslot == nslot && ring.limit >= limit) return;
+  lay_out_ring(nref, nslot, limit);
+}
 // Empties ring slot slot (laying the ring out for nref refined parameters).
 void clear_slot(int slot, int nref);
 // Writes the entries of one ring slot: opening it takes every non-zero
 // DERIV(j) as an entry of kind 0 (the intensity); add puts one more entry
-// and adds its value to DERIV; close sets the slot's count and greatest kind
-// and copies DERIV into DERSTO.
+// and adds its value to DERIV; close sets the slot's count and greatest kind.
+// (The model's DERSTO, which only the constant-wavelength chains read, is
+// written by store_slot.)
 struct slot_writer {
-  // kinds: one more than the greatest kind of the entries put so far.
-  int slot = 0, cnt = 0, cap = 0, nref = 0, kinds = 0;
+  // kinds: one more than the greatest kind of the entries put so far; cap:
+  // the most entries the slot takes (the ring's limit); room: the entries
+  // its row holds now.
+  int slot = 0, cnt = 0, cap = 0, room = 0, nref = 0, kinds = 0;
   int* idx = nullptr;
   std::uint8_t* kind = nullptr;
   float* val = nullptr;
   void add(int num, std::uint8_t k, float value);
 };
+// Lays the ring's entry rows out again at least need entries long (half as
+// long again where that is more, within the limit), every slot's entries
+// kept (those of w's slot: its cnt so far), and points w at its new row.
+void widen_rows(slot_writer& w, int need);
 slot_writer open_slot(int slot, int nref);
 void close_slot(const slot_writer& w);
 // DERIV(j) += f[kind] * value over the entries of the slot.

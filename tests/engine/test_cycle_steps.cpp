@@ -2682,6 +2682,114 @@ TEST_F(CycleSteps, ClosedSlotRecordsItsGreatestKind) {
 }
 
 
+// The ring's rows begin one entry a parameter long and widen as a writer
+// reaches past them: every slot keeps its entries, each once and in its
+// order, against lists kept apart from the ring. A slot that outgrows the
+// rows several times over, one rewritten past the rows with more entries
+// than it held before (its count still the old one while it is written),
+// the last slot of the ring, one filled to the limit (the entry after is
+// refused), and a writer of more parameters than the ring was laid out for
+// (its intensity entries alone fill more than a row, up to the next slot's). After each write
+// every slot holds its list and adds at a point what its list adds, bit for
+// bit, and DERIV has taken each added value once.
+TEST_F(CycleSteps, SlotsKeepTheirEntriesAsTheRowsWiden) {
+  namespace dt = engine::fcal1::detail;
+  std::mt19937 gen(20270102);
+  std::uniform_real_distribution<float> val(-3.0f, 3.0f);
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct entry {
+    int num;
+    std::uint8_t kind;
+    float value;
+  };
+  struct write_step {
+    const char* what;
+    int slot;  // 0: the ring's last slot
+    int intensity;  // parameters 1..intensity with a non-zero derivative
+    int added;      // entries added after them (-1: up to the limit and one more)
+    int nref_more;  // the writer's parameters past the ring's
+  };
+  const write_step steps[] = {
+      {"intensity alone", 2, 5, 0, 0},
+      {"more parameters than the ring's", 1, 99, 2, 6},
+      {"a few past the row", 3, 4, 12, 0},
+      {"several times the row", 4, 9, 150, 0},
+      {"the last slot", 0, 7, 30, 0},
+      {"rewritten past the rows", 3, 3, 200, 0},
+      {"rewritten shorter", 4, 2, 1, 0},
+      {"up to the limit", 5, 9, -1, 0},
+      {"another after the rows reached the limit", 6, 8, 20, 0},
+  };
+  for (const int nref : {9, 13, 27}) {
+    tp::MAXS = nref;
+    dt::prepare_cycle_store(nref);
+    dt::prepare_ring(0);  // laid out afresh for nref below
+    dt::prepare_ring(nref);
+    const dt::ring_type& rg = dt::ring;
+    ASSERT_EQ(rg.cap, nref);
+    const int last = rg.nslot;
+    std::vector<std::vector<entry>> want(static_cast<size_t>(last) + 1);
+    std::vector<int> written;
+    for (const write_step& st : steps) {
+      SCOPED_TRACE(std::string(st.what) + " nref " + std::to_string(nref));
+      const int slot = st.slot == 0 ? last : st.slot;
+      const int wn = nref + st.nref_more;
+      const int intensity = std::min(st.intensity, wn);
+      std::vector<entry>& w_list = want[static_cast<size_t>(slot)];
+      w_list.clear();
+      for (int j = 1; j <= tp::MAXS + st.nref_more + 8; ++j) tp::DERIV(j) = 0.0f;
+      for (int j = 1; j <= intensity; ++j) {
+        tp::DERIV(j) = val(gen);
+        if (tp::DERIV(j) == 0.0f) tp::DERIV(j) = 1.0f;
+        w_list.push_back({j, 0, tp::DERIV(j)});
+      }
+      std::vector<float> deriv(static_cast<size_t>(wn) + 1, 0.0f);
+      for (int j = 1; j <= wn; ++j) deriv[static_cast<size_t>(j)] = tp::DERIV(j);
+      dt::slot_writer w = dt::open_slot(slot, wn);
+      const int added = st.added < 0 ? w.cap - intensity + 1 : st.added;
+      for (int e = 0; e < added; ++e) {
+        const entry x{1 + static_cast<int>(gen() % static_cast<unsigned>(wn)),
+                      static_cast<std::uint8_t>(1 + gen() % 15), e % 2 == 0 ? 0.5f + static_cast<float>(e) : val(gen)};
+        const bool kept = x.value != 0.0f && static_cast<int>(w_list.size()) < w.cap;
+        w.add(x.num, x.kind, x.value);
+        if (kept) {
+          w_list.push_back(x);
+          deriv[static_cast<size_t>(x.num)] += x.value;
+        }
+      }
+      dt::close_slot(w);
+      if (st.added < 0) {
+        EXPECT_EQ(rg.count[static_cast<size_t>(slot)], rg.limit);
+      }
+      for (int j = 1; j <= wn; ++j) EXPECT_EQ(bits(tp::DERIV(j)), bits(deriv[static_cast<size_t>(j)])) << j;
+      if (std::find(written.begin(), written.end(), slot) == written.end()) written.push_back(slot);
+      // Every slot written so far: its entries, and what it adds at a point.
+      for (const int s : written) {
+        const std::vector<entry>& l = want[static_cast<size_t>(s)];
+        ASSERT_EQ(rg.count[static_cast<size_t>(s)], static_cast<int>(l.size())) << "slot " << s;
+        const size_t off = static_cast<size_t>(s) * static_cast<size_t>(rg.cap);
+        for (size_t t = 0; t < l.size(); ++t) {
+          EXPECT_EQ(rg.idx[off + t], l[t].num) << "slot " << s << " entry " << t;
+          EXPECT_EQ(rg.kind[off + t], l[t].kind) << "slot " << s << " entry " << t;
+          EXPECT_EQ(bits(rg.val[off + t]), bits(l[t].value)) << "slot " << s << " entry " << t;
+        }
+        float f[16];
+        for (float& v : f) v = val(gen);
+        const int np = nref + 6;
+        std::vector<float> ref(static_cast<size_t>(np) + 1);
+        for (int j = 1; j <= np; ++j) ref[static_cast<size_t>(j)] = tp::DERIV(j) = val(gen);
+        for (const entry& x : l) ref[static_cast<size_t>(x.num)] += f[x.kind] * x.value;
+        dt::apply_slot(s, f);
+        for (int j = 1; j <= np; ++j)
+          EXPECT_EQ(bits(tp::DERIV(j)), bits(ref[static_cast<size_t>(j)])) << "slot " << s << " parameter " << j;
+      }
+    }
+    // The rows widened, and no further than the limit.
+    EXPECT_GT(rg.cap, nref);
+    EXPECT_LE(rg.cap, rg.limit);
+  }
+}
+
 // A laid-out slot whose blocks take at most eight kinds between them picks
 // its factors once for the slot; one of more kinds picks them block by
 // block. Both add at a point what the entries add one by one, bit for bit:
