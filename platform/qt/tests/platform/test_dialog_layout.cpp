@@ -5,7 +5,8 @@
 // items overlapping (a group box holds its members), every caption of the
 // table shown, every text fitting its widget, every button clickable. Each
 // fault is printed, then the line "N dialogs, M faults"; any fault fails.
-// A picture of each dialog goes to the gallery folder given as the argument.
+// A picture of each dialog goes to the gallery folder given as the argument;
+// "small" after it checks the dialogs as a screen of 800 x 600 shows them.
 #include <QApplication>
 #include <QTabWidget>
 #include <QWidget>
@@ -294,8 +295,12 @@ int main(int argc, char** argv) {
   ::setenv("TARQUIL", scratch.c_str(), 1);
   ::setenv("TESSIVAL", scratch.c_str(), 1);
   kit::install(kit::make_qt_backend());
-  // The dialogs as a screen 768 px high shows them.
-  qt::set_dialog_height_limit(768);
+  // The dialogs as a screen 768 px high and 1024 wide shows them, or, with
+  // "small" after the gallery's folder, as a screen of 800 x 600 does (its
+  // room less a window manager's frame).
+  const bool small = argc > 2 && std::string(argv[2]) == "small";
+  qt::set_dialog_height_limit(small ? 600 - 40 : 768);
+  qt::set_dialog_width_limit(small ? 800 - 16 : 1024);
 
   check_forms("scrivel", scrivel::resources());
   check_forms("vistrelle", vistrelle::resources());
