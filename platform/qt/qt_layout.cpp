@@ -371,8 +371,16 @@ QSize fit_to_screen(QWidget* page, QSize size, int frame) {
   }
   int strip = height - row_top;
   const int side = size.width() - column_left;
+  // The body is in the page's window before the items move into it, so
+  // that they keep their places in the order Tab takes them in (a widget
+  // moved into another window goes to the end of that order: the buttons
+  // kept in sight came first, before every field of the body).
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName("kit_scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget;
   body->setObjectName("kit_scrolled_body");
+  scroll->setWidget(body);
   for (QWidget* w : items) {
     if (std::find(row.begin(), row.end(), w) != row.end() || std::find(column.begin(), column.end(), w) != column.end())
       continue;
@@ -383,10 +391,6 @@ QSize fit_to_screen(QWidget* page, QSize size, int frame) {
     if (!hidden) w->show();
   }
   body->setFixedSize(column_left, row_top);
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName("kit_scroll");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
   const int bar = scroll->verticalScrollBar()->sizeHint().width();
   const int hbar = scroll->horizontalScrollBar()->sizeHint().height();
   // Which scroll bars the body needs: one takes room from the other's way.
@@ -413,6 +417,9 @@ QSize fit_to_screen(QWidget* page, QSize size, int frame) {
   for (QWidget* b : row) b->move(b->x(), b->y() - row_top + view_h);
   for (QWidget* b : column) b->move(b->x() - column_left + view_w, b->y());
   keep_in_column(column, view_h);
+  // The scroll area is no stop of its own: Tab goes from field to field,
+  // and the area brings the field that takes the focus into sight.
+  scroll->setFocusPolicy(Qt::NoFocus);
   return fitted;
 }
 
