@@ -301,9 +301,9 @@ int keep_in_row(std::vector<QWidget*> row, int width) {
 
 }  // namespace
 
-QSize fit_to_screen(QWidget* page, QSize size, int frame) {
+QSize fit_to_screen(QWidget* page, QSize size, int frame, bool scroll_across) {
   const int room = dialog_height_limit() - frame;
-  const int room_w = dialog_width_limit() - frame;
+  const int room_w = scroll_across ? dialog_width_limit() - frame : 1 << 20;
   const bool wide = size.width() > room_w;
   if (size.height() <= room && !wide) return size;
   // The push buttons that make the bottom row: none of the other items
@@ -343,7 +343,7 @@ QSize fit_to_screen(QWidget* page, QSize size, int frame) {
     return false;
   };
   for (QPushButton* b : page->findChildren<QPushButton*>())
-    if (!b->isWindow() && !b->isHidden() && closes_dialog(b) && !on_a_page(b) &&
+    if (b->window() == page->window() && !b->isHidden() && closes_dialog(b) && !on_a_page(b) &&
         std::find(row.begin(), row.end(), b) == row.end() && std::find(column.begin(), column.end(), b) == column.end())
       lifted.push_back(b);
   if (!lifted.empty()) {
@@ -593,10 +593,14 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
   // children, but stands in a window of its own.
   for (QWidget* w : dialog->findChildren<QWidget*>())
     if (is_item(w) && w->isVisibleTo(dialog) && w->window() == dialog->window()) items.push_back(w);
-  // An item of a scrolling body lies in the body, reached by its scroll bar.
+  // An item of a scrolling body lies in the body, reached by its scroll bar,
+  // and so does an item of a form that a window scrolls.
   auto frame = [dialog](QWidget* w) -> QWidget* {
-    for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget())
+    for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget()) {
       if (p->objectName() == "kit_scrolled_body") return p;
+      auto* area = qobject_cast<QScrollArea*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr);
+      if (area && area->objectName() == "kit_window_scroll" && area->widget() == p) return p;
+    }
     return dialog;
   };
   auto place = [&](QWidget* w) { return QRect(w->mapTo(frame(w), QPoint(0, 0)), w->size()); };

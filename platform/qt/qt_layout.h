@@ -54,7 +54,9 @@ void set_dialog_width_limit(int pixels);
 // push buttons at the bottom (and, when wider, a column of push buttons at
 // the right) go into a scrolling body and those buttons stay beside it,
 // always in sight and within the page. The page's size to take.
-QSize fit_to_screen(QWidget* page, QSize size, int frame = 0);
+// With `scroll_across` false, a page wider than the screen is left as wide (its
+// window scrolls it).
+QSize fit_to_screen(QWidget* page, QSize size, int frame = 0, bool scroll_across = true);
 
 // The width a grid's column must have to show a cell's text whole: the text
 // at the grid's font with the cell's margins on both sides and the grid
