@@ -478,7 +478,28 @@ class qt_backend final : public kit::backend {
     if (w.width > 0 && w.height > 0) {
       q->resize(static_cast<int>(w.width * sw), static_cast<int>(w.height * sh));
       q->show();
+      QCoreApplication::processEvents();
+      open_large_enough(q, g);
     }
+    QCoreApplication::processEvents();
+  }
+  // A window whose share of the screen leaves its drawing less room than
+  // the drawing's least size is made as much larger as the screen allows,
+  // and moved back onto the screen: on a screen of 800 x 600 the periodic
+  // table's share (480 x 270) showed a third of the table behind scroll
+  // bars, though the screen had room for the whole of it.
+  static void open_large_enough(kit_window* q, const QRect& room) {
+    if (!q->area->isVisible() || q->area->widget() != q->draw) return;
+    const QSize need = q->draw->minimumSize(), has = q->area->viewport()->size();
+    const int sides = 8, frame = 40;  // a window manager's borders and title bar
+    const QSize most = room.size() - QSize(sides, frame);
+    const QSize to(std::min(most.width(), q->width() + std::max(0, need.width() - has.width())),
+                   std::min(most.height(), q->height() + std::max(0, need.height() - has.height())));
+    if (to.width() <= q->width() && to.height() <= q->height()) return;
+    q->resize(to.expandedTo(q->size()));
+    const int left = std::max(room.left(), std::min(q->x(), room.right() + 1 - sides - q->width()));
+    const int top = std::max(room.top(), std::min(q->y(), room.bottom() + 1 - frame - q->height()));
+    if (left != q->x() || top != q->y()) q->move(left, top);
     QCoreApplication::processEvents();
   }
   void window_destroyed(int handle) override {

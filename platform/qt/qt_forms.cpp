@@ -1023,6 +1023,11 @@ bool stretches(const kit::form_field& x) {
   return x.kind == kit::f_grid || x.kind == kit::f_tab || x.kind == kit::f_drawable || x.kind == kit::f_picture;
 }
 
+namespace {
+// The form being built to fill a window (0: none).
+int filling_window = 0;
+}  // namespace
+
 QWidget* build(kit::form& f) {
   auto* page = new QWidget;
   const QFontMetrics fm(page->font());
@@ -1082,7 +1087,10 @@ QWidget* build(kit::form& f) {
     place_captions(page, captions, right, bottom);
     adopt_members(page);
     // A form shown on its own has the dialog's margins around it.
-    page->setMinimumSize(fit_to_screen(page, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8)), 8));
+    // A form that fills a window scrolls across in the window's own scroll
+    // area (scrolled_in_window), which follows the window's size.
+    page->setMinimumSize(fit_to_screen(page, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8)), 8,
+                                       f.id != filling_window));
   }
   return page;
 }
@@ -1273,7 +1281,9 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     return;
   }
   forget(f.id);
+  filling_window = embed ? f.id : 0;
   QWidget* view = build(f);
+  filling_window = 0;
   if (!embed) shown_order().push_back(f.id);
   // Found by name by tests that drive the dialogs with real input events:
   // the dialog "dlg<id>", its fields by their ids.

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableWidget>
@@ -203,9 +204,11 @@ void adopt_members(QWidget* parent) {
 
 namespace {
 int height_limit = 0;
+int width_limit = 0;
 }
 
 void set_dialog_height_limit(int pixels) { height_limit = pixels; }
+void set_dialog_width_limit(int pixels) { width_limit = pixels; }
 
 namespace {
 
@@ -218,49 +221,206 @@ int dialog_height_limit() {
   return s ? std::max(200, s->availableGeometry().height() - 40) : 1 << 20;
 }
 
+// The greatest width of a dialog: the screen's available width less the
+// borders a window manager adds on either side, or the limit a test sets.
+int dialog_width_limit() {
+  if (width_limit > 0) return width_limit;
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? std::max(300, s->availableGeometry().width() - 16) : 1 << 20;
+}
+
+// Whether a button is one that closes its dialog, by its text.
+bool closes_dialog(const QAbstractButton* b) {
+  static const QStringList closing{"OK", "Cancel", "Yes", "No", "Close", "Return", "Apply", "Exit"};
+  return closing.contains(b->text().remove('&').trimmed(), Qt::CaseInsensitive);
+}
+
+// The buttons of a column kept in sight beside a scrolling body, moved down
+// or up so that all lie within `length` pixels: shifted back together where
+// the last passes that length, set one under the other from the top where
+// even that does not fit.
+void keep_in_column(std::vector<QWidget*> column, int length) {
+  if (column.empty()) return;
+  std::stable_sort(column.begin(), column.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+  const int first = column.front()->y();
+  int last = 0;
+  for (QWidget* w : column) last = std::max(last, w->geometry().bottom() + 1);
+  const int end = length - 4;
+  if (last <= end) return;
+  if (first - (last - end) >= 4) {
+    for (QWidget* w : column) w->move(w->x(), w->y() - (last - end));
+    return;
+  }
+  int y = 4;
+  for (QWidget* w : column) {
+    w->move(w->x(), y);
+    y += w->height() + 4;
+  }
+}
+
+// The buttons of a bottom row kept within `width` pixels: each line of the
+// row (buttons of one top) shifted left together where its last button
+// passes that width, else set side by side from the left, on as many lines
+// as they need, the lines below moved down to make room. The height the row
+// gained.
+int keep_in_row(std::vector<QWidget*> row, int width) {
+  std::stable_sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  const int end = width - 4;
+  int gained = 0;
+  for (size_t i = 0; i < row.size();) {
+    size_t j = i;
+    const int top = row[i]->y();
+    int last = 0, high = 0;
+    for (; j < row.size() && row[j]->y() == top; ++j) {
+      last = std::max(last, row[j]->geometry().right() + 1);
+      high = std::max(high, row[j]->height());
+    }
+    const int shift = last - end;
+    if (shift <= 0) {
+      for (size_t k = i; k < j; ++k) row[k]->move(row[k]->x(), row[k]->y() + gained);
+    } else if (row[i]->x() - shift >= 4) {
+      for (size_t k = i; k < j; ++k) row[k]->move(row[k]->x() - shift, row[k]->y() + gained);
+    } else {
+      int x = 4, y = top + gained;
+      for (size_t k = i; k < j; ++k) {
+        if (x > 4 && x + row[k]->width() > end) {
+          x = 4;
+          y += high + 4;
+          gained += high + 4;
+        }
+        row[k]->move(x, y);
+        x += row[k]->width() + 4;
+      }
+    }
+    i = j;
+  }
+  return gained;
+}
+
 }  // namespace
 
-QSize fit_to_screen(QWidget* page, QSize size, int frame) {
+QSize fit_to_screen(QWidget* page, QSize size, int frame, bool scroll_across) {
   const int room = dialog_height_limit() - frame;
-  if (size.height() <= room) return size;
+  const int room_w = scroll_across ? dialog_width_limit() - frame : 1 << 20;
+  const bool wide = size.width() > room_w;
+  if (size.height() <= room && !wide) return size;
   // The push buttons that make the bottom row: none of the other items
-  // reaches below their top.
-  std::vector<QWidget*> items, row;
+  // reaches below their top. On a dialog wider than the screen, also those
+  // that make a column at the right: none of the other items reaches right
+  // of their left side. Both stay in sight beside the scrolling body.
+  std::vector<QWidget*> items, row, column;
   for (QObject* o : page->children())
     if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) items.push_back(w);
-  int lowest = 0;
+  int lowest = 0, rightmost = 0;
   for (QWidget* w : items)
-    if (!qobject_cast<QPushButton*>(w)) lowest = std::max(lowest, w->geometry().bottom());
-  int row_top = size.height();
+    if (!qobject_cast<QPushButton*>(w)) {
+      lowest = std::max(lowest, w->geometry().bottom());
+      rightmost = std::max(rightmost, w->geometry().right());
+    }
+  int row_top = size.height(), column_left = size.width();
   for (QWidget* w : items)
     if (qobject_cast<QPushButton*>(w) && w->geometry().top() > lowest) {
       row.push_back(w);
       row_top = std::min(row_top, w->geometry().top() - 4);
     }
-  const int strip = size.height() - row_top;
+  if (wide)
+    for (QWidget* w : items)
+      if (qobject_cast<QPushButton*>(w) && std::find(row.begin(), row.end(), w) == row.end() &&
+          w->geometry().left() > rightmost) {
+        column.push_back(w);
+        column_left = std::min(column_left, w->geometry().left() - 4);
+      }
+  // A button that closes the dialog and stands among the items (in a group
+  // at the top) would scroll out of sight with them: it goes to the bottom
+  // row, after that row's buttons, or makes a row of its own at the right.
+  int height = size.height();
+  std::vector<QWidget*> lifted;
+  auto on_a_page = [page](QWidget* w) {  // one of the pages of a tab control, shown in turn
+    for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+      if (qobject_cast<QStackedWidget*>(p)) return true;
+    return false;
+  };
+  for (QPushButton* b : page->findChildren<QPushButton*>())
+    if (b->window() == page->window() && !b->isHidden() && closes_dialog(b) && !on_a_page(b) &&
+        std::find(row.begin(), row.end(), b) == row.end() && std::find(column.begin(), column.end(), b) == column.end())
+      lifted.push_back(b);
+  if (!lifted.empty()) {
+    int line = -1, x = 0, high = 0;
+    for (QWidget* b : row) line = std::max(line, b->y());
+    for (QWidget* b : row)
+      if (b->y() == line) x = std::max(x, b->geometry().right() + 1), high = std::max(high, b->height());
+    if (line < 0) {
+      for (QWidget* b : lifted) high = std::max(high, b->height());
+      line = height + 4;
+      row_top = height;
+      height += high + 8;
+      int width = 0;
+      for (QWidget* b : lifted) width += b->width() + 4;
+      x = column_left - 4 - width;
+    }
+    for (QWidget* b : lifted) {
+      const QRect at(b->mapTo(page, QPoint(0, 0)), b->size());
+      if (b->parentWidget() != page) b->setParent(page);
+      b->setGeometry(x + 4, line, at.width(), at.height());
+      b->show();
+      x += at.width() + 4;
+      row.push_back(b);
+    }
+  }
+  int strip = height - row_top;
+  const int side = size.width() - column_left;
+  // The body is in the page's window before the items move into it, so
+  // that they keep their places in the order Tab takes them in (a widget
+  // moved into another window goes to the end of that order: the buttons
+  // kept in sight came first, before every field of the body).
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName("kit_scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget;
   body->setObjectName("kit_scrolled_body");
+  scroll->setWidget(body);
   for (QWidget* w : items) {
-    if (std::find(row.begin(), row.end(), w) != row.end()) continue;
+    if (std::find(row.begin(), row.end(), w) != row.end() || std::find(column.begin(), column.end(), w) != column.end())
+      continue;
     const bool hidden = w->isHidden();
     const QRect at = w->geometry();
     w->setParent(body);
     w->setGeometry(at);
     if (!hidden) w->show();
   }
-  body->setFixedSize(size.width(), row_top);
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName("kit_scroll");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll->setWidget(body);
+  body->setFixedSize(column_left, row_top);
   const int bar = scroll->verticalScrollBar()->sizeHint().width();
-  const int shown = room - strip;
-  scroll->setGeometry(0, 0, size.width() + bar, shown);
+  const int hbar = scroll->horizontalScrollBar()->sizeHint().height();
+  // Which scroll bars the body needs: one takes room from the other's way.
+  bool down = false, across = false;
+  auto bars = [&] {
+    down = row_top + strip > room;
+    across = column_left + side > room_w;
+    if (across && !down) down = row_top + strip + hbar > room;
+    if (down && !across) across = column_left + side + bar > room_w;
+  };
+  bars();
+  // The bottom row within the page (as wide as the room where it scrolls
+  // across), on more lines if need be.
+  strip += keep_in_row(row, across ? room_w : size.width());
+  bars();
+  scroll->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int shown_w = across ? std::max(2 * bar, room_w - side - (down ? bar : 0)) : column_left;
+  const int shown_h = down ? std::max(2 * hbar, room - strip - (across ? hbar : 0)) : row_top;
+  const int view_w = shown_w + (down ? bar : 0), view_h = shown_h + (across ? hbar : 0);
+  scroll->setGeometry(0, 0, view_w, view_h);
   scroll->lower();
-  for (QWidget* b : row) b->move(b->x(), b->y() - row_top + shown);
-  return {size.width() + bar, room};
+  const QSize fitted(view_w + side, view_h + strip);
+  for (QWidget* b : row) b->move(b->x(), b->y() - row_top + view_h);
+  for (QWidget* b : column) b->move(b->x() - column_left + view_w, b->y());
+  keep_in_column(column, view_h);
+  // The scroll area is no stop of its own: Tab goes from field to field,
+  // and the area brings the field that takes the focus into sight.
+  scroll->setFocusPolicy(Qt::NoFocus);
+  return fitted;
 }
 
 int cell_text_need(const QTableWidget* grid, const QString& text) {
@@ -433,16 +593,23 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
   // children, but stands in a window of its own.
   for (QWidget* w : dialog->findChildren<QWidget*>())
     if (is_item(w) && w->isVisibleTo(dialog) && w->window() == dialog->window()) items.push_back(w);
-  // An item of a scrolling body lies in the body, reached by its scroll bar.
+  // An item of a scrolling body lies in the body, reached by its scroll bar,
+  // and so does an item of a form that a window scrolls.
   auto frame = [dialog](QWidget* w) -> QWidget* {
-    for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget())
+    for (QWidget* p = w->parentWidget(); p && p != dialog; p = p->parentWidget()) {
       if (p->objectName() == "kit_scrolled_body") return p;
+      auto* area = qobject_cast<QScrollArea*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr);
+      if (area && area->objectName() == "kit_window_scroll" && area->widget() == p) return p;
+    }
     return dialog;
   };
   auto place = [&](QWidget* w) { return QRect(w->mapTo(frame(w), QPoint(0, 0)), w->size()); };
   if (dialog->isWindow() && dialog->height() > dialog_height_limit())
     fault("the dialog is " + std::to_string(dialog->height()) + " px tall, taller than the screen's " +
           std::to_string(dialog_height_limit()) + " px");
+  if (dialog->isWindow() && dialog->width() > dialog_width_limit())
+    fault("the dialog is " + std::to_string(dialog->width()) + " px wide, wider than the screen's " +
+          std::to_string(dialog_width_limit()) + " px");
   for (QWidget* w : items) {
     const QRect r = place(w);
     if (!frame(w)->rect().contains(r)) fault(describe(w, dialog) + " lies outside the dialog");
@@ -479,8 +646,7 @@ std::vector<std::string> layout_faults(QWidget* dialog, const std::string& name)
     QWidget* hit = in->childAt(centre);
     if (hit != b && !b->isAncestorOf(hit)) fault(describe(b, dialog) + " cannot be clicked: covered");
     // The buttons that close a dialog never scroll out of sight.
-    static const QStringList closing{"OK", "Cancel", "Yes", "No", "Close", "Return", "Apply", "Exit"};
-    if (in != dialog && closing.contains(b->text().remove('&').trimmed(), Qt::CaseInsensitive))
+    if (in != dialog && closes_dialog(b))
       fault(describe(b, dialog) + " scrolls with the dialog's body");
   }
   return faults;

@@ -46,12 +46,17 @@ void place_defaults(QWidget* parent, const std::vector<QWidget*>& items, const s
 // inside theirs as children, at places relative to the box.
 void adopt_members(QWidget* parent);
 
+// The greatest height and width of a dialog a test sets (0: the screen's).
 void set_dialog_height_limit(int pixels);
+void set_dialog_width_limit(int pixels);
 // A placed dialog's page of `size` with `frame` pixels of its window around
-// it: when taller than dialog_height_limit, its items but the row of push
-// buttons at the bottom go into a scrolling body and the buttons stay below
-// it, always in sight. The page's size to take.
-QSize fit_to_screen(QWidget* page, QSize size, int frame = 0);
+// it: when taller or wider than the screen allows, its items but the row of
+// push buttons at the bottom (and, when wider, a column of push buttons at
+// the right) go into a scrolling body and those buttons stay beside it,
+// always in sight and within the page. The page's size to take.
+// With `scroll_across` false, a page wider than the screen is left as wide (its
+// window scrolls it).
+QSize fit_to_screen(QWidget* page, QSize size, int frame = 0, bool scroll_across = true);
 
 // The width a grid's column must have to show a cell's text whole: the text
 // at the grid's font with the cell's margins on both sides and the grid

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -184,8 +186,13 @@ void look_steps(std::vector<player::step>& steps, const walk& w, QSize to, const
     if (top->size() != want)
       f.faults.push_back(at + ": the window is " + std::to_string(top->width()) + "x" + std::to_string(top->height()) +
                          ", not " + std::to_string(want.width()) + "x" + std::to_string(want.height()));
-    if (top->minimumWidth() > 1280 || top->minimumHeight() > 1024)
-      f.faults.push_back(at + ": the least size is larger than the screen");
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    if (top->minimumWidth() > room.width() || top->minimumHeight() > room.height())
+      f.faults.push_back(at + ": the least size " + std::to_string(top->minimumWidth()) + "x" +
+                         std::to_string(top->minimumHeight()) + " is larger than the screen");
+    if (top->isWindow() && !QRect(QPoint(0, 0), room).contains(QRect(QPoint(0, 0), top->frameGeometry().size())))
+      f.faults.push_back(at + ": the window is " + std::to_string(top->frameGeometry().width()) + "x" +
+                         std::to_string(top->frameGeometry().height()) + ", larger than the screen");
     for (const std::string& x : platform::qt::layout_faults(top, at)) f.faults.push_back(x);
     for (const std::string& x : cut_values(top, at)) f.faults.push_back(x);
     // Enlarged, every item stays where it stood at the least size: nothing
@@ -320,7 +327,10 @@ TEST_P(ScrivelLeastSize, EveryDialogShowsItsItemsWholeAtItsLeastSizeAndEnlarged)
     }
     auto least = std::make_shared<std::map<QWidget*, QRect>>();
     look_steps(steps, w, QSize(), "least", f, least);
-    look_steps(steps, w, QSize(1200, 900), "enlarged", f, least);
+    // Enlarged to 1200 x 900, or to as much of a smaller screen as a window
+    // manager's frame leaves.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 40);
+    look_steps(steps, w, QSize(1200, 900).boundedTo(screen), "enlarged", f, least);
     if (w.path.empty()) {
       steps.push_back({std::string(w.name) + ": back", [] {
                          qt_input::main_window()->resize(qt_input::main_window()->minimumSizeHint());

@@ -12,6 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,10 +76,16 @@ inline int edit_room(QLineEdit* e) {
   return r.width() - 2 * 2;
 }
 
+// The room of the test's screen (its available part).
+inline QSize room() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().size() : QSize(1280, 1024);
+}
+
 // Faults of a shown window at its present size, one line each, named by
 // `name`: those of a dialog's items, and any field, status-bar part, list
 // entry or tab title cut, scroll bars without room, a window beyond the
-// screen's 1280 x 1024, a short title cut by the frame.
+// screen, a short title cut by the frame.
 inline std::vector<std::string> faults(QWidget* top, const std::string& name) {
   std::vector<std::string> out = platform::qt::layout_faults(top, name);
   auto fault = [&](const std::string& what) { out.push_back(name + ": " + what); };
@@ -144,7 +152,8 @@ inline std::vector<std::string> faults(QWidget* top, const std::string& name) {
   }
   if (top->isWindow()) {
     const QRect f = top->frameGeometry();
-    if (f.width() > 1280 || f.height() > 1024)
+    const QSize screen = room();
+    if (f.width() > screen.width() || f.height() > screen.height())
       fault("the window is " + std::to_string(f.width()) + " x " + std::to_string(f.height()) +
             " px, larger than the screen");
     const QString title = top->windowTitle().trimmed();

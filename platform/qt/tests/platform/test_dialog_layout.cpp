@@ -5,7 +5,8 @@
 // items overlapping (a group box holds its members), every caption of the
 // table shown, every text fitting its widget, every button clickable. Each
 // fault is printed, then the line "N dialogs, M faults"; any fault fails.
-// A picture of each dialog goes to the gallery folder given as the argument.
+// A picture of each dialog goes to the gallery folder given as the argument;
+// "small" after it checks the dialogs as a screen of 800 x 600 shows them.
 #include <QApplication>
 #include <QTabWidget>
 #include <QWidget>
@@ -77,6 +78,27 @@ struct gallery {
   std::vector<std::string> not_checked;  // routines that showed no dialog
 };
 gallery G;
+// The dialogs checked as a screen of 800 x 600 shows them.
+bool small_screen = false;
+
+// The names of the widgets of a dialog that Tab stops at, in its order.
+std::vector<std::string> tab_stops(QWidget* d) {
+  std::vector<std::string> out;
+  QWidget* w = d;
+  for (int k = 0; k < 100000; ++k) {
+    w = w->nextInFocusChain();
+    if (!w || w == d) break;
+    if (d->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+      out.push_back(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
 
 std::string file_name(std::string s) {
   for (char& c : s)
@@ -148,6 +170,22 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
   wi::set_resources(table);
   for (const auto& rf : table) {
     if (pages.count(rf.id)) continue;
+    // On a small screen, the order Tab takes the items in as the dialog
+    // shows them whole, with no scroll bars: the same once it scrolls.
+    std::vector<std::string> whole;
+    if (small_screen) {
+      qt::set_dialog_height_limit(1 << 20);
+      qt::set_dialog_width_limit(1 << 20);
+      wi::wdialogload(rf.id);
+      wi::wdialogselect(rf.id);
+      wi::wdialogshow(-1, -1, 0, wi::Modeless);
+      if (QWidget* d = qt::form_widget(rf.id)) whole = tab_stops(d);
+      wi::wdialogselect(rf.id);
+      wi::wdialoghide();
+      wi::wdialogunload(rf.id);
+      qt::set_dialog_height_limit(600 - 40);
+      qt::set_dialog_width_limit(800 - 16);
+    }
     wi::wdialogload(rf.id);
     wi::wdialogselect(rf.id);
     wi::wdialogshow(-1, -1, 0, wi::Modeless);
@@ -158,6 +196,9 @@ void check_forms(const std::string& program, std::vector<kit::form> table) {
       G.faults.push_back(name + ": not shown");
       continue;
     }
+    if (small_screen && tab_stops(d) != whole)
+      G.faults.push_back(name + ": Tab takes the items in the order " + joined(tab_stops(d)) +
+                         " once scrolled, not " + joined(whole));
     std::vector<std::string> caps = captions_of(*f);
     check_twice(*f, name);
     // Items the table gives no place take the kit's default places: never
@@ -294,8 +335,12 @@ int main(int argc, char** argv) {
   ::setenv("TARQUIL", scratch.c_str(), 1);
   ::setenv("TESSIVAL", scratch.c_str(), 1);
   kit::install(kit::make_qt_backend());
-  // The dialogs as a screen 768 px high shows them.
-  qt::set_dialog_height_limit(768);
+  // The dialogs as a screen 768 px high and 1024 wide shows them, or, with
+  // "small" after the gallery's folder, as a screen of 800 x 600 does (its
+  // room less a window manager's frame).
+  small_screen = argc > 2 && std::string(argv[2]) == "small";
+  qt::set_dialog_height_limit(small_screen ? 600 - 40 : 768);
+  qt::set_dialog_width_limit(small_screen ? 800 - 16 : 1024);
 
   check_forms("scrivel", scrivel::resources());
   check_forms("vistrelle", vistrelle::resources());

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -76,6 +77,8 @@ class QtDialogRules : public ::testing::Test {
   void SetUp() override { kit::install(kit::make_qt_backend()); }
   void TearDown() override {
     qt::set_dialog_probe(nullptr);
+    qt::set_dialog_height_limit(0);
+    qt::set_dialog_width_limit(0);
     kit::shutdown();
   }
   // Shows a form of the second kit and returns its widget.
@@ -951,6 +954,101 @@ TEST_F(QtDialogRules, TabWalksTheItemsInTheOrderOfTheTable) {
   realwin::dialog_box(items, "Tab order");
   EXPECT_EQ(forward, (QStringList{"item1", "item3", "item4", "item5", "item6", "item1"}));
   EXPECT_EQ(backward, (QStringList{"item1", "item6", "item5", "item4", "item3", "item1"}));
+}
+
+// A placed form larger than the screen: its items scroll, across as well as
+// down, and the push buttons of its bottom row, of a column at its right and
+// a closing button that stands among its items (in a group at the top) stay
+// in sight within the dialog, none over another; Tab takes the fields in the
+// order it takes them in the dialog shown whole.
+struct wide_case {
+  const char* name;
+  std::vector<kit::form_field> fields;
+  double width, height;  // dialog units
+  int width_limit, height_limit;
+};
+std::vector<kit::form_field> with_buttons(std::vector<kit::form_field> items, std::vector<kit::form_field> buttons) {
+  items.insert(items.end(), buttons.begin(), buttons.end());
+  return items;
+}
+std::vector<kit::form_field> bottom_row(int n, double y) {
+  std::vector<kit::form_field> row;
+  for (int k = 0; k < n; ++k)
+    row.push_back(wi::field(k == 0 ? 1 : 20 + k, wi::PushButton, k == 0 ? "OK" : "Button " + std::to_string(k),
+                            8 + 64 * k, y, 56, 14));
+  return row;
+}
+std::vector<kit::form_field> fields_across() {
+  return {wi::field(11, wi::FieldString, "Title", 40, 8, 340, 12), wi::field(12, wi::CheckBox, "First", 8, 30, 60, 10),
+          wi::field(13, wi::FieldReal, "Far", 330, 30, 50, 12), wi::field(14, wi::CheckBox, "Last", 8, 50, 60, 10)};
+}
+std::vector<std::string> tab_stops(QWidget* d) {
+  std::vector<std::string> out;
+  QWidget* w = d;
+  for (int k = 0; k < 10000; ++k) {
+    w = w->nextInFocusChain();
+    if (!w || w == d) break;
+    if (d->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+      out.push_back(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
+  }
+  return out;
+}
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+TEST_F(QtDialogRules, AFormLargerThanTheScreenScrollsWithItsButtonsInSight) {
+  const std::vector<wide_case> cases = {
+      {"a bottom row wider than the screen", with_buttons(fields_across(), bottom_row(6, 70)), 400, 90, 360, 2000},
+      {"a column of buttons at the right", with_buttons(fields_across(),
+                                                        {wi::field(1, wi::PushButton, "OK", 396, 8, 50, 14),
+                                                         wi::field(2, wi::PushButton, "Cancel", 396, 26, 50, 14)}),
+       452, 70, 360, 2000},
+      {"an Exit button in a group at the top",
+       {wi::field(3, wi::GroupBox, "File", 8, 4, 380, 24), wi::field(11, wi::FieldString, "Name", 40, 10, 200, 12),
+        wi::field(1, wi::PushButton, "Exit", 320, 10, 50, 14), wi::field(12, wi::CheckBox, "Kept", 8, 40, 60, 10),
+        wi::field(13, wi::FieldReal, "Far", 330, 60, 50, 12), wi::field(14, wi::CheckBox, "Low", 8, 200, 60, 10)},
+       400, 220, 360, 300},
+      {"a bottom row on a screen too small both ways", with_buttons(fields_across(), bottom_row(4, 160)), 400, 180, 360,
+       260},
+  };
+  for (const wide_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::form f = wi::dialog(9400, c.name, c.width, c.height, c.fields);
+    // Shown whole first: the order Tab takes the fields in.
+    qt::set_dialog_width_limit(1 << 20);
+    qt::set_dialog_height_limit(1 << 20);
+    QWidget* whole = show_form(f);
+    ASSERT_NE(whole, nullptr);
+    const std::vector<std::string> order = tab_stops(whole);
+    ASSERT_GT(whole->width(), c.width_limit) << "the fixture must be wider than its screen";
+    wi::wdialogunload(9400);
+    qt::set_dialog_width_limit(c.width_limit);
+    qt::set_dialog_height_limit(c.height_limit);
+    QWidget* d = show_form(f);
+    ASSERT_NE(d, nullptr);
+    QCoreApplication::processEvents();
+    std::string faults;
+    for (const std::string& x : qt::layout_faults(d, c.name)) faults += x + "\n";
+    EXPECT_EQ(faults, "");
+    EXPECT_LE(d->width(), c.width_limit);
+    EXPECT_LE(d->height(), c.height_limit);
+    auto* scroll = d->findChild<QScrollArea*>("kit_scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    std::vector<QRect> buttons;
+    for (QPushButton* b : d->findChildren<QPushButton*>()) {
+      const QRect at = in_dialog(b, d);
+      EXPECT_TRUE(d->rect().contains(at)) << b->text().toStdString() << " outside the dialog";
+      EXPECT_FALSE(scroll->isAncestorOf(b)) << b->text().toStdString() << " scrolls with the items";
+      for (const QRect& other : buttons) EXPECT_FALSE(at.intersects(other)) << b->text().toStdString();
+      buttons.push_back(at);
+    }
+    EXPECT_EQ(joined(tab_stops(d)), joined(order));
+    wi::wdialogunload(9400);
+  }
 }
 
 // Arrow keys on a radio button of a form choose the next or previous button

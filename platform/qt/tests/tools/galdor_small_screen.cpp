@@ -1,0 +1,90 @@
+// galdor run in this process on the Qt backend on a screen of 800 x 600
+// pixels (the test's X server is that small): the periodic table's window,
+// whose share of such a screen is smaller than the table, opens as large as
+// the table needs and stands on the screen, the whole table in sight
+// without scrolling.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <string>
+#include <vector>
+
+#include "platform/qt/tests/platform/qt_input.h"
+#include "tests/platform/real_session.h"
+#include "tools/galdor/programme.h"
+
+using qt_input::player;
+
+namespace {
+
+QWidget* table_window() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle().startsWith("Periodic table")) return top;
+  return nullptr;
+}
+
+std::string text_of(QRect r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
+}  // namespace
+
+TEST(GaldorSmallScreen, TheTableOpensWholeOnTheScreen) {
+  real_session session("galdor_small_screen", {});
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LE(room.width(), 800) << "the test needs a small screen";
+  std::vector<std::string> faults;
+  std::vector<player::step> steps{
+      {"the table drawn and looked at", [&] {
+         QWidget* top = table_window();
+         QWidget* d = top ? top->findChild<QWidget*>("drawing") : nullptr;
+         if (!d || !d->isVisible()) return false;
+         QCoreApplication::processEvents();
+         auto* area = qobject_cast<QScrollArea*>(d->parentWidget() ? d->parentWidget()->parentWidget() : nullptr);
+         if (!area) {
+           faults.push_back("the table's drawing is not in a scroll area");
+           return true;
+         }
+         const QSize need = d->minimumSize(), has = area->viewport()->size();
+         if (has.width() < need.width() || has.height() < need.height())
+           faults.push_back("the table needs " + std::to_string(need.width()) + " x " + std::to_string(need.height()) +
+                            " px, its window shows " + std::to_string(has.width()) + " x " +
+                            std::to_string(has.height()));
+         for (QScrollBar* s : {area->horizontalScrollBar(), area->verticalScrollBar()})
+           if (s->isVisible() && s->maximum() > 0)
+             faults.push_back(std::string(s->orientation() == Qt::Horizontal ? "a horizontal" : "a vertical") +
+                              " scroll bar over the table");
+         if (!room.contains(top->geometry()))
+           faults.push_back("the window at " + text_of(top->geometry()) + " passes the screen " + text_of(room));
+         return true;
+       }},
+      {"the table closed", [] {
+         table_window()->close();
+         return true;
+       }},
+      {"the quit question", [] {
+         auto* box = qobject_cast<QMessageBox*>(qt_input::modal());
+         if (!box) return false;
+         qt_input::click(qt_input::button(box, "Yes"));
+         return true;
+       }},
+  };
+  player p(std::move(steps), [] {
+    if (!qt_input::click_modal_button("Yes"))
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top)) top->close();
+  });
+  galdor::run();
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_TRUE(p.finished()) << "galdor ended before the table was looked at";
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << all;
+}
