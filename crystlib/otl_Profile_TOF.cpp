@@ -1733,6 +1733,84 @@ struct b2b8 {
   const __m512d a = _mm512_add_pd(q01, _mm512_mul_pd(q23, t2)), b = _mm512_add_pd(q45, _mm512_mul_pd(q67, t2));
   return _mm512_add_pd(lead, _mm512_add_pd(_mm512_add_pd(a, _mm512_mul_pd(b, t4)), _mm512_mul_pd(q89, t8)));
 }
+// (P - P) / s of eight lanes without a division: P - P is +0 for a finite
+// P, whose quotient 0 / s is the same in every lane, and a NaN otherwise,
+// which the quotient returns as it is.
+[[gnu::always_inline]] TOF_LANES8 inline __m512d time_gap8(__m512d P, double s) {
+  const __m512d t = _mm512_sub_pd(P, P);
+  return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, t, _CMP_ORD_Q), t, _mm512_set1_pd(0.0 / s));
+}
+// One term's parts (exp_erfc_parts) of eight lanes: rate r, erfc argument y,
+// d = dt for the rise (sign +1) and -dt for the decay (sign -1), E the term,
+// P its erfc' partner, eg = exp(-dt^2/(2 sigma)) (read where y is past the
+// scaled erfc). Each lane the same operations as the scalar form of its
+// branch; d/sigma and d*d of the decay are those of dt with the sign turned.
+struct parts8 {
+  __m512d time, rate, variance;
+};
+template <bool Rise>
+[[gnu::always_inline]] TOF_LANES8 inline parts8 exp_erfc_parts8(const b2b_consts& c, __m512d d, __m512d y,
+                                                                 __m512d E, __m512d P, __m512d eg,
+                                                                 __m512d d_sigma, __m512d dd_ss) {
+  const __m512d r = _mm512_set1_pd(Rise ? c.alpha : c.beta), rr = _mm512_set1_pd(Rise ? c.aa : c.bb);
+  const __m512d s = _mm512_set1_pd(c.s);
+  const __mmask8 small = _mm512_cmp_pd_mask(y, _mm512_set1_pd(kScaledErfc), _CMP_LT_OQ);
+  parts8 o;
+  // r sigma - d: as - dt for the rise, bsg - (-dt) = bsg + dt for the decay.
+  const __m512d lead = Rise ? _mm512_sub_pd(_mm512_set1_pd(c.as), d) : _mm512_add_pd(_mm512_set1_pd(c.bsg), d);
+  o.time = _mm512_add_pd(_mm512_mul_pd(r, E), _mm512_div_pd(P, s));
+  o.rate = _mm512_add_pd(_mm512_mul_pd(y, E), _mm512_mul_pd(_mm512_set1_pd(0.5), P));
+  o.variance = _mm512_add_pd(_mm512_mul_pd(rr, E), _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(2.0), lead), P),
+                                                                 _mm512_set1_pd(c.s3)));
+  if (small == 0xFF) return o;
+  const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(2.0), y), y));
+  const __m512d q = _mm512_mul_pd(
+      w, _mm512_add_pd(_mm512_set1_pd(-1.0),
+                       _mm512_mul_pd(w, _mm512_add_pd(_mm512_set1_pd(3.0),
+                                                      _mm512_mul_pd(w, _mm512_add_pd(_mm512_set1_pd(-15.0),
+                                                                                     _mm512_mul_pd(w, _mm512_set1_pd(105.0))))))));
+  const __m512d cg = _mm512_div_pd(eg, _mm512_set1_pd(std::sqrt(kPi)));
+  const __m512d ds = Rise ? d_sigma : _mm512_xor_pd(_mm512_set1_pd(-0.0), d_sigma);
+  const __m512d bt = _mm512_div_pd(_mm512_mul_pd(cg, _mm512_sub_pd(_mm512_mul_pd(r, q), ds)), y);
+  const __m512d br = _mm512_mul_pd(cg, q);
+  const __m512d bv = _mm512_div_pd(_mm512_mul_pd(cg, _mm512_add_pd(_mm512_mul_pd(rr, q), dd_ss)), y);
+  o.time = _mm512_mask_blend_pd(small, bt, o.time);
+  o.rate = _mm512_mask_blend_pd(small, br, o.rate);
+  o.variance = _mm512_mask_blend_pd(small, bv, o.variance);
+  return o;
+}
+// scaled_derivatives of the lanes `lanes` of eight (their derivatives
+// replaced in g, the others' kept): d the time differences, y and z the
+// erfc arguments, A and B the terms, P their erfc' partner, ge the
+// Gaussian's exponent -dt^2/(2 sigma), va and vb 2 value / alpha^2 and
+// 2 value / beta^2.
+[[gnu::always_inline]] TOF_LANES8 inline void scaled_derivatives8(const b2b_consts& c, __m512d d, __m512d y, __m512d z,
+                                                                  __m512d A, __m512d B, __m512d P, __m512d ge,
+                                                                  __m512d va, __m512d vb, __mmask8 lanes, b2b8& g) {
+  // exp_or_zero of the exponent, std::exp itself in the few lanes that take
+  // it (a term past the scaled erfc where the exponent is not below -746).
+  const __m512d scaled = _mm512_set1_pd(kScaledErfc);
+  const __mmask8 big = _mm512_cmp_pd_mask(y, scaled, _CMP_GE_OQ) | _mm512_cmp_pd_mask(z, scaled, _CMP_GE_OQ);
+  const __mmask8 calls = lanes & big & _mm512_cmp_pd_mask(ge, _mm512_set1_pd(-746.0), _CMP_NLT_UQ);
+  __m512d eg = _mm512_setzero_pd();
+  if (calls != 0) {
+    alignas(64) double x8[8], e8[8] = {};
+    _mm512_store_pd(x8, ge);
+    for (int j = 0; j < 8; ++j)
+      if (calls & (1u << j)) e8[j] = std::exp(x8[j]);
+    eg = _mm512_load_pd(e8);
+  }
+  const __m512d sg = _mm512_set1_pd(c.sigma);
+  const __m512d d_sigma = _mm512_div_pd(d, sg);
+  const __m512d dd_ss = _mm512_div_pd(_mm512_mul_pd(d, d), _mm512_mul_pd(sg, sg));
+  const parts8 a = exp_erfc_parts8<true>(c, d, y, A, P, eg, d_sigma, dd_ss);
+  const parts8 b = exp_erfc_parts8<false>(c, d, z, B, P, eg, d_sigma, dd_ss);
+  const __m512d N = _mm512_set1_pd(c.N), s = _mm512_set1_pd(c.s);
+  g.ddt = _mm512_mask_mov_pd(g.ddt, lanes, _mm512_mul_pd(N, _mm512_sub_pd(a.time, b.time)));
+  g.da = _mm512_mask_mov_pd(g.da, lanes, _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, a.rate), va)));
+  g.db = _mm512_mask_mov_pd(g.db, lanes, _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, b.rate), vb)));
+  g.ds = _mm512_mask_mov_pd(g.ds, lanes, _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(0.5), N), _mm512_add_pd(a.variance, b.variance)));
+}
 // back_to_back4_avx2 (Values: back_to_back_values4) of eight lanes in the
 // common case.
 template <bool Values>
@@ -1776,12 +1854,11 @@ template <bool Values>
   const __m512d ddt =
       _mm512_mul_pd(N, _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(c.alpha), g.A),
                                                    _mm512_mul_pd(_mm512_set1_pd(c.beta), g.B)),
-                                     _mm512_div_pd(_mm512_sub_pd(vP, vP), s)));
+                                     time_gap8(vP, c.s)));
   const __m512d hp = _mm512_mul_pd(half, vP);
-  const __m512d da = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vy, g.A), hp)),
-                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), aa)));
-  const __m512d db = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vz, g.B), hp)),
-                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), bb)));
+  const __m512d va = _mm512_div_pd(_mm512_mul_pd(two, g.value), aa), vb = _mm512_div_pd(_mm512_mul_pd(two, g.value), bb);
+  const __m512d da = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vy, g.A), hp)), va));
+  const __m512d db = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vz, g.B), hp)), vb));
   const __m512d ra = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_sub_pd(_mm512_set1_pd(c.as), d)), vP), s3);
   const __m512d rb = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_add_pd(_mm512_set1_pd(c.bsg), d)), vP), s3);
   const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(aa, g.A), _mm512_mul_pd(bb, g.B)), ra), rb);
@@ -1793,24 +1870,8 @@ template <bool Values>
   g.ds = _mm512_maskz_mov_pd(live, ds);
   // A lane with a value past the scaled erfc: its derivatives from the
   // terms' asymptotic parts, as back_to_back4_avx2 takes them.
-  if (const unsigned scaled_lanes = live & big; scaled_lanes != 0) [[unlikely]] {
-    alignas(64) double ay8[8], az8[8], A8[8], B8[8], P8[8], v8[8], d8[8], ddt8[8], da8[8], db8[8], ds8[8];
-    _mm512_store_pd(ay8, vy), _mm512_store_pd(az8, vz), _mm512_store_pd(A8, g.A), _mm512_store_pd(B8, g.B);
-    _mm512_store_pd(P8, vP), _mm512_store_pd(v8, g.value), _mm512_store_pd(d8, d);
-    _mm512_store_pd(ddt8, g.ddt), _mm512_store_pd(da8, g.da), _mm512_store_pd(db8, g.db), _mm512_store_pd(ds8, g.ds);
-    for (int j = 0; j < 8; ++j) {
-      if (!(scaled_lanes & (1u << j))) continue;
-      b2b_gauss q{};
-      q.N = c.N;
-      q.s = c.s;
-      q.A = A8[j];
-      q.B = B8[j];
-      q.PA = q.PB = P8[j];
-      q.value = v8[j];
-      scaled_derivatives(q, c, d8[j], ay8[j], az8[j]);
-      ddt8[j] = q.ddt, da8[j] = q.dalpha, db8[j] = q.dbeta, ds8[j] = q.dsigma;
-    }
-    g.ddt = _mm512_load_pd(ddt8), g.da = _mm512_load_pd(da8), g.db = _mm512_load_pd(db8), g.ds = _mm512_load_pd(ds8);
+  if (const __mmask8 scaled_lanes = live & big; scaled_lanes != 0) {
+    scaled_derivatives8(c, d, vy, vz, g.A, g.B, vP, vg, va, vb, scaled_lanes, g);
   }
   return true;
 }
