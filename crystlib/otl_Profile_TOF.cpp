@@ -1957,6 +1957,24 @@ template <bool Mixed = false, class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline __m512d wide(__m256d lo, __m256d hi) {
   return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
 }
+// The coefficients (odd re, im, even re, im) of step j of eight lanes' own
+// nodes P[0..7], each field's eight in one register: lanes q and q + 4 in
+// the two halves of register q, then a transpose of four by four within
+// each half.
+[[gnu::always_inline]] TOF_LANES8 inline chain8 chain8_gather(const double* const* P, int j) {
+  auto pair = [P, j](int q) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(P[q] + 4 * j)), _mm256_loadu_pd(P[q + 4] + 4 * j),
+                              1);
+  };
+  const __m512d r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+  // (ore, ore) and (ere, ere) of lanes 0, 1 (t0) and 2, 3 (t2), oim and eim
+  // in t1 and t3, in each half
+  const __m512d t0 = _mm512_unpacklo_pd(r0, r1), t1 = _mm512_unpackhi_pd(r0, r1);
+  const __m512d t2 = _mm512_unpacklo_pd(r2, r3), t3 = _mm512_unpackhi_pd(r2, r3);
+  const __m512i odd = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), even = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+  return chain8{_mm512_permutex2var_pd(t0, odd, t2), _mm512_permutex2var_pd(t1, odd, t3),
+                _mm512_permutex2var_pd(t0, even, t2), _mm512_permutex2var_pd(t1, even, t3)};
+}
 // The Taylor sums of eight points x + iy at offsets hr + i hi from their
 // nodes, lane j on the node of coefficients c[j] from term k[j] on: the
 // nodes' coefficients from the lowest k on, the lanes of fewer terms late
@@ -1971,8 +1989,7 @@ template <bool Mixed = false, class Coef>
   const double* P[8];
   for (int j = 0; j < 8; ++j) P[j] = c[j] + 2 * k0;
   auto coef = [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
-    const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
-    return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
+    return chain8_gather(P, j);
   };
   const __m256i late = _mm256_srli_epi32(_mm256_sub_epi32(kv, lo), 1);
   if (_mm256_testz_si256(late, late))
@@ -2004,51 +2021,96 @@ template <bool Mixed = false, class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline bool spread_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
                                                             __m512d& fim) {
   const taylor_grids& g = grids();
-  alignas(64) double x[8], zr[8], zi[8];
-  _mm512_store_pd(x, vx);
+  // The grids in the order of the row's parts: 0 unit, 1 right, 2 left (the
+  // coarse ones), 3 half, 4 quarter, 5 eighth, 6 sixteenth.
+  const taylor_grid* const grid[7] = {&g.unit, &g.right, &g.left, &g.half, &g.quarter, &g.eighth, &g.sixteenth};
+  // A grid's node() of the eight lanes at once: the lanes it takes and
+  // their columns, formed for the grids some lane may take.
+  __mmask8 on[7] = {};
+  __m256i col[7];
+  auto take = [&](int q) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    __m256i t;
+    col[q] = _mm256_setzero_si256();
+    return static_cast<__mmask8>(grid[q]->takes8(vx, r.g[q], t, col[q]));
+  };
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  auto at_least = [r2](double b) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return _mm512_cmp_pd_mask(r2, _mm512_set1_pd(b), _CMP_GE_OQ);
+  };
+  // expi_e1_along's choice lane by lane: 5 or more from the origin the unit
+  // grid, else past its right end (x above 24) the right grid, past its
+  // left end (x below -50) the left one, where each must take the lane;
+  // the rest the finer grids near the origin (|x| below 7, y below 7).
+  const __mmask8 far = at_least(25.0);
+  __mmask8 coarse = 0;
+  if (far != 0) {
+    on[0] = far & take(0);
+    const __mmask8 rest = far & ~on[0];
+    if (rest != 0) {
+      const __mmask8 right = rest & _mm512_cmp_pd_mask(vx, _mm512_set1_pd(24.0), _CMP_GT_OQ);
+      const __mmask8 left = rest & ~right & _mm512_cmp_pd_mask(vx, _mm512_set1_pd(-50.0), _CMP_LT_OQ);
+      if (right != 0 && (right & ~take(1)) != 0) return false;
+      if (left != 0 && (left & ~take(2)) != 0) return false;
+      on[1] = right;
+      on[2] = left;
+    }
+    coarse = on[0] | on[1] | on[2];
+  }
+  __mmask8 fine = static_cast<__mmask8>(~coarse);
+  if (fine != 0) {
+    if (!(r.y < 7.0)) return false;
+    const __mmask8 near = _mm512_cmp_pd_mask(_mm512_andnot_pd(_mm512_set1_pd(-0.0), vx), _mm512_set1_pd(7.0), _CMP_LT_OQ);
+    if ((fine & ~near) != 0) return false;
+    const double bound[4] = {7.0, 1.75, 0.43, 0.1};
+    for (int q = 3; q < 7 && fine != 0; ++q) {
+      const __mmask8 ask = fine & at_least(bound[q - 3]);
+      if (ask == 0) continue;
+      on[q] = ask & take(q);
+      fine &= ~on[q];
+    }
+    if (fine != 0) return false;
+  }
+  // Each lane's grid and column.
+  alignas(32) int mcol[8], which[8];
+  __m256i mv = _mm256_setzero_si256(), wv = _mm256_setzero_si256();
+  for (int q = 0; q < 7; ++q) {
+    if (on[q] == 0) continue;
+    mv = _mm256_mask_blend_epi32(on[q], mv, col[q]);
+    wv = _mm256_mask_blend_epi32(on[q], wv, _mm256_set1_epi32(q));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(mcol), mv);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(which), wv);
+  alignas(64) double zr[8], zi[8];
   const double* c[8];
   alignas(32) int k[8];
-  // the last lane on a coarse grid: 1 unit, 2 right, 3 left
-  int coarse = 0, cm = 0, cj = 0;
   for (int j = 0; j < 8; ++j) {
-    const double xj = x[j], r2 = xj * xj + r.yy;
-    const taylor_grid* grid = nullptr;
-    const expi_e1_row::part* p = nullptr;
-    int m = 0, kind = 0;
-    if (r2 >= 25.0) {
-      if (g.unit.node(xj, r.g[0], m)) {
-        grid = &g.unit, p = &r.g[0], kind = 1;
-      } else if (xj > 24.0) {
-        if (!g.right.node(xj, r.g[1], m)) return false;
-        grid = &g.right, p = &r.g[1], kind = 2;
-      } else if (xj < -50.0) {
-        if (!g.left.node(xj, r.g[2], m)) return false;
-        grid = &g.left, p = &r.g[2], kind = 3;
-      }
-    }
-    if (grid == nullptr) {
-      if (!(std::fabs(xj) < 7.0 && r.y < 7.0)) return false;
-      if (r2 >= 7.0 && g.half.node(xj, r.g[3], m)) grid = &g.half, p = &r.g[3];
-      else if (r2 >= 1.75 && g.quarter.node(xj, r.g[4], m)) grid = &g.quarter, p = &r.g[4];
-      else if (r2 >= 0.43 && g.eighth.node(xj, r.g[5], m)) grid = &g.eighth, p = &r.g[5];
-      else if (r2 >= 0.1 && g.sixteenth.node(xj, r.g[6], m)) grid = &g.sixteenth, p = &r.g[6];
-      else return false;
-    }
-    if (!grid->formed(m, p->n, c[j], k[j])) return false;
-    zr[j] = m * grid->step();
-    zi[j] = p->zi;
-    if (kind != 0) coarse = kind, cm = m, cj = j;
+    const int q = which[j];
+    const expi_e1_row::part& p = r.g[q];
+    if (!grid[q]->formed(mcol[j], p.n, c[j], k[j])) return false;
+    zr[j] = mcol[j] * grid[q]->step();
+    zi[j] = p.zi;
+  }
+  // the last lane on a coarse grid: 1 unit, 2 right, 3 left
+  int coarse_kind = 0, cm = 0, cj = 0;
+  if (coarse != 0) {
+    cj = 31 - __builtin_clz(static_cast<unsigned>(coarse));
+    coarse_kind = which[cj] + 1;
+    cm = mcol[cj];
   }
   node_sums8(_mm512_sub_pd(vx, _mm512_load_pd(zr)), _mm512_sub_pd(_mm512_set1_pd(r.y), _mm512_load_pd(zi)), c, k,
              fre, fim);
-  if (coarse != 0) {
+  if (coarse_kind != 0) {
     constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
     r.c = c[cj];
     r.k0 = k[cj];
     r.zr = zr[cj];
     r.zi = zi[cj];
-    const double lo = coarse == 1 ? cm - 0.5 : coarse == 2 ? std::max(24.5, 2.0 * cm - 1.0) : 2.0 * cm - 1.0;
-    const double hi = coarse == 1 ? cm + 0.5 : coarse == 2 ? 2.0 * cm + 1.0 : std::min(-50.5, 2.0 * cm + 1.0);
+    const double lo = coarse_kind == 1   ? cm - 0.5
+                      : coarse_kind == 2 ? std::max(24.5, 2.0 * cm - 1.0)
+                                         : 2.0 * cm - 1.0;
+    const double hi = coarse_kind == 1   ? cm + 0.5
+                      : coarse_kind == 2 ? 2.0 * cm + 1.0
+                                         : std::min(-50.5, 2.0 * cm + 1.0);
     r.lo = lo + margin;
     r.hi = hi - margin;
   }
