@@ -2153,10 +2153,52 @@ template <bool Mixed = false, class Coef>
   r.hi = (2.0 * m7 + 1.0) - margin;
   return true;
 }
+// asymptotic_along4 of eight real parts of one row: each lane the same
+// quotient, products and sums (a lane's terms its own whatever the other
+// lanes take); false, with nothing formed, where a lane does not lie past
+// the grids within the series' range and off the cut. Such lanes lie on no
+// node of any grid, so that the row's node stays as the lookups four at a
+// time leave it.
+[[gnu::always_inline]] TOF_LANES8 inline bool asymptotic_along8(__m512d vx, const expi_e1_row& r, __m512d& fre,
+                                                                __m512d& fim) {
+  if (!r.upper) return false;
+  const __m512d sign = _mm512_set1_pd(-0.0);
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  __mmask8 in = _mm512_cmp_pd_mask(r2, _mm512_set1_pd(1.0E4), _CMP_GE_OQ) &
+                _mm512_cmp_pd_mask(r2, _mm512_set1_pd(1.0E34), _CMP_LE_OQ);
+  if (!(r.y >= 24.0)) in &= _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, vx), _mm512_set1_pd(102.0), _CMP_GE_OQ);
+  if (!(r.y > 1.0E-9)) in &= _mm512_cmp_pd_mask(vx, _mm512_setzero_pd(), _CMP_GT_OQ);
+  if (in != 0xFF) return false;
+  __m512d K = _mm512_set1_pd(16.0);
+  const double bound[5] = {1.44E4, 2.25E4, 4.0E4, 9.0E4, 1.0E6}, terms[5] = {15.0, 13.0, 12.0, 10.0, 8.0};
+  for (int q = 0; q < 5; ++q)
+    K = _mm512_mask_mov_pd(K, _mm512_cmp_pd_mask(r2, _mm512_set1_pd(bound[q]), _CMP_GE_OQ), _mm512_set1_pd(terms[q]));
+  const int kmin = static_cast<int>(_mm512_reduce_min_pd(K)), kmax = static_cast<int>(_mm512_reduce_max_pd(K));
+  const __m512d inv = _mm512_div_pd(_mm512_set1_pd(1.0), r2);
+  const __m512d wr = _mm512_mul_pd(vx, inv), wi = _mm512_mul_pd(_mm512_set1_pd(-r.y), inv);
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d sr = one, si = _mm512_setzero_pd();
+  for (int k = kmax - 1; k >= 1; --k) {
+    const __m512d kd = _mm512_set1_pd(static_cast<double>(k));
+    const __m512d kr = _mm512_mul_pd(kd, wr), ki = _mm512_mul_pd(kd, wi);
+    const __m512d tr = _mm512_sub_pd(one, _mm512_sub_pd(_mm512_mul_pd(kr, sr), _mm512_mul_pd(ki, si)));
+    const __m512d ti = _mm512_xor_pd(sign, _mm512_add_pd(_mm512_mul_pd(kr, si), _mm512_mul_pd(ki, sr)));
+    if (k >= kmin) {
+      const __mmask8 live = _mm512_cmp_pd_mask(kd, K, _CMP_LT_OQ);
+      sr = _mm512_mask_mov_pd(sr, live, tr);
+      si = _mm512_mask_mov_pd(si, live, ti);
+    } else {
+      sr = tr;
+      si = ti;
+    }
+  }
+  fre = _mm512_sub_pd(_mm512_mul_pd(wr, sr), _mm512_mul_pd(wi, si));
+  fim = _mm512_add_pd(_mm512_mul_pd(wr, si), _mm512_mul_pd(wi, sr));
+  return true;
+}
 // expi_e1_along at eight real parts of one row: the eight at once where
-// all lie within the stretch of the row's last node or all take formed
-// nodes of the unit grid (or of the grid of step 2 past its right end) of
-// as many terms, else along4_avx of the
+// all lie within the stretch of the row's last node, all take formed nodes
+// of the grids, or all take the asymptotic series, else along4_avx of the
 // first four, then of the last four (the row's node carried as along them).
 [[gnu::always_inline]] TOF_LANES8 inline void along8(__m512d vx, const expi_e1_row& r, __m512d& re, __m512d& im) {
   if ((_mm512_cmp_pd_mask(vx, _mm512_set1_pd(r.lo), _CMP_GT_OQ) &
@@ -2164,7 +2206,7 @@ template <bool Mixed = false, class Coef>
     taylor_stretch8(vx, r, re, im);
     return;
   }
-  if (grid_nodes8(vx, r, re, im)) return;
+  if (grid_nodes8(vx, r, re, im) || asymptotic_along8(vx, r, re, im)) return;
   alignas(64) double x[8], fr[8], fi[8];
   _mm512_store_pd(x, vx);
   along4_avx(x, r, fr, fi);
