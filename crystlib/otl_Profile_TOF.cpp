@@ -1733,6 +1733,84 @@ struct b2b8 {
   const __m512d a = _mm512_add_pd(q01, _mm512_mul_pd(q23, t2)), b = _mm512_add_pd(q45, _mm512_mul_pd(q67, t2));
   return _mm512_add_pd(lead, _mm512_add_pd(_mm512_add_pd(a, _mm512_mul_pd(b, t4)), _mm512_mul_pd(q89, t8)));
 }
+// (P - P) / s of eight lanes without a division: P - P is +0 for a finite
+// P, whose quotient 0 / s is the same in every lane, and a NaN otherwise,
+// which the quotient returns as it is.
+[[gnu::always_inline]] TOF_LANES8 inline __m512d time_gap8(__m512d P, double s) {
+  const __m512d t = _mm512_sub_pd(P, P);
+  return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, t, _CMP_ORD_Q), t, _mm512_set1_pd(0.0 / s));
+}
+// One term's parts (exp_erfc_parts) of eight lanes: rate r, erfc argument y,
+// d = dt for the rise (sign +1) and -dt for the decay (sign -1), E the term,
+// P its erfc' partner, eg = exp(-dt^2/(2 sigma)) (read where y is past the
+// scaled erfc). Each lane the same operations as the scalar form of its
+// branch; d/sigma and d*d of the decay are those of dt with the sign turned.
+struct parts8 {
+  __m512d time, rate, variance;
+};
+template <bool Rise>
+[[gnu::always_inline]] TOF_LANES8 inline parts8 exp_erfc_parts8(const b2b_consts& c, __m512d d, __m512d y,
+                                                                 __m512d E, __m512d P, __m512d eg,
+                                                                 __m512d d_sigma, __m512d dd_ss) {
+  const __m512d r = _mm512_set1_pd(Rise ? c.alpha : c.beta), rr = _mm512_set1_pd(Rise ? c.aa : c.bb);
+  const __m512d s = _mm512_set1_pd(c.s);
+  const __mmask8 small = _mm512_cmp_pd_mask(y, _mm512_set1_pd(kScaledErfc), _CMP_LT_OQ);
+  parts8 o;
+  // r sigma - d: as - dt for the rise, bsg - (-dt) = bsg + dt for the decay.
+  const __m512d lead = Rise ? _mm512_sub_pd(_mm512_set1_pd(c.as), d) : _mm512_add_pd(_mm512_set1_pd(c.bsg), d);
+  o.time = _mm512_add_pd(_mm512_mul_pd(r, E), _mm512_div_pd(P, s));
+  o.rate = _mm512_add_pd(_mm512_mul_pd(y, E), _mm512_mul_pd(_mm512_set1_pd(0.5), P));
+  o.variance = _mm512_add_pd(_mm512_mul_pd(rr, E), _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(2.0), lead), P),
+                                                                 _mm512_set1_pd(c.s3)));
+  if (small == 0xFF) return o;
+  const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(2.0), y), y));
+  const __m512d q = _mm512_mul_pd(
+      w, _mm512_add_pd(_mm512_set1_pd(-1.0),
+                       _mm512_mul_pd(w, _mm512_add_pd(_mm512_set1_pd(3.0),
+                                                      _mm512_mul_pd(w, _mm512_add_pd(_mm512_set1_pd(-15.0),
+                                                                                     _mm512_mul_pd(w, _mm512_set1_pd(105.0))))))));
+  const __m512d cg = _mm512_div_pd(eg, _mm512_set1_pd(std::sqrt(kPi)));
+  const __m512d ds = Rise ? d_sigma : _mm512_xor_pd(_mm512_set1_pd(-0.0), d_sigma);
+  const __m512d bt = _mm512_div_pd(_mm512_mul_pd(cg, _mm512_sub_pd(_mm512_mul_pd(r, q), ds)), y);
+  const __m512d br = _mm512_mul_pd(cg, q);
+  const __m512d bv = _mm512_div_pd(_mm512_mul_pd(cg, _mm512_add_pd(_mm512_mul_pd(rr, q), dd_ss)), y);
+  o.time = _mm512_mask_blend_pd(small, bt, o.time);
+  o.rate = _mm512_mask_blend_pd(small, br, o.rate);
+  o.variance = _mm512_mask_blend_pd(small, bv, o.variance);
+  return o;
+}
+// scaled_derivatives of the lanes `lanes` of eight (their derivatives
+// replaced in g, the others' kept): d the time differences, y and z the
+// erfc arguments, A and B the terms, P their erfc' partner, ge the
+// Gaussian's exponent -dt^2/(2 sigma), va and vb 2 value / alpha^2 and
+// 2 value / beta^2.
+[[gnu::always_inline]] TOF_LANES8 inline void scaled_derivatives8(const b2b_consts& c, __m512d d, __m512d y, __m512d z,
+                                                                  __m512d A, __m512d B, __m512d P, __m512d ge,
+                                                                  __m512d va, __m512d vb, __mmask8 lanes, b2b8& g) {
+  // exp_or_zero of the exponent, std::exp itself in the few lanes that take
+  // it (a term past the scaled erfc where the exponent is not below -746).
+  const __m512d scaled = _mm512_set1_pd(kScaledErfc);
+  const __mmask8 big = _mm512_cmp_pd_mask(y, scaled, _CMP_GE_OQ) | _mm512_cmp_pd_mask(z, scaled, _CMP_GE_OQ);
+  const __mmask8 calls = lanes & big & _mm512_cmp_pd_mask(ge, _mm512_set1_pd(-746.0), _CMP_NLT_UQ);
+  __m512d eg = _mm512_setzero_pd();
+  if (calls != 0) {
+    alignas(64) double x8[8], e8[8] = {};
+    _mm512_store_pd(x8, ge);
+    for (int j = 0; j < 8; ++j)
+      if (calls & (1u << j)) e8[j] = std::exp(x8[j]);
+    eg = _mm512_load_pd(e8);
+  }
+  const __m512d sg = _mm512_set1_pd(c.sigma);
+  const __m512d d_sigma = _mm512_div_pd(d, sg);
+  const __m512d dd_ss = _mm512_div_pd(_mm512_mul_pd(d, d), _mm512_mul_pd(sg, sg));
+  const parts8 a = exp_erfc_parts8<true>(c, d, y, A, P, eg, d_sigma, dd_ss);
+  const parts8 b = exp_erfc_parts8<false>(c, d, z, B, P, eg, d_sigma, dd_ss);
+  const __m512d N = _mm512_set1_pd(c.N), s = _mm512_set1_pd(c.s);
+  g.ddt = _mm512_mask_mov_pd(g.ddt, lanes, _mm512_mul_pd(N, _mm512_sub_pd(a.time, b.time)));
+  g.da = _mm512_mask_mov_pd(g.da, lanes, _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, a.rate), va)));
+  g.db = _mm512_mask_mov_pd(g.db, lanes, _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, b.rate), vb)));
+  g.ds = _mm512_mask_mov_pd(g.ds, lanes, _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(0.5), N), _mm512_add_pd(a.variance, b.variance)));
+}
 // back_to_back4_avx2 (Values: back_to_back_values4) of eight lanes in the
 // common case.
 template <bool Values>
@@ -1776,12 +1854,11 @@ template <bool Values>
   const __m512d ddt =
       _mm512_mul_pd(N, _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(c.alpha), g.A),
                                                    _mm512_mul_pd(_mm512_set1_pd(c.beta), g.B)),
-                                     _mm512_div_pd(_mm512_sub_pd(vP, vP), s)));
+                                     time_gap8(vP, c.s)));
   const __m512d hp = _mm512_mul_pd(half, vP);
-  const __m512d da = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vy, g.A), hp)),
-                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), aa)));
-  const __m512d db = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vz, g.B), hp)),
-                                                    _mm512_div_pd(_mm512_mul_pd(two, g.value), bb)));
+  const __m512d va = _mm512_div_pd(_mm512_mul_pd(two, g.value), aa), vb = _mm512_div_pd(_mm512_mul_pd(two, g.value), bb);
+  const __m512d da = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vy, g.A), hp)), va));
+  const __m512d db = _mm512_mul_pd(N, _mm512_add_pd(_mm512_mul_pd(s, _mm512_add_pd(_mm512_mul_pd(vz, g.B), hp)), vb));
   const __m512d ra = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_sub_pd(_mm512_set1_pd(c.as), d)), vP), s3);
   const __m512d rb = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(two, _mm512_add_pd(_mm512_set1_pd(c.bsg), d)), vP), s3);
   const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(aa, g.A), _mm512_mul_pd(bb, g.B)), ra), rb);
@@ -1793,24 +1870,8 @@ template <bool Values>
   g.ds = _mm512_maskz_mov_pd(live, ds);
   // A lane with a value past the scaled erfc: its derivatives from the
   // terms' asymptotic parts, as back_to_back4_avx2 takes them.
-  if (const unsigned scaled_lanes = live & big; scaled_lanes != 0) [[unlikely]] {
-    alignas(64) double ay8[8], az8[8], A8[8], B8[8], P8[8], v8[8], d8[8], ddt8[8], da8[8], db8[8], ds8[8];
-    _mm512_store_pd(ay8, vy), _mm512_store_pd(az8, vz), _mm512_store_pd(A8, g.A), _mm512_store_pd(B8, g.B);
-    _mm512_store_pd(P8, vP), _mm512_store_pd(v8, g.value), _mm512_store_pd(d8, d);
-    _mm512_store_pd(ddt8, g.ddt), _mm512_store_pd(da8, g.da), _mm512_store_pd(db8, g.db), _mm512_store_pd(ds8, g.ds);
-    for (int j = 0; j < 8; ++j) {
-      if (!(scaled_lanes & (1u << j))) continue;
-      b2b_gauss q{};
-      q.N = c.N;
-      q.s = c.s;
-      q.A = A8[j];
-      q.B = B8[j];
-      q.PA = q.PB = P8[j];
-      q.value = v8[j];
-      scaled_derivatives(q, c, d8[j], ay8[j], az8[j]);
-      ddt8[j] = q.ddt, da8[j] = q.dalpha, db8[j] = q.dbeta, ds8[j] = q.dsigma;
-    }
-    g.ddt = _mm512_load_pd(ddt8), g.da = _mm512_load_pd(da8), g.db = _mm512_load_pd(db8), g.ds = _mm512_load_pd(ds8);
+  if (const __mmask8 scaled_lanes = live & big; scaled_lanes != 0) {
+    scaled_derivatives8(c, d, vy, vz, g.A, g.B, vP, vg, va, vb, scaled_lanes, g);
   }
   return true;
 }
@@ -1896,6 +1957,24 @@ template <bool Mixed = false, class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline __m512d wide(__m256d lo, __m256d hi) {
   return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
 }
+// The coefficients (odd re, im, even re, im) of step j of eight lanes' own
+// nodes P[0..7], each field's eight in one register: lanes q and q + 4 in
+// the two halves of register q, then a transpose of four by four within
+// each half.
+[[gnu::always_inline]] TOF_LANES8 inline chain8 chain8_gather(const double* const* P, int j) {
+  auto pair = [P, j](int q) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(P[q] + 4 * j)), _mm256_loadu_pd(P[q + 4] + 4 * j),
+                              1);
+  };
+  const __m512d r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+  // (ore, ore) and (ere, ere) of lanes 0, 1 (t0) and 2, 3 (t2), oim and eim
+  // in t1 and t3, in each half
+  const __m512d t0 = _mm512_unpacklo_pd(r0, r1), t1 = _mm512_unpackhi_pd(r0, r1);
+  const __m512d t2 = _mm512_unpacklo_pd(r2, r3), t3 = _mm512_unpackhi_pd(r2, r3);
+  const __m512i odd = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), even = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+  return chain8{_mm512_permutex2var_pd(t0, odd, t2), _mm512_permutex2var_pd(t1, odd, t3),
+                _mm512_permutex2var_pd(t0, even, t2), _mm512_permutex2var_pd(t1, even, t3)};
+}
 // The Taylor sums of eight points x + iy at offsets hr + i hi from their
 // nodes, lane j on the node of coefficients c[j] from term k[j] on: the
 // nodes' coefficients from the lowest k on, the lanes of fewer terms late
@@ -1910,8 +1989,7 @@ template <bool Mixed = false, class Coef>
   const double* P[8];
   for (int j = 0; j < 8; ++j) P[j] = c[j] + 2 * k0;
   auto coef = [&P](int j) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
-    const chain4 a = chain4_gather(P, j), b = chain4_gather(P + 4, j);
-    return chain8{wide(a.ore, b.ore), wide(a.oim, b.oim), wide(a.ere, b.ere), wide(a.eim, b.eim)};
+    return chain8_gather(P, j);
   };
   const __m256i late = _mm256_srli_epi32(_mm256_sub_epi32(kv, lo), 1);
   if (_mm256_testz_si256(late, late))
@@ -1943,51 +2021,96 @@ template <bool Mixed = false, class Coef>
 [[gnu::always_inline]] TOF_LANES8 inline bool spread_nodes8(__m512d vx, const expi_e1_row& r, __m512d& fre,
                                                             __m512d& fim) {
   const taylor_grids& g = grids();
-  alignas(64) double x[8], zr[8], zi[8];
-  _mm512_store_pd(x, vx);
+  // The grids in the order of the row's parts: 0 unit, 1 right, 2 left (the
+  // coarse ones), 3 half, 4 quarter, 5 eighth, 6 sixteenth.
+  const taylor_grid* const grid[7] = {&g.unit, &g.right, &g.left, &g.half, &g.quarter, &g.eighth, &g.sixteenth};
+  // A grid's node() of the eight lanes at once: the lanes it takes and
+  // their columns, formed for the grids some lane may take.
+  __mmask8 on[7] = {};
+  __m256i col[7];
+  auto take = [&](int q) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    __m256i t;
+    col[q] = _mm256_setzero_si256();
+    return static_cast<__mmask8>(grid[q]->takes8(vx, r.g[q], t, col[q]));
+  };
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  auto at_least = [r2](double b) __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,avx2,fma"))) {
+    return _mm512_cmp_pd_mask(r2, _mm512_set1_pd(b), _CMP_GE_OQ);
+  };
+  // expi_e1_along's choice lane by lane: 5 or more from the origin the unit
+  // grid, else past its right end (x above 24) the right grid, past its
+  // left end (x below -50) the left one, where each must take the lane;
+  // the rest the finer grids near the origin (|x| below 7, y below 7).
+  const __mmask8 far = at_least(25.0);
+  __mmask8 coarse = 0;
+  if (far != 0) {
+    on[0] = far & take(0);
+    const __mmask8 rest = far & ~on[0];
+    if (rest != 0) {
+      const __mmask8 right = rest & _mm512_cmp_pd_mask(vx, _mm512_set1_pd(24.0), _CMP_GT_OQ);
+      const __mmask8 left = rest & ~right & _mm512_cmp_pd_mask(vx, _mm512_set1_pd(-50.0), _CMP_LT_OQ);
+      if (right != 0 && (right & ~take(1)) != 0) return false;
+      if (left != 0 && (left & ~take(2)) != 0) return false;
+      on[1] = right;
+      on[2] = left;
+    }
+    coarse = on[0] | on[1] | on[2];
+  }
+  __mmask8 fine = static_cast<__mmask8>(~coarse);
+  if (fine != 0) {
+    if (!(r.y < 7.0)) return false;
+    const __mmask8 near = _mm512_cmp_pd_mask(_mm512_andnot_pd(_mm512_set1_pd(-0.0), vx), _mm512_set1_pd(7.0), _CMP_LT_OQ);
+    if ((fine & ~near) != 0) return false;
+    const double bound[4] = {7.0, 1.75, 0.43, 0.1};
+    for (int q = 3; q < 7 && fine != 0; ++q) {
+      const __mmask8 ask = fine & at_least(bound[q - 3]);
+      if (ask == 0) continue;
+      on[q] = ask & take(q);
+      fine &= ~on[q];
+    }
+    if (fine != 0) return false;
+  }
+  // Each lane's grid and column.
+  alignas(32) int mcol[8], which[8];
+  __m256i mv = _mm256_setzero_si256(), wv = _mm256_setzero_si256();
+  for (int q = 0; q < 7; ++q) {
+    if (on[q] == 0) continue;
+    mv = _mm256_mask_blend_epi32(on[q], mv, col[q]);
+    wv = _mm256_mask_blend_epi32(on[q], wv, _mm256_set1_epi32(q));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(mcol), mv);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(which), wv);
+  alignas(64) double zr[8], zi[8];
   const double* c[8];
   alignas(32) int k[8];
-  // the last lane on a coarse grid: 1 unit, 2 right, 3 left
-  int coarse = 0, cm = 0, cj = 0;
   for (int j = 0; j < 8; ++j) {
-    const double xj = x[j], r2 = xj * xj + r.yy;
-    const taylor_grid* grid = nullptr;
-    const expi_e1_row::part* p = nullptr;
-    int m = 0, kind = 0;
-    if (r2 >= 25.0) {
-      if (g.unit.node(xj, r.g[0], m)) {
-        grid = &g.unit, p = &r.g[0], kind = 1;
-      } else if (xj > 24.0) {
-        if (!g.right.node(xj, r.g[1], m)) return false;
-        grid = &g.right, p = &r.g[1], kind = 2;
-      } else if (xj < -50.0) {
-        if (!g.left.node(xj, r.g[2], m)) return false;
-        grid = &g.left, p = &r.g[2], kind = 3;
-      }
-    }
-    if (grid == nullptr) {
-      if (!(std::fabs(xj) < 7.0 && r.y < 7.0)) return false;
-      if (r2 >= 7.0 && g.half.node(xj, r.g[3], m)) grid = &g.half, p = &r.g[3];
-      else if (r2 >= 1.75 && g.quarter.node(xj, r.g[4], m)) grid = &g.quarter, p = &r.g[4];
-      else if (r2 >= 0.43 && g.eighth.node(xj, r.g[5], m)) grid = &g.eighth, p = &r.g[5];
-      else if (r2 >= 0.1 && g.sixteenth.node(xj, r.g[6], m)) grid = &g.sixteenth, p = &r.g[6];
-      else return false;
-    }
-    if (!grid->formed(m, p->n, c[j], k[j])) return false;
-    zr[j] = m * grid->step();
-    zi[j] = p->zi;
-    if (kind != 0) coarse = kind, cm = m, cj = j;
+    const int q = which[j];
+    const expi_e1_row::part& p = r.g[q];
+    if (!grid[q]->formed(mcol[j], p.n, c[j], k[j])) return false;
+    zr[j] = mcol[j] * grid[q]->step();
+    zi[j] = p.zi;
+  }
+  // the last lane on a coarse grid: 1 unit, 2 right, 3 left
+  int coarse_kind = 0, cm = 0, cj = 0;
+  if (coarse != 0) {
+    cj = 31 - __builtin_clz(static_cast<unsigned>(coarse));
+    coarse_kind = which[cj] + 1;
+    cm = mcol[cj];
   }
   node_sums8(_mm512_sub_pd(vx, _mm512_load_pd(zr)), _mm512_sub_pd(_mm512_set1_pd(r.y), _mm512_load_pd(zi)), c, k,
              fre, fim);
-  if (coarse != 0) {
+  if (coarse_kind != 0) {
     constexpr double margin = 1.0E-9;  // as expi_e1_along's stretch of a node
     r.c = c[cj];
     r.k0 = k[cj];
     r.zr = zr[cj];
     r.zi = zi[cj];
-    const double lo = coarse == 1 ? cm - 0.5 : coarse == 2 ? std::max(24.5, 2.0 * cm - 1.0) : 2.0 * cm - 1.0;
-    const double hi = coarse == 1 ? cm + 0.5 : coarse == 2 ? 2.0 * cm + 1.0 : std::min(-50.5, 2.0 * cm + 1.0);
+    const double lo = coarse_kind == 1   ? cm - 0.5
+                      : coarse_kind == 2 ? std::max(24.5, 2.0 * cm - 1.0)
+                                         : 2.0 * cm - 1.0;
+    const double hi = coarse_kind == 1   ? cm + 0.5
+                      : coarse_kind == 2 ? 2.0 * cm + 1.0
+                                         : std::min(-50.5, 2.0 * cm + 1.0);
     r.lo = lo + margin;
     r.hi = hi - margin;
   }
@@ -2030,10 +2153,52 @@ template <bool Mixed = false, class Coef>
   r.hi = (2.0 * m7 + 1.0) - margin;
   return true;
 }
+// asymptotic_along4 of eight real parts of one row: each lane the same
+// quotient, products and sums (a lane's terms its own whatever the other
+// lanes take); false, with nothing formed, where a lane does not lie past
+// the grids within the series' range and off the cut. Such lanes lie on no
+// node of any grid, so that the row's node stays as the lookups four at a
+// time leave it.
+[[gnu::always_inline]] TOF_LANES8 inline bool asymptotic_along8(__m512d vx, const expi_e1_row& r, __m512d& fre,
+                                                                __m512d& fim) {
+  if (!r.upper) return false;
+  const __m512d sign = _mm512_set1_pd(-0.0);
+  const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(vx, vx), _mm512_set1_pd(r.yy));
+  __mmask8 in = _mm512_cmp_pd_mask(r2, _mm512_set1_pd(1.0E4), _CMP_GE_OQ) &
+                _mm512_cmp_pd_mask(r2, _mm512_set1_pd(1.0E34), _CMP_LE_OQ);
+  if (!(r.y >= 24.0)) in &= _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, vx), _mm512_set1_pd(102.0), _CMP_GE_OQ);
+  if (!(r.y > 1.0E-9)) in &= _mm512_cmp_pd_mask(vx, _mm512_setzero_pd(), _CMP_GT_OQ);
+  if (in != 0xFF) return false;
+  __m512d K = _mm512_set1_pd(16.0);
+  const double bound[5] = {1.44E4, 2.25E4, 4.0E4, 9.0E4, 1.0E6}, terms[5] = {15.0, 13.0, 12.0, 10.0, 8.0};
+  for (int q = 0; q < 5; ++q)
+    K = _mm512_mask_mov_pd(K, _mm512_cmp_pd_mask(r2, _mm512_set1_pd(bound[q]), _CMP_GE_OQ), _mm512_set1_pd(terms[q]));
+  const int kmin = static_cast<int>(_mm512_reduce_min_pd(K)), kmax = static_cast<int>(_mm512_reduce_max_pd(K));
+  const __m512d inv = _mm512_div_pd(_mm512_set1_pd(1.0), r2);
+  const __m512d wr = _mm512_mul_pd(vx, inv), wi = _mm512_mul_pd(_mm512_set1_pd(-r.y), inv);
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d sr = one, si = _mm512_setzero_pd();
+  for (int k = kmax - 1; k >= 1; --k) {
+    const __m512d kd = _mm512_set1_pd(static_cast<double>(k));
+    const __m512d kr = _mm512_mul_pd(kd, wr), ki = _mm512_mul_pd(kd, wi);
+    const __m512d tr = _mm512_sub_pd(one, _mm512_sub_pd(_mm512_mul_pd(kr, sr), _mm512_mul_pd(ki, si)));
+    const __m512d ti = _mm512_xor_pd(sign, _mm512_add_pd(_mm512_mul_pd(kr, si), _mm512_mul_pd(ki, sr)));
+    if (k >= kmin) {
+      const __mmask8 live = _mm512_cmp_pd_mask(kd, K, _CMP_LT_OQ);
+      sr = _mm512_mask_mov_pd(sr, live, tr);
+      si = _mm512_mask_mov_pd(si, live, ti);
+    } else {
+      sr = tr;
+      si = ti;
+    }
+  }
+  fre = _mm512_sub_pd(_mm512_mul_pd(wr, sr), _mm512_mul_pd(wi, si));
+  fim = _mm512_add_pd(_mm512_mul_pd(wr, si), _mm512_mul_pd(wi, sr));
+  return true;
+}
 // expi_e1_along at eight real parts of one row: the eight at once where
-// all lie within the stretch of the row's last node or all take formed
-// nodes of the unit grid (or of the grid of step 2 past its right end) of
-// as many terms, else along4_avx of the
+// all lie within the stretch of the row's last node, all take formed nodes
+// of the grids, or all take the asymptotic series, else along4_avx of the
 // first four, then of the last four (the row's node carried as along them).
 [[gnu::always_inline]] TOF_LANES8 inline void along8(__m512d vx, const expi_e1_row& r, __m512d& re, __m512d& im) {
   if ((_mm512_cmp_pd_mask(vx, _mm512_set1_pd(r.lo), _CMP_GT_OQ) &
@@ -2041,7 +2206,7 @@ template <bool Mixed = false, class Coef>
     taylor_stretch8(vx, r, re, im);
     return;
   }
-  if (grid_nodes8(vx, r, re, im)) return;
+  if (grid_nodes8(vx, r, re, im) || asymptotic_along8(vx, r, re, im)) return;
   alignas(64) double x[8], fr[8], fi[8];
   _mm512_store_pd(x, vx);
   along4_avx(x, r, fr, fi);

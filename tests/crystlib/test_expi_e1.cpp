@@ -477,6 +477,15 @@ TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitFor
       {0.3, {0.5, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, inf}},
       {0.3, {-inf, 0.9, 1.4, 2.2, 3.1, 4.4, 5.6, 6.3}},
       {3.0, {10.0, 10.1, 10.2, 1.0E30, 10.3, 10.4, 10.5, 10.6}},
+      // all past the grids, on the asymptotic series: lanes of different
+      // numbers of terms, a row above the grids with small real parts, the
+      // real axis (its negative half on the cut) and the series' far end
+      {0.31, {120.0, 160.0, 210.0, 320.0, 1200.0, -150.0, -400.0, 2000.0}},
+      {0.31, {-2000.0, -1200.0, -320.0, -210.0, -160.0, -120.0, 102.5, 104.0}},
+      {100.0, {-90.0, -40.0, 0.0, 10.0, 50.0, 99.0, -101.0, 5.0}},
+      {0.0, {150.0, 200.0, 300.0, 999.0, 1001.0, 3000.0, 1.0E16, 2.0E16}},
+      {0.0, {150.0, 200.0, -150.0, 300.0, 999.0, 1001.0, 3000.0, 1.0E16}},
+      {0.31, {1.0E17, 2.0E16, 150.0, 200.0, 300.0, 999.0, 1001.0, 3000.0}},
   };
   // Blocks as the engine fills them at a window's end: its first one to
   // seven points, the rest repeating the first.

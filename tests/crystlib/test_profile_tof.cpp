@@ -704,6 +704,10 @@ TEST(TofShapes, EightTimeDifferencesAtOnceEqualEachAloneAndFourAtOnce) {
       {"absurd rise rate", 1.0e30, 0.05, 20.0, 0.0, false, -5.0, 5.0},
       {"far tails", 0.3, 0.03, 10.0, 0.5, true, -400.0, 2000.0},
       {"negative decay rate", 0.3, -2.0, 30.0, 0.2, true, -5.0, 5.0},
+      // Past the scaled erfc on the rise side, across the time difference
+      // (about 16.4 gamma) where the Gaussian factor of its derivatives
+      // underflows to zero: blocks with both kinds of lanes.
+      {"scaled erfc where the Gaussian underflows", 3.0, 0.03, 30.0, 0.3, true, 15.5, 17.5},
   };
   auto fb = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   std::mt19937_64 gen(20270102);
