@@ -31,6 +31,7 @@
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
+#include "platform/qt/tests/platform/tab_stops.h"
 #include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
 #include "plotter/tqr_def.h"
@@ -80,25 +81,6 @@ struct gallery {
 gallery G;
 // The dialogs checked as a screen of 800 x 600 shows them.
 bool small_screen = false;
-
-// The names of the widgets of a dialog that Tab stops at, in its order.
-std::vector<std::string> tab_stops(QWidget* d) {
-  std::vector<std::string> out;
-  QWidget* w = d;
-  for (int k = 0; k < 100000; ++k) {
-    w = w->nextInFocusChain();
-    if (!w || w == d) break;
-    if (d->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
-      out.push_back(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
-  }
-  return out;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
-}
 
 std::string file_name(std::string s) {
   for (char& c : s)

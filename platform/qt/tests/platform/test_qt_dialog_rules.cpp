@@ -47,6 +47,7 @@
 #include "platform/kit/backends.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_layout.h"
+#include "platform/qt/tests/platform/tab_stops.h"
 #include "platform/qt/qt_replay.h"
 #include "platform/realwin/realwin.h"
 #include "platform/winteracter/winteracter.h"
@@ -981,22 +982,6 @@ std::vector<kit::form_field> bottom_row(int n, double y) {
 std::vector<kit::form_field> fields_across() {
   return {wi::field(11, wi::FieldString, "Title", 40, 8, 340, 12), wi::field(12, wi::CheckBox, "First", 8, 30, 60, 10),
           wi::field(13, wi::FieldReal, "Far", 330, 30, 50, 12), wi::field(14, wi::CheckBox, "Last", 8, 50, 60, 10)};
-}
-std::vector<std::string> tab_stops(QWidget* d) {
-  std::vector<std::string> out;
-  QWidget* w = d;
-  for (int k = 0; k < 10000; ++k) {
-    w = w->nextInFocusChain();
-    if (!w || w == d) break;
-    if (d->isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
-      out.push_back(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
-  }
-  return out;
-}
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
 }
 
 TEST_F(QtDialogRules, AFormLargerThanTheScreenScrollsWithItsButtonsInSight) {
