@@ -603,7 +603,10 @@ void p56w(indexed_line_store& s, const label_list& labels, const merit_limits& l
     if (n < 1) continue;
     const float eps = static_cast<float>(sum_e[m] / n);
     const float del = static_cast<float>(sum_t[m] / n);
-    if (m < 2 && eps * static_cast<float>(counts[m]) == 0.0f) continue;
+    // (No error in sin^2 or in 2theta, as the lines are written, leaves the
+    // figures without a value: F would be infinite.)
+    if (m < 2 && (eps * static_cast<float>(counts[m]) == 0.0f || del * static_cast<float>(counts[m]) == 0.0f))
+      continue;
     if (m == 2 && del * static_cast<float>(counts[m]) == 0.0f) return;  // n_unindexed: all unindexed lines
     const float ce = 2.0f * static_cast<float>(counts[m]) * eps;
     const int M = ce > 0.0f ? static_cast<int>(lims[m] / ce + 0.5f) : 0;

@@ -11,6 +11,10 @@
 
 #include "crystlib/fortran_format.h"
 #include "engine/afpd_par.h"
+#include "crystlib/program_stop.h"
+#include "crystlib/units.h"
+#include "indexing/morlin/morlin_data.h"
+#include "indexing/morlin/morlin_io.h"
 #include "indexing/morlin/morlin_refine.h"
 #include "indexing/morlinix/morlinix_front.h"
 #include "indexing/vantrelix/vantrelix_front.h"
@@ -417,6 +421,45 @@ TEST(MorlinixFiles, SummaryCountsOfAHundredLinesReadBack) {
   const std::string eight = slurp(golden("nacl_morlin_cell.sum"));
   EXPECT_EQ(lines[0].substr(3), eight.substr(2, eight.find('\n') - 2));
   EXPECT_EQ(lines[1].substr(0, 12), "100 99999.00");
+}
+
+// Corundum's lines in 2theta with the second line given again at the end:
+// a hexagonal cell indexes two lines with errors in sin^2 that are not
+// zero but round to no error in 2theta. F(20) had no value ("F 20 =  Inf");
+// such figures are left out, as those of no error in sin^2 are.
+TEST(MorlinixRun, FiguresOfNoErrorIn2ThetaAreLeftOut) {
+  scratch dir("morlinix_no_error");
+  ::setenv("TARQUIL", (dir / "cfg").string().c_str(), 1);
+  std::string text = "corundum R-3c:H a=4.7589 (generated lines)\n";
+  for (const char* l : {"24.538", "35.152", "37.777", "41.681", "43.355", "46.179", "52.553", "57.503", "59.742",
+                        "61.131", "61.308", "66.521", "68.211", "70.419", "54.306", "76.882", "77.242", "80.423",
+                        "80.7", "41.68220"})
+    text += std::string("    ") + l + "\n";
+  text += "0\nCHOICE=3, END*\n";
+  dir.write("k.INP", text);
+  // The data set read and searched as the program does, its listing on k.out.
+  namespace mo = indexing::morlin;
+  namespace un = crystlib::units;
+  platform::script::install({});
+  mo::reset_run_data();
+  mo::input_file_name = (dir / "k.INP").string();
+  un::open_unit(mo::in_unit, mo::input_file_name, "old", "asis", "read");
+  un::open_unit(mo::out_unit, (dir / "k.out").string(), "replace");
+  un::open_unit(mo::condensed_unit, (dir / "k.cnd").string(), "replace");
+  mo::label_list labels(mo::max_obs_lines), saved(mo::max_obs_lines);
+  try {
+    mo::run_data_sets(labels, saved);
+  } catch (const crystlib::program_stop&) {
+  }
+  for (int u : {mo::in_unit, mo::out_unit, mo::condensed_unit}) un::close_unit(u);
+  platform::script::uninstall();
+  const std::vector<std::string> listing = lines_of(dir / "k.out");
+  ASSERT_FALSE(listing.empty());
+  for (const std::string& l : listing) {
+    EXPECT_EQ(l.find("Inf"), std::string::npos) << l;
+    EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+  }
+  ::unsetenv("TARQUIL");
 }
 
 // Lines computed from a cell and written with many decimals give figures of
