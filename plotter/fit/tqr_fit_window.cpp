@@ -46,13 +46,14 @@ int result_window(const char* title) {
 
 void show(int win, const std::string& line) { realwin::write_scroll_line(win, trimmed(line)); }
 
-// A value of a peak's result row in a field of this width and decimals:
-// asterisks for a value that is no finite number (the fitted model's height
-// at the peak's position overflowing, and the breadth formed from it; the
-// variance of a time-of-flight peak that ran off beyond the largest d).
-std::string row_field(float v, int decimals, int width = 12) {
+// A value of a result row in an F (or E) field of this width and decimals,
+// or asterisks for a value that is no finite number (the fitted model's
+// height at the peak's position overflowing, and the breadth formed from it;
+// the variance of a time-of-flight peak that ran off beyond the largest d; a
+// chi-square beyond the largest float).
+std::string row_field(float v, int decimals, int width = 12, char edit = 'F') {
   if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
-  return ff::write("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", {v});
+  return ff::write("(" + std::string(1, edit) + std::to_string(width) + "." + std::to_string(decimals) + ")", {v});
 }
 
 // A repeated fit starts its block with a line of dashes.
@@ -104,11 +105,8 @@ void agreement(int win, float chi2, int n, const farray<float, 1>& yobs, const f
   const float rexp = sy > 0 && n > npvar ? float(100.0 * std::sqrt(double(n - npvar) / sy)) : 0.0f;
   std::string a = "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ";
   // (A factor or chi-square beyond the largest float is asterisks.)
-  auto field = [](float v, const char* edit, int width) {
-    return std::isfinite(v) ? ff::write(edit, {v}) : std::string(static_cast<std::size_t>(width), '*');
-  };
-  std::string b = field(rp, "(F10.1)", 10) + field(rwp, "(F10.1)", 10) + "  " + field(rexp, "(F10.4)", 10) + "  " +
-                  field(chi2, "(E14.6)", 14);
+  std::string b = row_field(rp, 1, 10) + row_field(rwp, 1, 10) + "  " + row_field(rexp, 4, 10) + "  " +
+                  row_field(chi2, 6, 14, 'E');
   a.resize(256, ' ');
   b.resize(256, ' ');
   realwin::write_scroll_line(win, a, 256);
@@ -436,8 +434,10 @@ void tof_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
     if (!split_width(fw, et, hg, hl)) return;
     const breadths b = breadths_of(fw, et, hg, hl);
     std::string l1;
-    for (float v : {pv(p), d, pv(p + 1), var, fw, alpha, beta, et, hg, hl, b.bg, b.bl, b.b}) l1 += row_field(v, 4, 14);
-    const std::string l2 = row_field(tof::vs.spv(p), 4, 14) + std::string(14, ' ') + row_field(tof::vs.spv(p + 1), 4, 14);
+    for (float v : {pv(p), d, pv(p + 1), var, fw, alpha, beta, et, hg, hl, b.bg, b.bl, b.b})
+      l1 += row_field(v, 4, 14);
+    const std::string l2 =
+        row_field(tof::vs.spv(p), 4, 14) + std::string(14, ' ') + row_field(tof::vs.spv(p + 1), 4, 14);
     show(win, l1);
     show(win, l2);
     ref_file.lines.push_back(l1);
