@@ -217,9 +217,10 @@ void space_group(int lun, std::string_view text, fvec<int, 8>& sg_genpos, int& s
   int ierr = 0;
   get_generatorsk(lun, text, sg_ngen, gens, ierr, is_gen, symbol);
   if (ierr == 1) {
-    // The advice names what this input can hold: the generators on a GEN line.
+    // The program's message, then what this input can hold: the generators
+    // on a GEN line.
     throw crystlib::program_stop(" => Generators of the Space group: " + std::string(crystlib::rtrim(text)) +
-                                 " not determined!\n" +
+                                 " not determined!\n => Please provide the generators in a XX.in file\n" +
                                  (is_gen ? " => Check the operators of the GEN line"
                                          : " => Give the group by its generators: a GEN line in place of SPGR"));
   }
