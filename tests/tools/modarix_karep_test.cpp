@@ -242,7 +242,8 @@ TEST(ModarixKarep, UnknownGroupStopsWithTheMessage) {
     FAIL() << "no stop";
   } catch (const crystlib::program_stop& e) {
     EXPECT_EQ(std::string(e.what()),
-              " => Generators of the Space group: Q 9 9 not determined!\n => Please provide the generators in a XX.in file");
+              " => Generators of the Space group: Q 9 9 not determined!\n => Please provide the generators in a XX.in "
+              "file\n => Give the group by its generators: a GEN line in place of SPGR");
   }
 }
 

@@ -545,6 +545,14 @@ TEST(ModarixRun, FileNames) {
   EXPECT_NE(slurp(dir.file("screen.txt"))
                 .find(" => Error opening the input file of code: fold => fold.smb is a folder, not a file\n"),
             std::string::npos);
+  // No code, as from an empty answer or a comment alone: nothing is read,
+  // not even a hidden .opr of the folder, and nothing is written.
+  write_file(dir.file(".opr"), "TITLE hidden\n" + body);
+  EXPECT_EQ(run_modarix(dir, "! nothing but a comment"), 1);
+  EXPECT_NE(slurp(dir.file("screen.txt")).find("  => No code given: there is no input file to read\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".mdx")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".zv")));
   write_file(dir.file("abcdefghijklmnopq.opr"), body);
   ASSERT_EQ(run_modarix(dir, "abcdefghijklmnopq"), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("abcdefghijklmnopq.mdx")));

@@ -548,6 +548,14 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
   std::ofstream("zero.hkl") << "zero\n4\n1 0 0 1 0 0 10 0.05\n0 1 0 1 0 0 12 0.05\n0 0 1 1 0 0 14 0.05\n"
                                "1 1 0 1 0 0 16 0.05\n";
   std::ofstream("few.hkl") << "few\n2\n1 0 0 1 10 1 10 0.05\n0 1 0 1 10 1 12 0.05\n";
+  // The engine's reflections of a phase with a propagation vector: the
+  // vectors after the count, then satellites with the vector's number.
+  std::ofstream("kvec.hkl") << " Pattern#  1 Phase No:   1 mag\n       4       0    0.00  SPGr: P 1\n"
+                               " Number of propagation vectors:  1\n  1     0.50000   0.00000   0.00000\n"
+                               "   1   0   0   1    2     100.000      1.000     10.0000      0.0500\n"
+                               "   0   1   0   1    2     100.000      1.000     12.0000      0.0500\n"
+                               "   0   0   1   1    2     100.000      1.000     14.0000      0.0500\n"
+                               "   1   1   0   1    4     100.000      1.000     16.0000      0.0500\n";
   struct row {
     const char* what;
     std::string keys;  // empty: no keyword file
@@ -575,6 +583,9 @@ TEST_F(Pindrel, FaultsStopWithTheirMessages) {
       {"maxint 0", "", {"zero", "o"}, " => No reflection of zero.hkl has a positive intensity"},
       {"more than 5000", "", {"many", "o"}, " => More than 5000 reflections within the angular limit in many.hkl"},
       {"too few reflections", "", {"few", "o"}, "  => Too few reflections! "},
+      {"satellites of a propagation vector", "", {"kvec", "o"},
+       " => kvec.hkl, line 3: the reflections are satellites of propagation vectors, whose absences are not those "
+       "of a space group: give the reflections of a phase without propagation vectors (Nvk 0)"},
       {"too few good reflections", "", {"pnma", "o", "y", "80", "40"}, "  => Too few GOOD reflections!  "},
       {"wavelength 0", "", {"pnma", "o"}, " => The wavelength must be positive to order the groups"},
   };

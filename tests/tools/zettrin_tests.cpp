@@ -354,6 +354,35 @@ TEST_F(Zettrin, AFrameLineThatCannotBeReadIsNamed) {
   }
 }
 
+TEST_F(Zettrin, AMolexPlacementTheFrameReplacesIsNamed) {
+  // The frame places the blocks; a MOLEX centre or orientation of its own
+  // was dropped without a word, and the blocks stood elsewhere than the
+  // user had written.
+  const struct {
+    std::string head, placement;
+    bool named;
+  } cases[] = {
+      {"MOLEX 3 Water Z", " 0.25 0.25 0.25  0.0 0.0 0.0 E 0\n 0 0 0 0 0 0\n", false},
+      {"MOLEX 3 Water Z", " 0.5 0.25 0.25  0.0 0.0 0.0 E 0\n 0 0 0 0 0 0\n", true},
+      {"MOLEX 3 Water Z", " 0.25 0.25 0.25  30.0 0.0 0.0 E 0\n 0 0 0 0 0 0\n", true},
+      {"MOLE 3 Water Z", "", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream("w.ocf") << "CELL 10 10 10 90 90 90\nSpgr P 1\n" << c.head << "\n" << c.placement
+                           << "OW O 0.0 0.0 0.0 0 0 0 1.0 1.0\nHW1 H 0.9572 0.0 0.0 1 0 0 2.0 1.0\n"
+                              "HW2 H 0.9572 104.52 0.0 1 2 0 2.0 1.0\n"
+                              "XYZ_Frame 0.25 0.25 0.35  0.35 0.25 0.25  0.25 0.25 0.25\n";
+    ASSERT_EQ(run({"w"}), 0) << c.placement << screen;
+    const std::string message =
+        " => Molecule #1 (Water): the centre and angles of its MOLEX block are replaced by its XYZ_Frame line "
+        "(centre at its third point,  0.25000  0.25000  0.25000) (w.ocf)\n";
+    EXPECT_EQ(screen.find(message) != std::string::npos, c.named) << c.placement << screen;
+    // Wherever the MOLEX line put it, the oxygen of the blocks is at the frame's centre.
+    const std::string out = slurp("w.tpcr");
+    EXPECT_NE(out.find("\nOW   O       0.25000  0.25000  0.25000"), std::string::npos) << c.placement;
+  }
+}
+
 // The lines after the second comment line of block b (1 spherical, 2
 // Cartesian, 3 Z-matrix) of molecule m, up to the next empty line.
 std::vector<std::string> block_lines(const std::vector<std::string>& out, int m, int b) {

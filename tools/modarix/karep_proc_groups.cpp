@@ -217,8 +217,12 @@ void space_group(int lun, std::string_view text, fvec<int, 8>& sg_genpos, int& s
   int ierr = 0;
   get_generatorsk(lun, text, sg_ngen, gens, ierr, is_gen, symbol);
   if (ierr == 1) {
+    // The program's message, then what this input can hold: the generators
+    // on a GEN line.
     throw crystlib::program_stop(" => Generators of the Space group: " + std::string(crystlib::rtrim(text)) +
-                                 " not determined!\n => Please provide the generators in a XX.in file");
+                                 " not determined!\n => Please provide the generators in a XX.in file\n" +
+                                 (is_gen ? " => Check the operators of the GEN line"
+                                         : " => Give the group by its generators: a GEN line in place of SPGR"));
   }
   for (int i = 1; i <= sg_ngen; ++i) sg_ops(49 - i) = gens[static_cast<std::size_t>(i - 1)];
   symgen(sg_genpos, sg_ngen, nsg, sg_ops);

@@ -327,6 +327,12 @@ int modarix_main(int argc, const char* const* argv) {
   const int bang = crystlib::index1(code, "!");
   if (bang > 0) code = crystlib::rtrim(code.substr(0, static_cast<std::size_t>(bang - 1)));
   code = crystlib::trim(code);
+  // An empty answer (or a comment alone) names no file: the hidden files
+  // .opr and .smb of the folder are not taken for it.
+  if (code.empty()) {
+    un::write_record(scr, "  => No code given: there is no input file to read");
+    return 1;
+  }
   // The extension begins at the first "." of the file's own name: a dot in a
   // folder of the path is not one.
   const std::size_t slash = code.find_last_of('/');

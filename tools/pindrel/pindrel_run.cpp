@@ -311,6 +311,19 @@ bool read_reflections() {
     un::close_unit(lun_hkl);
     return false;
   }
+  // A phase with propagation vectors lists its vectors after the count and
+  // then satellites (h k l, the vector's number, ...): read as reflections
+  // their columns would be shifted, and their absences are not those of a
+  // space group.
+  const bool third = un::read_record(lun_hkl, line) == un::iostat_ok;
+  if (third && crystlib::trim(line).rfind("Number of propagation vectors", 0) == 0) {
+    say(" => " + rc::refusal(rc::place{name, 3, line},
+                             "the reflections are satellites of propagation vectors, whose absences are not those of "
+                             "a space group: give the reflections of a phase without propagation vectors (Nvk 0)"));
+    un::close_unit(lun_hkl);
+    return false;
+  }
+  if (third) un::backspace_unit(lun_hkl);
   maxint = 0.0f;
   nhkl = 0;
   for (int i = 1; i <= n; ++i) {

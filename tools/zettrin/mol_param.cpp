@@ -3,6 +3,7 @@
 #include "tools/zettrin/mol_param.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <sstream>
 #include <cstdlib>
@@ -426,10 +427,25 @@ bool frame_path(int k) {
   // frame's polar angles and their matrix. It is marked as placed in the
   // crystal so that every conversion below expresses the atoms in that frame
   // and the blocks put the molecule back where the crystal file has it.
+  mc::set_euler_matrix("P", phi, theta, chi, frame);
+  // A MOLEX block has its own placement; the frame takes its place, so a
+  // placement that differs is named rather than lost without a word.
+  if (M.InCrystal) {
+    bool differs = false;
+    for (int r = 1; r <= 3; ++r) {
+      differs = differs || std::fabs(M.Centre(r) - frame_p3(k)(r)) > 1.0e-4f;
+      for (int c = 1; c <= 3; ++c)
+        differs = differs || !M.EulerSet || std::fabs(M.EulerMat(r, c) - frame(r, c)) > 1.0e-4f;
+    }
+    if (differs)
+      say(" => Molecule #" + std::to_string(k) + " (" + rtrim(M.MolName) +
+          "): the centre and angles of its MOLEX block are replaced by its XYZ_Frame line (centre at its third "
+          "point," +
+          ff::write("(3f9.5)", {frame_p3(k)(1), frame_p3(k)(2), frame_p3(k)(3)}) + ")" + in_input());
+  }
   M.Angles = vec3f{phi, theta, chi};
   M.Centre = frame_p3(k);
   M.OrientKind = "P";
-  mc::set_euler_matrix(M.OrientKind, phi, theta, chi, frame);
   M.EulerMat = frame;
   M.EulerSet = true;
   M.InCrystal = true;
