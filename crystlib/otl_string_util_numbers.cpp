@@ -268,6 +268,24 @@ bool getnum_word(std::string_view word, float& value) {
   return read_number_word(u_case(word), value, ipart) == word_status::ok;
 }
 
+namespace {
+
+// Position of the exponent letter of a number text such as 1.234E+20 (E or
+// e after at least one character, followed by an optional sign and digits
+// only), with the exponent's value; npos when the text has no exponent.
+std::size_t exponent_mark(std::string_view v, int& exponent) {
+  const std::size_t e = v.find_first_of("Ee");
+  if (e == std::string_view::npos || e == 0) return std::string_view::npos;
+  std::string_view x = v.substr(e + 1);
+  if (!x.empty() && x.front() == '+') x.remove_prefix(1);
+  if (x.empty()) return std::string_view::npos;
+  const auto r = std::from_chars(x.data(), x.data() + x.size(), exponent);
+  if (r.ec != std::errc() || r.ptr != x.data() + x.size()) return std::string_view::npos;
+  return e;
+}
+
+}  // namespace
+
 void getnum_std(std::string_view line, std::span<float> value, std::span<float> devs, int& ic) {
   std::fill(value.begin(), value.end(), 0.0f);
   std::fill(devs.begin(), devs.end(), 0.0f);
@@ -317,7 +335,13 @@ void getnum_std(std::string_view line, std::span<float> value, std::span<float> 
       return;
     }
     const int point = index1(vpart, ".");
-    if (point > 0) {
+    int exponent = 0;
+    if (const std::size_t e = exponent_mark(vpart, exponent); e != std::string_view::npos) {
+      // 1.234E+20(5): the deviation counts in the last decimal of the
+      // mantissa, scaled by the exponent.
+      const int decimals = point > 0 && static_cast<std::size_t>(point) <= e ? static_cast<int>(e) - point : 0;
+      d = static_cast<float>(static_cast<double>(d) * std::pow(10.0, exponent - decimals));
+    } else if (point > 0) {
       // Every character between the point and the bracket is a decimal.
       const int k = o - 1 - point;
       if (k <= 10) {
@@ -331,6 +355,55 @@ void getnum_std(std::string_view line, std::span<float> value, std::span<float> 
     devs[ic - 1] = d;
   }
 }
+
+namespace {
+
+// A value too long for the fixed form beside its deviation, in the exponent
+// form 1.2340E+20 with the bracket counting in the mantissa's last decimal:
+// as many decimals as put the bracket between 2 and 20 (k of them in the
+// fixed form, where a deviation of 2 or more brackets whole units), none when
+// the deviation reaches beyond the mantissa's first digit, where the bracket
+// is the deviation in units of the exponent.
+std::string exponent_form(float value, float dev, int k, std::string& bracket) {
+  int kk = k;
+  double x = std::fabs(static_cast<double>(dev));
+  for (int i = 0; i < k; ++i) x *= 10.0;
+  while (x >= 20.0) {
+    x /= 10.0;
+    --kk;
+  }
+  auto write = [&](int exp10) {
+    const int q = std::max(0, kk + exp10);
+    const std::string f = "(es" + std::to_string(q + 8) + "." + std::to_string(q) + ")";
+    return trim(fortran_format::write(f, {value}));
+  };
+  // Exponent and decimals of the mantissa as written.
+  auto written = [](const std::string& t, int& exp10, int& decimals) {
+    const std::size_t e = t.find('E'), point = t.find('.');
+    if (e == std::string::npos || e + 1 >= t.size()) return;
+    std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exp10);
+    decimals = point != std::string::npos && point < e ? static_cast<int>(e - point - 1) : 0;
+  };
+  int exp10 = value == 0.0f ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
+  int printed = exp10, decimals = 0;
+  std::string t = write(exp10);
+  written(t, printed, decimals);
+  // Rounding may carry 9.99 into 1.00 of the next exponent: written again
+  // with that exponent's decimals.
+  if (printed != exp10) {
+    t = write(printed);
+    written(t, printed, decimals);
+  }
+  // The bracket counts in the last decimal written; it is the fixed form's
+  // when that decimal is the one aimed at.
+  const int unit = printed - decimals;
+  const double r = unit == -kk ? std::round(static_cast<double>(static_cast<float>(x)))
+                               : std::round(std::fabs(static_cast<double>(dev)) / std::pow(10.0, unit));
+  bracket = r < 9.0e18 ? std::to_string(static_cast<long long>(r)) : std::string(19, '*');
+  return t;
+}
+
+}  // namespace
 
 void setnum_std(float value, float dev, std::string& line) {
   if (std::fabs(dev) < 1.0E-7f) {
@@ -357,6 +430,8 @@ void setnum_std(float value, float dev, std::string& line) {
   const int width = std::max(1, len_trim(free_format(value)));
   const std::string fmt = "(f" + std::to_string(width) + "." + std::to_string(k) + ")";
   std::string t = rtrim(fortran_format::write(fmt, {value}));
+  if (t.find('*') != std::string::npos && std::isfinite(value) && std::isfinite(dev))
+    t = exponent_form(value, std::fabs(dev), k, bracket);
   if (!t.empty() && t.back() == '.') t.pop_back();
   t += "(" + bracket + ")";
   line = with_lead_blank(rtrim(pack_string(t)));

@@ -40,8 +40,10 @@ bool getnum_word(std::string_view word, float& value);
 // Reads numbers written as value(deviation): 1.234(5) gives 1.234 and 0.005,
 // 12(3) gives 12 and 3, 7.5 gives 7.5 and 0. The deviation is scaled by ten
 // to the number of characters between the point of the value and the opening
-// bracket. Error texts: "Blank line", "Wrong format using Standard values",
-// "Bad format", and the capacity message when the arrays are too small.
+// bracket; in a value with an exponent (1.234E+20(5)) the bracket counts in
+// the mantissa's last decimal, scaled by the exponent. Error texts: "Blank
+// line", "Wrong format using Standard values", "Bad format", and the capacity
+// message when the arrays are too small.
 void getnum_std(std::string_view line, std::span<float> value, std::span<float> devs, int& ic);
 inline void getnum_std(std::string_view line, farray<float, 1>& value, farray<float, 1>& devs, int& ic) {
   getnum_std(line, value.span(), devs.span(), ic);
@@ -51,8 +53,10 @@ inline void getnum_std(std::string_view line, farray<float, 1>& value, farray<fl
 // bracketed integer from 2 to 20: 1.23456 and 0.0023 give " 1.235(2)". A
 // deviation below 1.0E-7 writes the value alone with 5 decimals (free format
 // above 999999, the exponent form for a value other than zero below 5.0E-06,
-// which the decimals would write as zero). Positive results start with one
-// blank.
+// which the decimals would write as zero). A value too long for the fixed
+// form beside its deviation is written in the exponent form, its bracket
+// counting in the mantissa's last decimal: 1.234e20 and 5.0e17 give
+// " 1.234E+20(5)". Positive results start with one blank.
 void setnum_std(float value, float dev, std::string& line);
 
 // v as a one-digit integer ("+2", " 0", "-3") or a fraction with one-digit

@@ -439,7 +439,7 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
   for (int i = 1; i <= tp::NPTS(n); ++i) {
     const float x = tp::TXV(i, n);
     if (in_excluded_region(x, n)) continue;
-    std::string row = ff::write("(i6)", {i});
+    std::string row = point_number(i);
     size_t from = 20;
     if (uni == 0 || uni == 1) {
       const float v = uni == 0                 ? x - zero
@@ -456,7 +456,7 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
     c.line(pad(row, std::max<size_t>(132, row.size())));
     ++count;
   }
-  c.line(ff::write("(a,i7)", {"_pd_proc_number_of_points", count}));
+  c.line(point_count_item(count));
   c.blank();
 
   c.line("loop_");
@@ -501,6 +501,12 @@ std::vector<std::string> profile_block(int n, const std::string& suffix) {
 }
 
 }  // namespace
+
+std::string point_count_item(int count) {
+  return ff::write("(a," + fexpu::apart_int(count, 7) + ")", {"_pd_proc_number_of_points", count});
+}
+
+std::string point_number(int i) { return ff::write(i < 1000000 ? "(i6)" : "(i0)", {i}); }
 
 void write_cif_powder_profile(std::string_view file_name, int n) {
   const std::string name(file_name);
@@ -1136,7 +1142,7 @@ void phase_block(cif_lines& c, int p, int flag, float rbragg, std::vector<bool>&
     c.line("#  The following four items give details of the measured (not processed)");
     c.line("#  powder pattern.  Angles are in degrees.");
     c.blank();
-    c.value_left("_pd_meas_number_of_points", 34, "(i6)", tp::NPTS(1));
+    c.value_left("_pd_meas_number_of_points", 34, "(i0)", tp::NPTS(1));
     c.value_left("_pd_meas_2theta_range_min", 34, "(f12.5)", tp::THMIN(1));
     c.value_left("_pd_meas_2theta_range_max", 34, "(f12.5)", tp::THMAX(1));
     c.value_left("_pd_meas_2theta_range_inc", 34, "(f12.6)", tp::STEP(1));

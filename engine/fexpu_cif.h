@@ -20,6 +20,13 @@ namespace engine::tessival_to_cif {
 // The profile block of pattern n into the file named file_name.
 void write_cif_powder_profile(std::string_view file_name, int n);
 
+// Fields of the profile loop read by words, for any count of points: the
+// item "_pd_proc_number_of_points" with its count (I7, a blank kept before a
+// count that fills it) and the point number that starts a row (I6, the
+// columns its digits take from a million on).
+std::string point_count_item(int count);
+std::string point_number(int i);
+
 // The structure-report template into file_name: flag 0 for crystal and
 // integrated-intensity data, 1 for powder profiles; nph phase blocks (one
 // block of phase 0 when nph is 0). rb(i) is the Bragg R-factor of phase i in

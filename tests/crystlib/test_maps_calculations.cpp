@@ -132,16 +132,16 @@ std::vector<vec3f> orbit(const cs::group_symmetry_type& g, const vec3f& x) {
 
 // A map of Gaussians (standard deviation sigma, in the cell's length unit) at
 // every image of every site.
-farray<float, 3> gaussian_map(const cs::group_symmetry_type& g, const ct::Cell_Type& cell, int n,
+farray<float, 3> gaussian_map(const cs::group_symmetry_type& g, const ct::Cell_Type& cell, vec3i n,
                               const std::vector<atom_site>& sites, double sigma) {
-  farray<float, 3> rho(n, n, n);
+  farray<float, 3> rho(n(1), n(2), n(3));
   std::vector<std::pair<vec3f, float>> centres;
   for (const auto& s : sites)
     for (const auto& y : orbit(g, s.x)) centres.push_back({y, s.height});
-  for (int k = 1; k <= n; ++k)
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) {
-        const double p[3] = {(i - 1.0) / n, (j - 1.0) / n, (k - 1.0) / n};
+  for (int k = 1; k <= n(3); ++k)
+    for (int j = 1; j <= n(2); ++j)
+      for (int i = 1; i <= n(1); ++i) {
+        const double p[3] = {(i - 1.0) / n(1), (j - 1.0) / n(2), (k - 1.0) / n(3)};
         double v = 0;
         for (const auto& [c, h] : centres) {
           double d[3];
@@ -160,6 +160,10 @@ farray<float, 3> gaussian_map(const cs::group_symmetry_type& g, const ct::Cell_T
         rho(i, j, k) = static_cast<float>(v);
       }
   return rho;
+}
+farray<float, 3> gaussian_map(const cs::group_symmetry_type& g, const ct::Cell_Type& cell, int n,
+                              const std::vector<atom_site>& sites, double sigma) {
+  return gaussian_map(g, cell, vec3i{n, n, n}, sites, sigma);
 }
 
 // Fractional distance from p to the nearest lattice copy of some image of x.
@@ -182,6 +186,7 @@ struct group_case {
   vec3f cell, angles;
   std::vector<atom_site> sites;
   double sigma;
+  vec3i grid{48, 48, 48};
 };
 
 TEST(MapsCalculations, SearchFindsEachMaximumOnceAtItsPosition) {
@@ -192,6 +197,12 @@ TEST(MapsCalculations, SearchFindsEachMaximumOnceAtItsPosition) {
        {{{0.13f, 0.21f, 0.33f}, 10.0f}, {{0.36f, 0.09f, 0.12f}, 5.0f}}, 0.25},
       {"F m -3 m", {5.6402f, 5.6402f, 5.6402f}, {90.0f, 90.0f, 90.0f},
        {{{0.0f, 0.0f, 0.0f}, 11.0f}, {{0.5f, 0.5f, 0.5f}, 17.0f}, {{0.25f, 0.25f, 0.25f}, 4.0f}}, 0.15},
+      // Rutile on the grid the Fourier program picks for it, half as fine
+      // along c: Ti on grid points at the cell's corner and centre, O on
+      // x,x,0 between grid points, and a general position off the grid.
+      {"P 42/m n m", {4.5936f, 4.5936f, 2.9587f}, {90.0f, 90.0f, 90.0f},
+       {{{0.0f, 0.0f, 0.0f}, 22.0f}, {{0.30412f, 0.30412f, 0.0f}, 8.0f}, {{0.13f, 0.41f, 0.27f}, 3.0f}}, 0.2,
+       {32, 32, 16}},
   };
   for (const auto& c : cases) {
     cs::group_symmetry_type g;
@@ -199,7 +210,7 @@ TEST(MapsCalculations, SearchFindsEachMaximumOnceAtItsPosition) {
     ASSERT_FALSE(cs::Err_Symm) << c.symbol;
     ct::Cell_Type cell;
     ct::set_crystal_cell(c.cell, c.angles, cell);
-    const auto rho = gaussian_map(g, cell, 48, c.sites, c.sigma);
+    const auto rho = gaussian_map(g, cell, c.grid, c.sites, c.sigma);
     int npeaks = 10;
     farray<float, 2> peaks(5, 10);
     mc::search_peaks(rho, g, cell, npeaks, peaks);

@@ -132,7 +132,10 @@ TEST(StringNumbers, GetnumStdReadsDeviations) {
   const Case cases[] = {
       {"1.234(5) 12(3) 7.5", {1.234f, 12.0f, 7.5f}, {0.005f, 3.0f, 0.0f}},
       {"12.3(15) 100(3)", {12.3f, 100.0f}, {1.5f, 3.0f}},
-      {"1.5E-3(2)", {1.5e-3f}, {0.0002f}},  // every character after the point counts as a decimal
+      // The bracket counts in the mantissa's last decimal, scaled by the exponent.
+      {"1.5E-3(2) 2.5E+3(4) 2e3(7) 1.E+2(15)",
+       {1.5e-3f, 2500.0f, 2000.0f, 100.0f},
+       {0.0002f, 400.0f, 7000.0f, 1500.0f}},
       {"  -0.50(2)xyz", {-0.5f}, {0.02f}},  // anything after the closing bracket is ignored
       {"5.4310(2) 5.4310(2)", {5.431f, 5.431f}, {0.0002f, 0.0002f}},
   };
@@ -196,7 +199,15 @@ TEST(StringNumbers, SetnumStdBrackets) {
       {1.0e-30f, 5.0e-8f, " 1.00000E-30"},
       {6.0e-6f, 0.0f, " 0.00001"},
       {0.0f, 0.0f, " 0.00000"},
-      {1.0e20f, 0.5f, " *****************(5)"},  // no room in the width of the free format
+      // No room for the fixed form in the width of the free format: the
+      // exponent form, the bracket counting in the mantissa's last decimal.
+      {1.234e20f, 5.0e17f, " 1.234E+20(5)"},
+      {-9.9996e19f, 3.0e15f, "-9.9996E+19(3)"},
+      {9.99996e19f, 3.0e15f, " 9.99996E+19(30)"},  // 4 decimals would carry into 1.0000E+20
+      {1.0e17f, 1.0e19f, " 1.E+17(100)"},          // a deviation beyond the first digit
+      {1.0e8f, 1.0e-6f, " 1.000000000000000E+08(10)"},
+      {1.0e20f, 0.5f, " 1.000000020040877342720E+20(5)"},
+      {1.5e12f, 0.02f, " 1500000026624.000(20)"},  // still fits the fixed form
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -213,6 +224,21 @@ TEST(StringNumbers, SetnumStdBrackets) {
     getnum_std(t, r, d, n);
     ASSERT_EQ(n, 1) << t;
     EXPECT_EQ(r[0], v) << t;
+  }
+  // Value and deviation read back, the exponent form included.
+  const float pairs[][2] = {{1.235f, 0.002f},      {1.234e20f, 5.0e17f}, {-9.9996e19f, 3.0e15f},
+                            {9.99996e19f, 3.0e15f}, {1.0e17f, 1.0e19f}, {1.0e8f, 1.0e-6f},
+                            {-3.4e38f, 1.0e30f},    {1.0e20f, 0.5f}};
+  for (const auto& [v, s] : pairs) {
+    std::string t;
+    setnum_std(v, s, t);
+    float r[2], d[2];
+    int n = 0;
+    getnum_std(t, r, d, n);
+    ASSERT_EQ(n, 1) << t;
+    // The value to half its last decimal (a quarter of the deviation at most).
+    EXPECT_NEAR(r[0], v, 0.25 * s + 1e-6 * std::fabs(v)) << t;
+    EXPECT_NEAR(d[0], s, 1e-6 * s) << t;
   }
   // A negative deviation is taken by its magnitude.
   std::string t;

@@ -555,6 +555,35 @@ TEST_F(CifProfile, RowsSkipExcludedPointsAndKeepTheirNumbers) {
             (std::vector<std::string>{"1.50", "0.00", "0.00"}));
 }
 
+// The count after _pd_proc_number_of_points and the point numbers that
+// start the rows are read by words: from a million points on (the engine
+// holds any count of an int) each keeps a blank before it and all its digits.
+TEST(CifProfileCounts, CountsStayApartAndWhole) {
+  const struct {
+    int count;
+    const char* item;  // the count line; the point row's first field after it
+    const char* point;
+  } cases[] = {
+      {7, "_pd_proc_number_of_points      7", "     7"},
+      {999999, "_pd_proc_number_of_points 999999", "999999"},
+      {1000000, "_pd_proc_number_of_points 1000000", "1000000"},
+      {2147483647, "_pd_proc_number_of_points 2147483647", "2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string item = cif::point_count_item(c.count);
+    const std::string point = cif::point_number(c.count);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(point, c.point);
+    std::istringstream words(item);
+    std::string name;
+    long long n = 0;
+    words >> name >> n;
+    EXPECT_EQ(name, "_pd_proc_number_of_points");
+    EXPECT_EQ(n, c.count);
+  }
+}
+
 TEST_F(CifProfile, SameDataFileAddsABlockAndTimeOfFlightGivesD) {
   cif::write_cif_powder_profile("x_prof.cif", 1);
   tp::IXUNIT(1) = 1;
