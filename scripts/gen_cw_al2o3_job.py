@@ -34,6 +34,8 @@ import gen_engine_pbso4_job as pbso4  # noqa: E402
 LAMBDA = 1.014
 THMIN, STEP, NPTS = 22.72, 0.03, 3471
 SEED = 20270103
+# The pattern's range as the PbSO4 jobs' writer of data files reads it.
+pbso4.KINDS["al2o3_cw"] = dict(rng=(THMIN, STEP, round(THMIN + STEP * (NPTS - 1), 2)))
 
 # True model (that of the constant-wavelength corundum example) and the
 # displaced start (the time-of-flight job's offsets: scale and background
@@ -102,27 +104,18 @@ def pcr(ncy, refine=True, start=False, prf=1):
     return "\n".join(L) + "\n"
 
 
-def xy(path, comments, counts):
-    lines = ["XYDATA"] + ["! " + c for c in comments] + ["!"] * (4 - len(comments))
-    lines.append(f"INTER   1.0   1.0   2   {STEP:5.3f}")
-    for i, y in enumerate(counts):
-        lines.append(f"{THMIN + STEP * i:8.2f} {y:8.0f} {max(1.0, y) ** 0.5:7.2f}")
-    with open(path, "w") as fh:
-        fh.write("\n".join(lines) + "\n")
-
-
 def main():
     engine = os.path.abspath(sys.argv[1])
     os.makedirs(OUT, exist_ok=True)
     ycal = pbso4.engine_profile(engine, pcr(1, refine=False, prf=3),
-                                lambda path: xy(path, ["flat"], [300.0] * NPTS), NPTS, "cw_al2o3_job_")
+                                lambda path: pbso4.xy(path, "al2o3_cw", ["flat"], [300.0] * NPTS), NPTS, "cw_al2o3_job_")
     assert len(ycal) == NPTS, len(ycal)
     rng = random.Random(SEED)
     counts = [float(max(0, round(y + y ** 0.5 * rng.gauss(0.0, 1.0)))) for y in ycal]
-    xy(os.path.join(OUT, "al2o3_cw.dat"),
-       ["Corundum, simulated neutron pattern (1.014 A), d from 0.57 to 2.57 A",
-        "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
-        f"made by scripts/gen_cw_al2o3_job.py (the engine's own pattern, seed {SEED})"], counts)
+    pbso4.xy(os.path.join(OUT, "al2o3_cw.dat"), "al2o3_cw",
+             ["Corundum, simulated neutron pattern (1.014 A), d from 0.57 to 2.57 A",
+              "columns: 2theta (degrees), counts, sigma = sqrt(counts)",
+              f"made by scripts/gen_cw_al2o3_job.py (the engine's own pattern, seed {SEED})"], counts)
     with open(os.path.join(OUT, "al2o3_cw.pcr"), "w") as fh:
         fh.write(pcr(10, start=True))
 
