@@ -10,7 +10,13 @@
 // constant-wavelength pattern of the time-of-flight job's size (5,000 points,
 // 535 reflections generated against its 536 over the same range of 1/d, the
 // instrument and the 27 parameters of the neutron PbSO4 job,
-// tests/data/engine/cw_cycle_job, made by scripts/gen_cw_cycle_job.py).
+// tests/data/engine/cw_cycle_job, made by scripts/gen_cw_cycle_job.py);
+// and corundum on a neutron constant-wavelength pattern of the corundum
+// time-of-flight job's size (3,471 points, the same 189 reflections
+// generated, a window of 20 full widths, the pseudo-Voigt (TCH) with its
+// Lorentzian part, 13 parameters standing for the time-of-flight job's,
+// tests/data/engine/cw_al2o3_job, made by scripts/gen_cw_al2o3_job.py).
+// The pairs to compare: pbso4_tof with pbso4_cw, al2o3_tof with al2o3_cw.
 //
 // Each iteration runs the job with 1 and with 11 cycles (the shift test off,
 // so that no cycle ends the run) in a scratch copy: the time reported is that
@@ -37,6 +43,7 @@ const job jobs[] = {
     {TEST_DATA_DIR "/engine/pbso4_job", "pbso4_neutron"},
     {TEST_DATA_DIR "/engine/tof_job", "al2o3_tof"},
     {TEST_DATA_DIR "/engine/cw_cycle_job", "pbso4_cw"},
+    {TEST_DATA_DIR "/engine/cw_al2o3_job", "al2o3_cw"},
 };
 
 void BM_tof_cycle(benchmark::State& state) {
@@ -57,6 +64,6 @@ void BM_tof_cycle(benchmark::State& state) {
   }
   state.counters["fixed_ms"] = benchmark::Counter(1000.0 * fixed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_tof_cycle)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tof_cycle)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -434,21 +434,20 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
   }
 }
 
-// Eight points of a row at once: each lane the bits expi_e1_along gives it
-// one point after another, and the row left holding the node the
-// one-at-a-time walk leaves in it, whether the eight share a node, take
+namespace {
+// Groups of eight points of a row: whether the eight share a node, take
 // nodes of one grid that keep different numbers of terms, or lie across
 // several grids (the unit grid, those of step 2, the finer ones near the
 // origin), with lanes past the grids, off the rows and no window gives
-// beside them. Each group is taken twice: first where its nodes may not be
-// formed yet, then on formed nodes, from the node the first pass left.
-TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitForBit) {
-  namespace dt = crystlib::tof_profiles::detail;
+// beside them; and walks from the far tails through the origin's
+// neighbourhood.
+struct row_group {
+  double y;
+  double x[8];
+};
+std::vector<row_group> row_groups() {
   const double nan = std::nan(""), inf = HUGE_VAL;
-  struct group {
-    double y;
-    double x[8];
-  };
+  using group = row_group;
   std::vector<group> groups = {
       // within one node, and one grid's nodes of different numbers of terms
       {3.0, {10.01, 10.05, 10.1, 10.15, 10.2, 10.25, 10.3, 10.35}},
@@ -503,6 +502,22 @@ TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitFor
       groups.push_back(g);
     }
   }
+  return groups;
+}
+}  // namespace
+
+// Eight points of a row at once: each lane the bits expi_e1_along gives it
+// one point after another, and the row left holding the node the
+// one-at-a-time walk leaves in it, whether the eight share a node, take
+// nodes of one grid that keep different numbers of terms, or lie across
+// several grids (the unit grid, those of step 2, the finer ones near the
+// origin), with lanes past the grids, off the rows and no window gives
+// beside them. Each group is taken twice: first where its nodes may not be
+// formed yet, then on formed nodes, from the node the first pass left.
+TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitForBit) {
+  namespace dt = crystlib::tof_profiles::detail;
+  const double nan = std::nan("");
+  const std::vector<row_group> groups = row_groups();
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   // A row carries its last node from one group to the next of the same
   // imaginary part (and from a group's first pass to its second).
@@ -521,6 +536,35 @@ TEST(ScaledExponentialIntegral, EightPointsOfARowAtOnceGiveEachPointsValueBitFor
       ASSERT_TRUE(eight.c == one.c && eight.k0 == one.k0 && bits(eight.lo) == bits(one.lo) &&
                   bits(eight.hi) == bits(one.hi) && bits(eight.zr) == bits(one.zr) && bits(eight.zi) == bits(one.zi))
           << "the row's node after the group at " << g.x[0] << " + " << g.y << "i (pass " << pass << ")";
+    }
+  }
+}
+
+// The same groups four points at a time, each half of a group in turn (four
+// on the finer grids near the origin, across grids, on nodes of different
+// numbers of terms, past the grids): each lane the bits expi_e1_along gives
+// it, and the row left holding the node the one-at-a-time walk leaves.
+TEST(ScaledExponentialIntegral, FourPointsAcrossTheGridsGiveEachPointsValueBitForBit) {
+  namespace dt = crystlib::tof_profiles::detail;
+  const double nan = std::nan("");
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  dt::expi_e1_row four = dt::expi_e1_row_of(nan), one = dt::expi_e1_row_of(nan);
+  for (const auto& g : row_groups()) {
+    if (bits(g.y) != bits(four.y)) four = one = dt::expi_e1_row_of(g.y);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int h = 0; h < 8; h += 4) {
+        double re[4], im[4];
+        dt::expi_e1_along4(g.x + h, four, re, im);
+        for (int j = 0; j < 4; ++j) {
+          const std::complex<double> want = dt::expi_e1_along(g.x[h + j], one);
+          ASSERT_TRUE(bits(re[j]) == bits(want.real()) && bits(im[j]) == bits(want.imag()))
+              << "z = " << g.x[h + j] << " + " << g.y << "i (lane " << j << " of half " << h / 4 << ", pass " << pass
+              << "), got " << re[j] << " + " << im[j] << "i";
+        }
+        ASSERT_TRUE(four.c == one.c && four.k0 == one.k0 && bits(four.lo) == bits(one.lo) &&
+                    bits(four.hi) == bits(one.hi) && bits(four.zr) == bits(one.zr) && bits(four.zi) == bits(one.zi))
+            << "the row's node after the four at " << g.x[h] << " + " << g.y << "i (pass " << pass << ")";
+      }
     }
   }
 }
