@@ -72,7 +72,7 @@ void start_up() {
   // The plot's titles and the status bar's messages need that room: in a
   // window dragged smaller the x axis's title ran over the tick labels, the
   // plot's title over the plot, and the status bar cut its messages.
-  constexpr int least_plot_width = 480, least_plot_height = 300;
+  constexpr int least_plot_width = 400, least_plot_height = 300;
   pg::main_window = wi::windowopen(rtrim(pg::program_name) + " " + rtrim(pg::program_version), tqn_commands::main_menu(),
                                    least_plot_width, least_plot_height);
   pg::root_window_id = 0;
