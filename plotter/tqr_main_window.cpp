@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The least height of the drawing (rw_main).
+constexpr int least_plot_height = 280;
+
 // The window title: the program's name and a bracketed credit.
 constexpr const char* window_title = "Tarquil [the Tessival suite's pattern plotter, by the suite's developers]";
 
@@ -113,6 +116,11 @@ int rw_main() {
   spec.top = tp::tqr_window.y;
   spec.width = tp::tqr_window.width;
   spec.height = tp::tqr_window.height;
+  // The plot's texts are placed at fractions of the drawing's height in
+  // fonts of fixed pixel sizes: lower than this, the x axis's title (at 92 %)
+  // ran over the tick labels under the frame (at 86 %), and the title page's
+  // lines over one another. The window is made no lower.
+  spec.view_min_height = least_plot_height;
   spec.icon = icon;
   spec.cursor = tp::curseur;
   spec.background = introduction_brush;

@@ -69,7 +69,12 @@ void start_up() {
   // 2. Identity, system values, program names.
   ti::init_configure();
   // 3. The root window.
-  pg::main_window = wi::windowopen(rtrim(pg::program_name) + " " + rtrim(pg::program_version), tqn_commands::main_menu());
+  // The plot's titles and the status bar's messages need that room: in a
+  // window dragged smaller the x axis's title ran over the tick labels, the
+  // plot's title over the plot, and the status bar cut its messages.
+  constexpr int least_plot_width = 400, least_plot_height = 300;
+  pg::main_window = wi::windowopen(rtrim(pg::program_name) + " " + rtrim(pg::program_version), tqn_commands::main_menu(),
+                                   least_plot_width, least_plot_height);
   pg::root_window_id = 0;
   wi::windowselect(pg::main_window);
   tqn_fieldmenu_defs::register_toolbar_pictures();

@@ -132,6 +132,10 @@ struct window {
   // The least size of the drawing area, pixels (0: none): in a smaller
   // window the drawing keeps this size and scrolls.
   int min_width = 0, min_height = 0;
+  // The least size of the window's view of the drawing, pixels (0: none):
+  // the window is not made smaller than that (as far as the screen holds
+  // it), so that a drawing whose texts need it never scrolls.
+  int view_min_width = 0, view_min_height = 0;
   int style = 0;
   int font = 0;
   int icon = 0, cursor = 0;

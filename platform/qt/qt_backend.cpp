@@ -50,6 +50,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -216,6 +217,10 @@ class canvas : public QWidget {
   mouse_source mouse_;
 };
 
+// The height of a window manager's title bar, which it puts above the place
+// a new window or dialog is given (kept below the screen's top).
+constexpr int title_bar = 32;
+
 class kit_window : public QMainWindow {
  public:
   explicit kit_window(int handle) : handle(handle) {
@@ -270,22 +275,214 @@ class kit_window : public QMainWindow {
     QStyle* st = area->style();
     const int bar = st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
     const int handle = st->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, area);
-    const int side = 2 * handle + 3 * bar + 2 * text->frameWidth();
-    area->setMinimumSize(side, side);
-    text->setMinimumSize(side, side);
+    scroll_side = 2 * handle + 3 * bar + 2 * text->frameWidth();
+    area->setMinimumSize(scroll_side, scroll_side);
+    text->setMinimumSize(scroll_side, scroll_side);
   }
   // A window dragged to its least width keeps its title readable in the
   // frame, with the frame's buttons beside it (as a message box does), up to
   // 380 pixels: a longer title (a file's path) may be cut, so that the
-  // window can still be made 400 pixels narrow.
+  // window can still be made 400 pixels narrow. It keeps room for the
+  // widest entry of its menu bar and the widest button of its tool bar as
+  // well (as far as the screen is wide); the others go to the bars' rows
+  // below (wrap_menus, wrap_tools).
   // The room is a spacer of the window's layout, a floor beside what the
   // layout holds: a least width set on the window's body would stand in
   // place of the one a form shown in the window asks for, and cut it.
   void keep_room_for_title() {
     const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle().trimmed());
-    title_room->changeSize(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380), 0, QSizePolicy::Minimum,
-                           QSizePolicy::Fixed);
+    const int sides = 8;  // a window manager's borders
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int most = s ? s->availableGeometry().width() - sides : 1024;
+    int bars = tool_bar_width();  // (the buttons wrap_tools lays out in rows)
+    if (QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget()))
+      for (QAction* a : all_menus()) bars = std::max(bars, menu_entry_width(bar, a) + 2 * menu_bar_margin(bar));
+    const int floor = std::max(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380), std::min(most, bars));
+    if (title_room->sizeHint().width() == floor) return;
+    title_room->changeSize(floor, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     centralWidget()->layout()->invalidate();
+  }
+  // The tool bar of the program's buttons (not a row of the menu bar), or
+  // null before it is built.
+  QToolBar* tool_bar() const {
+    for (QToolBar* tb : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+      if (tb->objectName() != "menu_row" && tb->objectName() != "tool_row") return tb;
+    return nullptr;
+  }
+  // The buttons of the tool bar in their order, over all its rows.
+  QList<QAction*> all_tools() const {
+    QList<QAction*> all;
+    if (QToolBar* tb = tool_bar()) all = tb->actions();
+    for (QToolBar* row : tool_rows) all += row->actions();
+    return all;
+  }
+  // The room a tool bar's button takes (0 for one not shown).
+  static int tool_width(QToolBar* bar, QAction* a) {
+    QWidget* w = bar->widgetForAction(a);
+    return a->isVisible() && w ? w->sizeHint().width() + bar->layout()->spacing() : 0;
+  }
+  // The ends of a tool bar's row: its handle and margins.
+  static int tool_ends(QToolBar* bar) {
+    return bar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) +
+           2 * bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
+           2 * bar->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar) + 12;
+  }
+  // The width the widest of the tool bar's buttons takes in a row of its own
+  // (0 without a bar).
+  int tool_bar_width() const {
+    QToolBar* tb = tool_bar();
+    if (!tb || tb->isHidden()) return 0;
+    int widest = 0;
+    for (QToolBar* bar : tool_bars())
+      for (QAction* a : bar->actions()) widest = std::max(widest, tool_width(bar, a));
+    return widest + tool_ends(tb);
+  }
+  // The tool bar and its rows past the first.
+  std::vector<QToolBar*> tool_bars() const {
+    std::vector<QToolBar*> out;
+    if (QToolBar* tb = tool_bar()) out.push_back(tb);
+    out.insert(out.end(), tool_rows.begin(), tool_rows.end());
+    return out;
+  }
+  // The tool bar's buttons laid out in rows, as the menu bar's entries are
+  // (wrap_menus): narrower than its buttons, the bar hid its last ones
+  // behind a "more" button (the GL plotter's forty buttons once a pattern is
+  // read). The rows past the first are tool bars of their own, below it.
+  void wrap_tools() {
+    QToolBar* first = tool_bar();
+    if (!first) return;
+    std::vector<std::pair<QAction*, int>> all;  // each button and its width
+    for (QToolBar* bar : tool_bars())
+      for (QAction* a : bar->actions()) all.emplace_back(a, tool_width(bar, a));
+    const int room = width() - tool_ends(first);
+    std::vector<std::size_t> row_of;
+    std::size_t row = 0;
+    int x = 0;
+    for (const auto& [a, w] : all) {
+      // (a separator does not begin a row)
+      if (x > 0 && w > 0 && x + w > room && !a->isSeparator()) {
+        ++row;
+        x = 0;
+      }
+      x += w;
+      row_of.push_back(row);
+    }
+    auto bar_of = [&](std::size_t r) { return r == 0 ? first : tool_rows[r - 1]; };
+    bool same = true;
+    for (std::size_t i = 0; i < all.size() && same; ++i)
+      same = row_of[i] <= tool_rows.size() && bar_of(row_of[i])->actions().contains(all[i].first);
+    if (!same) {
+      while (tool_rows.size() < row) {
+        addToolBarBreak();
+        auto* bar = addToolBar("tools");
+        bar->setObjectName("tool_row");
+        bar->setIconSize(first->iconSize());
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->toggleViewAction()->setVisible(false);
+        tool_rows.push_back(bar);
+      }
+      for (QToolBar* bar : tool_bars())
+        for (QAction* a : bar->actions()) bar->removeAction(a);
+      for (std::size_t i = 0; i < all.size(); ++i) bar_of(row_of[i])->addAction(all[i].first);
+    }
+    for (QToolBar* bar : tool_rows) bar->setVisible(!first->isHidden() && !bar->actions().isEmpty());
+  }
+  // The room a menu bar's entry takes (0 for one not shown), and the bar's
+  // margin at either end.
+  static int menu_entry_width(QMenuBar* bar, QAction* a) {
+    if (!a->isVisible()) return 0;
+    QStyleOptionMenuItem opt;
+    opt.initFrom(bar);
+    opt.menuItemType = a->isSeparator() ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
+    opt.text = a->text();
+    const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, a->text());
+    return bar->style()->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, bar).width();
+  }
+  static int menu_bar_margin(QMenuBar* bar) {
+    return bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+           bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar) + 2;
+  }
+  // The entries of the menu bar in their order, over all its rows.
+  QList<QAction*> all_menus() const {
+    QList<QAction*> all;
+    if (QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget())) all = bar->actions();
+    for (QMenuBar* row : menu_rows) all += row->actions();
+    return all;
+  }
+  // The menu bar's entries laid out in rows: as many as the window's width
+  // holds in the bar, the next ones in a row below it, and so on. A menu bar
+  // wider than its window hid its last menus behind a "more" button, and in
+  // a window narrower than the bar (the pattern plotter's eleven menus on a
+  // screen 800 pixels wide, the GL plotter at its least size) the Tools and
+  // Help menus were out of sight. The rows past the first are menu bars of
+  // their own, each in a row of the tool-bar area above the tool bar.
+  void wrap_menus() {
+    QMenuBar* first = qobject_cast<QMenuBar*>(menuWidget());
+    if (!first) return;
+    const QList<QAction*> all = all_menus();
+    const int spacing = first->style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, first);
+    // (the rows below the first lose a few pixels to their tool bar's margins)
+    const int margin = menu_bar_margin(first), room = width() - 12;
+    std::vector<std::size_t> row_of;
+    std::size_t row = 0;
+    int x = 2 * margin, in_row = 0;
+    for (QAction* a : all) {
+      const int w = menu_entry_width(first, a);
+      if (in_row > 0 && w > 0 && x + spacing + w > room) {
+        ++row;
+        x = 2 * margin;
+        in_row = 0;
+      }
+      if (w > 0) x += (in_row++ > 0 ? spacing : 0) + w;
+      row_of.push_back(row);
+    }
+    auto bar_of = [&](std::size_t r) { return r == 0 ? first : menu_rows[r - 1]; };
+    bool same = true;
+    for (qsizetype i = 0; i < all.size() && same; ++i)
+      same = row_of[static_cast<std::size_t>(i)] <= menu_rows.size() &&
+             bar_of(row_of[static_cast<std::size_t>(i)])->actions().contains(all[i]);
+    if (same) return;
+    while (menu_rows.size() < row) {
+      auto* tools = new QToolBar("menus");
+      tools->setObjectName("menu_row");
+      tools->setMovable(false);
+      tools->setFloatable(false);
+      tools->toggleViewAction()->setVisible(false);
+      tools->setContentsMargins(0, 0, 0, 0);
+      tools->layout()->setContentsMargins(0, 0, 0, 0);
+      auto* bar = new QMenuBar;
+      bar->setNativeMenuBar(false);
+      tools->addWidget(bar);
+      // Each row of its own, in order, above the tool bar's row.
+      QToolBar* before = tool_bar();
+      if (before && toolBarArea(before) == Qt::TopToolBarArea) {
+        insertToolBar(before, tools);
+        insertToolBarBreak(before);
+      } else {
+        if (!menu_rows.empty()) addToolBarBreak();
+        addToolBar(tools);
+      }
+      menu_rows.push_back(bar);
+    }
+    for (QMenuBar* bar : menu_rows)
+      for (QAction* a : bar->actions()) bar->removeAction(a);
+    for (QAction* a : first->actions()) first->removeAction(a);
+    for (qsizetype i = 0; i < all.size(); ++i) bar_of(row_of[static_cast<std::size_t>(i)])->addAction(all[i]);
+    for (QMenuBar* bar : menu_rows) {
+      auto* tools = qobject_cast<QToolBar*>(bar->parentWidget());
+      if (tools) tools->setVisible(!bar->actions().isEmpty());
+    }
+  }
+  // Every entry back in the first row (before the menu is built anew).
+  void unwrap_menus() {
+    QMenuBar* first = qobject_cast<QMenuBar*>(menuWidget());
+    if (!first) return;
+    for (QMenuBar* bar : menu_rows)
+      for (QAction* a : bar->actions()) {
+        bar->removeAction(a);
+        first->addAction(a);
+      }
   }
   // The drawing area's least size: the window's own, and the height and
   // width of the running text lines of its drawing, which are placed in
@@ -311,12 +508,21 @@ class kit_window : public QMainWindow {
       height = std::max(height, static_cast<int>(std::ceil(lines)) + 2);
     }
     if (draw->minimumSize() != QSize(width, height)) draw->setMinimumSize(width, height);
+    // The least size of the window's view, as far as the screen holds it
+    // (with the window's frame, bars and borders).
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize chrome = isVisible() ? size() - area->size() : QSize(0, 100);
+    const QSize room = s ? s->availableGeometry().size() - QSize(8, 40) - chrome : QSize(1 << 20, 1 << 20);
+    const QSize view =
+        QSize(w.view_min_width, w.view_min_height).boundedTo(room).expandedTo(QSize(scroll_side, scroll_side));
+    if (area->minimumSize() != view) area->setMinimumSize(view);
   }
   int handle;
   canvas* draw;
   QScrollArea* area;
   QPlainTextEdit* text;
   QLineEdit* input;
+  int scroll_side = 0;  // the least side of a view with room for its scroll bars (keep_room_to_scroll)
   QSpacerItem* title_room = nullptr;  // the least width of the window's title (keep_room_for_title)
   QString typed;
   bool have_line = false;
@@ -329,12 +535,20 @@ class kit_window : public QMainWindow {
   std::string menu_shape;
   std::vector<QPointer<QAction>> menu_actions;
   std::string toolbar_shape;  // the tool bar's buttons as built
+  // The rows of the menu bar past the first (wrap_menus), each a bar in a
+  // tool-bar row of its own above the tool bar.
+  std::vector<QMenuBar*> menu_rows;
+  std::vector<QToolBar*> tool_rows;  // the tool bar's rows past the first (wrap_tools)
   // Called when the window takes a new size (the status bar's parts follow it).
   std::function<void()> on_resized;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
+    if (e->oldSize().width() != e->size().width()) {
+      wrap_menus();
+      wrap_tools();
+    }
     if (on_resized) on_resized();
     // A new size is an expose notice of the window, as a drawable's is, so
     // that a program that draws on its own bitmap of the window's size draws
@@ -457,12 +671,21 @@ class qt_backend final : public kit::backend {
     int sw = 0, sh = 0;
     screen_size(sw, sh);
     const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
-    q->move(g.x() + static_cast<int>(w.left * sw), g.y() + static_cast<int>(w.top * sh));
+    // Qt places a new window by its inside (it knows no frame yet) and asks
+    // the window manager to keep the inside there, so that the manager puts
+    // its title bar above that place: a window placed near the screen's top
+    // (the periodic table, at 1 % of the screen) had its title bar above
+    // the screen, where it could be neither seen nor dragged. The inside
+    // keeps a title bar's height below the screen's top.
+    q->move(g.x() + static_cast<int>(w.left * sw), std::max(g.y() + title_bar, g.y() + static_cast<int>(w.top * sh)));
     if (w.text_window) q->show_text();
     q->fit_drawing(w);
     build_menu(w);
     build_status(w);
     build_toolbar(w);
+    q->keep_room_for_title();  // now with the bars' widths
+    q->wrap_menus();
+    q->wrap_tools();
     // Time and date fields of the status bar follow the clock.
     auto* clock = new QTimer(q);
     QObject::connect(clock, &QTimer::timeout, q, [this, h = w.handle] {
@@ -485,7 +708,7 @@ class qt_backend final : public kit::backend {
   }
   // A window whose share of the screen leaves its drawing less room than
   // the drawing's least size is made as much larger as the screen allows,
-  // and moved back onto the screen: on a screen of 800 x 600 the periodic
+  // and a window passing the screen's edges is moved back onto it: on a screen of 800 x 600 the periodic
   // table's share (480 x 270) showed a third of the table behind scroll
   // bars, though the screen had room for the whole of it.
   static void open_large_enough(kit_window* q, const QRect& room) {
@@ -495,10 +718,11 @@ class qt_backend final : public kit::backend {
     const QSize most = room.size() - QSize(sides, frame);
     const QSize to(std::min(most.width(), q->width() + std::max(0, need.width() - has.width())),
                    std::min(most.height(), q->height() + std::max(0, need.height() - has.height())));
-    if (to.width() <= q->width() && to.height() <= q->height()) return;
-    q->resize(to.expandedTo(q->size()));
+    if (to.width() > q->width() || to.height() > q->height()) q->resize(to.expandedTo(q->size()));
+    // (moved also where the least size of the view made the window larger
+    // than its share)
     const int left = std::max(room.left(), std::min(q->x(), room.right() + 1 - sides - q->width()));
-    const int top = std::max(room.top(), std::min(q->y(), room.bottom() + 1 - frame - q->height()));
+    const int top = std::max(room.top() + title_bar, std::min(q->y(), room.bottom() + 1 - frame - q->height()));
     if (left != q->x() || top != q->y()) q->move(left, top);
     QCoreApplication::processEvents();
   }
@@ -540,8 +764,15 @@ class qt_backend final : public kit::backend {
       case change::menu:
         build_menu(w);
         build_toolbar(w);  // the buttons take their hints from the menu
+        q->keep_room_for_title();
+        q->wrap_menus();
+        q->wrap_tools();
         break;
-      case change::toolbar: build_toolbar(w); break;
+      case change::toolbar:
+        build_toolbar(w);
+        q->keep_room_for_title();
+        q->wrap_tools();
+        break;
       case change::foreground:
         q->raise();
         q->activateWindow();
@@ -1238,6 +1469,7 @@ class qt_backend final : public kit::backend {
       update(w.menu, true);
       return;
     }
+    q->unwrap_menus();
     for (QMenu* old : q->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     q->menuBar()->clear();
     q->menu_actions.clear();
@@ -1408,20 +1640,23 @@ class qt_backend final : public kit::backend {
   void build_toolbar(kit::window& w) {
     kit_window* q = widget(w.handle);
     if (!q) return;
-    QToolBar* tb = q->findChild<QToolBar*>();
+    QToolBar* tb = q->tool_bar();
     // A bar emptied by the program goes away with its buttons.
     if (w.toolbar.empty()) {
       if (tb) {
-        for (QAction* a : tb->actions()) {
-          tb->removeAction(a);
-          if (a->parent() == tb) a->deleteLater();
-        }
+        for (QToolBar* bar : q->tool_bars())
+          for (QAction* a : bar->actions()) {
+            bar->removeAction(a);
+            if (a->parent() == tb) a->deleteLater();
+          }
         tb->hide();
+        q->wrap_tools();  // (the rows hidden)
         q->toolbar_shape.clear();
       }
       return;
     }
     if (!tb) {
+      if (!q->menu_rows.empty()) q->addToolBarBreak();  // below the menu bar's rows
       tb = q->addToolBar("tools");
       tb->setIconSize(QSize(16, 16));
     }
@@ -1433,7 +1668,7 @@ class qt_backend final : public kit::backend {
     for (const auto& b : w.toolbar)
       shape += std::to_string(b.style) + " " + std::to_string(b.id) + " " + b.bitmap + " " + std::to_string(b.picture) +
                " " + std::to_string(picture_pixels(b)) + " " + b.tooltip + "\n";
-    const QList<QAction*> shown = tb->actions();
+    const QList<QAction*> shown = q->all_tools();
     if (shape == q->toolbar_shape && shown.size() == static_cast<qsizetype>(w.toolbar.size())) {
       for (std::size_t k = 0; k < w.toolbar.size(); ++k) {
         const auto& b = w.toolbar[k];
@@ -1446,10 +1681,11 @@ class qt_backend final : public kit::backend {
       }
       return;
     }
-    for (QAction* a : shown) {
-      tb->removeAction(a);
-      if (a->parent() == tb) a->deleteLater();
-    }
+    for (QToolBar* bar : q->tool_bars())
+      for (QAction* a : bar->actions()) {
+        bar->removeAction(a);
+        if (a->parent() == tb) a->deleteLater();
+      }
     q->toolbar_shape = shape;
     for (const auto& b : w.toolbar) {
       if (b.style == 1) {
@@ -1626,7 +1862,8 @@ class qt_backend final : public kit::backend {
     const int frame = 40, sides = 8;
     const int left =
         std::max(room.left(), std::min(static_cast<int>(x * sw), room.right() + 1 - sides - size.width()));
-    const int top = std::max(room.top(), std::min(static_cast<int>(y * sh), room.bottom() + 1 - frame - size.height()));
+    const int top =
+        std::max(room.top() + title_bar, std::min(static_cast<int>(y * sh), room.bottom() + 1 - frame - size.height()));
     d->move(left, top);
   }
 

@@ -195,6 +195,8 @@ int make_window(const window_spec& s, bool main) {
   w.height = s.height;
   w.min_width = s.min_width;
   w.min_height = s.min_height;
+  w.view_min_width = s.view_min_width;
+  w.view_min_height = s.view_min_height;
   w.style = s.style;
   w.font = s.font;
   w.icon = s.icon;

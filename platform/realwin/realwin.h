@@ -66,6 +66,9 @@ struct window_spec {
   // The least size of the drawing area in pixels, which its texts need: a
   // window made smaller scrolls over it (0: the drawing follows the window).
   int min_width = 0, min_height = 0;
+  // The least size of the window's view of the drawing in pixels: the
+  // window is not made smaller (0: none).
+  int view_min_width = 0, view_min_height = 0;
   int style = 0;
   int font = 0;
   int icon = 0;

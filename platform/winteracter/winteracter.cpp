@@ -950,10 +950,13 @@ void wmessagetimer(int milliseconds) {
   kit::log("timer " + std::to_string(milliseconds));
 }
 // ---- Windows ----
-int windowopen(const std::string& title, std::vector<kit::menu_entry> menu) {
+int windowopen(const std::string& title, std::vector<kit::menu_entry> menu, int view_least_width,
+               int view_least_height) {
   kit::window w;
   w.main = true;
   w.title = title;
+  w.view_min_width = view_least_width;
+  w.view_min_height = view_least_height;
   w.left = 0.1;
   w.top = 0.1;
   w.width = 0.6;

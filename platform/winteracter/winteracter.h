@@ -173,7 +173,10 @@ void wmessagepeek(int& kind, win_message& msg);
 void wmessagetimer(int milliseconds);
 
 // ---- Windows ----
-int windowopen(const std::string& title, std::vector<kit::menu_entry> menu = {});
+// (view_least: the least size of the window's view of its drawing, pixels;
+// the window is made no smaller)
+int windowopen(const std::string& title, std::vector<kit::menu_entry> menu = {}, int view_least_width = 0,
+               int view_least_height = 0);
 void windowclose();
 int windowopenchild(const std::string& title, double left = 0.1, double top = 0.1, double width = 0.5,
                     double height = 0.5);

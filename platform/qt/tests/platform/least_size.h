@@ -3,7 +3,8 @@
 // until it gives no more), or made large, and its widgets checked where
 // they stand. The faults are those of platform::qt::layout_faults for the
 // items of a dialog, and for every window: a field, a status-bar part, a
-// list or a tab bar that cuts the text it shows, a text area or drawing
+// list or a tab bar that cuts the text it shows, a menu or tool-bar button
+// hidden past its bar's end, a text area or drawing
 // whose scroll bars have no room, a window larger than the screen, a main
 // short title the window's frame cuts. Pictures of what was looked at are kept
 // in the folder LEAST_SIZE_PICTURES names, when it names one.
@@ -18,6 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QAction>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -126,6 +130,27 @@ inline std::vector<std::string> faults(QWidget* top, const std::string& name) {
     for (int i = 0; i < b->count(); ++i)
       if (!b->rect().contains(b->tabRect(i)) || b->fontMetrics().horizontalAdvance(b->tabText(i)) > b->tabRect(i).width())
         fault("tab \"" + b->tabText(i).toStdString() + "\" cut");
+  }
+  // A main window shows every entry of its menu bar and every button of its
+  // tool bar: none hidden behind the "more" button of a bar narrower than
+  // what it holds.
+  if (auto* m = qobject_cast<QMainWindow*>(top)) {
+    for (QMenuBar* b : m->findChildren<QMenuBar*>()) {
+      if (!b->isVisible()) continue;
+      const QWidget* more = b->findChild<QWidget*>("qt_menubar_ext_button");
+      const int end = more && more->isVisible() ? more->geometry().left() : b->width();
+      for (QAction* a : b->actions()) {
+        const QRect r = b->actionGeometry(a);
+        if (a->isVisible() && !a->isSeparator() && (r.isEmpty() || r.left() < 0 || r.right() >= end))
+          fault("menu \"" + a->text().remove('&').toStdString() + "\" hidden past the menu bar's end");
+      }
+    }
+    for (QToolBar* t : m->findChildren<QToolBar*>()) {
+      if (!t->isVisible()) continue;
+      for (QAction* a : t->actions())
+        if (QWidget* w = t->widgetForAction(a); a->isVisible() && !a->isSeparator() && w && !w->isVisible())
+          fault("tool-bar button \"" + a->toolTip().toStdString() + "\" hidden past the tool bar's end");
+    }
   }
   // A scrolling area whose scroll bars are shown must leave them room to be
   // dragged, and a view to scroll.

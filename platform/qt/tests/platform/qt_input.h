@@ -78,6 +78,22 @@ inline QString item_name(QWidget* w) {
   return w->objectName();
 }
 
+// The menu bars of a window in their order: the window's own, then the rows
+// its entries wrap onto where the window is narrower than they are.
+inline QList<QMenuBar*> menu_bars(QMainWindow* w) {
+  QList<QMenuBar*> out{w->menuBar()};
+  for (QMenuBar* b : w->findChildren<QMenuBar*>())
+    if (b != w->menuBar()) out.push_back(b);
+  return out;
+}
+
+// The entries of a window's menu bar over all its rows.
+inline QList<QAction*> menu_entries(QMainWindow* w) {
+  QList<QAction*> out;
+  for (QMenuBar* b : menu_bars(w)) out += b->actions();
+  return out;
+}
+
 inline QMainWindow* main_window() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* m = qobject_cast<QMainWindow*>(top); m && m->isVisible() && m->menuBar() &&
@@ -302,7 +318,7 @@ inline QAction* action(QMainWindow* w, const QString& text) {
     }
     return nullptr;
   };
-  if (QAction* a = walk(w->menuBar()->actions())) return a;
+  if (QAction* a = walk(menu_entries(w))) return a;
   for (QToolBar* bar : w->findChildren<QToolBar*>())
     if (QAction* a = walk(bar->actions())) return a;
   for (QAction* a : w->findChildren<QAction*>())
@@ -324,10 +340,11 @@ inline bool choose_menu(QMainWindow* w, const QStringList& path) {
   auto close_all = [] {
     while (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close();
   };
-  QMenuBar* bar = w->menuBar();
+  QMenuBar* bar = nullptr;
   QAction* top = nullptr;
-  for (QAction* a : bar->actions())
-    if (a->menu() && caption(a) == path.front()) top = a;
+  for (QMenuBar* b : menu_bars(w))
+    for (QAction* a : b->actions())
+      if (a->menu() && caption(a) == path.front()) top = a, bar = b;
   if (!top || !top->isEnabled()) return false;
   click(bar, bar->actionGeometry(top).center());
   QMenu* menu = top->menu();

@@ -1,5 +1,6 @@
 // tarquilgl run in this process on the Qt backend on two patterns of the
-// bundled example, opened from the File menu: every menu command that shows
+// bundled example, opened from the File menu, its window then dragged to
+// its least size (no menu or button hidden there): every menu command that shows
 // a window or a box chosen by clicks, and each window it shows (the boxes
 // that follow it too) dragged to the least size it takes, then made large,
 // and looked at: no label, button, field or list cuts its text, nothing lies
@@ -140,6 +141,18 @@ TEST(TarquilglLeastSize, EveryWindowOfTheMenusAtItsLeastAndLargeSizeShowsItsText
   };
   std::vector<player::step> steps{tarquilgl_play::started(), tarquilgl_play::open_pattern("the pattern", data, 1),
                                   tarquilgl_play::open_pattern("the second pattern", second, 2)};
+  // The main window dragged to its least size first, so that the commands
+  // below are chosen there: every menu of its bar in sight and reached by
+  // clicks (Tools and Help among them), every button of its tool bar shown.
+  steps.push_back({"the main window at its least size", [&] {
+                     if (qt_input::modal()) return false;
+                     QMainWindow* m = qt_input::main_window();
+                     least_size::shrink(m);
+                     for (const std::string& f : least_size::faults(m, "the main window at its least size"))
+                       faults.push_back(f);
+                     least_size::keep(m, "tarquilgl main least");
+                     return true;
+                   }});
   for (QStringList path : commands) {
     if (path.front() == "-") {
       path.pop_front();

@@ -14,19 +14,16 @@
 #include "platform/qt/qt_replay.h"
 #include "platform/qt/tests/platform/least_size.h"
 #include "platform/qt/tests/platform/qt_input.h"
+#include "platform/qt/tests/tools/galdor_play.h"
 #include "tests/platform/real_session.h"
 #include "tools/galdor/programme.h"
 
 namespace fs = std::filesystem;
+using galdor_play::table_window;
 using qt_input::player;
 
 namespace {
 
-QWidget* table_window() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith("Periodic table")) return top;
-  return nullptr;
-}
 QWidget* element_window() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->isVisible() && qobject_cast<QMainWindow*>(top) && !top->windowTitle().startsWith("Periodic table"))
@@ -109,11 +106,7 @@ TEST(GaldorLeastSize, TheTableAndAnElementsWindowAtTheirLeastSizeAndLarge) {
                      qt_input::click(qt_input::button(box, "Yes"));
                      return true;
                    }});
-  player p(std::move(steps), [] {
-    if (!qt_input::click_modal_button("Yes"))
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && qobject_cast<QMainWindow*>(top)) top->close();
-  });
+  player p(std::move(steps), galdor_play::wind_down);
   galdor::run();
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(faults.empty()) << least_size::lines(faults);

@@ -16,25 +16,13 @@
 #include <vector>
 
 #include "platform/qt/tests/platform/qt_input.h"
+#include "platform/qt/tests/tools/galdor_play.h"
 #include "tests/platform/real_session.h"
 #include "tools/galdor/programme.h"
 
+using galdor_play::table_window;
+using galdor_play::text_of;
 using qt_input::player;
-
-namespace {
-
-QWidget* table_window() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->windowTitle().startsWith("Periodic table")) return top;
-  return nullptr;
-}
-
-std::string text_of(QRect r) {
-  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-         std::to_string(r.y());
-}
-
-}  // namespace
 
 TEST(GaldorSmallScreen, TheTableOpensWholeOnTheScreen) {
   real_session session("galdor_small_screen", {});
@@ -76,11 +64,7 @@ TEST(GaldorSmallScreen, TheTableOpensWholeOnTheScreen) {
          return true;
        }},
   };
-  player p(std::move(steps), [] {
-    if (!qt_input::click_modal_button("Yes"))
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && qobject_cast<QMainWindow*>(top)) top->close();
-  });
+  player p(std::move(steps), galdor_play::wind_down);
   galdor::run();
   EXPECT_EQ(p.failure(), "");
   EXPECT_TRUE(p.finished()) << "galdor ended before the table was looked at";

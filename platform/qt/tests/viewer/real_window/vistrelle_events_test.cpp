@@ -68,6 +68,15 @@ class VistrelleEvents : public ::testing::Test {
 // by its spinner's keys, and the scene saved.
 TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   QSize before, after;
+  // The height the window's bars take (their rows: a wider window needs
+  // fewer rows for its buttons, and leaves the view the rest).
+  int bars_before = 0, bars_after = 0;
+  auto bars_height = [](QMainWindow* m) {
+    int h = 0;
+    for (QWidget* b : m->findChildren<QToolBar*>())
+      if (b->isVisible()) h += b->height();
+    return h;
+  };
   QImage resized;
   bool bars_greyed_at_first = false, bars_greyed_again = false;
   bt::colour4 atoms_colour{}, user_colour{}, colour_again{};
@@ -97,6 +106,7 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
            greyed.emplace_back(qt_input::action(m, c)->isEnabled(), qt_input::action(m, c)->statusTip());
          new_button_enabled = qt_input::action(m, "New file")->isEnabled();
          before = gl->size();
+         bars_before = bars_height(m);
          m->resize(m->width() + 200, m->height() + 150);
          return true;
        }},
@@ -104,6 +114,7 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
          QWidget* gl = qt_input::find("1001");
          if (gl->width() == before.width()) return false;
          after = gl->size();
+         bars_after = bars_height(qt_input::main_window());
          return true;
        }},
       {"the program took the size", [&] {
@@ -341,7 +352,7 @@ TEST_F(VistrelleEvents, ResizedWindowThenABondRuleTypedInsertedAndSaved) {
   EXPECT_FLOAT_EQ(xmax_after_page_down, 0.75f);
   EXPECT_EQ(xmax_text.toStdString(), "0.75");
   EXPECT_EQ(after.width(), before.width() + 200);
-  EXPECT_EQ(after.height(), before.height() + 150);
+  EXPECT_EQ(after.height(), before.height() + 150 + bars_before - bars_after);
   EXPECT_EQ(width_seen, after.width());
   EXPECT_EQ(resized.size(), after);
   EXPECT_GT(vistrelle_play::colours(resized), 2) << "the scene is not drawn after the resize";
