@@ -44,8 +44,6 @@ struct entry_state {
   int run_argument = 0;  // 0: the code's ".pcr" file; 1: its ".new" file
 };
 
-bool is_cyc_code(std::string_view code) { return code == "cyc" || code == "CYC" || code == "Cyc"; }
-
 void with_separator(std::string& dir) {
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
 }
@@ -258,6 +256,8 @@ void get_name_directory(std::string_view path, std::string& name, std::string& d
   directory = p.substr(0, sep + 1);
   name = rtrim(p.substr(sep + 1));
 }
+
+bool is_cyc_code(std::string_view code) { return code == "cyc" || code == "CYC" || code == "Cyc"; }
 
 void tessiwin() {
   entry_state e;

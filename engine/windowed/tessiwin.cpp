@@ -4,6 +4,7 @@
 // answers ran out).
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,15 +13,50 @@
 #include "engine/dfinou.h"
 #include "engine/dfxpc.h"
 #include "engine/windowed/windowed.h"
+#include "crystlib/command_options.h"
 #include "platform/realwin/realwin.h"
 
+namespace {
+
+namespace t2k = engine::tessival_2k;
+
+// The engine's usage line told for tessiwin: its own name, and no log file
+// (its messages go to its window).
+std::string usage() {
+  std::string u(t2k::usage_line);
+  for (std::size_t at; (at = u.find(" [log-file]")) != std::string::npos;) u.erase(at, 11);
+  for (std::size_t at; (at = u.find("tessicon")) != std::string::npos;) u.replace(at, 8, "tessiwin");
+  return u;
+}
+
+// The options of the command line, answered as tessicon answers them and
+// before any window opens: -h or --help alone prints the usage (status 0); any
+// other word that starts with '-' is refused with the usage (status 1), as is
+// -h among other arguments. The sequential mode takes its arguments itself.
+// Nothing when the run goes on.
+std::optional<int> answer_options(const std::vector<std::string>& args) {
+  if (args.size() == 1 && crystlib::command_options::is_help(args[0])) {
+    std::printf("%s\n", usage().c_str());
+    return 0;
+  }
+  if (!args.empty() && engine::windowed::is_cyc_code(args[0])) return std::nullopt;
+  for (const std::string& a : args) {
+    if (a.size() < 2 || a[0] != '-') continue;
+    std::fprintf(stderr, "%s\n => Unknown option of the command line: %s\n", usage().c_str(), a.substr(0, 80).c_str());
+    return 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  namespace t2k = engine::tessival_2k;
   for (int i = 1; i < argc; ++i) t2k::program_arguments.emplace_back(argv[i]);
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::printf("tessiwin %s\n", std::string(t2k::tessival_version).c_str());
     return 0;
   }
+  if (const std::optional<int> status = answer_options(t2k::program_arguments)) return *status;
   namespace io = engine::tessival_inout;
   engine::windowed::install();
   int status = 0;

@@ -79,6 +79,8 @@ void remove_stale_stop_request();
 void reset_stop_dialog();
 
 // ---- Entry and sequential mode ----
+// True for the code of the sequential mode: cyc, CYC or Cyc.
+bool is_cyc_code(std::string_view code);
 // The program: directory file, main window, command line or dialogs, banner,
 // runs and the continue dialogs; returns at the normal end.
 void tessiwin();

@@ -152,13 +152,13 @@ inline std::map<std::string, double> read_true_values(const fs::path& p) {
   return v;
 }
 
-// Starts the tessicon program in the current directory with the arguments;
-// its standard output and error go to `output`, its standard input comes from
+// Starts a program in the current directory with the arguments; its
+// standard output and error go to `output`, its standard input comes from
 // `input` when not empty. Returns its process number (-1 when it could not
 // be started).
-inline pid_t spawn_tessicon(const std::vector<std::string>& args, const std::string& output,
-                            const std::string& input = "") {
-  std::vector<std::string> all{TESSICON_PATH};
+inline pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& output, const std::string& input = "") {
+  std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -172,6 +172,12 @@ inline pid_t spawn_tessicon(const std::vector<std::string>& args, const std::str
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
+}
+
+// The same for the tessicon program.
+inline pid_t spawn_tessicon(const std::vector<std::string>& args, const std::string& output,
+                            const std::string& input = "") {
+  return spawn_program(TESSICON_PATH, args, output, input);
 }
 
 // The exit status of a started run, once it has ended (-1 when it did not

@@ -465,4 +465,43 @@ TEST(TessiwinRun, AStoppedRunEndsItsListingWithTheReason) {
   EXPECT_NE(listing.back().find("(sic_zn.dat: no such file)"), std::string::npos) << listing.back();
 }
 
+// tessiwin answers the options of its command line as tessicon does, before
+// any window: the usage for -h or --help (it opened a box "Error opening
+// file: --help.pcr"), a refusal with the usage for an option it does not
+// have. No box is shown (the script holds no answer) and no file is written.
+TEST(TessiwinRun, HelpAndUnknownOptionsAreAnsweredWithoutAWindow) {
+  const std::string usage =
+      " Usage: tessiwin [code[.pcr] [data-file]]  |  tessiwin cyc code data-code first last [switches [start]]  |  "
+      "tessiwin --version\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } rows[] = {
+      {{"--help"}, 0, usage},
+      {{"-h"}, 0, usage},
+      {{"--bogus"}, 1, usage + " => Unknown option of the command line: --bogus\n"},
+      {{"sic_zn", "-x"}, 1, usage + " => Unknown option of the command line: -x\n"},
+      {{"sic_zn", "-h"}, 1, usage + " => Unknown option of the command line: -h\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.args.back());
+    rc::scratch_dir dir("win_options");
+    fs::create_directories("cfg");
+    fs::create_directories("run");
+    std::ofstream("run.script").flush();
+    ::setenv("TESSIVAL_KIT_SCRIPT", (dir.path() / "run.script").string().c_str(), 1);
+    ::setenv("TESSIVAL", (dir.path() / "cfg").string().c_str(), 1);
+    fs::current_path("run");
+    const int status = rc::wait_tessicon(rc::spawn_program(TESSIWIN_PATH, r.args, "../console.txt"));
+    fs::current_path(dir.path());
+    ::unsetenv("TESSIVAL_KIT_SCRIPT");
+    ::unsetenv("TESSIVAL");
+    EXPECT_EQ(status, r.status);
+    EXPECT_EQ(rc::read_file("console.txt"), r.said);
+    EXPECT_TRUE(fs::is_empty("run"));
+    EXPECT_TRUE(fs::is_empty("cfg"));
+  }
+}
+
 }  // namespace

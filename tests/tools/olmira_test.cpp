@@ -247,6 +247,65 @@ TEST(Olmira, NonIntegerIndicesAreRealIndicesWithAPropagationVector) {
   EXPECT_EQ(lines[4], "   1    0.5000    0.0000    0.0000");
 }
 
+// With KVEC, the integrated-intensity file (olmira's own layout) and the
+// time-of-flight list carry the propagation vectors after their header and a
+// vector number after l: vector 0 is none, so the indices are h k l; vectors
+// 1 to n are the header's, added to h k l (not the control file's KVEC). The
+// .int that olmira writes of such a file reads back to the same .int.
+TEST(Olmira, ReflectionFilesWithPropagationVectorsReadAndReadBack) {
+  const struct {
+    const char* name;
+    int ityp;
+    std::string text;
+  } cases[] = {
+      {"integrated_intensities", 3,
+       "satellites\n(3i4,i5,2F14.4,i5,4f8.2)\n  0.71073   0   0\n"
+       "     1  ! Number of Propagation vectors (star_k)\n   1    0.1000    0.0000    0.0000\n"
+       "   1   0   0    0      100.0000        5.0000    1   12.00    6.00    1.00    0.00\n"
+       "   1   0   0    1       30.0000        2.0000    1   14.00    7.00    2.00    0.00\n"
+       "   0   1   0    0       50.0000        2.0000    1   16.00    8.00    3.00    0.00\n"
+       "   0   0   1    1       20.0000        1.0000    1   18.00    9.00    4.00    0.00\n"},
+      {"time_of_flight", 7,
+       "Laue list\n(3i4,i5,2f12.2,i5,4f10.4)\n  1.0 0 0\n   1\n  1 0.1 0 0\n"
+       "   1   0   0    0      100.00        5.00    1    1.0000   90.0000    0.5000    0.1000\n"
+       "   1   0   0    1       30.00        2.00    1    1.0000   90.0000    0.5000    0.1000\n"
+       "   0   1   0    0       50.00        2.00    1    1.5000   90.0000    0.5000    0.1000\n"
+       "   0   0   1    1       20.00        1.00    1    2.0000   90.0000    0.5000    0.1000\n"},
+  };
+  const struct {
+    float h, k, l, I;
+  } expect[] = {{1, 0, 0, 100}, {1.1f, 0, 0, 30}, {0, 1, 0, 50}, {0.1f, 0, 1, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rc::scratch_dir dir(std::string("olmira_vectors_") + c.name);
+    rc::write_file("refl.dat", c.text);
+    const std::vector<std::string> keys = {cell_line, "KVEC 0.1 0 0", "HKL_T " + std::to_string(c.ityp), "SPGR P 1"};
+    control("job", "refl.dat", "red", keys);
+    std::string console;
+    ASSERT_EQ(run_olmira("job", &console), 0) << console;
+    ASSERT_EQ(olmira::nref, 4) << console;
+    for (const auto& e : expect) {
+      int found = 0;
+      for (int i = 1; i <= olmira::nref; ++i) {
+        const olmira::reflection& r = olmira::refl(i);
+        if (std::fabs(r.hkl(1) - e.h) > 1e-5f || std::fabs(r.hkl(2) - e.k) > 1e-5f || std::fabs(r.hkl(3) - e.l) > 1e-5f)
+          continue;
+        ++found;
+        EXPECT_FLOAT_EQ(r.intens, e.I);
+      }
+      EXPECT_EQ(found, 1) << e.h << " " << e.k << " " << e.l;
+    }
+    // The satellites are told apart from the fundamental reflections.
+    const std::string first = rc::read_file("red.int");
+    EXPECT_NE(first.find("   1   0   0    0"), std::string::npos) << first;
+    EXPECT_NE(first.find("   1   0   0    1"), std::string::npos) << first;
+    control("back", "red.int", "again", keys);
+    ASSERT_EQ(run_olmira("back", &console), 0) << console;
+    EXPECT_EQ(olmira::nref, 4);
+    EXPECT_EQ(rc::read_file("again.int"), first);
+  }
+}
+
 // Two-theta of the reading step against cctbx for three cells.
 TEST(Olmira, TwoThetaOfTheIndicesAgreesWithCctbx) {
   std::ifstream in(fixture("two_theta.txt"));
@@ -1134,6 +1193,10 @@ TEST(Olmira, UnusableValuesAreRefusedWithTheirLine) {
       {"unreadable vector of a time-of-flight header", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"},
        "Laue list\n(3i4,i4,2f12.2,i5,4f10.4)\n  1.0 0 0\n   1\n  1 x 0 0\n",
        " => data.dat, line 5: Error reading propagation vector 1: \"  1 x 0 0\""},
+      {"vector number beyond the header's in an integrated-intensity file", {"HKL_T 3", "KVEC 0.1 0 0", "SPGR P 1"},
+       "t\n(3i4,i5,2f14.2,i5,4f8.2)\n 1.0\n   1\n   1 0.1 0 0\n"
+       "   1   0   0    2        100.00          5.00    1   10.00\n",
+       " => data.dat, line 6: Propagation vector number out of range: \"   1   0   0    2"},
       {"vector number beyond the header's", {cell_line, "HKL_T 7", "KVEC 0.1 0 0", "SPGR P 1"},
        "Laue list\n(3i4,i4,2f12.2,i5,4f10.4)\n  1.0 0 0\n   1\n  1 0.1 0 0\n"
        "   1   0   0   9      100.00        5.00    1    1.0000   90.0000    0.5000    0.1000\n",

@@ -33,7 +33,9 @@ std::vector<std::string> layout_heading(int code) {
               " For reading the items: Numor, h k l Int Sigma gamma nu phi", ""};
     case 3:
       return {" Data in Tessival *.int format           ", " Format of the reflections read in the file ",
-              " For reading the items:  h k l Int Sigma angles(1:4)", ""};
+              kvec_given ? " For reading the items:  h k l ivk Int Sigma angles(1:4)"
+                         : " For reading the items:  h k l Int Sigma angles(1:4)",
+              ""};
     case 4:
       return {" Data from DORNE5 (1 line per reflection) *.col (hkl-integer)      ",
               " Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) ",
@@ -113,7 +115,53 @@ void add(const reflection& r) {
   work.push_back(r);
 }
 
-vec3f column(int n) { return {kvec(1, n + 1), kvec(2, n + 1), kvec(3, n + 1)}; }
+// The propagation vectors given by the reflection file's header: vectors 1
+// to vectors_in_file of kvec.
+int vectors_in_file = 0;
+
+// The vector a reflection line names: 0 is none (the reflection has integer
+// indices, the fundamental one); 1 to 6 are those of the file's header.
+// Vector 0 of kvec holds the control file's KVEC, which builds the star and
+// is not added to a reflection.
+vec3f column(int n) { return n == 0 ? vec3f{} : vec3f{kvec(1, n + 1), kvec(2, n + 1), kvec(3, n + 1)}; }
+
+// The header of the propagation vectors, read with KVEC from the line at: a
+// line whose first number is their count, then a line per vector with its
+// number (not kept) and three components, which become vectors 1, 2, ... .
+// With copy each of these lines goes to the .int file too. An unreadable
+// count gives no vectors. Returns the index of the line after them.
+size_t read_vector_header(const std::vector<std::string>& lines, size_t at, bool copy) {
+  using crystlib::units::write_record;
+  vectors_in_file = 0;
+  if (at >= lines.size()) return at;
+  if (copy) write_record(lun_int, lines[at]);
+  int nk = 0;
+  const bool ok = static_cast<bool>(ff::read(lines[at++], "*", {nk}));
+  if (ok && nk > max_kvec)
+    refuse(infile, static_cast<int>(at), lines[at - 1],
+           "Too many propagation vectors in the file header: " + std::to_string(nk) + " (at most " +
+               std::to_string(max_kvec) + ")");
+  for (int n = 1; ok && n <= nk && at < lines.size(); ++n, ++at) {
+    if (copy) write_record(lun_int, lines[at]);
+    int num = 0;
+    float v[3] = {};
+    if (!ff::read(lines[at], "*", {num, std::span<float>(v, 3)}))
+      refuse(infile, static_cast<int>(at) + 1, lines[at], "Error reading propagation vector " + std::to_string(n));
+    for (int i = 0; i < 3; ++i)
+      refuse_if(rc::check_range(rc::place{infile, static_cast<int>(at) + 1, lines[at]},
+                                "a component of the propagation vector", v[i], -10.0, 10.0));
+    for (int i = 1; i <= 3; ++i) kvec(i, n + 1) = v[i - 1];
+    vectors_in_file = n;
+  }
+  return at;
+}
+
+// The vector of a reflection line at index at: one the header gave, or 0.
+vec3f vector_of_line(int ivk, size_t at, const std::string& text) {
+  if (ivk < 0 || ivk > vectors_in_file)
+    refuse(infile, static_cast<int>(at) + 1, text, "Propagation vector number out of range");
+  return column(ivk);
+}
 
 // The integer test of the layouts whose indices are read as reals; false when
 // the reflection is to be dropped.
@@ -275,7 +323,9 @@ void read_dorne_two_lines(const std::vector<std::string>& lines) {
 
 // The engine's integrated-intensity file: the reflection lines in the format
 // of its second line; a format with fewer than four angles leaves the others
-// zero.
+// zero. With KVEC the wavelength line is followed by the header of the
+// propagation vectors, and each line gives its vector's number after l: the
+// indices kept are h k l plus that vector.
 void read_int_layout(const std::vector<std::string>& lines) {
   if (lines.size() < 3) stop(" => The reflection file " + trim(infile) + " is shorter than its three header lines");
   const std::string fmt = trim(ladjust(lines[1]));
@@ -284,21 +334,29 @@ void read_int_layout(const std::vector<std::string>& lines) {
   if (!ff::read(lines[2], "*", {wave})) refuse(infile, 3, lines[2], "Error reading the wavelength");
   refuse_if(rc::check_above(rc::place{infile, 3, lines[2]}, "the wavelength", wave, 0.0, rc::max_wavelength));
   wavelength = wave;
-  for (size_t at = 3; at < lines.size(); ++at) {
+  const size_t first = kvec_given ? read_vector_header(lines, 3, false) : 3;
+  for (size_t at = first; at < lines.size(); ++at) {
     reflection r;
     int ih[3] = {}, dummy = 0;
     float a[4] = {};
     ff::io_status st;
     for (int na = 4; na >= 0; --na) {
-      const ff::in_item items[] = {ih[0], ih[1], ih[2], r.intens, r.sigma, dummy, std::span<float>(a, size_t(na))};
-      st = ff::read(lines[at], fmt, std::span<const ff::in_item>(items, na > 0 ? 7 : 6));
+      const std::span<float> angles(a, size_t(na));
+      if (kvec_given) {
+        const ff::in_item items[] = {ih[0], ih[1], ih[2], r.ivk, r.intens, r.sigma, dummy, angles};
+        st = ff::read(lines[at], fmt, std::span<const ff::in_item>(items, na > 0 ? 8 : 7));
+      } else {
+        const ff::in_item items[] = {ih[0], ih[1], ih[2], r.intens, r.sigma, dummy, angles};
+        st = ff::read(lines[at], fmt, std::span<const ff::in_item>(items, na > 0 ? 7 : 6));
+      }
       if (st.iostat != -1) break;
     }
     if (st.iostat > 0) ends_unread(at, lines[at]);
     if (!st) return;
     line = lines[at];
     line_no = static_cast<int>(at) + 1;
-    r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
+    r.hkl = vec3f{float(ih[0]), float(ih[1]), float(ih[2])};
+    if (kvec_given) r.hkl = r.hkl + vector_of_line(r.ivk, at, lines[at]);
     add_with_angles(r, a, false);
   }
 }
@@ -316,26 +374,7 @@ void read_tof_layout(const std::vector<std::string>& lines) {
   }
   if (tof_format.empty()) return;
   if (++at < lines.size()) write_record(lun_int, lines[at++]);
-  if (kvec_given && at < lines.size()) {
-    write_record(lun_int, lines[at]);
-    int nk = 0;
-    const bool ok = static_cast<bool>(ff::read(lines[at++], "*", {nk}));
-    if (ok && nk > max_kvec)
-      refuse(infile, static_cast<int>(at), lines[at - 1],
-             "Too many propagation vectors in the file header: " + std::to_string(nk) + " (at most " +
-                 std::to_string(max_kvec) + ")");
-    for (int n = 1; ok && n <= nk && at < lines.size(); ++n, ++at) {
-      write_record(lun_int, lines[at]);
-      int num = 0;
-      float v[3] = {};
-      if (!ff::read(lines[at], "*", {num, std::span<float>(v, 3)}))
-        refuse(infile, static_cast<int>(at) + 1, lines[at], "Error reading propagation vector " + std::to_string(n));
-      for (int i = 0; i < 3; ++i)
-        refuse_if(rc::check_range(rc::place{infile, static_cast<int>(at) + 1, lines[at]},
-                                  "a component of the propagation vector", v[i], -10.0, 10.0));
-      for (int i = 1; i <= 3; ++i) kvec(i, n + 1) = v[i - 1];
-    }
-  }
+  if (kvec_given) at = read_vector_header(lines, at, true);
   for (; at < lines.size(); ++at) {
     line = lines[at];
     line_no = static_cast<int>(at) + 1;
@@ -354,10 +393,8 @@ void read_tof_layout(const std::vector<std::string>& lines) {
                     {ih[0], ih[1], ih[2], r.intens, r.sigma, r.cod, r.tof_lambda, r.tof_tth, r.absorpt, r.tbar});
     if (st.iostat > 0) ends_unread(at, lines[at]);
     if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0 && r.ivk == 0)) return;
-    if (kvec_given && (r.ivk < 0 || r.ivk > max_kvec))
-      refuse(infile, static_cast<int>(at) + 1, lines[at], "Propagation vector number out of range");
     const vec3f h{float(ih[0]), float(ih[1]), float(ih[2])};
-    const vec3f k = kvec_given ? column(r.ivk) : vec3f{};
+    const vec3f k = kvec_given ? vector_of_line(r.ivk, at, lines[at]) : vec3f{};
     const vec3f key = transform ? crystlib::matmul(trmat, h) + crystlib::matmul(trmat, k) : h + k;
     r.hkl = h + k;
     normalise_small(r);
@@ -371,6 +408,7 @@ void read_tof_layout(const std::vector<std::string>& lines) {
 void read_reflections() {
   work.clear();
   nref = 0;
+  vectors_in_file = 0;
   // The cell and the wavelength come from the control file; the dialogue
   // gives neither, and the reflection file that needs them is named.
   const std::string lacking = control_file ? filcon : infile;
