@@ -1205,7 +1205,14 @@ TEST(FortranFormatUnits, WriteThenReadAFile) {
   ASSERT_TRUE(ff::read_unit(u, "(I3)", {i1, i2}));
   EXPECT_EQ(i1 * 10 + i2, 13);
   EXPECT_EQ(ff::read_unit(u, "(I3)", {i3}).iostat, -1);
+  // A unit open for reading refuses the records of every kind of statement
+  // (one record formed in place, several, list-directed), and the file
+  // keeps its text.
+  EXPECT_GT(ff::write_unit(u, "(I3)", {1}), 0);
+  EXPECT_GT(ff::write_unit(u, "(I3,/,I3)", {1, 2}), 0);
+  EXPECT_GT(ff::write_unit(u, "*", {1}), 0);
   units::close_unit(u);
+  EXPECT_EQ(f.text().substr(0, 8), "n =   3\n");
 }
 
 // A folder given where a file is asked for is refused by its name: it opened
