@@ -161,7 +161,7 @@ class parser {
     // The outer parentheses are optional: "8(F7.3,1X)" is the list of the
     // format "(8(F7.3,1X))".
     bool outer = false;
-    if (!t.empty() && t.front() == '(') {
+    if (!t.empty() && t.front() == '(' && t.back() == ')') {
       std::size_t m = matching(t, 0);
       outer = m == t.size() - 1;
     }
@@ -174,6 +174,10 @@ class parser {
     // that a long literal does not reserve a node for each of its commas.
     std::size_t estimate = 1;
     char quote = 0;
+    // Blanks count only outside quoted texts, where the parse skips them;
+    // an H anywhere outside them counts as one, since a Hollerith text may
+    // hold a quote that would hide the blanks after it.
+    bool blank = false;
     for (char c : t) {
       if (quote) {
         if (c == quote) quote = 0;
@@ -181,9 +185,13 @@ class parser {
         quote = c;
       } else {
         estimate += c == ',' || c == '/' || c == '(' || c == ')' || c == ':';
+        blank |= c == ' ' || c == '\t' || c == 'H' || c == 'h';
       }
     }
     pf.nodes.reserve(estimate);
+    // Most formats hold no blank outside their texts: the parse then looks
+    // for none.
+    blanks_ = blank;
     list(pf.nodes, 0);
     if (p_ < s_.size()) fail("Unexpected element ')' in format");
     // Reversion: to the rightmost top-level group (with its repeat count),
@@ -206,12 +214,14 @@ class parser {
     scratch.clear();
     int budget = 4096;
     pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), scratch, budget);
-    if (pf.flat) pf.steps.assign(scratch.begin(), scratch.end());
-    for (const flat_step& st : pf.steps) pf.flat_data += is_data(st.code) ? 1 : 0;
-    pf.flat_input = pf.flat;
-    for (const flat_step& st : pf.steps)
+    if (!pf.flat) return pf;
+    pf.steps.assign(scratch.begin(), scratch.end());
+    pf.flat_input = true;
+    for (const flat_step& st : pf.steps) {
+      pf.flat_data += is_data(st.code) ? 1 : 0;
       if (!((st.code == op::I || st.code == op::F) && st.w > 0) && st.code != op::X && st.code != op::TR)
         pf.flat_input = false;
+    }
     for (const node& n : pf.nodes)
       if (n.code == op::BN || n.code == op::BZ) pf.flat_input = false;
     return pf;
@@ -220,6 +230,7 @@ class parser {
  private:
   std::string_view s_;
   std::size_t p_ = 0;
+  bool blanks_ = true;  // whether the text holds blanks or tabs to skip
 
   [[noreturn]] void fail(const std::string& m) const { throw format_error(m); }
   static constexpr int max_group_depth = 100;
@@ -265,6 +276,7 @@ class parser {
   }
 
   void skip_blanks() {
+    if (!blanks_) return;
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
   }
   char peek() {
@@ -547,6 +559,17 @@ const parsed_format& parsed(std::string_view fmt) {
   }
   r = recent{fmt.data(), it->first, &it->second};
   return it->second;
+}
+
+// The parsed form of fmt, or null for a malformed format, whose error then
+// goes to msg (when given).
+[[gnu::always_inline]] inline const parsed_format* parsed_or_null(std::string_view fmt, std::string* msg = nullptr) {
+  try {
+    return &parsed(fmt);
+  } catch (const format_error& e) {
+    if (msg) *msg = e.what();
+    return nullptr;
+  }
 }
 
 // ------------------------------------------------------------------ format walker
@@ -2003,13 +2026,8 @@ bool flat_write(const parsed_format& pf, std::span<const out_item> items, Emit&&
 // Runs an output statement into the sink; returns the iostat.
 int run_write(std::string_view fmt, std::span<const out_item> items, record_sink& sink, std::string* msg,
               bool* no_advance, bool partial = false) {
-  const parsed_format* pf;
-  try {
-    pf = &parsed(fmt);
-  } catch (const format_error& e) {
-    if (msg) *msg = e.what();
-    return err_format;
-  }
+  const parsed_format* pf = parsed_or_null(fmt, msg);
+  if (!pf) return err_format;
   if (pf->list_directed) {
     out_cursor cur(items, false);
     list_write(cur, sink);
@@ -2064,12 +2082,7 @@ namespace {
 // record straight from its buffer, any other through the record pool.
 template <class Add>
 void add_records(std::string_view fmt, std::span<const out_item> items, io_status* status, Add&& add) {
-  const parsed_format* pf = nullptr;
-  try {
-    pf = &parsed(fmt);
-  } catch (const format_error&) {
-    pf = nullptr;  // reported below
-  }
+  const parsed_format* pf = parsed_or_null(fmt);  // an error is reported below
   if (pf && pf->flat && flat_write(*pf, items, add)) {
     if (status) {
       status->iostat = 0;
@@ -2440,6 +2453,15 @@ std::string write(std::string_view fmt, out_list items) {
 
 namespace {
 int unit_write(int unit, std::string_view fmt, std::span<const out_item> items, bool partial) {
+  // A statement of a flat format writes its one record straight to the
+  // unit, without a copy in the pool.
+  if (!partial) {
+    const parsed_format* pf = parsed_or_null(fmt);
+    if (!pf) return err_format;
+    int r = 0;
+    if (pf->flat && flat_write(*pf, items, [&](std::string_view rec) { r = units::write_record(unit, rec); }))
+      return r;
+  }
   record_sink sink{out_pool};
   bool no_adv = false;
   int st = run_write(fmt, items, sink, nullptr, &no_adv, partial);
@@ -3192,12 +3214,9 @@ class list_reader {
 
 io_status run_read(std::string_view fmt, std::span<const in_item> items, in_source& src) {
   io_status st;
-  const parsed_format* pf;
-  try {
-    pf = &parsed(fmt);
-  } catch (const format_error& e) {
+  const parsed_format* pf = parsed_or_null(fmt, &st.message);
+  if (!pf) {
     st.iostat = err_format;
-    st.message = e.what();
     return st;
   }
   if (pf->list_directed) {
@@ -3443,12 +3462,7 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
 }  // namespace
 
 io_status read(std::string_view record, std::string_view fmt, std::span<const in_item> items) {
-  const parsed_format* pf = nullptr;
-  try {
-    pf = &parsed(fmt);
-  } catch (const format_error&) {
-    pf = nullptr;  // reported by the walk's read
-  }
+  const parsed_format* pf = parsed_or_null(fmt);  // an error is reported by the walk's read
   if (pf && flat_read(record, *pf, items)) return io_status{};
   in_source src(record);
   return run_read(fmt, items, src);

@@ -941,6 +941,35 @@ TEST(FortranFormatParse, QuotedTextsWithDoubledQuotes) {
     EXPECT_GT(ff::check_format(bad).iostat, 0) << bad;
 }
 
+// Blanks between the items are skipped wherever they stand: after a quoted
+// text, after a Hollerith text that holds a quote (which opens no quoted
+// text), or only inside texts, where they are kept.
+TEST(FortranFormatParse, BlanksOutsideTextsAreSkippedWhereverTheyStand) {
+  const struct {
+    const char* fmt;
+    const char* record;
+  } cases[] = {
+      {"('a b',2I2)", "a b 7 8"},
+      {"('a b', I2,I2)", "a b 7 8"},
+      {"('x',I2, 'y z',I2)", "x 7y z 8"},
+      {"(1H',I2, I2)", "' 7 8"},
+      {"(3Ha'b,I2 ,I2)", "a'b 7 8"},
+      {"(2H\" ,I2,\t I2)", "\"  7 8"},
+      {"(\"'\",I2, I2)", "' 7 8"},
+      {"('''', I2,I2)", "' 7 8"},
+      {"(I2,\t'q',I2)", " 7q 8"},
+      {"(i 2, 1 x, i2)", " 7  8"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ff::write(c.fmt, {7, 8}), c.record) << c.fmt;
+    EXPECT_TRUE(ff::check_format(c.fmt)) << c.fmt;
+  }
+  // A blank inside a descriptor's number is skipped too; one in a bad
+  // format still leaves it bad.
+  for (const char* bad : {"(1H', I2, Q2)", "('a b', I 2 .)", "(I2, 'x)"})
+    EXPECT_GT(ff::check_format(bad).iostat, 0) << bad;
+}
+
 TEST(FortranFormatWrite, ErrorsReportedThroughStatus) {
   ff::io_status st;
   auto recs = ff::write_records("(I5)", {1.5f}, &st);
@@ -1176,7 +1205,14 @@ TEST(FortranFormatUnits, WriteThenReadAFile) {
   ASSERT_TRUE(ff::read_unit(u, "(I3)", {i1, i2}));
   EXPECT_EQ(i1 * 10 + i2, 13);
   EXPECT_EQ(ff::read_unit(u, "(I3)", {i3}).iostat, -1);
+  // A unit open for reading refuses the records of every kind of statement
+  // (one record formed in place, several, list-directed), and the file
+  // keeps its text.
+  EXPECT_GT(ff::write_unit(u, "(I3)", {1}), 0);
+  EXPECT_GT(ff::write_unit(u, "(I3,/,I3)", {1, 2}), 0);
+  EXPECT_GT(ff::write_unit(u, "*", {1}), 0);
   units::close_unit(u);
+  EXPECT_EQ(f.text().substr(0, 8), "n =   3\n");
 }
 
 // A folder given where a file is asked for is refused by its name: it opened
