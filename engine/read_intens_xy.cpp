@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/farray.h"
 #include "crystlib/fnum.h"
 #include "crystlib/fortran_format.h"
@@ -73,26 +77,44 @@ void next_point(int n, int& i, float x) {
   TXV(i, n) = x;
 }
 
-// Values of the natural cubic splines through (x, y) and (x, v) at
-// x0 + (k-1)*step, k = 1..m, each raised to at least 1.0: both tables in one
-// pass, as they share their abscissae.
-struct regridded {
-  std::vector<float> y, v;
-};
-regridded regrid(const crystlib::farray<float, 1>& x, const crystlib::farray<float, 1>& y,
-                 const crystlib::farray<float, 1>& v, int np, float x0, float step, int m) {
+// The natural cubic splines through (x, y) and (x, v), both tables in one
+// pass as they share their abscissae: at[k] = x0 + k*step for k = 0..m-1,
+// and y_out[k], v_out[k] their values there, each raised to at least 1.0.
+// (The three outputs are the pattern's own columns: no table of the new grid
+// is formed apart and copied over.)
+void regrid(const crystlib::farray<float, 1>& x, const crystlib::farray<float, 1>& y,
+            const crystlib::farray<float, 1>& v, int np, float x0, float step, std::span<float> at,
+            std::span<float> y_out, std::span<float> v_out) {
   crystlib::farray<float, 1> y2(np), v2(np);
   crystlib::math_gen::spline_both(x, y, v, np, 9.9E32f, 9.9E32f, y2, v2);
-  const std::size_t count = static_cast<std::size_t>(m);
-  std::vector<float> at(count);
-  regridded out{std::vector<float>(count), std::vector<float>(count)};
-  for (int k = 1; k <= m; ++k) at[static_cast<std::size_t>(k - 1)] = x0 + static_cast<float>(k - 1) * step;
-  crystlib::math_gen::splint_ordered_both(x, y, y2, v, v2, np, at, out.y, out.v);
-  for (std::size_t k = 0; k < count; ++k) {
-    out.y[k] = std::max(out.y[k], 1.0f);
-    out.v[k] = std::max(out.v[k], 1.0f);
+  const std::size_t count = at.size();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four points a step, each lane the single-precision product and sum (and
+  // maximum: 1.0 unless the value is above it or NaN) of the scalar steps.
+  {
+    const __m128 x0s = _mm_set1_ps(x0), steps = _mm_set1_ps(step), four = _mm_set1_ps(4.0f);
+    __m128 ks = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);  // (exact integers, counts far below 2^24)
+    for (; k + 4 <= count; k += 4, ks = _mm_add_ps(ks, four))
+      _mm_storeu_ps(at.data() + k, _mm_add_ps(x0s, _mm_mul_ps(ks, steps)));
   }
-  return out;
+#endif
+  for (; k < count; ++k) at[k] = x0 + static_cast<float>(k) * step;
+  crystlib::math_gen::splint_ordered_both(x, y, y2, v, v2, np, at, y_out, v_out);
+  k = 0;
+#if defined(__SSE2__)
+  {
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; k + 4 <= count; k += 4) {
+      _mm_storeu_ps(y_out.data() + k, _mm_max_ps(one, _mm_loadu_ps(y_out.data() + k)));
+      _mm_storeu_ps(v_out.data() + k, _mm_max_ps(one, _mm_loadu_ps(v_out.data() + k)));
+    }
+  }
+#endif
+  for (; k < count; ++k) {
+    y_out[k] = std::max(y_out[k], 1.0f);
+    v_out[k] = std::max(v_out[k], 1.0f);
+  }
 }
 
 // The x of a heading line that reads as a data point (two or three numbers),
@@ -279,19 +301,15 @@ void read_code10(int n) {
   check_capacity(m);
   check_points(m);
   const int np = NPTS(n);
+  // The points read, copied apart: the new grid is written over them.
   crystlib::farray<float, 1> xs(np), ys(np), vs(np);
-  for (int k = 1; k <= np; ++k) {
-    xs(k) = TXV(k, n);
-    ys(k) = Y(k, n);
-    vs(k) = VAR(k, n);
-  }
-  const regridded fresh = regrid(xs, ys, vs, np, THMIN(n), STEP(n), m);
+  std::copy_n(TXV.column(n).data(), np, xs.data());
+  std::copy_n(Y.column(n).data(), np, ys.data());
+  std::copy_n(VAR.column(n).data(), np, vs.data());
+  const std::size_t count = static_cast<std::size_t>(m);
+  regrid(xs, ys, vs, np, THMIN(n), STEP(n), TXV.column(n).first(count), Y.column(n).first(count),
+         VAR.column(n).first(count));
   point_lines.clear();  // the points of the new grid come from no one line
-  for (int k = 1; k <= m; ++k) {
-    Y(k, n) = fresh.y[static_cast<std::size_t>(k - 1)];
-    VAR(k, n) = fresh.v[static_cast<std::size_t>(k - 1)];
-    TXV(k, n) = THMIN(n) + static_cast<float>(k - 1) * STEP(n);
-  }
   NPTS(n) = m;
   THMAX(n) = THMIN(n) + static_cast<float>(NPTS(n) - 1) * STEP(n);
 }

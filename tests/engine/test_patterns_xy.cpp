@@ -4,11 +4,16 @@
 // file (code 14), and the banks of a GSAS file (code 12).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "crystlib/farray.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/otl_math_gen_sort.h"
 #include "test_patterns_support.h"
 
 namespace {
@@ -110,6 +115,49 @@ TEST(PatternXY, InterLineScalesAndInterpolatesOntoTheStep) {
   EXPECT_TRUE(has_line(l, " -> Input X-values multiplied internally by       1.0000"));
   EXPECT_TRUE(has_line(l, " -> Input Y & Sigma-values multiplied internally by       2.0000"));
   EXPECT_TRUE(has_line(l, " -> Internal interpolation for constant STEP =  0.02000"));
+}
+
+// The new grid, its intensities and its variances are those of the spline
+// through each table alone evaluated point by point, bit for bit, for grids
+// of every length modulo four (the grid is formed and its values raised to
+// 1.0 four points at a time, the rest one by one), with values below 1.0
+// among the first points and the last.
+TEST(PatternXY, InterpolatedGridMatchesThePointwiseSplineBitForBit) {
+  namespace mg = crystlib::math_gen;
+  // x 10, 10.25, ...; intensities doubled by the INTER line; deviations of
+  // 0.25 give variances of 0.25, raised to 1.0 where the spline stays below.
+  const float ys[] = {100.5f, 0.25f, 300.0f, 0.125f, 50.0f, 400.0f, 0.375f, 120.0f};
+  const float sig[] = {3.0f, 0.25f, 2.0f, 0.25f, 5.0f, 0.25f, 0.25f, 4.0f};
+  for (int points : {4, 5, 6, 8}) {
+    SCOPED_TRACE(points);
+    pattern_scratch s("xy_grid");
+    std::string d = "XYDATA\nINTER 0.0 2.0 1 0.1\nh2\nh3\nh4\nh5\n";
+    crystlib::farray<float, 1> x(points), y(points), v(points), y2(points), v2(points);
+    for (int i = 1; i <= points; ++i) {
+      x(i) = 10.0f + 0.25f * static_cast<float>(i - 1);
+      d += ff::write("(f8.3,2f10.3)", {x(i), ys[i - 1], sig[i - 1]}) + "\n";
+      y(i) = 2.0f * ys[i - 1];
+      v(i) = (2.0f * sig[i - 1]) * (2.0f * sig[i - 1]);
+    }
+    auto r = read_text(d, 10);
+    ASSERT_EQ(r.stop, "");
+    const int m = tp::NPTS(1);
+    EXPECT_EQ(m, static_cast<int>((x(points) - 10.0f) / 0.1f + 1.05f));
+    mg::spline(x, y, points, 9.9E32f, 9.9E32f, y2);
+    mg::spline(x, v, points, 9.9E32f, 9.9E32f, v2);
+    int raised = 0;
+    for (int k = 1; k <= m; ++k) {
+      const float at = 10.0f + static_cast<float>(k - 1) * 0.1f;
+      float yk = 0.0f, vk = 0.0f;
+      mg::splint(x, y, y2, points, at, yk);
+      mg::splint(x, v, v2, points, at, vk);
+      raised += yk < 1.0f || vk < 1.0f;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(tp::TXV(k, 1)), std::bit_cast<std::uint32_t>(at)) << k;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(tp::Y(k, 1)), std::bit_cast<std::uint32_t>(std::max(yk, 1.0f))) << k;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(tp::VAR(k, 1)), std::bit_cast<std::uint32_t>(std::max(vk, 1.0f))) << k;
+    }
+    EXPECT_GT(raised, 0);
+  }
 }
 
 TEST(PatternXY, EndOfDataNoDeviationsAndTheXWindow) {
