@@ -276,6 +276,28 @@ __attribute__((target("avx"))) int scor_terms_avx(const double* r, const double*
   }
   return t;
 }
+
+// Eight points from Y, YC, BK, V, KR (the stored background, no excluded
+// point): the residuals Y - BK - YC and the variances (1 where not
+// positive) of those with Bragg contributions appended to r and v after
+// entry m, as the point-by-point walk forms them; returns the new m.
+__attribute__((target("avx"))) int scor_gather_avx(const float* Y8, const float* YC8, const float* BK8,
+                                                   const float* V8, const int* KR8, double* r, double* v, int m) {
+  const __m256 res = _mm256_sub_ps(_mm256_sub_ps(_mm256_loadu_ps(Y8), _mm256_loadu_ps(BK8)), _mm256_loadu_ps(YC8));
+  const __m256 var = _mm256_loadu_ps(V8);
+  const __m256 pos = _mm256_cmp_ps(var, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 vu = _mm256_blendv_ps(_mm256_set1_ps(1.0f), var, pos);
+  alignas(32) float rs[8], vs[8];
+  _mm256_store_ps(rs, res);
+  _mm256_store_ps(vs, vu);
+  for (int k = 0; k < 8; ++k) {
+    if (no_bragg_code(KR8[k])) continue;
+    ++m;
+    r[m] = rs[k];
+    v[m] = vs[k];
+  }
+  return m;
+}
 #endif
 
 double scor_sum(int p, const excluded_points& excluded) {
@@ -315,7 +337,16 @@ double scor_sum(int p, const excluded_points& excluded) {
   const float *Yp = &Y(1, p) - 1, *YCp = &YC(1, p) - 1, *Vp = &VAR(1, p) - 1, *BKp = &BK(1, p) - 1;
   const int* KRp = &KR(1, p) - 1;
   const bool none_excluded = excluded.ranges.empty(), stored_bg = NBCKGD(p) != 1 || ISBAC(p) != 1;
-  for (int i = 2; i <= np; ++i) {
+  int i = 2;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (walk_avx && none_excluded && stored_bg) {
+    for (; i + 7 <= np; i += 8) {
+      if (m + 8 > kChunk) drain();
+      m = scor_gather_avx(Yp + i, YCp + i, BKp + i, Vp + i, KRp + i, r, v, m);
+    }
+  }
+#endif
+  for (; i <= np; ++i) {
     if ((!none_excluded && excluded(i)) || no_bragg_code(KRp[i])) continue;
     const float bg = stored_bg ? BKp[i] : fcal1::backa_scaled(i, p);
     ++m;

@@ -300,7 +300,7 @@ float scor_by_walk(int np, bool exclude_5) {
   double r_p = 0.0, v_p = 1.0, S1 = 0.0, S3 = 0.0;
   bool F = false;
   for (int i = 2; i <= np; ++i) {
-    if ((exclude_5 && i == 5) || tp::KR(i, 1) == 0) continue;
+    if ((exclude_5 && i == 5) || tp::KR(i, 1) == 0 || tp::KR(i, 1) == tp::MaxREFLT) continue;
     const double r = tp::Y(i, 1) - tp::BK(i, 1) - tp::YC(i, 1);
     const double var = tp::VAR(i, 1) > 0.0f ? tp::VAR(i, 1) : 1.0;
     if (r_p * r <= 0.0) {
@@ -357,7 +357,8 @@ TEST_F(Agreement, ScorFollowsTheRunsOfResiduals) {
         tp::YC(i, 1) = 200.0f, tp::BK(i, 1) = 50.0f, tp::Y(i, 1) = 250.0f + ri;
         tp::VAR(i, 1) = c.zero_variances && i % 2 == 0 ? 0.0f : 100.0f + 10.0f * static_cast<float>(i % 5);
         tp::TXV(i, 1) = 9.0f + static_cast<float>(i);
-        tp::KR(i, 1) = c.no_bragg_every_third && i % 3 == 0 ? 0 : 5;
+        // No reflection reaches a point of code 0 or MaxREFLT.
+        tp::KR(i, 1) = c.no_bragg_every_third && i % 3 == 0 ? (i % 2 == 0 ? 0 : tp::MaxREFLT) : 5;
       }
       tp::NPTS(1) = np, tp::THMIN(1) = 10.0f, tp::STEP(1) = 1.0f;
       tp::NEXCRG(1) = c.exclude_5 ? 1 : 0;
