@@ -67,7 +67,6 @@ struct excluded_points {
 
 // The point's reflection code says no reflection reaches it.
 inline bool no_bragg_code(int kr) { return kr == 0 || kr == MaxREFLT; }
-inline bool no_bragg(int i, int p) { return no_bragg_code(KR(i, p)); }
 
 // Profile and conventional R-factors of a set from its sums; undefined when
 // the set has no point or a zero denominator.
