@@ -3,6 +3,7 @@
 // report lines of the listing, the summary, the screen and the R-factor file.
 #include "engine/frfact.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +67,6 @@ struct excluded_points {
 
 // The point's reflection code says no reflection reaches it.
 inline bool no_bragg_code(int kr) { return kr == 0 || kr == MaxREFLT; }
-inline bool no_bragg(int i, int p) { return no_bragg_code(KR(i, p)); }
 
 // Profile and conventional R-factors of a set from its sums; undefined when
 // the set has no point or a zero denominator.
@@ -235,6 +235,128 @@ int add_points_avx(const walk_columns&, int i0, int, raw_sums&, raw_sums&, doubl
 
 #endif
 
+// Scor's sum over the used points with Bragg contributions (from the second
+// point on): each point's residual r with the one before, r_p (0 and
+// variance 1 before the first). A change of sign (r_p r <= 0) closes the
+// run of residuals of one sign; within a run every point adds its share.
+// The residuals and variances are gathered first; the terms of the points,
+// which depend only on a point and the one before it, are then formed
+// (four points at a time with AVX, the same operations as one at a time),
+// and the runs summed in the order of the points. Term t: a, the run's
+// closing value |r_p| / sqrt(v_p) at a change of sign; g and h, the
+// point's shares within a run.
+inline void scor_term(const double* r, const double* v, int t, double* a, double* g, double* h) {
+  const double r_p = r[t - 1], v_p = v[t - 1], rt = r[t];
+  a[t] = std::fabs(r_p) / std::sqrt(v_p);
+  const double c = r_p * r_p / v_p;
+  const double tt = std::sqrt(2.0 * M_PI * (rt * rt / v[t] + c));
+  const double q = tt / (2.0 + tt);
+  g[t] = q * std::sqrt(c);
+  h[t] = (1.0 - q * q) * c;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Terms t = 1 .. m four at a time; returns the first term not formed.
+__attribute__((target("avx"))) int scor_terms_avx(const double* r, const double* v, int m, double* a, double* g,
+                                                  double* h) {
+  const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  const __m256d two_pi = _mm256_set1_pd(2.0 * M_PI), two = _mm256_set1_pd(2.0), one = _mm256_set1_pd(1.0);
+  int t = 1;
+  for (; t + 3 <= m; t += 4) {
+    const __m256d r_p = _mm256_loadu_pd(r + t - 1), v_p = _mm256_loadu_pd(v + t - 1);
+    const __m256d rt = _mm256_loadu_pd(r + t), vt = _mm256_loadu_pd(v + t);
+    _mm256_storeu_pd(a + t, _mm256_div_pd(_mm256_and_pd(r_p, abs_mask), _mm256_sqrt_pd(v_p)));
+    const __m256d c = _mm256_div_pd(_mm256_mul_pd(r_p, r_p), v_p);
+    const __m256d tt =
+        _mm256_sqrt_pd(_mm256_mul_pd(two_pi, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(rt, rt), vt), c)));
+    const __m256d q = _mm256_div_pd(tt, _mm256_add_pd(two, tt));
+    _mm256_storeu_pd(g + t, _mm256_mul_pd(q, _mm256_sqrt_pd(c)));
+    _mm256_storeu_pd(h + t, _mm256_mul_pd(_mm256_sub_pd(one, _mm256_mul_pd(q, q)), c));
+  }
+  return t;
+}
+
+// Eight points from Y, YC, BK, V, KR (the stored background, no excluded
+// point): the residuals Y - BK - YC and the variances (1 where not
+// positive) of those with Bragg contributions appended to r and v after
+// entry m, as the point-by-point walk forms them; returns the new m.
+__attribute__((target("avx"))) int scor_gather_avx(const float* Y8, const float* YC8, const float* BK8,
+                                                   const float* V8, const int* KR8, double* r, double* v, int m) {
+  const __m256 res = _mm256_sub_ps(_mm256_sub_ps(_mm256_loadu_ps(Y8), _mm256_loadu_ps(BK8)), _mm256_loadu_ps(YC8));
+  const __m256 var = _mm256_loadu_ps(V8);
+  const __m256 pos = _mm256_cmp_ps(var, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 vu = _mm256_blendv_ps(_mm256_set1_ps(1.0f), var, pos);
+  alignas(32) float rs[8], vs[8];
+  _mm256_store_ps(rs, res);
+  _mm256_store_ps(vs, vu);
+  for (int k = 0; k < 8; ++k) {
+    if (no_bragg_code(KR8[k])) continue;
+    ++m;
+    r[m] = rs[k];
+    v[m] = vs[k];
+  }
+  return m;
+}
+#endif
+
+double scor_sum(int p, const excluded_points& excluded) {
+  // The points in chunks of at most kChunk, the last point of a chunk the
+  // one before the first of the next.
+  constexpr int kChunk = 256;
+  alignas(32) double r[kChunk + 1], v[kChunk + 1], a[kChunk + 1], g[kChunk + 1], h[kChunk + 1];
+  r[0] = 0.0, v[0] = 1.0;  // before the first point
+  double S1 = 0.0, S3 = 0.0;
+  bool F = false;
+  int m = 0;
+  auto drain = [&] {
+    int t = 1;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (walk_avx) t = scor_terms_avx(r, v, m, a, g, h);
+#endif
+    for (; t <= m; ++t) scor_term(r, v, t, a, g, h);
+    for (t = 1; t <= m; ++t) {
+      if (r[t - 1] * r[t] <= 0.0) {
+        S3 += S1 * S1;
+        S1 = a[t];
+        F = false;
+      } else {
+        if (!F) {
+          S3 += S1 * S1;
+          F = true;
+          S1 = 0.0;
+        }
+        S1 += g[t];
+        S3 += h[t];
+      }
+    }
+    r[0] = r[m], v[0] = v[m];
+    m = 0;
+  };
+  const int np = NPTS(p);
+  const float *Yp = &Y(1, p) - 1, *YCp = &YC(1, p) - 1, *Vp = &VAR(1, p) - 1, *BKp = &BK(1, p) - 1;
+  const int* KRp = &KR(1, p) - 1;
+  const bool none_excluded = excluded.ranges.empty(), stored_bg = NBCKGD(p) != 1 || ISBAC(p) != 1;
+  int i = 2;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (walk_avx && none_excluded && stored_bg) {
+    for (; i + 7 <= np; i += 8) {
+      if (m + 8 > kChunk) drain();
+      m = scor_gather_avx(Yp + i, YCp + i, BKp + i, Vp + i, KRp + i, r, v, m);
+    }
+  }
+#endif
+  for (; i <= np; ++i) {
+    if ((!none_excluded && excluded(i)) || no_bragg_code(KRp[i])) continue;
+    const float bg = stored_bg ? BKp[i] : fcal1::backa_scaled(i, p);
+    ++m;
+    r[m] = Yp[i] - bg - YCp[i];
+    v[m] = Vp[i] > 0.0f ? Vp[i] : 1.0;
+    if (m == kChunk) drain();
+  }
+  drain();
+  return S3 + S1 * S1;
+}
+
 }  // namespace
 
 void chisq1(int ipat, int icyc, int mode) {
@@ -276,33 +398,9 @@ void chisq1(int ipat, int icyc, int mode) {
   if (n_sb(p) > 0.0f) f.bragg.N = static_cast<int>(n_sb(p) + 0.5f);
 
   if (mode == 123 || icyc == MCYCLE) {
-    double r_p = 0.0, v_p = 1.0, S1 = 0.0, S3 = 0.0;
-    bool F = false;
-    for (int i = 2; i <= NPTS(p); ++i) {
-      if (excluded(i) || no_bragg(i, p)) continue;
-      const double r = Y(i, p) - backa(i, p) - YC(i, p);
-      const double var = VAR(i, p) > 0.0f ? VAR(i, p) : 1.0;
-      if (r_p * r <= 0.0) {
-        S3 += S1 * S1;
-        S1 = std::fabs(r_p) / std::sqrt(v_p);
-        F = false;
-      } else {
-        if (!F) {
-          S3 += S1 * S1;
-          F = true;
-          S1 = 0.0;
-        }
-        const double c = r_p * r_p / v_p;
-        const double t = std::sqrt(2.0 * M_PI * (r * r / var + c));
-        const double q = t / (2.0 + t);
-        S1 += q * std::sqrt(c);
-        S3 += (1.0 - q * q) * c;
-      }
-      v_p = var;
-      r_p = r;
-    }
+    const double S = scor_sum(p, excluded);
     f.scor_defined = f.bragg.Residual > 0.0f;
-    f.Scor = f.scor_defined ? static_cast<float>(std::sqrt((S3 + S1 * S1) / f.bragg.Residual)) : 0.0f;
+    f.Scor = f.scor_defined ? static_cast<float>(std::sqrt(S / f.bragg.Residual)) : 0.0f;
     un::write_record(summary_unit, ff::write("(a,f7.4)", {" => Scor:", f.Scor}));
     un::write_record(listing_unit, "");
     un::write_record(listing_unit, "");

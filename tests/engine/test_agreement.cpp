@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/afpd_par.h"
 #include "engine/dfinou.h"
@@ -288,6 +289,86 @@ TEST_F(Agreement, ExpectedDurbinWatsonAndScor) {
   rf::chisq1(1, 5, 0);  // the last cycle
   EXPECT_FLOAT_EQ(rf::rfac(1).Scor, s123);
   EXPECT_NE(files.listing().find("   Standard deviations have to be multiplied by:"), std::string::npos);
+}
+
+// Scor over patterns of residuals: runs of one sign, changes of sign, zero
+// and NaN residuals, points without Bragg contributions and excluded
+// points left out of the runs, and lengths on both sides of the four-point
+// blocks. The value is the one of the walk over the points below, bit for
+// bit.
+float scor_by_walk(int np, bool exclude_5) {
+  double r_p = 0.0, v_p = 1.0, S1 = 0.0, S3 = 0.0;
+  bool F = false;
+  for (int i = 2; i <= np; ++i) {
+    if ((exclude_5 && i == 5) || tp::KR(i, 1) == 0 || tp::KR(i, 1) == tp::MaxREFLT) continue;
+    const double r = tp::Y(i, 1) - tp::BK(i, 1) - tp::YC(i, 1);
+    const double var = tp::VAR(i, 1) > 0.0f ? tp::VAR(i, 1) : 1.0;
+    if (r_p * r <= 0.0) {
+      S3 += S1 * S1;
+      S1 = std::fabs(r_p) / std::sqrt(v_p);
+      F = false;
+    } else {
+      if (!F) S3 += S1 * S1, F = true, S1 = 0.0;
+      const double c = r_p * r_p / v_p;
+      const double t = std::sqrt(2.0 * M_PI * (r * r / var + c));
+      const double q = t / (2.0 + t);
+      S1 += q * std::sqrt(c);
+      S3 += (1.0 - q * q) * c;
+    }
+    v_p = var, r_p = r;
+  }
+  const float res = rf::rfac(1).bragg.Residual;
+  return res > 0.0f ? static_cast<float>(std::sqrt((S3 + S1 * S1) / res)) : 0.0f;
+}
+
+TEST_F(Agreement, ScorFollowsTheRunsOfResiduals) {
+  strfac_test::scratch_listing files("scor_runs");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::vector<float> r;
+    bool exclude_5 = false, no_bragg_every_third = false, zero_variances = false;
+  } cases[] = {
+      {"one point", {3}},
+      {"two points", {3, 4}},
+      {"one run", {2, 3, 5, 4, 6, 2, 1, 3, 2, 5, 7}},
+      {"alternating", {2, -3, 5, -4, 6, -2, 1, -3, 2}},
+      {"runs of two and three", {2, 3, -1, -2, -4, 5, 6, 7, -2, -3, 1, 2, 3, 4}},
+      {"zeros", {0, 2, 0, 0, 3, 4, 0, -1, -2, 0}},
+      {"a NaN residual", {2, 3, nan, 4, -1, -2, -3, 5, 6}},
+      {"excluded point", {2, 3, 4, -5, -6, 7, 8, 9}, true},
+      {"points without reflections", {2, 3, -4, -5, 6, 7, -8, 9, 10, 11, -12, 13}, false, true},
+      {"zero variances", {2, 3, -4, 5, 6, 7, -1}, false, false, true},
+  };
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> step(-40, 40);
+  for (const auto& c : cases) {
+    // Every case at its own length and at longer ones (past the walk's
+    // chunks of points too), the added points' residuals drawn at random.
+    for (int extra : {0, 1, 2, 3, 5, 9, 300, 700}) {
+      SCOPED_TRACE(std::string(c.name) + ", extra " + std::to_string(extra));
+      std::vector<float> r = c.r;
+      for (int k = 0; k < extra; ++k) r.push_back(static_cast<float>(step(gen)) * 0.25f);
+      const int np = static_cast<int>(r.size()) + 1;
+      tp::Y = tp::rarray<2>(np, 1), tp::YC = tp::rarray<2>(np, 1), tp::VAR = tp::rarray<2>(np, 1);
+      tp::BK = tp::rarray<2>(np, 1), tp::TXV = tp::rarray<2>(np, 1), tp::KR = tp::iarray<2>(np, 1);
+      for (int i = 1; i <= np; ++i) {
+        const float ri = i == 1 ? 1.0f : r[static_cast<size_t>(i - 2)];
+        tp::YC(i, 1) = 200.0f, tp::BK(i, 1) = 50.0f, tp::Y(i, 1) = 250.0f + ri;
+        tp::VAR(i, 1) = c.zero_variances && i % 2 == 0 ? 0.0f : 100.0f + 10.0f * static_cast<float>(i % 5);
+        tp::TXV(i, 1) = 9.0f + static_cast<float>(i);
+        // No reflection reaches a point of code 0 or MaxREFLT.
+        tp::KR(i, 1) = c.no_bragg_every_third && i % 3 == 0 ? (i % 2 == 0 ? 0 : tp::MaxREFLT) : 5;
+      }
+      tp::NPTS(1) = np, tp::THMIN(1) = 10.0f, tp::STEP(1) = 1.0f;
+      tp::NEXCRG(1) = c.exclude_5 ? 1 : 0;
+      tp::ALOW(1, 1) = 13.6f, tp::AHIGH(1, 1) = 14.3f;  // the point index 5
+      rf::chisq1(1, 1, 123);
+      const float want = scor_by_walk(np, c.exclude_5);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(rf::rfac(1).Scor), std::bit_cast<std::uint32_t>(want))
+          << rf::rfac(1).Scor << " " << want;
+    }
+  }
 }
 
 // The report of a defined pattern: the listing, summary and R-factor lines.
