@@ -301,7 +301,16 @@ namespace {
 // The same value without derivatives: DERIV is left as it was.
 void integ_seljbt_nd(int ipat, int r, int ph, int nsym, int nat, int off, int cen, const int hkl_int[3],
                      const vec3f& h, float s2, float& f2) {
-  // The same kernel; the derivatives it adds are taken back.
+  // A nuclear phase of the model's own structure factor: the routine's
+  // variant without derivatives gives the same bits of |F|^2 and of its
+  // stored parts, and leaves DERIV alone.
+  if (tp::JBT(ph) == 0 && lk::stfac == lk::stfac_of_model) {
+    structure_factors_mod::stfac_variant v;
+    v.no_derivatives = true;
+    structure_factors_mod::stfac(ipat, r, ph, nsym, nat, off, cen, h.data(), s2, f2, v);
+    return;
+  }
+  // Otherwise the same kernel; the derivatives it adds are taken back.
   static std::vector<float> saved;
   const int n = std::max(tp::MAXS, 0);
   if (n == 0 || tp::DERIV.size() == 0) {

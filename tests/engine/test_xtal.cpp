@@ -22,6 +22,7 @@
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/program_stop.h"
 #include "engine/dfinou.h"
+#include "engine/fcal1.h"
 #include "engine/fstrfac.h"
 #include "engine/fstrfac_intint.h"
 #include "engine/fxtal.h"
@@ -260,6 +261,66 @@ TEST(IntegratedIntensities, WithoutDerivativesEqualsTheKernelWithDerivatives) {
                                            float(r.stl2), wd);
       EXPECT_NEAR(nd, wd, 1e-6 * std::max(1.0f, wd)) << b.name << " " << r.h[0] << r.h[1] << r.h[2];
       EXPECT_NEAR(nd, r.f2p, 2e-4 * std::max(1.0, r.f2p)) << b.name;
+    }
+  }
+}
+
+// The value without derivatives of a nuclear phase: the same bits of |F|^2
+// and of the stored A and B as the pass with derivatives, DERIV left as it
+// was; a structure-factor routine other than the model's own is still the
+// one called, its derivatives taken back.
+TEST(IntegratedIntensities, ValueWithoutDerivativesIsTheSameBitsAndKeepsDeriv) {
+  strfac_test::model_guard g;
+  xtal_guard xg;
+  namespace lk = engine::fcal1::links;
+  const lk::sf_routine own = lk::stfac;
+  struct restore_link {
+    lk::sf_routine f;
+    ~restore_link() { lk::stfac = f; }
+  } keep{own};
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const auto& b : strfac_test::read_fixture()) {
+    strfac_test::load_phase(b);
+    tp::JBT(1) = 0;
+    int n = 0;
+    for (int j = 1; j <= tp::NATOM(1); ++j)
+      for (int k : {1, 2, 3, 4, 5}) tp::LP(j, k) = ++n, tp::A(j, k) = 1.0f;
+    tp::MAXS = n;
+    for (const auto& r : b.refl) {
+      const int hkl[3] = {r.h[0], r.h[1], r.h[2]};
+      const crystlib::vec3f h{float(r.h[0]), float(r.h[1]), float(r.h[2])};
+      const float s2 = float(r.stl2);
+      const auto where = ::testing::Message() << b.name << " " << r.h[0] << " " << r.h[1] << " " << r.h[2];
+      lk::stfac = own;
+      for (int i = 1; i <= n; ++i) tp::DERIV(i) = 0.0f;
+      float full = 0.0f;
+      im::integ_seljbt(1, 2, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), hkl, h, s2, full);
+      const float a = tp::ASFA(2, 1), bb = tp::BSFA(2, 1);
+      bool moved = false;
+      for (int i = 1; i <= n; ++i) moved = moved || tp::DERIV(i) != 0.0f;
+      EXPECT_TRUE(moved || full == 0.0f) << where;  // the pass with derivatives formed them
+      for (int i = 1; i <= n; ++i) tp::DERIV(i) = static_cast<float>(i);
+      tp::ASFA(2, 1) = tp::BSFA(2, 1) = -1.0f;
+      float light = -1.0f;
+      im::integ_seljbt_light(1, 2, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), hkl, h, s2, light);
+      EXPECT_EQ(bits(light), bits(full)) << where;
+      EXPECT_EQ(bits(tp::ASFA(2, 1)), bits(a)) << where;
+      EXPECT_EQ(bits(tp::BSFA(2, 1)), bits(bb)) << where;
+      for (int i = 1; i <= n; ++i) ASSERT_EQ(tp::DERIV(i), static_cast<float>(i)) << where;
+
+      // Another routine in the link: called, and its derivatives undone.
+      static int calls;
+      calls = 0;
+      lk::stfac = [](int, int, int, int, int, int, int, const crystlib::vec3f&, float, float& f2) {
+        ++calls;
+        f2 = 7.0f;
+        tp::DERIV(1) += 100.0f;
+      };
+      float other = 0.0f;
+      im::integ_seljbt_light(1, 2, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), hkl, h, s2, other);
+      EXPECT_EQ(calls, 1) << where;
+      EXPECT_EQ(other, 7.0f) << where;
+      for (int i = 1; i <= n; ++i) ASSERT_EQ(tp::DERIV(i), static_cast<float>(i)) << where;
     }
   }
 }
