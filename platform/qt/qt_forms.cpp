@@ -133,13 +133,23 @@ class gl_area : public QOpenGLWidget {
 // A placed form shown inside its window follows the window's size: its
 // drawables take the room the window has beyond the form's own size, the
 // fields under a drawable move down with its bottom edge and those as wide
-// as a drawable widen with it.
+// as a drawable widen with it. A window lower than the form gives way in
+// its 3-D views instead, down to half their height (the fields under them
+// moving up): the viewer's form under a tool bar wrapped to four rows on a
+// screen 600 pixels high needed a scroll bar, and its input line was out of
+// sight below the view.
 class follow_window : public QObject {
  public:
-  explicit follow_window(QWidget* page) : QObject(page), page_(page) {
+  explicit follow_window(QWidget* page) : QObject(page), page_(page), own_(page->minimumSize()) {
     for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) start_[w] = w->geometry();
     for (const auto& [w, g] : start_)
       if (qobject_cast<QOpenGLWidget*>(w)) areas_.push_back(g);
+    for (const QRect& a : areas_) {
+      const int give = std::max(0, a.height() - std::max(least_side, a.height() / 2));
+      shrink_ = shrink_ < 0 ? give : std::min(shrink_, give);
+    }
+    shrink_ = std::max(shrink_, 0);
+    if (shrink_ > 0) page->setMinimumHeight(own_.height() - shrink_);
     page->installEventFilter(this);
   }
 
@@ -150,9 +160,11 @@ class follow_window : public QObject {
   }
 
  private:
+  static constexpr int least_side = 64;  // (a GL area's least side, as built)
   void arrange() {
-    const QSize room = page_->size(), own = page_->minimumSize();
-    const int dw = std::max(0, room.width() - own.width()), dh = std::max(0, room.height() - own.height());
+    const QSize room = page_->size();
+    const int dw = std::max(0, room.width() - own_.width());
+    const int dh = std::max(-shrink_, room.height() - own_.height());
     for (const auto& [w, g] : start_) {
       QRect n = g;
       if (qobject_cast<QOpenGLWidget*>(w)) {
@@ -169,6 +181,8 @@ class follow_window : public QObject {
     }
   }
   QWidget* page_;
+  QSize own_;       // the form's own size, as laid out
+  int shrink_ = -1;  // the height its 3-D views may give up (the least over them)
   std::map<QWidget*, QRect> start_;
   std::vector<QRect> areas_;
 };
@@ -1290,6 +1304,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   view->setObjectName(QString("dlg%1").arg(f.id));
   new enter_key(view, f.id);
   if (embed) {
+    const QSize own = view->minimumSize();  // (before its 3-D views may give way)
     if (!view->layout()) new follow_window(view);
     QWidget* shell = scrolled_in_window(view, embed->parentWidget() ? embed->parentWidget()->window() : nullptr);
     embed->addWidget(shell);
@@ -1299,14 +1314,23 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     // The window, as large as the form needs, is kept on the screen: placed
     // at its share of the screen it reached past the right edge of a small
     // screen.
+    // It opens with room for the form's own size where the screen has it:
+    // the least size lets the form's 3-D views give way, not the size the
+    // window takes at first.
     if (QWidget* top = shell->window(); top && top != shell) {
       QPointer<QWidget> guard(top);
-      QTimer::singleShot(0, top, [guard] {
+      QPointer<QWidget> form(view);
+      QTimer::singleShot(0, top, [guard, form, own] {
         if (!guard) return;
         const QScreen* screen = guard->screen() ? guard->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect room = screen->availableGeometry();
         const int sides = 8, frame = 40;  // the window manager's borders and title bar
+        if (form) {
+          const QSize lack = (own - form->size()).expandedTo(QSize(0, 0));
+          const QSize to = (guard->size() + lack).boundedTo(room.size() - QSize(sides, frame)).expandedTo(guard->size());
+          if (to != guard->size()) guard->resize(to);
+        }
         const QSize size = guard->size().expandedTo(guard->minimumSize());
         const int left = std::max(room.left(), std::min(guard->x(), room.right() + 1 - sides - size.width()));
         const int top_y = std::max(room.top(), std::min(guard->y(), room.bottom() + 1 - frame - size.height()));
