@@ -28,13 +28,6 @@ using qt_input::player;
 
 namespace {
 
-const char* const scene =
-    "SPACEG P 4/m m m\n"
-    "CELL     4.873662    4.873662    3.300086  90.0000  90.0000  90.0000   DISPLAY MULTIPLE\n"
-    "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15\n"
-    "ATOM Mn1 MN 0.00000 0.00000 0.00000\n"
-    "ATOM F1  F  0.30500 0.30500 0.00000\n";
-
 std::string text_of(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
 // What the window at its present size hides of its form: a scroll bar over
@@ -65,7 +58,7 @@ std::vector<std::string> hidden(QMainWindow* top, const std::string& when) {
 TEST(VistrelleSmallScreenEvents, TheWholeFormIsInSightAsTheWindowOpensAndAtItsLeastSize) {
   real_session session("vistrelle_events_small_screen", {});
   const fs::path dir = session.dir();
-  std::ofstream(dir / "mnf2.tvs") << scene;
+  std::ofstream(dir / "sic.tvs") << vistrelle_play::sic_scene;
   ASSERT_LE(least_size::room().height(), 600) << "the test needs a small screen";
   std::vector<std::string> faults;
   int rows = 0;
@@ -100,7 +93,7 @@ TEST(VistrelleSmallScreenEvents, TheWholeFormIsInSightAsTheWindowOpensAndAtItsLe
         }},
        vistrelle_play::exit_step()},
       qt_input::wind_down);
-  vistrelle::vistrelle_main({(dir / "mnf2.tvs").string()});
+  vistrelle::vistrelle_main({(dir / "sic.tvs").string()});
   EXPECT_EQ(p.failure(), "");
   // (the case the test is about: a tool bar wrapped to several rows)
   EXPECT_GE(rows, 3) << "the tool bar wraps to fewer rows than on a screen of 800 x 600";
