@@ -998,7 +998,10 @@ class qt_backend final : public kit::backend {
       const int over = head->length() - list->viewport()->width();
       const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
       const int room = screen ? screen->availableGeometry().width() - 16 : dialog->width();
-      if (over > 0 && dialog->width() < room) dialog->resize(std::min(dialog->width() + over, room), dialog->height());
+      if (over > 0 && dialog->width() < room) {
+        dialog->resize(std::min(dialog->width() + over, room), dialog->height());
+        platform::qt::place_over(dialog, dialog->parentWidget());  // (its right edge kept on the screen)
+      }
     };
     // Once the folder is read and the dialog laid out on the screen.
     QObject::connect(model, &QFileSystemModel::directoryLoaded, &fd, [&fd, fit] { QTimer::singleShot(0, &fd, fit); });
@@ -1057,6 +1060,11 @@ class qt_backend final : public kit::backend {
       fd.setMinimumSize(QSize(std::max({fd.minimumSizeHint().width(), 480, types}), std::max(fd.minimumSizeHint().height(), 320))
                             .boundedTo(room));
     }
+    // Centred by Qt over a window near the screen's top, the chooser, taller
+    // than that window, had its title bar above the screen (morlinix's
+    // first question on a screen of 800 x 600): it is placed as the kit's
+    // dialogs are.
+    platform::qt::place_over(&fd, fd.parentWidget());
     screenshots_of(fd);
     std::string scripted;
     bool have = false, cancel = false;

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPixmap>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -130,16 +131,62 @@ class gl_area : public QOpenGLWidget {
   int form_;
 };
 
+// A picture field: its picture scaled to the field's size, again at each
+// new size (a field made narrower by its window keeps the whole picture).
+class picture_label : public QLabel {
+ public:
+  void show_picture(const QPixmap& p) {
+    source_ = p;
+    if (p.isNull()) setPixmap(QPixmap());
+    else fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    if (!source_.isNull() && e->size() != e->oldSize()) fit();
+  }
+
+ private:
+  void fit() {
+    // (its frame's inside: a picture as large as the field would make the
+    // field ask for more room, in a layout again and again)
+    const QSize room = width() > 1 ? contentsRect().size() : QSize(320, 240);
+    setPixmap(source_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  QPixmap source_;
+};
+
 // A placed form shown inside its window follows the window's size: its
 // drawables take the room the window has beyond the form's own size, the
 // fields under a drawable move down with its bottom edge and those as wide
-// as a drawable widen with it.
+// as a drawable widen with it. A window smaller than the form gives way in
+// its views instead, each down to half its side: a window lower than the
+// form in its 3-D views (the fields under them moving up), one narrower in
+// its pictures (the fields right of them moving left). The viewer's form
+// under a tool bar wrapped to four rows needed a vertical scroll bar on a
+// screen 600 pixels high, its input line out of sight below the view, and
+// the editor's main form, 961 pixels wide, a horizontal one on a screen 800
+// pixels wide, its Information texts and buttons cut at the window's edge.
 class follow_window : public QObject {
  public:
-  explicit follow_window(QWidget* page) : QObject(page), page_(page) {
+  explicit follow_window(QWidget* page) : QObject(page), page_(page), own_(page->minimumSize()) {
     for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) start_[w] = w->geometry();
-    for (const auto& [w, g] : start_)
-      if (qobject_cast<QOpenGLWidget*>(w)) areas_.push_back(g);
+    // Each kind of view gives the least of what its views can give.
+    auto give = [](int side) { return std::max(0, side - std::max(least_side, side / 2)); };
+    int low = -1, narrow = -1;
+    for (const auto& [w, g] : start_) {
+      if (qobject_cast<QOpenGLWidget*>(w)) {
+        areas_.push_back(g);
+        low = low < 0 ? give(g.height()) : std::min(low, give(g.height()));
+      } else if (w->property("kit_picture").toBool()) {
+        pictures_.push_back(g);
+        narrow = narrow < 0 ? give(g.width()) : std::min(narrow, give(g.width()));
+      }
+    }
+    lower_ = std::max(low, 0);
+    narrower_ = std::max(narrow, 0);
+    page->setMinimumSize(own_ - QSize(narrower_, lower_));
     page->installEventFilter(this);
   }
 
@@ -150,13 +197,18 @@ class follow_window : public QObject {
   }
 
  private:
+  static constexpr int least_side = 64;  // (a view's least side, as built)
   void arrange() {
-    const QSize room = page_->size(), own = page_->minimumSize();
-    const int dw = std::max(0, room.width() - own.width()), dh = std::max(0, room.height() - own.height());
+    const QSize room = page_->size();
+    const int dw = std::max(0, room.width() - own_.width());
+    const int dh = std::max(-lower_, room.height() - own_.height());
+    const int pw = std::max(-narrower_, std::min(0, room.width() - own_.width()));  // (pictures only give way)
     for (const auto& [w, g] : start_) {
       QRect n = g;
       if (qobject_cast<QOpenGLWidget*>(w)) {
         n.setSize(g.size() + QSize(dw, dh));
+      } else if (w->property("kit_picture").toBool()) {
+        n.setWidth(g.width() + pw);
       } else {
         for (const QRect& a : areas_)
           if (g.top() >= a.bottom()) {
@@ -164,13 +216,21 @@ class follow_window : public QObject {
             if (g.width() * 10 >= a.width() * 9) n.setWidth(g.width() + dw);
             break;
           }
+        for (const QRect& a : pictures_)
+          if (g.left() >= a.right()) {
+            n.translate(pw, 0);
+            break;
+          }
       }
       if (n != w->geometry()) w->setGeometry(n);
     }
   }
   QWidget* page_;
+  QSize own_;         // the form's own size, as laid out
+  int lower_ = 0;     // the height its 3-D views may give up
+  int narrower_ = 0;  // the width its pictures may give up
   std::map<QWidget*, QRect> start_;
-  std::vector<QRect> areas_;
+  std::vector<QRect> areas_, pictures_;
 };
 
 // Enter in a form shown on its own or in a window: the kit's rule (its OK
@@ -815,14 +875,13 @@ void sync(kit::form& f, kit::form_field& x, QWidget* w) {
       break;
     }
     case kit::f_picture: {
-      auto* l = static_cast<QLabel*>(w);
+      auto* l = static_cast<picture_label*>(w);
       const QPixmap pic(QString::fromStdString(x.text));
       if (x.text.empty() || pic.isNull()) {
-        l->setPixmap(QPixmap());
+        l->show_picture(QPixmap());
         l->setText(QString::fromStdString(x.caption));
       } else {
-        const QSize room = l->size().width() > 1 ? l->size() : QSize(320, 240);
-        l->setPixmap(pic.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        l->show_picture(pic);
       }
       break;
     }
@@ -993,7 +1052,8 @@ QWidget* make_field(kit::form& f, kit::form_field& x) {
     }
     case kit::f_colour: return new QLabel;
     case kit::f_picture: {
-      auto* l = new QLabel;
+      auto* l = new picture_label;
+      l->setProperty("kit_picture", true);
       l->setAlignment(Qt::AlignCenter);
       l->setFrameShape(QFrame::StyledPanel);
       l->setMinimumSize(64, 64);
@@ -1205,7 +1265,6 @@ std::vector<int>& shown_order() {
 
 }  // namespace
 
-namespace {
 // A dialog opens centred over its window, with the room a window manager's
 // title bar and frame take kept on the screen: centred by Qt over a window
 // at the top of the screen, a dialog taller than that window (the viewer's
@@ -1217,7 +1276,8 @@ void place_over(QWidget* d, QWidget* parent) {
   const QScreen* screen = over->screen() ? over->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const QSize size = d->sizeHint().expandedTo(d->minimumSizeHint());
+  const QSize size = d->testAttribute(Qt::WA_Resized) ? d->size()
+                                                      : d->sizeHint().expandedTo(d->minimumSizeHint()).expandedTo(d->minimumSize());
   const int title = 32, frame = 40, sides = 8;  // a title bar and the frame's borders
   const QPoint centre = over->geometry().center();
   const int left = std::max(room.left() + sides / 2,
@@ -1226,7 +1286,6 @@ void place_over(QWidget* d, QWidget* parent) {
                            std::min(centre.y() - size.height() / 2, room.bottom() + 1 - (frame - title) - size.height()));
   d->move(left, top);
 }
-}  // namespace
 
 namespace {
 // The room a form that fills a window has on the screen: the screen's
@@ -1290,6 +1349,7 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
   view->setObjectName(QString("dlg%1").arg(f.id));
   new enter_key(view, f.id);
   if (embed) {
+    const QSize own = view->minimumSize();  // (before its 3-D views may give way)
     if (!view->layout()) new follow_window(view);
     QWidget* shell = scrolled_in_window(view, embed->parentWidget() ? embed->parentWidget()->window() : nullptr);
     embed->addWidget(shell);
@@ -1299,14 +1359,23 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     // The window, as large as the form needs, is kept on the screen: placed
     // at its share of the screen it reached past the right edge of a small
     // screen.
+    // It opens with room for the form's own size where the screen has it:
+    // the least size lets the form's 3-D views give way, not the size the
+    // window takes at first.
     if (QWidget* top = shell->window(); top && top != shell) {
       QPointer<QWidget> guard(top);
-      QTimer::singleShot(0, top, [guard] {
+      QPointer<QWidget> form(view);
+      QTimer::singleShot(0, top, [guard, form, own] {
         if (!guard) return;
         const QScreen* screen = guard->screen() ? guard->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect room = screen->availableGeometry();
         const int sides = 8, frame = 40;  // the window manager's borders and title bar
+        if (form) {
+          const QSize lack = (own - form->size()).expandedTo(QSize(0, 0));
+          const QSize to = (guard->size() + lack).boundedTo(room.size() - QSize(sides, frame)).expandedTo(guard->size());
+          if (to != guard->size()) guard->resize(to);
+        }
         const QSize size = guard->size().expandedTo(guard->minimumSize());
         const int left = std::max(room.left(), std::min(guard->x(), room.right() + 1 - sides - size.width()));
         const int top_y = std::max(room.top(), std::min(guard->y(), room.bottom() + 1 - frame - size.height()));

@@ -123,6 +123,11 @@ class real_spin_box : public QAbstractSpinBox {
   int decimals_ = 2;
 };
 
+// Moves dialog `d` (not shown yet, or shown at its size) to the centre of
+// parent's window, the room of a window manager's title bar and frame kept
+// on the screen.
+void place_over(QWidget* d, QWidget* parent);
+
 // The widget that holds a form filling a window: the form itself, or, where
 // the form is larger than the room the screen leaves it in that window, a
 // scroll area around it as large as that room.

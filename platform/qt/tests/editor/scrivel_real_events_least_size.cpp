@@ -196,14 +196,22 @@ void look_steps(std::vector<player::step>& steps, const walk& w, QSize to, const
     for (const std::string& x : platform::qt::layout_faults(top, at)) f.faults.push_back(x);
     for (const std::string& x : cut_values(top, at)) f.faults.push_back(x);
     // Enlarged, every item stays where it stood at the least size: nothing
-    // drifts from its caption.
+    // drifts from its caption. (A picture that gave way at the least size
+    // widens again, and what stands right of it moves right with its edge,
+    // captions and items alike, by the width it took back.)
     const auto now = places(top);
     if (to.isEmpty()) {
       for (const auto& [wd, r] : now) (*least)[wd] = r;
     } else {
-      for (const auto& [wd, r] : now)
-        if (auto it = least->find(wd); it != least->end() && it->second.topLeft() != r.topLeft())
-          f.faults.push_back(at + ": item " + item_name(wd).toStdString() + " moved enlarged");
+      for (const auto& [wd, r] : now) {
+        auto it = least->find(wd);
+        if (it == least->end()) continue;
+        QPoint expected = it->second.topLeft();
+        for (const auto& [pw, pr] : *least)
+          if (pw->property("kit_picture").toBool() && now.count(pw) && it->second.left() >= pr.right())
+            expected.rx() += now.at(pw).width() - pr.width();
+        if (expected != r.topLeft()) f.faults.push_back(at + ": item " + item_name(wd).toStdString() + " moved enlarged");
+      }
     }
     if (const char* shots = std::getenv("SCRIVEL_LEAST_PICTURES")) {
       static int n = 0;

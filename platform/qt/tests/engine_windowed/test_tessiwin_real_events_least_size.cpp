@@ -45,9 +45,8 @@ TEST(TessiwinLeastSize, EveryWindowOfARunAtItsLeastSizeShowsItsTextsWhole) {
     for (const std::string& f : least_size::faults(w, name + " at its least size")) faults.push_back(f);
     least_size::keep(w, "tessiwin " + name + " least");
     if (large.isEmpty()) return;
-    w->resize(large);
-    QCoreApplication::processEvents();
-    for (const std::string& f : least_size::faults(w, name + " at 1200 x 900")) faults.push_back(f);
+    least_size::enlarge(w, large);
+    for (const std::string& f : least_size::faults(w, name + " enlarged")) faults.push_back(f);
     least_size::keep(w, "tessiwin " + name + " large");
   };
   bool ended = false;

@@ -86,6 +86,13 @@ inline QSize room() {
   return s ? s->availableGeometry().size() : QSize(1280, 1024);
 }
 
+// The window made as large as asked, or as the screen allows with a window
+// manager's borders and title bar (a test runs on a small screen too).
+inline void enlarge(QWidget* top, QSize large) {
+  top->resize(large.boundedTo(room() - QSize(16, 40)));
+  QCoreApplication::processEvents();
+}
+
 // Faults of a shown window at its present size, one line each, named by
 // `name`: those of a dialog's items, and any field, status-bar part, list
 // entry or tab title cut, scroll bars without room, a window beyond the
