@@ -3279,7 +3279,7 @@ namespace {
 // and whether it holds a point to point; false, with v untouched, for any
 // other field (blanks after or inside the number, an exponent, more digits),
 // which the general reading takes.
-inline bool plain_real_field(std::string_view f, float& v, bool& point) {
+[[gnu::always_inline]] inline bool plain_real_field(std::string_view f, float& v, bool& point) {
   const char* q = f.data();
   const char* const e = q + f.size();
   // (The blanks that right-justify a wide field eight at a time, then one by
@@ -3416,14 +3416,16 @@ bool flat_read(std::string_view rec, const parsed_format& pf, std::span<const in
     if (at >= rec.size()) return std::string_view();
     return rec.substr(at, std::min(static_cast<std::size_t>(w), rec.size() - at));
   };
-  auto take_int = [&](int& v) {
+  // (Both readers are formed in line where they are used: a call for each
+  // field costs a good part of what reading it does.)
+  auto take_int = [&](int& v) __attribute__((always_inline)) {
     const flat_step* d = next_data();
     if (!d || d->code != op::I) return false;
     // (The plain field read in line.)
     const std::string_view f = field(d->w);
     return plain_int_field(f, v) || read_int_field(f, v) == 0;
   };
-  auto take_real = [&](float& v) {
+  auto take_real = [&](float& v) __attribute__((always_inline)) {
     const flat_step* d = next_data();
     if (!d || d->code != op::F) return false;
     const std::string_view f = field(d->w);

@@ -426,6 +426,8 @@ void read_integ_hkl(int ipat, int iph) {
     const bool moduli = itypd == 1;
     for (const auto& [v, range] : {std::pair{F, moduli ? &finite_input::modulus_range : &finite_input::intensity_range},
                                    std::pair{sig, moduli ? &finite_input::modulus_sigma_range : &finite_input::sigma_range}}) {
+      // A value within its range (the usual case) has no refusal to form.
+      if (finite_input::within(v, *range)) continue;
       const std::vector<std::string> why = finite_input::range_refusal(v, *range, unit_name, rline, rl);
       if (why.empty()) continue;
       for (const std::string& t : why) mess_cons(t);

@@ -26,8 +26,7 @@ std::string bound_text(double b) {
 
 std::vector<std::string> range_refusal(double value, const value_range& r, std::string_view file, int line,
                                        std::string_view text) {
-  const bool low_ok = r.above_low ? value > r.low : value >= r.low;
-  if (low_ok && value <= r.high) return {};
+  if (within(value, r)) return {};
   const std::string range = r.above_low ? "above " + bound_text(r.low) + " and at most " + bound_text(r.high)
                                         : "between " + bound_text(r.low) + " and " + bound_text(r.high);
   // A number too large for its field reads as infinite: shown so, not as NaN.

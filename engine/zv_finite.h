@@ -65,6 +65,11 @@ struct value_range {
   bool above_low = false;
 };
 
+// Whether value lies within r (a NaN lies outside every range).
+inline bool within(double value, const value_range& r) {
+  return (r.above_low ? value > r.low : value >= r.low) && value <= r.high;
+}
+
 // Counts, background levels and their standard deviations (a detector's
 // counts, or counts normalised by a monitor): negative values occur after a
 // subtraction, a background level may be negative.

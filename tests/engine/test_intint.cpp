@@ -374,9 +374,10 @@ TEST_F(IntReader, FormatRulesAndStops) {
           << files_.console();
     }
   }
-  // A finite value beyond the range of an intensity is refused with the
-  // file's line.
+  // A finite value beyond the range of an intensity, on either side, is
+  // refused with the file's line.
   for (const bad_row& b : {bad_row{"   2   0   2   2.0e+10      1.00   1", "The intensity 2.000000E+10 must lie between"},
+                           {"   2   0   2  -2.0e+10      1.00   1", "The intensity -2.000000E+10 must lie between"},
                            {"   2   0   2     50.00   2.0e+10   1",
                             "The standard deviation of an intensity 2.000000E+10 must lie between 0 and 1.0E+09"}}) {
     SCOPED_TRACE(b.line);
@@ -390,6 +391,10 @@ TEST_F(IntReader, FormatRulesAndStops) {
       EXPECT_NE(files_.console().find("job1.hkl, line 5"), std::string::npos) << files_.console();
     }
   }
+  // The bounds themselves are within the range.
+  read("range\n(3i4,2f10.2,i4)\n 0.7 0 0 1.0 1.0 0 0 0\n   1   1   0   1.0e+09   1.0e+09   1\n"
+       "   2   0   2  -1.0e+09      1.00   1\n");
+  EXPECT_EQ(tp::NOBS(1), 2);
   try {
     read("moduli range\n(3i4,2f10.2,i4)\n 0.7 1 0 1.0 1.0 0 0 0\n   1   1   0   40000.0      1.00   1\n");
     ADD_FAILURE() << "no stop";
