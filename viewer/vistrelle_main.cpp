@@ -93,6 +93,15 @@ bool choose_file(const std::string& filter, std::string& name, const std::string
   return true;
 }
 
+// Save as: the scene written under the name chosen, which it then takes.
+void save_as() {
+  std::string name = S.scene_file;
+  if (!choose_file(scene_filter, name, "Save Vistrelle files", true)) return;
+  S.scene_file = name;
+  save_scene(S.scene_file);
+  if (!io::io_error) S.scene_closed = false;
+}
+
 void open_child(const std::string& title, const std::string& file, bool editing) {
   S.child_window = windowopenchild(title);
   weditfile(file);
@@ -282,8 +291,15 @@ void command(int id) {
       // old picture.
       attach_gl();
       if (!chosen) break;
+      // A file that cannot be read leaves the scene as it was, and with it
+      // the name it is saved under: else Save wrote the old scene over the
+      // file chosen.
+      if (!io::read_tvs_file(name, &S.view_quaternion)) {
+        show_read_message();
+        break;
+      }
       S.scene_file = name;
-      io::read_tvs_file(S.scene_file, &S.view_quaternion);
+      S.scene_closed = false;
       set_all_fields();
       viewer::wotgl_quaternion::quat2mat(S.view_quaternion, tb::current_rot_matrix);
       show_read_message();
@@ -291,7 +307,11 @@ void command(int id) {
     }
     case 40006:
       if (blank(S.scene_file)) break;
-      if (wmessagebox(4, "Do you want to save the changes ?", "Save") == 1) save_scene(S.scene_file);
+      if (wmessagebox(4, "Do you want to save the changes ?", "Save") == 1) {
+        if (!S.scene_closed) save_scene(S.scene_file);
+        else save_as();
+      }
+      S.scene_closed = true;
       attach_gl();  // as after Open's file dialog: the emptied scene is drawn in the area
       mx::init_box();
       mx::init_spacegroup();
@@ -300,18 +320,10 @@ void command(int id) {
       mt::empty_matom_list();
       break;
     case 40004: case 40117:
-      if (!blank(S.scene_file)) {
-        save_scene(S.scene_file);
-        break;
-      }
-      [[fallthrough]];
-    case 40005: case 40118: {
-      std::string name = S.scene_file;
-      if (!choose_file(scene_filter, name, "Save Vistrelle files", true)) break;
-      S.scene_file = name;
-      save_scene(S.scene_file);
+      if (!blank(S.scene_file) && !S.scene_closed) save_scene(S.scene_file);
+      else save_as();
       break;
-    }
+    case 40005: case 40118: save_as(); break;
     case 40028: {
       // The dialog proposes the scene's name as a picture's: sic_zn1.bmp
       // beside sic_zn1.tvs (the scene's own name was the name of a file
@@ -385,7 +397,7 @@ void command(int id) {
       break;
     case 40122:
       if (!blank(S.scene_file)) {
-        io::read_tvs_file(S.scene_file);
+        if (io::read_tvs_file(S.scene_file)) S.scene_closed = false;
         set_all_fields();
         show_read_message();
       }
@@ -395,8 +407,11 @@ void command(int id) {
 }
 
 void idle_pass() {
-  if (!blank(S.scene_file)) io::read_tvs_file(S.scene_file);
-  else mx::define_spacegroup("P 1");
+  if (!blank(S.scene_file)) {
+    if (io::read_tvs_file(S.scene_file)) S.scene_closed = false;
+  } else {
+    mx::define_spacegroup("P 1");
+  }
   define_box_from_dialog();
   wdialogselect(101);
   wdialogputstring(1006, "READ CONTINUOUS");

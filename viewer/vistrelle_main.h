@@ -17,6 +17,10 @@ using viewer::wotgl_quaternion::quaternion;
 
 struct program_state {
   std::string scene_file;  // blank: no file
+  // Close has emptied the scene: it is no longer the file's, so Save asks
+  // for a name rather than write the emptied scene over the file. Cleared
+  // when the scene is read again or saved under a chosen name.
+  bool scene_closed = false;
   quaternion view_quaternion{1, 0, 0, 0};
   crystlib::vec3f trackball_start{0, 0, 0};
   int last_pointer[2] = {0, 0};

@@ -467,12 +467,13 @@ void reader::one_line(const std::string& line) {
 // column 256, and anything far longer is not a scene file.
 constexpr std::size_t max_line = 65536;
 
-void read_tvs_file(std::string_view file_name, quaternion* rotation) {
+bool read_tvs_file(std::string_view file_name, quaternion* rotation) {
   const std::string path(crystlib::units::native_path(file_name));
   // A file that cannot be read leaves the scene as it was; the message says
   // which file and why.
   auto refuse = [&](const std::string& why) {
     read_message = " The scene file " + crystlib::trim(std::string(file_name)) + " cannot be read: " + why;
+    return false;
   };
   namespace fc = crystlib::file_checks;
   const std::string problem = fc::input_file_problem(path);
@@ -512,6 +513,7 @@ void read_tvs_file(std::string_view file_name, quaternion* rotation) {
   // show an empty window without a word.
   if (read_message.empty() && !r.cell_line && wotgl_atom_tree::atom_list.empty() && mt::matom_list.empty())
     read_message = " The scene file " + r.file + " holds no atom and no cell: nothing to show";
+  return true;
 }
 
 bool cell_reads_back(const vec3f& l, const vec3f& a) {

@@ -27,8 +27,8 @@ inline bool (*file_open_in_program)(std::string_view file) = nullptr;
 // Reads the scene; with rotation, sets it to the identity and then to each
 // view line read; without it, view lines are ignored. A file that cannot be
 // opened leaves the scene as it was, with read_message naming the file and
-// the reason.
-void read_tvs_file(std::string_view file_name, quaternion* rotation = nullptr);
+// the reason and false returned; true when the scene is the file's.
+bool read_tvs_file(std::string_view file_name, quaternion* rotation = nullptr);
 // The scene's lines as the writer writes them.
 std::vector<std::string> tvs_lines(const quaternion& rotation);
 // Writes the scene under a temporary name renamed into place; a failure sets

@@ -343,6 +343,60 @@ TEST_F(Vistrelle, OpenReloadSaveAndClose) {
   vs::leave();
 }
 
+// Close empties the scene but keeps the file's name (Reload brings the file
+// back): a Save after it must not write the emptied scene over the file, and
+// an Open that cannot read its file must not hand the old scene that name.
+TEST_F(Vistrelle, NoSaveWritesAClosedSceneOrAnUnreadFileOverAFile) {
+  rc::write_file("sc.tvs", scene_text);
+  const std::string original = rc::read_file("sc.tvs");
+  start({"sc.tvs"});
+  auto& script = platform::kit::kit().script;
+  // Closed: Save and the tool bar's Save ask for a name; cancelled, nothing is written.
+  script.add_lines({"no"});
+  send(MenuSelect, 40006);
+  ASSERT_TRUE(at::atom_list.empty());
+  for (int id : {40004, 40117}) {
+    script.add_lines({"cancel"});
+    send(MenuSelect, id);
+    { EXPECT_EQ(rc::read_file("sc.tvs"), original) << id; }
+  }
+  // Close again, answering Yes: the emptied scene still asks for a name.
+  script.add_lines({"yes", "cancel"});
+  send(MenuSelect, 40006);
+  EXPECT_EQ(rc::read_file("sc.tvs"), original);
+  // Reload makes it the file's scene again: Save writes at once.
+  send(MenuSelect, 40122);
+  ASSERT_EQ(at::atom_list.size(), 2u);
+  send(MenuSelect, 40004);
+  EXPECT_NE(rc::read_file("sc.tvs").find("ATOM"), std::string::npos);
+  // Closed, then saved under a name chosen: that name is the scene's from then on.
+  script.add_lines({"no", "file " + (dir_->path() / "empty.tvs").string()});
+  send(MenuSelect, 40006);
+  send(MenuSelect, 40004);
+  ASSERT_TRUE(fs::exists("empty.tvs"));
+  EXPECT_EQ(rc::read_file("empty.tvs").find("ATOM"), std::string::npos);
+  EXPECT_EQ(vs::S.scene_file, (dir_->path() / "empty.tvs").string());
+  fs::remove("empty.tvs");
+  send(MenuSelect, 40004);
+  EXPECT_TRUE(fs::exists("empty.tvs"));
+  // An Open that cannot read its file says so and keeps the scene and its name.
+  send(MenuSelect, 40122);
+  script.add_lines({"file " + (dir_->path() / "sc.tvs").string()});
+  send(MenuSelect, 40003);
+  ASSERT_EQ(at::atom_list.size(), 2u);
+  fs::create_directory("folder.tvs");
+  script.add_lines({"file " + (dir_->path() / "folder.tvs").string(), "ok"});
+  send(MenuSelect, 40003);
+  EXPECT_TRUE(logged("message_box \"Vistrelle\" \" The scene file " + (dir_->path() / "folder.tvs").string() +
+                     " cannot be read: it is a folder\""));
+  EXPECT_EQ(vs::S.scene_file, (dir_->path() / "sc.tvs").string());
+  EXPECT_EQ(at::atom_list.size(), 2u);
+  send(MenuSelect, 40004);
+  EXPECT_TRUE(fs::is_directory("folder.tvs"));
+  EXPECT_NE(rc::read_file("sc.tvs").find("ATOM"), std::string::npos);
+  vs::leave();
+}
+
 TEST_F(Vistrelle, WriteFailuresEditAndTheMomentListing) {
   rc::write_file("sc.tvs", scene_text);
   start({"sc.tvs"});
