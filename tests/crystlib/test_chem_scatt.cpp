@@ -83,7 +83,7 @@ const char* const kElementRows = R"(
  59 PR Praseodymium  59  140.9077 1.65 2.92 20.8 +3:1.09,+4:0.92                    0.458  0.015    11.5
  60 ND Neodymium     60    144.24 1.64 2.91 20.6 +3:1.08                            0.769    9.2    50.5
  61 PM Promethium    61       145 1.63  2.9    0 +3:1.06                             1.26    1.3   168.4
- 62 SM Samarium      62     150.4 1.62  2.9 19.9 +2:0,+3:1.04                         0.8     39    5922
+ 62 SM Samarium      62     150.4 1.62  2.9 19.9 +2:0,+3:1.04                         0.08    39    5922
  63 EU Europium      63    151.96 1.85  2.9 28.9 +2:1.12,+3:0                       0.722    2.5    4530
  64 GD Gadolinium    64    157.25 1.61 2.89 19.9 +3:1.02                             0.65      0   49700
  65 TB Terbium       65  158.9254 1.59 2.86 19.2 +3:1,+4:0                          0.738  0.004    23.4
@@ -514,6 +514,20 @@ TEST(ChemInfo, ReferenceMassesAndScatteringLengths) {
     ++compared;
   }
   EXPECT_GE(compared, 85);
+  // Those the package does not give as the compilation does, from the
+  // compilation's table (fm, here in 10^-12 cm): Sm's 0.80 fm was held as
+  // 0.8, ten times its length.
+  const std::vector<std::pair<std::string, float>> compilation = {
+      {"SM", 0.080f}, {"EU", 0.722f}, {"GD", 0.65f}, {"PU", 1.41f}};
+  for (const auto& [symbol, b] : compilation) {
+    bool found = false;
+    for (const auto& [row, bc] : ref.bc) {
+      if (Chem_Info(row).Symb != symbol) continue;
+      EXPECT_NEAR(Chem_Info(row).SctF, b, 1.0e-6f) << symbol;
+      found = true;
+    }
+    EXPECT_TRUE(found) << symbol;
+  }
 }
 
 // ---------------------------------------------------------------------------
