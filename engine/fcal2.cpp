@@ -358,7 +358,8 @@ void calc_background(int p) {
         if (_mm_movemask_ps(plain) == 0xF) {
           v = with_zeros;
         } else {
-          const __m128 q = _mm_add_ps(_mm_add_ps(_mm_div_ps(vc[10], x), _mm_div_ps(vc[11], x2)), _mm_div_ps(vc[12], x3));
+          const __m128 q12 = _mm_add_ps(_mm_div_ps(vc[10], x), _mm_div_ps(vc[11], x2));
+          const __m128 q = _mm_add_ps(q12, _mm_div_ps(vc[12], x3));
           const __m128 with_q = _mm_add_ps(v, q);
           v = _mm_or_ps(_mm_and_ps(plain, with_zeros), _mm_andnot_ps(plain, with_q));
         }

@@ -253,7 +253,8 @@ bool absent_by_rule(const fvec<T, 3>& h, const group_symmetry_type& g) {
 // of an int, reals near whole numbers, and groups built by hand whose
 // identity carries a translation or whose whole translation decides.
 TEST(ReflectionArithmetic, AbsencesAgreeWithTheRuleForLargeAndOddIndices) {
-  const int big[] = {0, 1, -1, 2, 3, 6, 12, 1 << 24, (1 << 24) + 1, (1 << 25) + 3, 2147483647, -2147483647 - 1, 1073741825};
+  const int big[] = {0, 1, -1, 2, 3, 6, 12, 1 << 24, (1 << 24) + 1, (1 << 25) + 3, 2147483647,
+                     -2147483647 - 1, 1073741825};
   int absent = 0, present = 0;
   for (const ref_group& r : groups()) {
     SCOPED_TRACE(r.name);
