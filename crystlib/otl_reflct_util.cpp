@@ -50,11 +50,29 @@ fvec<T, 3> neg(const fvec<T, 3>& h) {
     return fvec<T, 3>{-h(1), -h(2), -h(3)};
 }
 
+// h R == h, R's columns formed one at a time (and each compared as it is
+// formed) for integer indices.
+template <class T>
+bool fixed_by(const fvec<T, 3>& h, const mat3i& r) {
+  if constexpr (std::is_integral_v<T>) {
+    const long long a = h(1), b = h(2), c = h(3);
+    for (int j = 1; j <= 3; ++j)
+      if (wrap<T>(a * r(1, j) + b * r(2, j) + c * r(3, j)) != h(j)) return false;
+    return true;
+  } else {
+    return hkl_equal(h, times_rot(h, r));
+  }
+}
+
+// An operator without translation gives every reflection the phase 0 (a
+// whole number), so it is passed over: the identity and, in a centric
+// group, the inversion at the origin are most often such.
 template <class T>
 bool absent_t(const fvec<T, 3>& h, const group_symmetry_type& g) {
   for (int i = 1; i <= g.Multip; ++i) {
     const seitz_op_type& op = g.SymOp(i);
-    if (!hkl_equal(h, times_rot(h, op.Rot))) continue;
+    if (op.Tr(1) == 0.0f && op.Tr(2) == 0.0f && op.Tr(3) == 0.0f) continue;
+    if (!fixed_by(h, op.Rot)) continue;
     const double p = static_cast<double>(h(1)) * op.Tr(1) + static_cast<double>(h(2)) * op.Tr(2) +
                      static_cast<double>(h(3)) * op.Tr(3);
     const double n = nint(static_cast<float>(p));

@@ -334,7 +334,40 @@ void calc_background(int p) {
     const float zeros = c[10] + c[11] + c[12];
     const float* txv = &tp::TXV(1, p) - 1;
     float* bk = &tp::BK(1, p) - 1;
-    for (int i = 1; i <= np; ++i) {
+    int i = 1;
+#if defined(__SSE2__)
+    // Four points a step, each lane with the operations of the point alone
+    // below (in their order), so each height is the same to the bit.
+    {
+      const __m128 vinv = _mm_set1_ps(inv), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+      const __m128 vzeros = _mm_set1_ps(zeros);
+      __m128 vc[13];
+      for (int k = 1; k <= 12; ++k) vc[k] = _mm_set1_ps(c[k]);
+      for (; i + 3 <= np; i += 4) {
+        const __m128 x = _mm_loadu_ps(txv + i);
+        const __m128 t = _mm_sub_ps(_mm_mul_ps(x, vinv), one);
+        __m128 v = vc[1], tk = one;
+        for (int k = 2; k <= 9; ++k) {
+          tk = _mm_mul_ps(tk, t);
+          v = _mm_add_ps(v, _mm_mul_ps(vc[k], tk));
+        }
+        const __m128 x2 = _mm_mul_ps(x, x);
+        const __m128 x3 = _mm_mul_ps(x2, x);
+        const __m128 plain = no_inverse ? _mm_and_ps(_mm_cmpgt_ps(x, zero), _mm_cmpgt_ps(x3, zero)) : zero;
+        const __m128 with_zeros = _mm_add_ps(v, vzeros);
+        if (_mm_movemask_ps(plain) == 0xF) {
+          v = with_zeros;
+        } else {
+          const __m128 q12 = _mm_add_ps(_mm_div_ps(vc[10], x), _mm_div_ps(vc[11], x2));
+          const __m128 q = _mm_add_ps(q12, _mm_div_ps(vc[12], x3));
+          const __m128 with_q = _mm_add_ps(v, q);
+          v = _mm_or_ps(_mm_and_ps(plain, with_zeros), _mm_andnot_ps(plain, with_q));
+        }
+        _mm_storeu_ps(bk + i, v);
+      }
+    }
+#endif
+    for (; i <= np; ++i) {
       const float x = txv[i];
       const float t = x * inv - 1.0f;
       float v = c[1], tk = 1.0f;

@@ -13,10 +13,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
 
+#include "crystlib/fnum.h"
 #include "crystlib/otl_cryst_types.h"
 #include "crystlib/otl_reflct_util.h"
 #include "crystlib/otl_symmetry.h"
@@ -217,6 +219,84 @@ TEST(ReflectionArithmetic, AbsencesOfScrewAxisAndCentring) {
   const group_symmetry_type& i4 = group("I 4/m m m").g;
   EXPECT_TRUE(hkl_absenti(vec3i{1, 0, 0}, i4));
   EXPECT_FALSE(hkl_absenti(vec3i{1, 1, 0}, i4));
+}
+
+// The rule of absence in its plainest form: an operator that leaves h in
+// place while giving it a phase h.Tr away from a whole number (the phase
+// rounded through a float as the engine has always rounded it).
+template <class T>
+bool absent_by_rule(const fvec<T, 3>& h, const group_symmetry_type& g) {
+  for (int i = 1; i <= g.Multip; ++i) {
+    const seitz_op_type& op = g.SymOp(i);
+    bool fixed = true;
+    for (int j = 1; j <= 3; ++j) {
+      if constexpr (std::is_integral_v<T>) {
+        const long long v = static_cast<long long>(h(1)) * op.Rot(1, j) + static_cast<long long>(h(2)) * op.Rot(2, j) +
+                            static_cast<long long>(h(3)) * op.Rot(3, j);
+        fixed = fixed && static_cast<T>(v) == h(j);
+      } else {
+        const T v = h(1) * op.Rot(1, j) + h(2) * op.Rot(2, j) + h(3) * op.Rot(3, j);
+        fixed = fixed && std::abs(v - h(j)) <= eps_ref;
+      }
+    }
+    if (!fixed) continue;
+    const double p = static_cast<double>(h(1)) * op.Tr(1) + static_cast<double>(h(2)) * op.Tr(2) +
+                     static_cast<double>(h(3)) * op.Tr(3);
+    if (std::abs(p - crystlib::nint(static_cast<float>(p))) > eps_ref) return true;
+  }
+  return false;
+}
+
+// Operators without translation are passed over; every other one, whole
+// translations too, is still tested: the reference groups (every centring,
+// glide planes and screw axes) over indices small, large and near the ends
+// of an int, reals near whole numbers, and groups built by hand whose
+// identity carries a translation or whose whole translation decides.
+TEST(ReflectionArithmetic, AbsencesAgreeWithTheRuleForLargeAndOddIndices) {
+  const int big[] = {0, 1, -1, 2, 3, 6, 12, 1 << 24, (1 << 24) + 1, (1 << 25) + 3, 2147483647,
+                     -2147483647 - 1, 1073741825};
+  int absent = 0, present = 0;
+  for (const ref_group& r : groups()) {
+    SCOPED_TRACE(r.name);
+    for (int a : big)
+      for (int b : big)
+        for (int c : {0, 1, 2, 3, 4, 2147483647, -1073741825}) {
+          for (const vec3i& h : {vec3i{a, b, c}, vec3i{c, a, b}, vec3i{b, c, a}}) {
+            const bool want = absent_by_rule(h, r.g);
+            ASSERT_EQ(hkl_absenti(h, r.g), want) << h(1) << " " << h(2) << " " << h(3);
+            (want ? absent : present) += 1;
+          }
+        }
+    for (float x : {0.0f, 1.0f, 0.99995f, 1.00002f, 1.5f, 3.0f, -2.0f, 16777216.0f})
+      for (float y : {0.0f, 1.0f, 2.00003f, 5.0f})
+        for (const vec3f& h : {vec3f{x, y, 0.0f}, vec3f{0.0f, x, y}, vec3f{y, 0.0f, x}, vec3f{x, x, y}})
+          ASSERT_EQ(hkl_absentr(h, r.g), absent_by_rule(h, r.g)) << h(1) << " " << h(2) << " " << h(3);
+  }
+  EXPECT_GT(absent, 0);
+  EXPECT_GT(present, 0);
+
+  // By hand: the identity with a translation (1/2,0,0) makes every odd h
+  // absent; a whole translation (1,0,0) leaves small h present but, the
+  // phase being rounded through a float, not h = 2^25 + 1.
+  group_symmetry_type g;
+  g.Multip = g.NumOps = 2;
+  g.SymOp(1).Rot = mat3i::from_rows({1, 0, 0, 0, 1, 0, 0, 0, 1});
+  g.SymOp(2).Rot = mat3i::from_rows({-1, 0, 0, 0, -1, 0, 0, 0, -1});
+  g.SymOp(1).Tr = vec3f{0.5f, 0.0f, 0.0f};
+  EXPECT_TRUE(hkl_absenti(vec3i{1, 2, 3}, g));
+  EXPECT_FALSE(hkl_absenti(vec3i{2, 2, 3}, g));
+  EXPECT_TRUE(hkl_absentr(vec3f{1.0f, 0.0f, 0.0f}, g));
+  g.SymOp(1).Tr = vec3f{1.0f, 0.0f, 0.0f};
+  EXPECT_FALSE(hkl_absenti(vec3i{7, 0, 0}, g));
+  EXPECT_TRUE(hkl_absenti(vec3i{(1 << 25) + 1, 0, 0}, g));
+  EXPECT_EQ(hkl_absenti(vec3i{(1 << 25) + 1, 0, 0}, g), absent_by_rule(vec3i{(1 << 25) + 1, 0, 0}, g));
+  // The inversion (fixing only 0 0 0) with a translation of -0.0 or 0 gives nothing.
+  g.SymOp(1).Tr = vec3f{-0.0f, 0.0f, -0.0f};
+  g.SymOp(2).Tr = vec3f{0.0f, -0.0f, 0.0f};
+  EXPECT_FALSE(hkl_absenti(vec3i{0, 0, 0}, g));
+  EXPECT_FALSE(hkl_absenti(vec3i{3, 0, 0}, g));
+  g.SymOp(2).Tr = vec3f{0.5f, 0.0f, 0.0f};
+  EXPECT_FALSE(hkl_absenti(vec3i{0, 0, 0}, g));
 }
 
 TEST(ReflectionArithmetic, MultiplicityAndEquivalence) {

@@ -839,6 +839,60 @@ TEST_F(CycleSteps, BackgroundOfThePatternPerCycle) {
   EXPECT_FLOAT_EQ(fc::backa(1, 1), 2.0f * 1.0f + 3.0f);  // the first point is not moved
 }
 
+// The polynomial background, four points at a time where the processor
+// allows, is each point's sum alone to the bit: coefficients with and
+// without inverse powers, points at and below zero, points whose cube
+// underflows to zero, a NaN, and counts of points that leave 0 to 3 over.
+TEST_F(CycleSteps, PolynomialBackgroundIsEachPointsSumToTheBit) {
+  small_pattern({});
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
+  tp::ISBAC(1) = 0;
+  tp::IGLMORE(1) = 0;
+  tp::BKPOS(1) = 13.7f;
+  const float xs[] = {10.0f, 12.3f, 0.0f, -0.0f, -3.5f, 1.0e-20f, -1.0e-20f, 3.0e-13f, 19.75f, 13.7f, 1.0e4f,
+                      std::numeric_limits<float>::quiet_NaN(), 1.0e-45f, 7.25f, -19.0f, 0.5f, 33.0f};
+  const int nx = static_cast<int>(std::size(xs));
+  struct coefficients {
+    const char* what;
+    float c[12];
+  };
+  const coefficients sets[] = {
+      {"powers only", {396.83f, -29.796f, 37.959f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"all powers", {1.5f, -2.25f, 3.1f, -0.7f, 0.05f, 1.0e-3f, -2.0e-4f, 3.0e-5f, 7.0e-7f, 0, 0, 0}},
+      {"inverse powers", {10.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 5.0f, -30.0f, 100.0f}},
+      {"negative zeros", {-0.0f, -0.0f, 0, 0, 0, 0, 0, 0, 0, -0.0f, 0.0f, -0.0f}},
+      {"one inverse power", {2.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0e-3f}},
+  };
+  for (const coefficients& set : sets)
+    for (int np = 12; np <= 15; ++np) {
+      SCOPED_TRACE(std::string(set.what) + ", points " + std::to_string(np));
+      tp::NPTS(1) = np;
+      for (int i = 1; i <= np; ++i) tp::TXV(i, 1) = xs[(i - 1 + np) % nx];
+      for (int k = 1; k <= 12; ++k) tp::GLB(12 + k, 1) = set.c[k - 1];
+      fc::calc_background(1);
+      const float inv = 1.0f / tp::BKPOS(1);
+      for (int i = 1; i <= np; ++i) {
+        const float x = tp::TXV(i, 1);
+        const float* c = set.c - 1;
+        const float t = x * inv - 1.0f;
+        float v = c[1], tk = 1.0f;
+        for (int k = 2; k <= 9; ++k) {
+          tk *= t;
+          v += c[k] * tk;
+        }
+        v += c[10] / x + c[11] / (x * x) + c[12] / (x * x * x);
+        // (Of a NaN only that it is one: which operand's NaN a sum passes
+        // on is the compiler's choice.)
+        if (std::isnan(v))
+          EXPECT_TRUE(std::isnan(tp::BK(i, 1))) << "point " << i;
+        else
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(tp::BK(i, 1)), std::bit_cast<std::uint32_t>(v))
+              << "point " << i << " at " << x << ": " << tp::BK(i, 1) << " against " << v;
+      }
+    }
+}
+
 // The pattern of small_pattern without reflections, refined, with the
 // derivatives of its own background only (no scaled or extra backgrounds).
 void refined_background_pattern() {
