@@ -32,7 +32,9 @@ std::string usage() {
 // The options of the command line, answered as tessicon answers them and
 // before any window opens: -h or --help alone prints the usage (status 0); any
 // other word that starts with '-' is refused with the usage (status 1), as is
-// -h among other arguments. The sequential mode takes its arguments itself.
+// -h among other arguments, and so is a third argument (a run takes the code
+// and the data file; a log file, tessicon's third, has no place here: the
+// messages go to the window). The sequential mode takes its arguments itself.
 // Nothing when the run goes on.
 std::optional<int> answer_options(const std::vector<std::string>& args) {
   if (args.size() == 1 && crystlib::command_options::is_help(args[0])) {
@@ -43,6 +45,11 @@ std::optional<int> answer_options(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a.size() < 2 || a[0] != '-') continue;
     std::fprintf(stderr, "%s\n => Unknown option of the command line: %s\n", usage().c_str(), a.substr(0, 80).c_str());
+    return 1;
+  }
+  if (args.size() > 2) {
+    std::fprintf(stderr, "%s\n => Too many arguments: a run takes the code and the data file; the third is %s\n",
+                 usage().c_str(), args[2].substr(0, 80).c_str());
     return 1;
   }
   return std::nullopt;

@@ -468,8 +468,10 @@ TEST(TessiwinRun, AStoppedRunEndsItsListingWithTheReason) {
 // tessiwin answers the options of its command line as tessicon does, before
 // any window: the usage for -h or --help (it opened a box "Error opening
 // file: --help.pcr"), a refusal with the usage for an option it does not
-// have. No box is shown (the script holds no answer) and no file is written.
-TEST(TessiwinRun, HelpAndUnknownOptionsAreAnsweredWithoutAWindow) {
+// have, and for a third argument (it was passed over without a word, where
+// tessicon refuses a fourth). No box is shown (the script holds no answer)
+// and no file is written.
+TEST(TessiwinRun, HelpUnknownOptionsAndExtraArgumentsAreAnsweredWithoutAWindow) {
   const std::string usage =
       " Usage: tessiwin [code[.pcr] [data-file]]  |  tessiwin cyc code data-code first last [switches [start]]  |  "
       "tessiwin --version\n";
@@ -483,6 +485,12 @@ TEST(TessiwinRun, HelpAndUnknownOptionsAreAnsweredWithoutAWindow) {
       {{"--bogus"}, 1, usage + " => Unknown option of the command line: --bogus\n"},
       {{"sic_zn", "-x"}, 1, usage + " => Unknown option of the command line: -x\n"},
       {{"sic_zn", "-h"}, 1, usage + " => Unknown option of the command line: -h\n"},
+      {{"sic_zn", "sic_zn.dat", "sic_zn.log"}, 1,
+       usage + " => Too many arguments: a run takes the code and the data file; the third is sic_zn.log\n"},
+      {{"sic_zn", "sic_zn.dat", "x", "y"}, 1,
+       usage + " => Too many arguments: a run takes the code and the data file; the third is x\n"},
+      // An option is named first, wherever it stands.
+      {{"sic_zn", "sic_zn.dat", "x", "-q"}, 1, usage + " => Unknown option of the command line: -q\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.args.back());

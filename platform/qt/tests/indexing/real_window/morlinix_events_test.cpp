@@ -8,10 +8,14 @@
 // title and text, OK closing it, and what the run does after it.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
+#include <set>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +84,97 @@ player::step ok_to_each_box_then_bye(const char* name, std::function<void(QWidge
           }};
 }
 
+// What the screen showed of the main window's text area while the
+// diffractometer dialog waited.
+struct text_seen {
+  bool found = false;
+  bool lines_kept = false;     // the search's lines still in the text area
+  QRect looked_at;             // the part of the text area the dialog left uncovered
+  int colours = 0;             // in the X server's pixels there
+  double same_share = 0.0;     // of those pixels equal to the text area's own drawing
+};
+
+// The main window's text area looked at on the screen while the dialog
+// waits: the dialog is dragged to the screen's lower right corner (where a
+// user puts it to read the search), and the X server's pixels of the text
+// area above and beside it are compared with the text area's own drawing,
+// read again until they agree (the repaint reaches the server a little after
+// the move), for three seconds at the most.
+player::step look_at_the_text_under_the_dialog(text_seen& seen) {
+  return {"the main window's text while the dialog waits", [&seen] {
+            QWidget* d = modal_titled("Select your diffractometer:");
+            QWidget* main = qt_input::window_titled("MORLINIX");
+            if (!d || !main || !d->windowHandle() || !d->windowHandle()->isExposed()) return false;
+            auto* text = main->findChild<QPlainTextEdit*>();
+            if (!text || !text->isVisible()) return false;
+            seen.found = true;
+            seen.lines_kept = text->toPlainText().contains("CUBIC TEST") &&
+                              text->toPlainText().contains("INTERESTING RESULT");
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            d->move(room.right() + 1 - d->frameGeometry().width(), room.bottom() + 1 - d->frameGeometry().height());
+            QWidget* view = text->viewport();
+            for (int tries = 0; tries < 30; ++tries) {
+              QTest::qWait(tries == 0 ? 300 : 100);
+              const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+              // The rows above the dialog, or the whole area where the dialog
+              // stands beside it.
+              QRect open = area;
+              const QRect over = d->frameGeometry();
+              if (over.intersects(area)) open.setBottom(std::min(area.bottom(), over.top() - 1));
+              seen.looked_at = open;
+              if (open.height() < 20) break;
+              const QImage screen = QGuiApplication::primaryScreen()
+                                        ->grabWindow(0, open.x(), open.y(), open.width(), open.height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+              const QImage own = view->grab(QRect(view->mapFromGlobal(open.topLeft()), open.size()))
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+              std::set<QRgb> colours;
+              long same = 0;
+              for (int y = 0; y < std::min(screen.height(), own.height()); ++y)
+                for (int x = 0; x < std::min(screen.width(), own.width()); ++x) {
+                  colours.insert(screen.pixel(x, y));
+                  same += screen.pixel(x, y) == own.pixel(x, y);
+                }
+              seen.colours = static_cast<int>(colours.size());
+              seen.same_share = static_cast<double>(same) / (open.width() * open.height());
+              if (seen.colours > 2 && seen.same_share > 0.98) break;
+            }
+            return true;
+          }};
+}
+
 }  // namespace
+
+// While the diffractometer dialog waits, the main window keeps the lines of
+// the search and shows them: the text area is neither emptied nor left
+// unpainted under the dialog's wait. (On a screen of 800 x 600 the dialog
+// opens on the main window's corner and hides the text it has; the
+// strip to its right is the empty end of the lines.)
+TEST(MorlinixEvents, TheMainWindowShowsItsTextWhileTheDiffractometerDialogWaits) {
+  real_session session("morlinix_events_text", {"TARQUIL", "TESSIVAL"});
+  const fs::path& dir = session.dir();
+  fs::copy_file(EXAMPLE_INPUT, dir / "nacl.INP");
+  text_seen seen;
+  player p(
+      {
+          yes_to_the_control_file(),
+          look_at_the_text_under_the_dialog(seen),
+          instrument("the conventional diffractometer, OK", "item2"),
+          ok_to_each_box_then_bye("OK to each file box, Bye", [](QWidget*) {}),
+      },
+      qt_input::wind_down);
+  const int status = indexing::morlinix::run("nacl.INP");
+  EXPECT_EQ(p.failure(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(seen.found);
+  EXPECT_TRUE(seen.lines_kept);
+  EXPECT_GE(seen.looked_at.height(), 20);
+  EXPECT_GT(seen.colours, 2);
+  EXPECT_GT(seen.same_share, 0.98);
+  EXPECT_TRUE(fs::is_regular_file(dir / "nacl_morlin.pcr"));
+}
 
 TEST(MorlinixEvents, ANeutronPresetClickedReachesTheControlFile) {
   real_session session("morlinix_events", {"TARQUIL", "TESSIVAL"});
