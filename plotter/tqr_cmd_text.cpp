@@ -163,12 +163,13 @@ void liste_hkl() {
     tp::trash_box = realwin::message_box("No Bragg reflexion list in the plotted data.", "Message");
     return;
   }
-  const int w = tp::liste_hkl_window = text_window("Bragg reflexions list");
-  realwin::write_scroll_line(w, "    N    Position  Phase  hkl");
+  std::vector<std::string> lines = {"    N    Position  Phase  hkl"};
   for (int i = 1; i <= n; ++i) {
     const int phase = i <= tp::num_phase.size() ? std::max(1, tp::num_phase(i)) : 1;
-    realwin::write_scroll_line(w, ff::write("(i5,f12.4,i7,2x,a)", {i, tp::X(i, 4), phase, label_of(i)}));
+    lines.push_back(ff::write("(i5,f12.4,i7,2x,a)", {i, tp::X(i, 4), phase, label_of(i)}));
   }
+  // A list opens at its first line.
+  realwin::show_lines(tp::liste_hkl_window = text_window("Bragg reflexions list"), lines);
 }
 
 // The reflexion positions on screen in their window and in the file
@@ -188,8 +189,7 @@ void display_liste_reflexions() {
   std::vector<std::string> lines;
   for (int i = 1; i <= tp::nombre_de_points(s); ++i)
     lines.push_back(crystlib::rtrim(ff::write("(f12.4,2x,a)", {tp::X(i, s), label_of(i)})));
-  const int w = tp::reflexions_list_window = text_window("Reflexions list");
-  for (const std::string& l : lines) realwin::write_scroll_line(w, l);
+  realwin::show_lines(tp::reflexions_list_window = text_window("Reflexions list"), lines);
   const std::string path =
       (std::filesystem::path(tp::data_directory.empty() ? "." : tp::data_directory) / "reflections_positions.lst")
           .string();

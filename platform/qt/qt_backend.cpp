@@ -751,9 +751,12 @@ class qt_backend final : public kit::backend {
         break;
       case change::show_text: {
         q->show_text();
-        QString all;
-        for (const auto& l : w.lines) all += QString::fromStdString(l) + "\n";
-        q->text->setPlainText(all);
+        // One block a line, as appended lines make them (a newline after the
+        // last made an empty line at the end).
+        QStringList all;
+        all.reserve(static_cast<qsizetype>(w.lines.size()));
+        for (const auto& l : w.lines) all.push_back(QString::fromStdString(l));
+        q->text->setPlainText(all.join(QChar('\n')));
         break;
       }
       case change::drawing:

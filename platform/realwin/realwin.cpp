@@ -456,6 +456,16 @@ bool show_file(int window, std::string_view file) {
   return true;
 }
 
+void show_lines(int window, const std::vector<std::string>& lines) {
+  kit::window& w = kit::get(window, "show_lines");
+  w.lines.clear();
+  w.lines.reserve(lines.size());
+  for (const std::string& l : lines) w.lines.push_back(trimmed(l));
+  w.text_window = true;
+  kit::log("show_lines " + std::to_string(window) + " lines " + std::to_string(w.lines.size()));
+  kit::be().window_changed(w, kit::backend::change::show_text);
+}
+
 void clear_scroll_window(int window) {
   kit::window& w = kit::get(window, "clear_scroll_window");
   w.lines.clear();

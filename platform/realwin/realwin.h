@@ -156,6 +156,9 @@ void read_scroll_line(int window, std::string& text);
 // Shows a text file in the window (its lines replace the window's text);
 // false when the file cannot be read.
 bool show_file(int window, std::string_view file);
+// Shows a list in the window, each line without trailing blanks, in place of
+// its text and from its top (appended lines leave the window at their end).
+void show_lines(int window, const std::vector<std::string>& lines);
 void clear_scroll_window(int window);
 
 // ---- Drawing ----

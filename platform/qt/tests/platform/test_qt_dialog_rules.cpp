@@ -24,12 +24,14 @@
 #include <QMessageBox>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
 #include <QTimer>
@@ -224,6 +226,43 @@ TEST_F(QtDialogRules, AMessageBoxNamingALongPathShowsItWhole) {
       EXPECT_LE(box->width(), screen.width());
     });
   }
+}
+
+// A list shown in a text window opens at its first line, one line a block;
+// lines written one by one leave the window at the last, as a log does.
+TEST_F(QtDialogRules, AListShownInATextWindowOpensAtItsTopAndWrittenLinesAtTheirEnd) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 200; ++i) lines.push_back("line " + std::to_string(i) + "   ");
+  auto text_of = [](const char* title) -> QPlainTextEdit* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == title) return w->findChild<QPlainTextEdit*>();
+    return nullptr;
+  };
+  realwin::window_spec spec;
+  spec.left = spec.top = 0.1;
+  spec.width = 0.3;
+  spec.height = 0.2;
+  spec.style = realwin::WS_SCROLL_TEXT;
+  spec.title = "written";
+  const int written = realwin::create_window(spec);
+  for (const std::string& l : lines) realwin::write_scroll_line(written, l);
+  spec.title = "listed";
+  const int listed = realwin::create_window(spec);
+  realwin::show_lines(listed, lines);
+  QApplication::processEvents();
+  QPlainTextEdit* w = text_of("written");
+  QPlainTextEdit* l = text_of("listed");
+  ASSERT_TRUE(w && l);
+  for (QPlainTextEdit* t : {w, l}) {
+    EXPECT_EQ(t->document()->blockCount(), 200);
+    EXPECT_EQ(t->document()->findBlockByNumber(199).text(), "line 200");
+    EXPECT_GT(t->verticalScrollBar()->maximum(), 0);
+  }
+  EXPECT_EQ(w->verticalScrollBar()->value(), w->verticalScrollBar()->maximum());
+  EXPECT_EQ(l->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(platform::kit::find(listed)->lines.front(), "line 1");
+  realwin::destroy_window(written);
+  realwin::destroy_window(listed);
 }
 
 TEST_F(QtDialogRules, DialogUnitsFollowTheMeanWidthOfTheLetters) {
