@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include <type_traits>
@@ -74,7 +74,7 @@ struct node {
   int d = -1;      // digits after the point / minimum digits (Iw.m)
   int e = -1;      // exponent digits (-1 absent)
   int link = -1;   // open: index of its close; close: index of its open
-  std::string text;  // literal
+  std::string_view text;  // literal, in the parsed form's own storage
 };
 
 // One step of a format whose output only ever goes at the record's end.
@@ -84,9 +84,11 @@ struct flat_step {
   int node;  // the node it comes from (the text of a literal)
 };
 
+// A parsed format lives in one block of memory with its nodes, its steps,
+// its text (the cache's key) and the texts of its literals.
 struct parsed_format {
   bool list_directed = false;
-  std::vector<node> nodes;
+  std::span<const node> nodes;
   int revert = 0;  // node index where format reversion resumes
   bool has_data = false;
   // The format as a plain sequence of steps, groups unrolled, when it holds
@@ -95,31 +97,34 @@ struct parsed_format {
   // writes its record straight from them (see flat_write).
   bool flat = false;
   int flat_data = 0;  // data steps among them
-  std::vector<flat_step> steps;
+  std::span<const flat_step> steps;
   // Of a flat format: whether its steps are all I and F of a width, X and TR,
   // with no BN or BZ among its nodes (a single record read with it takes
   // its fields in one pass, see flat_read).
   bool flat_input = false;
+  std::string_view text;  // the format as given
 };
 
-// The steps of nodes[from, to) appended to out; false when a node is of
-// another kind or the steps (or the repeats walked) pass the bound.
-bool flatten(const std::vector<node>& nodes, int from, int to, std::vector<flat_step>& out, int& budget) {
-  constexpr std::size_t max_steps = 256;
+constexpr std::size_t max_flat_steps = 256;
+
+// The steps of nodes[from, to) appended to out (count of them in n); false
+// when a node is of another kind or the steps (or the repeats walked) pass
+// the bound.
+bool flatten(const node* nodes, int from, int to, flat_step* out, std::size_t& n, int& budget) {
   for (int k = from; k < to; ++k) {
-    const node& n = nodes[static_cast<std::size_t>(k)];
+    const node& nd = nodes[k];
     if (--budget < 0) return false;
-    switch (n.code) {
+    switch (nd.code) {
       case op::open:
-        for (int r = 0; r < n.repeat; ++r)
-          if (!flatten(nodes, k + 1, n.link, out, budget)) return false;
-        k = n.link;
+        for (int r = 0; r < nd.repeat; ++r)
+          if (!flatten(nodes, k + 1, nd.link, out, n, budget)) return false;
+        k = nd.link;
         break;
       case op::BN:
       case op::BZ:
         break;  // input modes: nothing on output
       case op::E:
-        if (n.d <= 0) return false;  // Ew.0 is an error the walk reports
+        if (nd.d <= 0) return false;  // Ew.0 is an error the walk reports
         [[fallthrough]];
       case op::I:
       case op::F:
@@ -127,9 +132,9 @@ bool flatten(const std::vector<node>& nodes, int from, int to, std::vector<flat_
       case op::X:
       case op::TR:
       case op::lit:
-        for (int r = 0; r < n.repeat; ++r) {
-          if (out.size() >= max_steps || --budget < 0) return false;
-          out.push_back(flat_step{n.code, n.w, n.d, n.e, k});
+        for (int r = 0; r < nd.repeat; ++r) {
+          if (n >= max_flat_steps || --budget < 0) return false;
+          out[n++] = flat_step{nd.code, nd.w, nd.d, nd.e, k};
         }
         break;
       default:
@@ -144,151 +149,183 @@ class format_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a parse leaves before its parsed form is laid out in a block of its
+// own: lists kept from format to format, so that a parse allocates nothing.
+struct parse_scratch {
+  std::vector<node> nodes;
+  std::string texts;  // the literals' texts, one after another
+  std::array<flat_step, max_flat_steps> steps;
+  std::size_t step_count = 0;
+};
+
 class parser {
  public:
-  explicit parser(std::string_view s) : s_(s) {}
+  // fmt is the whole text, whose character past a descriptor's place is
+  // named in the message of an unexpected one.
+  parser(std::string_view fmt, parse_scratch& out) : fmt_(fmt), out_(out) {}
 
-  parsed_format parse() {
-    parsed_format pf;
-    std::size_t a = 0, b = s_.size();
-    while (a < b && (s_[a] == ' ' || s_[a] == '\t')) ++a;
-    while (b > a && (s_[b - 1] == ' ' || s_[b - 1] == '\t')) --b;
-    std::string_view t = s_.substr(a, b - a);
-    if (t == "*") {
+  // The parsed form into the scratch lists; throws format_error.
+  void parse(parsed_format& pf) {
+    std::size_t a = 0, b = fmt_.size();
+    while (a < b && (fmt_[a] == ' ' || fmt_[a] == '\t')) ++a;
+    while (b > a && (fmt_[b - 1] == ' ' || fmt_[b - 1] == '\t')) --b;
+    std::string_view t = fmt_.substr(a, b - a);
+    out_.nodes.clear();
+    out_.texts.clear();
+    out_.step_count = 0;
+    if (t.size() == 1 && t[0] == '*') {
       pf.list_directed = true;
-      return pf;
+      return;
     }
     // The outer parentheses are optional: "8(F7.3,1X)" is the list of the
     // format "(8(F7.3,1X))".
-    bool outer = false;
-    if (!t.empty() && t.front() == '(' && t.back() == ')') {
-      std::size_t m = matching(t, 0);
-      outer = m == t.size() - 1;
-    }
-    if (outer) t = t.substr(1, t.size() - 2);
-    s_ = t;
+    if (t.size() >= 2 && t.front() == '(' && t.back() == ')' && matching(t) == t.size() - 1)
+      t = t.substr(1, t.size() - 2);
+    s_ = t.data();
+    n_ = t.size();
     p_ = 0;
-    // Room for the nodes at once: one per item between separators, plus a
-    // close for each group (growing the list node by node cost more than
-    // parsing the items). Separators inside a quoted text are no items, so
-    // that a long literal does not reserve a node for each of its commas.
-    std::size_t estimate = 1;
-    char quote = 0;
-    // Blanks count only outside quoted texts, where the parse skips them;
-    // an H anywhere outside them counts as one, since a Hollerith text may
-    // hold a quote that would hide the blanks after it.
-    bool blank = false;
-    for (char c : t) {
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '\'' || c == '"') {
-        quote = c;
-      } else {
-        estimate += c == ',' || c == '/' || c == '(' || c == ')' || c == ':';
-        blank |= c == ' ' || c == '\t' || c == 'H' || c == 'h';
-      }
-    }
-    pf.nodes.reserve(estimate);
-    // Most formats hold no blank outside their texts: the parse then looks
-    // for none.
-    blanks_ = blank;
-    list(pf.nodes, 0);
-    if (p_ < s_.size()) fail("Unexpected element ')' in format");
-    // Reversion: to the rightmost top-level group (with its repeat count),
-    // or to the start of the format.
-    int depth = 0;
-    for (std::size_t k = 0; k < pf.nodes.size(); ++k) {
-      const node& n = pf.nodes[k];
-      if (n.code == op::open) {
-        if (depth == 0) pf.revert = static_cast<int>(k);
-        ++depth;
-      } else if (n.code == op::close) {
-        --depth;
-      }
-      if (is_data(n.code)) pf.has_data = true;
-    }
-    // The steps are gathered in a list kept from format to format and then
-    // copied at their size: growing each format's own list step by step cost
-    // more than the rest of its parse.
-    thread_local std::vector<flat_step> scratch;
-    scratch.clear();
+    // No node takes less than a character of the text, nor a literal more
+    // text than the format has: the lists are not grown while they fill.
+    out_.nodes.reserve(n_);
+    out_.texts.reserve(n_);
+    list(0);
+    if (p_ < n_) fail("Unexpected element ')' in format");
+    pf.revert = revert_;
+    pf.has_data = has_data_;
+    if (!flat_kinds_) return;
     int budget = 4096;
-    pf.flat = flatten(pf.nodes, 0, static_cast<int>(pf.nodes.size()), scratch, budget);
-    if (!pf.flat) return pf;
-    pf.steps.assign(scratch.begin(), scratch.end());
-    pf.flat_input = true;
-    for (const flat_step& st : pf.steps) {
+    std::size_t n = 0;
+    const node* nodes = out_.nodes.data();
+    pf.flat = flatten(nodes, 0, static_cast<int>(out_.nodes.size()), out_.steps.data(), n, budget);
+    if (!pf.flat) return;
+    out_.step_count = n;
+    pf.flat_input = !modes_;
+    for (std::size_t k = 0; k < n; ++k) {
+      const flat_step& st = out_.steps[k];
       pf.flat_data += is_data(st.code) ? 1 : 0;
       if (!((st.code == op::I || st.code == op::F) && st.w > 0) && st.code != op::X && st.code != op::TR)
         pf.flat_input = false;
     }
-    for (const node& n : pf.nodes)
-      if (n.code == op::BN || n.code == op::BZ) pf.flat_input = false;
-    return pf;
   }
 
  private:
-  std::string_view s_;
+  std::string_view fmt_;
+  parse_scratch& out_;
+  const char* s_ = nullptr;  // the list parsed (the text within the outer parentheses)
+  std::size_t n_ = 0;
   std::size_t p_ = 0;
-  bool blanks_ = true;  // whether the text holds blanks or tabs to skip
+  int revert_ = 0;
+  bool has_data_ = false;
+  bool flat_kinds_ = true;  // no node of a kind the flat steps cannot hold
+  bool modes_ = false;      // BN or BZ among the nodes
 
-  [[noreturn]] void fail(const std::string& m) const { throw format_error(m); }
+  [[noreturn]] static void fail(const std::string& m) { throw format_error(m); }
   static constexpr int max_group_depth = 100;
 
-  // The ')' closing the '(' at open, passing over quoted texts and Hollerith
-  // constants ("4Hab)c" at the start of an item), whose parentheses are text.
-  static std::size_t matching(std::string_view t, std::size_t open) {
+  void push(const node& n) {
+    switch (n.code) {
+      case op::I:
+      case op::F:
+      case op::A:
+        has_data_ = true;
+        break;
+      case op::E:
+        has_data_ = true;
+        if (n.d <= 0) flat_kinds_ = false;
+        break;
+      case op::X:
+      case op::TR:
+      case op::lit:
+      case op::open:
+      case op::close:
+        break;
+      case op::BN:
+      case op::BZ:
+        modes_ = true;
+        break;
+      default:
+        if (is_data(n.code)) has_data_ = true;
+        flat_kinds_ = false;
+        break;
+    }
+    out_.nodes.push_back(n);
+  }
+
+  // The ')' closing the '(' the text starts with, passing over quoted texts
+  // and Hollerith constants ("4Hab)c" at the start of an item), whose
+  // parentheses are text; npos when none does.
+  static std::size_t matching(std::string_view t) {
     int depth = 0;
     char q = 0;
     char prev = '(';  // the last character outside blanks
-    for (std::size_t k = open; k < t.size(); ++k) {
-      char c = t[k];
+    const std::size_t size = t.size();
+    for (std::size_t k = 0; k < size; ++k) {
+      const char c = t[k];
       if (q) {
         if (c == q) q = 0;  // a doubled quote reopens at once
         continue;
       }
-      if (c >= '0' && c <= '9' && (prev == '(' || prev == ',' || prev == '/' || prev == ':')) {
-        std::size_t e = k;
-        long n = 0;
-        while (e < t.size() && ((t[e] >= '0' && t[e] <= '9') || t[e] == ' ')) {
-          if (t[e] != ' ') n = std::min(n * 10 + (t[e] - '0'), static_cast<long>(max_record_length) + 1);
-          ++e;
-        }
-        if (e < t.size() && (t[e] == 'H' || t[e] == 'h')) {
-          k = std::min(e + static_cast<std::size_t>(n), t.size() - 1);  // the last character of the text
-          prev = 'H';
-          continue;
-        }
-        k = e - 1;
-        prev = '0';
-        continue;
-      }
-      if (c != ' ' && c != '\t') prev = c;
-      if (c == '\'' || c == '"') {
-        q = c;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')') {
-        if (--depth == 0) return k;
+      switch (c) {
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9':
+          if (prev == '(' || prev == ',' || prev == '/' || prev == ':') {
+            std::size_t e = k;
+            long n = 0;
+            while (e < size && ((t[e] >= '0' && t[e] <= '9') || t[e] == ' ')) {
+              if (t[e] != ' ') n = std::min(n * 10 + (t[e] - '0'), static_cast<long>(max_record_length) + 1);
+              ++e;
+            }
+            if (e < size && (t[e] == 'H' || t[e] == 'h')) {
+              k = std::min(e + static_cast<std::size_t>(n), size - 1);  // the last character of the text
+              prev = 'H';
+              continue;
+            }
+            k = e - 1;
+            prev = '0';
+            continue;
+          }
+          prev = c;
+          break;
+        case ' ':
+        case '\t':
+          break;
+        case '\'':
+        case '"':
+          prev = c;
+          q = c;
+          break;
+        case '(':
+          prev = c;
+          ++depth;
+          break;
+        case ')':
+          prev = c;
+          if (--depth == 0) return k;
+          break;
+        default:
+          prev = c;
+          break;
       }
     }
     return std::string_view::npos;
   }
 
-  void skip_blanks() {
-    if (!blanks_) return;
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
-  }
+  // The next character outside blanks ('\0' at the end); the blanks are
+  // passed.
   char peek() {
-    skip_blanks();
-    return p_ < s_.size() ? s_[p_] : '\0';
+    while (p_ < n_) {
+      const char c = s_[p_];
+      if (c != ' ' && c != '\t') return c;
+      ++p_;
+    }
+    return '\0';
   }
   char upeek() {
-    char c = peek();
+    const char c = peek();
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   }
   bool digit_next() {
-    char c = peek();
+    const char c = peek();
     return c >= '0' && c <= '9';
   }
   int number() {
@@ -304,32 +341,42 @@ class parser {
   }
   int opt_number() { return digit_next() ? number() : -1; }
 
-  void literal(std::vector<node>& out, char q) {
+  // The character at p_ as an unexpected one is named: past the list, the
+  // format's own character there (the outer ')' or a trailing blank), or
+  // '\0' past the text's end.
+  char char_at_p() const {
+    if (p_ < n_) return s_[p_];
+    const std::size_t at = static_cast<std::size_t>(s_ - fmt_.data()) + p_;
+    return at < fmt_.size() ? fmt_[at] : '\0';
+  }
+
+  void literal(char q) {
     ++p_;  // opening quote
-    std::string t;
+    const std::size_t from = out_.texts.size();
     // The text up to each quote in one piece; a doubled quote stands for one.
     for (;;) {
-      const std::size_t e = s_.find(q, p_);
-      if (e == std::string_view::npos) fail("Unterminated character constant in format");
-      t.append(s_.data() + p_, e - p_);
+      const void* f = p_ < n_ ? std::memchr(s_ + p_, q, n_ - p_) : nullptr;
+      if (!f) fail("Unterminated character constant in format");
+      const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(f) - s_);
+      out_.texts.append(s_ + p_, e - p_);
       p_ = e + 1;
-      if (p_ < s_.size() && s_[p_] == q) {
-        t.push_back(q);
+      if (p_ < n_ && s_[p_] == q) {
+        out_.texts.push_back(q);
         ++p_;
         continue;
       }
       break;
     }
     node n{op::lit};
-    n.text = std::move(t);
-    out.push_back(std::move(n));
+    n.text = std::string_view(out_.texts).substr(from);
+    push(n);
   }
 
   // Parses format items up to the ')' closing the current level (not
   // consumed) or the end of the text.
-  void list(std::vector<node>& out, int depth) {
+  void list(int depth) {
     for (;;) {
-      char c = upeek();
+      const char c = peek();
       if (c == '\0') {
         if (depth > 0) fail("Missing ')' in format");
         return;
@@ -342,29 +389,29 @@ class parser {
         ++p_;
         continue;
       }
-      item(out, depth);
+      item(depth);
     }
   }
 
-  void item(std::vector<node>& out, int depth) {
+  void item(int depth) {
     char c = upeek();
     if (c == '\'' || c == '"') {
-      literal(out, s_[p_]);
+      literal(c);
       return;
     }
     if (c == '/') {
       ++p_;
-      out.push_back(node{op::slash});
+      push(node{op::slash});
       return;
     }
     if (c == ':') {
       ++p_;
-      out.push_back(node{op::colon});
+      push(node{op::colon});
       return;
     }
     if (c == '$' || c == '\\') {
       ++p_;
-      out.push_back(node{op::dollar});
+      push(node{op::dollar});
       return;
     }
     int sign = 1;
@@ -383,7 +430,7 @@ class parser {
       if (rep < 0) fail("Scale factor without a value in format");
       node n{op::P};
       n.w = sign * rep;
-      out.push_back(n);
+      push(n);
       return;
     }
     if (has_sign) fail("Sign only allowed before P in format");
@@ -394,47 +441,50 @@ class parser {
       if (depth >= max_group_depth) fail("Too many nested parentheses in format (more than " +
                                          std::to_string(max_group_depth) + ")");
       ++p_;
-      std::size_t at = out.size();
+      const std::size_t at = out_.nodes.size();
       node n{op::open};
       n.repeat = rep < 0 ? 1 : rep;
       if (n.repeat == 0) fail("Zero repeat count in format");
-      out.push_back(n);
-      list(out, depth + 1);
+      if (depth == 0) revert_ = static_cast<int>(at);
+      push(n);
+      list(depth + 1);
       ++p_;  // ')'
       node cl{op::close};
       cl.link = static_cast<int>(at);
-      out[at].link = static_cast<int>(out.size());
-      out.push_back(cl);
+      out_.nodes[at].link = static_cast<int>(out_.nodes.size());
+      push(cl);
       return;
     }
     if (c == '/') {
       ++p_;
       node n{op::slash};
       n.repeat = rep < 0 ? 1 : rep;
-      out.push_back(n);
+      push(n);
       return;
     }
     if (c == '\'' || c == '"') fail("Repeat count before a character constant in format");
     if (c == 'H') {
       ++p_;
       if (rep <= 0) fail("Hollerith constant without a length in format");
-      if (p_ + static_cast<std::size_t>(rep) > s_.size()) fail("Hollerith constant past the end of format");
-      node n{op::lit};
-      n.text = std::string(s_.substr(p_, static_cast<std::size_t>(rep)));
+      if (p_ + static_cast<std::size_t>(rep) > n_) fail("Hollerith constant past the end of format");
+      const std::size_t from = out_.texts.size();
+      out_.texts.append(s_ + p_, static_cast<std::size_t>(rep));
       p_ += static_cast<std::size_t>(rep);
-      out.push_back(std::move(n));
+      node n{op::lit};
+      n.text = std::string_view(out_.texts).substr(from);
+      push(n);
       return;
     }
     if (c == 'X') {
       ++p_;
       node n{op::X};
       n.w = rep < 0 ? 1 : rep;
-      out.push_back(n);
+      push(n);
       return;
     }
-    if (c < 'A' || c > 'Z') fail(std::string("Unexpected character '") + s_[p_] + "' in format");
+    if (c < 'A' || c > 'Z') fail(std::string("Unexpected character '") + char_at_p() + "' in format");
     ++p_;
-    char c2 = upeek();
+    const char c2 = upeek();
     node n{op::I};
     auto no_repeat = [&] {
       if (rep >= 0) fail("Repeat count not allowed here in format");
@@ -464,16 +514,16 @@ class parser {
         if (c2 == 'N' || c2 == 'Z') {
           ++p_;
           no_repeat();
-          out.push_back(node{c2 == 'N' ? op::BN : op::BZ});
+          push(node{c2 == 'N' ? op::BN : op::BZ});
           return;
         }
         n.code = op::B;
         break;
       case 'S':
         no_repeat();
-        if (c2 == 'P') { ++p_; out.push_back(node{op::SP}); }
-        else if (c2 == 'S') { ++p_; out.push_back(node{op::SS}); }
-        else out.push_back(node{op::S});
+        if (c2 == 'P') { ++p_; push(node{op::SP}); }
+        else if (c2 == 'S') { ++p_; push(node{op::SS}); }
+        else push(node{op::S});
         return;
       case 'R':  // rounding modes: ties-to-even nearest is the only one kept
         if (c2 == 'N' || c2 == 'Z' || c2 == 'U' || c2 == 'D' || c2 == 'C' || c2 == 'P') {
@@ -490,7 +540,7 @@ class parser {
         if (!digit_next()) fail("Positive width required with T, TL or TR in format");
         t.w = number();
         if (t.code == op::T && t.w == 0) fail("Positive width required with T in format");
-        out.push_back(t);
+        push(t);
         return;
       }
       default:
@@ -520,13 +570,87 @@ class parser {
       fail("Minimum digits exceed the field width in format");
     if (n.code == op::A && n.w == 0) fail("Positive width required in format");
     if (real && n.code != op::F && n.code != op::G && n.w == 0) fail("Positive width required in format");
-    out.push_back(std::move(n));
+    push(n);
   }
 };
 
-struct string_hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// The parsed form laid out in one block with its nodes, steps, text and
+// literals (freed with ::operator delete; all its parts are trivially
+// destructible).
+parsed_format* lay_out(std::string_view fmt, const parsed_format& head, const parse_scratch& s) {
+  static_assert(std::is_trivially_copyable_v<node> && std::is_trivially_destructible_v<parsed_format>);
+  static_assert(sizeof(parsed_format) % alignof(node) == 0 && sizeof(node) % alignof(flat_step) == 0);
+  const std::size_t nn = s.nodes.size(), ns = s.step_count;
+  const std::size_t bytes =
+      sizeof(parsed_format) + nn * sizeof(node) + ns * sizeof(flat_step) + fmt.size() + s.texts.size();
+  char* b = static_cast<char*>(::operator new(bytes));
+  parsed_format* pf = new (b) parsed_format(head);
+  node* nodes = reinterpret_cast<node*>(b + sizeof(parsed_format));
+  flat_step* steps = reinterpret_cast<flat_step*>(nodes + nn);
+  char* text = reinterpret_cast<char*>(steps + ns);
+  char* texts = text + fmt.size();
+  if (nn) std::memcpy(static_cast<void*>(nodes), s.nodes.data(), nn * sizeof(node));
+  if (ns) std::memcpy(static_cast<void*>(steps), s.steps.data(), ns * sizeof(flat_step));
+  if (!fmt.empty()) std::memcpy(text, fmt.data(), fmt.size());
+  if (!s.texts.empty()) std::memcpy(texts, s.texts.data(), s.texts.size());
+  // The literals' texts move with their storage.
+  for (std::size_t k = 0; k < nn; ++k)
+    if (nodes[k].code == op::lit)
+      nodes[k].text = std::string_view(texts + (nodes[k].text.data() - s.texts.data()), nodes[k].text.size());
+  pf->nodes = std::span<const node>(nodes, nn);
+  pf->steps = std::span<const flat_step>(steps, ns);
+  pf->text = std::string_view(text, fmt.size());
+  return pf;
+}
+
+// The parsed forms by their text: an open-addressed table of the blocks
+// (the hash kept beside each), grown by doubling at half full.
+class format_table {
+ public:
+  ~format_table() { clear(); }
+
+  const parsed_format* find(std::string_view fmt, std::size_t h) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const slot& s = slots_[i];
+      if (!s.pf) return nullptr;
+      if (s.hash == h && s.pf->text == fmt) return s.pf;
+    }
+  }
+  std::size_t size() const { return count_; }
+  void insert(parsed_format* pf, std::size_t h) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(slots_, slot{h, pf});
+    ++count_;
+  }
+  void clear() {
+    for (slot& s : slots_)
+      if (s.pf) ::operator delete(static_cast<void*>(s.pf));
+    slots_.clear();
+    count_ = 0;
+  }
+
+ private:
+  struct slot {
+    std::size_t hash = 0;
+    parsed_format* pf = nullptr;
+  };
+  std::vector<slot> slots_;
+  std::size_t count_ = 0;
+
+  static void place(std::vector<slot>& t, slot s) {
+    const std::size_t mask = t.size() - 1;
+    std::size_t i = s.hash & mask;
+    while (t[i].pf) i = (i + 1) & mask;
+    t[i] = s;
+  }
+  void grow() {
+    std::vector<slot> t(slots_.empty() ? 256 : 2 * slots_.size());
+    for (const slot& s : slots_)
+      if (s.pf) place(t, s);
+    slots_.swap(t);
+  }
 };
 
 // Formats are parsed once per text; the suite's formats are a few hundred
@@ -536,29 +660,32 @@ struct string_hash {
 // is taken only when its text is the same, character for character (a text
 // built at run time may come again at the address of another).
 const parsed_format& parsed(std::string_view fmt) {
-  // The parsed forms live in the table's own nodes, which stay where they
-  // are as the table grows.
-  thread_local std::unordered_map<std::string, parsed_format, string_hash, std::equal_to<>> cache;
+  // The parsed forms stay where they are as the table grows.
+  thread_local format_table cache;
   struct recent {
     const char* at = nullptr;
-    std::string_view text;  // the cache's own copy of the text
     const parsed_format* pf = nullptr;
   };
   thread_local std::array<recent, 64> by_address;
   const std::size_t slot = (reinterpret_cast<std::uintptr_t>(fmt.data()) >> 3) % by_address.size();
   recent& r = by_address[slot];
-  if (r.pf && r.at == fmt.data() && r.text == fmt) return *r.pf;
-  auto it = cache.find(fmt);
-  if (it == cache.end()) {
-    parsed_format pf = parser(fmt).parse();
+  if (r.pf && r.at == fmt.data() && r.pf->text == fmt) return *r.pf;
+  const std::size_t h = std::hash<std::string_view>{}(fmt);
+  const parsed_format* pf = cache.find(fmt, h);
+  if (!pf) {
+    thread_local parse_scratch scratch;
+    parsed_format head;
+    parser(fmt, scratch).parse(head);
     if (cache.size() >= 4096) {
       cache.clear();
       by_address.fill(recent{});
     }
-    it = cache.emplace(std::string(fmt), std::move(pf)).first;
+    parsed_format* made = lay_out(fmt, head, scratch);
+    cache.insert(made, h);
+    pf = made;
   }
-  r = recent{fmt.data(), it->first, &it->second};
-  return it->second;
+  r = recent{fmt.data(), pf};
+  return *pf;
 }
 
 // The parsed form of fmt, or null for a malformed format, whose error then
@@ -2381,7 +2508,7 @@ plain_record::plain_record(std::string_view fmt) {
         continue;
       case op::lit:
         p->fields.push_back({op::lit, pos, 0, 0, static_cast<int>(p->texts.size())});
-        p->texts.push_back(pf->nodes[static_cast<std::size_t>(st.node)].text);
+        p->texts.emplace_back(pf->nodes[static_cast<std::size_t>(st.node)].text);
         pos += p->texts.back().size();
         break;
       case op::I:
@@ -3497,5 +3624,37 @@ io_status check_format(std::string_view fmt) {
   }
   return st;
 }
+
+namespace detail {
+
+std::string describe_parsed(std::string_view fmt) {
+  static const char* const names[] = {"I", "B", "O", "Z",  "F",  "E",  "EN", "ES", "D",  "G",     "A",     "L",
+                                      "X", "T", "TL", "TR", "/",  ":",  "P",  "S",  "SP", "SS",    "BN",    "BZ",
+                                      "'", "$", "(",  ")"};
+  const parsed_format* pf = nullptr;
+  try {
+    pf = &parsed(fmt);
+  } catch (const format_error& e) {
+    return std::string("error: ") + e.what();
+  }
+  if (pf->list_directed) return "list";
+  std::string s = "revert " + std::to_string(pf->revert) + (pf->has_data ? " data" : " no data");
+  for (const node& n : pf->nodes) {
+    s += " | ";
+    s += names[static_cast<int>(n.code)];
+    for (int v : {n.repeat, n.w, n.d, n.e, n.link}) s += " " + std::to_string(v);
+    if (n.code == op::lit) s += " [" + std::string(n.text) + "]";
+  }
+  if (!pf->flat) return s + " || not flat";
+  s += " || " + std::to_string(pf->flat_data) + (pf->flat_input ? " data, read in one pass" : " data");
+  for (const flat_step& st : pf->steps) {
+    s += " | ";
+    s += names[static_cast<int>(st.code)];
+    for (int v : {st.w, st.d, st.e, st.node}) s += " " + std::to_string(v);
+  }
+  return s;
+}
+
+}  // namespace detail
 
 }  // namespace crystlib::fortran_format

@@ -275,4 +275,14 @@ io_status read_unit(int unit, std::string_view fmt, std::span<const in_item> ite
 // Checks a format text without transferring anything.
 io_status check_format(std::string_view fmt);
 
+namespace detail {
+// The parsed form of fmt in words, for the parser's tests: "list" for
+// list-directed transfer; else the reversion node, whether any data
+// descriptor is there, then each node (code, repeat, w, d, e, link, text)
+// and, for a format of plain steps, each step (code, w, d, e, node) and
+// whether a record is read in one pass; or "error: " and the message of a
+// malformed text.
+std::string describe_parsed(std::string_view fmt);
+}  // namespace detail
+
 }  // namespace crystlib::fortran_format
