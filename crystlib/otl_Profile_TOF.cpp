@@ -1387,20 +1387,27 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
   const __m256d wr = _mm256_mul_pd(vx, inv), wi = _mm256_mul_pd(_mm256_set1_pd(-r.y), inv);
   const __m256d one = _mm256_set1_pd(1.0);
   __m256d sr = one, si = _mm256_setzero_pd();
-  for (int k = kmax - 1; k >= 1; --k) {
-    const __m256d kd = _mm256_set1_pd(static_cast<double>(k));
+  // The steps k = kmax - 1 down to 1 (the term counts are 8 to 16, so kmin
+  // is at least 8): those from kmin on taken only by the lanes of more
+  // terms, the rest by all four. k as a double read from a table.
+  static constexpr double kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  auto step = [&](int k, __m256d& tr, __m256d& ti) __attribute__((target("avx"), always_inline)) {
+    const __m256d kd = _mm256_broadcast_sd(kIndex + k);
     const __m256d kr = _mm256_mul_pd(kd, wr), ki = _mm256_mul_pd(kd, wi);
-    const __m256d tr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
-    const __m256d ti = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
-    if (k >= kmin) {
-      const __m256d live = _mm256_cmp_pd(kd, K, _CMP_LT_OQ);
-      sr = _mm256_blendv_pd(sr, tr, live);
-      si = _mm256_blendv_pd(si, ti, live);
-    } else {
-      sr = tr;
-      si = ti;
-    }
+    const __m256d nr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
+    const __m256d ni = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
+    tr = nr;
+    ti = ni;
+    return kd;
+  };
+  int k = kmax - 1;
+  for (; k >= kmin; --k) {
+    __m256d tr, ti;
+    const __m256d live = _mm256_cmp_pd(step(k, tr, ti), K, _CMP_LT_OQ);
+    sr = _mm256_blendv_pd(sr, tr, live);
+    si = _mm256_blendv_pd(si, ti, live);
   }
+  for (; k >= 1; --k) step(k, sr, si);
   fre = _mm256_sub_pd(_mm256_mul_pd(wr, sr), _mm256_mul_pd(wi, si));
   fim = _mm256_add_pd(_mm256_mul_pd(wr, si), _mm256_mul_pd(wi, sr));
   return true;
