@@ -461,6 +461,84 @@ __attribute__((target("avx2"))) void b2b_derivatives_avx2(const double* dt, cons
   _mm256_storeu_pd(B, _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(two, fz), e), fz,
                                        _mm256_cmp_pd(_mm256_loadu_pd(z), zero, _CMP_GE_OQ)));
 }
+// One term's parts (exp_erfc_parts) of four lanes: rate r (rr its square),
+// erfc argument y, E the term, P its erfc' partner, lead r sigma - d (as - dt
+// for the rise, bsg + dt for the decay), ds = d / sigma and dd_ss =
+// d^2 / sigma^2 of the term's d, cg = exp_or_zero(-dt^2/(2 sigma)) / sqrt(pi)
+// (read where y is past the scaled erfc). Each lane the products, sums and
+// quotients of the scalar form of its branch, in the same order.
+struct parts4 {
+  __m256d time, rate, variance;
+};
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline parts4 exp_erfc_parts4(
+    const b2b_consts& c, double r, double rr, __m256d y, __m256d E, __m256d P, __m256d lead, __m256d ds,
+    __m256d dd_ss, __m256d cg) {
+  const __m256d vr = _mm256_set1_pd(r), vrr = _mm256_set1_pd(rr), s = _mm256_set1_pd(c.s);
+  parts4 o;
+  o.time = _mm256_add_pd(_mm256_mul_pd(vr, E), _mm256_div_pd(P, s));
+  o.rate = _mm256_add_pd(_mm256_mul_pd(y, E), _mm256_mul_pd(_mm256_set1_pd(0.5), P));
+  o.variance = _mm256_add_pd(_mm256_mul_pd(vrr, E),
+                             _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), lead), P),
+                                           _mm256_set1_pd(c.s3)));
+  // (y below the switch; a NaN takes the other branch, as the scalar test)
+  const __m256d small = _mm256_cmp_pd(y, _mm256_set1_pd(kScaledErfc), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(small) == 0xF) return o;
+  const __m256d w =
+      _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), y), y));
+  const __m256d q = _mm256_mul_pd(
+      w, _mm256_add_pd(_mm256_set1_pd(-1.0),
+                       _mm256_mul_pd(w, _mm256_add_pd(_mm256_set1_pd(3.0),
+                                                      _mm256_mul_pd(w, _mm256_add_pd(_mm256_set1_pd(-15.0),
+                                                                                     _mm256_mul_pd(w, _mm256_set1_pd(105.0))))))));
+  const __m256d bt = _mm256_div_pd(_mm256_mul_pd(cg, _mm256_sub_pd(_mm256_mul_pd(vr, q), ds)), y);
+  const __m256d br = _mm256_mul_pd(cg, q);
+  const __m256d bv = _mm256_div_pd(_mm256_mul_pd(cg, _mm256_add_pd(_mm256_mul_pd(vrr, q), dd_ss)), y);
+  o.time = _mm256_blendv_pd(bt, o.time, small);
+  o.rate = _mm256_blendv_pd(br, o.rate, small);
+  o.variance = _mm256_blendv_pd(bv, o.variance, small);
+  return o;
+}
+// scaled_derivatives of the lanes `lanes` of four (all-ones lanes; the
+// derivatives ddt, da, db and ds replaced there, the others' kept): dt the
+// time differences, y and z the erfc arguments, A and B the terms, P their
+// erfc' partner, value the shape's values, ge the Gaussian's exponent
+// -dt^2/(2 sigma). exp_or_zero of the exponent is std::exp itself in the
+// lanes that take it (not below -746), 0 in the others, as the scalar form.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void scaled_derivatives4(
+    const b2b_consts& c, const double* dt, const double* y, const double* z, const double* A, const double* B,
+    const double* P, const double* value, const double* ge, __m256d lanes, double* ddt, double* da, double* db,
+    double* ds) {
+  const __m256d vge = _mm256_loadu_pd(ge);
+  const int calls = _mm256_movemask_pd(
+      _mm256_and_pd(lanes, _mm256_cmp_pd(vge, _mm256_set1_pd(-746.0), _CMP_NLT_UQ)));
+  alignas(32) double e4[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int j = 0; j < 4; ++j)
+    if (calls & (1 << j)) e4[j] = std::exp(ge[j]);
+  const __m256d cg = _mm256_div_pd(_mm256_load_pd(e4), _mm256_set1_pd(std::sqrt(kPi)));
+  const __m256d d = _mm256_loadu_pd(dt), sg = _mm256_set1_pd(c.sigma), sign = _mm256_set1_pd(-0.0);
+  const __m256d d_sigma = _mm256_div_pd(d, sg);
+  const __m256d dd_ss = _mm256_div_pd(_mm256_mul_pd(d, d), _mm256_mul_pd(sg, sg));
+  const __m256d vP = _mm256_loadu_pd(P), vy = _mm256_loadu_pd(y), vz = _mm256_loadu_pd(z);
+  // The decay's d is -dt: r sigma - d = bsg + dt, d / sigma = -(dt / sigma),
+  // d^2 the same.
+  const parts4 a = exp_erfc_parts4(c, c.alpha, c.aa, vy, _mm256_loadu_pd(A), vP,
+                                   _mm256_sub_pd(_mm256_set1_pd(c.as), d), d_sigma, dd_ss, cg);
+  const parts4 b = exp_erfc_parts4(c, c.beta, c.bb, vz, _mm256_loadu_pd(B), vP,
+                                   _mm256_add_pd(_mm256_set1_pd(c.bsg), d), _mm256_xor_pd(sign, d_sigma), dd_ss, cg);
+  const __m256d N = _mm256_set1_pd(c.N), s = _mm256_set1_pd(c.s), two = _mm256_set1_pd(2.0);
+  const __m256d v = _mm256_loadu_pd(value);
+  const __m256d va = _mm256_div_pd(_mm256_mul_pd(two, v), _mm256_set1_pd(c.aa));
+  const __m256d vb = _mm256_div_pd(_mm256_mul_pd(two, v), _mm256_set1_pd(c.bb));
+  _mm256_storeu_pd(ddt, _mm256_blendv_pd(_mm256_loadu_pd(ddt), _mm256_mul_pd(N, _mm256_sub_pd(a.time, b.time)), lanes));
+  _mm256_storeu_pd(da, _mm256_blendv_pd(_mm256_loadu_pd(da),
+                                        _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, a.rate), va)), lanes));
+  _mm256_storeu_pd(db, _mm256_blendv_pd(_mm256_loadu_pd(db),
+                                        _mm256_mul_pd(N, _mm256_add_pd(_mm256_mul_pd(s, b.rate), vb)), lanes));
+  _mm256_storeu_pd(ds, _mm256_blendv_pd(_mm256_loadu_pd(ds),
+                                        _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), N),
+                                                      _mm256_add_pd(a.variance, b.variance)),
+                                        lanes));
+}
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -502,39 +580,20 @@ __attribute__((target("avx2,fma"))) void back_to_back4_avx2(const double* dt, co
   }
   if (!want_deriv) return;
   b2b_derivatives_avx2(dt, c, s.y, s.z, s.A, s.B, s.P, s.value, s.ddt, s.da, s.db, s.ds);
-  // Where no lane with a value takes the scaled erfc (the common case), the
-  // negligible values' derivatives set to 0 four at a time.
+  // The negligible values' derivatives set to 0 four at a time.
   const __m256d zero = _mm256_setzero_pd(), scaled = _mm256_set1_pd(kScaledErfc);
   const __m256d live = _mm256_cmp_pd(_mm256_load_pd(s.value), _mm256_set1_pd(kTiny), _CMP_GT_OQ);
   const __m256d big = _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(s.y), scaled, _CMP_GE_OQ),
                                    _mm256_cmp_pd(_mm256_loadu_pd(s.z), scaled, _CMP_GE_OQ));
-  if (_mm256_movemask_pd(_mm256_and_pd(live, big)) == 0) {
-    _mm256_store_pd(s.ddt, _mm256_blendv_pd(zero, _mm256_load_pd(s.ddt), live));
-    _mm256_store_pd(s.da, _mm256_blendv_pd(zero, _mm256_load_pd(s.da), live));
-    _mm256_store_pd(s.db, _mm256_blendv_pd(zero, _mm256_load_pd(s.db), live));
-    _mm256_store_pd(s.ds, _mm256_blendv_pd(zero, _mm256_load_pd(s.ds), live));
-    return;
-  }
-  for (int j = 0; j < 4; ++j) {
-    if (!(s.value[j] > kTiny)) {
-      s.ddt[j] = s.da[j] = s.db[j] = s.ds[j] = 0.0;
-      continue;
-    }
-    if (s.y[j] >= kScaledErfc || s.z[j] >= kScaledErfc) {
-      b2b_gauss g{};
-      g.N = c.N;
-      g.s = c.s;
-      g.A = s.A[j];
-      g.B = s.B[j];
-      g.PA = g.PB = s.P[j];
-      g.value = s.value[j];
-      scaled_derivatives(g, c, dt[j], s.y[j], s.z[j]);
-      s.ddt[j] = g.ddt;
-      s.da[j] = g.dalpha;
-      s.db[j] = g.dbeta;
-      s.ds[j] = g.dsigma;
-    }
-  }
+  _mm256_store_pd(s.ddt, _mm256_blendv_pd(zero, _mm256_load_pd(s.ddt), live));
+  _mm256_store_pd(s.da, _mm256_blendv_pd(zero, _mm256_load_pd(s.da), live));
+  _mm256_store_pd(s.db, _mm256_blendv_pd(zero, _mm256_load_pd(s.db), live));
+  _mm256_store_pd(s.ds, _mm256_blendv_pd(zero, _mm256_load_pd(s.ds), live));
+  // A lane with a value past the scaled erfc (the far tails): its
+  // derivatives from the terms' asymptotic parts, four at a time.
+  const __m256d scaled_lanes = _mm256_and_pd(live, big);
+  if (_mm256_movemask_pd(scaled_lanes) != 0)
+    scaled_derivatives4(c, dt, s.y, s.z, s.A, s.B, s.P, s.value, ge, scaled_lanes, s.ddt, s.da, s.db, s.ds);
 }
 #endif
 
@@ -1328,20 +1387,27 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
   const __m256d wr = _mm256_mul_pd(vx, inv), wi = _mm256_mul_pd(_mm256_set1_pd(-r.y), inv);
   const __m256d one = _mm256_set1_pd(1.0);
   __m256d sr = one, si = _mm256_setzero_pd();
-  for (int k = kmax - 1; k >= 1; --k) {
-    const __m256d kd = _mm256_set1_pd(static_cast<double>(k));
+  // The steps k = kmax - 1 down to 1 (the term counts are 8 to 16, so kmin
+  // is at least 8): those from kmin on taken only by the lanes of more
+  // terms, the rest by all four. k as a double read from a table.
+  static constexpr double kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  auto step = [&](int k, __m256d& tr, __m256d& ti) __attribute__((target("avx"), always_inline)) {
+    const __m256d kd = _mm256_broadcast_sd(kIndex + k);
     const __m256d kr = _mm256_mul_pd(kd, wr), ki = _mm256_mul_pd(kd, wi);
-    const __m256d tr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
-    const __m256d ti = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
-    if (k >= kmin) {
-      const __m256d live = _mm256_cmp_pd(kd, K, _CMP_LT_OQ);
-      sr = _mm256_blendv_pd(sr, tr, live);
-      si = _mm256_blendv_pd(si, ti, live);
-    } else {
-      sr = tr;
-      si = ti;
-    }
+    const __m256d nr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
+    const __m256d ni = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
+    tr = nr;
+    ti = ni;
+    return kd;
+  };
+  int k = kmax - 1;
+  for (; k >= kmin; --k) {
+    __m256d tr, ti;
+    const __m256d live = _mm256_cmp_pd(step(k, tr, ti), K, _CMP_LT_OQ);
+    sr = _mm256_blendv_pd(sr, tr, live);
+    si = _mm256_blendv_pd(si, ti, live);
   }
+  for (; k >= 1; --k) step(k, sr, si);
   fre = _mm256_sub_pd(_mm256_mul_pd(wr, sr), _mm256_mul_pd(wi, si));
   fim = _mm256_add_pd(_mm256_mul_pd(wr, si), _mm256_mul_pd(wi, sr));
   return true;

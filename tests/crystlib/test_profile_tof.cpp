@@ -588,6 +588,12 @@ TEST(TofShapes, FourTimeDifferencesAtOnceEqualEachAlone) {
       {"huge rise rate", 1.0e4, 0.05, 20.0, 0.2, true, -5.0, 5.0},
       {"absurd rise rate", 1.0e30, 0.05, 20.0, 0.0, false, -5.0, 5.0},
       {"far tails", 0.3, 0.03, 10.0, 0.5, true, -400.0, 2000.0},
+      // Where an erfc argument passes the scaled erfc's switch (26.5) while
+      // the Gaussian's exponent is still above -746 (its exponential taken,
+      // not 0), on the rise's side and on the decay's, the lanes of a block
+      // straddling both bounds and live values beside negligible ones.
+      {"rise side past the scaled erfc", 0.35, 0.025, 25.0, 0.1, true, 13.5, 17.0},
+      {"decay side past the scaled erfc", 0.3, 0.03, 10.0, 0.5, true, -16.8, -15.5},
       // A negative decay rate (a run-away refinement): exp(v) of the lanes
       // past the centre needs one factor, then two.
       {"negative decay rate", 0.3, -2.0, 30.0, 0.2, true, -5.0, 5.0},
