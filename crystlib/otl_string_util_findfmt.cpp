@@ -114,6 +114,7 @@ struct scan_work {
   std::vector<std::string> words;
   std::vector<fortran_format::in_item> items;
   std::string one_fmt;
+  std::vector<float> run_reals;  // the reals of a line of a run, until it is taken
   int found = 0;  // fields of the pattern the line held
   // Of the pattern: whether its items are all I or F, and how many are I.
   bool numeric = false;
@@ -759,15 +760,12 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   return word(p + n - 8) == word(q + n - 8);
 }
 
-// A line of the layout kept in shape (see scan_work), its reals taken from
-// their digits; false for any other line.
-[[gnu::always_inline]] inline bool same_layout_as(scan_work& w, const scan_work::layout& shape, const std::string& line,
-                                                  int n, std::string& fmtstring, int fmt_length) {
-  if (!shape.valid || n != shape.n) return false;
-  if (fmt_length > 0 && shape.fmt.size() > static_cast<std::size_t>(fmt_length)) return false;
-  const char* const d = line.data();
-  // Each block against the one kept: the same characters but at the kept
-  // digits' places, where it must hold digits ('0' xor them is 0 to 9).
+// Whether the n characters at d, n the length of the layout kept in shape,
+// are a line of that layout: each block against the one kept, the same
+// characters but at the kept digits' places, where it must hold digits ('0'
+// xor them is 0 to 9).
+[[gnu::always_inline]] inline bool of_layout(const scan_work::layout& shape, const char* d) {
+  const std::size_t n = static_cast<std::size_t>(shape.n);
   const std::uint64_t* const kept = shape.blocks.data();
   const std::uint64_t* const digits_at = shape.digits.data();
   // (The blocks before the last at 8 * b, the last at the line's end.)
@@ -780,12 +778,14 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   const std::size_t last = shape.blocks.size() - 1;
   for (std::size_t b = 0; b < last; ++b)
     if (differs(d + 8 * b, b)) return false;
-  if (differs(d + n - 8, last)) return false;
-  // Each real as the plain reading converts it: a division of exact floats
-  // for at most 7 digits and 10 after the point, else through the double
-  // (a halfway case leaves the line to the plain reading).
-  w.reals.resize(shape.reals.size());
-  float* const reals = w.reals.data();
+  return !differs(d + n - 8, last);
+}
+
+// The reals of a line of the layout kept in shape into reals, each as the
+// plain reading converts it: a division of exact floats for at most 7
+// digits and 10 after the point, else through the double. False for a
+// halfway case, which the plain reading takes (the reals before it written).
+[[gnu::always_inline]] inline bool layout_reals(const scan_work::layout& shape, const char* d, float* reals) {
   const scan_work::real_digits* const at = shape.reals.data();
   for (std::size_t k = 0, nr = shape.reals.size(); k < nr; ++k) {
     const scan_work::real_digits& r = at[k];
@@ -800,6 +800,25 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
     if (!fortran_format::detail::decimal_to_float(m, -r.after, v)) return false;
     reals[k] = r.neg ? -v : v;
   }
+  return true;
+}
+
+// Whether a layout kept may serve a line under the caller's limits: its
+// format within the format limit (a longer line is refused before any
+// layout is looked at).
+inline bool layout_serves(const scan_work::layout& shape, int fmt_length) {
+  return shape.valid && (fmt_length <= 0 || shape.fmt.size() <= static_cast<std::size_t>(fmt_length));
+}
+
+// A line of the layout kept in shape (see scan_work), its reals taken from
+// their digits; false for any other line.
+[[gnu::always_inline]] inline bool same_layout_as(scan_work& w, const scan_work::layout& shape, const std::string& line,
+                                                  int n, std::string& fmtstring, int fmt_length) {
+  if (n != shape.n || !layout_serves(shape, fmt_length)) return false;
+  const char* const d = line.data();
+  if (!of_layout(shape, d)) return false;
+  w.reals.resize(shape.reals.size());
+  if (!layout_reals(shape, d, w.reals.data())) return false;
   if (!same_text(fmtstring, shape.fmt)) fmtstring = shape.fmt;
   return true;
 }
@@ -980,6 +999,119 @@ void findfmt(int lun, std::string& line, std::string_view fields, std::string& f
   // A format text too short for even the empty bracket pair keeps what fits.
   if (fmt_length > 0 && static_cast<int>(fmtstring.size()) > fmt_length)
     fmtstring.resize(static_cast<std::size_t>(fmt_length));
+}
+
+namespace {
+
+// Where the record at d (avail characters to the text's end) ends, when it
+// holds after the n characters of a layout nothing but separators: its
+// length as read_record gives it (a CR before its line end dropped) and the
+// offset of the next record from d. False when anything else follows those
+// characters, or when they end in a CR that read_record would drop.
+inline bool record_after_layout(const char* d, std::size_t avail, std::size_t n, std::size_t& length,
+                                std::size_t& next) {
+  if (d[n - 1] == '\r') return false;
+  if (n == avail) {
+    length = next = n;
+    return true;
+  }
+  const char c = d[n];
+  if (c == '\n' || (c == '\r' && (n + 1 == avail || d[n + 1] == '\n'))) {
+    length = n;
+    next = std::min(n + (c == '\n' ? 1 : 2), avail);
+    return true;
+  }
+  if (!is_sep(c)) return false;
+  const void* const nl = std::memchr(d + n, '\n', avail - n);
+  const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : avail;
+  std::size_t len = end;
+  if (d[len - 1] == '\r') --len;
+  for (std::size_t k = n; k < len; ++k)
+    if (!is_sep(d[k])) return false;
+  length = len;
+  next = nl ? end + 1 : avail;
+  return true;
+}
+
+}  // namespace
+
+int detail::findfmt_run(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+                        int fmt_length, run_step step, void* state) {
+  scan_work& w = work();
+  if (lun <= 0) return 0;
+  const std::size_t L = static_cast<std::size_t>(len_trim(fields));
+  if (L == 0 || !w.numeric || !same_pattern(w.pattern_asked, fields.substr(0, L))) return 0;
+  units::held_records records(lun);
+  if (!records.usable()) return 0;
+  const char* const text = records.text();
+  const std::size_t size = records.size();
+  const std::size_t nr = w.pattern.size() - w.int_items;
+  w.reals.resize(nr);
+  w.run_reals.resize(nr);
+  // The reals of a line are read into the spare array, which becomes the
+  // array of the values published once the line is taken (the two change
+  // places, so that a line that is not taken leaves those of the line
+  // before).
+  float* reals = w.reals.data();
+  float* fresh = w.run_reals.data();
+
+  int taken = 0;
+  // However the run ends: the last record taken becomes the caller's line,
+  // as findfmt leaves it, and the array of its reals the scanner's.
+  struct run_end {
+    scan_work& w;
+    std::string& line;
+    float* const& reals;
+    const char* at = nullptr;
+    std::size_t length = 0;
+    ~run_end() {
+      if (!at) return;
+      line.assign(at, length);
+      if (reals != w.reals.data()) std::swap(w.reals, w.run_reals);
+    }
+  } last{w, line, reals};
+
+  // A line of the layout: its characters, its end and its reals (into
+  // fresh) as the line's own scan takes them.
+  std::size_t length = 0, next = 0;
+  auto of_shape = [&](const scan_work::layout& s, const char* d, std::size_t avail) {
+    return layout_serves(s, fmt_length) && (line_length <= 0 || s.n <= line_length) &&
+           static_cast<std::size_t>(s.n) <= avail && of_layout(s, d) &&
+           record_after_layout(d, avail, static_cast<std::size_t>(s.n), length, next) && layout_reals(s, d, fresh);
+  };
+  for (;;) {
+    const std::size_t at = records.pos();
+    if (at >= size) break;
+    const char* const d = text + at;
+    const std::size_t avail = size - at;
+    // (The latest layout first, then the other, which then becomes the
+    // latest, as a line alone takes them; a line of neither is left to its
+    // own scan.)
+    bool changed = taken == 0;
+    if (!of_shape(w.shapes[0], d, avail)) {
+      if (!of_shape(w.shapes[1], d, avail)) break;
+      std::swap(w.shapes[0], w.shapes[1]);
+      changed = true;
+    }
+    std::swap(reals, fresh);
+    detail::scanned_reals = reals;
+    if (changed) {
+      if (!same_text(fmtstring, w.shapes[0].fmt)) fmtstring = w.shapes[0].fmt;
+      iErr_fmt = 0;
+      w.found = static_cast<int>(w.pattern.size());
+      detail::scanned_by_field = true;
+      detail::scanned_real_count = nr;
+      detail::scanned_fields = w.found;
+    }
+    ++scan_line_count;
+    ++detail::scan_serial;
+    records.take(at + next);
+    last.at = d;
+    last.length = length;
+    ++taken;
+    if (!step(state, reals)) break;
+  }
+  return taken;
 }
 
 void detail::findfmt_by_steps(int lun, std::string& line, std::string_view fields, std::string& fmtstring,

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "crystlib/farray.h"
 #include "crystlib/otl_string_util.h"
@@ -79,6 +80,36 @@ inline unsigned long scan_serial = 0;
 void findfmt_by_steps(int lun, std::string& line, std::string_view fields, std::string& fmtstring,
                       int line_length = 0, int fmt_length = 0);
 }  // namespace detail
+
+namespace detail {
+// One line of a run of findfmt_lines: the reals of the line; false ends the
+// run after it.
+using run_step = bool (*)(void* state, const float* reals);
+int findfmt_run(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+                int fmt_length, run_step step, void* state);
+}  // namespace detail
+
+// Reads on from unit lun, after a findfmt call on it, the data lines that
+// findfmt(lun, line, fields, fmtstring, line_length, fmt_length) would read
+// through a layout it keeps, without a call for each: for each such line,
+// with scan_line_count, findfmt_reals() (the reals, also the argument),
+// findfmt_fields() (every field of the pattern), iErr_fmt (0) and fmtstring
+// as findfmt leaves them, step(reals) is called; a step that returns false
+// ends the run after its line. The run also ends before the first line
+// that is not sure to read so (a line of another layout, an empty or a
+// comment line, one with a tab or an exponent, the file's end, a unit whose
+// records are not held in memory): the next findfmt reads it. On return,
+// line holds the last line taken, as findfmt leaves it, and the unit stands
+// after it. Returns the number of lines taken (0: nothing was changed).
+template <class Step>
+int findfmt_lines(int lun, std::string& line, std::string_view fields, std::string& fmtstring, int line_length,
+                  int fmt_length, Step&& step) {
+  using S = std::remove_reference_t<Step>;
+  return detail::findfmt_run(
+      lun, line, fields, fmtstring, line_length, fmt_length,
+      [](void* state, const float* reals) -> bool { return (*static_cast<S*>(state))(reals); },
+      const_cast<void*>(static_cast<const void*>(&step)));
+}
 
 // Right after a findfmt call that set iErr_fmt to 0: the real numbers of
 // the line as its read with the format built gave them, one per real field of the pattern in

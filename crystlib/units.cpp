@@ -558,6 +558,28 @@ int read_record_bounded(int unit, std::string& line, std::size_t max_length) {
   return read_record_upto(unit, line, max_length);
 }
 
+held_records::held_records(int unit) {
+  unit_rec* open = open_rec(unit);
+  if (!open) return;
+  unit_rec& u = *open;
+  // (The conditions of read_record's reading from the text.)
+  if (u.text_as != unit_rec::text_state::held || !u.f || !u.can_read || u.can_write || !u.owned || u.standard ||
+      u.pushed_back || u.pos <= 0)
+    return;
+  unit_ = open;
+  starts_ = &u.starts;
+  text_ = u.text.get();
+  size_ = u.text_size;
+  pos_ = first_ = static_cast<std::size_t>(u.pos);
+}
+
+held_records::~held_records() {
+  if (!unit_ || pos_ == first_) return;
+  unit_rec& u = *static_cast<unit_rec*>(unit_);
+  u.pos = static_cast<long>(pos_);
+  u.stream_behind = true;
+}
+
 namespace {
 int write_text(int unit, std::string_view text, bool end_record) {
   unit_rec* u = get(unit);

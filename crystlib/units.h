@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crystlib::units {
 
@@ -72,6 +73,39 @@ int read_record(int unit, std::string& line);
 // seek stays before that record.
 inline constexpr int iostat_record_too_long = 2;
 int read_record_bounded(int unit, std::string& line, std::size_t max_length);
+// The records of a read-only file unit whose text read_record holds in
+// memory, for a reader that takes many records in turn and finds their ends
+// itself: the text, and the offset of the next record to read. take()
+// marks that record read as read_record marks it (backspace_unit steps back
+// over it); the unit's position is set when the view ends. A view is
+// usable only where read_record would give the next record from the text
+// (not at the file's first record, whose byte-order mark read_record drops,
+// nor after a step back on a stream); otherwise, and at the text's end, the
+// caller reads with read_record. Nothing else reads the unit while a view is
+// open.
+class held_records {
+ public:
+  explicit held_records(int unit);
+  ~held_records();
+  held_records(const held_records&) = delete;
+  held_records& operator=(const held_records&) = delete;
+
+  bool usable() const { return text_ != nullptr; }
+  const char* text() const { return text_; }
+  std::size_t size() const { return size_; }
+  std::size_t pos() const { return pos_; }
+  // The record starting at pos() is read; the next one starts at next.
+  void take(std::size_t next) {
+    starts_->push_back(static_cast<long>(pos_));
+    pos_ = next;
+  }
+
+ private:
+  void* unit_ = nullptr;
+  std::vector<long>* starts_ = nullptr;
+  const char* text_ = nullptr;
+  std::size_t size_ = 0, pos_ = 0, first_ = 0;
+};
 // Writes text and ends the record.
 int write_record(int unit, std::string_view text);
 // Writes a message already written on unit shown_on on the error stream too,

@@ -243,17 +243,12 @@ void read_code10(int n) {
   // (A line read leaves the scanner's messages empty and its line count at
   // line_no: one start serves every line.)
   su::init_findfmt(line_no);
-  for (;;) {
-    su::findfmt(data_unit, line, "fff", fmt, 132, 80);
-    line_no = su::scan_line_count;
-    if (su::iErr_fmt == -1) break;
-    if (su::iErr_fmt != 0) scanner_stop();
-    // The scanner has read the line with its format: its values, not a second read.
-    const std::span<const float> read = su::findfmt_reals();
+  // One data line's point (false at the line of zeros that ends the data).
+  auto take = [&](const float* read) {
     const float x = read[0], y = read[1], s = read[2];
     if (!first_x) first_x = x;
-    if (!in_range(low, high, x)) continue;
-    if (all_zero(x, y, s)) break;
+    if (!in_range(low, high, x)) return true;
+    if (all_zero(x, y, s)) return false;
     // A line with x alone (cut short) would read as a point of no counts.
     // (Two fields found by the scanner are two items.)
     if (su::findfmt_fields() < 2 && !has_items(line, 2)) stop_at(line_no, " A data line of the X,Y,sigma file holds x but no intensity");
@@ -275,6 +270,22 @@ void read_code10(int n) {
     tv[i - 1] = var;
     cnorm += var / std::max(yv, 0.001f);
     if (i > 1) stepsum += xv - tx[i - 2];
+    return true;
+  };
+  bool more = true;
+  while (more) {
+    su::findfmt(data_unit, line, "fff", fmt, 132, 80);
+    line_no = su::scan_line_count;
+    if (su::iErr_fmt == -1) break;
+    if (su::iErr_fmt != 0) scanner_stop();
+    // The scanner has read the line with its format: its values, not a second read.
+    if (!take(su::findfmt_reals().data())) break;
+    // The lines after it of the layouts the scanner keeps, in one run; the
+    // first line the run leaves goes through the scanner above.
+    su::findfmt_lines(data_unit, line, "fff", fmt, 132, 80, [&](const float* read) {
+      line_no = su::scan_line_count;
+      return more = take(read);
+    });
   }
   report_point_like_heading(xydata, 6, point_like_lines, first_x);
   NPTS(n) = i;

@@ -3,7 +3,9 @@
 // carets, the line counter of a file and the width of numeric formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "crystlib/ftext.h"
 #include "crystlib/otl_string_util.h"
 #include "crystlib/units.h"
+#include "test_temp.h"
 
 using namespace crystlib;
 using namespace crystlib::string_utilities;
@@ -919,4 +922,287 @@ TEST(FindFmt, NumericFormatWidth) {
   EXPECT_EQ(n, 5);
   EXPECT_TRUE(err_string);
   init_err_string();
+}
+
+namespace {
+
+// What a reader of a data file sees of the scanner at each data line, and
+// where the file stands when it stops.
+struct seen_line {
+  int count;   // scan_line_count
+  int code;    // iErr_fmt
+  int fields;  // findfmt_fields()
+  std::string fmt;
+  std::vector<std::uint32_t> reals;  // bit for bit
+  bool operator==(const seen_line&) const = default;
+};
+struct file_reading {
+  std::vector<seen_line> lines;
+  std::vector<std::pair<int, std::string>> texts;  // the caller's line, where the reader looks at it
+  int end_code = 0, end_count = 0;
+  std::string end_fmt, end_line;
+  std::vector<std::string> messages;
+  // The records read after the reading stopped: the next, the same after a
+  // step back, and the one before it after two steps back.
+  std::string next, again, before;
+  int run_lines = 0;  // lines taken by runs
+};
+
+std::string record_or_end(int lun) {
+  std::string r;
+  const int s = units::read_record(lun, r);
+  return s == 0 ? r : "<" + std::to_string(s) + ">";
+}
+
+// Reads text as a data file on a unit, a line a findfmt call (runs false)
+// or with a run of findfmt_lines after each line findfmt read, until the
+// scanner stops or the line numbered stop_line has been taken.
+file_reading read_data(const std::string& text, const std::string& pattern, int line_length, int fmt_length, bool runs,
+                       int stop_line = 0) {
+  file_reading r;
+  const int lun = units::free_unit();
+  EXPECT_EQ(units::open_unit_on_text(lun, "data.txt", text), 0);
+  std::string first;
+  EXPECT_EQ(units::read_record(lun, first), 0);  // a heading line, as data files have
+  init_findfmt(1);
+  std::string line, fmt;
+  auto note = [&](const float* reals) {
+    seen_line s{scan_line_count, iErr_fmt, findfmt_fields(), fmt, {}};
+    EXPECT_EQ(findfmt_reals().data(), reals);
+    for (float v : findfmt_reals()) s.reals.push_back(bits(v));
+    r.lines.push_back(std::move(s));
+    return scan_line_count != stop_line;
+  };
+  for (;;) {
+    findfmt(lun, line, pattern, fmt, line_length, fmt_length);
+    if (iErr_fmt != 0) break;
+    r.texts.emplace_back(scan_line_count, line);
+    if (!note(findfmt_reals().data())) break;
+    if (!runs) continue;
+    bool more = true;
+    const int taken = findfmt_lines(lun, line, pattern, fmt, line_length, fmt_length, [&](const float* reals) {
+      return more = note(reals);
+    });
+    r.run_lines += taken;
+    if (taken > 0) r.texts.emplace_back(scan_line_count, line);
+    if (!more) break;
+  }
+  r.end_code = iErr_fmt;
+  r.end_count = scan_line_count;
+  r.end_fmt = fmt;
+  r.end_line = line;
+  for (int k = 1; k <= Mess_FindFMT.nlines; ++k) r.messages.push_back(Mess_FindFMT.txt(k));
+  r.next = record_or_end(lun);
+  units::backspace_unit(lun);
+  r.again = record_or_end(lun);
+  units::backspace_unit(lun);
+  units::backspace_unit(lun);
+  r.before = record_or_end(lun);
+  units::close_unit(lun);
+  return r;
+}
+
+// The reading with runs is the reading a line at a time: the same lines,
+// counts, values, formats and texts, the same stop with its message lines,
+// the file standing at the same record (and stepping back over the lines a
+// run took); and the runs took at least min_run lines.
+void expect_runs_read_as_lines(const std::string& text, const std::string& pattern, int line_length, int fmt_length,
+                               int min_run, int stop_line = 0) {
+  const file_reading a = read_data(text, pattern, line_length, fmt_length, false, stop_line);
+  const file_reading b = read_data(text, pattern, line_length, fmt_length, true, stop_line);
+  ASSERT_EQ(a.lines.size(), b.lines.size());
+  for (std::size_t k = 0; k < a.lines.size(); ++k) {
+    EXPECT_EQ(a.lines[k], b.lines[k]) << "data line " << k << " (file line " << a.lines[k].count << ")";
+  }
+  for (const auto& [count, t] : b.texts) {
+    const auto it = std::find_if(a.texts.begin(), a.texts.end(), [&](const auto& p) { return p.first == count; });
+    ASSERT_NE(it, a.texts.end()) << "line " << count;
+    EXPECT_EQ(it->second, t) << "line " << count;
+  }
+  EXPECT_EQ(a.end_code, b.end_code);
+  EXPECT_EQ(a.end_count, b.end_count);
+  EXPECT_EQ(a.end_fmt, b.end_fmt);
+  EXPECT_EQ(a.end_line, b.end_line);
+  EXPECT_EQ(a.messages, b.messages);
+  EXPECT_EQ(a.next, b.next);
+  EXPECT_EQ(a.again, b.again);
+  EXPECT_EQ(a.before, b.before);
+  EXPECT_EQ(a.run_lines, 0);
+  EXPECT_GE(b.run_lines, min_run);
+}
+
+// Lines of "x y sigma" as data files write them, from x0 by step.
+std::string xy_lines(int count, double x0, double step, const char* fmt = "(f9.3,f11.1,f11.4)",
+                     const char* end = "\n") {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    const double x = x0 + step * i;
+    const float y = static_cast<float>(400 + (i * 37) % 900), sd = std::sqrt(y);
+    s += fortran_format::write(fmt, {static_cast<float>(x), y, sd}) + end;
+  }
+  return s;
+}
+
+}  // namespace
+
+// Data files read with runs of lines of a kept layout read as a findfmt
+// call a line reads them: runs broken by each kind of line that a run must
+// leave to the line's own scan (another layout, which then serves the run
+// after it, an empty line, comment and text lines, a line of two numbers,
+// a tab, an exponent, a bad number, a halfway real, a line too long for the
+// caller, a format longer than its limit), and lines a run takes though
+// their ends differ (CR-LF, trailing blanks and tabs, no last line end, a
+// last CR, text after the last item, a CR inside the layout).
+TEST(FindFmt, RunsOfLinesReadAsLineByLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* pattern;
+    int line_length, fmt_length, min_run;
+  };
+  const std::string h = "XYDATA\n";
+  const std::string a = xy_lines(40, 10.0, 0.05), b = xy_lines(40, 12.0, 0.05);
+  auto crlf = [](std::string s) {
+    std::string r;
+    for (char c : s) r += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return r;
+  };
+  auto no_last_end = [](std::string s) {
+    s.pop_back();
+    return s;
+  };
+  const Case cases[] = {
+      {"one plain run to the end of the file", h + a + b, "fff", 132, 80, 78},
+      {"widths that change at 100", h + xy_lines(30, 99.0, 0.05), "fff", 132, 80, 25},
+      {"two layouts taking turns", h + xy_lines(20, 5.0, 0.05, "(f9.3,f11.1,f11.4)") +
+                                       "    6.000     1291.0    35.9305\n    6.050      288.0    16.9706\n"
+                                       "    6.100     1302.0    36.0832\n    6.150      310.5    16.2008\n" +
+                                       a,
+       "fff", 132, 80, 50},
+      {"an empty line and a line of blanks and a tab", h + a + "\n" + b + "  \t \n" + a, "fff", 132, 80, 110},
+      {"comment lines", h + a + "! a note\n" + b + "# another\n" + a, "fff", 132, 80, 110},
+      {"a text line stops the reading", h + a + "end of data\n" + b, "fff", 132, 80, 35},
+      {"a line of two numbers", h + a + "   12.000      400.0\n" + b, "fff", 132, 80, 70},
+      {"a tab between the numbers", h + a + "   12.000\t400.0  20.0000\n" + b, "fff", 132, 80, 70},
+      {"an exponent", h + a + "   1.2e+1      400.0    20.0000\n" + b, "fff", 132, 80, 70},
+      {"a bad number within a run", h + a + "   12.000      4x0.0    20.0000\n" + b, "fff", 132, 80, 35},
+      {"a sign out of place", h + a + "   12.000      40-.0    20.0000\n" + b, "fff", 132, 80, 35},
+      {"a line cut short", h + a + "   12.000\n" + b, "fff", 132, 80, 70},
+      {"CR-LF line ends", crlf(h + a + b), "fff", 132, 80, 78},
+      {"CR-LF and a last CR without its LF", no_last_end(crlf(h + a)), "fff", 132, 80, 38},
+      {"no line end after the last line", no_last_end(h + a), "fff", 132, 80, 38},
+      {"trailing blanks and tabs", h + xy_lines(20, 10.0, 0.05, "(f9.3,f11.1,f11.4)", "   \n") +
+                                       xy_lines(20, 11.0, 0.05, "(f9.3,f11.1,f11.4)", " \t\n") + a,
+       "fff", 132, 80, 70},
+      {"text after the last item", h + xy_lines(30, 10.0, 0.05, "(f9.3,f11.1,f11.4,' x')"), "fff", 132, 80, 28},
+      {"a CR at a layout's end", h + xy_lines(10, 10.0, 0.05, "(f9.3,f11.1,f11.4,' x')", "\r\r\n") +
+                                     xy_lines(10, 11.0, 0.05, "(f9.3,f11.1,f11.4,' x')", "\r\n") +
+                                     no_last_end(xy_lines(3, 12.0, 0.05, "(f9.3,f11.1,f11.4,' x')", "\r\n")) + "\r",
+       "fff", 132, 80, 11},
+      {"a real halfway between two floats", h + "  16777216.0 1.0 1.0\n  16777218.0 1.0 1.0\n  16777217.0 1.0 1.0\n"
+                                                "  16777220.0 1.0 1.0\n  16777221.0 1.0 1.0\n",
+       "fff", 132, 80, 2},
+      {"lines longer than the caller's limit", h + xy_lines(10, 90.0, 1.0, "(f8.2,f11.1,f11.4)") +
+                                                   xy_lines(10, 100.0, 1.0, "(f9.2,f11.1,f11.4)"),
+       "fff", 30, 80, 8},
+      {"a format limit one layout passes", h + xy_lines(10, 90.0, 1.0, "(f9.3,f7.1,f7.2)") +
+                                               xy_lines(10, 100.0, 1.0, "(f10.3,f7.1,f7.2)"),
+       "fff", 132, 16, 8},
+      {"integers and reals", h + "   1  10.5  3\n   2  11.5  4\n   3  12.5  5\n  14  13.5  6\n  15  14.5  7\n",
+       "ifi", 132, 80, 2},
+      {"signs", h + "  -1.5  +2.5  -3.5\n  -1.0  +2.0  -4.5\n  +1.0  -2.0  -4.5\n  -0.0  +0.0  -0.0\n", "fff", 132,
+       80, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_runs_read_as_lines(c.text, c.pattern, c.line_length, c.fmt_length, c.min_run);
+  }
+}
+
+// A reader that ends the reading at a line a run took (as the line of zeros
+// of an x y sigma file ends its data) leaves the file after that line: the
+// next record read is the line after it, and a step back gives that line.
+TEST(FindFmt, ARunEndedByItsReaderLeavesTheFileAfterTheLine) {
+  const std::string text = "XYDATA\n" + xy_lines(30, 10.0, 0.05) + "    0.000        0.0     0.0000\n" +
+                           "XYDATA\n" + xy_lines(5, 20.0, 0.05);
+  for (int stop : {3, 4, 17, 31, 32, 33, 38}) {
+    SCOPED_TRACE("stop at line " + std::to_string(stop));
+    expect_runs_read_as_lines(text, "fff", 132, 80, stop > 3 ? 1 : 0, stop);
+  }
+}
+
+// Random data files of lines of a few layouts, comment and empty lines,
+// two line ends and bad lines now and then, read both ways.
+TEST(FindFmt, RandomDataFilesReadWithRunsAsLineByLine) {
+  std::mt19937 rng(2027);
+  const char* formats[] = {"(f9.3,f11.1,f11.4)", "(f8.2,f10.1,f9.3)", "(f9.3,f11.1,f11.4,' x')",
+                           "(f10.4,f12.3,f12.6)"};
+  for (int file = 0; file < 60; ++file) {
+    std::string text = "XYDATA\n";
+    const int lines = 50 + static_cast<int>(rng() % 400);
+    const char* end = rng() % 3 == 0 ? "\r\n" : "\n";
+    const char* fmt = formats[rng() % 4];
+    double x = 1.0 + rng() % 90;
+    for (int k = 0; k < lines; ++k) {
+      const unsigned what = rng() % 100;
+      if (what < 3) fmt = formats[rng() % 4];
+      if (what == 3) text += std::string("! note") + end;
+      else if (what == 4) text += end;
+      else if (what == 5 && file % 4 == 0) text += std::string("   1.0   2x   3.0") + end;
+      else if (what == 6) text += std::string("   1.0 \t 2.0  3.0") + end;
+      else {
+        const float y = static_cast<float>(rng() % 20000) / 10.0f;
+        text += fortran_format::write(fmt, {static_cast<float>(x), y, std::sqrt(y)}) + end;
+      }
+      x += 0.01 * (1 + rng() % 7);
+    }
+    if (rng() % 2 == 0) text.pop_back();
+    SCOPED_TRACE("file " + std::to_string(file));
+    expect_runs_read_as_lines(text, "fff", 132, 80, 1);
+    expect_runs_read_as_lines(text, "fff", 132, 80, 0, 2 + static_cast<int>(rng() % lines));
+  }
+}
+
+// Runs take nothing where their lines are not sure to read as a line's own
+// scan reads them: another pattern than the one the layout was kept for, a
+// unit whose records are not held in memory (open for writing as well), a
+// caller's line (no unit).
+TEST(FindFmt, RunsTakeNothingOutsideTheirCase) {
+  const std::string text = "XYDATA\n" + xy_lines(10, 10.0, 0.05);
+  const int lun = units::free_unit();
+  ASSERT_EQ(units::open_unit_on_text(lun, "data.txt", text), 0);
+  std::string line, fmt;
+  ASSERT_EQ(units::read_record(lun, line), 0);
+  init_findfmt(1);
+  findfmt(lun, line, "fff", fmt, 132, 80);
+  ASSERT_EQ(iErr_fmt, 0);
+  auto never = [](const float*) {
+    ADD_FAILURE() << "a line was taken";
+    return false;
+  };
+  EXPECT_EQ(findfmt_lines(lun, line, "ffi", fmt, 132, 80, never), 0);
+  EXPECT_EQ(findfmt_lines(0, line, "fff", fmt, 132, 80, never), 0);
+  EXPECT_EQ(scan_line_count, 2);
+  // The next line is still the third of the file.
+  findfmt(lun, line, "fff", fmt, 132, 80);
+  EXPECT_EQ(scan_line_count, 3);
+  EXPECT_EQ(line, fortran_format::write("(f9.3,f11.1,f11.4)", {10.05f, 437.0f, std::sqrt(437.0f)}));
+  units::close_unit(lun);
+
+  // A file open for reading and writing is read through its stream.
+  const std::filesystem::path file = test_temp_path("findfmt_runs.txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+  }
+  ASSERT_EQ(units::open_unit(lun, file.string(), "old", "asis", "readwrite"), 0);
+  ASSERT_EQ(units::read_record(lun, line), 0);
+  init_findfmt(1);
+  findfmt(lun, line, "fff", fmt, 132, 80);
+  ASSERT_EQ(iErr_fmt, 0);
+  EXPECT_EQ(findfmt_lines(lun, line, "fff", fmt, 132, 80, never), 0);
+  findfmt(lun, line, "fff", fmt, 132, 80);
+  EXPECT_EQ(scan_line_count, 3);
+  units::close_unit(lun);
+  std::filesystem::remove(file);
 }

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,62 @@ TEST(PatternXY, Code10Refusals) {
          return d;
        }(),
        " Too many points", "the file holds more"},
+  }, 10, ".dat", 1000);
+}
+
+// Lines of a data file of one layout: x from x0 by 0.05, counts and their
+// square roots, each written as the fixed format writes them.
+std::string layout_lines(int count, float x0) {
+  std::string d;
+  for (int k = 0; k < count; ++k) {
+    const float y = static_cast<float>(400 + (k * 7) % 90);
+    d += ff::write("(f9.3,f11.1,f11.4)", {x0 + 0.05f * static_cast<float>(k), y, std::sqrt(y)}) + "\n";
+  }
+  return d;
+}
+
+// Long runs of lines of one layout, read a run at a time: every point holds
+// the values of its line bit for bit (the nearest floats of its decimals),
+// a line of zeros or the end of the file ends the data within a run, and a
+// refusal of a line within a run names that line.
+TEST(PatternXY, Code10RunsOfLinesKeepTheirValuesAndLines) {
+  const std::string head = "XYDATA\nh1\nh2\nh3\nh4\nh5\n";
+  {
+    pattern_scratch s("xy_runs");
+    const std::string lines = layout_lines(300, 10.0f);
+    ASSERT_EQ(read_text(head + lines + "    0.000        0.0     0.0000\n" + layout_lines(5, 30.0f), 10).stop, "");
+    ASSERT_EQ(tp::NPTS(1), 300);
+    std::istringstream in(lines);
+    std::string l;
+    for (int i = 1; std::getline(in, l); ++i) {
+      char* e = nullptr;
+      const float x = std::strtof(l.c_str(), &e), y = std::strtof(e, &e), sd = std::strtof(e, &e);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(tp::TXV(i, 1)), std::bit_cast<std::uint32_t>(x)) << "point " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(tp::Y(i, 1)), std::bit_cast<std::uint32_t>(y)) << "point " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(tp::VAR(i, 1)), std::bit_cast<std::uint32_t>(sd * sd)) << "point " << i;
+    }
+  }
+  {
+    pattern_scratch s("xy_runs_end");
+    std::string text = head + layout_lines(120, 10.0f);
+    text.pop_back();  // no line end after the last line
+    ASSERT_EQ(read_text(text, 10).stop, "");
+    EXPECT_EQ(tp::NPTS(1), 120);
+    EXPECT_FLOAT_EQ(tp::THMAX(1), 10.0f + 0.05f * 119);
+  }
+  // Line 6 + 100 is the 100th data line.
+  const std::string before = head + layout_lines(99, 10.0f), after = layout_lines(50, 20.0f);
+  expect_refusals({
+      {"a bad number within a run", before + "   15.000      4x0.0    20.0000\n" + after, " Program interrupted",
+       " => Please check your input file at line:  106 !"},
+      {"x not increasing within a run", before + "   11.000      400.0    20.0000\n" + after,
+       " The x values of the intensity file do not increase", " => Data file pat.dat, line 106"},
+      {"a line cut after x within a run", before + "   15.000\n" + after,
+       " A data line of the X,Y,sigma file holds x but no intensity", " => Data file pat.dat, line 106"},
+      {"x not increasing on a line a run took", head + layout_lines(99, 10.0f) + layout_lines(50, 12.0f),
+       " The x values of the intensity file do not increase", " => Data file pat.dat, line 106"},
+      {"more lines than the arrays in a run", head + layout_lines(1200, 10.0f), " Too many points",
+       " => Data file pat.dat, line 1006"},
   }, 10, ".dat", 1000);
 }
 
