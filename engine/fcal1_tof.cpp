@@ -205,6 +205,15 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   return kept;
 }
 
+// The interval [X(j), X(j+1)) holding x of the positions X[1..M], searched
+// from interval j: down while x lies below its start, then up while the next
+// position is not above x.
+[[gnu::always_inline]] inline int interval_from(int j, float x, const float* X, int M) {
+  while (j > 1 && x < X[j]) --j;
+  while (j + 1 <= M && !(X[j + 1] > x)) ++j;
+  return j;
+}
+
 // The interval [X(j), X(j+1)) holding x, searched from the last one used
 // (M at or past the last point); the one found, and point i, left for the
 // next search.
@@ -215,9 +224,7 @@ const background_plan& background_plan_of(int n, const int* code, int nref) {
   int& last_point = *pl.last_point;
   if (i < last_point) interval = 1;
   const int top = std::max(M - 1, 1);
-  int j = std::clamp(interval, 1, top);
-  while (j > 1 && x < X[j]) --j;
-  while (j + 1 <= M && !(X[j + 1] > x)) ++j;
+  const int j = interval_from(std::clamp(interval, 1, top), x, X, M);
   interval = std::min(j, top);
   last_point = i;
   return j;
@@ -275,7 +282,37 @@ struct interpolation_memo {
 };
 interpolation_memo interp_memo;
 
-// The memo made ready for plan pl of pattern n (np points).
+// Entry e of point i at abscissa x as interpolated() finds it (N >= 1),
+// its search begun at interval start, which is left at the one found (at
+// most M - 1).
+[[gnu::always_inline]] inline void fill_entry(interpolation_memo::entry& e, int i, float x, const background_plan& pl,
+                                              int& start) {
+  const int M = pl.M;
+  const float* X = pl.X.data();
+  e.x = x;
+  if (x < X[1] && (i < pl.i0 || M < 2)) {
+    e.kind = 1;
+    e.j = 1;
+    return;
+  }
+  const int top = std::max(M - 1, 1);
+  const int j = interval_from(std::clamp(start, 1, top), x, X, M);
+  start = std::min(j, top);
+  e.kind = 2;
+  e.j = j;
+  if (j < M) {
+    const float dx = X[j + 1] - X[j];
+    if (std::fabs(dx) > 1.0e-4f) {
+      const float t = (x - X[j]) / dx;
+      e.kind = 3;
+      e.a = 1.0f - t;
+      e.b = t;
+    }
+  }
+}
+
+// The memo made ready for plan pl of pattern n (np points): when it is
+// usable, with the case of every point at its abscissa.
 void ready_memo(interpolation_memo& m, int n, int np, const background_plan& pl) {
   if (m.pattern == n && m.N == pl.N && m.M == pl.M && m.i0 == pl.i0 && m.X == pl.X &&
       m.at.size() == static_cast<size_t>(np) + 1)
@@ -291,6 +328,15 @@ void ready_memo(interpolation_memo& m, int n, int np, const background_plan& pl)
         (j > 1 && !(pl.X[static_cast<size_t>(j)] >= pl.X[static_cast<size_t>(j) - 1])))
       m.usable = false;
   m.at.assign(static_cast<size_t>(np) + 1, interpolation_memo::entry{0.0f, 0, 0, 0.0f, 0.0f});
+  if (!m.usable || pl.N < 1) return;
+  // Every point's case at its abscissa, in one walk over the intervals:
+  // where the positions do not decrease the interval found does not depend
+  // on where the search starts, so each point's search starts from the
+  // interval of the point before, and the model's interval and last point
+  // are left to the calls that use the cases.
+  const float* x = &tp::TXV(1, n) - 1;
+  int start = 1;
+  for (int i = 1; i <= np; ++i) fill_entry(m.at[static_cast<size_t>(i)], i, x[i], pl, start);
 }
 
 // interpolated() through the memo: the same additions to D and the same
@@ -303,28 +349,11 @@ void ready_memo(interpolation_memo& m, int n, int np, const background_plan& pl)
   };
   interpolation_memo::entry& e = m.at[static_cast<size_t>(i)];
   if (e.kind == 0 || std::bit_cast<std::uint32_t>(e.x) != std::bit_cast<std::uint32_t>(x)) {
-    // Found afresh as interpolated() finds it, then kept.
-    const int N = pl.N, M = pl.M;
-    if (N < 1) return;
-    const float* X = pl.X.data();
-    e.x = x;
-    if (x < X[1] && (i < pl.i0 || M < 2)) {
-      e.kind = 1;
-      e.j = 1;
-    } else {
-      const int j = search_interval(i, x, pl);
-      e.kind = 2;
-      e.j = j;
-      if (j < M) {
-        const float dx = X[j + 1] - X[j];
-        if (std::fabs(dx) > 1.0e-4f) {
-          const float t = (x - X[j]) / dx;
-          e.kind = 3;
-          e.a = 1.0f - t;
-          e.b = t;
-        }
-      }
-    }
+    // Found afresh as interpolated() finds it (from the model's interval,
+    // left below as the search leaves it), then kept.
+    if (pl.N < 1) return;
+    int start = *pl.interval;
+    fill_entry(e, i, x, pl, start);
   }
   if (e.kind == 1) {
     add(1, 1.0f);
@@ -437,17 +466,11 @@ struct memo_ready {
 };
 memo_ready ready_for;
 
-void background_derivatives(int i, int n, float x) {
-  // Within the session of a pattern whose background is only the
-  // interpolated points or only the polynomial, straight to them.
+namespace {
+// The derivatives of a point not sent straight to the memo.
+[[gnu::noinline]] void background_derivatives_unmemoized(int i, int n, float x) {
   const detail::cycle_store& st = detail::store;
   const background_plan& kept = kept_plan;
-  interpolation_memo& memo = interp_memo;
-  if (ready_for.session == st.session_id && ready_for.pattern == n && st.session && st.pattern == n && i >= 1 &&
-      i < static_cast<int>(memo.at.size())) {
-    interpolated_kept(i, x, kept, &tp::DERIV(1) - 1, memo);
-    return;
-  }
   if ((kept.interpolated_only || kept.polynomial_only) && kept.session == st.session_id && st.session &&
       st.pattern == n && kept.pattern == n && kept.nref == tp::MAXS) {
     if (kept.interpolated_only) {
@@ -468,6 +491,20 @@ void background_derivatives(int i, int n, float x) {
     return;
   }
   any_background_derivatives(i, n, x);
+}
+}  // namespace
+
+void background_derivatives(int i, int n, float x) {
+  // Within the session of a pattern whose background is only the
+  // interpolated points or only the polynomial, straight to them.
+  const detail::cycle_store& st = detail::store;
+  interpolation_memo& memo = interp_memo;
+  if (ready_for.session == st.session_id && ready_for.pattern == n && st.session && st.pattern == n && i >= 1 &&
+      i < static_cast<int>(memo.at.size())) {
+    interpolated_kept(i, x, kept_plan, &tp::DERIV(1) - 1, memo);
+    return;
+  }
+  background_derivatives_unmemoized(i, n, x);
 }
 
 void add_point(int i, int n, float yc) { detail::normal_equations_at_point<detail::double_weight>(i, n, yc); }

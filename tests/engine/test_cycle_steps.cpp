@@ -1061,6 +1061,118 @@ TEST_F(CycleSteps, InterpolatedBackgroundDerivativesOfASessionAreThoseOfEachPoin
   }
 }
 
+// Each call on the derivatives of an interpolated background within pattern
+// sessions adds what the same call adds outside any session, to the bit, and
+// leaves the same interval and last point in the model, for sets of
+// background points (points of the pattern at, between, below and beyond
+// them; equal positions; a step below 1.0E-4; the end point appended; a
+// single point; positions out of order) with refined and unrefined heights,
+// and for walks over the pattern's points: forward, backward, scattered,
+// some points visited twice or at other abscissae than their own, and a walk
+// whose session ends halfway to start another with other positions and
+// codes.
+TEST_F(CycleSteps, InterpolatedBackgroundCallsWithinSessionsAreThoseOutsideThem) {
+  namespace dt = engine::fcal1::detail;
+  refined_background_pattern();
+  tp::brefint(1) = true;
+  tp::MAXS = 8;
+  struct set {
+    const char* what;
+    std::vector<float> pos;
+    std::vector<int> code;  // of each height, 0 not refined
+    float end_x;            // the end point appended there (0: none)
+  };
+  const set sets[] = {
+      {"a step below 1.0E-4", {10.6f, 12.0f, 12.00005f, 15.0f}, {1, 2, 3, 4}, 0.0f},
+      {"equal positions, end point appended", {11.0f, 13.0f, 13.0f, 16.5f}, {1, 0, 2, 3}, 18.0f},
+      {"at the first and last points of the pattern", {10.0f, 12.5f, 17.25f, 19.75f}, {0, 1, 0, 2}, 0.0f},
+      {"below and beyond the pattern", {9.0f, 11.1f, 21.0f}, {3, 1, 2}, 0.0f},
+      {"a single point", {14.0f}, {1}, 0.0f},
+      {"a single point and the end point", {14.0f}, {1}, 16.0f},
+      {"out of order", {10.0f, 16.0f, 12.5f, 14.0f}, {1, 2, 3, 4}, 0.0f},
+      {"none refined", {10.6f, 13.0f, 15.0f}, {0, 0, 0}, 0.0f},
+  };
+  struct call {
+    int i;
+    float dx;  // added to the point's abscissa
+  };
+  std::vector<std::pair<const char*, std::vector<call>>> walks;
+  {
+    std::vector<call> fwd, back, scattered, again;
+    for (int i = 1; i <= 40; ++i) fwd.push_back({i, 0.0f});
+    for (int i = 40; i >= 1; --i) back.push_back({i, 0.0f});
+    for (int k = 0; k < 40; ++k) scattered.push_back({(7 * k) % 40 + 1, 0.0f});
+    for (int i = 1; i <= 40; ++i) {
+      again.push_back({i, 0.0f});
+      if (i % 3 == 0) again.push_back({i, 0.1f});     // off its abscissa
+      if (i % 5 == 0) again.push_back({i - 4, 0.0f});  // an earlier point again
+      if (i % 7 == 0) again.push_back({i, 0.0f});      // the same point twice
+    }
+    walks = {{"forward", fwd}, {"backward", back}, {"scattered", scattered}, {"again and off", again}};
+  }
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  auto use_set = [](const set& s, int shift) {
+    const int N = static_cast<int>(s.pos.size());
+    tp::NBCKGD(1) = N;
+    for (int m = 1; m <= N; ++m) {
+      tp::POS(m, 1) = s.pos[static_cast<size_t>(m - 1)] + 0.5f * static_cast<float>(shift);
+      tp::GLB(12 + m, 1) = 100.0f + 10.0f * static_cast<float>(m);
+      // The second session of a walk takes the codes turned round.
+      tp::LGLB(12 + m, 1) = s.code[static_cast<size_t>(shift ? N - m : m - 1)];
+    }
+    fc::bkg_end_on(1) = s.end_x != 0.0f ? 1 : 0;
+    fc::bkg_end_x(1) = s.end_x + 0.5f * static_cast<float>(shift);
+    fc::bkg_end_h(1) = 150.0f;
+  };
+  struct state {
+    std::vector<float> d;
+    int interval, last_point;
+  };
+  for (const set& s : sets) {
+    for (const auto& [walk_name, walk] : walks) {
+      for (int split = 0; split < 2; ++split) {
+        // The walk outside sessions, then within them, from the same model.
+        std::vector<state> outside;
+        for (int in_session = 0; in_session < 2; ++in_session) {
+          use_set(s, 0);
+          fc::bkg_interval(1) = 2;
+          fc::bkg_last_point(1) = 1;
+          if (in_session) dt::begin_pattern(1);
+          for (size_t c = 0; c < walk.size(); ++c) {
+            if (split && c == walk.size() / 2) {
+              if (in_session) dt::end_pattern(1);
+              use_set(s, 1);
+              if (in_session) dt::begin_pattern(1);
+            }
+            const int i = walk[c].i;
+            for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+            fc::tof_ed::background_derivatives(i, 1, tp::TXV(i, 1) + walk[c].dx);
+            state now{std::vector<float>(&tp::DERIV(1), &tp::DERIV(1) + 8), fc::bkg_interval(1),
+                      fc::bkg_last_point(1)};
+            if (!in_session) {
+              outside.push_back(now);
+              continue;
+            }
+            const state& want = outside[c];
+            const std::string where = std::string(s.what) + ", " + walk_name + (split ? " split" : "") + ", call " +
+                                      std::to_string(c) + " (point " + std::to_string(i) + ")";
+            for (size_t j = 0; j < 8; ++j)
+              EXPECT_EQ(bits(now.d[j]), bits(want.d[j])) << where << ", parameter " << j + 1;
+            EXPECT_EQ(now.interval, want.interval) << where;
+            EXPECT_EQ(now.last_point, want.last_point) << where;
+          }
+          if (in_session) dt::end_pattern(1);
+        }
+      }
+    }
+  }
+  fc::bkg_end_on(1) = 0;
+  fc::bkg_end_x(1) = 0.0f;
+  fc::bkg_end_h(1) = 0.0f;
+  fc::bkg_interval(1) = 1;
+  fc::bkg_last_point(1) = 1;
+}
+
 // ---------------------------------------------------------------- structure factor by phase type
 
 TEST_F(CycleSteps, StructureFactorByPhaseTypeForEachPatternKind) {
