@@ -15,6 +15,7 @@
 
 #include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/simd_transpose.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_ed.h"
@@ -574,22 +575,10 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
     v[E_W7G] = v[E_W7L] = v[E_Q7] = zero;
   }
   // Kinds by lanes to lanes by kinds.
-  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
-  const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
-  const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
-  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-  _mm256_store_ps(r.f[0], _mm256_permute2f128_ps(u0, u4, 0x20));
-  _mm256_store_ps(r.f[1], _mm256_permute2f128_ps(u1, u5, 0x20));
-  _mm256_store_ps(r.f[2], _mm256_permute2f128_ps(u2, u6, 0x20));
-  _mm256_store_ps(r.f[3], _mm256_permute2f128_ps(u3, u7, 0x20));
-  _mm256_store_ps(r.f[4], _mm256_permute2f128_ps(u0, u4, 0x31));
-  _mm256_store_ps(r.f[5], _mm256_permute2f128_ps(u1, u5, 0x31));
-  _mm256_store_ps(r.f[6], _mm256_permute2f128_ps(u2, u6, 0x31));
-  _mm256_store_ps(r.f[7], _mm256_permute2f128_ps(u3, u7, 0x31));
+  __m256 cols[8];
+  crystlib::transpose_8x8(v, cols);
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) _mm256_store_ps(r.f[j], cols[j]);
 }
 
 // The reflections at a point eight points of a reflection at a time: the
