@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -14,8 +15,10 @@
 
 #include "crystlib/cpu_features.h"
 #include "crystlib/fortran_format.h"
+#include "crystlib/simd_transpose.h"
 #include "engine/dfinou.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_ed.h"
 #include "engine/fcal1_sum.h"
 #include "engine/freflect_code.h"
 #include "engine/fstrfac_corr.h"
@@ -371,7 +374,8 @@ void prof_contrib_en_points(const int* pts, int m, int k, int n, float* c) {
 
 namespace {
 
-// The energy-dispersive reflection at a point, for the summation skeleton.
+// The energy-dispersive reflection at a point, for the summation skeleton:
+// one point-reflection pair at a time.
 struct en_sum {
   using sum_type = double;
   int n;
@@ -383,7 +387,8 @@ struct en_sum {
   }
   void point(int i, int pn, double y) const { tof_ed::add_point(i, pn, static_cast<float>(y)); }
   int phase(int k) const { return detail::contributing_phase(k, n); }
-  void reflection(int k, int ph, bool deriv, double& y) const {
+  void reflection(int k, int ph, bool deriv, double& y) const { reflection_at(n, x, k, ph, deriv, y); }
+  static void reflection_at(int n, float x, int k, int ph, bool deriv, double& y) {
     const peak_shapes::peak_shape& shape = peak_shapes::traits(tp::NPRO(ph, n));
     const int slot = k % tp::MaxOVERL + 1;
     const float H = tp::REFS(k, 1, n);
@@ -422,9 +427,259 @@ struct en_sum {
   }
 };
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// What the sums at a point read of an energy-dispersive reflection, bit for
+// bit: a record made for them serves while they stand.
+struct en_inputs {
+  int k, n, ph, npr;
+  float H, T0, base, d, glb1, dtt2, wdt, gam, p15, p17, scale, corr, ff, hg, hl, pad;
+  // (bit for bit, sixteen bytes a test)
+  bool operator==(const en_inputs& o) const {
+    const auto* a = reinterpret_cast<const __m128i*>(this);
+    const auto* b = reinterpret_cast<const __m128i*>(&o);
+    __m128i e = _mm_cmpeq_epi32(_mm_loadu_si128(a), _mm_loadu_si128(b));
+    for (int w = 1; w < 5; ++w) e = _mm_and_si128(e, _mm_cmpeq_epi32(_mm_loadu_si128(a + w), _mm_loadu_si128(b + w)));
+    return _mm_movemask_epi8(e) == 0xFFFF;
+  }
+};
+static_assert(sizeof(en_inputs) == 80);
+
+// A reflection of the pseudo-Voigt of profile 5 or of profile 7 as the sums
+// take it at each point of its window: the quantities en_profile and the
+// factors form from its inputs alone, and the profile with the point's
+// share of the sum and its factors at eight points, formed together at the
+// first of them, each lane the one-point arithmetic at its point.
+struct en_record {
+  static constexpr int kNone = -(1 << 30);  // (no point is within seven past it)
+  static constexpr int kLanes = 8;
+  en_inputs in{};
+  bool made = false;
+  bool runs = false;  // the shape's arithmetic is formed in lanes (else point by point)
+  bool tch = false, linear = false, hg_on = false, hl_on = false;
+  float T = 0.0f, HH = 0.0f, wdt2 = 0.0f, eta = 0.0f, I = 0.0f, bs = 0.0f, q = 0.0f, etap = 0.0f, H_HG = 0.0f;
+  // The points formed together: from i0 on, at the abscissae of bits xb;
+  // each lane's state: 0 beyond the window, 1 within it, 2 for the one-point
+  // path (a squared offset that is not a number).
+  int i0 = kNone;
+  bool factors = false;
+  std::uint32_t xb[kLanes] = {};
+  std::uint8_t state[kLanes] = {};
+  float delta[kLanes] = {}, c[kLanes] = {};
+  double y[kLanes] = {};
+  // Each lane's factors of the slot's entries, kinds E_ONE .. E_SH5 (the
+  // other eight 0).
+  alignas(32) float f[kLanes][16] = {};
+  int lane(int i, float x, bool deriv) const {
+    const unsigned j = static_cast<unsigned>(i) - static_cast<unsigned>(i0);
+    if (j >= static_cast<unsigned>(kLanes) || xb[j] != std::bit_cast<std::uint32_t>(x) || (deriv && !factors))
+      return -1;
+    return static_cast<int>(j);
+  }
+};
+std::vector<en_record> en_records;
+
+// The record of inputs a: en_profile's and the factors' quantities that do
+// not depend on the point, formed as they form them.
+void fill_record(en_record& r, const en_inputs& a) {
+  r.in = a;
+  r.made = true;
+  r.i0 = en_record::kNone;
+  const peak_shapes::peak_shape& shape = peak_shapes::traits(a.npr);
+  r.tch = shape.tch_widths;
+  r.linear = shape.linear_eta;
+  r.runs = shape.energy_dispersive && a.H > 0.0f && a.d > 0.0f && (r.tch || a.npr == 5) && (r.tch || r.linear);
+  if (!r.runs) return;
+  const float s = 1.0f / a.d;
+  r.T = a.glb1 + a.T0 + a.dtt2 * s * s;
+  r.HH = a.H * a.H;
+  r.wdt2 = a.wdt * a.wdt;
+  float eta = 0.0f;
+  if (r.tch) eta = a.gam;
+  if (r.linear) eta = a.p15 * a.T0 + a.p17;
+  r.eta = eta;
+  r.I = a.corr * a.ff;
+  r.bs = a.base * a.scale;
+  r.hg_on = a.hg > 1.0e-10f;
+  r.hl_on = a.hl > 1.0e-10f;
+  r.H_HG = a.H * a.hg;
+  if (r.tch) {
+    r.q = a.hl / a.H;
+    float fw = 0.0f, qq = r.q;
+    r.etap = 0.0f;
+    pv::g_tch(2, a.hg, a.hl, fw, qq, nullptr, nullptr, nullptr, &r.etap);
+  }
+}
+
+// The profile at the abscissae x[0..7] into r's lanes with each point's
+// share of the sum and, when deriv, its factors: en_profile's and
+// en_sum::reflection_at's single-precision operations in their order, eight
+// points at once (products, quotients, sums and differences are rounded
+// lane by lane as they are one by one; the Gaussians are exp_values').
+__attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bool deriv) {
+  namespace pd = pv::detail;
+  const __m256 X = _mm256_loadu_ps(x);
+  const __m256 delta = _mm256_sub_ps(X, _mm256_set1_ps(r.T));
+  const __m256 HH = _mm256_set1_ps(r.HH);
+  const __m256 x2 = _mm256_div_ps(_mm256_mul_ps(delta, delta), HH);
+  const __m256 beyond = _mm256_cmp_ps(x2, _mm256_set1_ps(r.wdt2), _CMP_GT_OQ);
+  const __m256 nan = _mm256_cmp_ps(x2, x2, _CMP_UNORD_Q);
+  alignas(32) float args[8], g8[8];
+  _mm256_store_ps(args, _mm256_andnot_ps(beyond, _mm256_mul_ps(_mm256_set1_ps(-pd::four_ln2), x2)));
+  exp_values(args, g8, 8);
+  const __m256 g = _mm256_load_ps(g8);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 l = _mm256_add_ps(one, _mm256_mul_ps(_mm256_set1_ps(4.0f), x2));
+  const float eta = r.eta;
+  const __m256 p0 = _mm256_add_ps(_mm256_div_ps(_mm256_set1_ps(eta * pd::two_over_pi), l),
+                                  _mm256_mul_ps(_mm256_set1_ps((1.0f - eta) * pd::gauss_norm), g));
+  const __m256 dx = _mm256_add_ps(_mm256_div_ps(_mm256_set1_ps(pd::eight_over_pi * eta), _mm256_mul_ps(l, l)),
+                                  _mm256_mul_ps(_mm256_set1_ps(pd::four_ln2_g0 * (1.0f - eta)), g));
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 c = _mm256_and_ps(_mm256_cmp_ps(p0, zero, _CMP_NEQ_UQ), _mm256_div_ps(dx, p0));
+  const __m256 H = _mm256_set1_ps(r.in.H);
+  const __m256 omega = _mm256_div_ps(p0, H);
+  alignas(32) float om[8];
+  _mm256_store_ps(om, omega);
+  _mm256_storeu_ps(r.delta, delta);
+  _mm256_storeu_ps(r.c, c);
+  const int out = _mm256_movemask_ps(beyond), odd = _mm256_movemask_ps(nan);
+  const double base = r.in.base, scale = r.in.scale, I = r.I;
+  for (int j = 0; j < 8; ++j) {
+    r.xb[j] = std::bit_cast<std::uint32_t>(x[j]);
+    r.state[j] = (odd >> j) & 1 ? 2 : (out >> j) & 1 ? 0 : 1;
+    r.y[j] = static_cast<double>(om[j]) * base * scale * I;
+  }
+  r.factors = deriv;
+  if (!deriv) return;
+  const __m256 half = _mm256_set1_ps(0.5f), bs = _mm256_set1_ps(r.bs);
+  const __m256 Wf = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), c), x2), one);
+  const __m256 bo = _mm256_mul_ps(bs, omega);
+  __m256 v[8];
+  v[E_ONE] = bo;
+  v[E_SCALE] = _mm256_mul_ps(_mm256_set1_ps(r.in.base), omega);
+  v[E_POS] = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(bo, _mm256_set1_ps(2.0f)), c), delta), HH);
+  v[E_WO] = _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(bo, half), Wf), HH);
+  const __m256 de = _mm256_sub_ps(_mm256_div_ps(_mm256_set1_ps(pd::two_over_pi), l),
+                                  _mm256_mul_ps(_mm256_set1_ps(pd::gauss_norm), g));
+  v[E_SH5] = r.linear ? _mm256_div_ps(_mm256_mul_ps(bs, de), H) : zero;
+  if (r.tch) {
+    const __m256 me = _mm256_div_ps(_mm256_mul_ps(de, _mm256_set1_ps(r.etap)), HH);
+    const __m256 ow = _mm256_mul_ps(_mm256_mul_ps(omega, half), Wf);
+    const __m256 mq = _mm256_mul_ps(_mm256_mul_ps(half, me), _mm256_set1_ps(r.q));
+    v[E_W7G] = r.hg_on ? _mm256_mul_ps(bs, _mm256_sub_ps(_mm256_div_ps(ow, _mm256_set1_ps(r.H_HG)),
+                                                         _mm256_div_ps(mq, _mm256_set1_ps(r.in.hg))))
+                       : zero;
+    v[E_W7L] = r.hl_on ? _mm256_mul_ps(bs, _mm256_sub_ps(_mm256_div_ps(ow, H), mq)) : zero;
+    v[E_Q7] = _mm256_mul_ps(bs, me);
+  } else {
+    v[E_W7G] = v[E_W7L] = v[E_Q7] = zero;
+  }
+  // Kinds by lanes to lanes by kinds.
+  __m256 cols[8];
+  crystlib::transpose_8x8(v, cols);
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) _mm256_store_ps(r.f[j], cols[j]);
+}
+
+// The reflections at a point eight points of a reflection at a time: the
+// skeleton's walk over the point's range with each reflection's record
+// (made where its inputs have changed), its lane of the point (the point
+// and the next seven of the pattern formed where it has none), the profile
+// state en_profile leaves, the share of the sum and of the derivatives. A
+// record of a shape the lanes do not take, and a lane whose squared offset
+// is not a number, go the one-point way.
+struct en_run_sum : en_sum {
+  int i;
+  bool begin(int k1, int k2) const {
+    en_sum::begin(k1, k2);
+    const int m = tp::MaxOVERL;
+    const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
+    if (en_records.size() < slots) en_records.resize(slots);
+    return true;
+  }
+  // The walk of sum_point's skeleton (the same reflections in the same
+  // order): the reflections' columns of the pattern taken from k1 on, a
+  // phase's items looked up where the phase changes.
+  void reflections(int k1, int k2, bool deriv, double& y) const {
+    const int* code = &tp::IREFS(k1, n);
+    const float *cH = &tp::REFS(k1, 1, n), *cT0 = &tp::REFS(k1, 2, n), *cbase = &tp::REFS(k1, 3, n),
+                *cd = &tp::REFS(k1, 4, n), *cgam = &tp::GAM(k1, n), *ccorr = &tp::CORR(k1, n), *cff = &tp::FF(k1, n),
+                *chg = &tp::HALFG(k1, n), *chl = &tp::HALFL(k1, n);
+    en_inputs a;
+    a.n = n;
+    a.glb1 = tp::GLB(1, n), a.dtt2 = tp::DTT2(n), a.wdt = tp::WDT(n), a.pad = 0.0f;
+    int cph = -1;
+    bool contributes = false;
+    float* eta_at = nullptr;
+    const int m = tp::MaxOVERL;
+    for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
+      const size_t t = static_cast<size_t>(k - k1);
+      const int ph = phase_of_code(code[t]);
+      if (ph != cph) {
+        cph = ph;
+        contributes = ph != 0 && tp::JCONTR(ph, n) != 0;
+        if (contributes) {
+          a.ph = ph, a.npr = tp::NPRO(ph, n);
+          a.p15 = P(ph, 15, n), a.p17 = P(ph, 17, n), a.scale = P(ph, 1, n);
+          eta_at = &shape_eta(ph, n);
+        }
+      }
+      if (!contributes) continue;
+      a.k = k;
+      a.H = cH[t], a.T0 = cT0[t], a.base = cbase[t], a.d = cd[t], a.gam = cgam[t];
+      a.corr = ccorr[t], a.ff = cff[t], a.hg = chg[t], a.hl = chl[t];
+      en_record& r = en_records[static_cast<size_t>(slot)];
+      if (!(r.made && r.in == a)) fill_record(r, a);
+      if (!r.runs) {
+        reflection_at(n, x, k, ph, deriv, y);
+        continue;
+      }
+      int j = r.lane(i, x, deriv);
+      if (j < 0) {
+        form_block(r, deriv);
+        j = 0;
+      }
+      if (r.state[j] != 1) {
+        if (r.state[j] == 2) reflection_at(n, x, k, ph, deriv, y);
+        continue;
+      }
+      pr::iph = ph;
+      pr::delta = r.delta[j];
+      pr::tl1 = a.H;
+      pr::use_asym = false;
+      *eta_at = r.eta;
+      pr::prfder = r.c[j];
+      y += r.y[j];
+      if (deriv) detail::apply_slot16(slot, r.f[j]);
+    }
+  }
+  // The point's abscissa and the next seven of the pattern's (past its end,
+  // the point's again) formed into r's lanes.
+  [[gnu::noinline]] void form_block(en_record& r, bool deriv) const {
+    float x8[en_record::kLanes];
+    const float* X = &tp::TXV(1, n) - 1;
+    const int np = tp::NPTS(n);
+    x8[0] = x;
+    for (int j = 1; j < en_record::kLanes; ++j) x8[j] = i + j <= np ? X[i + j] : x;
+    r.i0 = i;
+    form_lanes(r, x8, deriv);
+  }
+};
+#endif
+
+bool one_point_sums = false;
+
 }  // namespace
 
-void summat_en(int i, int n, float x) { detail::sum_point(i, n, x, en_sum{n, x}); }
+void en_sums_one_point_at_a_time(bool on) { one_point_sums = on; }
+
+void summat_en(int i, int n, float x) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool lanes = crystlib::cpu::has(crystlib::cpu::feature::avx2);
+  if (lanes && !one_point_sums) return detail::sum_point(i, n, x, en_run_sum{{n, x}, i});
+#endif
+  detail::sum_point(i, n, x, en_sum{n, x});
+}
 
 namespace links {
 void calcul_en_of_model(int k, int n, int& neg_hg, int& neg_hl) { fcal1::calcul_en(k, n, neg_hg, neg_hl); }

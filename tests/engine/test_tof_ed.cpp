@@ -18,7 +18,9 @@
 #include "crystlib/program_stop.h"
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
+#include "engine/fcal1_ed.h"
 #include "engine/fexpu.h"
+#include "engine/prfx.h"
 #include "engine/zvvoigt.h"
 #include "test_tof_ed_support.h"
 
@@ -155,6 +157,126 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
                                            tof_ed_case{"tof13", 1, 13, tof13}, tof_ed_case{"ed7", 2, 7, ed7},
                                            tof_ed_case{"ed5", 2, 5, ed5}, tof_ed_case{"ed0", 2, 0, ed0}),
                          [](const ::testing::TestParamInfo<tof_ed_case>& i) { return std::string(i.param.name); });
+
+// The energy-dispersive sums form a reflection's profile and factors eight
+// points at a time. Each point's value, derivatives and profile state, and
+// the normal equations, are those the points give formed one at a time, bit
+// for bit: windows cut at the pattern's ends, runs shorter than the eight,
+// points taken backwards, windows of one point, a mixing that leaves one
+// part of the shape zero, widths held at 1e-10, a point whose abscissa is
+// not a number, and items moved between two sweeps without the reflections
+// being formed again.
+TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
+  namespace pr = engine::prfx;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct run_case {
+    const char* what;
+    int npr;
+    std::function<void()> setup;  // after the pattern is set
+    std::function<bool(int)> summed;  // the points summed (null: all)
+    bool backwards;
+    std::vector<std::function<void()>> moves;  // each before a further sweep
+  };
+  const run_case cases[] = {
+      {"profile 7, every point", 7, [] {}, nullptr, false, {}},
+      {"profile 5, every point", 5, [] {}, nullptr, false, {}},
+      {"windows cut at both ends of the pattern", 7,
+       [] {
+         tp::GLB(1, 1) = -1.0f;  // (110) close to the first point
+         tp::NPTS(1) = 301;      // (220) beyond the last
+         tp::THMAX(1) = tp::TXV(301, 1);
+       },
+       nullptr, false, {}},
+      {"runs of three in every eight", 7, [] {}, [](int i) { return i % 8 < 3; }, false, {}},
+      {"single points eleven apart, backwards", 5, [] {}, [](int i) { return i % 11 == 4; }, true, {}},
+      {"every point backwards", 7, [] {}, nullptr, true, {}},
+      {"windows of one point", 7, [] { tp::WDT(1) = 0.1f; }, nullptr, false, {}},
+      {"no Lorentzian part: the far tails zero", 5,
+       [] {
+         tp::PAR(1, 15, 1) = 0.0f;
+         tp::PAR(1, 17, 1) = 0.0f;
+       },
+       nullptr, false, {}},
+      {"no Gaussian part", 5,
+       [] {
+         tp::PAR(1, 15, 1) = 0.0f;
+         tp::PAR(1, 17, 1) = 1.0f;
+       },
+       nullptr, false, {}},
+      {"Gaussian width held at 1e-10", 7,
+       [] {
+         tp::PAR(1, 3, 1) = 0.0f;
+         tp::PAR(1, 4, 1) = 0.0f;
+         tp::PAR(1, 5, 1) = -1.0f;
+       },
+       nullptr, false, {}},
+      {"an abscissa that is not a number", 7, [] { tp::TXV(203, 1) = std::nanf(""); }, nullptr, false, {}},
+      {"scale, zero, cut-off, mixing, intensity and widths moved one by one between sweeps", 7, [] {}, nullptr,
+       false,
+       {[] { tp::PAR(1, 1, 1) *= 1.25f; }, [] { tp::GLB(1, 1) += 0.013f; }, [] { tp::WDT(1) = 6.0f; },
+        [] { tp::GAM(3, 1) *= 0.5f; }, [] { tp::FF(2, 1) *= 2.0f; }, [] { tp::CORR(4, 1) *= 0.75f; },
+        [] { tp::REFS(5, 3, 1) *= 1.5f; }, [] { tp::HALFL(3, 1) *= 1.1f; }, [] { tp::HALFG(2, 1) *= 0.9f; },
+        [] { tp::REFS(1, 1, 1) *= 1.05f; }, [] { tp::REFS(6, 2, 1) += 0.02f; }, [] { tp::DTT2(1) += 0.001f; }}},
+      {"mixing of profile 5 moved between sweeps", 5, [] {}, nullptr, false,
+       {[] { tp::PAR(1, 15, 1) *= 2.0f; }, [] { tp::PAR(1, 17, 1) *= 0.5f; }}},
+      {"values alone, then with derivatives", 5, [] { tp::JOBTYP(1) = 2; }, nullptr, false,
+       {[] { tp::JOBTYP(1) = 0; }}},
+  };
+  for (const run_case& rc : cases) {
+    SCOPED_TRACE(rc.what);
+    const std::vector<param>& params = rc.npr == 7 ? ed7 : ed5;
+    const int npar = static_cast<int>(params.size());
+    // What the sums leave, point by point and at the end, as bits.
+    auto sums = [&](bool one_point) {
+      fc::en_sums_one_point_at_a_time(one_point);
+      set_pattern(tof_ed_case{"runs", 2, rc.npr, params});
+      for (int n = 1; n <= npar; ++n)
+        for (int it : params[static_cast<size_t>(n - 1)].items) {
+          if (it > 0) tp::LPAR(1, it, 1) = n;
+          else tp::LGLB(-it, 1) = n;
+        }
+      fc::BKDER(1) = 1;
+      rc.setup();
+      tp::MAXS = 0;
+      (void)calculated(2, false, nullptr);
+      tp::MAXS = npar;
+      for (int a = 1; a <= npar; ++a) {
+        tp::VX(a) = 0.0f;
+        for (int b = 1; b <= npar; ++b) tp::RJAC(a, b) = 0.0f;
+      }
+      int hg = 0, hl = 0;
+      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) fc::calcul_en(k, 1, hg, hl);
+      const int np = tp::NPTS(1);
+      std::vector<std::uint32_t> out;
+      for (size_t sweep = 0; sweep <= rc.moves.size(); ++sweep) {
+        if (sweep > 0) rc.moves[sweep - 1]();
+        for (int q = 1; q <= np; ++q) {
+          const int i = rc.backwards ? np + 1 - q : q;
+          if (rc.summed && !rc.summed(i)) continue;
+          fc::IR1(1) = 1;
+          fc::IR2(1) = tp::Num_refl(1, 1);
+          pr::delta = pr::prfder = pr::tl1 = -1.0f;
+          fc::summat_en(i, 1, tp::TXV(i, 1));
+          out.push_back(static_cast<std::uint32_t>(i));
+          out.push_back(bits(tp::YC(i, 1)));
+          for (int a = 1; a <= npar; ++a) out.push_back(bits(tp::DERIV(a)));
+          for (float v : {pr::delta, pr::prfder, pr::tl1, fc::shape_eta(1, 1)}) out.push_back(bits(v));
+        }
+      }
+      for (int a = 1; a <= npar; ++a) {
+        out.push_back(bits(tp::VX(a)));
+        for (int b = 1; b <= npar; ++b) out.push_back(bits(tp::RJAC(a, b)));
+      }
+      tp::MAXS = 0;
+      return out;
+    };
+    const std::vector<std::uint32_t> one = sums(true), runs = sums(false);
+    ASSERT_EQ(one.size(), runs.size());
+    const auto at = std::mismatch(one.begin(), one.end(), runs.begin());
+    EXPECT_TRUE(at.first == one.end()) << "first difference at word " << (at.first - one.begin());
+  }
+  fc::en_sums_one_point_at_a_time(false);
+}
 
 // A simulated NaCl pattern (back-to-back exponentials convoluted with a
 // Gaussian, Poisson counts) is refined back from shifted starting values.
