@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystlib/fortran_format.h"
 #include "crystlib/fortran_format_fields.h"
 #include "crystlib/ftext.h"
@@ -120,9 +124,9 @@ struct scan_work {
   bool numeric = false;
   std::size_t int_items = 0;
   // The layout of a plain line whose every real has at most 15 digits and
-  // every integer at most 9: its length, its text in 8-character
-  // blocks with each digit made '0' (the last block ends the line) and a
-  // mask of the digits' places, the format built for it and where the
+  // every integer at most 9: its length, its text with each digit made
+  // '0' and a mask of the digits' places (0x0f at each), the format built
+  // for it, whether its reals are all of the simple packed kind and where the
   // digits of each real lie. A line of the same layout has the same fields
   // and format, and each real is its digits over 10^after, converted as the
   // plain reading converts it.
@@ -148,9 +152,11 @@ struct scan_work {
   struct layout {
     bool valid = false;
     int n = 0;
-    std::vector<std::uint64_t> blocks;
-    std::vector<std::uint64_t> digits;  // 0x0f at each digit of a block
+    std::vector<unsigned char> text, digit_mask;  // n characters each
     std::vector<real_digits> reals;
+    // Whether every real is packed and simple (its value one word's digits
+    // over its scale).
+    bool packed_simple = false;
     std::string fmt;
   };
   // The layouts of the last two such lines, the latest first: a file whose
@@ -579,16 +585,19 @@ scan_work::real_digits digits_plan(int before_at, int before, int after_at, int 
 // (every character of both runs a digit): the packed word's eight digit
 // places (zeros before the digits) joined in pairs, fours and eights (the
 // first character the most significant) after the lead digit, or digit
-// after digit.
+// after digit. (packed_value: the packed word's digits alone.)
+[[gnu::always_inline]] inline std::uint64_t packed_value(const char* d, const scan_work::real_digits& r) {
+  std::uint64_t v;
+  std::memcpy(&v, d + r.window, 8);
+  v &= 0x0f0f0f0f0f0f0f0full;
+  v = (v & r.high) | ((v & r.low) << 8);
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+  return ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+}
 inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r) {
   if (r.packed) {
-    std::uint64_t v;
-    std::memcpy(&v, d + r.window, 8);
-    v &= 0x0f0f0f0f0f0f0f0full;
-    v = (v & r.high) | ((v & r.low) << 8);
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
-    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    const std::uint64_t v = packed_value(d, r);
     return r.lead ? static_cast<std::uint64_t>(d[r.before_at] - '0') * 10000000 + v : v;
   }
   std::uint64_t m = 0;
@@ -727,14 +736,18 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
   shape.valid = layout;
   if (layout) {
     shape.n = n;
+    // (Block by block, the last the 8 characters that end the line.)
     const std::size_t nb = static_cast<std::size_t>((n + 7) / 8);
-    shape.blocks.resize(nb);
-    shape.digits.resize(nb);
+    shape.text.resize(static_cast<std::size_t>(n));
+    shape.digit_mask.resize(static_cast<std::size_t>(n));
     for (std::size_t b = 0; b < nb; ++b) {
-      const std::uint64_t v = line_block(d, n, b), digits_here = digit_bits(v);
-      shape.blocks[b] = v & ~digits_here;
-      shape.digits[b] = digits_here;
+      const std::size_t at = std::min(8 * b, static_cast<std::size_t>(n) - 8);
+      const std::uint64_t v = line_block(d, n, b), digits_here = digit_bits(v), kept = v & ~digits_here;
+      std::memcpy(shape.text.data() + at, &kept, 8);
+      std::memcpy(shape.digit_mask.data() + at, &digits_here, 8);
     }
+    shape.packed_simple = true;
+    for (const scan_work::real_digits& r : shape.reals) shape.packed_simple = shape.packed_simple && r.packed && r.simple;
     if (std::string_view(shape.fmt) != std::string_view(fmt, len)) shape.fmt.assign(fmt, len);
     std::swap(w.shapes[0], w.shapes[1]);
   }
@@ -761,24 +774,41 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
 }
 
 // Whether the n characters at d, n the length of the layout kept in shape,
-// are a line of that layout: each block against the one kept, the same
-// characters but at the kept digits' places, where it must hold digits ('0'
-// xor them is 0 to 9).
+// are a line of that layout: block by block against the text kept, the
+// same characters but at the kept digits' places, where it must hold
+// digits ('0' xor them is 0 to 9).
 [[gnu::always_inline]] inline bool of_layout(const scan_work::layout& shape, const char* d) {
   const std::size_t n = static_cast<std::size_t>(shape.n);
-  const std::uint64_t* const kept = shape.blocks.data();
-  const std::uint64_t* const digits_at = shape.digits.data();
-  // (The blocks before the last at 8 * b, the last at the line's end.)
-  auto differs = [&](const char* at, std::size_t b) {
-    std::uint64_t v;
-    std::memcpy(&v, at, 8);
-    const std::uint64_t x = v ^ kept[b], dm = digits_at[b];
+  const unsigned char* const text = shape.text.data();
+  const unsigned char* const mask = shape.digit_mask.data();
+#if defined(__SSE2__)
+  // 16 characters at a time (the last 16 those that end the line), byte by
+  // byte as below: the faults of every piece gathered, and looked at once.
+  if (n >= 16) {
+    const __m128i six = _mm_set1_epi8(6), high = _mm_set1_epi8(static_cast<char>(0xf0));
+    auto faults = [&](std::size_t at) __attribute__((always_inline)) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+      const __m128i x = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
+      const __m128i dm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + at));
+      return _mm_or_si128(_mm_andnot_si128(dm, x), _mm_and_si128(_mm_add_epi8(x, _mm_and_si128(dm, six)), high));
+    };
+    __m128i bad = faults(n - 16);
+    for (std::size_t at = 0; at + 16 < n; at += 16) bad = _mm_or_si128(bad, faults(at));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
+  }
+#endif
+  // 8 characters at a time, the last 8 those that end the line.
+  auto differs = [&](std::size_t at) {
+    std::uint64_t v, kept, dm;
+    std::memcpy(&v, d + at, 8);
+    std::memcpy(&kept, text + at, 8);
+    std::memcpy(&dm, mask + at, 8);
+    const std::uint64_t x = v ^ kept;
     return (x & ~dm) != 0 || ((x + (dm & 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull) != 0;
   };
-  const std::size_t last = shape.blocks.size() - 1;
-  for (std::size_t b = 0; b < last; ++b)
-    if (differs(d + 8 * b, b)) return false;
-  return !differs(d + n - 8, last);
+  for (std::size_t at = 0; at + 8 < n; at += 8)
+    if (differs(at)) return false;
+  return !differs(n - 8);
 }
 
 // The reals of a line of the layout kept in shape into reals, each as the
@@ -787,6 +817,16 @@ inline std::uint64_t digits_value(const char* d, const scan_work::real_digits& r
 // halfway case, which the plain reading takes (the reals before it written).
 [[gnu::always_inline]] inline bool layout_reals(const scan_work::layout& shape, const char* d, float* reals) {
   const scan_work::real_digits* const at = shape.reals.data();
+  if (shape.packed_simple) {
+    // (Every real the quotient of its packed digits, without the cases'
+    // switches.)
+    for (std::size_t k = 0, nr = shape.reals.size(); k < nr; ++k) {
+      const scan_work::real_digits& r = at[k];
+      const float q = static_cast<float>(static_cast<std::uint32_t>(packed_value(d, r))) / r.scale;
+      reals[k] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(q) ^ r.sign);
+    }
+    return true;
+  }
   for (std::size_t k = 0, nr = shape.reals.size(); k < nr; ++k) {
     const scan_work::real_digits& r = at[k];
     const std::uint64_t m = digits_value(d, r);
@@ -1074,9 +1114,15 @@ int detail::findfmt_run(int lun, std::string& line, std::string_view fields, std
   // A line of the layout: its characters, its end and its reals (into
   // fresh) as the line's own scan takes them.
   std::size_t length = 0, next = 0;
-  auto of_shape = [&](const scan_work::layout& s, const char* d, std::size_t avail) {
-    return layout_serves(s, fmt_length) && (line_length <= 0 || s.n <= line_length) &&
-           static_cast<std::size_t>(s.n) <= avail && of_layout(s, d) &&
+  // Whether each layout may serve under the caller's limits, found once:
+  // the layouts do not change in a run, they only change places (and their
+  // switches with them).
+  auto serves = [&](const scan_work::layout& s) {
+    return layout_serves(s, fmt_length) && (line_length <= 0 || s.n <= line_length);
+  };
+  bool serving[2] = {serves(w.shapes[0]), serves(w.shapes[1])};
+  auto of_shape = [&](const scan_work::layout& s, bool serve, const char* d, std::size_t avail) {
+    return serve && static_cast<std::size_t>(s.n) <= avail && of_layout(s, d) &&
            record_after_layout(d, avail, static_cast<std::size_t>(s.n), length, next) && layout_reals(s, d, fresh);
   };
   for (;;) {
@@ -1088,9 +1134,10 @@ int detail::findfmt_run(int lun, std::string& line, std::string_view fields, std
     // latest, as a line alone takes them; a line of neither is left to its
     // own scan.)
     bool changed = taken == 0;
-    if (!of_shape(w.shapes[0], d, avail)) {
-      if (!of_shape(w.shapes[1], d, avail)) break;
+    if (!of_shape(w.shapes[0], serving[0], d, avail)) {
+      if (!of_shape(w.shapes[1], serving[1], d, avail)) break;
       std::swap(w.shapes[0], w.shapes[1]);
+      std::swap(serving[0], serving[1]);
       changed = true;
     }
     std::swap(reals, fresh);

@@ -457,12 +457,14 @@ namespace {
 
 }  // namespace
 
-// The session and pattern for which the interpolated points' memo was
-// found ready (kept plan and memo of the session, the refined parameters
-// those of the plan): their points go straight to the memo.
+// The session and pattern whose points go straight to the kept plan (the
+// refined parameters those of the plan): to the interpolated points' memo
+// once it was found ready, or, for a background of nothing but the
+// polynomial, to its powers.
 struct memo_ready {
   unsigned session = 0;
   int pattern = 0;
+  bool polynomial = false;
 };
 memo_ready ready_for;
 
@@ -480,12 +482,13 @@ namespace {
         m.session = kept.session;
       }
       if (m.usable && i >= 1 && i < static_cast<int>(m.at.size())) {
-        ready_for = {kept.session, n};
+        ready_for = {kept.session, n, false};
         interpolated_kept(i, x, kept, &tp::DERIV(1) - 1, m);
       } else {
         interpolated(i, x, kept, &tp::DERIV(1) - 1);
       }
     } else {
+      ready_for = {kept.session, n, true};
       polynomial(x, kept, &tp::DERIV(1) - 1);
     }
     return;
@@ -498,11 +501,17 @@ void background_derivatives(int i, int n, float x) {
   // Within the session of a pattern whose background is only the
   // interpolated points or only the polynomial, straight to them.
   const detail::cycle_store& st = detail::store;
-  interpolation_memo& memo = interp_memo;
-  if (ready_for.session == st.session_id && ready_for.pattern == n && st.session && st.pattern == n && i >= 1 &&
-      i < static_cast<int>(memo.at.size())) {
-    interpolated_kept(i, x, kept_plan, &tp::DERIV(1) - 1, memo);
-    return;
+  if (ready_for.session == st.session_id && ready_for.pattern == n && st.session && st.pattern == n &&
+      kept_plan.nref == tp::MAXS) {
+    if (ready_for.polynomial) {
+      polynomial(x, kept_plan, &tp::DERIV(1) - 1);
+      return;
+    }
+    interpolation_memo& memo = interp_memo;
+    if (i >= 1 && i < static_cast<int>(memo.at.size())) {
+      interpolated_kept(i, x, kept_plan, &tp::DERIV(1) - 1, memo);
+      return;
+    }
   }
   background_derivatives_unmemoized(i, n, x);
 }

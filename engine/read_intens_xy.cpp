@@ -243,8 +243,9 @@ void read_code10(int n) {
   // (A line read leaves the scanner's messages empty and its line count at
   // line_no: one start serves every line.)
   su::init_findfmt(line_no);
-  // One data line's point (false at the line of zeros that ends the data).
-  auto take = [&](const float* read) {
+  // One data line's point (false at the line of zeros that ends the data);
+  // in line where it is used, as a run takes it for every line.
+  auto take = [&](const float* read) __attribute__((always_inline)) {
     const float x = read[0], y = read[1], s = read[2];
     if (!first_x) first_x = x;
     if (!in_range(low, high, x)) return true;

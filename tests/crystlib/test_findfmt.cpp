@@ -1071,6 +1071,17 @@ TEST(FindFmt, RunsOfLinesReadAsLineByLine) {
     s.pop_back();
     return s;
   };
+  // Eight digits on either side of the point, and more than eight in all
+  // (some near halfway between two floats), signs and leading zeros.
+  std::string long_reals;
+  for (int i = 0; i < 40; ++i) {
+    const double x = 123456.7891 + 0.0013 * i, y = (i % 2 ? -1.0 : 1.0) * (12.34567891 + 0.00000007 * i);
+    const double z = 12345678.25 + 1.5 * i - (i % 5 == 0 ? 12345670.0 : 0.0);
+    long_reals += fortran_format::write("(f14.4,f16.8,f18.2)", {x, y, z}) + "\n";
+  }
+  long_reals += "  16777217.0000000  0.00000001      0.00000000012\n"
+                "  16777219.0000000  0.00000003      0.00000000013\n"
+                "  33554435.0000000  1.00000006      9.99999999999\n";
   const Case cases[] = {
       {"one plain run to the end of the file", h + a + b, "fff", 132, 80, 78},
       {"widths that change at 100", h + xy_lines(30, 99.0, 0.05), "fff", 132, 80, 25},
@@ -1112,10 +1123,54 @@ TEST(FindFmt, RunsOfLinesReadAsLineByLine) {
        "ifi", 132, 80, 2},
       {"signs", h + "  -1.5  +2.5  -3.5\n  -1.0  +2.0  -4.5\n  +1.0  -2.0  -4.5\n  -0.0  +0.0  -0.0\n", "fff", 132,
        80, 2},
+      {"reals of 9 to 16 digits", h + long_reals, "fff", 132, 80, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expect_runs_read_as_lines(c.text, c.pattern, c.line_length, c.fmt_length, c.min_run);
+  }
+}
+
+// A line of a kept layout with one character changed, at every column of
+// lines of a few lengths (short, a few blocks, many blocks), is read by a
+// run as by the line's own scan: a digit to another digit stays in the
+// layout, anything else (a blank, a letter, the characters just outside the
+// digits, a point, a sign, a high byte) leaves the run for the scan, which
+// finds another layout or the bad field.
+TEST(FindFmt, RunsSeeACharacterChangedAtAnyColumn) {
+  struct Case {
+    const char* fmt;
+    const char* pattern;
+  };
+  const Case layouts[] = {
+      {"(f9.3,f11.1,f11.4)", "fff"},
+      {"(f5.1,f5.1)", "ff"},
+      {"(f10.4,f12.3,f12.6)", "fff"},
+      {"(f9.3,f11.1,f11.4,f11.4,f11.4,f11.4,f11.4,f9.2)", "ffffffff"},
+      {"(f14.4,f16.8,f18.2,f16.7)", "ffff"},
+  };
+  const char changes[] = {'7', '0', ' ', 'x', '/', ':', '.', '-', '\x80'};
+  for (const Case& c : layouts) {
+    const int nf = static_cast<int>(std::string_view(c.pattern).size());
+    auto line_at = [&](int i) {
+      std::vector<fortran_format::out_item> items;
+      for (int k = 0; k < nf; ++k) items.emplace_back(static_cast<float>(10 + i + 3 * k) + 0.25f);
+      return fortran_format::write(c.fmt, items);
+    };
+    const std::string model = line_at(0);
+    for (std::size_t col = 0; col < model.size(); ++col) {
+      for (char ch : changes) {
+        std::string text = "XYDATA\n";
+        for (int i = 0; i < 6; ++i) text += line_at(i) + "\n";
+        std::string odd = line_at(6);
+        if (odd[col] == ch) continue;
+        odd[col] = ch;
+        text += odd + "\n";
+        for (int i = 7; i < 12; ++i) text += line_at(i) + "\n";
+        SCOPED_TRACE(std::string(c.fmt) + " column " + std::to_string(col) + " to '" + std::string(1, ch) + "'");
+        expect_runs_read_as_lines(text, c.pattern, 132, 80, 4);
+      }
+    }
   }
 }
 

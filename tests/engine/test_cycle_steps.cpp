@@ -955,6 +955,50 @@ TEST_F(CycleSteps, PolynomialBackgroundDerivativesAreTheRefinedTerms) {
       if (in_session) dt::end_pattern(1);
     }
   }
+  // A session's points go straight to its plan once the first was summed:
+  // a change of the number of refined parameters within the session, a
+  // point after the session and one in the session of a pattern of
+  // another kind of background are still summed as outside a session.
+  const std::vector<int> all = sets[3];
+  for (int item = 13; item <= 24; ++item) tp::LGLB(item, 1) = all[static_cast<size_t>(item - 13)];
+  auto derivs = [&](int i) {
+    for (int j = 1; j <= tp::MaxPARAM; ++j) tp::DERIV(j) = 0.0f;
+    fc::tof_ed::background_derivatives(i, 1, tp::TXV(i, 1));
+    std::vector<std::uint32_t> d;
+    for (int j = 1; j <= 12; ++j) d.push_back(bits(tp::DERIV(j)));
+    return d;
+  };
+  tp::MAXS = 5;
+  const std::vector<int> points = {3, 17, 30};
+  std::vector<std::vector<std::uint32_t>> five, twelve, points_of;
+  for (int i : points) five.push_back(derivs(i));
+  tp::MAXS = 12;
+  for (int i : points) twelve.push_back(derivs(i));
+  EXPECT_NE(five[0], twelve[0]);
+  dt::begin_pattern(1);
+  for (size_t k = 0; k < points.size(); ++k) EXPECT_EQ(derivs(points[k]), twelve[k]) << "point " << points[k];
+  tp::MAXS = 5;
+  for (size_t k = 0; k < points.size(); ++k)
+    EXPECT_EQ(derivs(points[k]), five[k]) << "point " << points[k] << " after the change of MAXS";
+  tp::MAXS = 12;
+  dt::end_pattern(1);
+  for (size_t k = 0; k < points.size(); ++k)
+    EXPECT_EQ(derivs(points[k]), twelve[k]) << "point " << points[k] << " after the session";
+  // The next session's background is interpolated: its points go to it.
+  tp::brefint(1) = true;
+  tp::NBCKGD(1) = 2;
+  tp::POS(1, 1) = 10.0f;
+  tp::POS(2, 1) = 30.0f;
+  tp::LGLB(13, 1) = 1;
+  tp::LGLB(14, 1) = 2;
+  for (int i : points) points_of.push_back(derivs(i));
+  dt::begin_pattern(1);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t k = 0; k < points.size(); ++k)
+      EXPECT_EQ(derivs(points[k]), points_of[k]) << "point " << points[k] << " of the interpolated background";
+  dt::end_pattern(1);
+  tp::brefint(1) = false;
+  tp::NBCKGD(1) = 0;
 }
 
 // The heights of a polynomial background are the sums of its terms at every
