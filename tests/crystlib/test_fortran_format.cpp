@@ -376,7 +376,7 @@ TEST(FortranFormatWrite, FixedColumnFieldsAreTheFieldsOfTheStatement) {
 // kept, the integers next to each power of ten (the carry of 9.9995 into a
 // new digit), values about the largest that fit with and without a sign,
 // signed zeros, values that round to zero, subnormal and huge values, and
-// random bit patterns. The columns go through the three writers of a
+// random bit patterns, each under SP too. The columns go through the three writers of a
 // file's text: fields with a blank between them, side by side, and after a
 // first field with a tab between them (a field written wrongly into its
 // neighbour's columns shows in the last two).
@@ -411,9 +411,12 @@ TEST(FortranFormatWrite, ColumnFieldsMatchTheStatementOnManyValues) {
     for (int w = std::max(d + 1, 6); w <= 14; ++w) {
       const std::string fmt = "(f" + std::to_string(w) + "." + std::to_string(d) + ")";
       std::vector<std::string> want;
+      const std::string plus_fmt = "(sp," + fmt.substr(1);
       for (float x : values) {
         want.push_back(ff::write(fmt, {x}));
         ASSERT_EQ(want.back(), fixed_field_model(x, w, d, false)) << x << " under " << fmt;
+        // (The plus sign takes the minus sign's column.)
+        ASSERT_EQ(ff::write(plus_fmt, {x}), fixed_field_model(x, w, d, true)) << x << " under " << plus_fmt;
       }
       const int per = 7;
       std::string blank_sep = "kept\n", adjacent = "kept\n", separated = "kept\n";
