@@ -1054,13 +1054,87 @@ int short_int(char* buf, long long v, int w, int m, sign_mode sm) {
   return w;
 }
 
+// The eight decimal digits of u < 10^8, one a byte, the most significant
+// in the lowest byte (the order of the text in memory): both halves of four
+// digits split into pairs, then the pairs into digits, each step on all
+// lanes at once with multiplications by reciprocals exact over the lanes'
+// ranges (x / 100 as x * 10486 >> 20 for x < 10^4, x / 10 as x * 103 >> 10
+// for x < 100).
+[[gnu::always_inline]] inline std::uint64_t digit_bytes(std::uint32_t u) {
+  const std::uint64_t halves = (u / 10000) | (static_cast<std::uint64_t>(u % 10000) << 32);
+  const std::uint64_t high_pairs = ((halves * 10486) >> 20) & ((0x7Full << 32) | 0x7Full);
+  const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+  std::uint64_t tens = ((pairs * 103) >> 10) & ((0xFull << 48) | (0xFull << 32) | (0xFull << 16) | 0xFull);
+  tens += (pairs - 10 * tens) << 8;
+  return tens;
+}
+
+// The Fw.d field (w >= 8, 0 <= d <= 6) at buf of the scaled, rounded value
+// u < 10^7, its columns left of the last eight already blanks: those eight
+// formed as one word (the integer part's 7 - d digits, the point, the d
+// places; the integer part's leading zeros blanks, but for one zero before
+// the point when the integer part is zero), then the sign (none when sign
+// is 0) in the column before the first character. When the sign does not
+// fit (w = 8 and all 7 columns of digits used) the zero before the point
+// makes room for it, or else the field is asterisks: false, nothing
+// written, for the caller to fill.
+[[gnu::always_inline]] inline bool word_field(char* buf, std::size_t w, std::uint32_t u, int d, char sign) {
+  const int ni = 7 - d;  // the integer part's columns in the word
+  const std::uint64_t int_mask = (1ull << (8 * ni)) - 1;
+  const std::uint64_t t = digit_bytes(u);  // its first byte a zero (u < 10^7)
+  const std::uint64_t ip = (t >> 8) & int_mask;
+  // The places stay where digit_bytes put them, after the point's byte.
+  const std::uint64_t digits = ip | (t & ~((int_mask << 8) | 0xFF));
+  // Their characters and the point (no byte carries into the next).
+  std::uint64_t word = digits + (0x3030303030303030ull - (std::uint64_t{'0' - '.'} << (8 * ni)));
+  // The blanks at the word's start; the sign, if any, takes the column
+  // before the first character, w + lead - 9 from the field's start.
+  int lead = ip == 0 ? ni - 1 : std::countr_zero(ip) / 8;
+  if (sign != 0 && static_cast<int>(w) + lead < 9) {
+    if (ip != 0) return false;
+    ++lead;
+  }
+  const std::uint64_t blank_mask = (1ull << (8 * lead)) - 1;
+  word = (word & ~blank_mask) | (0x2020202020202020ull & blank_mask);
+  std::memcpy(buf + w - 8, &word, 8);
+  if (sign != 0) buf[w + static_cast<std::size_t>(lead) - 9] = sign;
+  return true;
+}
+
 // Fw.d (no scale factor) of ax = |x| >= 0, finite, with the sign neg, when
 // ax * 10^d is exact below 2^53 (as fixed_digits takes it) and the field is
 // at most short_fixed_max columns: the rounded integer's digits placed
 // straight into buf, the same text as format_f's steps give. Returns the
 // length written, or -1 when the value or field is not of that kind.
 constexpr int short_fixed_max = 64;
+[[gnu::noinline]] int short_fixed_general(char* buf, bool neg, double ax, int w, int d, sign_mode sm);
 int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
+  // A single-precision value of at most 7 digits in a field of 8 to 64
+  // columns and at most 6 places, a listing's usual field: its last eight
+  // columns in one word over the blanks (no registers kept for the general
+  // steps, which take every other field).
+  if (w >= 8 && w <= short_fixed_max && d >= 0 && d <= 6) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    // (The product of a float and 10^d, d <= 6, is exact.)
+    const double y = ax * powers[d];
+    if (y < 1.0e7 && static_cast<double>(static_cast<float>(ax)) == ax) {
+      // y rounded as the general steps round it
+      constexpr double two52 = 4503599627370496.0;
+      const auto u = static_cast<std::uint32_t>((y + two52) - two52);
+      if (u < 10000000u) {
+        static constexpr char blanks16[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        std::memcpy(buf, blanks16, sizeof blanks16);
+        if (w > 16) std::memset(buf + 16, ' ', static_cast<std::size_t>(w) - 16);
+        const char sign = neg ? '-' : sm == sign_mode::plus ? '+' : 0;
+        if (!word_field(buf, static_cast<std::size_t>(w), u, d, sign)) std::memset(buf, '*', static_cast<std::size_t>(w));
+        return w;
+      }
+    }
+  }
+  return short_fixed_general(buf, neg, ax, w, d, sm);
+}
+int short_fixed_general(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   if (d < 0 || d > 15 || w < 0 || w > short_fixed_max) return -1;
   static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

@@ -2,6 +2,7 @@
 // byte and input value for value with what gfortran prints and reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -364,6 +366,82 @@ TEST(FortranFormatWrite, FixedColumnFieldsAreTheFieldsOfTheStatement) {
       for (const std::string& f : got) want += "\t" + f;
       ASSERT_EQ(text, want + "\n") << fmt << " after f" << w0 << "." << d0;
     }
+}
+
+// The column writers and the statement against printf's digits on many
+// values, for every width and number of places of the profile files' and
+// listings' fields (and the widths about 8 columns, from which on the
+// statement forms the values of up to 7 digits as one word):
+// scaled integers of every digit count up to 9, halves at the last place
+// kept, the integers next to each power of ten (the carry of 9.9995 into a
+// new digit), values about the largest that fit with and without a sign,
+// signed zeros, values that round to zero, subnormal and huge values, and
+// random bit patterns, each under SP too. The columns go through the three writers of a
+// file's text: fields with a blank between them, side by side, and after a
+// first field with a tab between them (a field written wrongly into its
+// neighbour's columns shows in the last two).
+TEST(FortranFormatWrite, ColumnFieldsMatchTheStatementOnManyValues) {
+  std::mt19937 rng(20270103);
+  for (int d = 0; d <= 7; ++d) {
+    const double scale = std::pow(10.0, d);
+    std::vector<float> values = {0.0f, -0.0f, 4.0e-45f, -1.0e-38f, 3.0e38f, -3.0e38f};
+    for (int digits = 1; digits <= 9; ++digits) {
+      const double top = std::pow(10.0, digits);
+      std::uniform_real_distribution<double> within(top / 10.0, top);
+      for (int k = 0; k < 60; ++k) {
+        const double m = std::floor(within(rng));
+        values.push_back(static_cast<float>(m / scale));
+        values.push_back(static_cast<float>((m + 0.5) / scale));
+      }
+      for (double m : {top - 1.0, top - 0.5, top, top + 0.5}) values.push_back(static_cast<float>(m / scale));
+      const float at = static_cast<float>(top / scale);
+      values.insert(values.end(), {std::nextafter(at, 0.0f), std::nextafter(at, 1.0e30f)});
+    }
+    for (double half : {0.4, 0.5, 0.6}) values.push_back(static_cast<float>(half / scale));
+    std::uniform_int_distribution<std::uint32_t> bits(0x30000000u, 0x4c000000u);  // about 5e-10 to 3e7
+    for (int k = 0; k < 600; ++k) {
+      const std::uint32_t b = bits(rng);
+      float x;
+      std::memcpy(&x, &b, sizeof x);
+      values.push_back(x);
+    }
+    const std::size_t unsigned_values = values.size();
+    for (std::size_t i = 0; i < unsigned_values; ++i) values.push_back(-values[i]);
+    std::shuffle(values.begin(), values.end(), rng);
+    for (int w = std::max(d + 1, 6); w <= 14; ++w) {
+      const std::string fmt = "(f" + std::to_string(w) + "." + std::to_string(d) + ")";
+      std::vector<std::string> want;
+      const std::string plus_fmt = "(sp," + fmt.substr(1);
+      for (float x : values) {
+        want.push_back(ff::write(fmt, {x}));
+        ASSERT_EQ(want.back(), fixed_field_model(x, w, d, false)) << x << " under " << fmt;
+        // (The plus sign takes the minus sign's column.)
+        ASSERT_EQ(ff::write(plus_fmt, {x}), fixed_field_model(x, w, d, true)) << x << " under " << plus_fmt;
+      }
+      const int per = 7;
+      std::string blank_sep = "kept\n", adjacent = "kept\n", separated = "kept\n";
+      std::string want_blank = blank_sep, want_adjacent = adjacent, want_separated = separated;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = (i + 1) % per == 0 || i + 1 == values.size();
+        want_blank += want[i] + (last ? "\n" : " ");
+        want_adjacent += want[i] + (last ? "\n" : "");
+      }
+      ff::append_fixed_records_text(blank_sep, values, per, w, d);
+      ff::append_adjacent_fixed_records_text(adjacent, values, per, w, d);
+      // Rows of a first value under F12.4 and per - 1 values under Fw.d.
+      const std::size_t rows = values.size() / per;
+      for (std::size_t r = 0; r < rows; ++r) {
+        want_separated += ff::write("(f12.4)", {values[r * per]});
+        for (int k = 1; k < per; ++k) want_separated += "\t" + want[r * per + static_cast<std::size_t>(k)];
+        want_separated += "\n";
+      }
+      ff::append_separated_fixed_records_text(separated, std::span<const float>(values).first(rows * per), per, 12, 4,
+                                              "\t", w, d);
+      ASSERT_EQ(blank_sep, want_blank) << fmt;
+      ASSERT_EQ(adjacent, want_adjacent) << fmt;
+      ASSERT_EQ(separated, want_separated) << fmt;
+    }
+  }
 }
 
 // A table's records of tab-separated fixed columns formed at once are the
