@@ -228,6 +228,88 @@ struct slot_columns {
 
 }  // namespace
 
+namespace {
+
+// The scattering factors of one reflection row's species (species is at
+// index is - 1, f'' beside f), with the mask of those formed.
+struct row_factors {
+  std::uint32_t ref = 0, s2 = 0, tag = 0;  // tag 0: no row
+  std::uint32_t have = 0;
+  float f[N_SPE], fpp[N_SPE];
+};
+
+// The kept rows of the open scope's pattern. A pattern's species values
+// have a generation, a number never given to other values or another
+// pattern, so that a kept row (found by its row number, its
+// sin^2(theta)/lambda^2 bits and the generation with the electron form) is
+// the row of the same inputs.
+struct kept_rows {
+  static constexpr int nvalues = 13;  // AC(1..11), DFP and DFPP of a species
+  struct pattern_values {
+    std::uint32_t gen = 0;  // 0: not taken yet
+    float v[N_SPE][nvalues] = {};
+  };
+  int depth = 0;
+  int pat = 0;  // the pattern of the open scope; 0: none
+  std::uint32_t gen = 0;
+  std::uint32_t next_gen = 1;
+  pattern_values values[NPATT];
+  std::vector<row_factors> rows;  // a power of two long
+
+  void open(int p, int nrows) {
+    pat = 0;
+    if (p < 1 || p > NPATT || NSCAT(p) < 0) return;
+    pattern_values& pv = values[p - 1];
+    float now[N_SPE][nvalues];
+    for (int is = 1; is <= N_SPE; ++is) {
+      std::memcpy(now[is - 1], &AC(1, is, p), 11 * sizeof(float));
+      now[is - 1][11] = DFP(is, p);
+      now[is - 1][12] = DFPP(is, p);
+    }
+    if (pv.gen == 0 || std::memcmp(now, pv.v, sizeof now) != 0) {
+      if (next_gen >= (1u << 30)) {
+        // The generations are used up: every kept row is dropped.
+        for (pattern_values& q : values) q.gen = 0;
+        rows.assign(rows.size(), row_factors{});
+        next_gen = 1;
+      }
+      std::memcpy(pv.v, now, sizeof now);
+      pv.gen = next_gen++;
+    }
+    std::size_t n = 256;
+    while (n < static_cast<std::size_t>(std::clamp(nrows, 0, 1 << 16))) n *= 2;
+    if (rows.size() < n) rows.assign(n, row_factors{});
+    pat = p;
+    gen = pv.gen;
+  }
+  // The kept row of reflection row ref, taken for ref when it holds another.
+  row_factors* row(int p, int iph, int ref, float stl2) {
+    if (p != pat || ref < 0) return nullptr;
+    row_factors& r = rows[static_cast<std::size_t>(ref) & (rows.size() - 1)];
+    const bool electron = std::abs(JTYP(iph, p)) == 4;
+    const std::uint32_t s2 = std::bit_cast<std::uint32_t>(stl2), tag = gen << 1 | (electron ? 1u : 0u);
+    if (r.tag != tag || r.ref != static_cast<std::uint32_t>(ref) || r.s2 != s2) {
+      r.ref = static_cast<std::uint32_t>(ref), r.s2 = s2, r.tag = tag;
+      r.have = 0;
+    }
+    return &r;
+  }
+};
+kept_rows kept;
+
+}  // namespace
+
+species_factor_scope::species_factor_scope(int pat, int rows) {
+  if (kept.depth++ == 0)
+    kept.open(pat, rows);
+  else
+    kept.pat = 0;
+}
+species_factor_scope::~species_factor_scope() {
+  --kept.depth;
+  kept.pat = 0;
+}
+
 void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp) {
   if (is <= 0) {
     f = 1.0f;
@@ -481,9 +563,11 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     }
   }
 
-  // Scattering factors per species, formed once per call.
-  float fsp[N_SPE + 1], fppsp[N_SPE + 1];
-  bool fdone[N_SPE + 1] = {};
+  // Scattering factors per species, formed once per call, or once per row
+  // while a scope keeps them.
+  row_factors own;
+  row_factors* fac = kept.row(pat, iph, ref, stl2);
+  if (!fac) fac = &own;
 
   int nwide = 0;
   if (want)
@@ -548,12 +632,13 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     const int is = ptr[i - 1];
     float f = 1.0f, fpp = 0.0f;
     if (is > 0 && is <= N_SPE) {
-      if (!fdone[is]) {
-        species_factor(pat, iph, is, stl2, fsp[is], fppsp[is]);
-        fdone[is] = true;
+      const std::uint32_t bit = 1u << (is - 1);
+      if (!(fac->have & bit)) {
+        species_factor(pat, iph, is, stl2, fac->f[is - 1], fac->fpp[is - 1]);
+        fac->have |= bit;
       }
-      f = fsp[is];
-      fpp = fppsp[is];
+      f = fac->f[is - 1];
+      fpp = fac->fpp[is - 1];
     }
     const float tiso = ws.row(workspace::gTiso)[i - 1];
     if (const int g = ws.gpos[i - 1]; !want && g >= 0) {

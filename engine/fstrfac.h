@@ -104,4 +104,23 @@ void spher_ffactor(int pat, int iph, int is, int j, float stl2, const float hp[3
 // electron conversion applied) and its anomalous part f''.
 void species_factor(int pat, int iph, int is, float stl2, float& f, float& fpp);
 
+// While one of these is open for pattern pat, the structure factor of a
+// reflection row of the pattern keeps the scattering factors of its species
+// and takes them again when it is called for the same row at the same
+// sin^2(theta)/lambda^2, in this scope or a later one. The opener promises
+// that the pattern's species values (AC, DFP, DFPP) stay as they are until
+// it closes (a pass over the rows of a phase); at the opening they are
+// compared with those the kept factors were formed from, and kept factors of
+// other values are not taken. rows, the number of rows the pass takes,
+// sizes the table of kept rows. A pattern with user tables of scattering factors
+// keeps nothing. One scope at a time: a scope opened inside another keeps
+// nothing, nor does the outer one after it.
+class species_factor_scope {
+ public:
+  species_factor_scope(int pat, int rows);
+  ~species_factor_scope();
+  species_factor_scope(const species_factor_scope&) = delete;
+  species_factor_scope& operator=(const species_factor_scope&) = delete;
+};
+
 }  // namespace engine::structure_factors_mod

@@ -442,6 +442,8 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
   const phase_setup S = setup_phase(n, ph);
   if (S.rows.hi < S.rows.lo) return;
   set_metric(n, ph);
+  // Nothing in the pass changes the species' scattering values.
+  const structure_factors_mod::species_factor_scope kept_factors(n, S.rows.hi - S.rows.lo + 1);
   if (!deriv) nref = 0;
   std::vector<double> obs_deriv(static_cast<size_t>(nref) + 1, 0.0);
   // Per observation t of each parameter with a derivative (0 for the others).
@@ -670,6 +672,7 @@ void calc_integ_intens_ndev(int ipat) {
     if (std::abs(tp::IRF(ph, ipat)) != 4 && tp::ICRYG != 4) continue;
     const phase_setup S = setup_phase(ipat, ph);
     set_metric(ipat, ph);
+    const structure_factors_mod::species_factor_scope kept_factors(ipat, S.rows.hi - S.rows.lo + 1);
     int hkl[3];
     vec3f h;
     float s2 = 0.0f;

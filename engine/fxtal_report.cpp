@@ -124,7 +124,10 @@ float integ_output(int p, int ph, int mode) {
     const int v = std::abs(tp::IREFS(r, p));
     R.h = ((v / 65536) % 256) - 128, R.k = ((v / 256) % 256) - 128, R.l = (v % 256) - 128;
     R.ivk = tp::IHKL(r, p);
-    R.info = "  " + rtrim(tp::extraSXinfo(r, p));
+    // The texts of a row go only into the reflection table and side files
+    // of the full report.
+    const bool texts = mode == 1;
+    if (texts) R.info = "  " + rtrim(tp::extraSXinfo(r, p));
     const int c = std::abs(tp::ICOD(r, p));
     if (tp::ICOD(r, p) != 0 || S.half) {
       const int cc = tp::ICOD(r, p) == 0 ? std::abs(tp::IWW(r, p)) : c;
@@ -137,8 +140,8 @@ float integ_output(int p, int ph, int mode) {
       const int mrow = magbase + r;
       R.Imag = mrow >= 1 && mrow <= tp::MaxPOINT ? R.s * tp::CORR(r, p) * tp::BK(mrow, p) : 0.0f;
       if (calc_only) tp::FOBS(r, p) = R.Ical;
-      R.mark = "     ";
-    } else {
+      if (texts) R.mark = "     ";
+    } else if (texts) {
       R.mark = " Excl";
     }
     G += R.Ical;
@@ -154,8 +157,8 @@ float integ_output(int p, int ph, int mode) {
           ff::write_unit(listing, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,a)",
                          {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p), R.Ical, R.Imag, tp::CORR(r, p), R.mark, sth, R.L,
                           R.info});
+        group.push_back(R);
       }
-      group.push_back(R);
       continue;
     }
 
@@ -163,7 +166,7 @@ float integ_output(int p, int ph, int mode) {
     const float y = tp::FOBS(r, p), sig = tp::SIGM(r, p);
     const float Gf = static_cast<float>(G);
     const float delta = y - Gf;
-    std::string mark = " Excl";
+    bool counted = false;  // an observation used whose row is not excluded
     double var = 1.0e20;
     if (kind == obs_kind::used) {
       const double dF = std::fabs(std::sqrt(std::max(y, 0.0f)) - std::sqrt(std::fabs(Gf)));
@@ -179,13 +182,14 @@ float integ_output(int p, int ph, int mode) {
       const double d = flip ? double(y - 1.0f) * (y - 1.0f) / var : double(y) * y / var;
       w2 += d;
       (R.ivk == 0 ? w2f : w2s) += d;
-      if (tp::ICOD(r, p) != 0) mark = "     ";
+      counted = tp::ICOD(r, p) != 0;
     }
     float q = static_cast<float>(delta / std::sqrt(var));
     if (mode == 0) max_dsig = std::max(max_dsig, std::fabs(q));
 
     if (mode == 1) {
-      if (write_prf && mark == "     ") {
+      const char* const mark = counted ? "     " : " Excl";
+      if (write_prf && counted) {
         // The plotter reads the rows by columns (F12.5,4F12.2,3I4): a value
         // beyond its F12 field (an F^2 of 10^9 and more) takes the exponent
         // form of the same twelve columns, not a field of asterisks.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <complex>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "engine/afpd_par.h"
 #include "crystlib/program_stop.h"
@@ -344,6 +346,130 @@ TEST(StructureFactor, ValueWithoutDerivativesIsTheSameBits) {
           EXPECT_TRUE(untouched) << b.name << " h " << r.h[0] << " " << r.h[1] << " " << r.h[2];
         }
       }
+}
+
+// The scattering factors that a scope keeps for a reflection row are the
+// row's own: |F|^2, its stored parts and every derivative are the same bits
+// in a scope (formed, then taken again) as without one, and a change between
+// scopes (a species' f', f'' or coefficients, electrons in place of X-rays,
+// another sin(theta)/lambda of the rows, user tables of the pattern) gives
+// the values formed anew. Anisotropic and isotropic atoms, two atoms of one
+// species at different B, one of occupancy 0, a row at sin(theta)/lambda 0,
+// anomalous scatterers, and two rows whose numbers share a place of the kept
+// table.
+TEST(StructureFactor, KeptScatteringFactorsAreTheRowsOwn) {
+  strfac_test::model_guard guard;
+  const auto all = strfac_test::read_fixture();
+  fixture_block b = block(all, "p21c", true, 1);
+  fixture_block::atom_t o2 = b.atoms[1];
+  o2.label = "O2";
+  o2.v[0] += 0.21f, o2.v[1] -= 0.13f, o2.v[2] += 0.07f;
+  o2.v[3] = 1.3f;  // isotropic, the other O anisotropic
+  o2.v[4] = 0.0f;  // occupancy 0
+  for (int m = 5; m < 11; ++m) o2.v[m] = 0.0f;
+  b.atoms.push_back(o2);
+  strfac_test::load_phase(b);
+  tp::IRF(1, 1) = 4;
+  const int natoms = static_cast<int>(b.atoms.size());
+  const int n = refine_all(natoms);
+
+  struct row {
+    int ref;
+    float h[3];
+    float stl2;
+  };
+  std::vector<row> rows;
+  for (int i = 0; i < 24; ++i) {
+    const auto& r = b.refl[static_cast<size_t>(5 * i)];
+    rows.push_back({i + 1, {float(r.h[0]), float(r.h[1]), float(r.h[2])}, float(r.stl2)});
+  }
+  rows.push_back({25, {0.0f, 0.0f, 0.0f}, 0.0f});
+  // Rows 1 + 256 and 2 + 256 take the places of rows 1 and 2 in the smallest
+  // kept table, with other reflections.
+  rows.push_back({257, {rows[10].h[0], rows[10].h[1], rows[10].h[2]}, rows[10].stl2});
+  rows.push_back({258, {rows[20].h[0], rows[20].h[1], rows[20].h[2]}, rows[20].stl2});
+
+  struct values {
+    float f2, a, b;
+    std::vector<float> d;
+  };
+  auto run = [&] {
+    std::vector<values> out;
+    for (const row& r : rows) {
+      for (int p = 1; p <= n; ++p) tp::DERIV(p) = 0.0f;
+      values v;
+      sf::stfac(1, r.ref, 1, tp::MLTG(1), natoms, 0, tp::ICET(1), r.h, r.stl2, v.f2);
+      v.a = tp::ASFA(r.ref, 1), v.b = tp::BSFA(r.ref, 1);
+      for (int p = 1; p <= n; ++p) v.d.push_back(tp::DERIV(p));
+      out.push_back(v);
+    }
+    return out;
+  };
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  auto same = [&](const std::vector<values>& got, const std::vector<values>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      const auto where = ::testing::Message() << what << ", row " << rows[i].ref;
+      EXPECT_EQ(bits(got[i].f2), bits(want[i].f2)) << where;
+      EXPECT_EQ(bits(got[i].a), bits(want[i].a)) << where;
+      EXPECT_EQ(bits(got[i].b), bits(want[i].b)) << where;
+      for (int p = 0; p < n; ++p)
+        EXPECT_EQ(bits(got[i].d[static_cast<size_t>(p)]), bits(want[i].d[static_cast<size_t>(p)]))
+            << where << ", parameter " << p + 1;
+    }
+  };
+
+  struct change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<change> changes = {
+      {"as loaded", [] {}},
+      {"nothing changed", [] {}},
+      {"f' of Fe", [] { tp::DFP(2, 1) += 0.5f; }},
+      {"f'' of O", [] { tp::DFPP(4, 1) *= 2.0f; }},
+      {"a Gaussian width of C", [] { tp::AC(2, 1, 1) *= 1.1f; }},
+      {"the constant term of N", [] { tp::AC(9, 3, 1) += 1.0f; }},
+      {"electrons", [] {
+         tp::JTYP(1, 1) = 4;
+         const float z[4] = {6.0f, 26.0f, 7.0f, 8.0f};
+         for (int k = 1; k <= 4; ++k) tp::AC(11, k, 1) = z[k - 1];
+       }},
+      {"the atomic number of Fe, electrons", [] { tp::AC(11, 2, 1) = 25.0f; }},
+      {"X-rays again", [] { tp::JTYP(1, 1) = 0; }},
+      {"another sin(theta)/lambda of the rows", [&] {
+         for (row& r : rows) r.stl2 *= 1.01f;
+       }},
+      {"user tables of the pattern", [] {
+         tp::NSCAT(1) = -4;
+         for (int k = 1; k <= 4; ++k) {
+           tp::NPSC(k, 1) = 3;
+           const float xs[] = {0.0f, 500.0f, 1500.0f}, ys[] = {10.0f + k, 6.0f + k, 1.0f + k};
+           for (int i = 0; i < 3; ++i) tp::STAR(i + 1, k, 1) = xs[i], tp::AC(i + 1, k, 1) = ys[i];
+         }
+       }},
+      {"another table value", [] { tp::AC(2, 3, 1) += 0.25f; }},
+      {"a table abscissa", [] { tp::STAR(2, 3, 1) = 700.0f; }},
+  };
+  for (const change& c : changes) {
+    c.apply();
+    const std::vector<values> direct = run();
+    {
+      const sf::species_factor_scope scope(1, static_cast<int>(rows.size()));
+      same(run(), direct, std::string(c.what) + ", first in a scope");
+      same(run(), direct, std::string(c.what) + ", again in the scope");
+      {
+        const sf::species_factor_scope inner(1, static_cast<int>(rows.size()));
+        same(run(), direct, std::string(c.what) + ", in a scope within it");
+      }
+      same(run(), direct, std::string(c.what) + ", after the scope within it");
+    }
+    {
+      // A scope of another pattern keeps nothing for pattern 1.
+      const sf::species_factor_scope other(2, static_cast<int>(rows.size()));
+      same(run(), direct, std::string(c.what) + ", in a scope of another pattern");
+    }
+  }
 }
 
 // Phase angles in [0, 2 pi): A < 0 with B = 0 gives pi, A > 0 with B < 0 the
