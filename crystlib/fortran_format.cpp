@@ -783,6 +783,12 @@ int walk(const parsed_format& pf, H& h) {
 
 enum class sign_mode { processor, plus, suppress };
 
+// 10^0 to 10^15, each exact in a double, and sixteen blanks for one store of
+// a field's padding: the fixed-field writers' tables.
+constexpr double exact_powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr char blanks16[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 thread_local std::string digit_buf;
 
 // Exact decimal digits of ax >= 0 with p digits after the point.
@@ -791,9 +797,7 @@ std::string_view fixed_digits(double ax, int p) {
   // value and a few places) and below 2^53, rounding it to an integer (ties
   // to even, on that exact value) gives the digits the full conversion gives.
   if (p <= 15) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double P = powers[p];
+    const double P = exact_powers[p];
     const double y = ax * P;
     if (y < 9007199254740992.0 && std::fma(ax, P, -y) == 0.0) {
       const auto n = static_cast<unsigned long long>(std::rint(y));
@@ -1114,16 +1118,13 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   // columns in one word over the blanks (no registers kept for the general
   // steps, which take every other field).
   if (w >= 8 && w <= short_fixed_max && d >= 0 && d <= 6) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
     // (The product of a float and 10^d, d <= 6, is exact.)
-    const double y = ax * powers[d];
+    const double y = ax * exact_powers[d];
     if (y < 1.0e7 && static_cast<double>(static_cast<float>(ax)) == ax) {
       // y rounded as the general steps round it
       constexpr double two52 = 4503599627370496.0;
       const auto u = static_cast<std::uint32_t>((y + two52) - two52);
       if (u < 10000000u) {
-        static constexpr char blanks16[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         std::memcpy(buf, blanks16, sizeof blanks16);
         if (w > 16) std::memset(buf + 16, ' ', static_cast<std::size_t>(w) - 16);
         const char sign = neg ? '-' : sm == sign_mode::plus ? '+' : 0;
@@ -1136,9 +1137,7 @@ int short_fixed(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
 }
 int short_fixed_general(char* buf, bool neg, double ax, int w, int d, sign_mode sm) {
   if (d < 0 || d > 15 || w < 0 || w > short_fixed_max) return -1;
-  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double P = powers[d];
+  const double P = exact_powers[d];
   const double y = ax * P;
   if (!(y < 9007199254740992.0)) return -1;
   // The product of a single-precision value (24 bits) and 10^d for d <= 12
@@ -1191,9 +1190,8 @@ int short_fixed_general(char* buf, bool neg, double ax, int w, int d, sign_mode 
   const std::size_t pad = w > 0 ? static_cast<std::size_t>(w) - len : 0;
   // A short pad in one store (the digits written below cover what it puts
   // past the pad; buf holds short_fixed_max characters).
-  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (pad <= sizeof blanks)
-    std::memcpy(buf, blanks, sizeof blanks);
+  if (pad <= sizeof blanks16)
+    std::memcpy(buf, blanks16, sizeof blanks16);
   else
     std::memset(buf, ' ', pad);
   // The text from its right end.
@@ -1302,12 +1300,10 @@ class fixed_column {
     // Blanks first, sixteen a store (buf has room for short_fixed_max
     // characters), the text over them from the field's right end. (No call
     // on the way of a field that fits: the writer keeps no registers.)
-    static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    static_assert(short_fixed_max % sizeof blanks == 0);
+    static_assert(short_fixed_max % sizeof blanks16 == 0);
     const std::size_t w = c.w_;
-    std::memcpy(buf, blanks, sizeof blanks);
-    for (std::size_t k = sizeof blanks; k < w; k += sizeof blanks) std::memcpy(buf + k, blanks, sizeof blanks);
+    std::memcpy(buf, blanks16, sizeof blanks16);
+    for (std::size_t k = sizeof blanks16; k < w; k += sizeof blanks16) std::memcpy(buf + k, blanks16, sizeof blanks16);
     // The fraction's digits and the point need D + 1 columns at least.
     if (c.narrow_) return stars(c, buf);
     // The integer part and the fraction's digits (fewer than ten of them
