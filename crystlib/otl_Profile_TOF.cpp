@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "crystlib/cpu_features.h"
@@ -1377,6 +1378,7 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
   // The number of terms of each lane, as asymptotic_series chooses it.
   __m256d K = _mm256_set1_pd(16.0);
   const double bound[5] = {1.44E4, 2.25E4, 4.0E4, 9.0E4, 1.0E6}, terms[5] = {15.0, 13.0, 12.0, 10.0, 8.0};
+#pragma GCC unroll 5
   for (int q = 0; q < 5; ++q)
     K = _mm256_blendv_pd(K, _mm256_set1_pd(terms[q]), _mm256_cmp_pd(r2, _mm256_set1_pd(bound[q]), _CMP_GE_OQ));
   const __m128d k2 = _mm_min_pd(_mm256_castpd256_pd128(K), _mm256_extractf128_pd(K, 1));
@@ -1389,15 +1391,19 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
   __m256d sr = one, si = _mm256_setzero_pd();
   // The steps k = kmax - 1 down to 1 (the term counts are 8 to 16, so kmin
   // is at least 8): those from kmin on taken only by the lanes of more
-  // terms, the rest by all four. k as a double read from a table.
-  static constexpr double kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  auto step = [&](int k, __m256d& tr, __m256d& ti) __attribute__((target("avx"), always_inline)) {
-    const __m256d kd = _mm256_broadcast_sd(kIndex + k);
+  // terms, the rest by all four. Step kd (k in every lane) into tr, ti.
+  auto step_at = [&](__m256d kd, __m256d& tr, __m256d& ti) __attribute__((target("avx"), always_inline)) {
     const __m256d kr = _mm256_mul_pd(kd, wr), ki = _mm256_mul_pd(kd, wi);
     const __m256d nr = _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(kr, sr), _mm256_mul_pd(ki, si)));
     const __m256d ni = _mm256_xor_pd(sign, _mm256_add_pd(_mm256_mul_pd(kr, si), _mm256_mul_pd(ki, sr)));
     tr = nr;
     ti = ni;
+  };
+  // (k as a double read from a table)
+  static constexpr double kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  auto step = [&](int k, __m256d& tr, __m256d& ti) __attribute__((target("avx"), always_inline)) {
+    const __m256d kd = _mm256_broadcast_sd(kIndex + k);
+    step_at(kd, tr, ti);
     return kd;
   };
   int k = kmax - 1;
@@ -1407,7 +1413,31 @@ __attribute__((target("avx"), always_inline)) inline bool asymptotic_along4(cons
     sr = _mm256_blendv_pd(sr, tr, live);
     si = _mm256_blendv_pd(si, ti, live);
   }
-  for (; k >= 1; --k) step(k, sr, si);
+  // The steps every lane takes, unrolled, k a constant in each (no table
+  // read, no count): entered at k = kmin - 1, 7 to 15.
+  auto common = [&](auto kc) __attribute__((target("avx"), always_inline)) {
+    step_at(_mm256_set1_pd(static_cast<double>(decltype(kc)::value)), sr, si);
+  };
+  using std::integral_constant;
+  switch (k) {
+    case 15: common(integral_constant<int, 15>{}); [[fallthrough]];
+    case 14: common(integral_constant<int, 14>{}); [[fallthrough]];
+    case 13: common(integral_constant<int, 13>{}); [[fallthrough]];
+    case 12: common(integral_constant<int, 12>{}); [[fallthrough]];
+    case 11: common(integral_constant<int, 11>{}); [[fallthrough]];
+    case 10: common(integral_constant<int, 10>{}); [[fallthrough]];
+    case 9: common(integral_constant<int, 9>{}); [[fallthrough]];
+    case 8: common(integral_constant<int, 8>{}); [[fallthrough]];
+    case 7: common(integral_constant<int, 7>{}); break;
+    default:
+      for (; k >= 7; --k) step(k, sr, si);  // (not reached: kmin is 8 to 16)
+  }
+  common(integral_constant<int, 6>{});
+  common(integral_constant<int, 5>{});
+  common(integral_constant<int, 4>{});
+  common(integral_constant<int, 3>{});
+  common(integral_constant<int, 2>{});
+  common(integral_constant<int, 1>{});
   fre = _mm256_sub_pd(_mm256_mul_pd(wr, sr), _mm256_mul_pd(wi, si));
   fim = _mm256_add_pd(_mm256_mul_pd(wr, si), _mm256_mul_pd(wi, sr));
   return true;
@@ -1469,9 +1499,10 @@ __attribute__((target("avx"), always_inline)) inline void taylor4(__m256d hr, __
     B = chain4_step(B, coef(s + 1), Wr, Wi, nWi);
   }
   if (s == L) A = chain4_step(A, coef(s), Wr, Wi, nWi);
-  const bool even = (L & 1) == 0;
-  const chain4& a1 = even ? A : B;
-  const chain4& a2 = even ? B : A;
+  // (copies, not references: a reference chosen between the chains would
+  // keep both in memory through the loop)
+  chain4 a1 = A, a2 = B;
+  if ((L & 1) != 0) a1 = B, a2 = A;
   // a1 + a2 w, w = wr + i wi, as cmul takes it.
   const __m256d nwi = _mm256_xor_pd(sign, wi);
   const __m256d ore = _mm256_add_pd(a1.ore, _mm256_add_pd(_mm256_mul_pd(a2.ore, wr), _mm256_mul_pd(a2.oim, nwi)));

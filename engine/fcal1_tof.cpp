@@ -883,9 +883,8 @@ __attribute__((target("avx2"), always_inline)) inline void store_chunk(float* D,
 template <bool Few>
 __attribute__((target("avx2"), always_inline)) inline __m256 chunk_into(__m256 acc, const slot_layers::block*& b,
                                                                         int n, __m256 flo, __m256 fhi, __m256 f8) {
-  const slot_layers::block* const end = b + n;
-  for (; b != end; ++b) {
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->pick));
+  auto product = [flo, fhi, f8](const slot_layers::block* q) __attribute__((target("avx2"), always_inline)) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q->pick));
     __m256 fk;
     if constexpr (Few) {
       fk = _mm256_permutevar8x32_ps(f8, k);
@@ -893,7 +892,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256 chunk_into(__m256 a
       const __m256 lo = _mm256_permutevar8x32_ps(flo, k), hi = _mm256_permutevar8x32_ps(fhi, k);
       fk = _mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(k));
     }
-    acc = _mm256_add_ps(acc, _mm256_mul_ps(fk, _mm256_loadu_ps(b->val)));
+    return _mm256_mul_ps(fk, _mm256_loadu_ps(q->val));
+  };
+  // An odd block first, then two blocks a step (a chunk may take ten or
+  // so), each added after the one before it.
+  if ((n & 1) != 0) acc = _mm256_add_ps(acc, product(b++));
+  for (int q = n >> 1; q > 0; --q, b += 2) {
+    const __m256 p0 = product(b), p1 = product(b + 1);
+    acc = _mm256_add_ps(_mm256_add_ps(acc, p0), p1);
   }
   return acc;
 }

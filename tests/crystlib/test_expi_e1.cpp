@@ -256,7 +256,7 @@ TEST(ScaledExponentialIntegral, ARowOfConstantImaginaryPartGivesTheTabledValuesB
 // for bit: groups within the stretch of the row's last node, groups wholly
 // past the grids (taken together), groups whose lanes
 // need different numbers of terms of the asymptotic series (either side of
-// each bound), groups with a lane on a grid of step 2, at its far edge or
+// each bound) or all the same number (each number the series takes), groups with a lane on a grid of step 2, at its far edge or
 // just past it, on rows either side of the grids' top row, next to the real
 // axis and the cut, below the axis, past the series' range, and with lanes no
 // window gives (NaN, infinities), and lanes more than a step of the unit grid
@@ -276,6 +276,13 @@ TEST(ScaledExponentialIntegral, FourPointsOfARowAtOnceGiveEachPointsValueBitForB
       {0.25, {at(4.0E4) - 1.0E-9, at(4.0E4) + 1.0E-9, at(9.0E4) - 1.0E-9, at(9.0E4) + 1.0E-9}},
       {0.25, {at(1.0E6) - 1.0E-7, at(1.0E6) + 1.0E-7, 130.0, -1.0E4}},
       {0.25, {-at(1.44E4) + 1.0E-9, 250.0, -at(1.0E6) - 1.0E-7, 5000.0}},
+      // Every lane of as many terms, one group for each number of terms
+      // (16, 15, 12, 10 and 8; 13 above).
+      {0.25, {110.0, -111.0, 112.0, at(1.44E4) - 1.0E-9}},
+      {0.25, {121.0, -125.0, 130.0, at(2.25E4) - 1.0E-9}},
+      {0.25, {201.0, -220.0, 250.0, at(9.0E4) - 1.0E-9}},
+      {0.25, {301.0, -500.0, 800.0, at(1.0E6) - 1.0E-7}},
+      {0.25, {1001.0, -2000.0, 5000.0, 1.0E4}},
       // The grid of step 2 reaches 101; past 102 the lanes go together.
       {3.0, {100.5, 101.5, 102.0, 103.0}},
       {3.0, {-100.5, -101.5, -102.0, -103.0}},
