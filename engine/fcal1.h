@@ -71,8 +71,9 @@ inline int phase_of_code(int irefs) { return reflections_mod::irefs_phase(irefs)
 // with it) are inline, as the sums evaluate them at every point of every
 // reflection; the others are profil_other.
 float profil_other(int n, int npr, float x, float T);
-inline float profil(int n, int npr, float x, float T) {
-  if (!peak_shapes::traits(npr).axial_divergence) return profil_other(n, npr, x, T);
+// profil of those two shapes with the phase's mixing (shape_eta(prfx::iph,
+// n)) given as eta, for a caller that has just set it and holds it.
+inline float profil_axial(float eta) {
   prfx::prfder = 0.0f;
   const float H = prfx::tl1;
   if (!(H > 0.0f)) {
@@ -80,9 +81,13 @@ inline float profil(int n, int npr, float x, float T) {
     return 0.0f;
   }
   float value;
-  crystlib::prof_finger::prof_val(shape_eta(prfx::iph, n), H, prfx::s_l, prfx::d_l, prfx::twotheta, prfx::twoth0, prfx::dprdt,
-                                  prfx::dprdg, prfx::dprde, prfx::dprds, prfx::dprdd, value, prfx::use_asym);
+  crystlib::prof_finger::prof_val(eta, H, prfx::s_l, prfx::d_l, prfx::twotheta, prfx::twoth0, prfx::dprdt, prfx::dprdg,
+                                  prfx::dprde, prfx::dprds, prfx::dprdd, value, prfx::use_asym);
   return value;
+}
+inline float profil(int n, int npr, float x, float T) {
+  if (!peak_shapes::traits(npr).axial_divergence) return profil_other(n, npr, x, T);
+  return profil_axial(shape_eta(prfx::iph, n));
 }
 
 // profil for sums that need the value alone (the agreement factors, the

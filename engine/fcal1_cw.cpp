@@ -1695,6 +1695,10 @@ struct cw_general_sum {
   }
   void point(int i, int pn, float y) {
     if (any_skipped) replay();
+    // Within the pattern's session the point's share straight from here
+    // (what point_normal_equations tries first); where that declines, the
+    // general routine (which tries it again, to no effect, and goes on).
+    if (skip_ok && detail::normal_avx && detail::session_point_share_avx(i, pn, y)) return;
     detail::point_normal_equations(i, pn, y);
   }
   [[gnu::always_inline]] void mark(int ph, const detail::cw_refl_record& r, bool skipped) {
@@ -1763,7 +1767,15 @@ struct cw_general_sum {
   detail::cw_refl_record* refl = nullptr;
   size_t nrefl = 0;
   unsigned session_id = 0;
-  int phase(int k) {
+  // (the record made already, the common case, inline; the rest apart)
+  [[gnu::always_inline]] int phase(int k) {
+    if (skip_ok && static_cast<size_t>(k) < nrefl && refl[k].stamp == session_id) [[likely]] {
+      cur = &refl[k];
+      return refl[k].ph;
+    }
+    return phase_made(k);
+  }
+  [[gnu::noinline]] int phase_made(int k) {
     detail::cycle_store& st = detail::store;
     cur = nullptr;
     if (!skip_ok || static_cast<size_t>(k) >= nrefl) return detail::contributing_phase(k, n);
@@ -3317,7 +3329,10 @@ void cw_general_sum::reflection(int k, int ph, bool deriv, float& yB) {
         return;
       }
       if (npend + run_n > 0) flush_pending(yB, deriv);
-      const float omega = profil(n, npr, xr, T);
+      // Profile 7 (the record's shape is that of its profile number) takes
+      // the phase's mixing as set above from the record, held here.
+      const float omega = shape.tch_widths && shape.axial_divergence && !shape.tripled ? profil_axial(rec.eta)
+                                                                                          : profil(n, npr, xr, T);
       // Within the session the record holds the row's factors, the same numbers.
       const float lp = cur == nullptr ? tp::REFS(k, 3, n) : rec.lp;
       const float yk = A * lp * omega * rec.scale;

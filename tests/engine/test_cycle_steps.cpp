@@ -2335,7 +2335,9 @@ namespace {
 // second does not (the queued reflections of a point are then not
 // consecutive), a wide and a narrow window, a window wider than the
 // pattern (points with more reflections than are formed together at once),
-// the low-angle switch on with its coefficients zero.
+// the low-angle switch on with its coefficients zero, a pattern of weight
+// zero and a job that calculates only (the session's share of a point then
+// declines it, and the general one takes it).
 TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByReflection) {
   namespace dt = engine::fcal1::detail;
   namespace fc = engine::fcal1;
@@ -2347,6 +2349,8 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     float wdt, rlim;
     bool come_round;  // the sessions' numbers come round after a session of another scale
     bool xi_refined = false;  // the strain mixing refined: a family past the first eight
+    int jobtyp = 0;
+    float weight = 1.0f;  // of the pattern
   };
   const row rows[] = {{"both phases", 1, 30.0f, 0.0f, false},
                       {"second phase not in the pattern", 0, 30.0f, 0.0f, false},
@@ -2355,7 +2359,10 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
                       {"narrow window", 1, 4.0f, 0.0f, false},
                       {"a window wider than the pattern: more reflections at a point than a flush takes", 1, 400.0f, 0.0f, false},
                       {"low-angle switch on, coefficients zero", 1, 30.0f, 180.0f, false},
-                      {"session numbers come round", 1, 30.0f, 0.0f, true}};
+                      {"session numbers come round", 1, 30.0f, 0.0f, true},
+                      {"pattern weight zero", 1, 30.0f, 0.0f, false, false, 0, 0.0f},
+                      {"pattern weight zero, narrow window", 1, 4.0f, 0.0f, false, false, 0, 0.0f},
+                      {"a job that calculates only", 1, 30.0f, 0.0f, false, false, 2}};
   ct::pattern_data d;
   for (int h = 0; h <= 6; ++h)
     for (int k = 0; k <= h; ++k)
@@ -2414,6 +2421,8 @@ TEST_F(CycleSteps, SymmetricSumsOfTwoPhasesTakenTogetherAreTheSumsReflectionByRe
     }
     ct::prepare_reflections();
     fc::assignk(1, tp::NPTS(1));
+    tp::JOBTYP(1) = r.jobtyp;
+    tp::W_pat(1) = r.weight;
     auto walk = [&](bool session) {
       std::vector<float> out;
       if (session) dt::begin_pattern(1);
