@@ -633,8 +633,8 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   }
 
   // The workspace as it stands from here on (nothing below grows it): its
-  // rows, places and atom sums through local pointers, which no store
-  // through the others can move.
+  // rows, places and atom sums through local pointers, so that the stores of
+  // the loops below do not make them be read again from the workspace.
   const float* const grp = ws.grp.data();
   const std::size_t gs = static_cast<std::size_t>(ws.gstride);
   auto grow = [grp, gs](int r) { return grp + static_cast<std::size_t>(r) * gs; };
