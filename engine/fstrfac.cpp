@@ -588,6 +588,9 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     float* const gb[6] = {ws.row(W::gb11), ws.row(W::gb11 + 1), ws.row(W::gb11 + 2),
                           ws.row(W::gb11 + 3), ws.row(W::gb11 + 4), ws.row(W::gb11 + 5)};
     int* const gpos = ws.gpos.data();
+    const float *const cx = xl[1], *const cy = xl[2], *const cz = xl[3];
+    const float* const cb[6] = {xl[13], xl[14], xl[15], xl[16], xl[17], xl[18]};
+    const int *const l1 = lp[1], *const l2 = lp[2], *const l3 = lp[3];
     std::uint32_t beta_bits = 0;
     for (int i = 1; i <= natoms; ++i) {
       const int a = isap1[i - 1], b = isap2[i - 1];
@@ -596,25 +599,31 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       if (ptr[i - 1] < 0 || !all_ops) continue;
       const int g = ng++;
       gpos[i - 1] = g;
-      gx[g] = xl[1][i - 1];
-      gy[g] = xl[2][i - 1];
-      gz[g] = xl[3][i - 1];
-      const float bb[6] = {xl[13][i - 1],        xl[14][i - 1],        xl[15][i - 1],
-                           2.0f * xl[16][i - 1], 2.0f * xl[17][i - 1], 2.0f * xl[18][i - 1]};
+      gx[g] = cx[i - 1];
+      gy[g] = cy[i - 1];
+      gz[g] = cz[i - 1];
+      const float bb[6] = {cb[0][i - 1],        cb[1][i - 1],        cb[2][i - 1],
+                           2.0f * cb[3][i - 1], 2.0f * cb[4][i - 1], 2.0f * cb[5][i - 1]};
 #pragma GCC unroll 6
       for (int k = 0; k < 6; ++k) {
         gb[k][g] = bb[k];
         beta_bits |= std::bit_cast<std::uint32_t>(bb[k]);
       }
-      if (want && (lp[1][i - 1] != 0 || lp[2][i - 1] != 0 || lp[3][i - 1] != 0)) g_dpos = true;
+      if (want && (l1[i - 1] != 0 || l2[i - 1] != 0 || l3[i - 1] != 0)) g_dpos = true;
       if (want && nt[i - 1] > 1) g_wide = true;
     }
     // (a beta other than +-0, a NaN included, sets a bit below the sign)
     g_aniso = (beta_bits & 0x7fffffffu) != 0;
+    // The lanes past the group's last atom take the origin (their sums are
+    // never read): the last run of four keeps its first ng % 4 lanes.
+    if (const int r = ng & 3; r != 0) {
+      const int g0 = ng - r;
+      const v4i lane = {0, 1, 2, 3};
+      const v4i keep = lane < r;
+      for (float* row : {gx, gy, gz})
+        store4(row + g0, reinterpret_cast<v4f>(reinterpret_cast<v4i>(load4(row + g0)) & keep));
+    }
   }
-  // The lanes past the group's last atom take the origin (their sums are never read).
-  for (int g = ng; g < ((ng + 3) & ~3); ++g)
-    ws.row(workspace::gx)[g] = ws.row(workspace::gy)[g] = ws.row(workspace::gz)[g] = 0.0f;
   if (ng > 0) group_sums(ops, nsym, ng, acentric, g_aniso, g_dpos, g_wide);
   // Isotropic temperature factors of every atom, in one loop.
   {
@@ -623,12 +632,21 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     for (int i = 0; i < natoms; ++i) tis[i] = exp_neg(-biso[i] * stl2);
   }
 
+  // The workspace as it stands from here on (nothing below grows it): its
+  // rows, places and atom sums through local pointers, so that the stores of
+  // the loops below do not make them be read again from the workspace.
+  const float* const grp = ws.grp.data();
+  const std::size_t gs = static_cast<std::size_t>(ws.gstride);
+  auto grow = [grp, gs](int r) { return grp + static_cast<std::size_t>(r) * gs; };
+  const int* const gpos = ws.gpos.data();
+  atom_sums* const at = ws.at.data();
+
   int wide_next = 0;
   float dfr[nslot], dfi[nslot];
 
   for (int i = 1; i <= natoms; ++i) {
     const int j = atom_offset + i;
-    atom_sums& S = ws.at[i - 1];
+    atom_sums& S = at[i - 1];
     const int is = ptr[i - 1];
     float f = 1.0f, fpp = 0.0f;
     if (is > 0 && is <= N_SPE) {
@@ -640,12 +658,12 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
       f = fac->f[is - 1];
       fpp = fac->fpp[is - 1];
     }
-    const float tiso = ws.row(workspace::gTiso)[i - 1];
-    if (const int g = ws.gpos[i - 1]; !want && g >= 0) {
+    const float tiso = grow(workspace::gTiso)[i - 1];
+    if (const int g = gpos[i - 1]; !want && g >= 0) {
       // Without derivatives an atom of the group has only its group sums and
       // its weights to give to the phase sums.
-      S.Cr = ws.row(workspace::gCr)[g];
-      S.Sr = acentric ? ws.row(workspace::gSr)[g] : 0.0f;
+      S.Cr = grow(workspace::gCr)[g];
+      S.Sr = acentric ? grow(workspace::gSr)[g] : 0.0f;
       S.Ci = 0.0f, S.Si = 0.0f;
       const float occ = xl[5][i - 1];
       S.w0 = tiso * f;
@@ -676,14 +694,14 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
     float Cr = 0, Ci = 0, Sr = 0, Si = 0;
     float P[3] = {0, 0, 0}, Q[3] = {0, 0, 0}, R[3] = {0, 0, 0}, U[3] = {0, 0, 0};
 
-    if (const int g = ws.gpos[i - 1]; g >= 0) {
+    if (const int g = gpos[i - 1]; g >= 0) {
       using W = workspace;
-      Cr = ws.row(W::gCr)[g];
-      Sr = acentric ? ws.row(W::gSr)[g] : 0.0f;
+      Cr = grow(W::gCr)[g];
+      Sr = acentric ? grow(W::gSr)[g] : 0.0f;
       if (dpos)
-        for (int k = 0; k < 3; ++k) P[k] = ws.row(W::gP1 + k)[g], R[k] = acentric ? ws.row(W::gR1 + k)[g] : 0.0f;
+        for (int k = 0; k < 3; ++k) P[k] = grow(W::gP1 + k)[g], R[k] = acentric ? grow(W::gR1 + k)[g] : 0.0f;
       if (wide)
-        for (int k = 0; k < 6; ++k) E[k] = ws.row(W::gE1 + k)[g], G[k] = acentric ? ws.row(W::gG1 + k)[g] : 0.0f;
+        for (int k = 0; k < 6; ++k) E[k] = grow(W::gE1 + k)[g], G[k] = acentric ? grow(W::gG1 + k)[g] : 0.0f;
     } else {
       // An atom outside the group: its own sums over its operators.
       const float x = xl[1][i - 1], y = xl[2][i - 1], z = xl[3][i - 1];
@@ -776,7 +794,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   // Phase sums.
   float a1 = 0, a2 = 0, a3 = 0, a4 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0;
   for (int i = 0; i < natoms; ++i) {
-    const atom_sums& S = ws.at[i];
+    const atom_sums& S = at[i];
     a1 += S.w * S.Cr;
     a2 += S.w * S.Si;
     a3 += S.w2 * S.Sr;
@@ -832,7 +850,7 @@ void stfac(int pat, int ref, int iph, int nsym, int natoms, int atom_offset, int
   };
   const float M2 = 2.0f * M;
   for (int i = 1; i <= natoms; ++i) {
-    const atom_sums& S = ws.at[i - 1];
+    const atom_sums& S = at[i - 1];
     const float w = S.w, w2 = S.w2;
     const float* E = S.deriv_base >= 0 ? ws.E.data() + S.deriv_base : nullptr;
     const float* F = S.deriv_base >= 0 ? ws.F.data() + S.deriv_base : nullptr;

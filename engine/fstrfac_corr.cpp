@@ -426,7 +426,8 @@ void correct_int(int pat, int ref, int iph, const float h[3], float s2, float la
   auto chain_f2 = [](float g) {
     if (MAXS <= 0 || std::abs(ICRYG) >= 2) return;
     const int n = std::min(MAXS, static_cast<int>(DERIV.size()));
-    for (int i = 1; i <= n; ++i) DERIV(i) *= g;
+    float* const d = n > 0 ? DERIV.data() : nullptr;  // d[i - 1] is DERIV(i)
+    for (int i = 0; i < n; ++i) d[i] *= g;
   };
   if (model == 1) {
     if (PAR(iph, 13, pat) < 0.0f) PAR(iph, 13, pat) = 1.0e-5f;

@@ -417,8 +417,29 @@ void scale_derivs(const phase_setup& S, int c, float F) {
   }
 }
 
+// DERIV(1..nref) as a plain run of floats: d[i - 1] is DERIV(i).
+float* deriv_run(int nref) { return nref > 0 ? tp::DERIV.data() : nullptr; }
+
 void clear_deriv(int nref) {
-  for (int i = 1; i <= nref; ++i) tp::DERIV(i) = 0.0f;
+  float* const d = deriv_run(nref);
+  for (int i = 0; i < nref; ++i) d[i] = 0.0f;
+}
+
+// DERIV(1..nref) times the row's scale.
+void scale_deriv(int nref, float scale) {
+  float* const d = deriv_run(nref);
+  for (int i = 0; i < nref; ++i) d[i] *= scale;
+}
+
+// The observation's derivatives: acc[i] += corr DERIV(i) (times x for a
+// companion), in double, acc indexed from 1.
+void add_deriv_share(double* acc, int nref, double corr) {
+  const float* const d = deriv_run(nref);
+  for (int i = 0; i < nref; ++i) acc[i + 1] += corr * d[i];
+}
+void add_deriv_share(double* acc, int nref, double corr, float x) {
+  const float* const d = deriv_run(nref);
+  for (int i = 0; i < nref; ++i) acc[i + 1] += corr * d[i] * x;
 }
 
 // The extinction warning of any reflection of the call, shown once at its end.
@@ -483,12 +504,11 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
         scale = row_scale(S, c);
         correct(n, r, ph, h, s2, lambda);
         if (deriv) {
-          for (int i = 1; i <= nref; ++i) tp::DERIV(i) *= scale;
+          scale_deriv(nref, scale);
           scale_derivs(S, c, tp::FF(r, n));
         }
       }
-      if (deriv)
-        for (int i = 1; i <= nref; ++i) obs_deriv[size_t(i)] += double(tp::CORR(r, n)) * tp::DERIV(i);
+      if (deriv) add_deriv_share(obs_deriv.data(), nref, double(tp::CORR(r, n)));
       companion = S.half && tp::IWW(r, n) != 0;
     }
     if (companion) {
@@ -503,9 +523,9 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
       tp::FF(r2, n) = f22;
       correct(n, r2, ph, h2, s22, 0.5f * lambda);
       if (deriv) {
-        for (int i = 1; i <= nref; ++i) tp::DERIV(i) *= scale;
+        scale_deriv(nref, scale);
         scale_derivs(S, c, f22);
-        for (int i = 1; i <= nref; ++i) obs_deriv[size_t(i)] += double(tp::CORR(r2, n)) * tp::DERIV(i) * S.x;
+        add_deriv_share(obs_deriv.data(), nref, double(tp::CORR(r2, n)), S.x);
         if (S.px >= 1 && S.px <= nref)
           obs_deriv[size_t(S.px)] += (S.mx < 0.0f ? -1.0 : 1.0) * scale * tp::CORR(r2, n) * f22;
       }
@@ -522,6 +542,7 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
         const double delta = y - obs_calc;
         const double* od = obs_deriv.data();
         double* tv = obs_t.data();
+        float* const vx = nref > 0 ? tp::VX.data() : nullptr;  // vx[i - 1] is VX(i)
         for (int i = 1; i <= nref; ++i) {
           if (od[i] == 0.0) {
             tv[i] = 0.0;
@@ -529,7 +550,7 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
           }
           const double t = rmua * od[i] / v;
           tv[i] = t;
-          tp::VX(i) += static_cast<float>(delta * t);
+          vx[i - 1] += static_cast<float>(delta * t);
         }
         if (nref > 0) detail::outer_upper(&tp::RJAC(1, 1), ld, tv, od, nref);
       } else {
@@ -561,9 +582,13 @@ bool avx_available() {
 }
 const bool avx_outer = avx_available();
 
-// outer_upper_plain column after column, four rows of a column at once: the
+// outer_upper_plain two columns at a time, four rows of both at once: the
 // products in double, each rounded to float and added to its element as one
-// element at a time does; rows with od[i] == 0 keep their elements.
+// element at a time does; rows with od[i] == 0 keep their elements. Each
+// block of t and od is loaded and tested once for the pair of columns; the
+// rows of the pair's first column past its last whole block, and the
+// diagonal element of the second, one element at a time. A last column
+// without a partner takes the same blocks alone.
 __attribute__((target("avx"))) void outer_upper_avx(float* rjac, std::ptrdiff_t ld, const double* t,
                                                     const double* od, int n) {
   // The lanes of four floats kept (bit l of the index for lane l).
@@ -572,8 +597,38 @@ __attribute__((target("avx"))) void outer_upper_avx(float* rjac, std::ptrdiff_t 
       {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
       {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
   const __m256d zero = _mm256_setzero_pd();
-  for (int j = 1; j <= n; ++j) {
-    float* col = rjac + (j - 1) * ld - 1;  // col[i]: row i
+  int j = 1;
+  for (; j + 1 <= n; j += 2) {
+    float* ca = rjac + (j - 1) * ld - 1;  // ca[i]: row i of column j
+    float* cb = ca + ld;                  // cb[i]: row i of column j + 1
+    const double oda = od[j], odb = od[j + 1];
+    const __m256d va = _mm256_set1_pd(oda), vb = _mm256_set1_pd(odb);
+    int i = 1;
+    for (; i + 3 <= j; i += 4) {
+      const int keep = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(od + i), zero, _CMP_NEQ_UQ));
+      if (keep == 0) continue;
+      const __m256d ti = _mm256_loadu_pd(t + i);
+      const __m128 olda = _mm_loadu_ps(ca + i), oldb = _mm_loadu_ps(cb + i);
+      const __m128 suma = _mm_add_ps(olda, _mm256_cvtpd_ps(_mm256_mul_pd(ti, va)));
+      const __m128 sumb = _mm_add_ps(oldb, _mm256_cvtpd_ps(_mm256_mul_pd(ti, vb)));
+      if (keep == 15) {
+        _mm_storeu_ps(ca + i, suma);
+        _mm_storeu_ps(cb + i, sumb);
+      } else {
+        const __m128 m = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeep[keep])));
+        _mm_storeu_ps(ca + i, _mm_blendv_ps(olda, suma, m));
+        _mm_storeu_ps(cb + i, _mm_blendv_ps(oldb, sumb, m));
+      }
+    }
+    for (; i <= j; ++i)
+      if (od[i] != 0.0) {
+        ca[i] += static_cast<float>(t[i] * oda);
+        cb[i] += static_cast<float>(t[i] * odb);
+      }
+    if (odb != 0.0) cb[j + 1] += static_cast<float>(t[j + 1] * odb);
+  }
+  if (j == n) {
+    float* col = rjac + (j - 1) * ld - 1;
     const double odj = od[j];
     const __m256d vj = _mm256_set1_pd(odj);
     int i = 1;

@@ -149,9 +149,9 @@ namespace detail {
 // An observation's share of the upper triangle of the normal matrix: for
 // every pair 1 <= i <= j <= n with od[i] != 0, RJAC(i, j) += float(t[i] *
 // od[j]), column j of the matrix at rjac + (j - 1) * ld, its row i at
-// i - 1 (t and od indexed from 1). outer_upper takes each column four rows
-// at a time where the processor has AVX, outer_upper_plain one element at a
-// time: every element takes the same one addition either way.
+// i - 1 (t and od indexed from 1). outer_upper takes two columns at a time,
+// four rows of both at once, where the processor has AVX, outer_upper_plain
+// one element at a time: every element takes the same one addition either way.
 void outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
 void outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
 }  // namespace detail

@@ -12,7 +12,9 @@
 // from the group's centre (its origin when no centre of mass is asked for);
 // the trace of S is held at zero through S22 = -S11 - S33.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -251,7 +253,8 @@ struct atom_terms {
       E = 2.0 * pi2 *
           dot_product(crystlib::fvec_cast<double>(o.hp), crystlib::fvec_cast<double>(matmul(*ustar, o.hp)));
     }
-    const double T = std::exp(-E);
+    // exp(-0) is exactly 1: an atom without displacements takes no exponential.
+    const double T = E == 0.0 ? 1.0 : std::exp(-E);
     c = T * std::cos(twopi * t);
     s = T * std::sin(twopi * t);
   }
@@ -274,6 +277,44 @@ void orientation_records(int ph, int i, int a, const atom_info& in) {
                  {"ATOM      ", typ, i, tp::XL(a, 1), tp::XL(a, 2), tp::XL(a, 3), "BETA      ", typ, i, b[0], b[1],
                   b[2], b[3], b[4], b[5]});
 }
+
+// The weights of the atoms of one structure factor: the scattering factors
+// of a species formed at its first atom and taken again for the others, and
+// the isotropic temperature factor exp(-s2 B) taken again while the next
+// atom has the same B (its bits); each is the value its own call gives.
+class atom_weights {
+ public:
+  atom_weights(int n, int ph, float s2) : n_(n), ph_(ph), s2_(s2) {}
+  void of(int a, float& f, float& fpp, double& tiso) {
+    const int is = tp::PTR(a, 1, n_);
+    if (is >= 1 && is <= tp::N_SPE) {
+      const std::uint32_t bit = 1u << (is - 1);
+      if (!(have_ & bit)) {
+        structure_factors_mod::species_factor(n_, ph_, is, s2_, f_[is - 1], fpp_[is - 1]);
+        have_ |= bit;
+      }
+      f = f_[is - 1], fpp = fpp_[is - 1];
+    } else {
+      structure_factors_mod::species_factor(n_, ph_, is, s2_, f, fpp);
+    }
+    const float b = tp::XL(a, 4);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(b);
+    if (!have_b_ || bits != b_bits_) {
+      tiso_ = std::exp(-static_cast<double>(s2_) * b);
+      b_bits_ = bits, have_b_ = true;
+    }
+    tiso = tiso_;
+  }
+
+ private:
+  int n_, ph_;
+  float s2_;
+  std::uint32_t have_ = 0;
+  float f_[tp::N_SPE], fpp_[tp::N_SPE];
+  bool have_b_ = false;
+  std::uint32_t b_bits_ = 0;
+  double tiso_ = 0.0;
+};
 
 // The sums of the phase and the squared structure factor, shared by both
 // routines: stored parts, ASFA/BSFA, the Bijvoet term and SFMULT2.
@@ -400,6 +441,7 @@ void strmod_nd(int n, int K, int ph, int nsym, int natom, int nprev, int icent, 
   phase_sums s;
   // The searches sum betas of free atoms only: no TLS for group atoms.
   const atom_info plain{};
+  atom_weights weights(n, ph, s2);
   for (int i = 1; i <= natom; ++i) {
     const int a = nprev + i;
     const atom_terms at(a, plain);
@@ -411,8 +453,8 @@ void strmod_nd(int n, int K, int ph, int nsym, int natom, int nprev, int icent, 
       if (acentric) B += sn;
     }
     float f = 1, fpp = 0;
-    structure_factors_mod::species_factor(n, ph, tp::PTR(a, 1, n), s2, f, fpp);
-    const double tiso = std::exp(-static_cast<double>(s2) * tp::XL(a, 4));
+    double tiso = 0;
+    weights.of(a, f, fpp, tiso);
     const double w = tiso * f * tp::XL(a, 5), w2 = tiso * fpp * tp::XL(a, 5);
     s.Ap += w * A, s.App += w2 * A, s.Bp += w * B, s.Bpp += w2 * B;
   }
@@ -431,13 +473,18 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
   const mat3f H = tp::phase_orth_cr(ph), Ht = transpose(H);
   const bool records = ort_done == 0;
   phase_sums s;
+  atom_weights weights(n, ph, s2);
   for (int i = 1; i <= natom; ++i) {
     const int a = nprev + i;
     const atom_info& in = info(a);
     atom_sums& S = ws[static_cast<std::size_t>(i)];
-    S = atom_sums{};
     const bool free = num_at(a) == 0;
     const bool tls = !free && in.gT != 0;
+    // The TLS sums are cleared (and read) only for the atoms of a TLS group.
+    S.A = S.B = 0.0;
+    std::fill(std::begin(S.sa), std::end(S.sa), 0.0), std::fill(std::begin(S.sb), std::end(S.sb), 0.0);
+    std::fill(std::begin(S.ra), std::end(S.ra), 0.0), std::fill(std::begin(S.rb), std::end(S.rb), 0.0);
+    if (tls) std::fill(std::begin(S.ta), std::end(S.ta), 0.0), std::fill(std::begin(S.tb), std::end(S.tb), 0.0);
     const atom_terms at(a, in);
     for (int k = 0; k < nsym; ++k) {
       const vec3f& q = ops[k].hp;
@@ -474,8 +521,8 @@ void strmod(int n, int K, int ph, int nsym, int natom, int nprev, int icent, con
     }
     if (records && (free || tls)) orientation_records(ph, i, a, in);
     float f = 1, fpp = 0;
-    structure_factors_mod::species_factor(n, ph, tp::PTR(a, 1, n), s2, f, fpp);
-    const double tiso = std::exp(-static_cast<double>(s2) * tp::XL(a, 4));
+    double tiso = 0;
+    weights.of(a, f, fpp, tiso);
     S.w0 = tiso * f, S.w02 = tiso * fpp;
     S.w = S.w0 * tp::XL(a, 5), S.w2 = S.w02 * tp::XL(a, 5);
     s.Ap += S.w * S.A, s.App += S.w2 * S.A, s.Bp += S.w * S.B, s.Bpp += S.w2 * S.B;

@@ -142,6 +142,49 @@ TEST_F(RigidStrfac, EqualsTheStructureFactorOfThePlacedAtoms) {
     }
 }
 
+// Each atom's scattering factor and isotropic temperature factor are those
+// of its own species and B, however the atoms of one call share them (a
+// species formed for an earlier atom, a B equal to the atom before's): both
+// routines against the nuclear structure factor of the placed atoms, whose
+// sums are formed independently. Species 0 scatters with f = 1, f'' = 0.
+TEST_F(RigidStrfac, EachAtomTakesItsOwnSpeciesAndTemperatureFactor) {
+  struct layout {
+    const char* what;
+    int species[4];
+    float B[4];
+  };
+  const layout cases[] = {
+      {"one species, B in turn", {2, 2, 2, 2}, {0.5f, 0.9f, 0.5f, 1.3f}},
+      {"two species in turn, one B", {2, 4, 2, 4}, {0.7f, 0.7f, 0.7f, 0.7f}},
+      {"a species again after another, B kept", {4, 4, 3, 4}, {0.7f, 0.7f, 0.7f, 1.1f}},
+      {"a species without factors among them", {1, 0, 1, 0}, {0.4f, 0.4f, -0.0f, 0.0f}},
+      {"anomalous scatterers with the B of others", {2, 1, 2, 3}, {0.6f, 0.6f, 1.2f, 1.2f}},
+  };
+  for (int cen : {1, 2})
+    for (const layout& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " cen " + std::to_string(cen));
+      rb::reset_rigid_body();
+      load(cen);
+      ASSERT_EQ(tp::NATOM(1), 4);
+      for (int a = 1; a <= 4; ++a) tp::PTR(a, 1, 1) = c.species[a - 1], tp::XL(a, 4) = c.B[a - 1];
+      const auto& refl = p21c(cen).refl;
+      std::vector<float> with, without;
+      for (std::size_t i = 0; i < refl.size(); i += 4) {
+        with.push_back(rigid_f2(refl[i]));
+        float f2 = 0;
+        const vec3f h{static_cast<float>(refl[i].h[0]), static_cast<float>(refl[i].h[1]), static_cast<float>(refl[i].h[2])};
+        rb::strmod_nd(1, 1, 1, tp::MLTG(1), tp::NATOM(1), 0, tp::ICET(1), h, static_cast<float>(refl[i].stl2), f2);
+        without.push_back(f2);
+      }
+      as_free_atoms();
+      for (std::size_t i = 0, j = 0; i < refl.size(); i += 4, ++j) {
+        const float want = nuclear_f2(refl[i]);
+        EXPECT_NEAR(with[j], want, 2e-5 * want + 1e-3) << i;
+        EXPECT_NEAR(without[j], want, 2e-5 * want + 1e-3) << i;
+      }
+    }
+}
+
 TEST_F(RigidStrfac, TlsDisplacementsAreThoseOfMmtbx) {
   strfac_test::load_phase(p21c(1));
   const auto c = lines_of("tlsgroup").at(0);

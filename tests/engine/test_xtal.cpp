@@ -747,8 +747,8 @@ TEST(IntegratedIntensities, TwoPhaseCalculationOnlyJobKeepsEveryPhase) {
   }
 }
 
-// An observation's share of the normal matrix, four rows at a time and one
-// element at a time: the same bits in every element, rows without a
+// An observation's share of the normal matrix, two columns and four rows at
+// a time and one element at a time: the same bits in every element, rows without a
 // derivative left as they were (a negative zero stays negative, where adding
 // a zero product would make it positive), nothing written below the diagonal
 // or past the n-th row and column.
@@ -760,6 +760,7 @@ TEST(IntegratedIntensities, NormalMatrixShareTakesTheSameBitsFourRowsAtATime) {
   };
   const std::vector<share_case> cases = {
       {"one parameter", {2.5}},
+      {"two, one pair of columns", {1.5, -0.25}},
       {"three, below one block", {1.0, -3.0, 0.5}},
       {"four, one block", {1.0, 0.0, -2.0, 4.0}},
       {"five, a block and a row", {0.3, 0.7, -0.0, 1.1, -5.0}},
@@ -769,6 +770,10 @@ TEST(IntegratedIntensities, NormalMatrixShareTakesTheSameBitsFourRowsAtATime) {
       {"a derivative that is not a number", {1.0, nan, 2.0, 0.0, 3.0, -1.0}},
       {"twenty-one", {0.11, -0.2, 0.0, 0.4, 1.5, -0.6, 0.0, 0.0, 0.9, 1.0, -1.1,
                       0.0, 1.3, 1.4, -1.5, 1.6, 0.0, 1.8, 1.9, -2.0, 2.1}},
+      {"seven, a block of the pair's second column ending at its diagonal", {0.5, -1.5, 2.5, 0.0, 1.25, -0.75, 3.0}},
+      {"twenty-two, pairs to the last column", {0.11, -0.2, 0.0, 0.4, 1.5, -0.6, 0.0, 0.0, 0.9, 1.0, -1.1,
+                                               0.0, 1.3, 1.4, -1.5, 1.6, 0.0, 1.8, 1.9, -2.0, 2.1, -2.2}},
+      {"a zero in the pair's second column", {1.0, 2.0, 3.0, 0.0, 5.0, 0.0}},
   };
   for (const share_case& c : cases) {
     SCOPED_TRACE(c.what);
