@@ -64,6 +64,92 @@ unsigned stamp_slot(int slot) {
   return stamp;
 }
 
+// The derivative entries of an energy-dispersive ring slot laid out for the
+// sums at each point of the reflection's window: the first entry of each
+// parameter in a block over its eight of parameters (8 c + 1 .. 8 c + 8,
+// chunk c), a parameter's further entries after the blocks in columns of
+// eight, in the slot's order, whose products are added one by one into the
+// parameter's sum. A lane without an entry adds +0, which leaves a sum as it
+// is (the sums start at +0 and so are never -0). Every parameter's sum so
+// gets the products of its entries in the slot's order, as the entries
+// taken one by one give them.
+struct en_slot_adds {
+  // The stamp of the slot it was laid out under; none: 1, which no slot's
+  // stamp is (a stamp has its high bit set, a slot never prepared has 0).
+  static constexpr unsigned kNone = 1;
+  unsigned stamp = kNone;
+  int nref = 0;
+  struct block {
+    int at;                // a block: its chunk's first parameter; a column: its parameter
+    bool partial;          // (a block) the chunk reaches past the last refined parameter
+    std::int32_t kind[8];  // each lane's kind (0 where it holds no entry)
+    std::int32_t on[8];    // all ones where the lane holds an entry
+    std::int32_t in[8];    // (a block) all ones where the lane is a refined parameter
+    float val[8];
+  };
+  std::vector<block> blocks, columns;
+};
+std::vector<en_slot_adds> en_adds;
+
+// Slot slot's entries (idx, kind, val: cnt of them, nref refined
+// parameters) laid out under stamp; a slot with an entry the layout does
+// not take (a kind past 7, a parameter outside 1..nref) is left without.
+void lay_out_en_slot(int slot, unsigned stamp, const int* idx, const std::uint8_t* knd, const float* val, int cnt,
+                     int nref) {
+  if (en_adds.size() <= static_cast<size_t>(slot))
+    en_adds.resize(static_cast<size_t>(std::max(slot, tp::MaxOVERL)) + 1);
+  en_slot_adds& s = en_adds[static_cast<size_t>(slot)];
+  s.stamp = en_slot_adds::kNone;
+  s.nref = nref;
+  s.blocks.clear();
+  s.columns.clear();
+  if (nref <= 0) return;
+  // Per parameter: 0 before its first entry, then 1, then the column being
+  // filled with its further entries plus 2; per chunk its block plus 1.
+  static std::vector<int> state, block_of;
+  state.assign(static_cast<size_t>(nref) + 1, 0);
+  block_of.assign(static_cast<size_t>((nref + 7) / 8), 0);
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    if (j < 1 || j > nref || knd[t] > 7) return;
+    int& st = state[static_cast<size_t>(j)];
+    en_slot_adds::block* b;
+    int lane;
+    if (st == 0) {
+      st = 1;
+      const int c = (j - 1) / 8;
+      lane = (j - 1) % 8;
+      int& bc = block_of[static_cast<size_t>(c)];
+      if (bc == 0) {
+        en_slot_adds::block nb{};
+        nb.at = 8 * c + 1;
+        nb.partial = 8 * c + 8 > nref;
+        for (int q = 0; q < 8; ++q) nb.in[q] = 8 * c + q < nref ? -1 : 0;
+        s.blocks.push_back(nb);
+        bc = static_cast<int>(s.blocks.size());
+      }
+      b = &s.blocks[static_cast<size_t>(bc - 1)];
+    } else {
+      en_slot_adds::block* col = st >= 2 ? &s.columns[static_cast<size_t>(st - 2)] : nullptr;
+      lane = 0;
+      while (col != nullptr && lane < 8 && col->on[lane] != 0) ++lane;
+      if (col == nullptr || lane == 8) {
+        en_slot_adds::block nc{};
+        nc.at = j;
+        s.columns.push_back(nc);
+        st = static_cast<int>(s.columns.size()) + 1;
+        col = &s.columns.back();
+        lane = 0;
+      }
+      b = col;
+    }
+    b->kind[lane] = knd[t];
+    b->on[lane] = -1;
+    b->val[lane] = val[t];
+  }
+  s.stamp = stamp;
+}
+
 }  // namespace
 
 void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
@@ -208,7 +294,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   by_q(E_POS, Pq);
   by_q(E_ONE, -I / Q);
   detail::close_slot(wr);
-  detail::lay_out_slot(slot, nref, stamp);
+  lay_out_en_slot(slot, stamp, wr.idx, wr.kind, wr.val, wr.cnt, nref);
 }
 
 namespace {
@@ -603,6 +689,40 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
   for (int j = 0; j < 8; ++j) _mm256_store_ps(r.f[j], cols[j]);
 }
 
+// DERIV(j) (D[j]) += f[kind] * value over the entries of the slot laid out
+// as s: the blocks' products and sums eight at a time, then each column's
+// products added one by one (the same products and sums as the entries one
+// by one).
+// The products of a block's or column's lanes with their factors of f8
+// (+0 where a lane holds no entry).
+__attribute__((target("avx2"), always_inline)) inline __m256 lane_products(const en_slot_adds::block& b, __m256 f8) {
+  const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.kind));
+  const __m256 on = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.on)));
+  return _mm256_and_ps(_mm256_mul_ps(_mm256_permutevar8x32_ps(f8, k), _mm256_loadu_ps(b.val)), on);
+}
+
+__attribute__((target("avx2"))) void add_en_slot(const en_slot_adds& s, const float* f, float* D) {
+  const __m256 f8 = _mm256_loadu_ps(f);
+  for (const en_slot_adds::block& b : s.blocks) {
+    float* Dc = D + b.at;
+    const __m256 p = lane_products(b, f8);
+    if (!b.partial) {
+      _mm256_storeu_ps(Dc, _mm256_add_ps(_mm256_loadu_ps(Dc), p));
+    } else {
+      const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.in));
+      _mm256_maskstore_ps(Dc, in, _mm256_add_ps(_mm256_maskload_ps(Dc, in), p));
+    }
+  }
+  for (const en_slot_adds::block& b : s.columns) {
+    alignas(32) float p[8];
+    _mm256_store_ps(p, lane_products(b, f8));
+    float d = D[b.at];
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) d += p[q];
+    D[b.at] = d;
+  }
+}
+
 // What the sums at the points of a pattern session take of the pattern:
 // its columns and items, found at the session's first point (while a
 // session lasts the arrays stand and the pattern's and phases' items do
@@ -661,10 +781,9 @@ void form_plan(en_session_plan& p, int n) {
 // Within a pattern session the pattern's columns and items are the plan's,
 // and a record that has served in the session serves again while its
 // slot's stamp stands; elsewhere every record's inputs are read and
-// compared at each point. The derivatives of the reflections' lanes are
-// added together, slot layouts by parameter, in the reflections' order
-// (apply_slots16_laid_out: the same sums to the bit), those of a
-// reflection taken one point at a time after those before it.
+// compared at each point. A lane's derivatives are added by the layout of
+// its slot's entries made under the slot's stamp (add_en_slot), else entry
+// by entry.
 struct en_run_sum : en_sum {
   int i;
   const en_session_plan* plan = nullptr;
@@ -725,18 +844,10 @@ struct en_run_sum : en_sum {
     int cph = -1;
     bool contributes = false;
     float* eta_at = nullptr;
-    // The slots whose derivatives wait to be added, in the reflections'
-    // order (laid out where the refined parameters fill a chunk of eight).
-    constexpr int kWaiting = 32;
-    int w_slot[kWaiting];
-    unsigned w_stamp[kWaiting];
-    const float* w_f[kWaiting];
-    int waiting = 0;
-    const bool together = deriv && tp::MAXS >= 8;
-    auto add_waiting = [&] {
-      if (waiting > 0) detail::apply_slots16_laid_out(w_slot, w_stamp, w_f, waiting);
-      waiting = 0;
-    };
+    float* const D = &tp::DERIV(1) - 1;
+    const int nref = tp::MAXS;
+    const en_slot_adds* adds = en_adds.data();
+    const size_t nadds = en_adds.size();
     const int m = tp::MaxOVERL;
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const size_t t = static_cast<size_t>(k - k1);
@@ -769,7 +880,6 @@ struct en_run_sum : en_sum {
         r.stamp = stamp;
       }
       if (!r.runs) {
-        add_waiting();
         reflection_at(n, x, k, ph, deriv, y);
         continue;
       }
@@ -779,10 +889,7 @@ struct en_run_sum : en_sum {
         j = 0;
       }
       if (r.state[j] != 1) {
-        if (r.state[j] == 2) {
-          add_waiting();
-          reflection_at(n, x, k, ph, deriv, y);
-        }
+        if (r.state[j] == 2) reflection_at(n, x, k, ph, deriv, y);
         continue;
       }
       pr::iph = ph;
@@ -793,17 +900,11 @@ struct en_run_sum : en_sum {
       pr::prfder = r.c[j];
       y += r.y[j];
       if (!deriv) continue;
-      if (!together) {
+      if (static_cast<size_t>(slot) < nadds && adds[slot].stamp == stamp && adds[slot].nref == nref)
+        add_en_slot(adds[slot], r.f[j], D);
+      else
         detail::apply_slot16(slot, r.f[j]);
-        continue;
-      }
-      if (waiting == kWaiting) add_waiting();
-      w_slot[waiting] = slot;
-      w_stamp[waiting] = stamp;
-      w_f[waiting] = r.f[j];
-      ++waiting;
     }
-    add_waiting();
   }
   // The point's abscissa and the next seven of the pattern's (past its end,
   // the point's again) formed into r's lanes.

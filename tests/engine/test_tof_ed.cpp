@@ -266,6 +266,11 @@ TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
       {"values alone, then with derivatives", 5, [] { tp::JOBTYP(1) = 2; }, nullptr, false,
        {[] { tp::JOBTYP(1) = 0; }}},
       {"forty reflections at every point", 7, forty, nullptr, false, {}},
+      {"one parameter standing in a dozen items", 7,
+       [] {
+         for (int it : {3, 4, 5, 6, 7, 8, 15, 16}) tp::LPAR(1, it, 1) = 1;
+       },
+       nullptr, false, {}},
       {"a phase of profile 0 beside one of profile 7", 7, two_phases, nullptr, false, {}},
       {"pattern sessions, profile 7", 7, [] {}, nullptr, false, {}, each_sweep},
       {"pattern sessions, a phase of profile 0 beside one of profile 7", 7, two_phases, nullptr, false, {},
