@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -571,7 +572,7 @@ struct en_record {
   int i0 = kNone;
   bool factors = false;
   std::uint32_t xb[kLanes] = {};
-  std::uint8_t state[kLanes] = {};
+  std::int32_t state[kLanes] = {};
   float delta[kLanes] = {}, c[kLanes] = {};
   double y[kLanes] = {};
   // Each lane's factors of the slot's entries, kinds E_ONE .. E_SH5 (the
@@ -650,12 +651,17 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
   _mm256_store_ps(om, omega);
   _mm256_storeu_ps(r.delta, delta);
   _mm256_storeu_ps(r.c, c);
-  const int out = _mm256_movemask_ps(beyond), odd = _mm256_movemask_ps(nan);
-  const double base = r.in.base, scale = r.in.scale, I = r.I;
-  for (int j = 0; j < 8; ++j) {
-    r.xb[j] = std::bit_cast<std::uint32_t>(x[j]);
-    r.state[j] = (odd >> j) & 1 ? 2 : (out >> j) & 1 ? 0 : 1;
-    r.y[j] = static_cast<double>(om[j]) * base * scale * I;
+  // Each lane's state: 1, less 1 beyond the window, plus 1 where the
+  // squared offset is not a number (never beyond it); its share of the sum
+  // (double(omega) base scale I, in double, left to right).
+  std::memcpy(r.xb, x, sizeof r.xb);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.state),
+                      _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(nan)),
+                                       _mm256_castps_si256(beyond)));
+  const __m256d base = _mm256_set1_pd(r.in.base), scale = _mm256_set1_pd(r.in.scale), I = _mm256_set1_pd(r.I);
+  for (int h = 0; h < 2; ++h) {
+    const __m256d o = _mm256_cvtps_pd(_mm_load_ps(om + 4 * h));
+    _mm256_storeu_pd(r.y + 4 * h, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(o, base), scale), I));
   }
   r.factors = deriv;
   if (!deriv) return;
@@ -913,7 +919,10 @@ struct en_run_sum : en_sum {
     const float* X = plan != nullptr ? plan->X - 1 : &tp::TXV(1, n) - 1;
     const int np = plan != nullptr ? plan->np : tp::NPTS(n);
     x8[0] = x;
-    for (int j = 1; j < en_record::kLanes; ++j) x8[j] = i + j <= np ? X[i + j] : x;
+    if (i + en_record::kLanes - 1 <= np)
+      std::memcpy(x8 + 1, X + i + 1, (en_record::kLanes - 1) * sizeof(float));
+    else
+      for (int j = 1; j < en_record::kLanes; ++j) x8[j] = i + j <= np ? X[i + j] : x;
     r.i0 = i;
     form_lanes(r, x8, deriv);
   }
