@@ -563,6 +563,9 @@ struct en_record {
   // Within pattern session `session` the record serves while its slot's
   // stamp is `stamp` (the inputs were found the same or made afresh there).
   unsigned session = 0, stamp = 0;
+  // The slot's entries were laid out under that stamp for the refined
+  // parameters of the sums (en_adds) when the record was last found serving.
+  bool laid = false;
   bool runs = false;  // the shape's arithmetic is formed in lanes (else point by point)
   bool tch = false, linear = false, hg_on = false, hl_on = false;
   float T = 0.0f, HH = 0.0f, wdt2 = 0.0f, eta = 0.0f, I = 0.0f, bs = 0.0f, q = 0.0f, etap = 0.0f, H_HG = 0.0f;
@@ -854,6 +857,19 @@ struct en_run_sum : en_sum {
     const int nref = tp::MAXS;
     const en_slot_adds* adds = en_adds.data();
     const size_t nadds = en_adds.size();
+    // The profile state the last lane within its window leaves, set where
+    // a one-point reflection may set it after and at the end.
+    const en_record* last = nullptr;
+    int last_j = 0, last_ph = 0;
+    auto set_state = [&] {
+      if (last == nullptr) return;
+      pr::iph = last_ph;
+      pr::delta = last->delta[last_j];
+      pr::tl1 = last->in.H;
+      pr::use_asym = false;
+      pr::prfder = last->c[last_j];
+      last = nullptr;
+    };
     const int m = tp::MaxOVERL;
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const size_t t = static_cast<size_t>(k - k1);
@@ -884,8 +900,10 @@ struct en_run_sum : en_sum {
         if (!(r.made && r.in == a)) fill_record(r, a);
         r.session = sid;
         r.stamp = stamp;
+        r.laid = static_cast<size_t>(slot) < nadds && adds[slot].stamp == stamp && adds[slot].nref == nref;
       }
       if (!r.runs) {
+        set_state();
         reflection_at(n, x, k, ph, deriv, y);
         continue;
       }
@@ -895,22 +913,22 @@ struct en_run_sum : en_sum {
         j = 0;
       }
       if (r.state[j] != 1) {
-        if (r.state[j] == 2) reflection_at(n, x, k, ph, deriv, y);
+        if (r.state[j] == 2) {
+          set_state();
+          reflection_at(n, x, k, ph, deriv, y);
+        }
         continue;
       }
-      pr::iph = ph;
-      pr::delta = r.delta[j];
-      pr::tl1 = r.in.H;
-      pr::use_asym = false;
+      last = &r, last_j = j, last_ph = ph;
       *eta_at = r.eta;
-      pr::prfder = r.c[j];
       y += r.y[j];
       if (!deriv) continue;
-      if (static_cast<size_t>(slot) < nadds && adds[slot].stamp == stamp && adds[slot].nref == nref)
+      if (r.laid)
         add_en_slot(adds[slot], r.f[j], D);
       else
         detail::apply_slot16(slot, r.f[j]);
     }
+    set_state();
   }
   // The point's abscissa and the next seven of the pattern's (past its end,
   // the point's again) formed into r's lanes.
