@@ -169,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
 // being formed again. Within pattern sessions as the pattern driver opens
 // them (where what the sums keep of the pattern and of a reflection serves
 // from point to point): items moved between two sessions, widths moved
-// within one with the reflections formed again; and more reflections at a
-// point than the sums hold waiting for their derivatives.
+// within one with the reflections formed again; and forty reflections at
+// a point, a parameter standing in a dozen items (more entries than a
+// column of the slot's layout holds), a phase whose reflections are taken
+// one point at a time beside one in lanes.
 TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
   namespace pr = engine::prfx;
   namespace dt = engine::fcal1::detail;
