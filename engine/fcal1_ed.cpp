@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,109 @@ enum en_kind : std::uint8_t { E_ONE, E_SCALE, E_POS, E_W7G, E_W7L, E_Q7, E_WO, E
 
 inline float P(int ph, int j, int n) { return tp::PAR(ph, j, n); }
 
+// The calls of calcul_en, counted, and for each ring slot the stamp of the
+// call that last prepared it (the count with the high bit set, so that no
+// stamp is 0 nor one of the time-of-flight reflections'): the slot's
+// entries are laid out for the sums under it, and within a pattern session
+// what the sums keep of the slot's reflection serves while it stands.
+unsigned en_calcul_count = 0;
+std::vector<unsigned> en_slot_stamp;
+
+unsigned stamp_slot(int slot) {
+  if (en_slot_stamp.size() <= static_cast<size_t>(slot))
+    en_slot_stamp.resize(static_cast<size_t>(std::max(slot, tp::MaxOVERL)) + 1, 0);
+  en_calcul_count = (en_calcul_count + 1) & 0x7FFFFFFFu;
+  const unsigned stamp = 0x80000000u | en_calcul_count;
+  en_slot_stamp[static_cast<size_t>(slot)] = stamp;
+  return stamp;
+}
+
+// The derivative entries of an energy-dispersive ring slot laid out for the
+// sums at each point of the reflection's window: the first entry of each
+// parameter in a block over its eight of parameters (8 c + 1 .. 8 c + 8,
+// chunk c), a parameter's further entries after the blocks in columns of
+// eight, in the slot's order, whose products are added one by one into the
+// parameter's sum. A lane without an entry adds +0, which leaves a sum as it
+// is (the sums start at +0 and so are never -0). Every parameter's sum so
+// gets the products of its entries in the slot's order, as the entries
+// taken one by one give them.
+struct en_slot_adds {
+  // The stamp of the slot it was laid out under; none: 1, which no slot's
+  // stamp is (a stamp has its high bit set, a slot never prepared has 0).
+  static constexpr unsigned kNone = 1;
+  unsigned stamp = kNone;
+  int nref = 0;
+  struct block {
+    int at;                // a block: its chunk's first parameter; a column: its parameter
+    bool partial;          // (a block) the chunk reaches past the last refined parameter
+    std::int32_t kind[8];  // each lane's kind (0 where it holds no entry)
+    std::int32_t on[8];    // all ones where the lane holds an entry
+    std::int32_t in[8];    // (a block) all ones where the lane is a refined parameter
+    float val[8];
+  };
+  std::vector<block> blocks, columns;
+};
+std::vector<en_slot_adds> en_adds;
+
+// Slot slot's entries (idx, kind, val: cnt of them, nref refined
+// parameters) laid out under stamp; a slot with an entry the layout does
+// not take (a kind past 7, a parameter outside 1..nref) is left without.
+void lay_out_en_slot(int slot, unsigned stamp, const int* idx, const std::uint8_t* knd, const float* val, int cnt,
+                     int nref) {
+  if (en_adds.size() <= static_cast<size_t>(slot))
+    en_adds.resize(static_cast<size_t>(std::max(slot, tp::MaxOVERL)) + 1);
+  en_slot_adds& s = en_adds[static_cast<size_t>(slot)];
+  s.stamp = en_slot_adds::kNone;
+  s.nref = nref;
+  s.blocks.clear();
+  s.columns.clear();
+  if (nref <= 0) return;
+  // Per parameter: 0 before its first entry, then 1, then the column being
+  // filled with its further entries plus 2; per chunk its block plus 1.
+  static std::vector<int> state, block_of;
+  state.assign(static_cast<size_t>(nref) + 1, 0);
+  block_of.assign(static_cast<size_t>((nref + 7) / 8), 0);
+  for (int t = 0; t < cnt; ++t) {
+    const int j = idx[t];
+    if (j < 1 || j > nref || knd[t] > 7) return;
+    int& st = state[static_cast<size_t>(j)];
+    en_slot_adds::block* b;
+    int lane;
+    if (st == 0) {
+      st = 1;
+      const int c = (j - 1) / 8;
+      lane = (j - 1) % 8;
+      int& bc = block_of[static_cast<size_t>(c)];
+      if (bc == 0) {
+        en_slot_adds::block nb{};
+        nb.at = 8 * c + 1;
+        nb.partial = 8 * c + 8 > nref;
+        for (int q = 0; q < 8; ++q) nb.in[q] = 8 * c + q < nref ? -1 : 0;
+        s.blocks.push_back(nb);
+        bc = static_cast<int>(s.blocks.size());
+      }
+      b = &s.blocks[static_cast<size_t>(bc - 1)];
+    } else {
+      en_slot_adds::block* col = st >= 2 ? &s.columns[static_cast<size_t>(st - 2)] : nullptr;
+      lane = 0;
+      while (col != nullptr && lane < 8 && col->on[lane] != 0) ++lane;
+      if (col == nullptr || lane == 8) {
+        en_slot_adds::block nc{};
+        nc.at = j;
+        s.columns.push_back(nc);
+        st = static_cast<int>(s.columns.size()) + 1;
+        col = &s.columns.back();
+        lane = 0;
+      }
+      b = col;
+    }
+    b->kind[lane] = knd[t];
+    b->on[lane] = -1;
+    b->val[lane] = val[t];
+  }
+  s.stamp = stamp;
+}
+
 }  // namespace
 
 void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
@@ -54,8 +158,9 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   if (tp::MaxPARAM > 0) std::fill_n(&tp::DERIV(1), tp::MaxPARAM, 0.0f);
   const reflections_mod::irefs_parts rp = reflections_mod::irefs_unpack(tp::IREFS(k, n));
   const int ph = rp.iph;
-  if (tp::JCONTR(ph, n) == 0) return;
   const int slot = k % tp::MaxOVERL + 1;
+  const unsigned stamp = stamp_slot(slot);
+  if (tp::JCONTR(ph, n) == 0) return;
   detail::clear_slot(slot, nref);
   const int npr = tp::NPRO(ph, n);
   const peak_shapes::peak_shape& shape = peak_shapes::traits(npr);
@@ -190,6 +295,7 @@ void calcul_en(int k, int n, int& neg_hg, int& neg_hl) {
   by_q(E_POS, Pq);
   by_q(E_ONE, -I / Q);
   detail::close_slot(wr);
+  lay_out_en_slot(slot, stamp, wr.idx, wr.kind, wr.val, wr.cnt, nref);
 }
 
 namespace {
@@ -454,6 +560,12 @@ struct en_record {
   static constexpr int kLanes = 8;
   en_inputs in{};
   bool made = false;
+  // Within pattern session `session` the record serves while its slot's
+  // stamp is `stamp` (the inputs were found the same or made afresh there).
+  unsigned session = 0, stamp = 0;
+  // The slot's entries were laid out under that stamp for the refined
+  // parameters of the sums (en_adds) when the record was last found serving.
+  bool laid = false;
   bool runs = false;  // the shape's arithmetic is formed in lanes (else point by point)
   bool tch = false, linear = false, hg_on = false, hl_on = false;
   float T = 0.0f, HH = 0.0f, wdt2 = 0.0f, eta = 0.0f, I = 0.0f, bs = 0.0f, q = 0.0f, etap = 0.0f, H_HG = 0.0f;
@@ -463,7 +575,7 @@ struct en_record {
   int i0 = kNone;
   bool factors = false;
   std::uint32_t xb[kLanes] = {};
-  std::uint8_t state[kLanes] = {};
+  std::int32_t state[kLanes] = {};
   float delta[kLanes] = {}, c[kLanes] = {};
   double y[kLanes] = {};
   // Each lane's factors of the slot's entries, kinds E_ONE .. E_SH5 (the
@@ -542,12 +654,17 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
   _mm256_store_ps(om, omega);
   _mm256_storeu_ps(r.delta, delta);
   _mm256_storeu_ps(r.c, c);
-  const int out = _mm256_movemask_ps(beyond), odd = _mm256_movemask_ps(nan);
-  const double base = r.in.base, scale = r.in.scale, I = r.I;
-  for (int j = 0; j < 8; ++j) {
-    r.xb[j] = std::bit_cast<std::uint32_t>(x[j]);
-    r.state[j] = (odd >> j) & 1 ? 2 : (out >> j) & 1 ? 0 : 1;
-    r.y[j] = static_cast<double>(om[j]) * base * scale * I;
+  // Each lane's state: 1, less 1 beyond the window, plus 1 where the
+  // squared offset is not a number (never beyond it); its share of the sum
+  // (double(omega) base scale I, in double, left to right).
+  std::memcpy(r.xb, x, sizeof r.xb);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.state),
+                      _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(nan)),
+                                       _mm256_castps_si256(beyond)));
+  const __m256d base = _mm256_set1_pd(r.in.base), scale = _mm256_set1_pd(r.in.scale), I = _mm256_set1_pd(r.I);
+  for (int h = 0; h < 2; ++h) {
+    const __m256d o = _mm256_cvtps_pd(_mm_load_ps(om + 4 * h));
+    _mm256_storeu_pd(r.y + 4 * h, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(o, base), scale), I));
   }
   r.factors = deriv;
   if (!deriv) return;
@@ -581,6 +698,87 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
   for (int j = 0; j < 8; ++j) _mm256_store_ps(r.f[j], cols[j]);
 }
 
+// DERIV(j) (D[j]) += f[kind] * value over the entries of the slot laid out
+// as s: the blocks' products and sums eight at a time, then each column's
+// products added one by one (the same products and sums as the entries one
+// by one).
+// The products of a block's or column's lanes with their factors of f8
+// (+0 where a lane holds no entry).
+__attribute__((target("avx2"), always_inline)) inline __m256 lane_products(const en_slot_adds::block& b, __m256 f8) {
+  const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.kind));
+  const __m256 on = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.on)));
+  return _mm256_and_ps(_mm256_mul_ps(_mm256_permutevar8x32_ps(f8, k), _mm256_loadu_ps(b.val)), on);
+}
+
+__attribute__((target("avx2"))) void add_en_slot(const en_slot_adds& s, const float* f, float* D) {
+  const __m256 f8 = _mm256_loadu_ps(f);
+  for (const en_slot_adds::block& b : s.blocks) {
+    float* Dc = D + b.at;
+    const __m256 p = lane_products(b, f8);
+    if (!b.partial) {
+      _mm256_storeu_ps(Dc, _mm256_add_ps(_mm256_loadu_ps(Dc), p));
+    } else {
+      const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.in));
+      _mm256_maskstore_ps(Dc, in, _mm256_add_ps(_mm256_maskload_ps(Dc, in), p));
+    }
+  }
+  for (const en_slot_adds::block& b : s.columns) {
+    alignas(32) float p[8];
+    _mm256_store_ps(p, lane_products(b, f8));
+    float d = D[b.at];
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) d += p[q];
+    D[b.at] = d;
+  }
+}
+
+// What the sums at the points of a pattern session take of the pattern:
+// its columns and items, found at the session's first point (while a
+// session lasts the arrays stand and the pattern's and phases' items do
+// not move; a reflection's own columns move only where calcul_en prepares
+// its slot again, under a new stamp).
+struct en_session_plan {
+  unsigned session = 0;
+  int n = 0, nref = -1;
+  const int* code = nullptr;  // IREFS(k, n) at code[k - 1], and so for the others
+  const float *H = nullptr, *T0 = nullptr, *base = nullptr, *d = nullptr, *gam = nullptr, *corr = nullptr,
+              *ff = nullptr, *hg = nullptr, *hl = nullptr, *X = nullptr;
+  int np = 0;
+  float glb1 = 0.0f, dtt2 = 0.0f, wdt = 0.0f;
+  // Per phase (index ph, 0 unused): whether it contributes, and its items.
+  struct phase_items {
+    bool contributes = false;
+    int npr = 0;
+    float p15 = 0.0f, p17 = 0.0f, scale = 0.0f;
+    float* eta_at = nullptr;
+  };
+  std::vector<phase_items> phases;
+};
+en_session_plan en_plan;
+
+// The columns and items of pattern n as the sums read them (into p; the
+// phase items for every phase of the job).
+void form_plan(en_session_plan& p, int n) {
+  p.n = n;
+  p.nref = tp::MAXS;
+  p.code = &tp::IREFS(1, n);
+  p.H = &tp::REFS(1, 1, n), p.T0 = &tp::REFS(1, 2, n), p.base = &tp::REFS(1, 3, n), p.d = &tp::REFS(1, 4, n);
+  p.gam = &tp::GAM(1, n), p.corr = &tp::CORR(1, n), p.ff = &tp::FF(1, n);
+  p.hg = &tp::HALFG(1, n), p.hl = &tp::HALFL(1, n);
+  p.X = &tp::TXV(1, n);
+  p.np = tp::NPTS(n);
+  p.glb1 = tp::GLB(1, n), p.dtt2 = tp::DTT2(n), p.wdt = tp::WDT(n);
+  p.phases.assign(static_cast<size_t>(std::max(tp::NPHASE, 0)) + 1, {});
+  for (int ph = 1; ph <= tp::NPHASE; ++ph) {
+    en_session_plan::phase_items& q = p.phases[static_cast<size_t>(ph)];
+    q.contributes = tp::JCONTR(ph, n) != 0;
+    if (!q.contributes) continue;
+    q.npr = tp::NPRO(ph, n);
+    q.p15 = P(ph, 15, n), q.p17 = P(ph, 17, n), q.scale = P(ph, 1, n);
+    q.eta_at = &shape_eta(ph, n);
+  }
+}
+
 // The reflections at a point eight points of a reflection at a time: the
 // skeleton's walk over the point's range with each reflection's record
 // (made where its inputs have changed), its lane of the point (the point
@@ -588,49 +786,124 @@ __attribute__((target("avx2"))) void form_lanes(en_record& r, const float* x, bo
 // state en_profile leaves, the share of the sum and of the derivatives. A
 // record of a shape the lanes do not take, and a lane whose squared offset
 // is not a number, go the one-point way.
+//
+// Within a pattern session the pattern's columns and items are the plan's,
+// and a record that has served in the session serves again while its
+// slot's stamp stands; elsewhere every record's inputs are read and
+// compared at each point. A lane's derivatives are added by the layout of
+// its slot's entries made under the slot's stamp (add_en_slot), else entry
+// by entry.
 struct en_run_sum : en_sum {
   int i;
-  bool begin(int k1, int k2) const {
-    en_sum::begin(k1, k2);
+  const en_session_plan* plan = nullptr;
+  bool begin(int k1, int k2) {
+    const detail::cycle_store& st = detail::store;
+    en_session_plan& p = en_plan;
+    if (st.session && st.pattern == n && p.session == st.session_id && p.n == n && p.nref == tp::MAXS &&
+        (p.nref == 0 || detail::ring.nref == p.nref)) {
+      // (the ring was laid out for the session's parameters by its first
+      // point or reflection)
+      if (k2 - k1 + 1 > tp::MaxOVERL) tof_ed::check_range(n, k1, k2);
+      plan = &p;
+    } else {
+      en_sum::begin(k1, k2);
+      if (st.session && st.pattern == n) {
+        form_plan(p, n);
+        p.session = st.session_id;
+        plan = &p;
+      }
+    }
     const int m = tp::MaxOVERL;
     const size_t slots = static_cast<size_t>(k1 / m == k2 / m ? k2 % m + 1 : m) + 1;
     if (en_records.size() < slots) en_records.resize(slots);
+    if (en_slot_stamp.size() < slots) en_slot_stamp.resize(slots, 0);
     return true;
+  }
+  void reflections(int k1, int k2, bool deriv, double& y) const {
+    if (plan != nullptr) return walk<true>(k1, k2, deriv, y);
+    walk<false>(k1, k2, deriv, y);
   }
   // The walk of sum_point's skeleton (the same reflections in the same
   // order): the reflections' columns of the pattern taken from k1 on, a
-  // phase's items looked up where the phase changes.
-  void reflections(int k1, int k2, bool deriv, double& y) const {
-    const int* code = &tp::IREFS(k1, n);
-    const float *cH = &tp::REFS(k1, 1, n), *cT0 = &tp::REFS(k1, 2, n), *cbase = &tp::REFS(k1, 3, n),
-                *cd = &tp::REFS(k1, 4, n), *cgam = &tp::GAM(k1, n), *ccorr = &tp::CORR(k1, n), *cff = &tp::FF(k1, n),
-                *chg = &tp::HALFG(k1, n), *chl = &tp::HALFL(k1, n);
+  // phase's items looked up where the phase changes (in a session, the
+  // plan's).
+  template <bool Session>
+  void walk(int k1, int k2, bool deriv, double& y) const {
+    const size_t t1 = static_cast<size_t>(k1 - 1);
+    const int* code;
+    const float *cH, *cT0, *cbase, *cd, *cgam, *ccorr, *cff, *chg, *chl;
     en_inputs a;
     a.n = n;
-    a.glb1 = tp::GLB(1, n), a.dtt2 = tp::DTT2(n), a.wdt = tp::WDT(n), a.pad = 0.0f;
+    a.pad = 0.0f;
+    if constexpr (Session) {
+      const en_session_plan& p = *plan;
+      code = p.code + t1;
+      cH = p.H + t1, cT0 = p.T0 + t1, cbase = p.base + t1, cd = p.d + t1, cgam = p.gam + t1;
+      ccorr = p.corr + t1, cff = p.ff + t1, chg = p.hg + t1, chl = p.hl + t1;
+      a.glb1 = p.glb1, a.dtt2 = p.dtt2, a.wdt = p.wdt;
+    } else {
+      code = &tp::IREFS(k1, n);
+      cH = &tp::REFS(k1, 1, n), cT0 = &tp::REFS(k1, 2, n), cbase = &tp::REFS(k1, 3, n), cd = &tp::REFS(k1, 4, n);
+      cgam = &tp::GAM(k1, n), ccorr = &tp::CORR(k1, n), cff = &tp::FF(k1, n);
+      chg = &tp::HALFG(k1, n), chl = &tp::HALFL(k1, n);
+      a.glb1 = tp::GLB(1, n), a.dtt2 = tp::DTT2(n), a.wdt = tp::WDT(n);
+    }
+    const unsigned sid = Session ? plan->session : 0u;
+    const unsigned* stamps = en_slot_stamp.data();
     int cph = -1;
     bool contributes = false;
     float* eta_at = nullptr;
+    float* const D = &tp::DERIV(1) - 1;
+    const int nref = tp::MAXS;
+    const en_slot_adds* adds = en_adds.data();
+    const size_t nadds = en_adds.size();
+    // The profile state the last lane within its window leaves, set where
+    // a one-point reflection may set it after and at the end.
+    const en_record* last = nullptr;
+    int last_j = 0, last_ph = 0;
+    auto set_state = [&] {
+      if (last == nullptr) return;
+      pr::iph = last_ph;
+      pr::delta = last->delta[last_j];
+      pr::tl1 = last->in.H;
+      pr::use_asym = false;
+      pr::prfder = last->c[last_j];
+      last = nullptr;
+    };
     const int m = tp::MaxOVERL;
     for (int k = k1, slot = k1 % m + 1; k <= k2; ++k, slot = slot == m ? 1 : slot + 1) {
       const size_t t = static_cast<size_t>(k - k1);
       const int ph = phase_of_code(code[t]);
       if (ph != cph) {
         cph = ph;
-        contributes = ph != 0 && tp::JCONTR(ph, n) != 0;
-        if (contributes) {
-          a.ph = ph, a.npr = tp::NPRO(ph, n);
-          a.p15 = P(ph, 15, n), a.p17 = P(ph, 17, n), a.scale = P(ph, 1, n);
-          eta_at = &shape_eta(ph, n);
+        if (Session && ph > 0 && static_cast<size_t>(ph) < plan->phases.size()) {
+          const en_session_plan::phase_items& q = plan->phases[static_cast<size_t>(ph)];
+          contributes = q.contributes;
+          a.ph = ph, a.npr = q.npr, a.p15 = q.p15, a.p17 = q.p17, a.scale = q.scale;
+          eta_at = q.eta_at;
+        } else {
+          contributes = ph != 0 && tp::JCONTR(ph, n) != 0;
+          if (contributes) {
+            a.ph = ph, a.npr = tp::NPRO(ph, n);
+            a.p15 = P(ph, 15, n), a.p17 = P(ph, 17, n), a.scale = P(ph, 1, n);
+            eta_at = &shape_eta(ph, n);
+          }
         }
       }
       if (!contributes) continue;
-      a.k = k;
-      a.H = cH[t], a.T0 = cT0[t], a.base = cbase[t], a.d = cd[t], a.gam = cgam[t];
-      a.corr = ccorr[t], a.ff = cff[t], a.hg = chg[t], a.hl = chl[t];
       en_record& r = en_records[static_cast<size_t>(slot)];
-      if (!(r.made && r.in == a)) fill_record(r, a);
+      const unsigned stamp = stamps[slot];
+      if (!(Session && r.session == sid && r.stamp == stamp)) {
+        a.k = k;
+        a.H = cH[t], a.T0 = cT0[t], a.base = cbase[t], a.d = cd[t], a.gam = cgam[t];
+        a.corr = ccorr[t], a.ff = cff[t], a.hg = chg[t], a.hl = chl[t];
+        if (!(r.made && r.in == a)) fill_record(r, a);
+        r.session = sid;
+        r.stamp = stamp;
+        r.laid = static_cast<size_t>(slot) < nadds && adds[slot].stamp == stamp && adds[slot].nref == nref;
+      }
       if (!r.runs) {
+        set_state();
         reflection_at(n, x, k, ph, deriv, y);
         continue;
       }
@@ -640,27 +913,34 @@ struct en_run_sum : en_sum {
         j = 0;
       }
       if (r.state[j] != 1) {
-        if (r.state[j] == 2) reflection_at(n, x, k, ph, deriv, y);
+        if (r.state[j] == 2) {
+          set_state();
+          reflection_at(n, x, k, ph, deriv, y);
+        }
         continue;
       }
-      pr::iph = ph;
-      pr::delta = r.delta[j];
-      pr::tl1 = a.H;
-      pr::use_asym = false;
+      last = &r, last_j = j, last_ph = ph;
       *eta_at = r.eta;
-      pr::prfder = r.c[j];
       y += r.y[j];
-      if (deriv) detail::apply_slot16(slot, r.f[j]);
+      if (!deriv) continue;
+      if (r.laid)
+        add_en_slot(adds[slot], r.f[j], D);
+      else
+        detail::apply_slot16(slot, r.f[j]);
     }
+    set_state();
   }
   // The point's abscissa and the next seven of the pattern's (past its end,
   // the point's again) formed into r's lanes.
   [[gnu::noinline]] void form_block(en_record& r, bool deriv) const {
     float x8[en_record::kLanes];
-    const float* X = &tp::TXV(1, n) - 1;
-    const int np = tp::NPTS(n);
+    const float* X = plan != nullptr ? plan->X - 1 : &tp::TXV(1, n) - 1;
+    const int np = plan != nullptr ? plan->np : tp::NPTS(n);
     x8[0] = x;
-    for (int j = 1; j < en_record::kLanes; ++j) x8[j] = i + j <= np ? X[i + j] : x;
+    if (i + en_record::kLanes - 1 <= np)
+      std::memcpy(x8 + 1, X + i + 1, (en_record::kLanes - 1) * sizeof(float));
+    else
+      for (int j = 1; j < en_record::kLanes; ++j) x8[j] = i + j <= np ? X[i + j] : x;
     r.i0 = i;
     form_lanes(r, x8, deriv);
   }
@@ -676,7 +956,7 @@ void en_sums_one_point_at_a_time(bool on) { one_point_sums = on; }
 void summat_en(int i, int n, float x) {
 #if defined(__GNUC__) && defined(__x86_64__)
   static const bool lanes = crystlib::cpu::has(crystlib::cpu::feature::avx2);
-  if (lanes && !one_point_sums) return detail::sum_point(i, n, x, en_run_sum{{n, x}, i});
+  if (lanes && !one_point_sums) return detail::sum_point(i, n, x, en_run_sum{{n, x}, i, nullptr});
 #endif
   detail::sum_point(i, n, x, en_sum{n, x});
 }

@@ -19,6 +19,7 @@
 #include "crystlib/units.h"
 #include "engine/fcal1.h"
 #include "engine/fcal1_ed.h"
+#include "engine/fcal1_internal.h"
 #include "engine/fexpu.h"
 #include "engine/prfx.h"
 #include "engine/zvvoigt.h"
@@ -165,10 +166,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TofEd,
 // points taken backwards, windows of one point, a mixing that leaves one
 // part of the shape zero, widths held at 1e-10, a point whose abscissa is
 // not a number, and items moved between two sweeps without the reflections
-// being formed again.
+// being formed again. Within pattern sessions as the pattern driver opens
+// them (where what the sums keep of the pattern and of a reflection serves
+// from point to point): items moved between two sessions, widths moved
+// within one with the reflections formed again; and forty reflections at
+// a point, a parameter standing in a dozen items (more entries than a
+// column of the slot's layout holds), a phase whose reflections are taken
+// one point at a time beside one in lanes.
 TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
   namespace pr = engine::prfx;
+  namespace dt = engine::fcal1::detail;
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  // How the sweeps stand to the pattern sessions: none; each sweep a
+  // session of its own (the moves between them); one session, each move
+  // followed by every reflection formed again within it.
+  enum sessions { none, each_sweep, one_session };
   struct run_case {
     const char* what;
     int npr;
@@ -176,7 +188,45 @@ TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
     std::function<bool(int)> summed;  // the points summed (null: all)
     bool backwards;
     std::vector<std::function<void()>> moves;  // each before a further sweep
+    sessions session = none;
   };
+  // Forty reflections (the six of the pattern over and over, each with an
+  // intensity of its own) at every point.
+  auto forty = [] {
+    const int nref = 40;
+    for (int k = 7; k <= nref; ++k) {
+      const int from = (k - 1) % 6 + 1;
+      tp::IREFS(k, 1) = tp::IREFS(from, 1);
+      tp::REFS(k, 3, 1) = 170.0f * static_cast<float>(k);
+      tp::FF(k, 1) = 4.0f + 0.5f * static_cast<float>(k);
+      tp::IHKL(k, 1) = 0;
+      tp::SPEC_REF(k, 1) = false;
+    }
+    tp::Num_refl(1, 1) = nref;
+    for (int i = 1; i <= tp::NPTS(1); ++i) tp::KR(i, 1) = 1 + nref * tp::MaxREFLT;
+  };
+  // A second phase of the same items with profile 0 (its reflections each
+  // taken one point at a time), standing in every second reflection.
+  auto two_phases = [] {
+    tp::NPHASE = 2;
+    tp::NPRO(2, 1) = 0;
+    tp::JCONTR(2, 1) = 1;
+    tp::JBT(2) = 2;
+    tp::NATOM(2) = 0;
+    for (int j = tp::PAR.lbound(2); j <= tp::PAR.ubound(2); ++j) {
+      tp::PAR(2, j, 1) = tp::PAR(1, j, 1);
+      tp::LPAR(2, j, 1) = tp::LPAR(1, j, 1);
+    }
+    for (int k = 2; k <= tp::Num_refl(1, 1); k += 2) {
+      const engine::reflections_mod::irefs_parts c = engine::reflections_mod::irefs_unpack(tp::IREFS(k, 1));
+      tp::IREFS(k, 1) = pack_code(2, 1, c.h, c.k, c.l);
+    }
+  };
+  const std::vector<std::function<void()>> item_moves = {
+      [] { tp::PAR(1, 1, 1) *= 1.25f; }, [] { tp::GLB(1, 1) += 0.013f; }, [] { tp::WDT(1) = 6.0f; },
+      [] { tp::GAM(3, 1) *= 0.5f; },     [] { tp::FF(2, 1) *= 2.0f; },    [] { tp::CORR(4, 1) *= 0.75f; },
+      [] { tp::REFS(5, 3, 1) *= 1.5f; }, [] { tp::HALFL(3, 1) *= 1.1f; }, [] { tp::HALFG(2, 1) *= 0.9f; },
+      [] { tp::REFS(1, 1, 1) *= 1.05f; }, [] { tp::REFS(6, 2, 1) += 0.02f; }, [] { tp::DTT2(1) += 0.001f; }};
   const run_case cases[] = {
       {"profile 7, every point", 7, [] {}, nullptr, false, {}},
       {"profile 5, every point", 5, [] {}, nullptr, false, {}},
@@ -212,15 +262,35 @@ TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
        nullptr, false, {}},
       {"an abscissa that is not a number", 7, [] { tp::TXV(203, 1) = std::nanf(""); }, nullptr, false, {}},
       {"scale, zero, cut-off, mixing, intensity and widths moved one by one between sweeps", 7, [] {}, nullptr,
-       false,
-       {[] { tp::PAR(1, 1, 1) *= 1.25f; }, [] { tp::GLB(1, 1) += 0.013f; }, [] { tp::WDT(1) = 6.0f; },
-        [] { tp::GAM(3, 1) *= 0.5f; }, [] { tp::FF(2, 1) *= 2.0f; }, [] { tp::CORR(4, 1) *= 0.75f; },
-        [] { tp::REFS(5, 3, 1) *= 1.5f; }, [] { tp::HALFL(3, 1) *= 1.1f; }, [] { tp::HALFG(2, 1) *= 0.9f; },
-        [] { tp::REFS(1, 1, 1) *= 1.05f; }, [] { tp::REFS(6, 2, 1) += 0.02f; }, [] { tp::DTT2(1) += 0.001f; }}},
+       false, item_moves},
       {"mixing of profile 5 moved between sweeps", 5, [] {}, nullptr, false,
        {[] { tp::PAR(1, 15, 1) *= 2.0f; }, [] { tp::PAR(1, 17, 1) *= 0.5f; }}},
       {"values alone, then with derivatives", 5, [] { tp::JOBTYP(1) = 2; }, nullptr, false,
        {[] { tp::JOBTYP(1) = 0; }}},
+      {"forty reflections at every point", 7, forty, nullptr, false, {}},
+      {"one parameter standing in a dozen items", 7,
+       [] {
+         for (int it : {3, 4, 5, 6, 7, 8, 15, 16}) tp::LPAR(1, it, 1) = 1;
+       },
+       nullptr, false, {}},
+      {"a phase of profile 0 beside one of profile 7", 7, two_phases, nullptr, false, {}},
+      {"pattern sessions, profile 7", 7, [] {}, nullptr, false, {}, each_sweep},
+      {"pattern sessions, a phase of profile 0 beside one of profile 7", 7, two_phases, nullptr, false, {},
+       each_sweep},
+      {"pattern sessions, profile 5, runs of three in every eight", 5, [] {}, [](int i) { return i % 8 < 3; },
+       false, {}, each_sweep},
+      {"pattern sessions, backwards, an abscissa that is not a number", 7, [] { tp::TXV(203, 1) = std::nanf(""); },
+       nullptr, true, {}, each_sweep},
+      {"pattern sessions, forty reflections at every point", 7, forty, nullptr, false, {}, each_sweep},
+      {"items moved one by one between pattern sessions", 7, [] {}, nullptr, false, item_moves, each_sweep},
+      {"mixing of profile 5 moved between pattern sessions", 5, [] {}, nullptr, false,
+       {[] { tp::PAR(1, 15, 1) *= 2.0f; }, [] { tp::PAR(1, 17, 1) *= 0.5f; }}, each_sweep},
+      {"values alone, then with derivatives, in pattern sessions", 5, [] { tp::JOBTYP(1) = 2; }, nullptr, false,
+       {[] { tp::JOBTYP(1) = 0; }}, each_sweep},
+      {"widths and cell moved within one session, the reflections formed again", 7, [] {}, nullptr, false,
+       {[] { tp::PAR(1, 3, 1) *= 1.5f; }, [] { tp::PAR(1, 16, 1) *= 0.8f; },
+        [] { tp::PAR(1, 6, 1) = tp::PAR(1, 7, 1) = tp::PAR(1, 8, 1) = 1.0f / 16.5f; }},
+       one_session},
   };
   for (const run_case& rc : cases) {
     SCOPED_TRACE(rc.what);
@@ -245,11 +315,20 @@ TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
         for (int b = 1; b <= npar; ++b) tp::RJAC(a, b) = 0.0f;
       }
       int hg = 0, hl = 0;
-      for (int k = 1; k <= tp::Num_refl(1, 1); ++k) fc::calcul_en(k, 1, hg, hl);
+      auto form_reflections = [&] {
+        for (int k = 1; k <= tp::Num_refl(1, 1); ++k) fc::calcul_en(k, 1, hg, hl);
+      };
+      if (rc.session != none) dt::begin_pattern(1);
+      form_reflections();
       const int np = tp::NPTS(1);
       std::vector<std::uint32_t> out;
       for (size_t sweep = 0; sweep <= rc.moves.size(); ++sweep) {
-        if (sweep > 0) rc.moves[sweep - 1]();
+        if (sweep > 0) {
+          if (rc.session == each_sweep) dt::end_pattern(1);
+          rc.moves[sweep - 1]();
+          if (rc.session == each_sweep) dt::begin_pattern(1);
+          if (rc.session == one_session) form_reflections();
+        }
         for (int q = 1; q <= np; ++q) {
           const int i = rc.backwards ? np + 1 - q : q;
           if (rc.summed && !rc.summed(i)) continue;
@@ -263,6 +342,7 @@ TEST_F(TofEd, EnergySumsOfRunsAreThoseOfOnePointAtATime) {
           for (float v : {pr::delta, pr::prfder, pr::tl1, fc::shape_eta(1, 1)}) out.push_back(bits(v));
         }
       }
+      if (rc.session != none) dt::end_pattern(1);
       for (int a = 1; a <= npar; ++a) {
         out.push_back(bits(tp::VX(a)));
         for (int b = 1; b <= npar; ++b) out.push_back(bits(tp::RJAC(a, b)));
