@@ -207,6 +207,20 @@ bool detail::all_points_hold(const float* x, const float* y, const float* v, int
   return bad == 0;
 }
 
+namespace {
+// A reader's factor as a refusal names it: a whole number as it is, others
+// with the digits of single precision less the trailing zeros of a fraction.
+std::string factor_text(float f) {
+  if (f == std::trunc(f) && std::fabs(f) < 1.0e9f) return ff::write("(i0)", {static_cast<int>(f)});
+  std::string t = crystlib::trim(ff::write("(g14.7)", {f}));
+  if (t.find('.') != std::string::npos && t.find('E') == std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t;
+}
+}  // namespace
+
 // Every point read (its x, intensity and variance) and the range of the
 // pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
 // of single precision is refused with the number of the point. An intensity
@@ -247,10 +261,27 @@ void detail::check_values(int n) {
     if (!y_bad && sigma <= sigma_high) continue;
     const int line = y_bad ? line_of(i) : sigma_line_of(i);
     std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
-    for (const std::string& t :
-         finite_input::range_refusal(y_bad ? Y(i, n) : sigma, y_bad ? finite_input::intensity_range : finite_input::sigma_range,
-                                     data_name(), line, line > 0 ? line_text(line) : ""))
-      why.push_back(t);
+    const double held = y_bad ? Y(i, n) : sigma;
+    const finite_input::value_range& range = y_bad ? finite_input::intensity_range : finite_input::sigma_range;
+    const std::string text = line > 0 ? line_text(line) : "";
+    // A value the reader multiplied is shown as the file holds it, against
+    // the range the file's values have once multiplied, and the factor said.
+    const float step = static_cast<std::size_t>(i) <= read_steps.size() ? read_steps[static_cast<std::size_t>(i - 1)] : 1.0f;
+    const double factor = static_cast<double>(read_scale) / step;
+    std::vector<std::string> refusal;
+    if (factor != 1.0 && std::isfinite(factor) && factor > 0.0) {
+      const finite_input::value_range as_read{range.quantity, range.low / factor, range.high / factor, range.above_low};
+      refusal = finite_input::range_refusal(held / factor, as_read, data_name(), line, text);
+      if (!refusal.empty()) {
+        std::string how = " => The intensities and standard deviations of this file are read multiplied by " +
+                          std::string(read_scale_name) + (read_scale_name.empty() ? "" : " = ") +
+                          factor_text(read_scale);
+        if (step != 1.0f) how += " and divided by the step of their point (here " + factor_text(step) + ")";
+        refusal.push_back(how);
+      }
+    }
+    if (refusal.empty()) refusal = finite_input::range_refusal(held, range, data_name(), line, text);
+    for (std::string& t : refusal) why.push_back(std::move(t));
     line_no = line;
     stop_here(" An intensity of the data file lies outside its range", std::move(why));
   }
@@ -333,6 +364,9 @@ void readint(int n) {
   point_lines.clear();
   sigma_lines.clear();
   value_lines.clear();
+  read_scale = 1.0f;
+  read_scale_name = {};
+  read_steps.clear();
 
   const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(n));
   if (row == nullptr) stop_here(" Invalid INSTR parameter");

@@ -51,6 +51,15 @@ std::string line_text(int line);
 // when it was not recorded).
 inline std::unordered_map<const void*, int> value_lines;
 int line_of_value(const void* place);
+// What a reader multiplied the values it read by (reset for every pattern),
+// so that a refusal shows an intensity and its standard deviation as the file
+// holds them: every point's by read_scale (named read_scale_name in the
+// refusal), point i's also divided by read_steps[i-1] where that entry is
+// given (the step of a RALF bank). 1 and none where the values are kept as
+// read.
+inline float read_scale = 1.0f;
+inline std::string_view read_scale_name;
+inline std::vector<float> read_steps;
 // Stops on a point of pattern n (1 to NPTS) whose x, intensity or variance
 // is not finite, or whose intensity or standard deviation lies outside the
 // range of an intensity, naming its line where it is known.

@@ -398,6 +398,8 @@ void read_code14(int n) {
   }
   ICONSTEP(n) = 0;
   CNORM(n) = 1.0f;
+  read_scale = fac_y;
+  read_scale_name = "fac_y";
   float vsum = 0.0f, stepsum = 0.0f;
   int i = 0, bank_lines = 0;
   const int declared = bank_declared;
@@ -444,8 +446,10 @@ void read_code14(int n) {
     if (i > 1) stepsum += TXV(i, n) - TXV(i - 1, n);
   }
   if (ralf_state) {
+    read_steps.reserve(static_cast<std::size_t>(std::max(i - 1, 0)));
     for (int k = 1; k < i; ++k) {
       const float dt = TXV(k + 1, n) - TXV(k, n);
+      read_steps.push_back(dt);
       Y(k, n) /= dt;
       VAR(k, n) /= dt * dt;
       if (VAR(k, n) > 0.0f) cells(k);

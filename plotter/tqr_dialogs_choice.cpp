@@ -140,7 +140,7 @@ void dialog_box_peak_thresholds() {
     set_dialog_item(it, 14, DLG_OK, "", {}, 0, 60, 132, 40, 14);
     set_dialog_item(it, 15, DLG_CANCEL, "", {}, 0, 130, 132, 40, 14);
   }
-  const int code = show(it, "", 260);
+  const int code = show(it, "Automatic peak search:", 260);
   default_text(it, 2, "0.02");
   default_text(it, 4, "2.");
   default_text(it, 6, "0.05");
@@ -171,7 +171,7 @@ void dialog_box_background_threshold() {
     set_dialog_item(it, 5, DLG_OK, "", {}, 0, 60, 40, 40, 14);
     set_dialog_item(it, 6, DLG_CANCEL, "", {}, 0, 130, 40, 40, 14);
   }
-  const int code = show(it, "", 260);
+  const int code = show(it, "Automatic background search:", 260);
   default_text(it, 2, "0.05");
   tp::click_on_ok = 0;
   if (code != IDOK) return;
@@ -201,11 +201,12 @@ void dialog_box_enter_integer(std::string_view text, int& value) {
   struct kind {
     std::string_view key, end;
     int cap, width;
+    std::string_view title;  // the command that asks
   };
-  static const kind kinds[3] = {{"iterations", " for smoothing procedure:", 100, 200},
-                                {"excluded regions", " (<10):", 10, 150},
-                                {"points in window", " for Fourier filtering:", 1000, 200}};
-  kind k{"", ":", 1000, 200};
+  static const kind kinds[3] = {{"iterations", " for smoothing procedure:", 100, 200, "Conventional smoothing:"},
+                                {"excluded regions", " (<10):", 10, 150, "Excluded regions:"},
+                                {"points in window", " for Fourier filtering:", 1000, 200, "Fourier filtering:"}};
+  kind k{"", ":", 1000, 200, ""};
   for (const kind& c : kinds)
     if (text.substr(0, c.key.size()) == c.key) k = c;
   const std::string prompt = crystlib::rtrim(("Number of " + std::string(text) + std::string(k.end)).substr(0, 64));
@@ -219,7 +220,7 @@ void dialog_box_enter_integer(std::string_view text, int& value) {
   f.istep = 1;
   set_dialog_item(it, 3, DLG_OK, "", {}, 0, 10, 44, 40, 14);
   set_dialog_item(it, 4, DLG_CANCEL, "", {}, 0, 60, 44, 40, 14);
-  const int code = show(it, "", k.width);
+  const int code = show(it, k.title, k.width);
   default_text(it, 2, "0");
   tp::click_on_ok = 0;
   if (code == IDOK) {

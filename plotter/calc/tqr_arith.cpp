@@ -268,7 +268,7 @@ void data_normalization() {
   realwin::set_dialog_item(items, 2, realwin::DLG_EDIT, "", field_text(rate), 0, 140, 6, 60, 12);
   realwin::set_dialog_item(items, 3, realwin::DLG_OK, "OK", {}, 0, 30, 26, 50, 14);
   realwin::set_dialog_item(items, 4, realwin::DLG_CANCEL, "Cancel", {}, 0, 110, 26, 50, 14);
-  const int code = realwin::dialog_box(items, "", tp::main_window, 0.3, 0.3, 0, 0, tp::dialog_box_font);
+  const int code = realwin::dialog_box(items, "Normalization:", tp::main_window, 0.3, 0.3, 0, 0, tp::dialog_box_font);
   tp::click_on_ok = 0;
   if (code == realwin::IDOK) {
     if (!read_real(items[1].text, rate)) return;

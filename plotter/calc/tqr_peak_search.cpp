@@ -59,6 +59,18 @@ void open_peaks_window() {
   tp::peaks_window = result_window(results_title, 0.6, 0.05, 0.4, 0.3, true);
 }
 
+// The lines the search under way wrote to the results window: its list is
+// shown with them from their top, in place of an earlier search's lines, so
+// that the window opens at the list's heading rather than at its last peak.
+std::vector<std::string> search_lines;
+
+// A line of the search under way, at once in the results window.
+void peaks_window_line(const std::string& text) {
+  open_peaks_window();
+  realwin::write_scroll_line(tp::peaks_window, text);
+  search_lines.push_back(text);
+}
+
 std::string f(std::string_view format, float v) { return ff::write(format, {v}); }
 
 // Background points: the lowest data point of each of nseg equal segments
@@ -151,12 +163,8 @@ void verif_intensite(const fv& X, const fv& Y, int n, std::vector<peak>& peaks) 
       if (above) kept.push_back(p);
       continue;
     }
-    if (tp::peaks_window == 0 || !realwin::window_exists(tp::peaks_window)) {
-      open_peaks_window();
-      realwin::write_scroll_line(tp::peaks_window, " ");
-    }
-    realwin::write_scroll_line(tp::peaks_window,
-                               "  X= " + f("(F15.5)", p.position) + " :   >> negative background value !");
+    if (tp::peaks_window == 0 || !realwin::window_exists(tp::peaks_window)) peaks_window_line(" ");
+    peaks_window_line("  X= " + f("(F15.5)", p.position) + " :   >> negative background value !");
   }
   peaks.swap(kept);
 }
@@ -273,12 +281,14 @@ void write_background_window(int nbg) {
 
 void write_peaks_window(int npk) {
   open_peaks_window();
-  realwin::write_scroll_line(tp::peaks_window, " ");
-  realwin::write_scroll_line(tp::peaks_window, "! peak    peak_position   peak_intensity   background");
+  std::vector<std::string> lines = std::move(search_lines);
+  search_lines.clear();
+  lines.push_back(" ");
+  lines.push_back("! peak    peak_position   peak_intensity   background");
   for (int k = 1; k <= npk; ++k)
-    realwin::write_scroll_line(tp::peaks_window, ff::write("(2X,I3,3(2X,F12.5))", {k, tp::position_pic(k),
-                                                                               tp::intensite_pic(k),
-                                                                               tp::background_pic(k)}));
+    lines.push_back(ff::write("(2X,I3,3(2X,F12.5))", {k, tp::position_pic(k), tp::intensite_pic(k),
+                                                     tp::background_pic(k)}));
+  realwin::show_lines(tp::peaks_window, lines);
 }
 
 void new_pattern(int q, int n, const char* title, int type, float size, int style) {
@@ -353,6 +363,7 @@ int search_command(int id) {
 }
 
 void automatic_search() {
+  search_lines.clear();
   release_search_lists();
   tp::position_pic.deallocate();
   tp::intensite_pic.deallocate();

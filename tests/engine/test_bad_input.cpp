@@ -1101,6 +1101,7 @@ TEST(BadInput, CommandLines) {
     std::string made = {};     // a directory made before the run
     std::string present = {};  // a file the run must leave
     std::string absent = {};   // a file the run must not make
+    std::string job = {};      // the example copied to this code (control and data file)
   };
   const std::string long_code(250, 'c');
   const row rows[] = {
@@ -1129,6 +1130,12 @@ TEST(BadInput, CommandLines) {
        "Tessival log-output in file: run.txt", "", "run.txt", "run.txt.log"},
       {"a log name that is a directory", {"al2o3", "al2o3", "logs"}, 1,
        " => The log file logs.log cannot be opened: it is a directory", "logs.log", "", "al2o3.out"},
+      // Every argument beginning with "-" is an option, "--" too: a job whose
+      // name begins with "-" is named with its folder, as the guide says.
+      {"-- is an option as well", {"--", "-al"}, 1, " => Unknown option of the command line: --", "", "", "-al.out",
+       "-al"},
+      {"a code beginning with - named with its folder", {"./-al", "./-al"}, 0, "PCR  File  : ./-al", "", "-al.out", "",
+       "-al"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -1136,6 +1143,10 @@ TEST(BadInput, CommandLines) {
     copy_example();
     fs::copy_file("al2o3.dat", "al7.dat");
     if (!r.made.empty()) fs::create_directory(r.made);
+    if (!r.job.empty()) {
+      fs::copy_file("al2o3.pcr", r.job + ".pcr");
+      fs::copy_file("al2o3.dat", r.job + ".dat");
+    }
     EXPECT_EQ(rc::run_tessicon(r.args, "console.txt"), r.status);
     const std::string out = rc::read_file("console.txt");
     EXPECT_TRUE(has(out, r.message)) << out;

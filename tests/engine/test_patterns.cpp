@@ -207,6 +207,60 @@ TEST(PatternFrame, IntensitiesBeyondTheirRangeAreRefusedWithTheirLine) {
   }, 0, ".dat");
 }
 
+TEST(PatternFrame, MultiBankRefusalShowsTheValueAsTheFileHoldsIt) {
+  // The multi-bank time-of-flight file multiplies what it reads by fac_y
+  // (1000 unless a fac_y line says otherwise) and, in a RALF bank, divides
+  // it by the point's step: the refusal quotes the value of the line, the
+  // range that value must lie in, and the factor, so that the number shown
+  // is the one the user finds on the quoted line. (The console shows each
+  // line of the refusal after " =>".)
+  struct row {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;  // from the range line on, in order
+  };
+  const std::string points = "1000 0.1 0.01\n1010 2e7 0.01\n1020 0.1 0.01\n";
+  const std::vector<row> rows = {
+      {"the default factor",
+       "title\nBANK 1 3 3 SLOG\n" + points,
+       {" => The intensity 2.000000E+07 must lie between -1.0E+06 and 1.0E+06: file pat.dat, line 4",
+        " =>    '1010 2e7 0.01'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 1000"}},
+      {"a standard deviation, the default factor",
+       "title\nBANK 1 3 3 SLOG\n1000 0.1 0.01\n1010 1 3.5e6\n1020 0.1 0.01\n",
+       {" => The standard deviation of an intensity 3.500000E+06 must lie between 0 and 1.0E+06: file pat.dat, "
+        "line 4",
+        " =>    '1010 1 3.5e6'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 1000"}},
+      {"a factor of the file",
+       "title\n fac_y 20\nBANK 1 3 3 SLOG\n1000 0.1 0.01\n1010 6e7 0.01\n1020 0.1 0.01\n",
+       {" => The intensity 6.000000E+07 must lie between -5.0E+07 and 5.0E+07: file pat.dat, line 5",
+        " =>    '1010 6e7 0.01'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 20"}},
+      {"a RALF bank: divided by the step",
+       "title\nfac_y 1\nBANK 1 4 4 RALF\n1000 0.1 0.01\n1000.5 8e8 0.01\n1001 0.1 0.01\n1001.5 0.1 0.01\n",
+       {" => The intensity 8.000000E+08 must lie between -5.0E+08 and 5.0E+08: file pat.dat, line 5",
+        " =>    '1000.5 8e8 0.01'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 1 and divided by the "
+        "step of their point (here 0.5)"}},
+      // A factor of 1 keeps the refusal as every other layout words it.
+      {"a factor of 1",
+       "title\nfac_y 1\nBANK 1 3 3 SLOG\n1000 0.1 0.01\n1010 2e9 0.01\n1020 0.1 0.01\n",
+       {" => The intensity 2.000000E+09 must lie between -1.0E+09 and 1.0E+09: file pat.dat, line 5",
+        " =>    '1010 2e9 0.01'", " => Data file pat.dat, line 5"}},
+  };
+  for (const row& rw : rows) {
+    pattern_scratch s("bank_refusal");
+    auto r = read_text(rw.text, 14);
+    EXPECT_EQ(r.stop, " An intensity of the data file lies outside its range") << rw.what;
+    auto at = std::find_if(r.console.begin(), r.console.end(),
+                           [](const std::string& l) { return l.rfind(" => The ", 0) == 0; });
+    ASSERT_NE(at, r.console.end()) << rw.what << "\n" << join(r.console);
+    const std::vector<std::string> got(at, at + std::min<std::ptrdiff_t>(r.console.end() - at, rw.lines.size()));
+    EXPECT_EQ(got, rw.lines) << rw.what << "\n" << join(r.console);
+  }
+}
+
 TEST(PatternFrame, MissingDataFileStopsWithTheOpeningMessage) {
   pattern_scratch s("frame_missing");
   name_pattern(1, "absent", ".dat", 0);

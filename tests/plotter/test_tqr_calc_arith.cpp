@@ -131,7 +131,7 @@ TEST_F(Arithmetic, Table) {
       {"multiply: not a number", [&] { pattern(1, g, {1, 2, 3, 4}); }, 604, {"answer * 2 two", "ok"}, 0, g, {1, 2, 3, 4},
        "", ""},
       {"normalise to 100", [&] { pattern(1, g, {1, 2, 3, 4}); pattern(2, g, {0, 0, 0, 0}); }, 607, {"ok"}, 0, g,
-       {25, 50, 75, 100}, "", ""},
+       {25, 50, 75, 100}, "", "dialog \"Normalization:\""},
       {"normalise, empty field: to 1", [&] { pattern(1, g, {1, 2, 3, 4}); }, 607, {"answer * 2 ", "ok"}, 0, g,
        {0.25f, 0.5f, 0.75f, 1}, "", ""},
   };

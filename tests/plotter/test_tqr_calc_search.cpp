@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "crystlib/ftext.h"
+#include "platform/kit/kit.h"
 #include "plotter/calc/tqr_irf.h"
 #include "plotter/calc/tqr_search.h"
 #include "plotter/calc/tqr_simulation.h"
@@ -339,6 +341,30 @@ TEST_F(Search, PeaksOfSyntheticGaussiansOnASplineBackground) {
   EXPECT_NEAR(cw::vs.pv(b + 2), tp::intensite_pic(1) - tp::background_pic(1), 1e-3);
   EXPECT_EQ(cw::vs.np, 9 + cw::n_ba + 4 * int(truth.size()));
   EXPECT_FALSE(tp::background_X.allocated());
+}
+
+// The results window shows the list of the search just run from its
+// heading: a second search replaces the first one's lines rather than
+// appending to them, and the list is shown whole (from its top), not written
+// line by line (which leaves a window at its last line).
+TEST_F(Search, ResultsWindowOpensAtTheHeadingOfTheLastSearch) {
+  show_fixture_pattern();
+  const int shown = tp::nombre_de_points(1);
+  for (int run = 1; run <= 2; ++run) {
+    tp::Npat = 1;
+    tp::nombre_de_points(1) = shown;
+    tp::peak_search = true;
+    platform::script::clear_log();
+    platform::script::add_answers({"ok"});
+    calc::automatic_search();
+    ASSERT_GT(tp::npeak, 0) << run;
+    const platform::kit::window* w = platform::kit::find(tp::peaks_window);
+    ASSERT_NE(w, nullptr) << run;
+    ASSERT_EQ(w->lines.size(), 2u + std::size_t(tp::npeak)) << run;
+    EXPECT_EQ(w->lines[1], "! peak    peak_position   peak_intensity   background") << run;
+    EXPECT_EQ(crystlib::trim(w->lines[2]).substr(0, 2), "1 ") << run;
+    EXPECT_TRUE(log_has("show_lines " + std::to_string(tp::peaks_window))) << run;
+  }
 }
 
 TEST_F(Search, PeaksInDSpacingComeOutInIncreasingD) {

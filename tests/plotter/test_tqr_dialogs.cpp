@@ -183,11 +183,13 @@ TEST_F(Dialogs, PeakThresholds) {
   }
   EXPECT_FLOAT_EQ(tp::shoulder_critere, 2.0f);
   EXPECT_FLOAT_EQ(tp::background_critere, 0.05f);
-  EXPECT_EQ(dl::last_shown.title, "");
+  // Each search names itself in its title, not the program's default one.
+  EXPECT_EQ(dl::last_shown.title, "Automatic peak search:");
   EXPECT_EQ(dl::last_shown.items.size(), 15u);
   // The background dialog has its own fields.
   answers({"answer * 2 ", "answer * 4 7", "ok"});
   dl::dialog_box_background_threshold();
+  EXPECT_EQ(dl::last_shown.title, "Automatic background search:");
   EXPECT_EQ(tp::click_on_ok, 1);
   EXPECT_FLOAT_EQ(tp::background_critere, 0.05f);
   EXPECT_EQ(tp::nb_iter, 7);
@@ -200,14 +202,18 @@ TEST_F(Dialogs, EnterInteger) {
     std::vector<std::string> script;
     int value, click;
     const char* prompt;
+    const char* title = "Excluded regions:";  // the command asking
   } rows[] = {
       {"excluded regions", 2, {"answer * 2 15", "ok"}, 10, 1, "Number of excluded regions (<10):"},
       {"excluded regions", 2, {"answer * 2 10", "ok"}, 10, 1, "Number of excluded regions (<10):"},
       {"excluded regions", 2, {"answer * 2 -1", "ok"}, 0, 1, "Number of excluded regions (<10):"},
       {"excluded regions", 50, {"cancel"}, 10, 0, "Number of excluded regions (<10):"},
-      {"iterations", 4, {"answer * 2 ", "ok"}, 0, 1, "Number of iterations for smoothing procedure:"},
-      {"iterations", 4, {"answer * 2 ab", "ok"}, 4, 0, "Number of iterations for smoothing procedure:"},
-      {"points in window", 5, {"answer * 2 2000", "ok"}, 1000, 1, "Number of points in window for Fourier filtering:"},
+      {"iterations", 4, {"answer * 2 ", "ok"}, 0, 1, "Number of iterations for smoothing procedure:",
+       "Conventional smoothing:"},
+      {"iterations", 4, {"answer * 2 ab", "ok"}, 4, 0, "Number of iterations for smoothing procedure:",
+       "Conventional smoothing:"},
+      {"points in window", 5, {"answer * 2 2000", "ok"}, 1000, 1, "Number of points in window for Fourier filtering:",
+       "Fourier filtering:"},
   };
   for (const row& r : rows) {
     int v = r.start;
@@ -216,6 +222,7 @@ TEST_F(Dialogs, EnterInteger) {
     EXPECT_EQ(v, r.value) << r.keyword << " " << r.script[0];
     EXPECT_EQ(tp::click_on_ok, r.click) << r.keyword << " " << r.script[0];
     EXPECT_EQ(shown_item(1).caption, r.prompt);
+    EXPECT_EQ(dl::last_shown.title, r.title) << r.keyword;
   }
 }
 

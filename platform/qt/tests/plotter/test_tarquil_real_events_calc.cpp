@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The Fourier filter of the measured pattern: the window typed gives
         // the filtered curve; a window too wide for the pattern is told; a
         // word or Cancel computes nothing.
-        dialog_case{"fourier_filtering", fourier, "",
-                    [](seen_t& s) { return type_and_press(s, "", {1, 2}, 2, "20", "OK"); },
+        dialog_case{"fourier_filtering", fourier, "Fourier filtering:",
+                    [](seen_t& s) { return type_and_press(s, "Fourier filtering:", {1, 2}, 2, "20", "OK"); },
                     [](seen_t& s) {
                       s["curve"] = computed_curve();
                       s["points kept"] = tp::nombre_de_points(tp::Npat + 1) == tp::nombre_de_points(1) ? "yes" : "no";
@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The field shows the window of the last filtering (kept between
         // calls in the run); a word typed over it is refused key by key, so
         // that OK filters with the window shown.
-        dialog_case{"fourier_word", fourier, "",
+        dialog_case{"fourier_word", fourier, "Fourier filtering:",
                     [](seen_t& s) {
                       return std::vector<player::step>{{"a word, OK", [&s] {
-                                                          QWidget* d = qt_input::modal_titled("");
+                                                          QWidget* d = qt_input::modal_titled("Fourier filtering:");
                                                           if (!d || !item(d, 2)) return false;
                                                           s["open2"] = shown(d, 2);
                                                           qt_input::type(item(d, 2), "wide");
@@ -161,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                           (s["open2"] == "0") == (computed_curve() == "none") ? "yes" : "no";
                     },
                     {{"word refused", "yes"}, {"curve of the window shown", "yes"}}, true},
-        dialog_case{"fourier_cancelled", fourier, "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "20", "Cancel"); },
+        dialog_case{"fourier_cancelled", fourier, "Fourier filtering:",
+                    [](seen_t& s) { return type_and_press(s, "Fourier filtering:", {}, 2, "20", "Cancel"); },
                     [](seen_t& s) { s["curve"] = computed_curve(); }, {{"curve", "none"}}, true},
-        dialog_case{"fourier_window_too_wide", fourier, "",
+        dialog_case{"fourier_window_too_wide", fourier, "Fourier filtering:",
                     [](seen_t& s) {
-                      auto v = type_and_press(s, "", {}, 2, "5000", "OK");
+                      auto v = type_and_press(s, "Fourier filtering:", {}, 2, "5000", "OK");
                       v.push_back(the_message(s, "message"));
                       return v;
                     },
@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The automatic background search: its settings shown, OK runs it.
         dialog_case{"automatic_background",
                     {"Points Selection", "Automatic background"},
-                    "",
+                    "Automatic background search:",
                     [](seen_t& s) {
-                      return std::vector<player::step>{fill_and_press(s, "", {1, 2, 3, 4}, {{2, "0.1"}}, "OK")};
+                      return std::vector<player::step>{
+                          fill_and_press(s, "Automatic background search:", {1, 2, 3, 4}, {{2, "0.1"}}, "OK")};
                     },
                     [](seen_t& s) {
                       s["threshold"] = num(tp::background_critere);

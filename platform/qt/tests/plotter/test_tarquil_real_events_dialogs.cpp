@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         // intensities multiplied, the peaks found with the thresholds shown.
         dialog_case{"smoothing",
                     {"Calculations", "Smoothing", "Conventional Smoothing"},
-                    "",
-                    [](seen_t& s) { return type_and_press(s, "", {1, 2}, 2, "2", "OK"); },
+                    "Conventional smoothing:",
+                    [](seen_t& s) { return type_and_press(s, "Conventional smoothing:", {1, 2}, 2, "2", "OK"); },
                     [](seen_t& s) {
                       s["curve"] = tp::sup ? tp::data_file(tp::Npat + 1).title : "none";
                       s["points kept"] = tp::nombre_de_points(tp::Npat + 1) == tp::nombre_de_points(1) ? "yes" : "no";
@@ -264,15 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         dialog_case{"smoothing_cancelled",
                     {"Calculations", "Smoothing", "Conventional Smoothing"},
-                    "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "2", "Cancel"); },
+                    "Conventional smoothing:",
+                    [](seen_t& s) { return type_and_press(s, "Conventional smoothing:", {}, 2, "2", "Cancel"); },
                     [](seen_t& s) { s["curve"] = tp::sup ? tp::data_file(tp::Npat + 1).title : "none"; },
                     {{"curve", "none"}},
                     true},
         dialog_case{"normalisation",
                     {"Calculations", "Normalization"},
-                    "",
-                    [](seen_t& s) { return type_and_press(s, "", {1, 2}, 2, "50", "OK"); },
+                    "Normalization:",
+                    [](seen_t& s) { return type_and_press(s, "Normalization:", {1, 2}, 2, "50", "OK"); },
                     [](seen_t& s) {
                       float top = 0;
                       for (int k = 1; k <= tp::nombre_de_points(1); ++k) top = std::max(top, tp::Y(k, 1));
@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         dialog_case{"normalisation_word",
                     {"Calculations", "Normalization"},
-                    "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "high", "OK"); },
+                    "Normalization:",
+                    [](seen_t& s) { return type_and_press(s, "Normalization:", {}, 2, "high", "OK"); },
                     [](seen_t& s) {
                       float top = 0;
                       for (int k = 1; k <= tp::nombre_de_points(1); ++k) top = std::max(top, tp::Y(k, 1));
@@ -315,11 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         dialog_case{"peak_search",
                     {"Points Selection", "Automatic peak search"},
-                    "",
+                    "Automatic peak search:",
                     [](seen_t& s) {
                       return std::vector<player::step>{
                           {"the thresholds, OK", [&s] {
-                             QWidget* d = qt_input::modal();
+                             QWidget* d = qt_input::modal_titled("Automatic peak search:");
                              if (!d || !item(d, 14) || !item(d, 2)) return false;
                              for (int k : {1, 2, 3, 4, 5, 6, 7, 11, 12, 13}) s["open" + std::to_string(k)] = shown(d, k);
                              qt_input::click(qt_input::button(d, "OK"));
@@ -370,9 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the wrong way round and kept in order.
         dialog_case{"excluded_region",
                     {"Plot", "excluded regions"},
-                    "",
+                    "Excluded regions:",
                     [](seen_t& s) {
-                      auto v = type_and_press(s, "", {1, 2}, 2, "1", "OK");
+                      auto v = type_and_press(s, "Excluded regions:", {1, 2}, 2, "1", "OK");
                       v.push_back({"the limits, OK", [&s] {
                                      QWidget* d = qt_input::modal_titled("Enter excluded regions limits:");
                                      if (!d || !item(d, 5)) return false;
