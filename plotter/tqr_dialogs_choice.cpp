@@ -203,9 +203,9 @@ void dialog_box_enter_integer(std::string_view text, int& value) {
     int cap, width;
     std::string_view title;  // the command that asks
   };
-  static const kind kinds[3] = {{"iterations", " for smoothing procedure:", 100, 200, "Conventional smoothing:"},
+  static const kind kinds[3] = {{"iterations", " for smoothing procedure:", 100, 200, "Conventional Smoothing:"},
                                 {"excluded regions", " (<10):", 10, 150, "Excluded regions:"},
-                                {"points in window", " for Fourier filtering:", 1000, 200, "Fourier filtering:"}};
+                                {"points in window", " for Fourier filtering:", 1000, 200, "Fourier Filtering:"}};
   kind k{"", ":", 1000, 200, ""};
   for (const kind& c : kinds)
     if (text.substr(0, c.key.size()) == c.key) k = c;

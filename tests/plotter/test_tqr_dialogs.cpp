@@ -209,11 +209,11 @@ TEST_F(Dialogs, EnterInteger) {
       {"excluded regions", 2, {"answer * 2 -1", "ok"}, 0, 1, "Number of excluded regions (<10):"},
       {"excluded regions", 50, {"cancel"}, 10, 0, "Number of excluded regions (<10):"},
       {"iterations", 4, {"answer * 2 ", "ok"}, 0, 1, "Number of iterations for smoothing procedure:",
-       "Conventional smoothing:"},
+       "Conventional Smoothing:"},
       {"iterations", 4, {"answer * 2 ab", "ok"}, 4, 0, "Number of iterations for smoothing procedure:",
-       "Conventional smoothing:"},
+       "Conventional Smoothing:"},
       {"points in window", 5, {"answer * 2 2000", "ok"}, 1000, 1, "Number of points in window for Fourier filtering:",
-       "Fourier filtering:"},
+       "Fourier Filtering:"},
   };
   for (const row& r : rows) {
     int v = r.start;

@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The Fourier filter of the measured pattern: the window typed gives
         // the filtered curve; a window too wide for the pattern is told; a
         // word or Cancel computes nothing.
-        dialog_case{"fourier_filtering", fourier, "Fourier filtering:",
-                    [](seen_t& s) { return type_and_press(s, "Fourier filtering:", {1, 2}, 2, "20", "OK"); },
+        dialog_case{"fourier_filtering", fourier, "Fourier Filtering:",
+                    [](seen_t& s) { return type_and_press(s, "Fourier Filtering:", {1, 2}, 2, "20", "OK"); },
                     [](seen_t& s) {
                       s["curve"] = computed_curve();
                       s["points kept"] = tp::nombre_de_points(tp::Npat + 1) == tp::nombre_de_points(1) ? "yes" : "no";
@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The field shows the window of the last filtering (kept between
         // calls in the run); a word typed over it is refused key by key, so
         // that OK filters with the window shown.
-        dialog_case{"fourier_word", fourier, "Fourier filtering:",
+        dialog_case{"fourier_word", fourier, "Fourier Filtering:",
                     [](seen_t& s) {
                       return std::vector<player::step>{{"a word, OK", [&s] {
-                                                          QWidget* d = qt_input::modal_titled("Fourier filtering:");
+                                                          QWidget* d = qt_input::modal_titled("Fourier Filtering:");
                                                           if (!d || !item(d, 2)) return false;
                                                           s["open2"] = shown(d, 2);
                                                           qt_input::type(item(d, 2), "wide");
@@ -161,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                           (s["open2"] == "0") == (computed_curve() == "none") ? "yes" : "no";
                     },
                     {{"word refused", "yes"}, {"curve of the window shown", "yes"}}, true},
-        dialog_case{"fourier_cancelled", fourier, "Fourier filtering:",
-                    [](seen_t& s) { return type_and_press(s, "Fourier filtering:", {}, 2, "20", "Cancel"); },
+        dialog_case{"fourier_cancelled", fourier, "Fourier Filtering:",
+                    [](seen_t& s) { return type_and_press(s, "Fourier Filtering:", {}, 2, "20", "Cancel"); },
                     [](seen_t& s) { s["curve"] = computed_curve(); }, {{"curve", "none"}}, true},
-        dialog_case{"fourier_window_too_wide", fourier, "Fourier filtering:",
+        dialog_case{"fourier_window_too_wide", fourier, "Fourier Filtering:",
                     [](seen_t& s) {
-                      auto v = type_and_press(s, "Fourier filtering:", {}, 2, "5000", "OK");
+                      auto v = type_and_press(s, "Fourier Filtering:", {}, 2, "5000", "OK");
                       v.push_back(the_message(s, "message"));
                       return v;
                     },

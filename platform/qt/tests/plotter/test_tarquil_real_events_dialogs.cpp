@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         // intensities multiplied, the peaks found with the thresholds shown.
         dialog_case{"smoothing",
                     {"Calculations", "Smoothing", "Conventional Smoothing"},
-                    "Conventional smoothing:",
-                    [](seen_t& s) { return type_and_press(s, "Conventional smoothing:", {1, 2}, 2, "2", "OK"); },
+                    "Conventional Smoothing:",
+                    [](seen_t& s) { return type_and_press(s, "Conventional Smoothing:", {1, 2}, 2, "2", "OK"); },
                     [](seen_t& s) {
                       s["curve"] = tp::sup ? tp::data_file(tp::Npat + 1).title : "none";
                       s["points kept"] = tp::nombre_de_points(tp::Npat + 1) == tp::nombre_de_points(1) ? "yes" : "no";
@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         dialog_case{"smoothing_cancelled",
                     {"Calculations", "Smoothing", "Conventional Smoothing"},
-                    "Conventional smoothing:",
-                    [](seen_t& s) { return type_and_press(s, "Conventional smoothing:", {}, 2, "2", "Cancel"); },
+                    "Conventional Smoothing:",
+                    [](seen_t& s) { return type_and_press(s, "Conventional Smoothing:", {}, 2, "2", "Cancel"); },
                     [](seen_t& s) { s["curve"] = tp::sup ? tp::data_file(tp::Npat + 1).title : "none"; },
                     {{"curve", "none"}},
                     true},
