@@ -215,7 +215,7 @@ bool matrix_row(int row) {
   ++input_place.line;
   input_place.text = line;
   if (refused(rc::check_line_numbers(input_place, "the rows of the transformation matrix", max_input_value))) return false;
-  numbers n(crystlib::cut(trim(line), 80));
+  numbers n(trim(line));
   if (n.n != 3) {
     fail_here("Invalid format for transformation U matrix");
     return false;
@@ -451,18 +451,13 @@ void load_data() {
     // A tab before or after an instruction's word or between its values
     // stands for a blank (the words are cut at blanks).
     std::replace(raw.begin(), raw.end(), '\t', ' ');
-    std::string line = trim(crystlib::cut(raw, 80));
+    // The whole line is read, whatever its length: a cell or an atom of many
+    // digits takes its values past column 80, and a file name its blanks.
+    std::string line = trim(raw);
     if (line.empty() || line[0] == '!') continue;
     std::string rest = line;
     const std::string word = next_word(rest);
     const std::string key = lower(word.substr(0, 4));
-    // A file line keeps its whole length: the engine names the reflection
-    // file after the job, and a long job name takes the line past the 80
-    // columns the other instructions are read in.
-    if (key == "file") {
-      rest = trim(raw);
-      next_word(rest);
-    }
     const std::string sub = lower(rest.substr(0, std::min<std::size_t>(4, rest.size())));
 
     if (key == "titl") {
@@ -696,7 +691,7 @@ bool read_atoms_file() {
       return false;
     }
     std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the words is a blank
-    std::string line = crystlib::cut(raw, 80);
+    std::string line = raw;
     const std::string label = crystlib::cut(next_word(line), 10);
     if (label.empty() || is_number(label)) {
       un::close_unit(lun_atm);
@@ -814,7 +809,9 @@ bool read_reflections() {
     input_place.line = nlines;
     input_place.text = raw;
     std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab between the values is a blank
-    const std::string line = crystlib::cut(raw, 80);
+    // The whole line is read: the columns of form may run past column 80
+    // (values of many digits), and a column left out would read as 0.
+    const std::string& line = raw;
     if (nlines >= 6 && line.find("Phase") != std::string::npos) break;
     numbers n(line);
     if (cut_record(n)) {

@@ -455,7 +455,10 @@ TEST_F(FourierRun, InputErrorsEndTheRunWithTheirMessage) {
 // reflection file and between the words of the atoms file: the run reads what
 // the files written with blanks give (a tab before "!" or after "cell" was an
 // unknown instruction, a reflection line with tabs no reflection).
-TEST_F(FourierRun, TabsInTheInputFilesReadAsBlanks) {
+// Tabs stand for blanks, and a line is read whole: with blanks before them
+// the values of the instructions, reflections and atoms run past column 80
+// (as values of many digits do), and each is read as written.
+TEST_F(FourierRun, TabsAndLongLinesOfTheInputFilesReadAsWritten) {
   const std::string input = "titl NaCl\n! the rock-salt map\ncell 5.6402 5.6402 5.6402 90 90 90\nspgr F m -3 m\n"
                             "four fobs\nfile fou n.hkl\nfile atom n.atm\nlist dist 0.6 3.0\ngrid 16 16 16\nscan 4\n"
                             "file bin\nend\n";
@@ -478,7 +481,8 @@ TEST_F(FourierRun, TabsInTheInputFilesReadAsBlanks) {
     return out;
   };
   const std::string body = hkl.substr(hkl.find('\n') + 1), head = hkl.substr(0, hkl.find('\n') + 1);
-  for (const std::string lead : {"", "\t", " \t"}) {
+  for (const std::string& lead : {std::string(), std::string("\t"), std::string(" \t"), std::string(60, ' '),
+                                 std::string(100, ' ')}) {
     SCOPED_TRACE("[" + lead + "]");
     EXPECT_EQ(outputs(tabs(input, lead), head + tabs(body, lead), tabs(atoms, lead)), expected);
   }

@@ -324,6 +324,9 @@ TEST(ModarixRun, TabsBetweenWordsReadAsBlanks) {
       {"tabs between the values", "TITLE MnF2\nSPGR P 42/m n m\nKVEC\t0\t0\t0\tGM\nBASIR AXI\nATOM\tMn\tMn\t0\t0\t0\n"},
       {"tabs, Windows line ends, no last end",
        "TITLE MnF2\r\nSPGR\tP 42/m n m\r\nKVEC\t0\t0\t0\tGM\r\nBASIR\tAXI\r\nATOM\tMn\tMn\t0\t0\t0"},
+      {"the coordinates of ATOM up to column 130, a long title and comment",
+       "TITLE MnF2" + std::string(200, ' ') + "\n! " + std::string(200, 'c') +
+           "\nSPGR P 42/m n m\nKVEC 0 0 0 GM\nBASIR AXI\nATOM Mn Mn" + std::string(110, ' ') + "0 0 0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -461,6 +464,12 @@ TEST(ModarixRun, UnusableValuesAreRefusedWithTheirLine) {
        " => u.opr, line 5: a sublattice position cannot be read: \"    0.5 x 0\""},
       {"sublattice position", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2\n    0 0 0\n    1e30 0 0\n",
        " => u.opr, line 5: an atom coordinate must be a finite number from -1000 to 1000: \"    1e30 0 0\""},
+      // The end of a longer line would be lost: here the z of the atom.
+      {"line past column 130", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Mn Mn 0.1 0.25" + std::string(110, ' ') + "-0.3\n",
+       " => Input error at line 3 of u.opr: a line longer than 130 characters: ATOM Mn Mn 0.1 0.25"},
+      {"generators past their 120 characters",
+       "GEN  -x,-y,z" + std::string(108, ' ') + "-x,y,-z\nKVEC 0 0 0 GM\nATOM Mn Mn 0.1 0.25 0.3\n",
+       " => Input error at line 1 of u.opr: the generators of GEN hold at most 120 characters"},
   };
   for (const auto& t : table) {
     SCOPED_TRACE(t.name);

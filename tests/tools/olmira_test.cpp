@@ -210,6 +210,20 @@ TEST(Olmira, AnUnreadableLineEndsTheListAndTheScreenSaysWhere) {
        "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n   0   0   0    0.00    "
        "0.00\n   1   1   0   70.00    3.00\n",
        3, nullptr},
+      // A blank line reads as 0 0 0 (numor 0): the reflections after it are
+      // dropped, which the screen says; blank lines at the end say nothing.
+      {"shelx, a blank line inside the list", 0,
+       "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n\n"
+       "   1   1   0   70.00    3.00\n   1   0   1   60.00    3.00\n",
+       3, " => refl.dat, line 4: a blank line ends the reflections: the 2 lines with text after it are not read"},
+      {"shelx, blank lines at its end", 0,
+       "   1   0   0  100.00    5.00\n   0   1   0   90.00    4.00\n   0   0   1   80.00    3.00\n\n  \n", 3, nullptr},
+      {"numbered, a blank line inside the list", 4,
+       "    11   1   0   0    100.00      5.00   10.00   11.00   12.00   13.00\n"
+       "    12   0   1   0     90.00      4.00   20.00   21.00   22.00   23.00\n"
+       "    13   0   0   1     80.00      3.00   30.00   31.00   32.00   33.00\n\n"
+       "    14   1   1   0     70.00      3.00   40.00   41.00   42.00   43.00\n",
+       3, " => refl.dat, line 4: a blank line ends the reflections: the 1 line with text after it is not read"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

@@ -120,9 +120,17 @@ void read_sym(int nlines) {
     // A tab between the words of a line stands for a blank: the keywords
     // are matched with the blank after them, the words cut at blanks.
     std::replace(l.begin(), l.end(), '\t', ' ');
-    lines.push_back(crystlib::cut(l, 130));
+    lines.push_back(crystlib::rtrim(l));
   }
   un::close_unit(lun_in);
+  // An instruction is read in its first 130 columns: one whose text runs
+  // past them would lose the end of its numbers (a coordinate, the label of
+  // KVEC). A comment or a title may be longer (the title is cut at 80).
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string key = su::u_case(crystlib::adjustl(crystlib::pad(lines[i], 5)));
+    if (lines[i].size() > 130 && key[0] != '!' && key[0] != '#' && key != "TITLE")
+      input_error(static_cast<int>(i) + 1, "a line longer than 130 characters: " + lines[i]);
+  }
   const int lun = lun_mdx;
   un::write_record(lun, "");
   un::write_record(lun, "");
@@ -161,7 +169,10 @@ void read_sym(int nlines) {
         sv::gen_given = true;
       }
     } else if (key == "GEN  ") {
-      sv::gen_text = crystlib::cut(crystlib::trim(rest6), 120);
+      // The generators are kept in 120 characters: a longer list would lose
+      // the last of them.
+      if (crystlib::trim(rest6).size() > 120) input_error(i, "the generators of GEN hold at most 120 characters");
+      sv::gen_text = crystlib::trim(rest6);
       un::write_record(lun, " => List of space group generators: " + sv::gen_text);
       sv::gen_given = true;
     } else if (key == "KVEC ") {
@@ -201,7 +212,7 @@ void read_sym(int nlines) {
       sv::basir_given = true;
     } else if (key == "ATOM ") {
       if (!sv::kvec_given) input_error(i, "ATOM before KVEC");
-      std::string work = crystlib::cut(crystlib::trim(line), 120);
+      std::string work = crystlib::trim(line);
       su::cutst(work);
       std::string label;
       su::cutst(work, nullptr, &label);

@@ -95,6 +95,23 @@ void ends_unread(size_t index, const std::string& text, const char* what = "this
          std::to_string(work.size()) + " reflections before it");
 }
 
+// A blank line reads as zeros in the fixed-column layouts, and so ends
+// their list as h k l 0 0 0 (or numor 0) does: the lines with text after it
+// are not read. Said on the screen, since a blank line left inside the list
+// dropped the reflections after it without a word; after a written end line
+// (0 0 0 and its values), which some files follow with other text, nothing
+// is said.
+void note_lines_after_blank_end(const std::vector<std::string>& lines, size_t index) {
+  if (!trim(lines[index]).empty()) return;
+  size_t after = 0;
+  for (size_t k = index + 1; k < lines.size(); ++k)
+    if (!trim(lines[k]).empty()) ++after;
+  if (after == 0) return;
+  screen(" => " + infile + ", line " + std::to_string(index + 1) + ": a blank line ends the reflections: the " +
+         std::to_string(after) + (after == 1 ? " line" : " lines") + " with text after it " +
+         (after == 1 ? "is" : "are") + " not read (remove the blank line to read them)");
+}
+
 // The items of a free-format line: words separated by blanks, tabs or commas.
 int count_words(const std::string& text) {
   int n = 0;
@@ -225,7 +242,11 @@ void read_one_line_layout(const std::vector<std::string>& lines) {
     if (ityp == 0) {
       st = ff::read(l, "(3i4,2f8.2)", {ih[0], ih[1], ih[2], r.intens, r.sigma});
       if (st.iostat > 0) ends_unread(static_cast<size_t>(line_no - 1), l);
-      if (!st || (ih[0] == 0 && ih[1] == 0 && ih[2] == 0)) return;
+      if (!st) return;
+      if (ih[0] == 0 && ih[1] == 0 && ih[2] == 0) {
+        note_lines_after_blank_end(lines, static_cast<size_t>(line_no - 1));
+        return;
+      }
       r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
       normalise_small(r);
       r.tth = two_theta(r.hkl, wavelength, false);
@@ -236,7 +257,11 @@ void read_one_line_layout(const std::vector<std::string>& lines) {
       st = ff::read(l, "(i6,3i4,2f10.2,4f8.2)",
                     {r.numor, ih[0], ih[1], ih[2], r.intens, r.sigma, std::span<float>(a, 4)});
       if (st.iostat > 0) ends_unread(static_cast<size_t>(line_no - 1), l);
-      if (!st || r.numor == 0) return;
+      if (!st) return;
+      if (r.numor == 0) {
+        note_lines_after_blank_end(lines, static_cast<size_t>(line_no - 1));
+        return;
+      }
       r.hkl = {float(ih[0]), float(ih[1]), float(ih[2])};
     } else {
       const char* fmt = ityp == 5 ? "(i6,3f6.2,f8.0,f4.0,4f8.2)" : "(i4,3f6.2,2f10.2,4f8.2)";
