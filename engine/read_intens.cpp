@@ -285,22 +285,7 @@ void detail::check_values(int n) {
   if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
-    const bool sigma_only = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]);
-    line_no = sigma_only ? sigma_line_of_point(i) : line_of_point(i);
-    // A finite standard deviation whose square leaves single precision (above
-    // some 1.8E+19) gives an infinite variance: the file holds a number, one
-    // far beyond the range of a standard deviation, and is told so.
-    if (sigma_only && tv[i - 1] > 0.0f) {
-      const std::string text = line_no > 0 ? crystlib::trim(line_text(line_no)) : "";
-      std::vector<std::string> why = {
-          ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)}),
-          " => The standard deviation of an intensity lies above 1.8E+19 (its square is beyond single precision): "
-          "it must lie between 0 and " +
-              crystlib::trim(ff::write("(es8.1)", {sigma_high})) + ": file " + data_name() +
-              (line_no > 0 ? ", line " + std::to_string(line_no) : "")};
-      if (!text.empty()) why.push_back("    '" + text.substr(0, 100) + "'");
-      stop_here(" An intensity of the data file lies outside its range", std::move(why));
-    }
+    line_no = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) ? sigma_line_of_point(i) : line_of_point(i);
     stop_here(" A value of the intensity file is not a finite number",
               {ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"})});
   }

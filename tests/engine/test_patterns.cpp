@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "crystlib/fortran_format.h"
-#include "crystlib/ftext.h"
 #include "engine/read_intens_io.h"
 #include "test_patterns_support.h"
 
@@ -225,10 +224,6 @@ TEST(PatternFrame, MultiBankRefusalShowsTheValueAsTheFileHoldsIt) {
     std::vector<std::string> lines;  // from the range line on, in order
     int code = 14;
   };
-  const std::string hundreds = "   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0   100.0\n";
-  const std::string twos = "     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0     2.0\n";
-  std::string huge_sigma = twos;
-  huge_sigma.replace(24, 8, "  2.0E20");
   const std::string points = "1000 0.1 0.01\n1010 2e7 0.01\n1020 0.1 0.01\n";
   const std::vector<row> rows = {
       {"the default factor",
@@ -296,14 +291,6 @@ TEST(PatternFrame, MultiBankRefusalShowsTheValueAsTheFileHoldsIt) {
         " => The intensities and standard deviations of this file are read multiplied by 1000 and divided by the "
         "step of their point, the file's TOF step over 32 (here 0.5)"},
        12},
-      // A layout that squares its deviations: one whose square leaves
-      // single precision is named as too large, not as "not a number".
-      {"deviation lines (code 4) with a deviation beyond 1.8E+19",
-       "! synchrotron\n2.0 0.01 2.18\n" + hundreds + twos + hundreds + huge_sigma,
-       {" => The standard deviation of an intensity lies above 1.8E+19 (its square is beyond single precision): it "
-        "must lie between 0 and 1.0E+09: file pat.dat, line 6",
-        " =>    '" + crystlib::trim(huge_sigma.substr(0, huge_sigma.size() - 1)) + "'"},
-       4},
   };
   for (const row& rw : rows) {
     pattern_scratch s("bank_refusal");
