@@ -221,6 +221,50 @@ std::string factor_text(float f) {
 }
 }  // namespace
 
+namespace {
+// The data-file line of point i of the pattern being read (0 when the reader
+// did not record it).
+int line_of_point(int i) {
+  return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
+}
+// The line of point i's standard deviation: its own where the layout gives
+// it on another line, else the point's.
+int sigma_line_of_point(int i) {
+  const int own = static_cast<std::size_t>(i) <= sigma_lines.size() ? sigma_lines[static_cast<std::size_t>(i - 1)] : 0;
+  return own > 0 ? own : line_of_point(i);
+}
+}  // namespace
+
+void detail::refuse_point(int n, int i, bool sigma, double held) {
+  const int line = sigma ? sigma_line_of_point(i) : line_of_point(i);
+  std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
+  const finite_input::value_range& range = sigma ? finite_input::sigma_range : finite_input::intensity_range;
+  const std::string text = line > 0 ? line_text(line) : "";
+  // A value the reader multiplied is shown as the file holds it, against
+  // the range the file's values have once multiplied, and the factor said.
+  const float step = static_cast<std::size_t>(i) <= read_steps.size() ? read_steps[static_cast<std::size_t>(i - 1)] : 1.0f;
+  const double factor = static_cast<double>(read_scale) / step;
+  std::vector<std::string> refusal;
+  if (factor != 1.0 && std::isfinite(factor) && factor > 0.0) {
+    const finite_input::value_range as_read{range.quantity, range.low / factor, range.high / factor, range.above_low};
+    refusal = finite_input::range_refusal(held / factor, as_read, data_name(), line, text);
+    if (!refusal.empty()) {
+      std::string how = " => The intensities and standard deviations of this file are read multiplied by " +
+                        std::string(read_scale_name) + (read_scale_name.empty() ? "" : " = ") +
+                        factor_text(read_scale);
+      if (step != 1.0f)
+        how += " and divided by " +
+               std::string(read_steps_name.empty() ? std::string_view("the step of their point") : read_steps_name) +
+               " (here " + factor_text(step) + ")";
+      refusal.push_back(how);
+    }
+  }
+  if (refusal.empty()) refusal = finite_input::range_refusal(held, range, data_name(), line, text);
+  for (std::string& t : refusal) why.push_back(std::move(t));
+  line_no = line;
+  stop_here(" An intensity of the data file lies outside its range", std::move(why));
+}
+
 // Every point read (its x, intensity and variance) and the range of the
 // pattern must be finite numbers: a "NaN", "Inf" or a value beyond the range
 // of single precision is refused with the number of the point. An intensity
@@ -231,16 +275,6 @@ void detail::check_values(int n) {
     line_no = 0;
     stop_here(" The range of the intensity file is not a finite number");
   }
-  auto line_of = [](int i) {
-    return static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0;
-  };
-  // The line of point i's standard deviation: its own where the layout
-  // gives it on another line, else the point's.
-  auto sigma_line_of = [&](int i) {
-    const int own =
-        static_cast<std::size_t>(i) <= sigma_lines.size() ? sigma_lines[static_cast<std::size_t>(i - 1)] : 0;
-    return own > 0 ? own : line_of(i);
-  };
   // (The pattern's columns taken once: point i is at i - 1 of each.)
   const float* const tx = TXV.column(n).data();
   const float* const ty = Y.column(n).data();
@@ -251,7 +285,7 @@ void detail::check_values(int n) {
   if (all_points_hold(tx, ty, tv, np, y_high, sigma_high)) return;
   for (int i = 1; i <= np; ++i) {
     if (std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) && std::isfinite(tv[i - 1])) continue;
-    line_no = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) ? sigma_line_of(i) : line_of(i);
+    line_no = std::isfinite(tx[i - 1]) && std::isfinite(ty[i - 1]) ? sigma_line_of_point(i) : line_of_point(i);
     stop_here(" A value of the intensity file is not a finite number",
               {ff::write("(a,i0,a)", {" => Point ", i, " holds a value that is not a finite number"})});
   }
@@ -259,31 +293,7 @@ void detail::check_values(int n) {
     const float sigma = std::sqrt(std::fabs(tv[i - 1]));
     const bool y_bad = !(std::fabs(ty[i - 1]) <= y_high);
     if (!y_bad && sigma <= sigma_high) continue;
-    const int line = y_bad ? line_of(i) : sigma_line_of(i);
-    std::vector<std::string> why = {ff::write("(a,i0,a,g14.6)", {" => Point ", i, " at x =", TXV(i, n)})};
-    const double held = y_bad ? Y(i, n) : sigma;
-    const finite_input::value_range& range = y_bad ? finite_input::intensity_range : finite_input::sigma_range;
-    const std::string text = line > 0 ? line_text(line) : "";
-    // A value the reader multiplied is shown as the file holds it, against
-    // the range the file's values have once multiplied, and the factor said.
-    const float step = static_cast<std::size_t>(i) <= read_steps.size() ? read_steps[static_cast<std::size_t>(i - 1)] : 1.0f;
-    const double factor = static_cast<double>(read_scale) / step;
-    std::vector<std::string> refusal;
-    if (factor != 1.0 && std::isfinite(factor) && factor > 0.0) {
-      const finite_input::value_range as_read{range.quantity, range.low / factor, range.high / factor, range.above_low};
-      refusal = finite_input::range_refusal(held / factor, as_read, data_name(), line, text);
-      if (!refusal.empty()) {
-        std::string how = " => The intensities and standard deviations of this file are read multiplied by " +
-                          std::string(read_scale_name) + (read_scale_name.empty() ? "" : " = ") +
-                          factor_text(read_scale);
-        if (step != 1.0f) how += " and divided by the step of their point (here " + factor_text(step) + ")";
-        refusal.push_back(how);
-      }
-    }
-    if (refusal.empty()) refusal = finite_input::range_refusal(held, range, data_name(), line, text);
-    for (std::string& t : refusal) why.push_back(std::move(t));
-    line_no = line;
-    stop_here(" An intensity of the data file lies outside its range", std::move(why));
+    refuse_point(n, i, !y_bad, y_bad ? static_cast<double>(ty[i - 1]) : static_cast<double>(sigma));
   }
 }
 
@@ -367,6 +377,7 @@ void readint(int n) {
   read_scale = 1.0f;
   read_scale_name = {};
   read_steps.clear();
+  read_steps_name = {};
 
   const instrument_codes::instrument_code* row = instrument_codes::find(INSTR(n));
   if (row == nullptr) stop_here(" Invalid INSTR parameter");

@@ -5,6 +5,7 @@
 // earlier bank's values.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "crystlib/fortran_format.h"
@@ -122,7 +123,10 @@ void tof_window(int n) {
     note_line(kept, static_cast<std::size_t>(i) <= point_lines.size() ? point_lines[static_cast<std::size_t>(i - 1)] : 0);
     Y(kept, n) = Y(i, n);
     VAR(kept, n) = VAR(i, n);
+    // (The step a RALF point was divided by moves with it.)
+    if (static_cast<std::size_t>(i) <= read_steps.size()) read_steps[static_cast<std::size_t>(kept - 1)] = read_steps[static_cast<std::size_t>(i - 1)];
   }
+  if (read_steps.size() > static_cast<std::size_t>(kept)) read_steps.resize(static_cast<std::size_t>(kept));
   NPTS(n) = kept;
   check_points(NPTS(n));
   THMIN(n) = TXV(1, n);
@@ -234,12 +238,21 @@ void read_gsas(int n) {
   if (ralf) {
     ICONSTEP(n) = 0;
     NPTS(n) = got - 1;
+    // A refusal shows a value as the file holds it: multiplied by 1000,
+    // divided by the point's step.
+    read_scale = 1000.0f;
+    read_steps.resize(static_cast<std::size_t>(NPTS(n)));
+    read_steps_name = "the step of their point, the file's TOF step over 32";
     for (int i = 1; i <= NPTS(n); ++i) {
       const std::size_t k = static_cast<std::size_t>(i - 1);
       const float dt = x[k + 1] - x[k];
+      read_steps[k] = dt;
       Y(i, n) = 1000.0f * y[k] / dt;
       const float sg = 1000.0f * s[k] / dt;
       VAR(i, n) = sg * sg;
+      // (A tiny step takes a value of the file beyond single precision.)
+      if (!std::isfinite(Y(i, n))) refuse_point(n, i, false, 1000.0 * y[k] / dt);
+      if (!std::isfinite(VAR(i, n))) refuse_point(n, i, true, std::fabs(1000.0 * s[k] / dt));
       cn += VAR(i, n) / std::max(Y(i, n), 0.001f);
     }
     CNORM(n) = cn / static_cast<float>(got);

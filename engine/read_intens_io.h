@@ -55,11 +55,19 @@ int line_of_value(const void* place);
 // so that a refusal shows an intensity and its standard deviation as the file
 // holds them: every point's by read_scale (named read_scale_name in the
 // refusal), point i's also divided by read_steps[i-1] where that entry is
-// given (the step of a RALF bank). 1 and none where the values are kept as
-// read.
+// given (named read_steps_name: the step of a RALF bank, the counting time of
+// a point). 1 and none where the values are kept as read.
 inline float read_scale = 1.0f;
 inline std::string_view read_scale_name;
 inline std::vector<float> read_steps;
+inline std::string_view read_steps_name;
+// Stops on point i of pattern n whose intensity (sigma false) or standard
+// deviation (sigma true), held in the pattern's units (read_scale and
+// read_steps applied), lies outside its range: the refusal shows the value
+// as the file holds it. A reader whose product of a finite value read and its
+// factor would leave single precision calls it with the product taken in
+// double precision, before storing the point.
+[[noreturn]] void refuse_point(int n, int i, bool sigma, double held);
 // Stops on a point of pattern n (1 to NPTS) whose x, intensity or variance
 // is not finite, or whose intensity or standard deviation lies outside the
 // range of an intensity, naming its line where it is known.

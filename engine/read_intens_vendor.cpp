@@ -115,6 +115,24 @@ void data_panalytical_csv(int n) {
   const crystlib::vendor_scans::csv_points c = crystlib::vendor_scans::read_csv(
       data_lines(taken),
       NPTS(n));
+  // A line that is not a point ends the data (a closing text line); when
+  // a point follows it, the line is a data line gone wrong and the points
+  // after it would be lost unseen: the run stops naming it.
+  if (c.unreadable && c.stop_line >= 1) {
+    const int bad = taken[static_cast<std::size_t>(c.stop_line - 1)];
+    const std::string bad_text = line_text(bad);
+    auto is_point = [](const std::string& l) {
+      float a[1], b[1], xy[2];
+      const auto comma = l.find(',');
+      if (comma == std::string::npos) return free_reals(l, xy);
+      return free_reals(std::string_view(l).substr(0, comma), a) && free_reals(std::string_view(l).substr(comma + 1), b);
+    };
+    while (get_line(line) == 0) {
+      if (!is_point(line)) continue;
+      stop_at(bad, " Program interrupted",
+              {" Error reading a profile CSV-DATA file: a data line does not read as a point: " + rtrim(bad_text)});
+    }
+  }
   const int i = static_cast<int>(c.x.size());
   for (int k = 1; k <= i; ++k) {
     const std::size_t j = static_cast<std::size_t>(k - 1);

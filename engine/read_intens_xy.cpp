@@ -4,6 +4,7 @@
 // file (codes 14 and -14, one bank per pattern).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/read_intens.h"
 #include "engine/read_intens_codes.h"
 #include "engine/read_intens_io.h"
+#include "engine/zv_finite.h"
 
 namespace engine::read_intens {
 
@@ -68,6 +70,17 @@ bool in_range(float low, float high, float x) {
 bool in_window(int n, float x) { return in_range(LOW_Range(n), HIGH_Range(n), x); }
 
 bool all_zero(float x, float y, float s) { return std::abs(x) < 1.0E-5f && y < 1.0E-5f && s < 1.0E-5f; }
+
+// The refusal of point i whose intensity y or standard deviation s, each a
+// finite value of the file, leaves single precision once multiplied by
+// factor (or squared, for the variance): the products taken in double
+// precision. Values that are not finite as read are left to check_values.
+void refuse_overflow(int n, int i, float factor, float y, float s) {
+  if (!std::isfinite(y) || !std::isfinite(s)) return;
+  const double fy = static_cast<double>(factor) * y, fs = std::fabs(static_cast<double>(factor) * s);
+  if (!(std::fabs(fy) <= finite_input::intensity_range.high)) refuse_point(n, i, false, fy);
+  refuse_point(n, i, true, fs);
+}
 
 // Stores point i of pattern n after the capacity and order checks.
 void next_point(int n, int& i, float x) {
@@ -199,6 +212,8 @@ void read_code10(int n) {
         if (yfac <= 0.0f) yfac = 1.0f;
         lstf("(a,f12.4)", {" -> Input X-values multiplied internally by ", xfac});
         lstf("(a,f12.4)", {" -> Input Y & Sigma-values multiplied internally by ", yfac});
+        read_scale = yfac;
+        read_scale_name = "the y factor of the INTER line";
       } else if (line.compare(0, 4, "TEMP") == 0) {
         float t[1];
         if (free_reals(crystlib::substr1(line, 5, 80), t)) TSAMP(n) = t[0];
@@ -261,6 +276,8 @@ void read_code10(int n) {
     note_line(i, line_no);
     float yv = yfac * y;
     float var = (yfac * s) * (yfac * s);
+    if (!(std::fabs(yv) <= std::numeric_limits<float>::max()) || !(var <= std::numeric_limits<float>::max()))
+      refuse_overflow(n, i, yfac, y, s);
     vsum += var;
     if (var < 1.0E-5f) var = 1.0f;
     if (yv < 1.0E-5f) {
@@ -356,6 +373,12 @@ void read_code11(int n) {
     note_line(i, first + (i - 1) / 5);  // five points a line
   }
   const float tnorm = static_cast<float>(tsum / NPTS(n));
+  // A refusal shows a count as the file holds it: multiplied by the mean
+  // time, divided by the point's own.
+  read_scale = tnorm;
+  read_scale_name = "the mean counting time";
+  read_steps.assign(t.begin(), t.end());
+  read_steps_name = "the counting time of their point";
   // The count normalised to the mean time, T*count/time; its variance follows
   // from the Poisson variance of the count: (T/time)^2*count.
   for (int i = 1; i <= NPTS(n); ++i) {
@@ -363,6 +386,9 @@ void read_code11(int n) {
     const float ratio = tnorm / ti;
     Y(i, n) = ratio * ci;
     VAR(i, n) = ratio * ratio * ci;
+    if (!std::isfinite(Y(i, n)) && std::isfinite(ci)) refuse_point(n, i, false, static_cast<double>(ratio) * ci);
+    if (!std::isfinite(VAR(i, n)) && std::isfinite(ci))
+      refuse_point(n, i, true, static_cast<double>(ratio) * std::sqrt(std::fabs(static_cast<double>(ci))));
   }
   lstf("(a,a,f10.4)", {" => Variable time data collection,", " Normalizing Time: ", tnorm});
 }
@@ -436,6 +462,7 @@ void read_code14(int n) {
     note_line(i, line_no);
     Y(i, n) = fac_y * y;
     const float v = (fac_y * s) * (fac_y * s);
+    if (!std::isfinite(Y(i, n)) || !std::isfinite(v)) refuse_overflow(n, i, fac_y, y, s);
     vsum += v;
     VAR(i, n) = v >= 1.0E-5f ? v : fac_y;
     if (Y(i, n) < 1.0E-5f) {
@@ -450,6 +477,11 @@ void read_code14(int n) {
     for (int k = 1; k < i; ++k) {
       const float dt = TXV(k + 1, n) - TXV(k, n);
       read_steps.push_back(dt);
+      // (A step below 1 raises the value: a quotient beyond single
+      // precision is refused as the number it is.)
+      if (!std::isfinite(Y(k, n) / dt)) refuse_point(n, k, false, static_cast<double>(Y(k, n)) / dt);
+      if (!std::isfinite(VAR(k, n) / (dt * dt)))
+        refuse_point(n, k, true, std::sqrt(static_cast<double>(VAR(k, n))) / dt);
       Y(k, n) /= dt;
       VAR(k, n) /= dt * dt;
       if (VAR(k, n) > 0.0f) cells(k);

@@ -213,11 +213,16 @@ TEST(PatternFrame, MultiBankRefusalShowsTheValueAsTheFileHoldsIt) {
   // it by the point's step: the refusal quotes the value of the line, the
   // range that value must lie in, and the factor, so that the number shown
   // is the one the user finds on the quoted line. (The console shows each
-  // line of the refusal after " =>".)
+  // line of the refusal after " =>".) The other layouts that scale what
+  // they read (the INTER y factor of the X,Y,sigma file, the normalisation
+  // to the mean counting time, a GSAS RALF bank) do the same, and a finite
+  // value whose product or square leaves single precision is refused as the
+  // number the file holds, not as a value that is not a number.
   struct row {
     const char* what;
     std::string text;
     std::vector<std::string> lines;  // from the range line on, in order
+    int code = 14;
   };
   const std::string points = "1000 0.1 0.01\n1010 2e7 0.01\n1020 0.1 0.01\n";
   const std::vector<row> rows = {
@@ -248,10 +253,48 @@ TEST(PatternFrame, MultiBankRefusalShowsTheValueAsTheFileHoldsIt) {
        "title\nfac_y 1\nBANK 1 3 3 SLOG\n1000 0.1 0.01\n1010 2e9 0.01\n1020 0.1 0.01\n",
        {" => The intensity 2.000000E+09 must lie between -1.0E+09 and 1.0E+09: file pat.dat, line 5",
         " =>    '1010 2e9 0.01'", " => Data file pat.dat, line 5"}},
+      {"an intensity beyond single precision once multiplied by fac_y",
+       "title\nBANK 1 3 3 SLOG\n" "1000 0.1 0.01\n1010 5e35 0.01\n1020 0.1 0.01\n",
+       {" => The intensity 5.000000E+35 must lie between -1.0E+06 and 1.0E+06: file pat.dat, line 4",
+        " =>    '1010 5e35 0.01'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 1000"}},
+      {"a standard deviation whose variance leaves single precision",
+       "title\nBANK 1 3 3 SLOG\n" "1000 0.1 0.01\n1010 1 3e16\n1020 0.1 0.01\n",
+       {" => The standard deviation of an intensity 3.000000E+16 must lie between 0 and 1.0E+06: file pat.dat, "
+        "line 4",
+        " =>    '1010 1 3e16'",
+        " => The intensities and standard deviations of this file are read multiplied by fac_y = 1000"}},
+      {"X,Y,sigma: the y factor of the INTER line",
+       "XYDATA\nINTER 1 10 0 0\n\n\n\n\n10.0 100 10\n10.1 2e8 10\n10.2 100 10\n",
+       {" => The intensity 2.000000E+08 must lie between -1.0E+08 and 1.0E+08: file pat.dat, line 8",
+        " =>    '10.1 2e8 10'",
+        " => The intensities and standard deviations of this file are read multiplied by the y factor of the INTER "
+        "line = 10"},
+       10},
+      {"X,Y,sigma: a factor of 1 and a sigma whose square leaves single precision",
+       "XYDATA\n\n\n\n\n\n10.0 100 10\n10.1 100 2e19\n10.2 100 10\n",
+       {" => The standard deviation of an intensity 2.000000E+19 must lie between 0 and 1.0E+09: file pat.dat, line 8",
+        " =>    '10.1 100 2e19'", " => Data file pat.dat, line 8"},
+       10},
+      {"variable counting time: normalised to the mean time",
+       "h1\nh2\nh3\nh4\n10 1 12\n  10.0     6.0E8  20.0     100.0  30.0     100.0\n",
+       {" => The intensity 6.000000E+08 must lie between -5.0E+08 and 5.0E+08: file pat.dat, line 6",
+        " =>    '10.0     6.0E8  20.0     100.0  30.0     100.0'",
+        " => The intensities and standard deviations of this file are read multiplied by the mean counting time = 20 "
+        "and divided by the counting time of their point (here 10)"},
+       11},
+      {"GSAS RALF bank: multiplied by 1000 over the step",
+       "title\nBANK 1 4 1 RALF 32000 16 32000 0.001 ALT\n"
+       "   32000600000..0100   32016 1.0000.0100   32032 1.0000.0100   32048 1.0000.0100\n",
+       {" => The intensity 6.000000E+05 must lie between -500000 and 500000: file pat.dat, line 3",
+        " =>    '32000600000..0100   32016 1.0000.0100   32032 1.0000.0100   32048 1.0000.0100'",
+        " => The intensities and standard deviations of this file are read multiplied by 1000 and divided by the "
+        "step of their point, the file's TOF step over 32 (here 0.5)"},
+       12},
   };
   for (const row& rw : rows) {
     pattern_scratch s("bank_refusal");
-    auto r = read_text(rw.text, 14);
+    auto r = read_text(rw.text, rw.code);
     EXPECT_EQ(r.stop, " An intensity of the data file lies outside its range") << rw.what;
     auto at = std::find_if(r.console.begin(), r.console.end(),
                            [](const std::string& l) { return l.rfind(" => The ", 0) == 0; });

@@ -145,6 +145,12 @@ TEST(PatternVendor, CsvRefusals) {
       {"x going back", std::string(csv_head) + "10.01,1\n10.03,1\n10.02,1\n10.04,1\n",
        " The x values of the intensity file do not increase", "line 11"},
       {"more points than the arrays", "No. of points,5000\n[Scan points]\nA,I\n", " Too many points", ""},
+      // A line that does not read as a point with points after it: those
+      // points would be lost unseen (a closing text line is not refused).
+      {"a bad line among the points", std::string(csv_head) + "10.01,150\n10.02,1x60\n10.03,170\n10.04,180\n",
+       " Program interrupted", "a data line does not read as a point: 10.02,1x60"},
+      {"the bad line named", std::string(csv_head) + "10.01,150\n10.02,160\n\n10.03;170\n10.04,180\n",
+       " Program interrupted", "pat.CSV, line 12"},
   }, 13, ".CSV", 1000);
 }
 
