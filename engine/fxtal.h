@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "crystlib/fsmall.h"
@@ -154,6 +155,16 @@ namespace detail {
 // one element at a time: every element takes the same one addition either way.
 void outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
 void outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
+// The reflection table's row of an observation of intensities (not flipping
+// ratios, neither powder kind) into rec: the record of
+// (4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5) with h, k, l, ivk, the code, then
+// Fobs, Fcal, Fcal(mag), Delta/sigma, the extinction and sin(theta)/lambda,
+// the mark (five blanks for a counted observation, " Excl" for another)
+// before the last two, and the lambda/2 contribution. bad_row the row of the
+// list of badly fitted reflections, (4i4,i6,2f13.4,f14.4) of the same five
+// integers, Fobs, Fcal and Delta/sigma.
+void observation_row(std::string& rec, bool counted, std::span<const int> ints, std::span<const float> reals);
+void bad_row(std::string& rec, std::span<const int> ints, std::span<const float> reals);
 }  // namespace detail
 
 }  // namespace engine::integrated_mod
