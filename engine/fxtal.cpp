@@ -101,7 +101,7 @@ struct row_indices {
     hkl[0] = ((v / 65536) % 256) - 128;
     hkl[1] = ((v / 256) % 256) - 128;
     hkl[2] = (v % 256) - 128;
-    h = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+    h(1) = float(hkl[0]), h(2) = float(hkl[1]), h(3) = float(hkl[2]);
     const int ivk = tp::IHKL(r, ipat);
     if (ivk > 0 && ivk <= tp::N_EQ) [[unlikely]]
       for (int i = 1; i <= 3; ++i) h(i) += tp::PVK(ph, ivk, i);
