@@ -681,20 +681,6 @@ void detail::outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const 
   outer_upper_plain(rjac, ld, t, od, n);
 }
 
-obs_kind observation_kind(int ipat, int ph, int r) {
-  const float y = tp::FOBS(r, ipat);
-  if (y < 0.0f) return obs_kind::member;
-  return y >= tp::RMUB(ph, ipat) * tp::SIGM(r, ipat) ? obs_kind::used : obs_kind::weak;
-}
-
-double variance(int ipat, int ph, float sig, float calc) {
-  double v = double(sig) * sig;
-  if (tp::IWGT(ipat) == 1) v = tp::MEANVAR(ph);
-  else if (tp::IWGT(ipat) == 2) v = double(sig) * sig + 0.01 * calc;
-  if (tp::RMUC(ph, ipat) > 0.9f && tp::chi2_intens(ph) > 0.1f) v *= tp::chi2_intens(ph);
-  return v < 1.0e-10 ? 1.0e-10 : v;
-}
-
 void check_domains(int ipat, int ph) {
   const int N = tp::N_domains(ph);
   if (N <= 0) return;
