@@ -78,24 +78,44 @@ int companion_base(int ph, int ipat) {
   return base;
 }
 
-void indices_of(int ipat, int ph, int r, int hkl[3], vec3f& h, float& s2) {
-  const int v = std::abs(tp::IREFS(r, ipat));
-  hkl[0] = ((v / 65536) % 256) - 128;
-  hkl[1] = ((v / 256) % 256) - 128;
-  hkl[2] = (v % 256) - 128;
-  h = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
-  const int ivk = tp::IHKL(r, ipat);
-  if (ivk > 0 && ivk <= tp::N_EQ)
-    for (int i = 1; i <= 3; ++i) h(i) += tp::PVK(ph, ivk, i);
-  s2 = quarter_q(ipat, ph, h);
-}
+namespace {
 
-float quarter_q(int ipat, int ph, const vec3f& h) {
-  const float A = tp::PAR(ph, 6, ipat), B = tp::PAR(ph, 7, ipat), C = tp::PAR(ph, 8, ipat);
-  const float D = tp::PAR(ph, 9, ipat), E = tp::PAR(ph, 10, ipat), F = tp::PAR(ph, 11, ipat);
-  return 0.25f * (A * h(1) * h(1) + B * h(2) * h(2) + C * h(3) * h(3) + D * h(2) * h(3) + E * h(1) * h(3) +
-                  F * h(1) * h(2));
-}
+// indices_of for the rows of one phase in one pattern: the phase's metric
+// taken once, for a pass over its rows in which it stays as it is.
+struct row_indices {
+  row_indices(int ipat, int ph)
+      : ipat(ipat),
+        ph(ph),
+        A(tp::PAR(ph, 6, ipat)),
+        B(tp::PAR(ph, 7, ipat)),
+        C(tp::PAR(ph, 8, ipat)),
+        D(tp::PAR(ph, 9, ipat)),
+        E(tp::PAR(ph, 10, ipat)),
+        F(tp::PAR(ph, 11, ipat)) {}
+  float quarter_q(const vec3f& h) const {
+    return 0.25f * (A * h(1) * h(1) + B * h(2) * h(2) + C * h(3) * h(3) + D * h(2) * h(3) + E * h(1) * h(3) +
+                    F * h(1) * h(2));
+  }
+  void of(int r, int hkl[3], vec3f& h, float& s2) const {
+    const int v = std::abs(tp::IREFS(r, ipat));
+    hkl[0] = ((v / 65536) % 256) - 128;
+    hkl[1] = ((v / 256) % 256) - 128;
+    hkl[2] = (v % 256) - 128;
+    h(1) = float(hkl[0]), h(2) = float(hkl[1]), h(3) = float(hkl[2]);
+    const int ivk = tp::IHKL(r, ipat);
+    if (ivk > 0 && ivk <= tp::N_EQ) [[unlikely]]
+      for (int i = 1; i <= 3; ++i) h(i) += tp::PVK(ph, ivk, i);
+    s2 = quarter_q(h);
+  }
+  int ipat, ph;
+  float A, B, C, D, E, F;
+};
+
+}  // namespace
+
+void indices_of(int ipat, int ph, int r, int hkl[3], vec3f& h, float& s2) { row_indices(ipat, ph).of(r, hkl, h, s2); }
+
+float quarter_q(int ipat, int ph, const vec3f& h) { return row_indices(ipat, ph).quarter_q(h); }
 
 namespace {
 
@@ -463,7 +483,9 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
   const phase_setup S = setup_phase(n, ph);
   if (S.rows.hi < S.rows.lo) return;
   set_metric(n, ph);
-  // Nothing in the pass changes the species' scattering values.
+  // Nothing in the pass changes the phase's metric or the species'
+  // scattering values.
+  const row_indices indexer(n, ph);
   const structure_factors_mod::species_factor_scope kept_factors(n, S.rows.hi - S.rows.lo + 1);
   if (!deriv) nref = 0;
   std::vector<double> obs_deriv(static_cast<size_t>(nref) + 1, 0.0);
@@ -478,7 +500,7 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
   float s2 = 0.0f;
   auto sel = deriv ? integ_seljbt : integ_seljbt_nd;
   for (int r = S.rows.hi; r >= S.rows.lo; --r) {
-    indices_of(n, ph, r, hkl, h, s2);
+    indexer.of(r, hkl, h, s2);
     if (deriv) clear_deriv(nref);
     // The wavelength of the row: its own for time of flight.
     const float lambda = tp::JTYP(ph, n) == -1 ? tp::REFS(r, 5, n) : tp::R_LAMBDA(ph);
@@ -515,7 +537,7 @@ void phase_pass(int n, int ph, int nref, bool deriv, double& U, double& V) {
       const int r2 = S.base - (++nh);
       const int hkl2[3] = {2 * hkl[0], 2 * hkl[1], 2 * hkl[2]};
       const vec3f h2{2.0f * h(1), 2.0f * h(2), 2.0f * h(3)};
-      const float s22 = quarter_q(n, ph, h2);
+      const float s22 = indexer.quarter_q(h2);
       if (deriv) clear_deriv(nref);
       float f22 = 0.0f;
       sel(n, r2, ph, S.nsym, S.nat, S.off, S.cen, hkl2, h2, s22, f22);
@@ -659,20 +681,6 @@ void detail::outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const 
   outer_upper_plain(rjac, ld, t, od, n);
 }
 
-obs_kind observation_kind(int ipat, int ph, int r) {
-  const float y = tp::FOBS(r, ipat);
-  if (y < 0.0f) return obs_kind::member;
-  return y >= tp::RMUB(ph, ipat) * tp::SIGM(r, ipat) ? obs_kind::used : obs_kind::weak;
-}
-
-double variance(int ipat, int ph, float sig, float calc) {
-  double v = double(sig) * sig;
-  if (tp::IWGT(ipat) == 1) v = tp::MEANVAR(ph);
-  else if (tp::IWGT(ipat) == 2) v = double(sig) * sig + 0.01 * calc;
-  if (tp::RMUC(ph, ipat) > 0.9f && tp::chi2_intens(ph) > 0.1f) v *= tp::chi2_intens(ph);
-  return v < 1.0e-10 ? 1.0e-10 : v;
-}
-
 void check_domains(int ipat, int ph) {
   const int N = tp::N_domains(ph);
   if (N <= 0) return;
@@ -727,12 +735,13 @@ void calc_integ_intens_ndev(int ipat) {
     if (std::abs(tp::IRF(ph, ipat)) != 4 && tp::ICRYG != 4) continue;
     const phase_setup S = setup_phase(ipat, ph);
     set_metric(ipat, ph);
+    const row_indices indexer(ipat, ph);
     const structure_factors_mod::species_factor_scope kept_factors(ipat, S.rows.hi - S.rows.lo + 1);
     int hkl[3];
     vec3f h;
     float s2 = 0.0f;
     for (int r = S.rows.hi; r >= S.rows.lo; --r) {
-      indices_of(ipat, ph, r, hkl, h, s2);
+      indexer.of(r, hkl, h, s2);
       float f2 = 0.0f;
       integ_seljbt_light(ipat, r, ph, S.nsym, S.nat, S.off, S.cen, hkl, h, s2, f2);
       tp::FF(r, ipat) = f2;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "crystlib/fsmall.h"
@@ -138,12 +139,23 @@ int atom_offset_of(int ph);
 // whose calculated value is carried to the next row; a row that closes an
 // observation is used when its value is at least RMUB sigma, otherwise it is
 // weak and discards the group with it.
+// (Both are taken for every row of every pass and report: in line.)
 enum class obs_kind { member, used, weak };
-obs_kind observation_kind(int ipat, int ph, int r);
+inline obs_kind observation_kind(int ipat, int ph, int r) {
+  const float y = tp::FOBS(r, ipat);
+  if (y < 0.0f) return obs_kind::member;
+  return y >= tp::RMUB(ph, ipat) * tp::SIGM(r, ipat) ? obs_kind::used : obs_kind::weak;
+}
 // Variance of an observation by the pattern's weighting scheme (Iwg 1 the
 // mean variance, 2 sigma^2 + 0.01 calc, otherwise sigma^2), rescaled by the
 // phase's chi-square when RMUC asks for it, never below 1e-10.
-double variance(int ipat, int ph, float sig, float calc);
+inline double variance(int ipat, int ph, float sig, float calc) {
+  double v = double(sig) * sig;
+  if (tp::IWGT(ipat) == 1) v = tp::MEANVAR(ph);
+  else if (tp::IWGT(ipat) == 2) v = double(sig) * sig + 0.01 * calc;
+  if (tp::RMUC(ph, ipat) > 0.9f && tp::chi2_intens(ph) > 0.1f) v *= tp::chi2_intens(ph);
+  return v < 1.0e-10 ? 1.0e-10 : v;
+}
 
 namespace detail {
 // An observation's share of the upper triangle of the normal matrix: for
@@ -154,6 +166,16 @@ namespace detail {
 // one element at a time: every element takes the same one addition either way.
 void outer_upper(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
 void outer_upper_plain(float* rjac, std::ptrdiff_t ld, const double* t, const double* od, int n);
+// The reflection table's row of an observation of intensities (not flipping
+// ratios, neither powder kind) into rec: the record of
+// (4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5) with h, k, l, ivk, the code, then
+// Fobs, Fcal, Fcal(mag), Delta/sigma, the extinction and sin(theta)/lambda,
+// the mark (five blanks for a counted observation, " Excl" for another)
+// before the last two, and the lambda/2 contribution. bad_row the row of the
+// list of badly fitted reflections, (4i4,i6,2f13.4,f14.4) of the same five
+// integers, Fobs, Fcal and Delta/sigma.
+void observation_row(std::string& rec, bool counted, std::span<const int> ints, std::span<const float> reals);
+void bad_row(std::string& rec, std::span<const int> ints, std::span<const float> reals);
 }  // namespace detail
 
 }  // namespace engine::integrated_mod

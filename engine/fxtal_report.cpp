@@ -49,10 +49,36 @@ void console(const char* text, float v) {
 struct row_values {
   int h = 0, k = 0, l = 0, ivk = 0, r = 0;
   float Ical = 0, Imag = 0, L = 0, s = 0;
-  std::string mark, info;
+  // The mark of a row excluded by its code (five blanks for the others).
+  const char* mark = " Excl";
 };
 
+// The additional information of row r, as the reflection table and the
+// profile file end their rows with it.
+std::string row_info(int r, int p) {
+  const std::string& t = tp::extraSXinfo(r, p);
+  std::size_t n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  std::string s;
+  s.reserve(n + 2);
+  s.append("  ").append(t, 0, n);
+  return s;
+}
+
 }  // namespace
+
+void detail::observation_row(std::string& rec, bool counted, std::span<const int> ints,
+                             std::span<const float> reals) {
+  // The mark is the row's one text: a record of each mark.
+  thread_local const ff::plain_record used("(4i4,i6,2f13.4,2f14.4,f12.5,'     ',2f14.5)");
+  thread_local const ff::plain_record excluded("(4i4,i6,2f13.4,2f14.4,f12.5,' Excl',2f14.5)");
+  (counted ? used : excluded).form(rec, ints, reals);
+}
+
+void detail::bad_row(std::string& rec, std::span<const int> ints, std::span<const float> reals) {
+  thread_local const ff::plain_record row("(4i4,i6,2f13.4,f14.4)");
+  row.form(rec, ints, reals);
+}
 
 float integ_output(int p, int ph, int mode) {
   // A phase without integrated data in the pattern keeps its values.
@@ -117,6 +143,7 @@ float integ_output(int p, int ph, int mode) {
   std::vector<row_values> group;
   int no_sigma = 0;  // reflections left out of the SHELX file
   const int magbase = tp::MaxPOINT - tp::MaxREFLT;
+  std::string rec;  // a row of the reflection table or of the bad list
 
   for (int r = S.rows.hi; r >= S.rows.lo; --r) {
     row_values R;
@@ -124,10 +151,6 @@ float integ_output(int p, int ph, int mode) {
     const int v = std::abs(tp::IREFS(r, p));
     R.h = ((v / 65536) % 256) - 128, R.k = ((v / 256) % 256) - 128, R.l = (v % 256) - 128;
     R.ivk = tp::IHKL(r, p);
-    // The texts of a row go only into the reflection table and side files
-    // of the full report.
-    const bool texts = mode == 1;
-    if (texts) R.info = "  " + rtrim(tp::extraSXinfo(r, p));
     const int c = std::abs(tp::ICOD(r, p));
     if (tp::ICOD(r, p) != 0 || S.half) {
       const int cc = tp::ICOD(r, p) == 0 ? std::abs(tp::IWW(r, p)) : c;
@@ -140,9 +163,7 @@ float integ_output(int p, int ph, int mode) {
       const int mrow = magbase + r;
       R.Imag = mrow >= 1 && mrow <= tp::MaxPOINT ? R.s * tp::CORR(r, p) * tp::BK(mrow, p) : 0.0f;
       if (calc_only) tp::FOBS(r, p) = R.Ical;
-      if (texts) R.mark = "     ";
-    } else if (texts) {
-      R.mark = " Excl";
+      R.mark = "     ";
     }
     G += R.Ical;
     const float sth = tp::REFS(r, 4, p);
@@ -152,11 +173,11 @@ float integ_output(int p, int ph, int mode) {
         if (std::abs(ipow) == 2)
           ff::write_unit(listing, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,a)",
                          {R.h, R.k, R.l, R.ivk, tp::MLT(r, p), R.Ical, R.Imag, tp::FF(r, p), tp::CORR(r, p), sth,
-                          R.info});
+                          row_info(r, p)});
         else
           ff::write_unit(listing, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,a)",
                          {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p), R.Ical, R.Imag, tp::CORR(r, p), R.mark, sth, R.L,
-                          R.info});
+                          row_info(r, p)});
         group.push_back(R);
       }
       continue;
@@ -197,7 +218,7 @@ float integ_output(int p, int ph, int mode) {
           ff::write_unit(prf,
                          "(f12.5," + ff::fitting_real(a, 12, dec) + "," + ff::fitting_real(b, 12, dec) + "," +
                              ff::fitting_real(c, 12, dec) + "," + ff::fitting_real(d, 12, dec) + ",3i4,i5,a)",
-                         {sth, a, b, c, d, R.h, R.k, R.l, R.ivk, R.info});
+                         {sth, a, b, c, d, R.h, R.k, R.l, R.ivk, row_info(r, p)});
         };
         if (flip) row(y, tp::FF(r, p), tp::GAM(r, p), y - tp::FF(r, p), 6);
         else row(y, Gf, q, delta, 2);
@@ -218,12 +239,18 @@ float integ_output(int p, int ph, int mode) {
                         tp::ASFA(r, p), tp::BSFA(r, p), tp::CORR(r, p), mark, sth, tp::GAM(r, p)});
         bad_layout = true;
       } else {
-        ff::write_unit(listing, "(4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5)",
-                       {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p), y, R.Ical, R.Imag, q, tp::CORR(r, p), mark, sth, R.L});
+        const int ints[5] = {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p)};
+        const float reals[7] = {y, R.Ical, R.Imag, q, tp::CORR(r, p), sth, R.L};
+        detail::observation_row(rec, counted, ints, reals);
+        un::write_record(listing, rec);
         bad_layout = true;
       }
-      if (bad_layout && !calc_only && std::fabs(q) > 0.6f * max_dsig)
-        ff::write_unit(bad, "(4i4,i6,2f13.4,f14.4)", {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p), y, R.Ical, q});
+      if (bad_layout && !calc_only && std::fabs(q) > 0.6f * max_dsig) {
+        const int ints[5] = {R.h, R.k, R.l, R.ivk, tp::ICOD(r, p)};
+        const float reals[3] = {y, R.Ical, q};
+        detail::bad_row(rec, ints, reals);
+        un::write_record(bad, rec);
+      }
       if (write_fou) {
         group.push_back(R);
         const int code_f = std::abs(tp::JFOU(p));

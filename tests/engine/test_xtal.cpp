@@ -803,4 +803,36 @@ TEST(IntegratedIntensities, NormalMatrixShareTakesTheSameBitsFourRowsAtATime) {
   }
 }
 
+// The reflection table's row of an observation and the bad-list row are the
+// records of the report's statements, the mark a text item: counted and
+// excluded rows, negative values and zeros, fields that overflow to
+// asterisks, not-a-number, indices of three digits.
+TEST(IntegratedReport, ObservationRowsAreTheRecordsOfTheirStatements) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int ints[5];
+    float reals[7];  // Fobs, Fcal, Fcal(mag), Delta/sigma, y, sin(theta)/lambda, lambda/2
+  };
+  const Case cases[] = {
+      {{2, 7, 2, 0, 1}, {459.98f, 123.0945f, 0.0f, 10.3977f, 0.99999f, 0.62451f, 0.0f}},
+      {{-4, 2, 12, 0, -3}, {-1951.08f, 1730.99f, -0.0f, -3.34332f, 0.99985f, 0.62437f, 12.5f}},
+      {{-128, 127, -100, 2, 24}, {1.0e9f, 99999999.0f, 3.0e8f, -123456789.0f, 1.5f, 9.99999f, -1.0e9f}},
+      {{0, 0, 0, 0, 0}, {nan, 0.00005f, 5.0e-5f, nan, -0.0f, 0.000005f, 123456.7f}},
+  };
+  std::string rec;
+  for (const Case& c : cases)
+    for (bool counted : {true, false}) {
+      const int* i = c.ints;
+      const float* r = c.reals;
+      im::detail::observation_row(rec, counted, c.ints, c.reals);
+      EXPECT_EQ(rec, ff::write("(4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5)",
+                               {i[0], i[1], i[2], i[3], i[4], r[0], r[1], r[2], r[3], r[4],
+                                counted ? "     " : " Excl", r[5], r[6]}))
+          << i[0] << " " << i[1] << " " << i[2] << (counted ? " counted" : " excluded");
+      const float bad[3] = {r[0], r[1], r[3]};
+      im::detail::bad_row(rec, c.ints, bad);
+      EXPECT_EQ(rec, ff::write("(4i4,i6,2f13.4,f14.4)", {i[0], i[1], i[2], i[3], i[4], r[0], r[1], r[3]}));
+    }
+}
+
 }  // namespace
