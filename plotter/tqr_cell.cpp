@@ -189,7 +189,7 @@ void dialog_box_supercell() {
   // The supercell program reads at most 40 observations; a longer list
   // would make it refuse the whole file.
   if (NOBS > max_sat_observations) {
-    tp::trash_box = message_box("! The supercell program reads at most 40 observations: the first 40 are kept !", "",
+    tp::trash_box = message_box("! The supercell program reads at most 40 observations: the first 40 are kept !", "Supercell:",
                                 MB_ICONEXCLAMATION);
     NOBS = max_sat_observations;
   }
@@ -213,7 +213,7 @@ void dialog_box_supercell() {
     int error = 0;
     verif_edit_box(item(items, 22 + 2 * k).text, error, 256);
     if (error != 0) {
-      tp::trash_box = message_box(messages[k], "", MB_ICONEXCLAMATION);
+      tp::trash_box = message_box(messages[k], "Supercell:", MB_ICONEXCLAMATION);
       return;
     }
     (void)read_field(items, 22 + 2 * k, scratch[k]);
@@ -380,10 +380,10 @@ void create_sat_file() {
   tp::data_directory = directory;
   std::string why;
   if (crystlib::units::write_file_replacing(chosen, sat_file_lines(), &why) != 0) {
-    tp::trash_box = message_box("! Unable to write the file " + tp::fichier_reduit + " !", "", MB_ICONEXCLAMATION);
+    tp::trash_box = message_box("! Unable to write the file " + tp::fichier_reduit + " !", "Supercell:", MB_ICONEXCLAMATION);
     return;
   }
-  tp::trash_box = message_box(crystlib::rtrim(tp::fichier_reduit) + " has been created", "", MB_OK);
+  tp::trash_box = message_box(crystlib::rtrim(tp::fichier_reduit) + " has been created", "Supercell:", MB_OK);
 }
 
 }  // namespace

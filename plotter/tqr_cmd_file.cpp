@@ -86,7 +86,7 @@ void renew_window() {
 }
 
 void refused(const std::string& box, const std::string& log) {
-  tp::trash_box = realwin::message_box(box, "", realwin::MB_ICONEXCLAMATION);
+  tp::trash_box = realwin::message_box(box, "Tarquil", realwin::MB_ICONEXCLAMATION);
   logl(log);
   logl(" ");
 }
@@ -401,7 +401,7 @@ void open_tqr_file() {
   pf::lecture_fichier_tqr();
   if (!tp::Lecture_ok) {
     tp::trash_box = realwin::message_box("! Error reading the " + names.tqr + " file: " + pf::message_line + " line !",
-                                         "", realwin::MB_ICONEXCLAMATION);
+                                         "Error reading a TQR file:", realwin::MB_ICONEXCLAMATION);
     return;
   }
   const int count = tp::nb_pattern_to_plot;

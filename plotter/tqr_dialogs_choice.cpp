@@ -206,7 +206,7 @@ void dialog_box_enter_integer(std::string_view text, int& value) {
   static const kind kinds[3] = {{"iterations", " for smoothing procedure:", 100, 200, "Conventional Smoothing:"},
                                 {"excluded regions", " (<10):", 10, 150, "Excluded regions:"},
                                 {"points in window", " for Fourier filtering:", 1000, 200, "Fourier Filtering:"}};
-  kind k{"", ":", 1000, 200, ""};
+  kind k{"", ":", 1000, 200, "Tarquil"};
   for (const kind& c : kinds)
     if (text.substr(0, c.key.size()) == c.key) k = c;
   const std::string prompt = crystlib::rtrim(("Number of " + std::string(text) + std::string(k.end)).substr(0, 64));
@@ -299,6 +299,10 @@ void coefficient_passage(int pattern) {
   if (tp::data_tof) dl::kept.coefficient_title = "Enter p1 coefficient: t.o.f. = p1 . d(Å):";
   else if (tp::data_energy) dl::kept.coefficient_title = "Enter p1 coefficient: energy (KeV) = p1 / d(Å):";
   dl::items_t it;
+  // Before any pattern of time of flight or energy was asked for, the
+  // question is titled by itself (an empty title showed the window
+  // manager's "Untitled").
+  if (dl::kept.coefficient_title.empty()) dl::kept.coefficient_title = "Enter p1 coefficient:";
   const int code = constant_dialog(it, dl::kept.coefficient_title, short_entry_text(pattern), entry_text(pattern),
                                    tp::p1(pattern));
   tp::coef_p1 = false;

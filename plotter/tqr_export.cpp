@@ -34,7 +34,7 @@ namespace {
 
 void failed(const std::string& file) {
   const std::string text = "! Error writing the " + file + " file !" + crystlib::file_checks::output_advice(file);
-  realwin::message_box(text, "", realwin::MB_ICONEXCLAMATION);
+  realwin::message_box(text, "Error writing a file:", realwin::MB_ICONEXCLAMATION);
   if (tp::log_file) {
     main_window::write_log_file(" => " + text);
     main_window::write_log_file(" ");

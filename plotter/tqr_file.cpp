@@ -84,7 +84,7 @@ bool open_data_file() {
   std::string why;
   if (!open_data(data_file_name, &why)) {
     message_text = "! ERROR OPENING THE " + data_file_name + " FILE !" + (why.empty() ? "" : "\n" + why);
-    realwin::message_box(message_text, "");
+    realwin::message_box(message_text, "Error opening a file:");
     tp::io_ok = false;
     return false;
   }
@@ -468,7 +468,7 @@ void lecture_fichier_tampon() {
   if (problem.empty()) in.open(name);
   if (!in.is_open()) {
     message_text = "! ERROR OPENING THE " + name + " FILE !" + (problem.empty() ? "" : "\n" + name + ": " + problem);
-    realwin::message_box(message_text, "");
+    realwin::message_box(message_text, "Error opening a file:");
     tp::io_ok = false;
     return;
   }
@@ -572,7 +572,7 @@ void get_data_file_features() {
 void increase_maxpoints() {
   if (maxpoints_warned) return;  // once per file
   maxpoints_warned = true;
-  realwin::message_box("! Increase MaxPoints in \"Tarquil.set\" to plot all data points !", "");
+  realwin::message_box("! Increase MaxPoints in \"Tarquil.set\" to plot all data points !", "Number of data points:");
   if (tp::log_on) {
     main_window::write_log_file(" => ! Increase MaxPoints in \"Tarquil.set\" to plot all data points !");
     main_window::write_log_file("");

@@ -98,12 +98,12 @@ bool write_input(launch::file_kind kind, const std::string& name, const std::vec
   const std::string path = launch::with_separator(crystlib::trim(tp::data_directory)) + name;
   if (!tqr_fout::write_lines(path, lines, false)) return false;
   launch::file_of(kind) = path;
-  tp::trash_box = message_box(cut(name + " file has been created", 128), "", MB_OK);
+  tp::trash_box = message_box(cut(name + " file has been created", 128), "Indexing input file:", MB_OK);
   return true;
 }
 
-bool yes(std::string_view question) { return message_box(question, "", MB_YESNO | MB_ICONQUESTION) == IDYES; }
-bool not_no(std::string_view question) { return message_box(question, "", MB_YESNO | MB_ICONQUESTION) != IDNO; }
+bool yes(std::string_view question) { return message_box(question, "Indexing input file:", MB_YESNO | MB_ICONQUESTION) == IDYES; }
+bool not_no(std::string_view question) { return message_box(question, "Indexing input file:", MB_YESNO | MB_ICONQUESTION) != IDNO; }
 
 void run_program(int entry, const std::string& program, const std::string& file) {
   services::argument_area area;

@@ -175,7 +175,7 @@ void edit_tarquil_set() {
     return;
   }
   services::edition_fichier(set);
-  tp::trash_box = realwin::message_box(" Restart Tarquil to take into account changes in the " + set + " file", "");
+  tp::trash_box = realwin::message_box(" Restart Tarquil to take into account changes in the " + set + " file", "Tarquil settings:");
   if (main_window::shutdown_check(tp::main_window) != 0 && tp::main_window != 0 &&
       realwin::window_exists(tp::main_window))
     realwin::destroy_window(tp::main_window);

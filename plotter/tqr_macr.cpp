@@ -83,7 +83,7 @@ void gestion_des_erreurs(std::string_view file, std::optional<std::string_view> 
 bool may_replace(const std::string& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return true;
-  return realwin::message_box("The file " + file + " already exists.\rDo you want to replace it?", "",
+  return realwin::message_box("The file " + file + " already exists.\rDo you want to replace it?", "Replace a file:",
                               realwin::MB_YESNO | realwin::MB_ICONQUESTION) == realwin::IDYES;
 }
 

@@ -299,7 +299,7 @@ void dialog_box_frame_width() {
   it[1].rstep = 0.01;
   set_dialog_item(it, 3, realwin::DLG_OK, "", {}, 0, 25, 34);
   set_dialog_item(it, 4, realwin::DLG_CANCEL, "", {}, 0, 75, 34);
-  const int code = dialog(it, "");
+  const int code = dialog(it, "Frame width:");
   if (crystlib::trim(it[1].text).empty()) it[1].text = "0.0";
   tp::click_on_ok = 0;
   if (code == realwin::IDOK) {

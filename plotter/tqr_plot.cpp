@@ -429,8 +429,10 @@ void trace_legend(int s, const tp::text_legend& l) {
 
 // The file names of the plotted patterns without their folders, each in its
 // colour; none above 17. A name that starts inside the plot frame is clipped
-// to the frame, so that a long name ends at the frame's edge instead of
-// running over it and off the window; its start always shows.
+// short of the frame's right edge by the margin the graduation labels keep
+// from the frame, so that a long name ends there instead of running over the
+// frame (or touching it) and off the window; its start always shows.
+constexpr double file_name_margin = 0.01;  // (the X graduation labels' distance from the frame)
 void trace_file_names(int s) {
   if (!tp::write_file_names || !tp::legend_filename.write) return;
   int k = 0;
@@ -445,7 +447,7 @@ void trace_file_names(int s) {
     const double y = tp::legend_filename.position_Y + dy * std::cos(a);
     const bool inside = x >= frame_left && x < frame_right && y >= frame_top && y <= frame_bottom;
     if (inside != clipped) {
-      realwin::set_clip(s, inside, frame_left, frame_top, frame_right, frame_bottom);
+      realwin::set_clip(s, inside, frame_left, frame_top, frame_right - file_name_margin, frame_bottom);
       clipped = inside;
     }
     realwin::write_text(s, name, x, y, pattern_record(n).color, tp::legend_filename.font,

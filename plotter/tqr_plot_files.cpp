@@ -72,7 +72,7 @@ bool write_staged(const std::string& file, const std::vector<std::string>& lines
   else un::discard_unit_staged(unit);
   if (ios == 0) return true;
   const std::string text = "! Error writing the " + file + " file !" + crystlib::file_checks::output_advice(file);
-  realwin::message_box(text, "", realwin::MB_ICONEXCLAMATION);
+  realwin::message_box(text, "Error writing a file:", realwin::MB_ICONEXCLAMATION);
   if (tp::log_file) {
     main_window::write_log_file(" => " + text);
     main_window::write_log_file(" ");
@@ -605,14 +605,14 @@ bool write_tqr_file(const std::string& file) {
 
 void save_as_tqr() {
   if (tp::X_space != 1) {
-    realwin::message_box("Please plot in 2Theta/TOF/Energy space !", "", realwin::MB_ICONEXCLAMATION);
+    realwin::message_box("Please plot in 2Theta/TOF/Energy space !", "Save as TQR file:", realwin::MB_ICONEXCLAMATION);
     return;
   }
   // A tqr file names the data files to read again: curves that came from a
   // plot graphics file have none.
   for (int i = 1; i <= tp::Npat; ++i)
     if (tp::data_file(i).format == -1) {
-      realwin::message_box("! The patterns of a .TGF file can only be saved as a .TGF file !", "",
+      realwin::message_box("! The patterns of a .TGF file can only be saved as a .TGF file !", "Save as TQR file:",
                            realwin::MB_ICONEXCLAMATION);
       return;
     }

@@ -59,7 +59,7 @@ bool read_engine_dir(std::string& folder, std::string& code) {
   return true;
 }
 
-void note(std::string_view text) { tp::trash_box = realwin::message_box(text, ""); }
+void note(std::string_view text) { tp::trash_box = realwin::message_box(text, "Running Tessival:"); }
 
 // The text after position `from` read as a free-format integer.
 bool first_integer(const std::string& line, std::size_t from, int& value) {

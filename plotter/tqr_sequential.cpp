@@ -193,13 +193,13 @@ bool get_zvcyc_arguments(std::string& control, run_parameters& p) {
   if (dd::show(items, "Cyclic mode of Tessival:", 280, y + 20) != IDOK) return false;
   control = trim(dd::item(items, 2).text);
   if (control.empty()) {
-    tp::trash_box = message_box(" ! Please fill the PCR input file !", "", MB_OK);
+    tp::trash_box = message_box(" ! Please fill the PCR input file !", "Sequential refinement:", MB_OK);
     return false;
   }
   std::string code, ext;
   split_code(dd::item(items, 4).text, code, ext);
   if (code.empty()) {
-    tp::trash_box = message_box(" ! Please fill the data file code !", "", MB_OK);
+    tp::trash_box = message_box(" ! Please fill the data file code !", "Sequential refinement:", MB_OK);
     return false;
   }
   p.data_code = code;
@@ -208,7 +208,7 @@ bool get_zvcyc_arguments(std::string& control, run_parameters& p) {
   dd::read_field(items, 8, p.last);
   // The numbers' fields go from 1 to 9999.
   if (p.first < 1 || p.first > 9999 || p.last < 1 || p.last > 9999) {
-    tp::trash_box = message_box(" ! The first and last numbers go from 1 to 9999 !", "", MB_OK);
+    tp::trash_box = message_box(" ! The first and last numbers go from 1 to 9999 !", "Sequential refinement:", MB_OK);
     return false;
   }
   p.save_prf = dd::ticked(items, 9) ? 'y' : 'n';
@@ -230,7 +230,7 @@ void run_zv_cyc() {
     std::vector<std::string> lines;
     if (launch::read_lines(trim(tp::tessival_dir), lines) && !lines.empty()) tp::data_directory = trim(lines[0]);
   } else if (!tp::tessival_getenv) {
-    tp::trash_box = message_box("No TESSIVAL environment variable has been defined:", "", MB_OK);
+    tp::trash_box = message_box("No TESSIVAL environment variable has been defined:", "Sequential refinement:", MB_OK);
   }
   std::string chosen = trim(launch::file_of(launch::PCR));
   if (!get_open_file_name(chosen, "Select Tessival input file", trim(tp::data_directory), {{"PCR files", "*.PCR"}}))
@@ -241,7 +241,7 @@ void run_zv_cyc() {
   std::string control = trim(bare);
   auto is_pcr = [](const std::string& n) { return n.size() >= 3 && lower(n.substr(n.size() - 3)) == "pcr"; };
   if (!is_pcr(control)) {
-    tp::trash_box = message_box("Incorrect Tessival input file !", "", MB_OK);
+    tp::trash_box = message_box("Incorrect Tessival input file !", "Sequential refinement:", MB_OK);
     return;
   }
   if (!get_zvcyc_arguments(control, params)) return;

@@ -87,10 +87,10 @@ void uc_volume() {
   if (!ok) return;
   float volume = 0.0f;
   if (!volume_calculation(volume)) {
-    tp::trash_box = message_box("! The cell angles do not form a cell !", "", MB_ICONEXCLAMATION);
+    tp::trash_box = message_box("! The cell angles do not form a cell !", "Unit cell volume:", MB_ICONEXCLAMATION);
     return;
   }
-  tp::trash_box = message_box(volume_message(volume), "", MB_OK);
+  tp::trash_box = message_box(volume_message(volume), "Unit cell volume:", MB_OK);
 }
 
 }  // namespace tarquil::uc_volume_module

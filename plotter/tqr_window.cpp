@@ -75,7 +75,7 @@ int two_choices(std::string_view title, std::string_view a, std::string_view b) 
 }
 
 void refuse_kind(const std::string& box, const std::string& log) {
-  tp::trash_box = message_box(box, "");
+  tp::trash_box = message_box(box, "Tarquil");
   if (tp::log_on) {
     main_window::write_log_file(log);
     main_window::write_log_file(" ");

@@ -208,7 +208,7 @@ void save_peak_search_results() {
 void save_background_points() {
   last_written.clear();
   if (!background_points_pending) return;
-  if (realwin::message_box("Save background points ?", "", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
+  if (realwin::message_box("Save background points ?", "Background points:", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
       realwin::IDNO) {
     --tf::pattern_index;
     background_mode = background_points_pending = false;
@@ -241,7 +241,7 @@ void save_background_points() {
   background_points_pending = false;
   --tf::pattern_index;
   background_mode = false;
-  if (realwin::message_box("Edit background points file ?", "", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
+  if (realwin::message_box("Edit background points file ?", "Background points:", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
       realwin::IDYES)
     tarquil::services::edition_fichier(name);
 }
@@ -332,7 +332,7 @@ void drop_selection() {
 void save_selected_points() {
   last_written.clear();
   if (!selected_points_pending) return;
-  if (realwin::message_box("Save selected points ?", "", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
+  if (realwin::message_box("Save selected points ?", "Selected points:", realwin::MB_YESNO | realwin::MB_ICONQUESTION) ==
       realwin::IDNO)
     return drop_selection();
   // The reference pattern: the active one alone, else the first displayed
@@ -507,7 +507,7 @@ void save_as_instrm_0_file() {
         multiplied ? " !! Data will be multiplied by the mean number of detector for each counting: sigmas will not be "
                      "rigourously right !!"
                    : " !! Warning: Sigmas will not be rigourously right !!",
-        "", realwin::MB_ICONEXCLAMATION);
+        "Save as INSTRM=0 file:", realwin::MB_ICONEXCLAMATION);
   int layout = 1;
   tarquil::dialogs::dialog_box_2theta_limits(layout);
   if (tp::click_on_ok != 1) return;

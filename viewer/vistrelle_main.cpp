@@ -93,13 +93,18 @@ bool choose_file(const std::string& filter, std::string& name, const std::string
   return true;
 }
 
-// Save as: the scene written under the name chosen, which it then takes.
+// Save as: the scene written under the name chosen, which it then takes and
+// the main window's name field shows (it showed the name it had, though Save
+// then wrote the new one). A name that could not be written is not taken:
+// the scene keeps the one it had.
 void save_as() {
   std::string name = S.scene_file;
   if (!choose_file(scene_filter, name, "Save Vistrelle files", true)) return;
+  save_scene(name);
+  if (io::io_error) return;
   S.scene_file = name;
-  save_scene(S.scene_file);
-  if (!io::io_error) S.scene_closed = false;
+  S.scene_closed = false;
+  set_info_fields();
 }
 
 void open_child(const std::string& title, const std::string& file, bool editing) {

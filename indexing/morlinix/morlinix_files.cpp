@@ -78,7 +78,7 @@ bool number_after_equal(const std::string& line, char stop, float& x) {
   return ff::read(line.substr(eq + 1, end - eq - 1), "*", {x}).iostat == 0;
 }
 
-void announce(const std::string& text) { message_box(text, ""); }
+void announce(const std::string& text) { message_box(text, "File created:"); }
 
 }  // namespace
 
@@ -174,7 +174,7 @@ void creation_fichier_cry() {
                                        ff::write("(6F10.4)", {c[0], c[1], c[2], c[3], c[4], c[5]})};
   std::string why;
   if (crystlib::units::write_file_replacing(platform::os::native_path(win.cry_file_name), lines, &why) != 0) {
-    message_box(" ! ERROR WRITING THE " + win.cry_file_name + " FILE ! " + why, "");
+    message_box(" ! ERROR WRITING THE " + win.cry_file_name + " FILE ! " + why, "Error writing a file:");
     return;
   }
   announce(" ==> " + trimmed(win.cry_file_name) + " file has been created");
@@ -243,7 +243,7 @@ void lecture_fichier_out() {
   }
   std::string why;
   if (crystlib::units::write_file_replacing(platform::os::native_path(sum), out, &why) != 0) {
-    message_box(" ! ERROR WRITING THE " + sum + " FILE ! " + why, "");
+    message_box(" ! ERROR WRITING THE " + sum + " FILE ! " + why, "Error writing a file:");
     return;
   }
   if (complete) announce(" ==>> " + trimmed(sum) + " file has been created");
@@ -316,7 +316,7 @@ void creation_fichier_pcr() {
   p.instrument_code = mo::instrument_code;
   std::string why;
   if (pcr_module::fichier_pcr_pm(win.pcr_file_name, radiation, choice, "morlin", p, f.irf, &why) != 0) {
-    message_box(" ! ERROR WRITING THE " + win.pcr_file_name + " FILE ! " + why, "");
+    message_box(" ! ERROR WRITING THE " + win.pcr_file_name + " FILE ! " + why, "Error writing a file:");
     return;
   }
   announce(" ==> " + trimmed(win.pcr_file_name) + " file has been created");

@@ -87,11 +87,11 @@ int main_program(const std::string& tail) {
   // would hold the open itself): refused with the reason before it is opened.
   if (const std::string problem = crystlib::file_checks::input_file_problem(win.input_file_name);
       !problem.empty() && problem != "not found") {
-    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name + ": " + problem, "");
+    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name + ": " + problem, "Error opening the input file:");
     return stop_box(false, 1);
   }
   if (un::open_unit(mo::in_unit, platform::os::native_path(win.input_file_name), "old", "asis", "read") != 0) {
-    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name, "");
+    realwin::message_box("ERROR OPENING MORLIN INPUT FILE: " + win.input_file_name, "Error opening the input file:");
     return stop_box(false, 1);
   }
   win.listing_file_name = win.base_path + ".out";
@@ -106,7 +106,7 @@ int main_program(const std::string& tail) {
       close_search_units();
       realwin::message_box(" ! THE OUTPUT FILE " + *out + " WOULD REPLACE THE INPUT FILE " + win.input_file_name +
                                ": GIVE THE INPUT FILE ANOTHER NAME !",
-                           "");
+                           "Output file names:");
       return stop_box(false, 1);
     }
   mo::mess(1, trimmed(win.working_directory));
@@ -115,14 +115,14 @@ int main_program(const std::string& tail) {
   if (un::open_unit(mo::out_unit, platform::os::native_path(win.listing_file_name), "replace") != 0) {
     realwin::message_box(" ! ERROR OPENING THE " + win.listing_file_name + " FILE !" +
                              crystlib::file_checks::output_advice(win.listing_file_name),
-                         "");
+                         "Error opening an output file:");
     return stop_box(false, 1);
   }
   mo::mess(1, "  ==> CONDENSED OUTPUT file:  " + win.base_name + ".cnd");
   if (un::open_unit(mo::condensed_unit, platform::os::native_path(win.condensed_file_name), "replace") != 0) {
     realwin::message_box(" ! ERROR OPENING THE " + win.condensed_file_name + " FILE !" +
                              crystlib::file_checks::output_advice(win.condensed_file_name),
-                         "");
+                         "Error opening an output file:");
     return stop_box(false, 1);
   }
   mo::mess(1, "");
@@ -138,7 +138,7 @@ int main_program(const std::string& tail) {
   } catch (const crystlib::program_stop& e) {
     // A read error of the input: its text in a box, no result files.
     close_search_units();
-    realwin::message_box(trimmed(e.what()), "");
+    realwin::message_box(trimmed(e.what()), "MORLINIX");
     return stop_box(false, 1);
   }
   mo::mess(1, "");

@@ -157,7 +157,7 @@ bool select_irf_file() {
   front.irf.file_name = name;
   if (indexing::irf_module::read_irf_file(front.irf)) return true;
   // No resolution read from it: said, as no control file is written.
-  message_box(" ! ERROR READING THE " + name + " FILE !", "");
+  message_box(" ! ERROR READING THE " + name + " FILE !", "Error reading the IRF file:");
   return false;
 }
 

@@ -100,7 +100,7 @@ void lecture_winvantrel_ini() {
   } else if (!problem.empty()) {
     realwin::message_box("The settings file " + front.setting_path + " cannot be read (" + problem +
                              "): the default settings are used",
-                         "");
+                         "Settings file:");
     return;
   }
   if (crystlib::units::open_unit(setting_unit, front.setting_path, "old", "asis", "read") != 0) return;

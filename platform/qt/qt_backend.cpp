@@ -290,14 +290,14 @@ class kit_window : public QMainWindow {
   // layout holds: a least width set on the window's body would stand in
   // place of the one a form shown in the window asks for, and cut it.
   void keep_room_for_title() {
-    const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle().trimmed());
+    const int title = qt::title_room(windowTitle());
     const int sides = 8;  // a window manager's borders
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const int most = s ? s->availableGeometry().width() - sides : 1024;
     int bars = tool_bar_width();  // (the buttons wrap_tools lays out in rows)
     if (QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget()))
       for (QAction* a : all_menus()) bars = std::max(bars, menu_entry_width(bar, a) + 2 * menu_bar_margin(bar));
-    const int floor = std::max(windowTitle().trimmed().isEmpty() ? 0 : std::min(title + 120, 380), std::min(most, bars));
+    const int floor = std::max(std::min(title, 380), std::min(most, bars));
     if (title_room->sizeHint().width() == floor) return;
     title_room->changeSize(floor, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     centralWidget()->layout()->invalidate();
@@ -865,8 +865,8 @@ class qt_backend final : public kit::backend {
     // narrower than that is widened: a minimum width on a longer text would
     // stand for the text's own and the box would cut its lines.
     if (auto* label = box.findChild<QLabel*>("qt_msgbox_label"); label && !caption.empty()) {
-      const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
-      if (label->sizeHint().width() < title + 120) label->setMinimumWidth(std::min(title + 120, 900));
+      const int title = qt::title_room(box.windowTitle());
+      if (label->sizeHint().width() < title) label->setMinimumWidth(std::min(title, 900));
     }
     const int icon = style & 0xF0;
     box.setIcon(icon == 16 ? QMessageBox::Critical : icon == 32 ? QMessageBox::Question
@@ -1844,13 +1844,19 @@ class qt_backend final : public kit::backend {
         column->addWidget(wdg);
       }
     }
+    // The dialog is at least as wide as its title needs, so that the
+    // window manager's frame does not cut it ("Enter U,V,W instrumental
+    // resolution parame..." over three short fields).
+    const int title = qt::title_room(d->windowTitle());
     if (placed) {
       QPoint s = dialog_units(fm, od.req->w, od.req->h);
       place_defaults(d, unplaced, unplaced_buttons, s.x(), right, bottom);
       adopt_members(d);
-      d->setFixedSize(fit_to_screen(d, QSize(std::max(s.x(), right + 8), std::max(s.y(), bottom + 8))));
+      d->setFixedSize(fit_to_screen(d, QSize(std::max({s.x(), right + 8, title}), std::max(s.y(), bottom + 8))));
     } else {
       column->addLayout(buttons);
+      const QMargins m = column->contentsMargins();
+      column->addItem(new QSpacerItem(std::max(0, title - m.left() - m.right()), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     }
     sync_widgets(od);
   }

@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QTreeWidget>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <map>
@@ -1388,6 +1389,9 @@ void form_show(kit::form& f, QWidget* parent, QLayout* embed) {
     auto* lay = new QVBoxLayout(d);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(view);
+    // As wide as its title needs in the window manager's frame, as the
+    // kit's dialogs are.
+    lay->addItem(new QSpacerItem(std::max(0, title_room(d->windowTitle()) - 8), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     d->setModal(f.mode == 1);
     r.shells[f.id] = d;
     r.came_from[f.id] = QApplication::activeWindow();

@@ -301,6 +301,16 @@ int keep_in_row(std::vector<QWidget*> row, int width) {
 
 }  // namespace
 
+int title_room(const QString& title) {
+  const QString t = title.trimmed();
+  if (t.isEmpty()) return 0;
+  // Window managers write titles in bold, and wider than the widgets' font.
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  const int need = QFontMetrics(bold).horizontalAdvance(t) * 6 / 5 + 120;
+  return std::min(need, dialog_width_limit());
+}
+
 QSize fit_to_screen(QWidget* page, QSize size, int frame, bool scroll_across) {
   const int room = dialog_height_limit() - frame;
   const int room_w = scroll_across ? dialog_width_limit() - frame : 1 << 20;

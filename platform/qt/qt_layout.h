@@ -58,6 +58,14 @@ void set_dialog_width_limit(int pixels);
 // window scrolls it).
 QSize fit_to_screen(QWidget* page, QSize size, int frame = 0, bool scroll_across = true);
 
+// The width a window needs to show `title` whole in a window manager's
+// frame (its text in bold, a fifth wider than the widgets' font), beside
+// the frame's buttons and margins (120 pixels), at most the
+// screen's width less the frame's borders (or the width limit a test sets):
+// a longer title may then be cut, but the window stays on the screen. 0 for
+// an empty title.
+int title_room(const QString& title);
+
 // The width a grid's column must have to show a cell's text whole: the text
 // at the grid's font with the cell's margins on both sides and the grid
 // line: the least width at which the view does not cut it short.

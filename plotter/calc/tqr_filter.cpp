@@ -134,7 +134,7 @@ bool smooft(farray<float, 1>& y, int n, float pts, int nmax) {
   if (m > nmax) {
     tp::trash_box = realwin::message_box(" M is too big! ....m = " + ff::write("(I6)", {static_cast<int>(m)}) +
                                              "  Maximun: " + ff::write("(I6)", {nmax}),
-                                         "");
+                                         "Fourier Filtering:");
     return false;
   }
   const int mm = static_cast<int>(m), l = mm / 2;

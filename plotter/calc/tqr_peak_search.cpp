@@ -56,7 +56,9 @@ void not_enough_points() {
 
 void open_peaks_window() {
   if (tp::peaks_window != 0 && realwin::window_exists(tp::peaks_window)) return;
-  tp::peaks_window = result_window(results_title, 0.6, 0.05, 0.4, 0.3, true);
+  // Its frame kept inside the screen: at 0.6 with its 0.4 of the width its
+  // right border passed an 800-pixel screen by the frame's few pixels.
+  tp::peaks_window = result_window(results_title, 0.58, 0.05, 0.4, 0.3, true);
 }
 
 // The lines the search under way wrote to the results window: its list is

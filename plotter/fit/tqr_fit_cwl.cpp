@@ -698,7 +698,7 @@ void cwl_profile_fitting(bool& abort) {
   cwl_zlf_output_window(chi2, nobs, o.y, o.yc, o.w);
   close_result_files();
   if (tp::create_IRF_file)
-    realwin::message_box(fit_base_name(tp::fit_file_name, "") + "_PF.IRF" + " FILE has been created", "");
+    realwin::message_box(fit_base_name(tp::fit_file_name, "") + "_PF.IRF" + " FILE has been created", "Profile fitting");
   if (cw::icont != 1 && !tp::fit_from_pik && !tp::peak_search)
     cwl_fit_final_plot(o.x, o.y, o.yc, nsub > 0 ? &sub : nullptr, nobs, false);
 }
@@ -809,14 +809,14 @@ void take_job(const job_line& j, const job_model& m) {
 }
 
 void wrong_format(int unit) {
-  realwin::message_box(" ! Wrong PIK file format !", "");
+  realwin::message_box(" ! Wrong PIK file format !", "Profile fitting");
   tp::click_on_ok = 0;
   un::close_unit(unit);
 }
 
 bool job_refused(int unit, int n_ba, int max_background, int npeak, long long np, int icyc, bool& abort) {
   if (n_ba > max_background) {
-    realwin::message_box(" ! WARNING: too many background parameters !", "");
+    realwin::message_box(" ! WARNING: too many background parameters !", "Profile fitting");
     un::close_unit(unit);
     return true;
   }
@@ -857,7 +857,7 @@ int open_fit_input_file(bool cwl) {
   if (!choose_input_file(name)) return 0;
   const int unit = un::free_unit(20, 400);
   if (unit == 0 || un::open_unit(unit, name, "old", "asis", "read") != 0) {
-    realwin::message_box("Problem opening " + name, "");
+    realwin::message_box("Problem opening " + name, "Profile fitting");
     return 0;
   }
   std::string line;
@@ -869,13 +869,13 @@ int open_fit_input_file(bool cwl) {
     realwin::message_box(!cwl ? "! Unknown format !"
                          : !title ? "! read title: unknown format !"
                                   : "! read ain, afin ...: unknown format !",
-                         "");
+                         "Profile fitting");
     return 0;
   }
   const int format = format_of_itype(first.itype);
   if (format < 0) {
-    realwin::message_box("!  Format non compatible with Tarquil !", "");
-    realwin::message_box(name, "");
+    realwin::message_box("!  Format non compatible with Tarquil !", "Profile fitting");
+    realwin::message_box(name, "Profile fitting");
     return 0;
   }
   tp::Num_file_format = format;
@@ -894,7 +894,7 @@ void run_fit_jobs(bool cwl, std::string& title, const char* unknown, const int& 
     title = line.substr(0, std::min<std::size_t>(line.size(), 132));
     job_line j;
     if (!read_job_line(unit, j, cwl, false)) {
-      realwin::message_box(unknown, "");
+      realwin::message_box(unknown, "Profile fitting");
       break;
     }
     if (!job(unit, line, j)) return;

@@ -369,7 +369,7 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
 
   if (tp::IRF_known && tp::create_IPC_file) {
     if (tp::X_space != 1) {
-      realwin::message_box("!! Data are not angular dispersive: IRF corrections can not be performed !!", "");
+      realwin::message_box("!! Data are not angular dispersive: IRF corrections can not be performed !!", "Profile fitting");
     } else {
       const bool widths = tp::IRESO == -2 || tp::IRESO == -1 || tp::IRESO == 1 || tp::IRESO == 4;
       if (!widths) {
@@ -383,7 +383,7 @@ void cwl_zlf_output_window(float chi2, int n, const farray<float, 1>& yobs, cons
       if (ipc_file.open) {
         write_whole(ipc_file.name, ipc_file.lines);
         ipc_file.open = false;
-        realwin::message_box(fit_base_name(tp::fit_file_name, "") + "_PF.IPC" + " FILE has been created", "");
+        realwin::message_box(fit_base_name(tp::fit_file_name, "") + "_PF.IPC" + " FILE has been created", "Profile fitting");
       }
     }
   }

@@ -96,7 +96,7 @@ TEST(MorlinixRun, NaclRunGivesTheSearchFilesAndItsResultFiles) {
   EXPECT_TRUE(logged(log, "scroll 1 \"     **   TRIAL AND ERROR PROGRAM FOR INDEXING   **\""));
   EXPECT_TRUE(logged(log, "scroll 1 \"  ==> OUTPUT FILE:            nacl.out\""));
   EXPECT_TRUE(logged(log, "scroll 1 \"  ==> Working directory:      \\\"" + (dir.path().string() + "/") + "\\\"\""));
-  EXPECT_TRUE(logged(log, "message_box \"\" \" ==>> " + (dir / "nacl_morlin_cell.sum").string() +
+  EXPECT_TRUE(logged(log, "message_box \"File created:\" \" ==>> " + (dir / "nacl_morlin_cell.sum").string() +
                               " file has been created\""));
   EXPECT_TRUE(logged(log, "dialog \"MORLINIX program\" shown"));
   EXPECT_TRUE(logged(log, "  item 1 kind 20 caption \"Normal end of MORLINIX\""));
@@ -267,7 +267,7 @@ TEST(MorlinixRun, RunsThatEndWithoutAControlFile) {
     std::vector<std::string> log;
     const std::string name = (dir / "none.INP").string();
     ASSERT_EQ(run("\"" + name + "\"", {"ok", "button 3"}, &log), 1);
-    EXPECT_TRUE(logged(log, "message_box \"\" \"ERROR OPENING MORLIN INPUT FILE: " + name + "\""));
+    EXPECT_TRUE(logged(log, "message_box \"Error opening the input file:\" \"ERROR OPENING MORLIN INPUT FILE: " + name + "\""));
     EXPECT_FALSE(fs::exists(dir / "none.out"));
   }
   // A read error of the input: reading_error's box, status 1, no result file.

@@ -364,6 +364,9 @@ TEST_F(Search, ResultsWindowOpensAtTheHeadingOfTheLastSearch) {
     EXPECT_EQ(w->lines[1], "! peak    peak_position   peak_intensity   background") << run;
     EXPECT_EQ(crystlib::trim(w->lines[2]).substr(0, 2), "1 ") << run;
     EXPECT_TRUE(log_has("show_lines " + std::to_string(tp::peaks_window))) << run;
+    // Its frame (a window manager's borders, 8 pixels) stays inside an
+    // 800-pixel screen.
+    EXPECT_LE((w->left + w->width) * 800 + 8, 800) << run;
   }
 }
 

@@ -176,8 +176,9 @@ TEST_F(TqrPlot, OneMarkerPerPixelDrawsThePictureOfEveryPoint) {
 }
 
 // The legend names each plotted file without its folder (with either
-// separator); a long name ends at the plot frame's right edge instead of
-// running over it, its start where the legend is put. A name placed outside
+// separator); a long name ends short of the plot frame's right edge, by the
+// margin the graduation labels keep from the frame, instead of running over
+// it or touching it, its start where the legend is put. A name placed outside
 // the frame is drawn as it stands. Rendered through Qt.
 TEST_F(TqrPlot, FileNamesWithoutFoldersStayInsideTheFrame) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -230,7 +231,7 @@ TEST_F(TqrPlot, FileNamesWithoutFoldersStayInsideTheFrame) {
     ASSERT_TRUE(drawn) << r.path;
     const std::string png = (dir / "names.png").string();
     ASSERT_TRUE(platform::qt::render_png(d, cw, ch, png));
-    const double right = pl::frame_right + 2.0 / cw;
+    const double right = pl::frame_right - 0.01 + 1.0 / cw;
     EXPECT_GT(platform::qt::png_count_colour(png, red, r.x, r.y - 0.05, std::min(1.0, r.x + 0.05), r.y + 0.05), 0)
         << r.path;  // the start shows
     EXPECT_EQ(platform::qt::png_count_colour(png, red, right, 0, 1, 1) > 0, r.beyond_frame) << r.path;

@@ -318,6 +318,9 @@ TEST_F(Vistrelle, OpenReloadSaveAndClose) {
   send(MenuSelect, 40118);
   EXPECT_TRUE(fs::exists("new.tvs"));
   EXPECT_NE(rc::read_file("new.tvs").find("ATOM Si1"), std::string::npos);
+  // The scene takes the new name, and the main window's name field shows it.
+  EXPECT_EQ(vs::S.scene_file, (dir_->path() / "new.tvs").string());
+  EXPECT_EQ(field_text(101, 1006), (dir_->path() / "new.tvs").string());
   // Close with No clears the scene and writes nothing; the cell stays.
   fs::remove("new.tvs");
   platform::kit::kit().script.add_lines({"no"});
@@ -407,6 +410,10 @@ TEST_F(Vistrelle, WriteFailuresEditAndTheMomentListing) {
   EXPECT_TRUE(viewer::wotgl_io::io_error);
   EXPECT_TRUE(logged("message_box \"Vistrelle\" \"" + viewer::wotgl_io::io_message + "\""));
   EXPECT_EQ(at::atom_list.size(), 2u);
+  // The name that could not be written is not the scene's: Save still
+  // writes the file it was read from, and the name field still shows it.
+  EXPECT_EQ(vs::S.scene_file, "sc.tvs");
+  EXPECT_EQ(field_text(101, 1006), "sc.tvs");
   // Edit opens the scene in a child window; Save then refuses it.
   vs::S.scene_file = "sc.tvs";
   send(MenuSelect, 40121);

@@ -107,6 +107,12 @@ void check(QWidget* d, const std::string& name, const std::vector<std::string>& 
   if (!G.dir.empty()) d->grab().save(QString::fromStdString((G.dir / (file_name(name) + ".png")).string()), "PNG");
 }
 
+// A dialog or box shown without a title: the window manager writes its own
+// word there ("Untitled"), which says nothing of what the window asks.
+void untitled(QWidget* d, const std::string& name) {
+  if (d->windowTitle().trimmed().isEmpty()) G.faults.push_back(name + ": shown without a title");
+}
+
 // The captions of a form's fields that its widgets show (the text the
 // program put in a label or a group box over the table's caption).
 std::vector<std::string> captions_of(const kit::form& f) {
@@ -247,14 +253,17 @@ void check_built(const std::string& name, const std::function<void()>& show, con
   static int shown = 0;
   const int before = G.dialogs;
   qt::set_dialog_probe([name](QWidget* d) {
-    check(d, name + " " + std::to_string(++shown) + " " + d->windowTitle().trimmed().toStdString(), {});
+    const std::string shown_as = name + " " + std::to_string(++shown) + " " + d->windowTitle().trimmed().toStdString();
+    check(d, shown_as, {});
+    untitled(d, shown_as);
     return 2;
   });
   struct box_seen {
     std::string text;
   };
   auto seen = std::make_shared<box_seen>();
-  qt::set_message_box_probe([seen](QWidget* box) {
+  qt::set_message_box_probe([seen, name](QWidget* box) {
+    untitled(box, name + " message box");
     if (seen->text.empty())
       for (const auto& t : qt::shown_texts(box))
         if (trimmed(t).size() > seen->text.size()) seen->text = trimmed(t);
@@ -285,6 +294,7 @@ void check_box(const std::string& name, const std::function<void()>& show) {
   qt::set_message_box_probe([&](QWidget* box) {
     const std::string boxed = "message box " + name + (shown++ ? " " + std::to_string(shown) : std::string());
     check(box, boxed, {});
+    untitled(box, boxed);
     // Its title whole on the frame, beside the frame's buttons.
     const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
     if (box->width() < fm.horizontalAdvance(box->windowTitle()) + 100)

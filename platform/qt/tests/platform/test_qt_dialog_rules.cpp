@@ -177,6 +177,59 @@ TEST_F(QtDialogRules, MessageBoxesShowTheirWholeTextAndTitle) {
   }
 }
 
+// A dialog is as wide as its title needs in the window manager's frame,
+// whatever its items: a column of short fields (the indexers' U,V,W
+// question), items at places of their own, a resource form. A title longer
+// than the screen is wide leaves the dialog within the screen. The width a
+// title needs is that of its text in bold and a fifth wider, with 120
+// pixels of frame: at the widgets' own font the frame of a window manager
+// still cut the indexers' question.
+TEST_F(QtDialogRules, DialogsAreAsWideAsTheirTitles) {
+  const std::string question = "Enter U,V,W instrumental resolution parameters:";
+  const std::string too_long = std::string(60, 'W') + " a title longer than any screen " + std::string(60, 'W');
+  const QFontMetrics plain(QApplication::font("QMdiSubWindowTitleBar"));
+  EXPECT_GT(qt::title_room(QString::fromStdString(question)),
+            plain.horizontalAdvance(QString::fromStdString(question)) + 120);
+  EXPECT_EQ(qt::title_room("   "), 0);
+  qt::set_dialog_width_limit(784);
+  const struct {
+    const char* name;
+    std::string title;
+    bool placed;
+  } cases[] = {{"a column of fields", question, false},
+               {"items at their places", question, true},
+               {"a title wider than the screen, in a column", too_long, false},
+               {"a title wider than the screen, placed", too_long, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<realwin::dialog_item> items;
+    const double at = c.placed ? 5 : 0;
+    realwin::set_dialog_item(items, 1, realwin::DLG_STATIC, "U: ", {}, 0, at, at, c.placed ? 20 : 0, c.placed ? 10 : 0);
+    realwin::set_dialog_item(items, 2, realwin::DLG_EDIT, "", "0.0", 0, 5 * at, at, c.placed ? 40 : 0,
+                             c.placed ? 12 : 0);
+    realwin::set_dialog_item(items, 3, realwin::DLG_OK, "", {}, 0, at, 5 * at, c.placed ? 40 : 0, c.placed ? 14 : 0);
+    int width = 0, need = 0;
+    qt::set_dialog_probe([&](QWidget* d) {
+      QCoreApplication::processEvents();
+      width = d->width();
+      need = qt::title_room(d->windowTitle());
+      return 2;
+    });
+    realwin::dialog_box(items, c.title);
+    qt::set_dialog_probe(nullptr);
+    EXPECT_GE(width, need);
+    EXPECT_LE(width, 784);
+  }
+  // A resource form of one short field under the same question.
+  kit::form f = wi::dialog(9300, question, 0, 0);
+  f.fields = {wi::field(1, wi::PushButton, "OK")};
+  QWidget* d = show_form(f);
+  ASSERT_NE(d, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_GE(d->window()->width(), qt::title_room(QString::fromStdString(question)));
+  wi::wdialogunload(9300);
+}
+
 // A message box naming a file deep in folders shows the whole name: the
 // path, wider than any box, breaks after its separators (or, a part without
 // them, where it must) and every line stands inside the box and the box on

@@ -68,18 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The frame width: a value in the range taken, one outside it or a
         // word left, Cancel leaving it.
-        dialog_case{"frame_width_taken", frame_width_menu, "",
-                    [](seen_t& s) { return type_and_press(s, "", {1, 2}, 2, "0.5", "OK"); },
+        dialog_case{"frame_width_taken", frame_width_menu, "Frame width:",
+                    [](seen_t& s) { return type_and_press(s, "Frame width:", {1, 2}, 2, "0.5", "OK"); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); },
                     {{"open1", "Frame width [0.2-0.8]:"}, {"open2", "0.70"}, {"setting", "0.5"}}},
-        dialog_case{"frame_width_by_enter", frame_width_menu, "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "0.8", nullptr); },
+        dialog_case{"frame_width_by_enter", frame_width_menu, "Frame width:",
+                    [](seen_t& s) { return type_and_press(s, "Frame width:", {}, 2, "0.8", nullptr); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.8"}}},
         // Its arrows step the width by 0.01 and stop at the range's end.
-        dialog_case{"frame_width_by_arrows", frame_width_menu, "",
+        dialog_case{"frame_width_by_arrows", frame_width_menu, "Frame width:",
                     [](seen_t& s) {
                       return std::vector<player::step>{{"Up, Up, Page Up twice, OK", [&s] {
-                                                          QWidget* d = qt_input::modal_titled("");
+                                                          QWidget* d = qt_input::modal_titled("Frame width:");
                                                           QWidget* f = item(d, 2);
                                                           if (!f) return false;
                                                           qt_input::click(f);
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); },
                     {{"stepped", "0.72"}, {"at the end", "0.80"}, {"setting", "0.8"}}},
-        dialog_case{"frame_width_out_of_range", frame_width_menu, "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "0.81", "OK"); },
+        dialog_case{"frame_width_out_of_range", frame_width_menu, "Frame width:",
+                    [](seen_t& s) { return type_and_press(s, "Frame width:", {}, 2, "0.81", "OK"); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.7"}}},
-        dialog_case{"frame_width_word", frame_width_menu, "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "wide", "OK"); },
+        dialog_case{"frame_width_word", frame_width_menu, "Frame width:",
+                    [](seen_t& s) { return type_and_press(s, "Frame width:", {}, 2, "wide", "OK"); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.7"}}},
-        dialog_case{"frame_width_cancelled", frame_width_menu, "",
-                    [](seen_t& s) { return type_and_press(s, "", {}, 2, "0.3", "Cancel"); },
+        dialog_case{"frame_width_cancelled", frame_width_menu, "Frame width:",
+                    [](seen_t& s) { return type_and_press(s, "Frame width:", {}, 2, "0.3", "Cancel"); },
                     [](seen_t& s) { s["setting"] = num(tp::frame_width_setting); }, {{"setting", "0.7"}}},
         // The legends typed; the positions refused out of their range with
         // the warning that names the range.

@@ -175,7 +175,7 @@ dialog_case pipe_refused(const char* name, QStringList menu, not_opened_steps no
           shown,
           {{"shown", example_profile},
            {"drawn", "yes"},
-           {"box", "[] ! ERROR OPENING THE " + named + " FILE ! " + named +
+           {"box", "[Error opening a file:] ! ERROR OPENING THE " + named + " FILE ! " + named +
                        ": not a regular file (a named pipe, a device or a socket)"}}};
 }
 

@@ -238,7 +238,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
   };
   const std::vector<box_case> cases = {
       {"an input that is not there", "none.INP", {}, {},
-       [](const fs::path&) { return std::vector<std::string>{"|ERROR OPENING MORLIN INPUT FILE: none.INP"}; },
+       [](const fs::path&) { return std::vector<std::string>{"Error opening the input file:|ERROR OPENING MORLIN INPUT FILE: none.INP"}; },
        "End of MORLINIX: error", 1, {}, {"none.out"}},
       {"a peak line that does not read", "nacl.INP",
        [](const fs::path& dir) {
@@ -249,7 +249,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
        {},
        [](const fs::path& dir) {
          const std::string in = slurp(dir / "nacl.INP");
-         return std::vector<std::string>{"|**ERROR** PROGRAM CONTROL CARD INVALID.\n nacl.INP, line " +
+         return std::vector<std::string>{"MORLINIX|**ERROR** PROGRAM CONTROL CARD INVALID.\n nacl.INP, line " +
                                          std::to_string(line_at(in, in.find("45.4x7")) + 1) + ": ..."};
        },
        "End of MORLINIX: error", 1, {}, {"nacl_morlin.cry", "nacl_morlin.pcr", "nacl_morlin_cell.sum"}},
@@ -264,13 +264,13 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
        [](const fs::path&) {
          // The file gives no resolution: the instrument is asked for.
          return std::vector<std::string>{"MORLINIX| !! JOBT item not defined !!",
-                                         "| ==> nacl_morlin.pcr file has been created",
-                                         "| ==> nacl_morlin.cry file has been created",
-                                         "| ==>> nacl_morlin_cell.sum file has been created"};
+                                         "File created:| ==> nacl_morlin.pcr file has been created",
+                                         "File created:| ==> nacl_morlin.cry file has been created",
+                                         "File created:| ==>> nacl_morlin_cell.sum file has been created"};
        },
        "Normal end of MORLINIX", 0, {"nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}, {}},
       {"a listing that cannot be made", "nacl.INP", [](const fs::path& dir) { fs::create_directory(dir / "nacl.out"); },
-       {}, [](const fs::path&) { return std::vector<std::string>{"| ! ERROR OPENING THE nacl.out FILE !"}; },
+       {}, [](const fs::path&) { return std::vector<std::string>{"Error opening an output file:| ! ERROR OPENING THE nacl.out FILE !"}; },
        "End of MORLINIX: error", 1, {}, {"nacl_morlin.cry", "nacl_morlin.pcr"}},
       {"background points out of range", "nacl.INP",
        [](const fs::path& dir) { write(dir / "nacl_background.xy", "20.0 100.0\n30.0 1.0e9\n"); }, {},
@@ -297,7 +297,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
          const std::string out = slurp(dir / "nacl.out");
          return std::vector<std::string>{
              "Win_MORLINIX| Create PCR input file (profile matching mode)\n for Tessival?",
-             "| ==> nacl_morlin.pcr file has been created", "| ==> nacl_morlin.cry file has been created",
+             "File created:| ==> nacl_morlin.pcr file has been created", "File created:| ==> nacl_morlin.cry file has been created",
              "MORLINIX|! ERROR READING THE nacl.out FILE AT LINE " +
                  std::to_string(line_at(out, out.rfind("TOTAL NUMBER OF LINES ="))) +
                  "! (the solution's values are out of range)"};
@@ -308,7 +308,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
        [](const fs::path&) {
          return std::vector<std::string>{
              "Win_MORLINIX| Create PCR input file (profile matching mode)\n for Tessival?",
-             "| ==> nacl_morlin.pcr file has been created", "| ! ERROR WRITING THE nacl_morlin.cry FILE ! ..."};
+             "File created:| ==> nacl_morlin.pcr file has been created", "Error writing a file:| ! ERROR WRITING THE nacl_morlin.cry FILE ! ..."};
        },
        "Normal end of MORLINIX", 0, {"nacl_morlin.pcr"}, {"nacl_morlin_cell.sum"}},
   };
