@@ -1540,6 +1540,33 @@ __attribute__((target("avx"), always_inline)) inline bool grid_sums4(__m256d vx,
           [&P](int j) __attribute__((target("avx"), always_inline)) { return chain4_gather(P, j); }, fre, fim);
   return true;
 }
+// expi_e1_along at four points of one row that all lie within 5 of the
+// origin (r2 their squared moduli), where every one of them takes formed
+// nodes of one finer grid that start Horner's rule at the same term: false,
+// with nothing formed, where they do not. Such a point lies in no cell of
+// the unit grid (every point of those lies 5.29 or more from the origin), so
+// that the lookup asks the finer grids in turn, each where the point is far
+// enough out for it, and the row's node stays as it is.
+__attribute__((target("avx"), always_inline)) inline bool fine_nodes4(__m256d vx, __m256d r2, const expi_e1_row& r,
+                                                                      __m256d& fre, __m256d& fim) {
+  if (!r.upper) return false;
+  const taylor_grids& g = grids();
+  const taylor_grid* const grid[4] = {&g.half, &g.quarter, &g.eighth, &g.sixteenth};
+  const double bound[4] = {7.0, 1.75, 0.43, 0.1};
+  for (int q = 0; q < 4; ++q) {
+    const int ask = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(bound[q]), _CMP_GE_OQ));
+    if (ask == 0) continue;
+    __m128i t, m;
+    const int on = ask & grid[q]->takes4(vx, r.g[3 + q], t, m);
+    if (on == 0) continue;
+    // (a lane this grid does not take goes to a finer one, or past them)
+    if (on != 0xF) return false;
+    const double* c3;
+    int k0;
+    return grid_sums4(vx, r, *grid[q], r.g[3 + q], t, m, c3, k0, fre, fim);
+  }
+  return false;
+}
 // expi_e1_along at four real parts of one row where the lookup takes the
 // unit grid for every one of them, or the grid of step 2 past its right end,
 // each lane on a formed node of its own (points more than a step of the
@@ -1559,6 +1586,7 @@ __attribute__((target("avx"), always_inline)) inline bool grid_nodes4(const doub
   const double* c3;
   int k0;
   const int r25 = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(25.0), _CMP_GE_OQ));
+  if (r25 == 0) return fine_nodes4(vx, r2, r, fre, fim);
   const int unit = r25 & g.unit.takes4(vx, r.g[0], t, m);
   if (unit == 0xF) {
     if (!grid_sums4(vx, r, g.unit, r.g[0], t, m, c3, k0, fre, fim)) return false;
