@@ -4,7 +4,6 @@
 // file (codes 14 and -14, one bank per pattern).
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -276,7 +275,8 @@ void read_code10(int n) {
     note_line(i, line_no);
     float yv = yfac * y;
     float var = (yfac * s) * (yfac * s);
-    if (!(std::fabs(yv) <= std::numeric_limits<float>::max()) || !(var <= std::numeric_limits<float>::max()))
+    // (One test for both: the sum is not finite when either is not.)
+    if (!std::isfinite(yv + var)) [[unlikely]]
       refuse_overflow(n, i, yfac, y, s);
     vsum += var;
     if (var < 1.0E-5f) var = 1.0f;
