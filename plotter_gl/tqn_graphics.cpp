@@ -47,10 +47,13 @@ void graph_area() {
   gr::area(0, 0, 1, 1);
   gr::units(pg::graph_units[0], pg::graph_units[1], pg::graph_units[2], pg::graph_units[3]);
 }
-// The legend's clip inside the frame: the frame less the left place's margin
-// (216 - 180) at its right, in the graph's own units.
+// The clip of a legend name inside the frame, in the graph's own units:
+// from the name's start to the frame's right edge less the margin the left
+// place keeps from the left edge (216 - 180). Its left edge is the name's
+// start, so that a window showing a text whole where it can moves no name
+// back over its sample: a longer name is cut, its start in place.
 constexpr double legend_margin = 36;
-void legend_clip(bool on) {
+void legend_clip(bool on, double left = 0) {
   if (!on) {
     wi::igrclip(false);
     graph_area();
@@ -58,8 +61,8 @@ void legend_clip(bool on) {
   }
   const double w = pg::graph_units[2] - pg::graph_units[0], h = pg::graph_units[3] - pg::graph_units[1];
   const double right = px_right - legend_margin;
-  gr::area(px_left / w, px_bottom / h, right / w, px_top / h);
-  gr::units(px_left, px_bottom, right, px_top);
+  gr::area(left / w, px_bottom / h, right / w, px_top / h);
+  gr::units(left, px_bottom, right, px_top);
   wi::igrclip(true);
 }
 void data_area(double xlo, double xhi, double ylo, double yhi) {
@@ -521,8 +524,8 @@ void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi) {
       gr::segment(lx, ly, lx + 24, ly, s.line_colour, 1);
       gr::marker(lx + 12, ly, s.marker_type > 1 ? s.marker_type - 1 : 1, cw(s.marker_size), ch(s.marker_size),
                  s.marker_colour);
-      if (inside) legend_clip(true);
-      gr::text(lx + 30, ly, rtrim(pg::ProfileAdd(k).filename), t, 'L');
+      if (inside) legend_clip(true, lx + 30);
+      gr::text(lx + 30, ly, rtrim(pg::ProfileAdd(k).filename), t, 'L', 0, inside);
       if (inside) legend_clip(false);
     }
   }

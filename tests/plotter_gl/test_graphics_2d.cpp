@@ -208,18 +208,20 @@ TEST_F(TqnGraphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfi
   EXPECT_FALSE(has_text(window_list(), "file1.dat"));
 }
 
-// A long name in the legend inside the frame is clipped short of the
-// frame's right edge (1020 of 1200) by the left place's margin (36), the
-// clip ending with the legend; outside the frame the names are not clipped.
+// A long name in the legend inside the frame is clipped from its start to
+// short of the frame's right edge (1020 of 1200) by the left place's margin
+// (36), the name left at its start and the clip ending with it; outside the
+// frame names are not clipped.
 TEST_F(TqnGraphics2d, LongLegendNamesInsideTheFrameStopShortOfItsRightEdge) {
   const std::string long_name(120, 'n');
   add_profile(20, 0.0f, 1.0f, [](int i) { return i; });
   pg::ProfileAdd(1).filename = long_name;
   struct place_case {
-    int position;  // 2 inside left, 3 inside right, 4 outside right
+    int position;       // 2 inside left, 3 inside right, 4 outside right
+    double name_start;  // graph units
     bool clipped;
   };
-  for (const place_case c : {place_case{2, true}, place_case{3, true}, place_case{4, false}}) {
+  for (const place_case c : {place_case{2, 246, true}, place_case{3, 870, true}, place_case{4, 1074, false}}) {
     pg::preferences.legend_position = c.position;
     gx::plot_remake();
     const auto& ops = kit::find(pg::main_window)->drawing.ops;
@@ -239,7 +241,11 @@ TEST_F(TqnGraphics2d, LongLegendNamesInsideTheFrameStopShortOfItsRightEdge) {
     ASSERT_NE(clip_before, nullptr) << c.position;
     EXPECT_EQ(clip_before->fill, c.clipped) << c.position;
     if (c.clipped) {
-      EXPECT_NEAR(clip_before->a, 180.0 / 1200, 1e-9) << c.position;
+      // From the name's start: a window that keeps a text inside its clip
+      // where the text fits moves no name back over its sample.
+      EXPECT_NEAR(clip_before->a, c.name_start / 1200, 1e-9) << c.position;
+      // The name starts at its place, not moved back to end on the picture.
+      EXPECT_NEAR(name->a, c.name_start / 1200, 1e-9) << c.position;
       EXPECT_NEAR(clip_before->c, 984.0 / 1200, 1e-9) << c.position;
       EXPECT_NEAR(clip_before->b, 1 - 680.0 / 800, 1e-9) << c.position;
       EXPECT_NEAR(clip_before->d, 1 - 120.0 / 800, 1e-9) << c.position;
