@@ -47,6 +47,24 @@ void graph_area() {
   gr::area(0, 0, 1, 1);
   gr::units(pg::graph_units[0], pg::graph_units[1], pg::graph_units[2], pg::graph_units[3]);
 }
+// The clip of a legend name inside the frame, in the graph's own units:
+// from the name's start to the frame's right edge less the margin the left
+// place keeps from the left edge (216 - 180). Its left edge is the name's
+// start, so that a window showing a text whole where it can moves no name
+// back over its sample: a longer name is cut, its start in place.
+constexpr double legend_margin = 36;
+void legend_clip(bool on, double left = 0) {
+  if (!on) {
+    wi::igrclip(false);
+    graph_area();
+    return;
+  }
+  const double w = pg::graph_units[2] - pg::graph_units[0], h = pg::graph_units[3] - pg::graph_units[1];
+  const double right = px_right - legend_margin;
+  gr::area(left / w, px_bottom / h, right / w, px_top / h);
+  gr::units(left, px_bottom, right, px_top);
+  wi::igrclip(true);
+}
 void data_area(double xlo, double xhi, double ylo, double yhi) {
   gr::area(pg::plot_area[0], pg::plot_area[1], pg::plot_area[2], pg::plot_area[3]);
   gr::units(xlo, ylo, xhi, yhi);
@@ -496,13 +514,19 @@ void plot_graph2d(int n, float xlo, float xhi, float ylo, float yhi) {
   if (p.legend_position >= 2 && p.legend_position <= 4 && n <= 32) {
     const double lx = p.legend_position == 2 ? 216 : p.legend_position == 3 ? 840 : 1044;
     const gr::text_look t = look(black, p.legend_font, p.legend_style, p.legend_size);
+    // Inside the frame a long name stops short of its right edge by the
+    // margin the left place keeps from the left edge (the name alone is
+    // clipped: the sample line and marker lie well inside).
+    const bool inside = p.legend_position != 4;
     for (int k = 1; k <= n; ++k) {
       const pg::profile_style_type& s = style_of(k);
       const double ly = (0.8 - 0.02 * (k - 1)) * 800;
       gr::segment(lx, ly, lx + 24, ly, s.line_colour, 1);
       gr::marker(lx + 12, ly, s.marker_type > 1 ? s.marker_type - 1 : 1, cw(s.marker_size), ch(s.marker_size),
                  s.marker_colour);
-      gr::text(lx + 30, ly, rtrim(pg::ProfileAdd(k).filename), t, 'L');
+      if (inside) legend_clip(true, lx + 30);
+      gr::text(lx + 30, ly, rtrim(pg::ProfileAdd(k).filename), t, 'L', 0, inside);
+      if (inside) legend_clip(false);
     }
   }
   show_bitmap();

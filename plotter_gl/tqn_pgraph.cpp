@@ -142,7 +142,8 @@ std::string display_text(std::string_view s) {
   return r;
 }
 
-void text(double x, double y, std::string_view s, const text_look& look, char justify, double angle) {
+void text(double x, double y, std::string_view s, const text_look& look, char justify, double angle,
+          bool kept_in_place) {
   if (s.empty()) return;
   const std::string t = display_text(s);
   wi::igrcharfont(font_of(look, angle));
@@ -164,7 +165,7 @@ void text(double x, double y, std::string_view s, const text_look& look, char ju
     // A horizontal text is kept on the picture.
     const double left = to_px(px) - (centred ? 0.5 * len_px : 0.0);
     const double shift = left < 0 ? -left : left + len_px > P().w ? P().w - (left + len_px) : 0.0;
-    px += std::max(shift, -left) * ux;
+    if (!kept_in_place) px += std::max(shift, -left) * ux;
   } else if (angle > 0) {  // reading upwards: the text runs up from the corner
     px -= 0.5 * ch_px * ux;
     if (justify == 'C') py -= 0.5 * len_px * uy;

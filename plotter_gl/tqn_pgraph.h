@@ -40,8 +40,10 @@ struct text_look {
 platform::kit::font_spec font_of(const text_look& t, double angle = 0);
 // A text at (x, y) in units, vertically centred on y: 'L' starting at x,
 // 'C' centred on it, 'R' ending at it. Windows-1252 bytes (µ, Å) become
-// their characters.
-void text(double x, double y, std::string_view s, const text_look& look, char justify = 'L', double angle = 0);
+// their characters. A level text that would pass the picture's side is
+// moved back onto it, unless kept_in_place (a text the caller clips).
+void text(double x, double y, std::string_view s, const text_look& look, char justify = 'L', double angle = 0,
+          bool kept_in_place = false);
 // A text of Windows-1252 bytes as UTF-8; a text that is already UTF-8 stays.
 std::string display_text(std::string_view s);
 

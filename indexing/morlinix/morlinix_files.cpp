@@ -273,8 +273,8 @@ void get_background_points() {
   std::string name, dir;
   text_helpers::get_name_directory(win.input_file_name, name, dir);
   if (dot == std::string::npos || name.find('.', 1) == std::string::npos) return;  // no extension (a leading dot is none)
-  // Its reading errors are morlinix's own: a box without title.
-  vx::get_background_points(win.input_file_name.substr(0, dot), "");
+  // Its reading errors are morlinix's own, titled like its other file errors.
+  vx::get_background_points(win.input_file_name.substr(0, dot), "Error reading a file:");
 }
 
 void creation_fichier_pcr() {

@@ -224,6 +224,8 @@ int create_window(const window_spec& spec) { return make_window(spec, false); }
 
 bool window_exists(int window) { return window != 0 && kit::find(window) != nullptr; }
 
+void screen_size(int& width, int& height) { kit::be().screen_size(width, height); }
+
 void destroy_window(int window) {
   if (!kit::find(window)) return;
   kit::log("window " + std::to_string(window) + " destroy");

@@ -86,6 +86,9 @@ int create_main_window(const window_spec& spec);
 // A child window; with the style bits of a text window it shows scrolling text.
 int create_window(const window_spec& spec);
 bool window_exists(int window);
+// The screen's size in pixels (the part windows may take): what a program
+// needs to place a window beside one the screen could not give its share.
+void screen_size(int& width, int& height);
 void destroy_window(int window);
 void set_foreground(int window);
 // New background or paint procedure, and a repaint.

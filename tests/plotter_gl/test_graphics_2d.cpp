@@ -208,6 +208,52 @@ TEST_F(TqnGraphics2d, StylesRepeatEveryTwelveProfilesAndTheLegendListsEveryProfi
   EXPECT_FALSE(has_text(window_list(), "file1.dat"));
 }
 
+// A long name in the legend inside the frame is clipped from its start to
+// short of the frame's right edge (1020 of 1200) by the left place's margin
+// (36), the name left at its start and the clip ending with it; outside the
+// frame names are not clipped.
+TEST_F(TqnGraphics2d, LongLegendNamesInsideTheFrameStopShortOfItsRightEdge) {
+  const std::string long_name(120, 'n');
+  add_profile(20, 0.0f, 1.0f, [](int i) { return i; });
+  pg::ProfileAdd(1).filename = long_name;
+  struct place_case {
+    int position;       // 2 inside left, 3 inside right, 4 outside right
+    double name_start;  // graph units
+    bool clipped;
+  };
+  for (const place_case c : {place_case{2, 246, true}, place_case{3, 870, true}, place_case{4, 1074, false}}) {
+    pg::preferences.legend_position = c.position;
+    gx::plot_remake();
+    const auto& ops = kit::find(pg::main_window)->drawing.ops;
+    const kit::draw_op* clip_before = nullptr;
+    const kit::draw_op* name = nullptr;
+    bool clip_after = false;
+    for (const kit::draw_op& o : ops) {
+      if (o.kind == op::clip) {
+        if (name == nullptr) clip_before = &o;
+        else if (!o.fill) clip_after = true;
+      }
+      if (name == nullptr && o.kind == op::text &&
+          kit::find(pg::main_window)->drawing.texts[static_cast<size_t>(o.arg)] == long_name)
+        name = &o;
+    }
+    ASSERT_NE(name, nullptr) << c.position;
+    ASSERT_NE(clip_before, nullptr) << c.position;
+    EXPECT_EQ(clip_before->fill, c.clipped) << c.position;
+    if (c.clipped) {
+      // From the name's start: a window that keeps a text inside its clip
+      // where the text fits moves no name back over its sample.
+      EXPECT_NEAR(clip_before->a, c.name_start / 1200, 1e-9) << c.position;
+      // The name starts at its place, not moved back to end on the picture.
+      EXPECT_NEAR(name->a, c.name_start / 1200, 1e-9) << c.position;
+      EXPECT_NEAR(clip_before->c, 984.0 / 1200, 1e-9) << c.position;
+      EXPECT_NEAR(clip_before->b, 1 - 680.0 / 800, 1e-9) << c.position;
+      EXPECT_NEAR(clip_before->d, 1 - 120.0 / 800, 1e-9) << c.position;
+      EXPECT_TRUE(clip_after) << c.position;
+    }
+  }
+}
+
 TEST_F(TqnGraphics2d, MarkersLinesAndTheMonoProfile) {
   style_w(1).line_colour = rgb(1, 2, 3);
   style_w(1).marker_colour = rgb(4, 5, 6);

@@ -160,6 +160,35 @@ TEST_F(GaldorWindows, ClicksOpenTheElementUnderThePointer) {
   EXPECT_EQ(lines("window ").size(), 1u);
 }
 
+// The characteristics window keeps its place where the table gets its share
+// of the screen. On a lower screen the table keeps its least size (its
+// frame, seen on an 800 x 600 screen, ends 368 pixels down, plus a title bar
+// above the next window): the window opens below it, on the screen (a
+// window is kept 40 pixels above the screen's foot), and where the room
+// below is too small it keeps a quarter of the screen at the screen's foot.
+TEST(GaldorPlace, TheCharacteristicsWindowOpensBelowTheTableAndOnTheScreen) {
+  struct place_case {
+    int screen_h;
+    bool kept;        // 0.46 and 0.5, as on a screen that holds the table's share
+    bool below;       // starts below the table's frame and the title bar above it
+  };
+  for (const place_case c : {place_case{1024, true, true}, place_case{768, true, true}, place_case{600, false, true},
+                             place_case{480, false, false}}) {
+    const place p = place_caracteristiques(c.screen_h);
+    const double h = c.screen_h;
+    if (c.kept) {
+      EXPECT_DOUBLE_EQ(p.top, 0.46) << c.screen_h;
+      EXPECT_DOUBLE_EQ(p.height, 0.5) << c.screen_h;
+      continue;
+    }
+    EXPECT_LE((p.top + p.height) * h, h - 40 + 1e-9) << c.screen_h;
+    EXPECT_GE(p.height, 0.25 - 1e-12) << c.screen_h;
+    EXPECT_EQ(p.top * h >= 368 + 27, c.below) << c.screen_h << " top " << p.top * h;
+    // Without room below it stands at the foot: as little over the table as it can be.
+    if (!c.below) EXPECT_NEAR((p.top + p.height) * h, h - 40, 1e-9) << c.screen_h;
+  }
+}
+
 TEST_F(GaldorWindows, PointerNamesTheElementInTheStatusBar) {
   open_table();
   auto status = [] { return platform::kit::get(pm::fenetre_principale, "test").status[2].text; };

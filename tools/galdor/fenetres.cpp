@@ -1,5 +1,6 @@
 #include "tools/galdor/fenetres.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "crystlib/fortran_format.h"
@@ -225,10 +226,36 @@ std::vector<ligne> lignes_caracteristiques(int i) {
   return l;
 }
 
+place place_caracteristiques(int screen_height) {
+  // The table takes 0.45 of the screen's height from 0.01 down, unless that
+  // holds less than its least drawing area with its status bar: it then
+  // opens as tall as those, its inside a title bar below the screen's top.
+  constexpr int table_bars = 36;   // the status bar and the view's borders
+  constexpr int title_bar = 32;    // a window manager's title bar and border
+  constexpr int screen_foot = 40;  // the foot of the screen a window is kept above
+  const double h = screen_height;
+  const double share = 0.45 * h, needed = table_min_height + table_bars;
+  if (h <= 0 || share >= needed) return {0.46, 0.5};
+  const double table_foot = std::max(0.01 * h, double(title_bar)) + needed;
+  double top = table_foot + title_bar;
+  double height = std::min(0.5 * h, h - screen_foot - top);
+  // With too little room below, the window keeps a few lines' height and
+  // stands at the screen's foot, over the table's foot as little as that lets.
+  const double least = 0.25 * h;
+  if (height < least) {
+    height = least;
+    top = std::max(0.0, h - screen_foot - height);
+  }
+  return {top / h, height / h};
+}
+
 int affichage_caracteristiques(int i) {
   if (window_exists(fenetre_atome)) destroy_window(fenetre_atome);
+  int screen_w = 0, screen_h = 0;
+  screen_size(screen_w, screen_h);
   // Its lines scroll where the window is lower than they need.
-  fenetre_atome = create_window({.title = "", .left = 0.2, .top = 0.46, .width = 0.6, .height = 0.5});
+  const place p = place_caracteristiques(screen_h);
+  fenetre_atome = create_window({.title = "", .left = 0.2, .top = p.top, .width = 0.6, .height = p.height});
   const int s = start_autopaint(fenetre_atome);
   for (const ligne& l : lignes_caracteristiques(i)) write_text(s, l.texte, l.couleur, l.longueur);
   end_autopaint(s);

@@ -32,4 +32,12 @@ std::vector<ligne> lignes_caracteristiques(int i);
 // Opens the characteristics window of element i in place of the last one.
 int affichage_caracteristiques(int i);
 
+// The characteristics window's top and height, fractions of a screen
+// screen_height pixels high: below the periodic table's frame and on the
+// screen.
+struct place {
+  double top, height;
+};
+place place_caracteristiques(int screen_height);
+
 }  // namespace galdor::fenetres

@@ -1,5 +1,5 @@
 // What galdor's real-event tests run in the test's process share: its
-// periodic table's window found, a window's place written out, and the end
+// periodic table's window and the element's found, a window's place written out, and the end
 // of a play that stopped early (the quit question answered, else every main
 // window closed).
 #pragma once
@@ -18,6 +18,14 @@ namespace galdor_play {
 inline QWidget* table_window() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->isVisible() && top->windowTitle().startsWith("Periodic table")) return top;
+  return nullptr;
+}
+
+// The element's window while it is shown, or null.
+inline QWidget* element_window() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QMainWindow*>(top) && !top->windowTitle().startsWith("Periodic table"))
+      return top;
   return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/qt/qt_replay.h"
 #include "test_temp.h"
 #include "platform/qt/tests/platform/qt_input.h"
+#include "platform/qt/tests/tools/galdor_play.h"
 #include "tools/galdor/programme.h"
 
 namespace fs = std::filesystem;
@@ -132,12 +133,7 @@ namespace {
 // The drawing area of a top-level window and the scroll area around it.
 QWidget* drawing_of(QWidget* top) { return top ? top->findChild<QWidget*>("drawing") : nullptr; }
 QScrollArea* scroller_of(QWidget* top) { return top ? top->findChild<QScrollArea*>() : nullptr; }
-QWidget* element_window() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && qobject_cast<QMainWindow*>(top) && !top->windowTitle().startsWith("Periodic table"))
-      return top;
-  return nullptr;
-}
+using galdor_play::element_window;
 }  // namespace
 
 // Made small (400 x 300), neither window cuts what it shows: the table keeps

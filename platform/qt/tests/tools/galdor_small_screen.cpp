@@ -2,7 +2,7 @@
 // pixels (the test's X server is that small): the periodic table's window,
 // whose share of such a screen is smaller than the table, opens as large as
 // the table needs and stands on the screen, the whole table in sight
-// without scrolling.
+// without scrolling; the element's window opens below it, on the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include "tests/platform/real_session.h"
 #include "tools/galdor/programme.h"
 
+using galdor_play::element_window;
 using galdor_play::table_window;
 using galdor_play::text_of;
 using qt_input::player;
@@ -53,7 +54,29 @@ TEST(GaldorSmallScreen, TheTableOpensWholeOnTheScreen) {
            faults.push_back("the window at " + text_of(top->geometry()) + " passes the screen " + text_of(room));
          return true;
        }},
+      {"a click on radium", [&] {
+         QWidget* d = table_window()->findChild<QWidget*>("drawing");
+         // Radium's symbol at (0.1, 0.7) of the drawing.
+         qt_input::click(d, QPoint(static_cast<int>(0.11 * d->width()), static_cast<int>(0.7 * d->height())));
+         return true;
+       }},
+      {"the element's window beside the table", [&] {
+         QWidget* e = element_window();
+         if (!e || !e->isVisible()) return false;
+         QCoreApplication::processEvents();
+         // Frames as the window manager draws them: the element's window
+         // (with its title bar) starts below the table's frame and ends on
+         // the screen, so no row of the table lies under it.
+         const QRect table = table_window()->frameGeometry(), element = e->frameGeometry();
+         if (element.top() <= table.bottom())
+           faults.push_back("the element's window at " + text_of(element) + " covers the table at " + text_of(table));
+         if (!room.contains(element))
+           faults.push_back("the element's window at " + text_of(element) + " passes the screen " + text_of(room));
+         e->close();
+         return true;
+       }},
       {"the table closed", [] {
+         if (element_window()) return false;
          table_window()->close();
          return true;
        }},

@@ -277,7 +277,7 @@ TEST(MorlinixEvents, EveryRefusalBoxNamesItsFileAndTheRunGoesOn) {
        [](const fs::path&) {
          return std::vector<std::string>{
              "Win_MORLINIX| Create PCR input file (profile matching mode)\n for Tessival?",
-             "|! ERROR READING THE nacl_background.xy FILE AT LINE  2! (a background point is not a finite number "
+             "Error reading a file:|! ERROR READING THE nacl_background.xy FILE AT LINE  2! (a background point is not a finite number "
              "below 1.0E8)"};
        },
        "End of MORLINIX: error", 1, {}, {"nacl_morlin.pcr", "nacl_morlin.cry", "nacl_morlin_cell.sum"}},
